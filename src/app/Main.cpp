@@ -1,0 +1,128 @@
+#include "app/Main.h"
+
+#include "app/AppBrand.h"
+#include "app/CommandLine.h"
+#include "app/DesktopIntegration.h"
+#include "app/InstanceHandover.h"
+#include "app/MainWindow.h"
+
+#include <iostream>
+
+namespace
+{
+    constexpr juce::int64 kLogSizeLimit = 1048576;
+
+    void printLine (const juce::String& text)
+    {
+        std::cout << text << std::endl;
+    }
+}
+
+KestrelmoorApp::KestrelmoorApp() = default;
+
+KestrelmoorApp::~KestrelmoorApp()
+{
+    mainWindow.reset();
+    if (juce::Logger::getCurrentLogger() == logger.get())
+        juce::Logger::setCurrentLogger (nullptr);
+    logger.reset();
+}
+
+const juce::String KestrelmoorApp::getApplicationName()    { return AppBrand::kAppName; }
+const juce::String KestrelmoorApp::getApplicationVersion() { return AppBrand::kAppVersion; }
+
+bool KestrelmoorApp::moreThanOneInstanceAllowed()
+{
+    // JUCE's own single-instance lock drops the second launch's command line on Linux; our
+    // hand-over at the top of initialise() applies the single-instance rule instead.
+    return true;
+}
+
+bool KestrelmoorApp::claimSingleInstance (const juce::String& commandLine)
+{
+    const auto appDataOverride = juce::SystemStats::getEnvironmentVariable (AppBrand::kDataFolderVariable, {});
+    if (CommandLine::allowsMultipleInstances (commandLine, appDataOverride))
+        return true;
+
+    auto folder = AppBrand::privateTempFolder();
+    if (folder == juce::File())
+        return true;
+
+    instanceHandover = std::make_unique<InstanceHandover> (folder);
+    if (instanceHandover->claim())
+    {
+        instanceHandover->onCommandLine = [] (const juce::String& line)
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->anotherInstanceStarted (line);
+        };
+        return true;
+    }
+
+    instanceHandover->sendToRunningInstance (commandLine, 5000);
+    instanceHandover.reset();
+    return false;
+}
+
+void KestrelmoorApp::initialise (const juce::String& commandLine)
+{
+    if (! claimSingleInstance (commandLine))
+    {
+        quit();
+        return;
+    }
+
+    AppBrand::migrateLegacySettingsIfNeeded();
+
+    logger = std::make_unique<juce::FileLogger> (AppBrand::appDataRoot().getChildFile ("brindlestave.log"),
+                                                 getApplicationName() + " Log", kLogSizeLimit);
+    juce::Logger::setCurrentLogger (logger.get());
+    juce::Logger::writeToLog ("=== Application starting ===");
+
+    if (runHeadlessMode (commandLine))
+        return;
+
+    mainWindow = std::make_unique<MainWindow> (getApplicationName() + "  " + getApplicationVersion());
+    DesktopIntegration::installForCurrentUser (juce::File::getSpecialLocation (juce::File::currentExecutableFile));
+}
+
+bool KestrelmoorApp::runHeadlessMode (const juce::String& commandLine)
+{
+    using Mode = CommandLine::HeadlessMode;
+    const auto mode = CommandLine::headlessModeFor (commandLine);
+    if (mode == Mode::none)
+        return false;
+
+    const char* name = mode == Mode::inspectPlugin     ? "inspect-plugin"
+                     : mode == Mode::inspectPluginUi   ? "inspect-plugin-ui"
+                     : mode == Mode::exportSmokeTest   ? "export-smoke-test"
+                                                       : "project-smoke-test";
+    printLine (juce::String (name) + ": not available in this build");
+    setApplicationReturnValue (1);
+    quit();
+    return true;
+}
+
+void KestrelmoorApp::shutdown()
+{
+    mainWindow.reset();
+    instanceHandover.reset();
+    juce::Logger::setCurrentLogger (nullptr);
+    logger.reset();
+}
+
+void KestrelmoorApp::anotherInstanceStarted (const juce::String& commandLine)
+{
+    juce::Logger::writeToLog ("[App] Command line handed over by another launch ("
+                              + juce::String (commandLine.length()) + " characters)");
+    if (mainWindow != nullptr)
+        mainWindow->toFront (true);
+}
+
+void KestrelmoorApp::systemRequestedQuit()
+{
+    if (mainWindow != nullptr)
+        mainWindow->requestClose();
+    else
+        quit();
+}

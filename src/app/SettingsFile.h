@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <map>
+#include <optional>
+
+/** One user's view of the settings file "Brindlestave.settings".
+
+    Every reader or writer makes its own object when it needs a key. Reads come from the file as it
+    stood when the object was made (plus the object's own changes). Writes are merged into the file
+    as it stands on disk at the moment of saving, so objects that live side by side, in this process
+    or another, never drop each other's keys. Pending changes are saved by save() and at the latest
+    when the object is destroyed; with a save delay of 0 every change is saved at once.
+    Safe to use from any thread; one object is not shared between threads. */
+class SettingsFile
+{
+public:
+    explicit SettingsFile (int saveDelayMs = 200);
+    ~SettingsFile();
+
+    juce::String getValue (const juce::String& key, const juce::String& fallback = {}) const;
+    int getIntValue (const juce::String& key, int fallback = 0) const;
+    double getDoubleValue (const juce::String& key, double fallback = 0.0) const;
+    bool getBoolValue (const juce::String& key, bool fallback = false) const;
+    bool containsKey (const juce::String& key) const;
+    juce::StringArray getAllKeys() const;
+
+    void setValue (const juce::String& key, const juce::var& value);
+    void removeValue (const juce::String& key);
+
+    /** Merges the pending changes into the file on disk; false when it could not be written. */
+    bool save();
+
+    /** Re-reads the file, keeping this object's unsaved changes on top. */
+    void reload();
+
+    bool hasPendingChanges() const { return ! pending.empty(); }
+
+private:
+    std::map<juce::String, juce::String> values;
+    std::map<juce::String, std::optional<juce::String>> pending;
+    int saveDelayMs;
+
+    JUCE_DECLARE_NON_COPYABLE (SettingsFile)
+};

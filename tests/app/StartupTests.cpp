@@ -1,0 +1,101 @@
+#include "app/AppBrand.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using Environment = std::map<std::string, std::string>;
+
+    // The environment of a launch whose HOME and XDG folders lie under `root`.
+    Environment launchEnvironment (const juce::File& root, bool ownDataFolder)
+    {
+        root.getChildFile ("run").createDirectory();
+        ::chmod (root.getChildFile ("run").getFullPathName().toRawUTF8(), 0700);
+        return {
+            { "HOME", root.getChildFile ("home").getFullPathName().toStdString() },
+            { "XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toStdString() },
+            { "XDG_DATA_HOME", root.getChildFile ("share").getFullPathName().toStdString() },
+            { "XDG_RUNTIME_DIR", root.getChildFile ("run").getFullPathName().toStdString() },
+            { "TMPDIR", root.getChildFile ("home").getFullPathName().toStdString() },
+            { "BRINDLESTAVE_APPDATA", ownDataFolder ? root.getChildFile ("data").getFullPathName().toStdString() : "" },
+        };
+    }
+
+    int countOf (const juce::String& text, const juce::String& part)
+    {
+        int count = 0;
+        for (int i = text.indexOf (part); i >= 0; i = text.indexOf (i + 1, part))
+            ++count;
+        return count;
+    }
+}
+
+TEST (Startup, LogIsCutToOneMebibyteOnALineBoundaryAndOpensWithTheFirstMessage)
+{
+    auto root = TestSupport::freshFolder ("startup-log");
+    auto log = root.getChildFile ("data/brindlestave.log");
+    log.getParentDirectory().createDirectory();
+
+    juce::String line ("0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123456789ab\n");
+    juce::MemoryOutputStream big;
+    while (big.getDataSize() < 3 * 1000 * 1000)
+        big << line;
+    ASSERT_TRUE (log.replaceWithData (big.getData(), big.getDataSize()));
+
+    auto result = TestSupport::runProcess ({ TestSupport::appBinary().getFullPathName(), "--export-smoke-test" },
+                                           launchEnvironment (root, true), 60000);
+    ASSERT_FALSE (result.timedOut);
+
+    const auto text = log.loadFileAsString();
+    EXPECT_LE (log.getSize(), 1048576 + 4096);
+    EXPECT_TRUE (text.trimStart().startsWith (line));
+    EXPECT_TRUE (text.contains ("Brindlestave Log"));
+    EXPECT_TRUE (text.trimEnd().endsWith ("=== Application starting ==="));
+}
+
+TEST (Startup, HeadlessModesNotYetBuiltFailLoudly)
+{
+    auto root = TestSupport::freshFolder ("startup-headless");
+    for (auto* argument : { "--inspect-plugin=Nothing", "--inspect-plugin-ui=Nothing" })
+    {
+        auto result = TestSupport::runProcess ({ TestSupport::appBinary().getFullPathName(), argument },
+                                               launchEnvironment (root, true), 60000);
+        EXPECT_EQ (result.exitCode, 1) << argument << ": " << result.output;
+    }
+}
+
+TEST (Startup, WindowedProgramStartsAndASecondLaunchHandsOverItsCommandLine)
+{
+    if (! TestSupport::hasDisplay())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+
+    auto root = TestSupport::freshFolder ("startup-window");
+    const auto environment = launchEnvironment (root, false);
+    const auto log = root.getChildFile ("share/Brindlestave/brindlestave.log");
+    const auto app = TestSupport::appBinary().getFullPathName();
+
+    TestSupport::BackgroundProcess first ({ app }, environment);
+    ASSERT_TRUE (TestSupport::waitUntil ([&] {
+        return root.getChildFile ("run/brindlestave/instance.sock").exists()
+            && log.loadFileAsString().contains ("=== Application starting ===")
+            && root.getChildFile ("share/applications/brindlestave.desktop").existsAsFile();
+    }, 30000));
+
+    const juce::String handedOver ("--settings plugins \"/songs/my song.tesk\"");
+    auto second = TestSupport::runProcess ({ app, "--settings", "plugins", "/songs/my song.tesk" }, environment, 30000);
+    EXPECT_EQ (second.exitCode, 0) << second.output;
+
+    const auto expected = "[App] Command line handed over by another launch ("
+                          + juce::String (handedOver.length()) + " characters)";
+    EXPECT_TRUE (TestSupport::waitUntil ([&] { return log.loadFileAsString().contains (expected); }, 10000))
+        << log.loadFileAsString();
+    EXPECT_EQ (countOf (log.loadFileAsString(), "=== Application starting ==="), 1);
+    EXPECT_TRUE (first.isRunning());
+
+    // The self-checks run beside the window instead of being handed to it.
+    auto check = TestSupport::runProcess ({ app, "--project-smoke-test" }, environment, 60000);
+    EXPECT_EQ (countOf (log.loadFileAsString(), "=== Application starting ==="), 2);
+    EXPECT_FALSE (log.loadFileAsString().contains ("(20 characters)"));
+}

@@ -1,0 +1,231 @@
+#include "support/TestSupport.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace TestSupport
+{
+    namespace
+    {
+        juce::File& rootCell()
+        {
+            static juce::File root;
+            return root;
+        }
+
+        std::vector<std::string> buildEnvironment (const std::map<std::string, std::string>& changes)
+        {
+            std::vector<std::string> result;
+            for (char** entry = environ; *entry != nullptr; ++entry)
+            {
+                std::string text (*entry);
+                const auto name = text.substr (0, text.find ('='));
+                if (changes.count (name) == 0)
+                    result.push_back (text);
+            }
+            for (const auto& [name, value] : changes)
+                if (! value.empty())
+                    result.push_back (name + "=" + value);
+            return result;
+        }
+
+        int spawn (const juce::StringArray& arguments, const std::map<std::string, std::string>& changes,
+                   int outputFd)
+        {
+            std::vector<std::string> args;
+            for (const auto& a : arguments)
+                args.push_back (a.toStdString());
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back (a.data());
+            argv.push_back (nullptr);
+
+            auto env = buildEnvironment (changes);
+            std::vector<char*> envp;
+            for (auto& e : env)
+                envp.push_back (e.data());
+            envp.push_back (nullptr);
+
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init (&actions);
+            if (outputFd >= 0)
+            {
+                posix_spawn_file_actions_adddup2 (&actions, outputFd, 1);
+                posix_spawn_file_actions_adddup2 (&actions, outputFd, 2);
+            }
+            posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+
+            pid_t pid = -1;
+            const int rc = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+            posix_spawn_file_actions_destroy (&actions);
+            return rc == 0 ? pid : -1;
+        }
+    }
+
+    juce::File processRoot()
+    {
+        return rootCell();
+    }
+
+    juce::File freshFolder (const juce::String& name)
+    {
+        auto folder = processRoot().getChildFile (name);
+        folder.deleteRecursively();
+        folder.createDirectory();
+        return folder;
+    }
+
+    void pointEnvironmentAt (const juce::File& root)
+    {
+        rootCell() = root;
+        auto set = [&] (const char* name, const juce::String& sub)
+        {
+            auto folder = root.getChildFile (sub);
+            folder.createDirectory();
+            ::setenv (name, folder.getFullPathName().toRawUTF8(), 1);
+            return folder;
+        };
+        set ("HOME", "home");
+        set ("XDG_CONFIG_HOME", "home/.config");
+        set ("XDG_DATA_HOME", "home/.local/share");
+        set ("TMPDIR", "tmp");
+        set ("BRINDLESTAVE_APPDATA", "appdata");
+        auto runtime = set ("XDG_RUNTIME_DIR", "run");
+        ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+    }
+
+    ScopedEnvironmentVariable::ScopedEnvironmentVariable (const char* variable, const juce::String& value, bool unset)
+        : name (variable)
+    {
+        if (const char* old = std::getenv (variable))
+        {
+            hadPrevious = true;
+            previous = old;
+        }
+        if (unset)
+            ::unsetenv (variable);
+        else
+            ::setenv (variable, value.toRawUTF8(), 1);
+    }
+
+    ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
+    {
+        if (hadPrevious)
+            ::setenv (name.c_str(), previous.c_str(), 1);
+        else
+            ::unsetenv (name.c_str());
+    }
+
+    ProcessResult runProcess (const juce::StringArray& arguments,
+                              const std::map<std::string, std::string>& environmentChanges,
+                              int timeoutMs)
+    {
+        ProcessResult result;
+        int pipeFds[2];
+        if (::pipe2 (pipeFds, O_CLOEXEC) != 0)
+            return result;
+
+        const int pid = spawn (arguments, environmentChanges, pipeFds[1]);
+        ::close (pipeFds[1]);
+        if (pid < 0)
+        {
+            ::close (pipeFds[0]);
+            return result;
+        }
+
+        std::string output;
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        for (;;)
+        {
+            const auto now = juce::Time::getMillisecondCounter();
+            if (now >= deadline)
+            {
+                result.timedOut = true;
+                ::kill (pid, SIGKILL);
+                break;
+            }
+            pollfd entry { pipeFds[0], POLLIN, 0 };
+            if (::poll (&entry, 1, (int) juce::jmin<juce::uint32> (deadline - now, 100)) > 0)
+            {
+                char buffer[4096];
+                const auto n = ::read (pipeFds[0], buffer, sizeof (buffer));
+                if (n > 0)
+                    output.append (buffer, (size_t) n);
+                else if (n == 0)
+                    break;
+            }
+        }
+        ::close (pipeFds[0]);
+
+        int status = 0;
+        while (::waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
+        if (! result.timedOut && WIFEXITED (status))
+            result.exitCode = WEXITSTATUS (status);
+        result.output = juce::String::fromUTF8 (output.data(), (int) output.size());
+        return result;
+    }
+
+    BackgroundProcess::BackgroundProcess (const juce::StringArray& arguments,
+                                          const std::map<std::string, std::string>& environmentChanges)
+    {
+        const int devNull = ::open ("/dev/null", O_WRONLY | O_CLOEXEC);
+        processId = spawn (arguments, environmentChanges, devNull);
+        ::close (devNull);
+    }
+
+    BackgroundProcess::~BackgroundProcess()
+    {
+        if (processId > 0)
+        {
+            ::kill (processId, SIGKILL);
+            int status = 0;
+            ::waitpid (processId, &status, 0);
+        }
+    }
+
+    bool BackgroundProcess::isRunning()
+    {
+        if (processId <= 0)
+            return false;
+        int status = 0;
+        if (::waitpid (processId, &status, WNOHANG) == processId)
+        {
+            processId = -1;
+            return false;
+        }
+        return true;
+    }
+
+    juce::File appBinary()
+    {
+        return juce::File (BRINDLESTAVE_APP_BINARY);
+    }
+
+    bool hasDisplay()
+    {
+        const char* display = std::getenv ("DISPLAY");
+        return display != nullptr && *display != 0;
+    }
+
+    bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() >= deadline)
+                return false;
+            juce::Thread::sleep (20);
+        }
+        return true;
+    }
+}

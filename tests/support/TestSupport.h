@@ -1,0 +1,72 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+#include <string>
+
+// Shared helpers of the test binary. Every test process runs with HOME, XDG_*, TMPDIR and
+// BRINDLESTAVE_APPDATA pointing into its own temporary folder, never at the real user's files.
+namespace TestSupport
+{
+    /** The temporary folder of this test process (removed when the process ends). */
+    juce::File processRoot();
+
+    /** A new empty folder under processRoot(). */
+    juce::File freshFolder (const juce::String& name);
+
+    /** Sets the environment of this process to folders under `root`: HOME, XDG_CONFIG_HOME,
+        XDG_DATA_HOME, XDG_RUNTIME_DIR (mode 0700), TMPDIR and BRINDLESTAVE_APPDATA (root/appdata). */
+    void pointEnvironmentAt (const juce::File& root);
+
+    /** Sets (or, with an empty value and unset true, removes) one environment variable for the
+        lifetime of the object. */
+    class ScopedEnvironmentVariable
+    {
+    public:
+        ScopedEnvironmentVariable (const char* name, const juce::String& value, bool unset = false);
+        ~ScopedEnvironmentVariable();
+
+    private:
+        std::string name;
+        std::string previous;
+        bool hadPrevious = false;
+    };
+
+    struct ProcessResult
+    {
+        int exitCode = -1;
+        bool timedOut = false;
+        juce::String output;   // standard output and standard error together
+    };
+
+    /** Runs a program with arguments and environment changes (an empty value removes a variable),
+        waits at most timeoutMs (then kills it) and collects its output. */
+    ProcessResult runProcess (const juce::StringArray& arguments,
+                              const std::map<std::string, std::string>& environmentChanges,
+                              int timeoutMs);
+
+    /** A running child process that is killed when the object goes. */
+    class BackgroundProcess
+    {
+    public:
+        BackgroundProcess (const juce::StringArray& arguments,
+                           const std::map<std::string, std::string>& environmentChanges);
+        ~BackgroundProcess();
+
+        bool isRunning();
+        int pid() const { return processId; }
+
+    private:
+        int processId = -1;
+    };
+
+    /** The built program. */
+    juce::File appBinary();
+
+    /** True when an X display is available (the test command runs everything under Xvfb). */
+    bool hasDisplay();
+
+    /** Polls `condition` every 20 ms until it holds or timeoutMs passed. */
+    bool waitUntil (const std::function<bool()>& condition, int timeoutMs);
+}
