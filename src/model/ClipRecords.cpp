@@ -1,0 +1,160 @@
+#include "model/ClipRecords.h"
+
+#include "model/TickMath.h"
+#include "model/VarHelper.h"
+
+namespace
+{
+    const juce::Identifier kId ("id"), kName ("name"), kFilePath ("filePath"), kPitch ("pitch"),
+        kStartTick ("startTick"), kDurationTick ("durationTick"), kVelocity ("velocity"),
+        kLengthTick ("lengthTick"), kClipMuted ("clipMuted"), kNotes ("notes"),
+        kSourceSampleRate ("sourceSampleRate"), kSourceNumChannels ("sourceNumChannels"),
+        kSourceLengthSamples ("sourceLengthSamples"), kSourceDurationMs ("sourceDurationMs");
+
+    // The keys audio and video clips share, in their write order.
+    template <typename MediaClip>
+    juce::DynamicObject* writePlacement (const MediaClip& clip)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty (kId, clip.id);
+        object->setProperty (kName, clip.name);
+        object->setProperty (kFilePath, clip.filePath);
+        object->setProperty (kStartTick, clip.startTick);
+        object->setProperty (kLengthTick, clip.lengthTick);
+        return object;
+    }
+
+    template <typename MediaClip>
+    void readPlacement (juce::DynamicObject* object, MediaClip& clip)
+    {
+        clip.id = VarHelper::getString (object, kId, {});
+        clip.name = VarHelper::getString (object, kName, {});
+        clip.filePath = VarHelper::getString (object, kFilePath, {});
+        clip.startTick = TickMath::clampTick (VarHelper::getInt (object, kStartTick, 0));
+        clip.lengthTick = TickMath::clampLength (VarHelper::getInt (object, kLengthTick, 0));
+    }
+}
+
+//==============================================================================
+juce::var MusicNote::toVar() const
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty (kId, id);
+    object->setProperty (kPitch, pitch);
+    object->setProperty (kStartTick, startTick);
+    object->setProperty (kDurationTick, durationTick);
+    object->setProperty (kVelocity, velocity);
+    return object;
+}
+
+MusicNote MusicNote::fromVar (const juce::var& value)
+{
+    MusicNote note;
+    auto* object = value.getDynamicObject();
+    if (object == nullptr)
+        return note;
+
+    note.id = VarHelper::getString (object, kId, {});
+    note.pitch = juce::jlimit (0, 127, VarHelper::getInt (object, kPitch, 0));
+    note.startTick = TickMath::clampTick (VarHelper::getInt (object, kStartTick, 0));
+    note.durationTick = TickMath::clampLength (VarHelper::getInt (object, kDurationTick, 0));
+    note.velocity = juce::jlimit (1, 127, VarHelper::getInt (object, kVelocity, 0));
+    return note;
+}
+
+//==============================================================================
+int MusicClip::endTick() const
+{
+    const std::int64_t start = startTick;
+    auto end = start + std::max (lengthTick, 1);
+    for (const auto& note : notes)
+    {
+        const auto relativeEnd = std::max<std::int64_t> ((std::int64_t) note.startTick + std::max (note.durationTick, 1), 1);
+        end = std::max (end, start + relativeEnd);
+    }
+    return TickMath::saturateToInt (end);
+}
+
+juce::var MusicClip::toVar() const
+{
+    juce::Array<juce::var> noteArray;
+    noteArray.ensureStorageAllocated ((int) notes.size());
+    for (const auto& note : notes)
+        noteArray.add (note.toVar());
+
+    auto* object = new juce::DynamicObject();
+    object->setProperty (kId, id);
+    object->setProperty (kName, name);
+    object->setProperty (kStartTick, startTick);
+    object->setProperty (kLengthTick, lengthTick);
+    if (clipMuted)
+        object->setProperty (kClipMuted, true);
+    object->setProperty (kNotes, std::move (noteArray));
+    return object;
+}
+
+MusicClip MusicClip::fromVar (const juce::var& value)
+{
+    MusicClip clip;
+    auto* object = value.getDynamicObject();
+    if (object == nullptr)
+        return clip;
+
+    clip.id = VarHelper::getString (object, kId, {});
+    clip.name = VarHelper::getString (object, kName, {});
+    clip.startTick = TickMath::clampTick (VarHelper::getInt (object, kStartTick, 0));
+    clip.lengthTick = TickMath::clampLength (VarHelper::getInt (object, kLengthTick, 0));
+    clip.clipMuted = VarHelper::getBool (object, kClipMuted, false);
+    clip.notes = VarHelper::getArray<MusicNote> (object, kNotes);
+    return clip;
+}
+
+//==============================================================================
+int AudioClip::endTick() const
+{
+    return TickMath::saturatingAdd (startTick, std::max (lengthTick, 1));
+}
+
+juce::var AudioClip::toVar() const
+{
+    auto* object = writePlacement (*this);
+    object->setProperty (kSourceSampleRate, sourceSampleRate);
+    object->setProperty (kSourceNumChannels, sourceNumChannels);
+    object->setProperty (kSourceLengthSamples, sourceLengthSamples);
+    return object;
+}
+
+AudioClip AudioClip::fromVar (const juce::var& value)
+{
+    AudioClip clip;
+    auto* object = value.getDynamicObject();
+    if (object == nullptr)
+        return clip;
+
+    readPlacement (object, clip);
+    clip.sourceSampleRate = VarHelper::clampDouble (VarHelper::getDouble (object, kSourceSampleRate, 44100.0), 8000.0, 384000.0);
+    clip.sourceNumChannels = juce::jlimit (1, 64, VarHelper::getInt (object, kSourceNumChannels, 1));
+    clip.sourceLengthSamples = std::max (0, VarHelper::getInt (object, kSourceLengthSamples, 0));
+    return clip;
+}
+
+//==============================================================================
+juce::var VideoClip::toVar() const
+{
+    auto* object = writePlacement (*this);
+    object->setProperty (kSourceDurationMs, sourceDurationMs);
+    return object;
+}
+
+VideoClip VideoClip::fromVar (const juce::var& value)
+{
+    VideoClip clip;
+    auto* object = value.getDynamicObject();
+    if (object == nullptr)
+        return clip;
+
+    readPlacement (object, clip);
+    clip.sourceDurationMs = VarHelper::clampDouble (VarHelper::getDouble (object, kSourceDurationMs, 0.0),
+                                                    0.0, std::numeric_limits<double>::max());
+    return clip;
+}

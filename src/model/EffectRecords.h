@@ -1,0 +1,110 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Effect settings stored in the song: the per-track strip, the master bus and hosted effect slots.
+
+/** Three-band equaliser of a track and of the master bus. */
+struct TrackEQParams
+{
+    bool lowEnabled = true;
+    float lowFreq = 100.0f;      // Hz, 20..20000
+    float lowGainDb = 0.0f;      // -18..18
+    float lowQ = 0.707f;         // 0.1..10
+    bool midEnabled = true;
+    float midFreq = 1000.0f;
+    float midGainDb = 0.0f;
+    float midQ = 0.707f;
+    bool highEnabled = true;
+    float highFreq = 8000.0f;
+    float highGainDb = 0.0f;
+    float highQ = 0.707f;
+    bool eqEnabled = false;      // the whole equaliser
+
+    juce::var toVar() const;
+    static TrackEQParams fromVar (const juce::var& value);
+};
+
+/** Compressor of a track and of the master bus. */
+struct TrackCompParams
+{
+    bool enabled = false;
+    float thresholdDb = -24.0f;  // -80..0
+    float ratio = 4.0f;          // 1..20
+    float attackMs = 10.0f;      // 0.1..200
+    float releaseMs = 100.0f;    // 5..5000
+    float makeupGainDb = 0.0f;   // -24..24
+
+    juce::var toVar() const;
+    static TrackCompParams fromVar (const juce::var& value);
+};
+
+struct TrackDelayParams
+{
+    bool enabled = false;
+    float timeMs = 250.0f;       // 1..2000
+    float feedback = 0.35f;      // 0..0.95
+    float mix = 0.3f;            // 0..1
+    juce::String preset;
+
+    juce::var toVar() const;
+    static TrackDelayParams fromVar (const juce::var& value);
+};
+
+struct TrackReverbParams
+{
+    bool enabled = false;
+    float roomSize = 0.5f;       // each 0..1
+    float damping = 0.5f;
+    float width = 1.0f;
+    float mix = 0.3f;
+    juce::String preset;
+
+    juce::var toVar() const;
+    static TrackReverbParams fromVar (const juce::var& value);
+};
+
+// The three master records below are carried by the song; the master bus does not process them.
+
+struct MasterLimiterParams
+{
+    bool enabled = false;
+    float ceilingDbtp = -1.0f;   // -24..0
+    float targetLufs = -14.0f;   // -30..-6
+
+    juce::var toVar() const;
+    static MasterLimiterParams fromVar (const juce::var& value);
+};
+
+struct MasterStereoParams
+{
+    bool enabled = false;
+    float widthPercent = 100.0f; // 0..200
+    float monoBelowHz = 0.0f;    // 0..1000
+
+    juce::var toVar() const;
+    static MasterStereoParams fromVar (const juce::var& value);
+};
+
+struct MasterSaturationParams
+{
+    bool enabled = false;
+    juce::String type { "tape" };   // never empty
+    float drive = 0.0f;          // 0..100
+    float mixPercent = 50.0f;    // 0..100
+
+    juce::var toVar() const;
+    static MasterSaturationParams fromVar (const juce::var& value);
+};
+
+/** One hosted effect plug-in in a track's chain or in the master chain. */
+struct TrackFxSlot
+{
+    juce::String pluginId;
+    juce::String pluginName;
+    bool bypass = false;
+    juce::MemoryBlock state;
+
+    juce::var toVar() const;
+    static TrackFxSlot fromVar (const juce::var& value);
+};

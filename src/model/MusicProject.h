@@ -1,0 +1,141 @@
+#pragma once
+
+#include "model/MusicTrack.h"
+
+#include <memory>
+
+class ProjectUndoManager;
+
+struct Marker
+{
+    int tick = 0;   // absolute
+    juce::String name;
+
+    juce::var toVar() const;
+    static Marker fromVar (const juce::var& value);
+};
+
+/** A named view on a subset of tracks. */
+struct ProjectTab
+{
+    juce::String id;
+    juce::String name;
+    std::vector<int> trackIndices;   // positions in MusicProject::tracks, in the tab's order
+
+    juce::var toVar() const;
+    static ProjectTab fromVar (const juce::var& value);
+};
+
+/** The AI composition that produced the song. */
+struct AgentProjectMetadata
+{
+    juce::String engine;
+    juce::String model;
+    juce::String prompt;
+    juce::String composedAt;
+
+    bool isEmpty() const;
+};
+
+/** Every saved field of the song, apart from the machinery of MusicProject. */
+struct MusicProjectFields
+{
+    juce::String version { "1.0.0" };   // written back unchanged, never compared
+    int ppq = 480;                        // 24..9600
+    float tempoBpm = 120.0f;              // 20..300
+    float masterVolume = 1.0f;            // 0..2
+    int timeSigNumerator = 4;             // 1..32
+    int timeSigDenominator = 4;           // 1..32
+    int keyRootNote = 0;                  // pitch class 0..11
+    juce::String scale { "major" };
+    TrackEQParams masterEq;
+    TrackCompParams masterComp;
+    MasterLimiterParams masterLimiter;
+    MasterStereoParams masterStereo;
+    MasterSaturationParams masterSaturation;
+    std::vector<TrackFxSlot> masterFxChain;
+    int loopStartTick = 0;
+    int loopEndTick = 0;                  // 0: no loop end set
+    bool loopEnabled = false;
+    int snapGridTicks = 480;              // below 0 off, 0 one bar, above 0 that many ticks
+    std::vector<Marker> markers;
+    std::vector<MusicTrack> tracks;
+    std::vector<ProjectTab> tabs;
+    int activeTabIndex = 0;
+    AgentProjectMetadata agentMetadata;
+};
+
+/** The song document: the one value every part of the program reads and edits, on the message
+    thread only (other threads work on copies). It is written to and read from one line of JSON.
+
+    Edits follow one order: pushUndoSnapshot(description), change the fields, then the owner's
+    change fan-out. Copies get a fresh, empty undo history; moves carry the history along, and a
+    moved-from document has none (its undo operations then do nothing). */
+class MusicProject : public MusicProjectFields
+{
+public:
+    /** Every field at its new value, then the default three-track song. */
+    MusicProject();
+    ~MusicProject();
+
+    MusicProject (const MusicProject& other);
+    MusicProject& operator= (const MusicProject& other);
+    MusicProject (MusicProject&& other) noexcept;
+    MusicProject& operator= (MusicProject&& other) noexcept;
+
+    //==========================================================================
+    // Project file
+    /** One line of JSON: the sanitised copy's object tree, so the text is what the loader reads back. */
+    juce::String toJson() const;
+    /** The object tree of the file, unnormalised. */
+    juce::var toVar() const;
+    /** Parses and loads; on success the undo history is cleared. False leaves the document as it was. */
+    bool fromJson (const juce::String& text);
+    /** The loader. False (with nothing changed) unless the value is an object with "version", "ppq",
+        "tempoBpm" and a "tracks" array of sane size; past that every value is defaulted or clamped. */
+    bool loadFromVarInternal (const juce::var& value);
+    /** This document passed through its own writer and loader; a plain copy if that load fails. */
+    MusicProject sanitizedCopy() const;
+    /** toVar() loaded back into this document. */
+    bool sanitizeInPlace();
+
+    //==========================================================================
+    // Default song, tabs and layout
+    /** Resets the document to the default three-track song (loopEnabled, snapGridTicks and the undo
+        history stay as they are). */
+    void createDefaultProject();
+    /** Makes the tabs valid: at least one, ids and default names filled in, indices in range and
+        without repeats, unlisted tracks appended to the first tab, activeTabIndex clamped. */
+    void ensureTabsExist();
+    /** The tracks in view: the active tab's valid indices without repeats, or all tracks without tabs. */
+    std::vector<int> getActiveTabTrackIndices() const;
+    /** Removes a track and remaps every tab's indices; false (nothing changed) for a bad index. */
+    bool removeTrackAt (int index);
+    /** The latest clip end over all tracks, at least four quarter notes. */
+    int getSongEndTick() const;
+    /** Re-times every audio clip whose source length and sample rate are known to the tempo. */
+    void syncAudioClipLengthsToTempo();
+
+    //==========================================================================
+    // Snapshot undo
+    /** Records the current state as one undo step named description ("edit" when empty). */
+    void pushUndoSnapshot (const juce::String& description = "edit");
+    bool canUndo() const;
+    bool canRedo() const;
+    bool undo();
+    bool redo();
+    void clearUndoHistory();
+    /** The project file the AI-edit backups belong to; an existing file also names them. */
+    void setUndoBackupProjectFile (const juce::File& file);
+    /** A non-empty name replaces the backup name; an empty one is ignored. */
+    void setUndoBackupProjectName (const juce::String& name);
+    /** Null only for a moved-from document. */
+    ProjectUndoManager* getUndoManager() const noexcept { return undoManager.get(); }
+
+private:
+    struct WithoutDefaultSong {};
+    /** New values and an undo manager, but no tracks: the target of internal reloads. */
+    explicit MusicProject (WithoutDefaultSong);
+
+    std::unique_ptr<ProjectUndoManager> undoManager;
+};

@@ -1,0 +1,197 @@
+#include "model/MusicTrack.h"
+
+#include "model/TickMath.h"
+#include "model/VarHelper.h"
+
+namespace
+{
+    const juce::Identifier kTick ("tick"), kValue ("value"), kParam ("param"), kPoints ("points");
+    const juce::Identifier kId ("id"), kName ("name"), kRole ("role"), kInstrument ("instrument"), kMuted ("muted"),
+        kSolo ("solo"), kVolume ("volume"), kPan ("pan"), kMidiVolume ("midiVolume"),
+        kMidiExpression ("midiExpression"), kMidiPan ("midiPan"), kColour ("colour"), kClips ("clips"),
+        kAudioClips ("audioClips"), kVideoClips ("videoClips"), kAutomationWrite ("automationWrite"),
+        kAutomationRead ("automationRead"), kAutomationLanes ("automationLanes"), kEq ("eq"), kComp ("comp"),
+        kDelay ("delay"), kReverb ("reverb"), kFxChain ("fxChain"), kDrumPattern ("drumPattern");
+
+    struct Extent
+    {
+        std::int64_t start, end;
+    };
+
+    Extent extentOf (const MusicClip& clip)
+    {
+        return { clip.startTick, clip.endTick() };
+    }
+}
+
+//==============================================================================
+juce::var AutomationPoint::toVar() const
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty (kTick, tick);
+    object->setProperty (kValue, (double) value);
+    return object;
+}
+
+AutomationPoint AutomationPoint::fromVar (const juce::var& value)
+{
+    AutomationPoint point;
+    auto* object = value.getDynamicObject();
+    if (object == nullptr)
+        return point;
+
+    point.tick = TickMath::clampTick (VarHelper::getInt (object, kTick, 0));
+    point.value = VarHelper::clampFloat (VarHelper::getFloat (object, kValue, 0.0f), 0.0f, 1.0f);
+    return point;
+}
+
+juce::var AutomationLane::toVar() const
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty (kParam, param);
+    object->setProperty (kPoints, VarHelper::toVarArray (points));
+    return object;
+}
+
+AutomationLane AutomationLane::fromVar (const juce::var& value)
+{
+    AutomationLane lane;
+    auto* object = value.getDynamicObject();
+    if (object == nullptr)
+        return lane;
+
+    lane.param = VarHelper::getString (object, kParam, {});
+    lane.points = VarHelper::getArray<AutomationPoint> (object, kPoints);
+    std::stable_sort (lane.points.begin(), lane.points.end(),
+                      [] (const auto& a, const auto& b) { return a.tick < b.tick; });
+    return lane;
+}
+
+//==============================================================================
+int MusicTrack::getEndTick() const
+{
+    int end = 0;
+    for (const auto& clip : clips)
+        end = std::max (end, clip.endTick());
+    for (const auto& clip : audioClips)
+        end = std::max (end, clip.endTick());
+    return end;
+}
+
+bool MusicTrack::wouldClipOverlap (int startTick, int lengthTick, int ignoreIndex) const
+{
+    const std::int64_t start = TickMath::clampTick (startTick);
+    const std::int64_t end = start + TickMath::clampLength (lengthTick);
+
+    for (size_t i = 0; i < clips.size(); ++i)
+    {
+        if ((int) i == ignoreIndex)
+            continue;
+        const auto extent = extentOf (clips[i]);
+        if (start < extent.end && extent.start < end)
+            return true;
+    }
+    return false;
+}
+
+int MusicTrack::findNextFreePosition (int startTick, int lengthTick) const
+{
+    const std::int64_t length = TickMath::clampLength (lengthTick);
+    std::int64_t position = TickMath::clampTick (startTick);
+
+    // Every restart moves the position to a later clip end, so the scan ends after at most one
+    // restart per clip; the positions it skips all overlap the clip that caused the jump.
+    for (bool moved = true; moved;)
+    {
+        moved = false;
+        for (const auto& clip : clips)
+        {
+            const auto extent = extentOf (clip);
+            if (position < extent.end && extent.start < position + length)
+            {
+                position = extent.end;
+                moved = true;
+                break;
+            }
+        }
+    }
+    return TickMath::clampTick (position);
+}
+
+//==============================================================================
+juce::var MusicTrack::toVar() const
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty (kId, id);
+    object->setProperty (kName, name);
+    object->setProperty (kRole, role);
+    object->setProperty (kInstrument, instrument.toVar());
+    object->setProperty (kMuted, muted);
+    object->setProperty (kSolo, solo);
+    object->setProperty (kVolume, (double) volume);
+    object->setProperty (kPan, (double) pan);
+    object->setProperty (kMidiVolume, midiVolume);
+    object->setProperty (kMidiExpression, midiExpression);
+    object->setProperty (kMidiPan, midiPan);
+    object->setProperty (kColour, (juce::int64) colour);
+    object->setProperty (kClips, VarHelper::toVarArray (clips));
+    object->setProperty (kAudioClips, VarHelper::toVarArray (audioClips));
+    if (! videoClips.empty())
+        object->setProperty (kVideoClips, VarHelper::toVarArray (videoClips));
+    object->setProperty (kAutomationWrite, automationWrite);
+    object->setProperty (kAutomationRead, automationRead);
+    if (! automationLanes.empty())
+        object->setProperty (kAutomationLanes, VarHelper::toVarArray (automationLanes));
+    object->setProperty (kEq, eq.toVar());
+    object->setProperty (kComp, comp.toVar());
+    object->setProperty (kDelay, delay.toVar());
+    object->setProperty (kReverb, reverb.toVar());
+    if (! fxChain.empty())
+        object->setProperty (kFxChain, VarHelper::toVarArray (fxChain));
+    if (hasDrumPattern)
+        object->setProperty (kDrumPattern, drumPattern.toVar());
+    return object;
+}
+
+MusicTrack MusicTrack::fromVar (const juce::var& value)
+{
+    MusicTrack track;
+    auto* object = value.getDynamicObject();
+    if (object == nullptr)
+        return track;
+
+    const auto& properties = object->getProperties();
+    track.id = VarHelper::getString (object, kId, {});
+    track.name = VarHelper::getString (object, kName, {});
+    track.role = VarHelper::getString (object, kRole, {});
+    track.instrument = MusicInstrument::fromVar (properties[kInstrument]);
+    track.muted = VarHelper::getBool (object, kMuted, false);
+    track.solo = VarHelper::getBool (object, kSolo, false);
+    track.volume = VarHelper::clampFloat (VarHelper::getFloat (object, kVolume, 0.75f), 0.0f, 2.0f);
+    track.pan = VarHelper::clampFloat (VarHelper::getFloat (object, kPan, 0.0f), -1.0f, 1.0f);
+    track.midiVolume = juce::jlimit (0, 127, VarHelper::getInt (object, kMidiVolume, 100));
+    track.midiExpression = juce::jlimit (0, 127, VarHelper::getInt (object, kMidiExpression, 127));
+    track.midiPan = juce::jlimit (0, 127, VarHelper::getInt (object, kMidiPan, 64));
+    track.colour = (juce::uint32) (VarHelper::getInt64 (object, kColour, 0xff4a90d9) & 0xffffffff);
+    track.clips = VarHelper::getArray<MusicClip> (object, kClips);
+    track.audioClips = VarHelper::getArray<AudioClip> (object, kAudioClips);
+    track.videoClips = VarHelper::getArray<VideoClip> (object, kVideoClips);
+    track.automationLanes = VarHelper::getArray<AutomationLane> (object, kAutomationLanes);
+    track.fxChain = VarHelper::getArray<TrackFxSlot> (object, kFxChain);
+    track.automationWrite = VarHelper::getBool (object, kAutomationWrite, false);
+    track.automationRead = VarHelper::getBool (object, kAutomationRead, true);
+    if (const auto* eq = properties.getVarPointer (kEq))
+        track.eq = TrackEQParams::fromVar (*eq);
+    if (const auto* comp = properties.getVarPointer (kComp))
+        track.comp = TrackCompParams::fromVar (*comp);
+    if (const auto* delay = properties.getVarPointer (kDelay))
+        track.delay = TrackDelayParams::fromVar (*delay);
+    if (const auto* reverb = properties.getVarPointer (kReverb))
+        track.reverb = TrackReverbParams::fromVar (*reverb);
+    if (const auto* pattern = properties.getVarPointer (kDrumPattern))
+    {
+        track.drumPattern = DrumPattern::fromVar (*pattern);
+        track.hasDrumPattern = true;
+    }
+    return track;
+}

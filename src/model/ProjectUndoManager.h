@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+class MusicProject;
+
+/** The undo history of one MusicProject: each step holds the whole song as project JSON and undoing
+    swaps it with the current state, so the same step can be redone by swapping back.
+
+    Steps reach their document through this manager, not by a pointer of their own, so that a
+    history moved along with its document keeps working on that document. Message thread only. */
+class ProjectUndoManager
+{
+public:
+    static constexpr int kMaxUnitsToKeep = 30000;      // a unit is 1 KiB of snapshot text
+    static constexpr int kMinTransactionsToKeep = 50;
+
+    explicit ProjectUndoManager (MusicProject& owner);
+
+    /** Records the owner's current state as one step named description ("edit" when empty), first
+        writing an AI-edit backup copy when the description asks for one. */
+    void captureSnapshot (const juce::String& description);
+
+    /** Loads `snapshot` into the project and leaves the project's previous JSON in `snapshot`.
+        False, with both unchanged, when the snapshot does not parse or load. */
+    static bool swapProjectSnapshot (MusicProject& project, juce::String& snapshot);
+
+    /** When the description contains "ai" (any case), writes the given project JSON into the
+        project's backup folder as "<time>-<description>.tesk". Failures are ignored. */
+    void maybeWriteBackupSnapshot (const juce::String& projectJson, const juce::String& description) const;
+
+    /** The data folder's backups/<project segment>, the same folder the backup manager uses. */
+    juce::File getBackupDirectory() const;
+
+    /** Called by the document when it is moved: later undo and redo act on the new owner. */
+    void setOwner (MusicProject& newOwner) noexcept { owner = &newOwner; }
+    MusicProject& getOwner() const noexcept { return *owner; }
+
+    juce::UndoManager& getHistory() noexcept { return history; }
+    const juce::UndoManager& getHistory() const noexcept { return history; }
+
+    juce::File backupProjectFile;                  // the file last loaded from or saved to
+    juce::String backupProjectName { "Untitled" }; // names the backup folder
+
+private:
+    class SnapshotSwapAction;
+
+    MusicProject* owner;
+    juce::UndoManager history { kMaxUnitsToKeep, kMinTransactionsToKeep };
+
+    JUCE_DECLARE_NON_COPYABLE (ProjectUndoManager)
+};
