@@ -80,6 +80,12 @@ namespace AppBrand
         return settingsFolder().getChildFile (options.applicationName + options.filenameSuffix);
     }
 
+    juce::String serviceBaseUrl()
+    {
+        auto overridden = environment (kServiceUrlVariable).trim();
+        return overridden.isNotEmpty() ? overridden : juce::String (kDefaultServiceUrl);
+    }
+
     juce::PropertiesFile::Options makeSettingsOptions()
     {
         juce::PropertiesFile::Options options;

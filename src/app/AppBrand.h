@@ -10,6 +10,8 @@ namespace AppBrand
     inline constexpr const char* kAppName = "Brindlestave";
     inline constexpr const char* kAppVersion = "1.0.0-alpha";
     inline constexpr const char* kDataFolderVariable = "BRINDLESTAVE_APPDATA";
+    inline constexpr const char* kServiceUrlVariable = "BRINDLESTAVE_SERVICE_URL";
+    inline constexpr const char* kDefaultServiceUrl = "https://brindlestave.app";
 
     /** The per-user data folder: BRINDLESTAVE_APPDATA when set and not empty, else
         $XDG_DATA_HOME/Brindlestave. Computes the path only; does not create it. */
@@ -26,6 +28,10 @@ namespace AppBrand
 
     /** The settings file "Brindlestave.settings" inside settingsFolder(). */
     juce::File settingsFile();
+
+    /** The origin of the vendor's web service (account, model catalogue, chat proxy, updates):
+        BRINDLESTAVE_SERVICE_URL when set and not blank (trimmed), else kDefaultServiceUrl. */
+    juce::String serviceBaseUrl();
 
     /** The options of the settings file (XML, per user, case-sensitive keys, no process lock). */
     juce::PropertiesFile::Options makeSettingsOptions();

@@ -13,11 +13,12 @@ namespace
         return mutex;
     }
 
-    std::map<juce::String, juce::String> readFromDisk()
+    std::map<juce::String, juce::String> readFromDisk (const juce::File& target, bool& loadedOk)
     {
         auto options = AppBrand::makeSettingsOptions();
         options.doNotSave = true;
-        juce::PropertiesFile file (AppBrand::settingsFile(), options);
+        juce::PropertiesFile file (target, options);
+        loadedOk = file.isValidFile();
 
         std::map<juce::String, juce::String> result;
         const auto& all = file.getAllProperties();
@@ -28,7 +29,12 @@ namespace
 }
 
 SettingsFile::SettingsFile (int delayMs)
-    : values (readFromDisk()), saveDelayMs (delayMs)
+    : SettingsFile (AppBrand::settingsFile(), delayMs)
+{
+}
+
+SettingsFile::SettingsFile (const juce::File& target, int delayMs)
+    : file (target), values (readFromDisk (target, loadedOk)), saveDelayMs (delayMs)
 {
 }
 
@@ -100,11 +106,10 @@ bool SettingsFile::save()
     std::lock_guard<std::mutex> lock (saveMutex());
 
     auto options = AppBrand::makeSettingsOptions();
-    auto target = AppBrand::settingsFile();
-    target.getParentDirectory().createDirectory();
+    file.getParentDirectory().createDirectory();
 
     // Re-read the file as it stands now and apply only this object's own changes.
-    juce::PropertiesFile merged (target, options);
+    juce::PropertiesFile merged (file, options);
     for (const auto& [key, value] : pending)
     {
         if (value.has_value())
@@ -122,7 +127,7 @@ bool SettingsFile::save()
 
 void SettingsFile::reload()
 {
-    auto fresh = readFromDisk();
+    auto fresh = readFromDisk (file, loadedOk);
     for (const auto& [key, value] : pending)
     {
         if (value.has_value())

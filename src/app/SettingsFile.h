@@ -6,7 +6,7 @@
 #include <map>
 #include <optional>
 
-/** One user's view of the settings file "Brindlestave.settings".
+/** One user's view of the settings file "Brindlestave.settings" (or of another properties file).
 
     Every reader or writer makes its own object when it needs a key. Reads come from the file as it
     stood when the object was made (plus the object's own changes). Writes are merged into the file
@@ -18,7 +18,15 @@ class SettingsFile
 {
 public:
     explicit SettingsFile (int saveDelayMs = 200);
+
+    /** The same view of another properties file of ours (such as the account file), kept in the
+        settings file's format. */
+    SettingsFile (const juce::File& file, int saveDelayMs);
+
     ~SettingsFile();
+
+    /** False when the file exists but could not be read as a properties file. */
+    bool isValidFile() const { return loadedOk; }
 
     juce::String getValue (const juce::String& key, const juce::String& fallback = {}) const;
     int getIntValue (const juce::String& key, int fallback = 0) const;
@@ -39,6 +47,8 @@ public:
     bool hasPendingChanges() const { return ! pending.empty(); }
 
 private:
+    juce::File file;
+    bool loadedOk = true;
     std::map<juce::String, juce::String> values;
     std::map<juce::String, std::optional<juce::String>> pending;
     int saveDelayMs;

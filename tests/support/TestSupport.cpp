@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -102,6 +104,7 @@ namespace TestSupport
         set ("BRINDLESTAVE_APPDATA", "appdata");
         auto runtime = set ("XDG_RUNTIME_DIR", "run");
         ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+        ::setenv ("BRINDLESTAVE_SERVICE_URL", "http://127.0.0.1:9", 1);
     }
 
     ScopedEnvironmentVariable::ScopedEnvironmentVariable (const char* variable, const juce::String& value, bool unset)
@@ -227,5 +230,22 @@ namespace TestSupport
             juce::Thread::sleep (20);
         }
         return true;
+    }
+
+    bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() >= deadline)
+                return false;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+        return true;
+    }
+
+    void pumpMessages (int ms)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
     }
 }

@@ -16,7 +16,8 @@ namespace TestSupport
     juce::File freshFolder (const juce::String& name);
 
     /** Sets the environment of this process to folders under `root`: HOME, XDG_CONFIG_HOME,
-        XDG_DATA_HOME, XDG_RUNTIME_DIR (mode 0700), TMPDIR and BRINDLESTAVE_APPDATA (root/appdata). */
+        XDG_DATA_HOME, XDG_RUNTIME_DIR (mode 0700), TMPDIR and BRINDLESTAVE_APPDATA (root/appdata);
+        BRINDLESTAVE_SERVICE_URL names a closed port on 127.0.0.1, so no test reaches the vendor. */
     void pointEnvironmentAt (const juce::File& root);
 
     /** Sets (or, with an empty value and unset true, removes) one environment variable for the
@@ -69,4 +70,11 @@ namespace TestSupport
 
     /** Polls `condition` every 20 ms until it holds or timeoutMs passed. */
     bool waitUntil (const std::function<bool()>& condition, int timeoutMs);
+
+    /** Runs the message loop on this (the message) thread, delivering posted calls, until
+        `condition` holds or timeoutMs passed. */
+    bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs);
+
+    /** Runs the message loop for `ms`, so that calls posted meanwhile are delivered. */
+    void pumpMessages (int ms);
 }
