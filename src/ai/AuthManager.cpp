@@ -2,6 +2,7 @@
 
 #include "ai/SecureCredentialStore.h"
 #include "app/AppBrand.h"
+#include "model/SafeJson.h"
 
 AuthManager::AuthManager()
     : serverBaseUrl (AppBrand::serviceBaseUrl())
@@ -109,7 +110,7 @@ void AuthManager::loadPersistedJwt()
     if (file->containsKey (kServerUrlKey))
         serverBaseUrl = file->getValue (kServerUrlKey);
 
-    const auto snapshot = juce::JSON::parse (SecureCredentialStore::loadSecret (*file, kSnapshotKey));
+    const auto snapshot = SafeJson::parse (SecureCredentialStore::loadSecret (*file, kSnapshotKey));
     if (snapshot.getDynamicObject() != nullptr)
     {
         account.id = snapshot.getProperty ("id", {}).toString();

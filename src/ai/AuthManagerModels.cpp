@@ -1,5 +1,7 @@
 #include "ai/AuthManager.h"
 
+#include "model/SafeJson.h"
+
 void AuthManager::fetchModelsAsync (FetchCallback callback)
 {
     {
@@ -34,7 +36,7 @@ void AuthManager::runModelFetch()
         const auto reply = get (base + "/api/ai-proxy/models", token, kModelsTimeoutMs);
         std::vector<ModelInfo> offered;
         if (reply.outcome == ReadOutcome::complete)
-            offered = ModelCatalogue::parseServerReply (juce::JSON::parse (reply.body.toString()));
+            offered = ModelCatalogue::parseServerReply (SafeJson::parse (reply.body.toString()));
 
         const bool success = ! offered.empty();
         auto canonical = ModelCatalogue::canonicalModelList();

@@ -2,6 +2,8 @@
 
 #include "ai/SecureCredentialStore.h"
 #include "app/CommandLine.h"
+#include "model/SafeJson.h"
+#include "model/VarHelper.h"
 
 namespace
 {
@@ -39,11 +41,12 @@ namespace
 
         for (const auto& window : *windows.getArray())
         {
-            if (window.getDynamicObject() == nullptr)
+            auto* object = window.getDynamicObject();
+            if (object == nullptr)
                 continue;
-            const auto label = window.getProperty ("label", {}).toString();
-            const int remaining = (int) window.getProperty ("remaining", -1);
-            const int limit = (int) window.getProperty ("limit", -1);
+            const auto label = VarHelper::getString (object, "label", {});
+            const int remaining = VarHelper::getInt (object, "remaining", -1);
+            const int limit = VarHelper::getInt (object, "limit", -1);
             if (label == "fiveHours")
             {
                 account.fiveHourRemaining = remaining;
@@ -79,7 +82,8 @@ AuthManager::AuthResult AuthManager::doGet (const juce::String& path, const juce
         case ReadOutcome::complete:     break;
     }
 
-    const auto parsed = juce::JSON::parse (reply.body.toString());
+    // Screened first: the reply is outside input, and the plain parser recurses once per level.
+    const auto parsed = SafeJson::parse (reply.body.toString());
     if (parsed.isVoid())
         return failure ("Invalid server response", reply.status);
 

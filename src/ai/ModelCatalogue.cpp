@@ -1,17 +1,11 @@
 #include "ai/ModelCatalogue.h"
 
 #include "app/AppBrand.h"
-
-#include <limits>
+#include "model/SafeJson.h"
+#include "model/VarHelper.h"
 
 namespace
 {
-    int toInt32 (const juce::var& value)
-    {
-        const auto wide = (juce::int64) value;
-        return (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), wide);
-    }
-
     struct BuiltInModel
     {
         const char* id;
@@ -56,7 +50,7 @@ namespace
         if (! file.existsAsFile())
             return models;
 
-        const auto parsed = juce::JSON::parse (file.loadFileAsString());
+        const auto parsed = SafeJson::parse (file.loadFileAsString());
         if (! parsed.isArray())
         {
             juce::Logger::writeToLog ("models.json found but not a JSON array, ignoring: " + file.getFullPathName());
@@ -101,18 +95,19 @@ namespace
 
 ModelInfo ModelInfo::fromVar (const juce::var& entry)
 {
+    auto* object = entry.getDynamicObject();
     ModelInfo model;
-    model.id = entry.getProperty ("id", {}).toString();
-    model.displayName = entry.getProperty ("displayName", {}).toString();
-    model.tier = entry.getProperty ("tier", {}).toString();
-    model.inputCostPerMillion = (double) entry.getProperty ("inputCostPerMillion", 0.0);
-    model.outputCostPerMillion = (double) entry.getProperty ("outputCostPerMillion", 0.0);
-    model.supportsReasoning = (bool) entry.getProperty ("supportsReasoning", false);
-    model.reasoningMode = entry.getProperty ("reasoningMode", {}).toString();
-    model.contextWindow = toInt32 (entry.getProperty ("contextWindow", 0));
-    model.apiModelId = entry.getProperty ("apiModelId", {}).toString();
-    model.defaultReasoningEffort = entry.getProperty ("defaultReasoningEffort", {}).toString();
-    model.reasoningEffortLocked = (bool) entry.getProperty ("reasoningEffortLocked", false);
+    model.id = VarHelper::getString (object, "id", {});
+    model.displayName = VarHelper::getString (object, "displayName", {});
+    model.tier = VarHelper::getString (object, "tier", {});
+    model.inputCostPerMillion = VarHelper::getDouble (object, "inputCostPerMillion", 0.0);
+    model.outputCostPerMillion = VarHelper::getDouble (object, "outputCostPerMillion", 0.0);
+    model.supportsReasoning = VarHelper::getBool (object, "supportsReasoning", false);
+    model.reasoningMode = VarHelper::getString (object, "reasoningMode", {});
+    model.contextWindow = VarHelper::getInt (object, "contextWindow", 0);
+    model.apiModelId = VarHelper::getString (object, "apiModelId", {});
+    model.defaultReasoningEffort = VarHelper::getString (object, "defaultReasoningEffort", {});
+    model.reasoningEffortLocked = VarHelper::getBool (object, "reasoningEffortLocked", false);
     return model;
 }
 

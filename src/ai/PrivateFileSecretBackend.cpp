@@ -2,6 +2,7 @@
 
 #include "app/AppBrand.h"
 #include "app/L10n.h"
+#include "model/SafeJson.h"
 
 #include <cerrno>
 #include <cstring>
@@ -67,7 +68,7 @@ std::optional<juce::var> PrivateFileSecretBackend::readAll() const
     ::close (fd);
     bytes.resize (done);
 
-    auto parsed = juce::JSON::parse (juce::String::fromUTF8 (bytes.data(), (int) bytes.size()));
+    auto parsed = SafeJson::parse (juce::String::fromUTF8 (bytes.data(), (int) bytes.size()));
     if (parsed.getDynamicObject() == nullptr)
     {
         logProblem (file, "does not hold a JSON object; it is left alone");

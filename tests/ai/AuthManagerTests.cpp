@@ -171,6 +171,7 @@ TEST_F (AuthManagerTest, OtherFailuresKeepTheAccountButGoOffline)
         { "server error", Response::json (R"({"ok":false})", 500), "Unknown server error", 500 },
         { "refused by content", Response::json (R"({"ok":false,"message":"Plan expired"})"), "Plan expired", 200 },
         { "hung up", Response::hungUp(), "Could not connect to server: ", 0 },
+        { "nested too deep", Response::json (juce::String::repeatedString ("[", 200000)), "Invalid server response", 200 },
         { "oversized", Response::json (juce::String::repeatedString (" ", AuthManager::kMaxReplyBytes + 1)),
           "Server response was too large.", 200 },
     };
