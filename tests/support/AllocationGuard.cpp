@@ -1,0 +1,173 @@
+#include "support/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+
+// glibc's own allocator entry points: the replacements below count and then delegate to them.
+extern "C"
+{
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+    void __libc_free (void*);
+}
+
+namespace
+{
+    thread_local int audioThreadDepth = 0;
+    std::atomic<long> violations { 0 };
+    std::atomic<std::size_t> firstSize { 0 };
+
+    // With BRINDLESTAVE_ABORT_ON_AUDIO_ALLOCATION set, a violation aborts so that a debugger shows
+    // the allocating call.
+    const bool abortOnViolation = std::getenv ("BRINDLESTAVE_ABORT_ON_AUDIO_ALLOCATION") != nullptr;
+
+    void noteViolation (std::size_t size) noexcept
+    {
+        if (audioThreadDepth == 0)
+            return;
+
+        if (violations.fetch_add (1) == 0)
+            firstSize.store (size);
+
+        if (abortOnViolation)
+            std::abort();
+    }
+
+    void* newOrThrow (std::size_t size)
+    {
+        noteViolation (size);
+
+        for (;;)
+        {
+            if (auto* memory = __libc_malloc (size == 0 ? 1 : size))
+                return memory;
+
+            if (auto handler = std::get_new_handler())
+                handler();
+            else
+                throw std::bad_alloc();
+        }
+    }
+
+    void* newAligned (std::size_t size, std::align_val_t alignment)
+    {
+        noteViolation (size);
+
+        if (auto* memory = __libc_memalign (static_cast<std::size_t> (alignment), size == 0 ? 1 : size))
+            return memory;
+
+        throw std::bad_alloc();
+    }
+
+    void release (void* memory) noexcept
+    {
+        if (memory == nullptr)
+            return;
+
+        noteViolation (0);
+        __libc_free (memory);
+    }
+}
+
+namespace AllocationGuard
+{
+    ScopedAudioThread::ScopedAudioThread()
+        : violationsAtStart (violations.load())
+    {
+        ++audioThreadDepth;
+    }
+
+    ScopedAudioThread::~ScopedAudioThread()
+    {
+        --audioThreadDepth;
+
+        const auto added = violations.load() - violationsAtStart;
+        if (audioThreadDepth == 0 && added > 0)
+            ADD_FAILURE() << added << " allocations or releases on a thread marked as in the audio"
+                          << " callback (first allocation size " << firstSize.load() << " bytes)";
+    }
+
+    long violationCount() { return violations.load(); }
+    std::size_t firstViolationSize() { return firstSize.load(); }
+}
+
+// C++ allocation: JUCE's objects and the standard containers.
+void* operator new (std::size_t size)                                    { return newOrThrow (size); }
+void* operator new[] (std::size_t size)                                  { return newOrThrow (size); }
+void* operator new (std::size_t size, std::align_val_t alignment)        { return newAligned (size, alignment); }
+void* operator new[] (std::size_t size, std::align_val_t alignment)      { return newAligned (size, alignment); }
+
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteViolation (size);
+    return __libc_malloc (size == 0 ? 1 : size);
+}
+
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteViolation (size);
+    return __libc_malloc (size == 0 ? 1 : size);
+}
+
+void operator delete (void* memory) noexcept                             { release (memory); }
+void operator delete[] (void* memory) noexcept                           { release (memory); }
+void operator delete (void* memory, std::size_t) noexcept                { release (memory); }
+void operator delete[] (void* memory, std::size_t) noexcept              { release (memory); }
+void operator delete (void* memory, const std::nothrow_t&) noexcept      { release (memory); }
+void operator delete[] (void* memory, const std::nothrow_t&) noexcept    { release (memory); }
+void operator delete (void* memory, std::align_val_t) noexcept           { release (memory); }
+void operator delete[] (void* memory, std::align_val_t) noexcept         { release (memory); }
+void operator delete (void* memory, std::size_t, std::align_val_t) noexcept   { release (memory); }
+void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept { release (memory); }
+
+// C allocation: JUCE's HeapBlock (behind Array, MidiBuffer and AudioBuffer) uses malloc directly.
+extern "C"
+{
+    void* malloc (std::size_t size)
+    {
+        noteViolation (size);
+        return __libc_malloc (size);
+    }
+
+    void* calloc (std::size_t count, std::size_t size)
+    {
+        noteViolation (count * size);
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* memory, std::size_t size)
+    {
+        noteViolation (size);
+        return __libc_realloc (memory, size);
+    }
+
+    void* memalign (std::size_t alignment, std::size_t size)
+    {
+        noteViolation (size);
+        return __libc_memalign (alignment, size);
+    }
+
+    void* aligned_alloc (std::size_t alignment, std::size_t size)
+    {
+        noteViolation (size);
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+    {
+        noteViolation (size);
+        *result = __libc_memalign (alignment, size);
+        return *result != nullptr ? 0 : ENOMEM;
+    }
+
+    void free (void* memory)
+    {
+        release (memory);
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+
+/** The test binary replaces the global operator new and delete. While a thread is marked as
+    running the audio callback, every allocation or release on it is counted as a violation, so a
+    test fails when real-time code allocates. The program itself is not affected. */
+namespace AllocationGuard
+{
+    /** Marks the calling thread as "in audio callback" for the lifetime of the object and fails
+        the current test when that thread allocated or freed memory meanwhile. Nesting is allowed. */
+    class ScopedAudioThread
+    {
+    public:
+        ScopedAudioThread();
+        ~ScopedAudioThread();
+
+        ScopedAudioThread (const ScopedAudioThread&) = delete;
+        ScopedAudioThread& operator= (const ScopedAudioThread&) = delete;
+
+    private:
+        long violationsAtStart;
+    };
+
+    /** Allocations and releases counted on marked threads since the process started. */
+    long violationCount();
+
+    /** Size of the first allocation counted as a violation (0 when none or a release). */
+    std::size_t firstViolationSize();
+}
