@@ -97,8 +97,11 @@ void BuiltInTrackSynthVoice::startMelodic (double frequency)
     for (int i = 0; i < numPartials; ++i)
     {
         const bool used = i < preset.count && preset.ratios[(size_t) i] > 0.0;
+        const auto increment = used ? twoPi * preset.ratios[(size_t) i] * frequency / sr : 0.0;
         partialAmp[(size_t) i] = used ? preset.levels[(size_t) i] : 0.0;
-        partialInc[(size_t) i] = used ? twoPi * preset.ratios[(size_t) i] * frequency / sr : 0.0;
+        partialInc[(size_t) i] = increment;
+        partialTurnSin[(size_t) i] = std::sin (increment);
+        partialTurnCos[(size_t) i] = std::cos (increment);
     }
 
     partialCount = preset.count;
@@ -212,10 +215,30 @@ double BuiltInTrackSynthVoice::nextMelodicValue()
         if (partialInc[i] == 0.0)
             continue;
 
-        value += std::sin (partialPhase[i]) * partialAmp[i];
-        partialPhase[i] = wrapPhase (partialPhase[i] + partialInc[i]);
+        const auto s = partialSin[i], c = partialCos[i];
+        value += s * partialAmp[i];
+        partialSin[i] = s * partialTurnCos[i] + c * partialTurnSin[i];
+        partialCos[i] = c * partialTurnCos[i] - s * partialTurnSin[i];
     }
     return value;
+}
+
+void BuiltInTrackSynthVoice::keepPhasesOnTheCircle()
+{
+    for (size_t i = 0; i < (size_t) numPartials; ++i)
+    {
+        const auto radius = std::sqrt (partialSin[i] * partialSin[i] + partialCos[i] * partialCos[i]);
+        if (radius > 0.0)
+        {
+            partialSin[i] /= radius;
+            partialCos[i] /= radius;
+        }
+        else
+        {
+            partialSin[i] = 0.0;
+            partialCos[i] = 1.0;
+        }
+    }
 }
 
 double BuiltInTrackSynthVoice::nextDrumValue()
@@ -241,7 +264,7 @@ void BuiltInTrackSynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, 
     for (int sample = startSample; sample < startSample + numSamples; ++sample)
     {
         if (! stepEnvelope())
-            return;
+            break;
 
         const auto value = drumMode ? nextDrumValue() : nextMelodicValue();
         const auto out = static_cast<float> (value * level * velocity * outputGain);
@@ -249,6 +272,9 @@ void BuiltInTrackSynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, 
         for (int channel = 0; channel < numChannels; ++channel)
             buffer.addSample (channel, sample, out);
     }
+
+    if (! drumMode)
+        keepPhasesOnTheCircle();
 }
 
 namespace BuiltInTrackSynth

@@ -42,6 +42,8 @@ private:
     /** One envelope step; false when the release has ended the note. */
     bool stepEnvelope();
     double nextMelodicValue();
+    /** Rounding moves the turned points off the unit circle over time: put them back. */
+    void keepPhasesOnTheCircle();
     double nextDrumValue();
 
     int stage = idle;
@@ -56,8 +58,13 @@ private:
     bool drumMode = false;
     int partialCount = 4;
     std::array<double, numPartials> partialAmp { 0.5, 0.22, 0.1, 0.06, 0.03, 0.015 };
-    std::array<double, numPartials> partialPhase {};
+    // Each partial's phase is kept as a point on the unit circle and turned by its increment
+    // every sample: the same sine as sin(phase), at a fraction of the cost.
+    std::array<double, numPartials> partialSin {};
+    std::array<double, numPartials> partialCos { 1, 1, 1, 1, 1, 1 };
     std::array<double, numPartials> partialInc {};
+    std::array<double, numPartials> partialTurnSin {};
+    std::array<double, numPartials> partialTurnCos {};
     double outputGain = 0.72;
     double drumPhase = 0.0;
     double drumFreq = 120.0;

@@ -101,7 +101,9 @@ TEST (FallbackSynth, TestTonePlaysASineOfTheGivenNoteLengthAndGain)
         EXPECT_EQ (out.getMagnitude (0, c.length, out.getNumSamples() - c.length), 0.0f) << c.note;
         EXPECT_EQ (out.getSample (0, c.length / 2), out.getSample (1, c.length / 2)) << c.note;
         if (c.hz < 20000.0)
+        {
             EXPECT_NEAR (toneMagnitude (out, 0, 0, c.length, c.hz, kRate), c.level, c.level * 0.05) << c.note;
+        }
         EXPECT_FALSE (synth.isTestToneRunning());
     }
 }

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "audio/AudibleTracks.h"
+#include "audio/ReservedMidiBuffer.h"
+#include "audio/RealtimeSnapshot.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class MusicProject;
+struct MusicTrack;
+class TransportState;
+
+/** Turns the notes of the song's MIDI clips into MIDI for one audio block at a time: one buffer
+    per track, with sample offsets inside the block.
+
+    The message thread publishes the song (and the audible tracks) without ever making the audio
+    thread wait; publication also reserves every buffer the audio thread will need, so generating
+    a block never allocates. The sequencer remembers the notes still sounding (with their pitch and
+    channel) so that it chases notes after a seek, ends every note that stops being part of the song
+    while it sounds, and ends all notes when playback stops or jumps. */
+class MidiSequencer
+{
+public:
+    /** Room kept in each track's buffer for events the engine adds (live input). */
+    static constexpr int liveEventReserve = 512;
+
+    /** The MIDI of one block: a buffer per track index of the published song, owned by the
+        sequencer and valid until the next generateBlock. */
+    class BlockMidi
+    {
+    public:
+        int getNumTracks() const noexcept { return numTracks; }
+        /** The track's buffer, or null for an index outside the song. */
+        ReservedMidiBuffer* forTrack (int trackIndex) noexcept;
+        /** Empties every track's buffer. */
+        void clear() noexcept;
+
+    private:
+        friend class MidiSequencer;
+        std::vector<ReservedMidiBuffer>* buffers = nullptr;
+        int numTracks = 0;
+    };
+
+    MidiSequencer();
+    ~MidiSequencer();
+
+    /** Set by the owner before audio runs; null counts as a stopped transport. */
+    void setTransport (TransportState* transportToUse) noexcept { transport.store (transportToUse); }
+
+    /** Message thread: publishes a copy of the song for the following blocks. */
+    void updateProjectSnapshot (const MusicProject& project);
+
+    /** Message thread: only these tracks produce events from now on (an empty list: none). */
+    void setActiveTrackIndices (const std::vector<int>& trackIndices);
+
+    /** Audio thread: the events of the block that starts at startTick (the playhead read at the
+        start of the callback) and lasts numSamples samples. Never allocates or waits. */
+    BlockMidi& generateBlock (int startTick, int numSamples, double sampleRate);
+
+    /** Appends the track's bank, program, volume, pan and expression set-up at offset 0 (nothing for
+        plug-in instruments, no program change on channel 10). */
+    static void addTrackSetupEvents (const MusicTrack& track, juce::MidiBuffer& buffer);
+
+    /** The MIDI channel the track's notes use: 1 for plug-in instruments, else its own 1..16. */
+    static int trackChannel (const MusicTrack& track);
+
+private:
+    struct SoundingNote
+    {
+        int track;
+        std::uint64_t key;
+        int pitch;
+        int channel;
+    };
+
+    /** Everything the audio thread writes while generating, sized by the message thread. */
+    struct Storage
+    {
+        std::vector<SoundingNote> sounding, next;
+        std::vector<ReservedMidiBuffer> outputs;
+        std::vector<char> setupSent;
+        std::vector<char> continuing;   // per planned note, cleared again within each block
+    };
+
+    struct PlannedNote
+    {
+        int start, end;   // absolute ticks
+        std::uint64_t key;
+        int pitch, velocity;
+    };
+
+    struct PlannedTrack
+    {
+        int channel = 1;
+        int firstNote = 0, numNotes = 0;   // range in Plan::notes, in clip and note order
+        juce::MidiBuffer setup;
+    };
+
+    /** A published song, reduced to what playback needs, plus storage the audio thread adopts
+        when its own is too small. */
+    struct Plan
+    {
+        std::vector<PlannedTrack> tracks;
+        std::vector<PlannedNote> notes;
+        std::vector<std::pair<std::uint64_t, int>> keys;   // per track range (as notes), sorted by key
+        // What the audio thread's storage must hold; never smaller than in the plan before, so
+        // notes still sounding from an older plan always fit.
+        size_t soundingCapacity = 0;
+        std::vector<int> noteBound;       // by track index
+        std::vector<size_t> outputEvents; // by track index
+        Storage spare;
+    };
+
+    static void buildPlan (Plan& plan, const MusicProject& project, const Plan* previous);
+    int findNote (const Plan& plan, int track, std::uint64_t key) const;
+
+    void adoptStorage (Plan& plan);
+    void endAllSounding();
+    void resetPlaybackState();
+    void generateTrack (const Plan& plan, int track, int startTick, int endTick, double ticksPerSample,
+                        int numSamples, size_t& cursor);
+
+    RealtimeSnapshot<Plan> plans;
+    RealtimeSnapshot<AudibleTracks> audibleTracks;
+    std::atomic<TransportState*> transport { nullptr };
+
+    // Audio thread only.
+    Storage live;
+    BlockMidi block;
+    int lastBlockStartTick = -1;
+    int lastBlockEndTick = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (MidiSequencer)
+};

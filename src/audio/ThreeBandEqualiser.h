@@ -1,0 +1,38 @@
+#pragma once
+
+#include "model/EffectRecords.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+/** The three-band equaliser of a channel strip and of the master bus: low shelf, peak and high
+    shelf over channels 0 and 1. New settings are computed into the bands' existing coefficient
+    objects, so changing them never allocates and may happen on the audio thread. */
+class ThreeBandEqualiser
+{
+public:
+    ThreeBandEqualiser();
+
+    /** Message thread, no block running: prepares the bands for two channels at this rate and
+        recomputes them from the stored settings. */
+    void prepare (double sampleRate, int blockSize);
+    void reset();
+
+    /** Stores the settings and computes all three bands (enabled or not). Frequencies are used
+        within 20 Hz..20 kHz (and below the Nyquist frequency), Q within 0.1..10 and gains within
+        -18..+18 dB; a gain that is not a number counts as 0 dB. */
+    void setParams (const TrackEQParams& params);
+    const TrackEQParams& getParams() const noexcept { return params; }
+
+    /** Runs the enabled bands over channels 0 and 1 when the equaliser is enabled and prepared. */
+    void process (juce::AudioBuffer<float>& buffer, int numSamples);
+
+private:
+    using Band = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+
+    void computeCoefficients();
+
+    double sampleRate = 44100.0;
+    bool prepared = false;
+    TrackEQParams params;
+    Band low, mid, high;
+};
