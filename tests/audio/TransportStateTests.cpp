@@ -194,15 +194,15 @@ TEST (TransportState, SeeksAndStopsDuringAdvanceAreNeverLost)
     while (blocks.load() < 1000)
         std::this_thread::yield();
 
-    // Consecutive seeks alternate between two regions far apart, so a lost seek leaves the
-    // playhead outside the range just after its target.
+    // Consecutive seeks alternate between two regions a billion ticks apart, so a lost seek
+    // leaves the playhead in the other region (however far the audio thread ran meanwhile).
     int lost = 0;
     for (int i = 1; i <= 200000; ++i)
     {
         const int target = (i % 2) * 1000000000 + (i % 1000) * 100000;
         transport.seek (target);
         const auto now = transport.getPlayheadTick();
-        if (now < target || now >= target + 100000)
+        if (now < target || now >= target + 500000000)
             ++lost;
 
         if (i % 100 == 0)
