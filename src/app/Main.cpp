@@ -1,9 +1,13 @@
 #include "app/Main.h"
 
 #include "app/AppBrand.h"
+#include "app/ButtonCursorInstaller.h"
 #include "app/CommandLine.h"
+#include "app/CommandLineHandler.h"
+#include "app/CrashLog.h"
 #include "app/DesktopIntegration.h"
 #include "app/InstanceHandover.h"
+#include "app/JapaneseLookAndFeel.h"
 #include "app/MainWindow.h"
 
 #include <iostream>
@@ -23,6 +27,8 @@ KestrelmoorApp::KestrelmoorApp() = default;
 KestrelmoorApp::~KestrelmoorApp()
 {
     mainWindow.reset();
+    cursorInstaller.reset();
+    lookAndFeel.reset();
     if (juce::Logger::getCurrentLogger() == logger.get())
         juce::Logger::setCurrentLogger (nullptr);
     logger.reset();
@@ -79,11 +85,20 @@ void KestrelmoorApp::initialise (const juce::String& commandLine)
     juce::Logger::setCurrentLogger (logger.get());
     juce::Logger::writeToLog ("=== Application starting ===");
 
+    CrashLog::install();
+
     if (runHeadlessMode (commandLine))
         return;
 
+    lookAndFeel = std::make_unique<JapaneseLookAndFeel>();
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+    cursorInstaller = std::make_unique<ButtonCursorInstaller>();
+    juce::Desktop::getInstance().addGlobalMouseListener (cursorInstaller.get());
+
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + "  " + getApplicationVersion());
     DesktopIntegration::installForCurrentUser (juce::File::getSpecialLocation (juce::File::currentExecutableFile));
+
+    handleCommandLine (commandLine);
 }
 
 bool KestrelmoorApp::runHeadlessMode (const juce::String& commandLine)
@@ -106,6 +121,9 @@ bool KestrelmoorApp::runHeadlessMode (const juce::String& commandLine)
 void KestrelmoorApp::shutdown()
 {
     mainWindow.reset();
+    cursorInstaller.reset();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    lookAndFeel.reset();
     instanceHandover.reset();
     juce::Logger::setCurrentLogger (nullptr);
     logger.reset();
@@ -115,8 +133,15 @@ void KestrelmoorApp::anotherInstanceStarted (const juce::String& commandLine)
 {
     juce::Logger::writeToLog ("[App] Command line handed over by another launch ("
                               + juce::String (commandLine.length()) + " characters)");
+    handleCommandLine (commandLine);
     if (mainWindow != nullptr)
         mainWindow->toFront (true);
+}
+
+void KestrelmoorApp::handleCommandLine (const juce::String& commandLine)
+{
+    if (mainWindow != nullptr)
+        CommandLineHandler::handle (*mainWindow, commandLine);
 }
 
 void KestrelmoorApp::systemRequestedQuit()

@@ -2,7 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class ButtonCursorInstaller;
 class InstanceHandover;
+class JapaneseLookAndFeel;
 class MainWindow;
 
 /** The application object: decides at start whether the process runs with a window or headless,
@@ -22,6 +24,10 @@ public:
     void anotherInstanceStarted (const juce::String& commandLine) override;
     void systemRequestedQuit() override;
 
+    /** Acts on a command line of the windowed program (sign-in, project, settings page, staging
+        switches, snapshots); ignored without a main window. */
+    void handleCommandLine (const juce::String& commandLine);
+
 private:
     /** False when another instance took this launch's command line and this process should end. */
     bool claimSingleInstance (const juce::String& commandLine);
@@ -31,6 +37,8 @@ private:
 
     std::unique_ptr<InstanceHandover> instanceHandover;
     std::unique_ptr<juce::FileLogger> logger;
+    std::unique_ptr<JapaneseLookAndFeel> lookAndFeel;
+    std::unique_ptr<ButtonCursorInstaller> cursorInstaller;
     std::unique_ptr<MainWindow> mainWindow;
 
     JUCE_DECLARE_NON_COPYABLE (KestrelmoorApp)

@@ -2,7 +2,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The program's one main window; its content is the main component. */
+class MainComponent;
+
+/** The program's one top-level window: a 40-pixel title bar of our own (drawn by the default
+    look-and-feel), the main component as its content, the alpha-preview notice until the user has
+    acknowledged it once, and the question about unsaved changes before quitting. */
 class MainWindow : public juce::DocumentWindow
 {
 public:
@@ -13,6 +17,13 @@ public:
     /** Asks to quit; the program ends only when the user agrees. */
     void requestClose();
 
+    /** The content, when it is the main component (always, except while the window is torn down). */
+    MainComponent* getMainComponent() const;
+
+    static constexpr int kTitleBarHeight = 40;
+
 private:
+    void showAlphaNoticeIfNeeded();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

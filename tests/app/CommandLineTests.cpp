@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 using CommandLine::HeadlessMode;
@@ -59,4 +61,155 @@ TEST (CommandLine, InspectValuesAreTakenAsTypedFromTheirOwnSwitch)
     EXPECT_EQ (CommandLine::extractInspectPluginUiArg ("--inspect-plugin=Report --inspect-plugin-ui=EditorX"), "EditorX");
     EXPECT_EQ (CommandLine::extractInspectPluginArg ("--inspect-plugin=a=b"), "a=b");
     EXPECT_EQ (CommandLine::extractInspectPluginArg ("--inspect-plugin-ui=only"), "");
+}
+
+TEST (CommandLine, SignInTokensComeFromSwitchesAndSignInUrls)
+{
+    struct Case
+    {
+        const char* argument;
+        const char* token;
+    };
+
+    const Case cases[] = {
+        { "--auth-token=abc.def", "abc.def" },
+        { "--TOKEN= spaced ", "spaced" },
+        { "\"--jwt=quoted\"", "quoted" },
+        { "--token=", "" },
+        { "brindlestave://auth?token=&jwt=second", "second" },
+        { "\"brindlestave://auth?token=a%2Bb%20c\"", "a+b c" },
+        { "kestrelmoor://cb?DesktopTOKEN=legacy", "legacy" },
+        { "yarrowgates://cb?state=1&auth_token=t9", "t9" },
+        { "https://example.test/cb?x=1&token=any-scheme", "any-scheme" },
+        { "https://example.test/cb?code=1", "" },
+        { "otherapp://cb?token=unknown-scheme-without-marker", "unknown-scheme-without-marker" },
+        { "otherapp://cb?code=1", "" },
+        { "/songs/a.tesk", "" },
+        { "", "" },
+        // A token must not be able to break out of the header it is sent in.
+        { "--token=abc\r\nX-Injected: 1", "" },
+        { "brindlestave://auth?token=abc%0D%0AX-Injected:%201", "" },
+        { "brindlestave://auth?token=tab%09inside", "" },
+        { "brindlestave://auth?token=del%7F", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.argument);
+        EXPECT_EQ (CommandLine::getAuthTokenFromArgument (juce::String::fromUTF8 (c.argument)), juce::String (c.token));
+    }
+
+    EXPECT_EQ (CommandLine::findAuthToken ("--settings plugins --jwt=tok --token=later"), "tok");
+    EXPECT_EQ (CommandLine::findAuthToken ("brindlestave://auth?state=1&desktopToken=abc"), "abc");
+    EXPECT_EQ (CommandLine::findAuthToken ("--settings plugins"), "");
+}
+
+TEST (CommandLine, ProjectPathsNeedTheirExtensionUnlessNamedBySwitch)
+{
+    struct Case
+    {
+        const char* argument;
+        const char* path;
+    };
+
+    const Case cases[] = {
+        { "/songs/a.tesk", "/songs/a.tesk" },
+        { "/songs/A.TESK", "/songs/A.TESK" },
+        { "\"/my songs/b c.tesk\"", "/my songs/b c.tesk" },
+        { "/songs/a.mid", "" },
+        { "--project=/songs/a.mid", "/songs/a.mid" },
+        { "--OPEN=\"/my songs/x.txt\"", "/my songs/x.txt" },
+        { "--project=", "" },
+        { "relative.tesk", "" },
+        { "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.argument);
+        const auto file = CommandLine::getProjectFileFromArgument (c.argument);
+        EXPECT_EQ (file == juce::File() ? juce::String() : file.getFullPathName(), juce::String (c.path));
+    }
+}
+
+TEST (CommandLine, OnlyTheFirstExistingProjectOfALineOpens)
+{
+    auto folder = TestSupport::freshFolder ("command-line-projects");
+    auto spaced = folder.getChildFile ("my song.tesk");
+    auto second = folder.getChildFile ("second.tesk");
+    auto plain = folder.getChildFile ("plain.txt");
+    for (auto& f : { spaced, second, plain })
+        ASSERT_TRUE (f.replaceWithText ("{}"));
+
+    const auto quoted = "\"" + spaced.getFullPathName() + "\"";
+    EXPECT_EQ (CommandLine::findProjectFile (quoted), spaced);
+    EXPECT_EQ (CommandLine::findProjectFile (spaced.getFullPathName()), spaced);   // a path with a blank, unquoted, as the desktop hands it over
+    EXPECT_EQ (CommandLine::findProjectFile (folder.getChildFile ("missing.tesk").getFullPathName() + " " + second.getFullPathName()
+                                             + " " + quoted),
+               second);
+    EXPECT_EQ (CommandLine::findProjectFile (plain.getFullPathName()), juce::File());
+    EXPECT_EQ (CommandLine::findProjectFile ("--open=" + plain.getFullPathName()), plain);
+}
+
+TEST (CommandLine, SettingsPagesByNameNumberAndSwitch)
+{
+    struct Name
+    {
+        const char* name;
+        int page;
+    };
+
+    const Name names[] = {
+        { "", 0 }, { "audio", 0 }, { "MIDI", 0 }, { "audio/midi", 0 }, { "asio", 0 },
+        { "plugins", 1 }, { "VST", 1 }, { " \"general\" ", 2 }, { "AI", 2 }, { "Shortcuts", 3 }, { "keys", 3 },
+        { "2", 2 }, { "7", 3 }, { "003", 3 }, { "001", 1 }, { "99999999999999999999", 3 },
+        { "-1", 0 }, { "xyz", 0 },
+    };
+    for (const auto& n : names)
+    {
+        SCOPED_TRACE (n.name);
+        EXPECT_EQ (CommandLine::settingsTabIndexFromName (n.name), n.page);
+    }
+
+    struct Line
+    {
+        const char* line;
+        int page;
+    };
+
+    const Line lines[] = {
+        { "--settings", 0 },
+        { "--settings plugins", 1 },
+        { "--Open-Settings \"shortcuts\"", 3 },
+        { "--settings --ai-card-demo", 0 },
+        { "--settings-tab=7", 3 },
+        { "--settings-tab=-1", 0 },
+        { "--settings-tab=xyz", 0 },
+        { "--settings-tab=", 0 },
+        { "--open-settings=Shortcuts", 3 },
+        { "--settings=AI", 2 },
+        { "\"--settings=general\"", 2 },
+        { "/songs/a.tesk --settings=vst --settings=ai", 1 },
+        { "/songs/a.tesk", -1 },
+        { "--settingsx", -1 },
+    };
+    for (const auto& l : lines)
+    {
+        SCOPED_TRACE (l.line);
+        EXPECT_EQ (CommandLine::findSettingsPage (l.line), l.page);
+    }
+}
+
+TEST (CommandLine, StagingSwitchesAreFoundAnywhereAndSnapshotsNeedAPath)
+{
+    using Switch = CommandLine::StagingSwitch;
+
+    EXPECT_EQ (CommandLine::findStagingSwitches ("--detach-panels --AI-CARD-DEMO"),
+               (std::vector<Switch> { Switch::aiCardDemo, Switch::detachPanels }));
+    EXPECT_EQ (CommandLine::findStagingSwitches ("\"/songs/--update-demo/a.tesk\""), (std::vector<Switch> { Switch::updateDemo }));
+    EXPECT_TRUE (CommandLine::findStagingSwitches ("--settings plugins").empty());
+
+    EXPECT_EQ (CommandLine::findUiShotPath ("--collapse-inspector \"--ui-shot=/tmp/my shot.png\""), "/tmp/my shot.png");
+    EXPECT_EQ (CommandLine::findUiShotPath ("--UI-SHOT=/tmp/a.png --ui-shot=/tmp/b.png"), "/tmp/a.png");
+    EXPECT_EQ (CommandLine::findUiShotPath ("--ui-shot="), "");
 }

@@ -6,23 +6,6 @@
 
 namespace
 {
-    using Environment = std::map<std::string, std::string>;
-
-    // The environment of a launch whose HOME and XDG folders lie under `root`.
-    Environment launchEnvironment (const juce::File& root, bool ownDataFolder)
-    {
-        root.getChildFile ("run").createDirectory();
-        ::chmod (root.getChildFile ("run").getFullPathName().toRawUTF8(), 0700);
-        return {
-            { "HOME", root.getChildFile ("home").getFullPathName().toStdString() },
-            { "XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toStdString() },
-            { "XDG_DATA_HOME", root.getChildFile ("share").getFullPathName().toStdString() },
-            { "XDG_RUNTIME_DIR", root.getChildFile ("run").getFullPathName().toStdString() },
-            { "TMPDIR", root.getChildFile ("home").getFullPathName().toStdString() },
-            { "BRINDLESTAVE_APPDATA", ownDataFolder ? root.getChildFile ("data").getFullPathName().toStdString() : "" },
-        };
-    }
-
     int countOf (const juce::String& text, const juce::String& part)
     {
         int count = 0;
@@ -45,7 +28,7 @@ TEST (Startup, LogIsCutToOneMebibyteOnALineBoundaryAndOpensWithTheFirstMessage)
     ASSERT_TRUE (log.replaceWithData (big.getData(), big.getDataSize()));
 
     auto result = TestSupport::runProcess ({ TestSupport::appBinary().getFullPathName(), "--export-smoke-test" },
-                                           launchEnvironment (root, true), 60000);
+                                           TestSupport::launchEnvironment (root, true), 60000);
     ASSERT_FALSE (result.timedOut);
 
     const auto text = log.loadFileAsString();
@@ -61,7 +44,7 @@ TEST (Startup, HeadlessModesNotYetBuiltFailLoudly)
     for (auto* argument : { "--inspect-plugin=Nothing", "--inspect-plugin-ui=Nothing" })
     {
         auto result = TestSupport::runProcess ({ TestSupport::appBinary().getFullPathName(), argument },
-                                               launchEnvironment (root, true), 60000);
+                                               TestSupport::launchEnvironment (root, true), 60000);
         EXPECT_EQ (result.exitCode, 1) << argument << ": " << result.output;
     }
 }
@@ -72,7 +55,7 @@ TEST (Startup, WindowedProgramStartsAndASecondLaunchHandsOverItsCommandLine)
         GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
 
     auto root = TestSupport::freshFolder ("startup-window");
-    const auto environment = launchEnvironment (root, false);
+    const auto environment = TestSupport::launchEnvironment (root, false);
     const auto log = root.getChildFile ("share/Brindlestave/brindlestave.log");
     const auto app = TestSupport::appBinary().getFullPathName();
 

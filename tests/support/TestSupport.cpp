@@ -1,8 +1,10 @@
 #include "support/TestSupport.h"
 
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cerrno>
+#include <dlfcn.h>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -72,6 +74,20 @@ namespace TestSupport
             posix_spawn_file_actions_destroy (&actions);
             return rc == 0 ? pid : -1;
         }
+    }
+
+    std::map<std::string, std::string> launchEnvironment (const juce::File& root, bool ownDataFolder)
+    {
+        root.getChildFile ("run").createDirectory();
+        ::chmod (root.getChildFile ("run").getFullPathName().toRawUTF8(), 0700);
+        return {
+            { "HOME", root.getChildFile ("home").getFullPathName().toStdString() },
+            { "XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toStdString() },
+            { "XDG_DATA_HOME", root.getChildFile ("share").getFullPathName().toStdString() },
+            { "XDG_RUNTIME_DIR", root.getChildFile ("run").getFullPathName().toStdString() },
+            { "TMPDIR", root.getChildFile ("home").getFullPathName().toStdString() },
+            { "BRINDLESTAVE_APPDATA", ownDataFolder ? root.getChildFile ("data").getFullPathName().toStdString() : "" },
+        };
     }
 
     juce::File processRoot()
@@ -218,6 +234,27 @@ namespace TestSupport
     {
         const char* display = std::getenv ("DISPLAY");
         return display != nullptr && *display != 0;
+    }
+
+    bool enableInProcessWindows()
+    {
+        if (! hasDisplay())
+            return false;
+
+        static const bool ready = []
+        {
+            juce::Desktop::getInstance().getDisplays();   // opens the display and loads Xlib
+
+            using ErrorHandler = int (*) (void*, void*);
+            using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+            auto* xlib = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+            auto* setHandler = xlib != nullptr ? (SetErrorHandler) ::dlsym (xlib, "XSetErrorHandler") : nullptr;
+            if (setHandler == nullptr)
+                return false;
+            setHandler ([] (void*, void*) { return 0; });
+            return true;
+        }();
+        return ready;
     }
 
     bool waitUntil (const std::function<bool()>& condition, int timeoutMs)

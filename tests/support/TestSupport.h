@@ -62,11 +62,21 @@ namespace TestSupport
         int processId = -1;
     };
 
+    /** The environment of a launch of the built program whose HOME and XDG folders lie under
+        `root` (home, config, share, run); the data folder is root/data when ownDataFolder is set
+        (which also lets the launch run beside another instance), else share/Brindlestave. */
+    std::map<std::string, std::string> launchEnvironment (const juce::File& root, bool ownDataFolder);
+
     /** The built program. */
     juce::File appBinary();
 
     /** True when an X display is available (the test command runs everything under Xvfb). */
     bool hasDisplay();
+
+    /** Lets this process open real windows: like the application, it then ignores the harmless X
+        errors that JUCE's window set-up provokes (outside an application JUCE installs no handler,
+        and Xlib's default one ends the process). False without a display. */
+    bool enableInProcessWindows();
 
     /** Polls `condition` every 20 ms until it holds or timeoutMs passed. */
     bool waitUntil (const std::function<bool()>& condition, int timeoutMs);

@@ -1,0 +1,118 @@
+#include "app/CommandLineHandler.h"
+
+#include "app/CommandLine.h"
+#include "app/L10n.h"
+#include "app/MainWindow.h"
+#include "app/WindowSnapshot.h"
+#include "main/MainComponent.h"
+
+namespace CommandLineHandler
+{
+    namespace
+    {
+        using SafeMain = juce::Component::SafePointer<MainComponent>;
+
+        constexpr int kStagingDelayMs = 700;
+        constexpr int kSnapshotDelayMs = 2000;
+
+        // The token itself never reaches the log.
+        void confirmSignIn (MainWindow& window, const juce::String& token)
+        {
+            juce::Logger::writeToLog ("[Auth] Desktop login callback received.");
+
+            const auto message = L10n::text ("A sign-in request was received from the browser.",
+                                             "ブラウザからサインイン要求を受け取りました。")
+                               + "\n"
+                               + L10n::text ("Only continue if you just signed in on the website yourself.",
+                                             "自分でWebサイトからサインインした直後の場合のみ続行してください。");
+
+            auto options = juce::MessageBoxOptions()
+                               .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                               .withTitle (L10n::text ("Confirm Sign-In", "サインインの確認"))
+                               .withMessage (message)
+                               .withButton (L10n::text ("Sign In", "サインイン"))
+                               .withButton (L10n::text ("Cancel", "キャンセル"))
+                               .withAssociatedComponent (&window);
+
+            juce::AlertWindow::showAsync (options, [token] (int result)
+            {
+                if (result != 1)
+                {
+                    juce::Logger::writeToLog ("[Auth] Desktop login callback declined by user.");
+                    return;
+                }
+                juce::ignoreUnused (token);
+            });
+        }
+
+        void runStagingSwitch (MainComponent& main, CommandLine::StagingSwitch which)
+        {
+            using Switch = CommandLine::StagingSwitch;
+            switch (which)
+            {
+                case Switch::updateDemo:        main.debugStageUpdateAvailable(); break;
+                case Switch::exportDialogDemo:  main.showAudioExportDialog(); break;
+                case Switch::collapseInspector: main.setInspectorCollapsed (true); break;
+                case Switch::detachPanels:
+                {
+                    SafeMain safeMain (&main);
+                    main.toggleAIPanelDetached();
+                    if (safeMain != nullptr)
+                        safeMain->toggleLowerPanelDetached();
+                    break;
+                }
+                // These stage the assistant panel, which is not built yet.
+                case Switch::aiCardDemo:
+                case Switch::aiBusyDemo:
+                case Switch::instrumentsTab:
+                case Switch::modelDialogDemo:
+                    break;
+            }
+        }
+
+        void scheduleStagingSwitch (MainComponent& main, CommandLine::StagingSwitch which)
+        {
+            auto run = [safeMain = SafeMain (&main), which]
+            {
+                if (safeMain != nullptr)
+                    runStagingSwitch (*safeMain, which);
+            };
+
+            if (which == CommandLine::StagingSwitch::aiCardDemo)
+                juce::MessageManager::callAsync (std::move (run));
+            else
+                juce::Timer::callAfterDelay (kStagingDelayMs, std::move (run));
+        }
+    }
+
+    void handle (MainWindow& window, const juce::String& commandLine)
+    {
+        auto* main = window.getMainComponent();
+        if (main == nullptr)
+            return;
+
+        if (const auto token = CommandLine::findAuthToken (commandLine); token.isNotEmpty())
+            confirmSignIn (window, token);
+
+        if (const auto page = CommandLine::findSettingsPage (commandLine); page >= 0)
+        {
+            juce::MessageManager::callAsync ([safeMain = SafeMain (main), page]
+            {
+                if (safeMain != nullptr)
+                    safeMain->showSettingsDialog (page, nullptr);
+            });
+        }
+
+        for (auto which : CommandLine::findStagingSwitches (commandLine))
+            scheduleStagingSwitch (*main, which);
+
+        if (const auto path = CommandLine::findUiShotPath (commandLine); path.isNotEmpty())
+        {
+            const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+            juce::Timer::callAfterDelay (kSnapshotDelayMs, [safeMain = SafeMain (main), target]
+            {
+                WindowSnapshot::saveOpenWindows (target, safeMain.getComponent());
+            });
+        }
+    }
+}
