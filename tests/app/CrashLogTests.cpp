@@ -15,14 +15,6 @@ namespace
         const auto length = CrashLog::formatCrashHeader (utc, offset, buffer, sizeof (buffer));
         return juce::String (buffer, length);
     }
-
-    int countOf (const juce::String& text, const juce::String& part)
-    {
-        int count = 0;
-        for (int i = text.indexOf (part); i >= 0; i = text.indexOf (i + 1, part))
-            ++count;
-        return count;
-    }
 }
 
 TEST (CrashLog, HeaderDatesTheCrashOnTheTwelveHourClock)
@@ -107,12 +99,12 @@ TEST (CrashLog, AFatalSignalAppendsADatedBacktraceBlockPerCrash)
 
         const auto text = crashLog.loadFileAsString();
         EXPECT_TRUE (text.startsWith (previous)) << "blocks are appended";
-        EXPECT_EQ (countOf (text, "==== Crash "), crash);
+        EXPECT_EQ (TestSupport::countOf (text, "==== Crash "), crash);
 
         const auto block = text.substring (previous.length());
         EXPECT_TRUE (block.startsWith ("==== Crash "));
         EXPECT_TRUE (block.endsWith ("\r\n\r\n"));
-        EXPECT_EQ (countOf (block, "\n"), countOf (block, "\r\n")) << "every line ends in CR LF";
-        EXPECT_GE (countOf (block, "Brindlestave("), 3) << "frames of the program itself:\n" << block;
+        EXPECT_EQ (TestSupport::countOf (block, "\n"), TestSupport::countOf (block, "\r\n")) << "every line ends in CR LF";
+        EXPECT_GE (TestSupport::countOf (block, "Brindlestave("), 3) << "frames of the program itself:\n" << block;
     }
 }

@@ -4,17 +4,6 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
-    int countOf (const juce::String& text, const juce::String& part)
-    {
-        int count = 0;
-        for (int i = text.indexOf (part); i >= 0; i = text.indexOf (i + 1, part))
-            ++count;
-        return count;
-    }
-}
-
 TEST (Startup, LogIsCutToOneMebibyteOnALineBoundaryAndOpensWithTheFirstMessage)
 {
     auto root = TestSupport::freshFolder ("startup-log");
@@ -74,11 +63,11 @@ TEST (Startup, WindowedProgramStartsAndASecondLaunchHandsOverItsCommandLine)
                           + juce::String (handedOver.length()) + " characters)";
     EXPECT_TRUE (TestSupport::waitUntil ([&] { return log.loadFileAsString().contains (expected); }, 10000))
         << log.loadFileAsString();
-    EXPECT_EQ (countOf (log.loadFileAsString(), "=== Application starting ==="), 1);
+    EXPECT_EQ (TestSupport::countOf (log.loadFileAsString(), "=== Application starting ==="), 1);
     EXPECT_TRUE (first.isRunning());
 
     // The self-checks run beside the window instead of being handed to it.
     auto check = TestSupport::runProcess ({ app, "--project-smoke-test" }, environment, 60000);
-    EXPECT_EQ (countOf (log.loadFileAsString(), "=== Application starting ==="), 2);
+    EXPECT_EQ (TestSupport::countOf (log.loadFileAsString(), "=== Application starting ==="), 2);
     EXPECT_FALSE (log.loadFileAsString().contains ("(20 characters)"));
 }

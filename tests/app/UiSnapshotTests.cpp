@@ -37,14 +37,6 @@ namespace
     {
         return juce::ImageFileFormat::loadFrom (file);
     }
-
-    int countOf (const juce::String& text, const juce::String& part)
-    {
-        int count = 0;
-        for (int i = text.indexOf (part); i >= 0; i = text.indexOf (i + 1, part))
-            ++count;
-        return count;
-    }
 }
 
 TEST (UiSnapshot, MainWindowIsWrittenAloneWithItsTitleBar)
@@ -118,12 +110,12 @@ TEST (UiSnapshot, SignInRequestsAreConfirmedAndTheirTokenNeverLogged)
                                           launch.environment);
     ASSERT_TRUE (TestSupport::waitUntil ([&] { return launch.root.getChildFile ("shot-2.png").existsAsFile(); }, 30000))
         << "the confirmation is open beside the main window\n" << launch.log();
-    EXPECT_EQ (countOf (launch.log(), "[Auth] Desktop login callback received."), 1);
+    EXPECT_EQ (TestSupport::countOf (launch.log(), "[Auth] Desktop login callback received."), 1);
 
     // The program started as the browser's link handler hands the link to the running one.
     const auto second = TestSupport::runProcess ({ app, "brindlestave://auth?token=SECOND-SECRET-TOKEN" }, launch.environment, 30000);
     EXPECT_EQ (second.exitCode, 0) << second.output;
-    EXPECT_TRUE (TestSupport::waitUntil ([&] { return countOf (launch.log(), "[Auth] Desktop login callback received.") == 2; }, 10000))
+    EXPECT_TRUE (TestSupport::waitUntil ([&] { return TestSupport::countOf (launch.log(), "[Auth] Desktop login callback received.") == 2; }, 10000))
         << launch.log();
 
     const auto log = launch.log();

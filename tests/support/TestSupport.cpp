@@ -236,6 +236,14 @@ namespace TestSupport
         return display != nullptr && *display != 0;
     }
 
+    int countOf (const juce::String& text, const juce::String& part)
+    {
+        int count = 0;
+        for (int i = text.indexOf (part); i >= 0; i = text.indexOf (i + 1, part))
+            ++count;
+        return count;
+    }
+
     bool enableInProcessWindows()
     {
         if (! hasDisplay())

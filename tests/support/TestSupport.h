@@ -78,6 +78,9 @@ namespace TestSupport
         and Xlib's default one ends the process). False without a display. */
     bool enableInProcessWindows();
 
+    /** How often `part` occurs in `text` (overlapping occurrences count). */
+    int countOf (const juce::String& text, const juce::String& part);
+
     /** Polls `condition` every 20 ms until it holds or timeoutMs passed. */
     bool waitUntil (const std::function<bool()>& condition, int timeoutMs);
 
