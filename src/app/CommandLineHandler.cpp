@@ -16,7 +16,7 @@ namespace CommandLineHandler
         constexpr int kSnapshotDelayMs = 2000;
 
         // The token itself never reaches the log.
-        void confirmSignIn (MainWindow& window, const juce::String& token)
+        void confirmSignIn (MainWindow& window, MainComponent& main, const juce::String& token)
         {
             juce::Logger::writeToLog ("[Auth] Desktop login callback received.");
 
@@ -34,14 +34,21 @@ namespace CommandLineHandler
                                .withButton (L10n::text ("Cancel", "キャンセル"))
                                .withAssociatedComponent (&window);
 
-            juce::AlertWindow::showAsync (options, [token] (int result)
+            juce::AlertWindow::showAsync (options, [safeMain = SafeMain (&main), token] (int result)
             {
                 if (result != 1)
                 {
                     juce::Logger::writeToLog ("[Auth] Desktop login callback declined by user.");
                     return;
                 }
-                juce::ignoreUnused (token);
+                if (safeMain == nullptr)
+                    return;
+
+                safeMain->getAuthManager().adoptWebAuthTokenAsync (token, [] (const AuthManager::AuthResult& outcome)
+                {
+                    juce::Logger::writeToLog (outcome.success ? juce::String ("[Auth] Desktop login callback verified.")
+                                                              : "[Auth] Desktop login callback failed: " + outcome.error);
+                });
             });
         }
 
@@ -92,7 +99,7 @@ namespace CommandLineHandler
             return;
 
         if (const auto token = CommandLine::findAuthToken (commandLine); token.isNotEmpty())
-            confirmSignIn (window, token);
+            confirmSignIn (window, *main, token);
 
         if (const auto page = CommandLine::findSettingsPage (commandLine); page >= 0)
         {

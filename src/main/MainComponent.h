@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/AuthManager.h"
 #include "app/CrashSaveCopy.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,6 +24,9 @@ public:
         Called from the crash handler: takes no lock and allocates nothing. */
     static void emergencySaveOnCrash();
 
+    /** The client of the user's account with the vendor's service. */
+    AuthManager& getAuthManager() { return authManager; }
+
     // Commands of panels and dialogs that are not built yet; each does nothing until its panel lands.
 
     /** Opens the settings dialog at a page (0 audio and MIDI, 1 plug-ins, 2 general, 3 shortcuts);
@@ -45,6 +49,7 @@ public:
     void toggleLowerPanelDetached();
 
 private:
+    AuthManager authManager;
     CrashSaveCopy crashSaveCopy;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
