@@ -10,4 +10,8 @@ namespace CrashRecovery
 
     /** The crash-recovery file in the data folder. */
     juce::File recoveryFile();
+
+    /** The recovery file to offer: the one in `dataFolder`, or when none exists there the one in
+        `programFolder`; empty when that file is missing or shorter than 8 bytes. */
+    juce::File findRecoveryCandidate (const juce::File& dataFolder, const juce::File& programFolder);
 }

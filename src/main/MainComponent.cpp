@@ -12,6 +12,7 @@ std::atomic<MainComponent*> MainComponent::instanceForCrashSave { nullptr };
 MainComponent::MainComponent()
     : crashSaveCopy (CrashRecovery::recoveryFile())
 {
+    refreshCrashSaveCopy();
     instanceForCrashSave = this;
     setSize (1600, 994);
 }
@@ -20,6 +21,11 @@ MainComponent::~MainComponent()
 {
     auto* self = this;
     instanceForCrashSave.compare_exchange_strong (self, nullptr);
+}
+
+void MainComponent::refreshCrashSaveCopy()
+{
+    crashSaveCopy.publish (project.toJson());
 }
 
 void MainComponent::emergencySaveOnCrash()

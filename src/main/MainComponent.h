@@ -2,6 +2,7 @@
 
 #include "ai/AuthManager.h"
 #include "app/CrashSaveCopy.h"
+#include "model/MusicProject.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -49,6 +50,10 @@ public:
     void toggleLowerPanelDetached();
 
 private:
+    /** Serialises the open song for the crash handler; every change of the song must call it. */
+    void refreshCrashSaveCopy();
+
+    MusicProject project;
     AuthManager authManager;
     CrashSaveCopy crashSaveCopy;
 

@@ -1,5 +1,7 @@
 #include "app/CrashLog.h"
+#include "app/CrashRecovery.h"
 #include "app/CrashSaveCopy.h"
+#include "model/MusicProject.h"
 
 #include "support/TestSupport.h"
 
@@ -76,7 +78,7 @@ TEST (CrashSaveCopy, WritesOnlyTheLatestPublishedCopy)
     EXPECT_FALSE (unwritable.writeNow());
 }
 
-TEST (CrashLog, AFatalSignalAppendsADatedBacktraceBlockPerCrash)
+TEST (CrashLog, AFatalSignalAppendsADatedBacktraceBlockPerCrashAndLeavesTheSongBehind)
 {
     if (! TestSupport::hasDisplay())
         GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
@@ -84,6 +86,7 @@ TEST (CrashLog, AFatalSignalAppendsADatedBacktraceBlockPerCrash)
     const auto root = TestSupport::freshFolder ("crash-log");
     const auto environment = TestSupport::launchEnvironment (root, true);
     const auto crashLog = root.getChildFile ("data/brindlestave-crash.log");
+    const auto recovery = root.getChildFile ("data").getChildFile (CrashRecovery::kRecoveryFileName);
 
     for (int crash = 1; crash <= 2; ++crash)
     {
@@ -106,5 +109,44 @@ TEST (CrashLog, AFatalSignalAppendsADatedBacktraceBlockPerCrash)
         EXPECT_TRUE (block.endsWith ("\r\n\r\n"));
         EXPECT_EQ (TestSupport::countOf (block, "\n"), TestSupport::countOf (block, "\r\n")) << "every line ends in CR LF";
         EXPECT_GE (TestSupport::countOf (block, "Brindlestave("), 3) << "frames of the program itself:\n" << block;
+
+        MusicProject recovered;
+        ASSERT_TRUE (recovered.fromJson (recovery.loadFileAsString())) << "the open song is left in the recovery file";
+        EXPECT_EQ (recovered.tracks.size(), MusicProject().tracks.size());
+        recovery.deleteFile();
+    }
+}
+
+TEST (CrashRecovery, TheDataFolderCopyIsOfferedFirstAndTinyFilesNever)
+{
+    struct Case
+    {
+        int dataBytes;      // -1: no file
+        int programBytes;
+        const char* offered; // "data", "program" or ""
+    };
+
+    const Case cases[] = {
+        { 8, 8, "data" },
+        { 7, 100, "" },      // a tiny file in the data folder hides the other one
+        { -1, 8, "program" },
+        { -1, 7, "" },
+        { -1, -1, "" },
+        { 100, -1, "data" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.dataBytes) + "/" + juce::String (c.programBytes));
+        const auto data = TestSupport::freshFolder ("recovery-data");
+        const auto program = TestSupport::freshFolder ("recovery-program");
+        for (auto [folder, bytes] : { std::pair { data, c.dataBytes }, std::pair { program, c.programBytes } })
+            if (bytes >= 0)
+                ASSERT_TRUE (folder.getChildFile (CrashRecovery::kRecoveryFileName).replaceWithText (juce::String::repeatedString ("x", bytes)));
+
+        const auto found = CrashRecovery::findRecoveryCandidate (data, program);
+        const juce::String expected (c.offered);
+        EXPECT_EQ (found, expected.isEmpty() ? juce::File()
+                                             : (expected == "data" ? data : program).getChildFile (CrashRecovery::kRecoveryFileName));
     }
 }
