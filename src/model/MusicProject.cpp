@@ -1,7 +1,7 @@
 #include "model/MusicProject.h"
 
-#include "model/ProjectUndoManager.h"
 #include "model/SafeJson.h"
+#include "model/ProjectUndoManager.h"
 #include "model/TickMath.h"
 #include "model/VarHelper.h"
 
@@ -333,7 +333,7 @@ bool MusicProject::sanitizeInPlace()
 
 juce::String MusicProject::toJson() const
 {
-    return juce::JSON::toString (sanitizedCopy().toVar(), true, 15);
+    return SafeJson::toString (sanitizedCopy().toVar());
 }
 
 //==============================================================================

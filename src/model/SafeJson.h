@@ -2,18 +2,24 @@
 
 #include <juce_core/juce_core.h>
 
-// JSON parsing for files the user or a crash may have damaged. The framework's parser recurses
-// once per nesting level and accumulates integer digits without an overflow check, so text is
-// screened first: too deep a nesting or too long a number is refused before it is parsed.
+// The JSON reader and writer of every file the program keeps. The text is exactly the framework's
+// one-line JSON (juce::JSON::toString with everything on one line) and the reader builds the same
+// juce::var trees as juce::JSON::parse for such text, but both are several times faster, and the
+// reader is safe on damaged input: it refuses nesting deeper than kMaxDepth instead of recursing
+// without bound, reads integers too large for 64 bits as doubles instead of overflowing, joins
+// escaped UTF-16 surrogate pairs into one character (so text outside the Basic Multilingual
+// Plane, such as emoji, survives a save and load), and replaces invalid UTF-8 and unpaired
+// surrogates with U+FFFD.
 namespace SafeJson
 {
     /** Deeper than any file of ours: the song file nests about eight levels. */
     inline constexpr int kMaxDepth = 64;
 
-    /** The parsed value, or a void var when the text is empty, not JSON, nested deeper than
-        kMaxDepth or holds a number with more than 18 integer digits or 9 exponent digits. */
+    /** The value of a text holding one JSON object or array (white space around it allowed), or a
+        void var when the text is empty, malformed, followed by anything but white space, or nested
+        deeper than kMaxDepth. */
     juce::var parse (const juce::String& text);
 
-    /** True when the text passes the screen that parse() applies before parsing. */
-    bool isWithinLimits (const juce::String& text);
+    /** One line of JSON, byte for byte what juce::JSON::toString (value, true) writes. */
+    juce::String toString (const juce::var& value);
 }

@@ -62,6 +62,7 @@ namespace
         project.snapGridTicks = -1;
         project.markers.push_back ({ 1920, juce::String::fromUTF8 ("サビ \"chorus\"") });
         project.agentMetadata.model = "some-model";
+        project.tracks[1].name = juce::String::fromUTF8 ("\xF0\x9F\x8E\xB8 Riff");
 
         auto& track = project.tracks[0];
         track.instrument = { "vst3", "Grand", "plugin-id", "Bright", 12, 3, 5, 0, 1, juce::MemoryBlock ("state", 5) };
@@ -107,6 +108,7 @@ TEST (ProjectFileFormat, LoaderAppliesDefaultsClampsLegacyKeysAndTheLoopRule)
     const Case cases[] = {
         { "ppq below range", song (R"("ppq":10)"), [] (auto& p) { return juce::String (p.ppq); }, "24" },
         { "ppq as absurd double", song (R"("ppq":1e300)"), [] (auto& p) { return juce::String (p.ppq); }, "9600" },
+        { "ppq beyond 64 bits", song (R"("ppq":123456789012345678901234)"), [] (auto& p) { return juce::String (p.ppq); }, "9600" },
         { "ppq as text", song (R"("ppq":"96 ticks")"), [] (auto& p) { return juce::String (p.ppq); }, "96" },
         { "tempo above range", song (R"("tempoBpm":500)"), [] (auto& p) { return juce::String (p.tempoBpm); }, "300" },
         { "tempo null", song (R"("tempoBpm":null)"), [] (auto& p) { return juce::String (p.tempoBpm); }, "20" },
@@ -180,7 +182,6 @@ TEST (ProjectFileFormat, FailedLoadLeavesTheDocumentAndItsHistoryUntouched)
         R"({"version":"1","ppq":480,"tempoBpm":120})",
         R"({"version":"1","ppq":480,"tempoBpm":120,"tracks":{}})",
         R"({"version":"1","ppq":480,"tempoBpm":120,"tracks":[] )",
-        song (R"("ppq":123456789012345678901234)"),
         juce::String::repeatedString ("[", 100000),
         song (R"("tracks":[)" + repeatedList ("0", 10001) + "]"),
     };
@@ -201,7 +202,7 @@ TEST (ProjectFileFormat, FailedLoadLeavesTheDocumentAndItsHistoryUntouched)
 TEST (ProjectFileFormat, DeeplyNestedValuesInsideASongAreRefusedWithoutRecursingIntoThem)
 {
     const auto deep = juce::String::repeatedString ("{\"a\":", 200000) + "1" + juce::String::repeatedString ("}", 200000);
-    EXPECT_FALSE (SafeJson::isWithinLimits (deep));
+    EXPECT_TRUE (SafeJson::parse (deep).isVoid());
 
     MusicProject project;
     EXPECT_FALSE (project.fromJson (songWithTrack ("\"name\":" + deep)));
@@ -229,6 +230,7 @@ TEST (ProjectFileFormat, WriteReadWriteGivesTheSameText)
     EXPECT_EQ (copy.tabs.at (1).trackIndices, (std::vector<int> { 2, 0 }));
     EXPECT_EQ (copy.activeTabIndex, 1);
     EXPECT_EQ (copy.agentMetadata.model, "some-model");
+    EXPECT_EQ (copy.tracks[1].name, juce::String::fromUTF8 ("\xF0\x9F\x8E\xB8 Riff"));
 }
 
 TEST (ProjectFileFormat, WriterOmitsConditionalKeysAndKeepsTheKeyOrder)
