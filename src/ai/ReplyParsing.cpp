@@ -1,0 +1,254 @@
+#include "ai/ReplyParsing.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace ReplyParsing
+{
+    namespace
+    {
+        bool isDigit (juce::juce_wchar c)   { return c >= '0' && c <= '9'; }
+    }
+
+    juce::String trimCodeFence (const juce::String& text)
+    {
+        auto result = text.trim();
+        if (! result.startsWith ("```"))
+            return result;
+
+        const auto lineFeed = result.indexOfChar ('\n');
+        if (lineFeed >= 0)
+            result = result.substring (lineFeed + 1);
+
+        if (result.endsWith ("```"))
+            result = result.dropLastCharacters (3);
+
+        return result.trim();
+    }
+
+    juce::String normalizeNewlines (const juce::String& text)
+    {
+        // One pass over the UTF-8 bytes: juce::String::replace rescans from the start after every
+        // replacement, which is quadratic in the number of line ends.
+        const auto* bytes = text.toRawUTF8();
+        std::string result;
+        result.reserve (text.getNumBytesAsUTF8());
+        for (; *bytes != 0; ++bytes)
+        {
+            if (*bytes != '\r')
+                result += *bytes;
+            else if (bytes[1] != '\n')
+                result += '\n';
+        }
+        return juce::String::fromUTF8 (result.data(), (int) result.size());
+    }
+
+    juce::String normalizeMusicRole (juce::String role)
+    {
+        role = role.trim().toLowerCase();
+
+        if (role == "drum" || role == "percussion" || role == "kit")                       return "drums";
+        if (role == "lead" || role == "solo" || role == "topline")                         return "melody";
+        if (role == "keys" || role == "piano" || role == "harmony" || role == "chord")     return "chords";
+        if (role == "pads" || role == "atmosphere" || role == "ambient")                   return "pad";
+        if (role == "sub" || role == "lowend")                                             return "bass";
+
+        for (auto* canonical : { "drums", "bass", "chords", "pad", "melody", "other" })
+            if (role == canonical)
+                return role;
+
+        return "melody";
+    }
+
+    juce::String stripCompactQuotes (juce::String text)
+    {
+        text = text.trim();
+        if (text == "\"" || text == "'")
+            return {};
+
+        if (text.length() >= 2)
+        {
+            const auto first = text[0];
+            const auto last = text[text.length() - 1];
+            if ((first == '"' || first == '\'') && first == last)
+                text = text.substring (1, text.length() - 1).trim();
+        }
+        return text;
+    }
+
+    juce::String normalizeCompactTextValue (const juce::String& text)
+    {
+        return stripCompactQuotes (text).replaceCharacter ('_', ' ');
+    }
+
+    int keyNameToRootNote (const juce::String& name)
+    {
+        static const std::pair<const char*, int> kRoots[] = {
+            { "C", 0 }, { "C#", 1 }, { "DB", 1 }, { "D", 2 }, { "D#", 3 }, { "EB", 3 }, { "E", 4 },
+            { "F", 5 }, { "F#", 6 }, { "GB", 6 }, { "G", 7 }, { "G#", 8 }, { "AB", 8 }, { "A", 9 },
+            { "A#", 10 }, { "BB", 10 }, { "B", 11 }
+        };
+
+        const auto key = name.trim().toUpperCase();
+        for (const auto& [root, pitchClass] : kRoots)
+            if (key == root)
+                return pitchClass;
+        return -1;
+    }
+
+    juce::var parseScalar (const juce::String& text)
+    {
+        const auto value = text.trim();
+        if (value.isEmpty() || value == "null")
+            return {};
+        if (value == "true")
+            return true;
+        if (value == "false")
+            return false;
+
+        auto p = value.getCharPointer();
+        const auto first = p.getAndAdvance();
+        auto numeric = isDigit (first) || first == '+' || first == '-' || first == '.';
+        auto points = first == '.' ? 1 : 0;
+        while (numeric && ! p.isEmpty())
+        {
+            const auto c = p.getAndAdvance();
+            if (c == '.')
+                numeric = ++points <= 1;
+            else
+                numeric = isDigit (c);
+        }
+
+        if (numeric)
+            return points == 0 ? juce::var (readInt (value)) : juce::var (readDecimal (value));
+
+        if (value.length() >= 2 && (first == '"' || first == '\'') && value.getLastCharacter() == first)
+            return value.substring (1, value.length() - 1);
+
+        return value;
+    }
+
+    std::map<juce::String, juce::String> parseCompactKvTokens (const juce::StringArray& tokens, int startIndex)
+    {
+        std::map<juce::String, juce::String> values;
+
+        for (int i = juce::jmax (0, startIndex); i < tokens.size(); ++i)
+        {
+            const auto token = tokens[i].trim();
+            const auto equals = token.indexOfChar ('=');
+            if (equals <= 0)
+                continue;
+
+            const auto key = token.substring (0, equals).trim().toLowerCase();
+            auto value = token.substring (equals + 1).trim();
+
+            if (value.startsWithChar ('"') || value.startsWithChar ('\''))
+            {
+                // A quoted value cut at a space takes the following tokens up to its closing quote.
+                const auto quote = value[0];
+                juce::StringArray parts (value);
+                auto last = value.getLastCharacter();
+                while (last != quote && i + 1 < tokens.size())
+                {
+                    parts.add (tokens[++i].trim());
+                    last = parts[parts.size() - 1].getLastCharacter();
+                }
+                value = parts.joinIntoString (" ");
+            }
+
+            if (key.isNotEmpty())
+                values[key] = stripCompactQuotes (value);
+        }
+
+        return values;
+    }
+
+    juce::String lookupCompactKey (const std::map<juce::String, juce::String>& values, const char* key)
+    {
+        const auto found = values.find (key);
+        return found != values.end() ? found->second.trim() : juce::String();
+    }
+
+    int readInt (const juce::String& text)
+    {
+        auto p = text.getCharPointer().findEndOfWhitespace();
+
+        const auto negative = *p == '-';
+        if (*p == '-' || *p == '+')
+            ++p;
+
+        // Accumulate towards the sign's own limit so that the most negative int is reachable.
+        constexpr std::int64_t limit = (std::int64_t) std::numeric_limits<int>::max() + 1;
+        std::int64_t magnitude = 0;
+        while (isDigit (*p))
+        {
+            magnitude = juce::jmin (limit, magnitude * 10 + (*p - '0'));
+            ++p;
+        }
+
+        const auto value = negative ? -magnitude : magnitude;
+        return (int) juce::jlimit<std::int64_t> (std::numeric_limits<int>::min(),
+                                                 std::numeric_limits<int>::max(), value);
+    }
+
+    double readDecimal (const juce::String& text)
+    {
+        auto p = text.getCharPointer().findEndOfWhitespace();
+
+        std::string number;
+        if (*p == '-' || *p == '+')
+            number += (char) p.getAndAdvance();
+
+        auto digits = 0;
+        while (isDigit (*p))   { number += (char) p.getAndAdvance(); ++digits; }
+        if (*p == '.')
+        {
+            number += (char) p.getAndAdvance();
+            while (isDigit (*p))   { number += (char) p.getAndAdvance(); ++digits; }
+        }
+        if (digits == 0)
+            return 0.0;
+
+        if (*p == 'e' || *p == 'E')
+        {
+            auto exponent = p;
+            std::string exponentText (1, 'e');
+            ++exponent;
+            if (*exponent == '-' || *exponent == '+')
+                exponentText += (char) exponent.getAndAdvance();
+            if (isDigit (*exponent))
+            {
+                while (isDigit (*exponent))
+                    exponentText += (char) exponent.getAndAdvance();
+                number += exponentText;
+            }
+        }
+
+        const auto negative = number[0] == '-';
+        const auto begin = number.data() + ((number[0] == '-' || number[0] == '+') ? 1 : 0);
+        double value = 0.0;
+        const auto [end, error] = std::from_chars (begin, number.data() + number.size(), value);
+        juce::ignoreUnused (end);
+        if (error != std::errc())
+            return 0.0;
+        return negative ? -value : value;
+    }
+
+    juce::var makeDetails (std::initializer_list<std::pair<const char*, juce::var>> properties)
+    {
+        auto* object = new juce::DynamicObject();
+        for (const auto& [name, value] : properties)
+            object->setProperty (name, value);
+        return juce::var (object);
+    }
+
+    std::int64_t roundTicks (double ticks)
+    {
+        if (std::isnan (ticks))
+            return 0;
+        const auto limited = juce::jlimit ((double) -kMaxTick, (double) kMaxTick, ticks);
+        return (std::int64_t) std::round (limited);
+    }
+}
