@@ -1,0 +1,65 @@
+#include "ai/SafeJson.h"
+
+#include <gtest/gtest.h>
+
+TEST (SafeJson, AcceptsWhatTheFrameworkParserReadsAndRefusesWhatItCannot)
+{
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+        bool frameworkIsSafe;   // the framework's own parser may be called to compare
+    };
+
+    const Case cases[] = {
+        { R"({"a": [1, -2, 3.5, 1e3, -  4, true, false, null, "s", 'q', {}]})", true, true },
+        { R"(  [ "\u00e9\n\"" , 0 ] trailing prose is never read)", true, true },
+        { R"({"a": 1,})", true, true },           // the framework accepts trailing commas
+        { R"([1,])", true, true },
+        { "[]", true, true },
+        { R"({'a': 1})", false, true },           // property names need double quotes
+        { R"({"": 1})", false, true },            // empty property names are invalid
+        { "[1 2]", false, true },
+        { "[tru]", false, true },
+        { "[1e]", false, true },
+        { "[1.5.2]", false, true },
+        { "[01x]", false, true },
+        { R"(["\u0000"])", false, true },
+        { R"(["\uZZZZ"])", false, true },
+        { R"(["open)", false, true },
+        { "x [1]", false, true },
+        { "\"text\"", false, true },
+        { "", false, true },
+        { "[-x]", false, false },                 // the framework reads garbage here
+        { "[-", false, false },                   // and past the end of the text here
+        { "[1234567890123456789]", false, false },
+        { "[123456789012345678]", true, true },
+        { "[1e1234567890]", false, false },
+        { "[1e000000000123456789]", true, true }, // leading zeros of an exponent do not count
+        { "[1.00000000000000000000000000001]", true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (SafeJson::isSafeToParse (c.text), c.accepted);
+        EXPECT_EQ (SafeJson::parse (c.text).isVoid(), ! c.accepted);
+        if (c.frameworkIsSafe)
+        {
+            EXPECT_EQ (juce::JSON::parse (juce::String (c.text)).isVoid(), ! c.accepted);
+        }
+    }
+}
+
+TEST (SafeJson, NestingIsLimited)
+{
+    const auto nested = [] (int depth)
+    {
+        return juce::String::repeatedString ("[", depth) + juce::String::repeatedString ("]", depth);
+    };
+
+    EXPECT_TRUE (SafeJson::isSafeToParse (nested (SafeJson::kMaxDepth)));
+    EXPECT_FALSE (SafeJson::isSafeToParse (nested (SafeJson::kMaxDepth + 1)));
+    EXPECT_FALSE (SafeJson::isSafeToParse (nested (1000000)));
+    EXPECT_TRUE (SafeJson::isSafeToParse (R"({"a": [{"b": [[{"c": "[[[[[[[[[[[[[[[["}]]}]})"));
+}
