@@ -333,7 +333,7 @@ namespace
         bool place (const PhraseData& phrase, double offset)
         {
             const auto start = scale (offset);
-            if (start > (double) kMaxTick || placements >= kMaxPlacementsPerReply
+            if (start > (double) TickMath::kMaxTick || placements >= kMaxPlacementsPerReply
                 || notes + phrase.notes.size() > kMaxNotesPerReply)
                 return false;
 
@@ -341,7 +341,7 @@ namespace
             result.push_back ({ "ADD_CLIP",
                                 makeDetails ({ { "name", "Clip" },
                                                { "startTick", (int) roundTicks (start) },
-                                               { "lengthTick", (int) juce::jlimit<std::int64_t> (1, kMaxTick, roundTicks (scale ((double) phrase.length))) } }),
+                                               { "lengthTick", TickMath::clampLength (roundTicks (scale ((double) phrase.length))) } }),
                                 {}, {} });
             ++placements;
 
@@ -356,8 +356,8 @@ namespace
                     continue;
 
                 auto copy = source->clone();
-                copy->setProperty ("startTick", (int) juce::jlimit<std::int64_t> (0, kMaxTick, roundTicks (scale ((int) note["startTick"]))));
-                copy->setProperty ("durationTick", (int) juce::jlimit<std::int64_t> (1, kMaxTick, roundTicks (scale ((int) note["durationTick"]))));
+                copy->setProperty ("startTick", TickMath::clampTick (roundTicks (scale ((int) note["startTick"]))));
+                copy->setProperty ("durationTick", TickMath::clampLength (roundTicks (scale ((int) note["durationTick"]))));
                 copies.add (juce::var (copy.get()));
             }
             result.push_back ({ "ADD_NOTES", makeDetails ({ { "notes", copies } }), {}, {} });

@@ -1,6 +1,6 @@
 #include "ai/AISuggestionEngine.h"
 #include "ai/ReplyParsing.h"
-#include "ai/SafeJson.h"
+#include "ai/ReplyJson.h"
 
 using namespace ReplyParsing;
 
@@ -10,7 +10,7 @@ namespace
     // else from the first "[" to the last "]".
     juce::var parseReplyJson (const juce::String& reply)
     {
-        auto parsed = SafeJson::parse (reply);
+        auto parsed = ReplyJson::parse (reply);
         if (! parsed.isVoid())
             return parsed;
 
@@ -20,7 +20,7 @@ namespace
             const auto last = reply.lastIndexOfChar (close);
             if (first >= 0 && first < last)
             {
-                parsed = SafeJson::parse (reply.substring (first, last + 1));
+                parsed = ReplyJson::parse (reply.substring (first, last + 1));
                 if (! parsed.isVoid())
                     return parsed;
             }

@@ -48,11 +48,6 @@ namespace
         int velocityOffset = 0;
     };
 
-    int clampToInt (std::int64_t value)
-    {
-        return (int) juce::jlimit<std::int64_t> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), value);
-    }
-
     // The value of `key` in token `index`: "key=value", "keyvalue", or "key" followed by the value
     // as the next token (which is then consumed). Empty when the token is not this key's.
     juce::String keyValue (const juce::StringArray& tokens, int& index, const juce::String& key)
@@ -336,8 +331,8 @@ namespace
 
                 switch (lane)
                 {
-                    case 'r': note.position = clampToInt (juce::jmax<std::int64_t> (0, (isOffset ? note.position : 0) + number)); break;
-                    case 'd': note.duration = clampToInt (juce::jmax<std::int64_t> (1, (isOffset ? note.duration : 0) + number)); break;
+                    case 'r': note.position = TickMath::saturateToInt (juce::jmax<std::int64_t> (0, (isOffset ? note.position : 0) + number)); break;
+                    case 'd': note.duration = TickMath::saturateToInt (juce::jmax<std::int64_t> (1, (isOffset ? note.duration : 0) + number)); break;
                     case 'v': note.velocity = (int) juce::jlimit<std::int64_t> (1, 127, (isOffset ? note.velocity : 0) + number); break;
                     default:
                         note.pitch = isOffset ? (int) juce::jlimit<std::int64_t> (0, 127, note.pitch + number)
@@ -416,7 +411,7 @@ namespace
                                       + ", rescaled onto the project's ppq" + juce::String (targetPpq));
 
         const auto barQuarters = juce::jmax (0.25, numerator * 4.0 / juce::jmax (1, denominator));
-        const auto ticksPerBar = juce::jlimit<std::int64_t> (1, kMaxTick, roundTicks (targetPpq * barQuarters));
+        const auto ticksPerBar = (std::int64_t) TickMath::clampLength (roundTicks (targetPpq * barQuarters));
         const auto ticksPerStep = juce::jmax<std::int64_t> (1, ticksPerBar / juce::jmax (1, grid));
 
         auto placements = uses;
@@ -491,7 +486,7 @@ namespace
                 for (std::int64_t copy = 0; copy < use->count; ++copy)
                 {
                     const auto bar = (std::int64_t) use->startBar - 1 + lengthBars * copy;
-                    if (bar > kMaxTick / ticksPerBar
+                    if (bar > TickMath::kMaxTick / ticksPerBar
                         || emittedPlacements + trackPlacements >= kMaxPlacementsPerReply
                         || emittedNotes + trackNotes + (std::int64_t) notes.size() > kMaxNotesPerReply)
                         break;
@@ -499,7 +494,7 @@ namespace
                     clips.push_back ({ "ADD_CLIP",
                                        makeDetails ({ { "name", use->phraseId },
                                                       { "startTick", (int) (bar * ticksPerBar) },
-                                                      { "lengthTick", (int) juce::jlimit<std::int64_t> (1, kMaxTick, lengthBars * ticksPerBar) } }),
+                                                      { "lengthTick", TickMath::clampLength (lengthBars * ticksPerBar) } }),
                                        trackId, {} });
 
                     juce::Array<juce::var> noteList;
@@ -507,8 +502,8 @@ namespace
                     {
                         noteList.add (makeDetails ({
                             { "pitch", (int) juce::jlimit<std::int64_t> (0, 127, (std::int64_t) note.pitch + use->transpose) },
-                            { "startTick", (int) juce::jlimit<std::int64_t> (0, kMaxTick, note.position * ticksPerStep) },
-                            { "durationTick", (int) juce::jlimit<std::int64_t> (1, kMaxTick, note.duration * ticksPerStep) },
+                            { "startTick", TickMath::clampTick (note.position * ticksPerStep) },
+                            { "durationTick", TickMath::clampLength (note.duration * ticksPerStep) },
                             { "velocity", (int) juce::jlimit<std::int64_t> (1, 127, (std::int64_t) note.velocity + use->velocityOffset) } }));
                     }
                     clips.push_back ({ "ADD_NOTES", makeDetails ({ { "notes", noteList } }), trackId, {} });

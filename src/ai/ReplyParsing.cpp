@@ -248,7 +248,7 @@ namespace ReplyParsing
     {
         if (std::isnan (ticks))
             return 0;
-        const auto limited = juce::jlimit ((double) -kMaxTick, (double) kMaxTick, ticks);
+        const auto limited = juce::jlimit ((double) -TickMath::kMaxTick, (double) TickMath::kMaxTick, ticks);
         return (std::int64_t) std::round (limited);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TickMath.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -11,9 +13,6 @@
     Free functions without state; safe on any thread. */
 namespace ReplyParsing
 {
-    /** Largest tick any reply may produce; the song document clamps to the same range. */
-    constexpr std::int64_t kMaxTick = 536870911;
-
     // One reply is text nobody controls: these caps keep a hostile or runaway reply from making
     // millions of clips or notes. Sane replies stay far below them.
     constexpr int kMaxPlacementsPerReply = 4096;     // clips the score formats emit
@@ -61,6 +60,6 @@ namespace ReplyParsing
     /** A new object holding the given properties in order. */
     juce::var makeDetails (std::initializer_list<std::pair<const char*, juce::var>> properties);
 
-    /** Round half away from zero, then clamp into -kMaxTick..kMaxTick. */
+    /** Round half away from zero, then clamp into -TickMath::kMaxTick..TickMath::kMaxTick. */
     std::int64_t roundTicks (double ticks);
 }

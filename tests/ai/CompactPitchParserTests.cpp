@@ -246,7 +246,7 @@ TEST (CompactPitchParser, HugeCountsStartsAndRepliesStayWithinTheCaps)
     // Starts and lengths beyond the song are dropped or clamped instead of wrapping around.
     const auto far = parseCompact ("PPQ 24\nPH A LEN 2147483647\nN t2147483647 l2147483647\nEND\nUSE A t2147483647\nUSE A t1000", 9600);
     EXPECT_EQ (clipStarts (far), juce::StringArray ("400000"));
-    EXPECT_EQ ((int) findAction (far, "ADD_CLIP")->details["lengthTick"], kMaxTick);
+    EXPECT_EQ ((int) findAction (far, "ADD_CLIP")->details["lengthTick"], TickMath::kMaxTick);
     EXPECT_EQ (notesOf (far), juce::StringArray ("60@536870911/536870911 v100"));
 
     // Notes beyond the reply's note cap are not read.

@@ -274,8 +274,8 @@ TEST (LaneScoreParser, HugeCountsAndPositionsStayWithinTheSongAndTheCaps)
         if (suggestion.action != "ADD_CLIP")
             continue;
         ++clips;
-        EXPECT_LE ((int) suggestion.details["startTick"], kMaxTick);
-        EXPECT_LE ((int) suggestion.details["lengthTick"], kMaxTick);
+        EXPECT_LE ((int) suggestion.details["startTick"], TickMath::kMaxTick);
+        EXPECT_LE ((int) suggestion.details["lengthTick"], TickMath::kMaxTick);
     }
     EXPECT_GT (clips, 0);
     EXPECT_LT (clips, kMaxPlacementsPerReply);
@@ -285,7 +285,7 @@ TEST (LaneScoreParser, HugeCountsAndPositionsStayWithinTheSongAndTheCaps)
 
     // Positions, durations and bar sizes far beyond any song clamp instead of wrapping.
     const auto far = parseLanes ("@ ts2147483647/1 g1\nT M\nP A len2147483647\nr 2147483647\nd 99999999999\np 60");
-    EXPECT_EQ ((int) findAction (far, "ADD_CLIP")->details["lengthTick"], kMaxTick);
+    EXPECT_EQ ((int) findAction (far, "ADD_CLIP")->details["lengthTick"], TickMath::kMaxTick);
     EXPECT_EQ (notesOf (far), juce::StringArray ("60@536870911/536870911 v100"));
 
     // The placement cap holds over many lines.

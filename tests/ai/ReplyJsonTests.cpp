@@ -1,8 +1,8 @@
-#include "ai/SafeJson.h"
+#include "ai/ReplyJson.h"
 
 #include <gtest/gtest.h>
 
-TEST (SafeJson, AcceptsWhatTheFrameworkParserReadsAndRefusesWhatItCannot)
+TEST (ReplyJson, AcceptsWhatTheFrameworkParserReadsAndRefusesWhatItCannot)
 {
     struct Case
     {
@@ -42,8 +42,8 @@ TEST (SafeJson, AcceptsWhatTheFrameworkParserReadsAndRefusesWhatItCannot)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.text);
-        EXPECT_EQ (SafeJson::isSafeToParse (c.text), c.accepted);
-        EXPECT_EQ (SafeJson::parse (c.text).isVoid(), ! c.accepted);
+        EXPECT_EQ (ReplyJson::isWithinLimits (c.text), c.accepted);
+        EXPECT_EQ (ReplyJson::parse (c.text).isVoid(), ! c.accepted);
         if (c.frameworkIsSafe)
         {
             EXPECT_EQ (juce::JSON::parse (juce::String (c.text)).isVoid(), ! c.accepted);
@@ -51,15 +51,15 @@ TEST (SafeJson, AcceptsWhatTheFrameworkParserReadsAndRefusesWhatItCannot)
     }
 }
 
-TEST (SafeJson, NestingIsLimited)
+TEST (ReplyJson, NestingIsLimited)
 {
     const auto nested = [] (int depth)
     {
         return juce::String::repeatedString ("[", depth) + juce::String::repeatedString ("]", depth);
     };
 
-    EXPECT_TRUE (SafeJson::isSafeToParse (nested (SafeJson::kMaxDepth)));
-    EXPECT_FALSE (SafeJson::isSafeToParse (nested (SafeJson::kMaxDepth + 1)));
-    EXPECT_FALSE (SafeJson::isSafeToParse (nested (1000000)));
-    EXPECT_TRUE (SafeJson::isSafeToParse (R"({"a": [{"b": [[{"c": "[[[[[[[[[[[[[[[["}]]}]})"));
+    EXPECT_TRUE (ReplyJson::isWithinLimits (nested (ReplyJson::kMaxDepth)));
+    EXPECT_FALSE (ReplyJson::isWithinLimits (nested (ReplyJson::kMaxDepth + 1)));
+    EXPECT_FALSE (ReplyJson::isWithinLimits (nested (1000000)));
+    EXPECT_TRUE (ReplyJson::isWithinLimits (R"({"a": [{"b": [[{"c": "[[[[[[[[[[[[[[[["}]]}]})"));
 }

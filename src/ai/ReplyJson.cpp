@@ -1,17 +1,17 @@
-#include "ai/SafeJson.h"
+#include "ai/ReplyJson.h"
 
 #include <vector>
 
-namespace SafeJson
+namespace ReplyJson
 {
     namespace
     {
         // Walks the text exactly as juce::JSONParser (JUCE 7) reads it, iteratively, and stops at
         // the first place where the parser would fail or would misbehave.
-        class Preflight
+        class Screen
         {
         public:
-            explicit Preflight (const juce::String& text) : p (text.getCharPointer()) {}
+            explicit Screen (const juce::String& text) : p (text.getCharPointer()) {}
 
             bool run()
             {
@@ -228,14 +228,14 @@ namespace SafeJson
         };
     }
 
-    bool isSafeToParse (const juce::String& text)
+    bool isWithinLimits (const juce::String& text)
     {
-        return Preflight (text).run();
+        return Screen (text).run();
     }
 
     juce::var parse (const juce::String& text)
     {
-        if (! isSafeToParse (text))
+        if (! isWithinLimits (text))
             return {};
         return juce::JSON::parse (text);
     }
