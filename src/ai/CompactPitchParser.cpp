@@ -1,5 +1,6 @@
 #include "ai/AISuggestionEngine.h"
 #include "ai/ReplyParsing.h"
+#include "app/Utf8Text.h"
 
 #include <cmath>
 #include <map>
@@ -547,7 +548,7 @@ std::vector<AISuggestion> AISuggestionEngine::parseCompactPitchFormat (const juc
 {
     CompactScore score;
 
-    for (const auto& rawLine : juce::StringArray::fromLines (normalizeNewlines (trimCodeFence (text))))
+    for (const auto& rawLine : juce::StringArray::fromLines (normalizeNewlines (trimCodeFence (Utf8Text::repaired (text)))))
     {
         const auto line = rawLine.trim();
         if (line.isNotEmpty())

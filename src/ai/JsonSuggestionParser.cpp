@@ -1,6 +1,7 @@
 #include "ai/AISuggestionEngine.h"
 #include "ai/ReplyParsing.h"
 #include "ai/ReplyJson.h"
+#include "app/Utf8Text.h"
 
 using namespace ReplyParsing;
 
@@ -32,7 +33,7 @@ namespace
 std::vector<AISuggestion> AISuggestionEngine::parseJsonSuggestions (const juce::String& text)
 {
     // Line ends are normalised first so that a fence closed by old-Mac line ends is still removed.
-    const auto parsed = parseReplyJson (trimCodeFence (normalizeNewlines (text)));
+    const auto parsed = parseReplyJson (trimCodeFence (normalizeNewlines (Utf8Text::repaired (text))));
 
     const auto* list = parsed.isArray() ? parsed.getArray() : parsed["suggestions"].getArray();
     if (list == nullptr)

@@ -1,5 +1,6 @@
 #include "ai/AISuggestionEngine.h"
 #include "ai/ReplyParsing.h"
+#include "app/Utf8Text.h"
 
 #include <algorithm>
 #include <map>
@@ -566,7 +567,7 @@ std::vector<AISuggestion> AISuggestionEngine::parseLaneScoreFormat (const juce::
 {
     LaneScore score;
 
-    for (const auto& rawLine : juce::StringArray::fromLines (normalizeNewlines (trimCodeFence (text))))
+    for (const auto& rawLine : juce::StringArray::fromLines (normalizeNewlines (trimCodeFence (Utf8Text::repaired (text)))))
     {
         const auto line = rawLine.trim();
         if (line.isNotEmpty())

@@ -1,5 +1,6 @@
 #include "ai/AISuggestionEngine.h"
 #include "ai/ReplyParsing.h"
+#include "app/Utf8Text.h"
 
 #include <optional>
 
@@ -242,5 +243,5 @@ namespace
 
 std::vector<AISuggestion> AISuggestionEngine::parseMarkdownSuggestions (const juce::String& text)
 {
-    return MarkdownReader().read (locateDocument (normalizeNewlines (text)));
+    return MarkdownReader().read (locateDocument (normalizeNewlines (Utf8Text::repaired (text))));
 }

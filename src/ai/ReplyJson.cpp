@@ -1,5 +1,7 @@
 #include "ai/ReplyJson.h"
 
+#include "app/Utf8Text.h"
+
 #include <vector>
 
 namespace ReplyJson
@@ -230,13 +232,14 @@ namespace ReplyJson
 
     bool isWithinLimits (const juce::String& text)
     {
-        return Screen (text).run();
+        return Screen (Utf8Text::repaired (text)).run();
     }
 
     juce::var parse (const juce::String& text)
     {
-        if (! isWithinLimits (text))
+        const auto wellFormed = Utf8Text::repaired (text);
+        if (! Screen (wellFormed).run())
             return {};
-        return juce::JSON::parse (text);
+        return juce::JSON::parse (wellFormed);
     }
 }

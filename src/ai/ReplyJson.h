@@ -8,7 +8,8 @@
     That parser recurses once per nesting level, accumulates integer digits without an overflow
     check, reads a 32-bit exponent without one, and reads past the end of the text after a "-" that
     no digit follows. So the text is first walked with the parser's own grammar, without recursion,
-    and handed to it only when none of this can happen. (Files of our own go through SafeJson.) */
+    and handed to it only when none of this can happen. Malformed UTF-8 is repaired first
+    (Utf8Text). Files of our own go through SafeJson. */
 namespace ReplyJson
 {
     /** Deeper than any reply needs: a suggestion list nests about six levels. */
