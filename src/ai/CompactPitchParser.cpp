@@ -1,6 +1,5 @@
 #include "ai/AISuggestionEngine.h"
 #include "ai/ReplyParsing.h"
-#include "app/Utf8Text.h"
 
 #include <cmath>
 #include <map>
@@ -74,12 +73,8 @@ namespace
 
     struct CompactScore
     {
-        double tempo = 0.0;
-        int numerator = 0;
-        int denominator = 0;
+        ScoreHeader header;   // no metre unless the reply gives one
         int declaredPpq = 480;
-        juce::String keyText;
-        juce::String scaleText;
 
         int currentTrack = 1;
         bool phraseOpen = false;
@@ -117,23 +112,23 @@ namespace
             const auto values = parseCompactKvTokens (splitAtSpaces (rest, true), 0);
 
             if (const auto bpm = lookupCompactKey (values, "bpm"); bpm.isNotEmpty())
-                tempo = readDecimal (bpm);
+                header.tempo = readDecimal (bpm);
 
             auto signature = lookupCompactKey (values, "ts");
             if (signature.isEmpty())
                 signature = lookupCompactKey (values, "sig");
             if (const auto parts = juce::StringArray::fromTokens (signature, "/", ""); parts.size() >= 2)
             {
-                numerator = readInt (parts[0]);
-                denominator = readInt (parts[1]);
+                header.numerator = readInt (parts[0]);
+                header.denominator = readInt (parts[1]);
             }
 
             if (const auto ppq = lookupCompactKey (values, "ppq"); ppq.isNotEmpty())
                 declaredPpq = readInt (ppq) < 1 ? 480 : readInt (ppq);
             if (const auto key = lookupCompactKey (values, "key"); key.isNotEmpty())
-                keyText = key;
+                header.keyText = key;
             if (const auto scale = lookupCompactKey (values, "scale"); scale.isNotEmpty())
-                scaleText = scale.toLowerCase();
+                header.scaleText = scale.toLowerCase();
         }
 
         static void readInstrument (TrackMeta& meta, const juce::String& value)
@@ -281,14 +276,14 @@ namespace
         void readLine (const juce::String& line)
         {
             if (line.startsWith ("META "))                  readMeta (line.substring (5));
-            else if (line.startsWith ("BPM "))              tempo = readDecimal (line.substring (4));
+            else if (line.startsWith ("BPM "))              header.tempo = readDecimal (line.substring (4));
             else if (line.startsWith ("TS "))
             {
                 const auto tokens = splitAtSpaces (line.substring (3), false);
                 if (tokens.size() >= 2)
                 {
-                    numerator = readInt (tokens[0]);
-                    denominator = readInt (tokens[1]);
+                    header.numerator = readInt (tokens[0]);
+                    header.denominator = readInt (tokens[1]);
                 }
             }
             else if (line.startsWith ("PPQ "))
@@ -372,24 +367,7 @@ namespace
         std::vector<AISuggestion> result;
         const auto targetPpq = projectPpq >= 1 ? juce::jlimit (24, 9600, projectPpq) : 480;
 
-        if (tempo >= 20.0 && tempo <= 300.0)
-            result.push_back ({ "SET_TEMPO", makeDetails ({ { "bpm", tempo } }), {}, {} });
-
-        if (numerator >= 1 && numerator <= 16 && (denominator == 2 || denominator == 4 || denominator == 8 || denominator == 16))
-            result.push_back ({ "SET_TIME_SIGNATURE", makeDetails ({ { "numerator", numerator }, { "denominator", denominator } }), {}, {} });
-
-        if (keyText.isNotEmpty() || scaleText.isNotEmpty())
-        {
-            auto details = makeDetails ({});
-            const auto root = keyNameToRootNote (keyText);
-            if (root >= 0)
-                details.getDynamicObject()->setProperty ("keyRootNote", root);
-            else if (keyText.isNotEmpty())
-                details.getDynamicObject()->setProperty ("key", keyText);
-            if (scaleText.isNotEmpty())
-                details.getDynamicObject()->setProperty ("scale", scaleText);
-            result.push_back ({ "SET_KEY_SCALE", details, {}, {} });
-        }
+        appendHeaderActions (result, header);
 
         std::set<juce::String> placedPhrases;
         for (const auto& command : commands)
@@ -548,12 +526,8 @@ std::vector<AISuggestion> AISuggestionEngine::parseCompactPitchFormat (const juc
 {
     CompactScore score;
 
-    for (const auto& rawLine : juce::StringArray::fromLines (normalizeNewlines (trimCodeFence (Utf8Text::repaired (text)))))
-    {
-        const auto line = rawLine.trim();
-        if (line.isNotEmpty())
-            score.readLine (line);
-    }
+    for (const auto& line : scoreLines (text))
+        score.readLine (line);
     score.closePhrase();
 
     return score.emit (projectPpq);

@@ -1,6 +1,5 @@
 #include "ai/AISuggestionEngine.h"
 #include "ai/ReplyParsing.h"
-#include "app/Utf8Text.h"
 
 #include <algorithm>
 #include <map>
@@ -136,13 +135,9 @@ namespace
 
     struct LaneScore
     {
-        double tempo = 0.0;
+        ScoreHeader header { 0.0, 4, 4, {}, {} };   // 4/4 unless the reply says otherwise
         int declaredPpq = 480;
         int grid = 16;
-        int numerator = 4;
-        int denominator = 4;
-        juce::String keyText;
-        juce::String scaleText;
 
         juce::String currentTrackId;
         juce::String currentPhraseId;
@@ -175,7 +170,7 @@ namespace
                 {
                     if (key == "bpm")
                     {
-                        tempo = readDecimal (value);
+                        header.tempo = readDecimal (value);
                     }
                     else if (key == "ppq")
                     {
@@ -190,25 +185,25 @@ namespace
                         const auto parts = juce::StringArray::fromTokens (value, "/", "");
                         if (parts.size() >= 2)
                         {
-                            numerator = juce::jmax (1, readInt (parts[0]));
-                            denominator = juce::jmax (1, readInt (parts[1]));
+                            header.numerator = juce::jmax (1, readInt (parts[0]));
+                            header.denominator = juce::jmax (1, readInt (parts[1]));
                         }
                     }
                     else if (key == "key")
                     {
                         if (value.containsChar (':'))
                         {
-                            keyText = value.upToFirstOccurrenceOf (":", false, false);
-                            scaleText = value.fromFirstOccurrenceOf (":", false, false).toLowerCase();
+                            header.keyText = value.upToFirstOccurrenceOf (":", false, false);
+                            header.scaleText = value.fromFirstOccurrenceOf (":", false, false).toLowerCase();
                         }
                         else
                         {
-                            keyText = value;
+                            header.keyText = value;
                         }
                     }
                     else
                     {
-                        scaleText = value.toLowerCase();
+                        header.scaleText = value.toLowerCase();
                     }
                 });
             }
@@ -411,7 +406,7 @@ namespace
             juce::Logger::writeToLog ("[AI] Lane score declared ppq" + juce::String (declaredPpq)
                                       + ", rescaled onto the project's ppq" + juce::String (targetPpq));
 
-        const auto barQuarters = juce::jmax (0.25, numerator * 4.0 / juce::jmax (1, denominator));
+        const auto barQuarters = juce::jmax (0.25, header.numerator * 4.0 / juce::jmax (1, header.denominator));
         const auto ticksPerBar = (std::int64_t) TickMath::clampLength (roundTicks (targetPpq * barQuarters));
         const auto ticksPerStep = juce::jmax<std::int64_t> (1, ticksPerBar / juce::jmax (1, grid));
 
@@ -427,24 +422,7 @@ namespace
             }
         }
 
-        if (tempo >= 20.0 && tempo <= 300.0)
-            result.push_back ({ "SET_TEMPO", makeDetails ({ { "bpm", tempo } }), {}, {} });
-
-        if (numerator >= 1 && numerator <= 16 && (denominator == 2 || denominator == 4 || denominator == 8 || denominator == 16))
-            result.push_back ({ "SET_TIME_SIGNATURE", makeDetails ({ { "numerator", numerator }, { "denominator", denominator } }), {}, {} });
-
-        if (keyText.isNotEmpty() || scaleText.isNotEmpty())
-        {
-            auto details = makeDetails ({});
-            const auto root = keyNameToRootNote (keyText);
-            if (root >= 0)
-                details.getDynamicObject()->setProperty ("keyRootNote", root);
-            else if (keyText.isNotEmpty())
-                details.getDynamicObject()->setProperty ("key", keyText);
-            if (scaleText.isNotEmpty())
-                details.getDynamicObject()->setProperty ("scale", scaleText);
-            result.push_back ({ "SET_KEY_SCALE", details, {}, {} });
-        }
+        appendHeaderActions (result, header);
 
         // Each placement belongs to its own track, or else to its phrase's track.
         std::map<juce::String, std::vector<const LaneUse*>> placementsByTrack;
@@ -567,12 +545,8 @@ std::vector<AISuggestion> AISuggestionEngine::parseLaneScoreFormat (const juce::
 {
     LaneScore score;
 
-    for (const auto& rawLine : juce::StringArray::fromLines (normalizeNewlines (trimCodeFence (Utf8Text::repaired (text)))))
-    {
-        const auto line = rawLine.trim();
-        if (line.isNotEmpty())
-            score.readLine (line);
-    }
+    for (const auto& line : scoreLines (text))
+        score.readLine (line);
 
     return score.emit (projectPpq);
 }

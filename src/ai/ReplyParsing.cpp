@@ -1,5 +1,7 @@
 #include "ai/ReplyParsing.h"
 
+#include "app/Utf8Text.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -242,6 +244,38 @@ namespace ReplyParsing
         for (const auto& [name, value] : properties)
             object->setProperty (name, value);
         return juce::var (object);
+    }
+
+    juce::StringArray scoreLines (const juce::String& reply)
+    {
+        auto lines = juce::StringArray::fromLines (normalizeNewlines (trimCodeFence (Utf8Text::repaired (reply))));
+        lines.trim();
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
+    void appendHeaderActions (std::vector<AISuggestion>& result, const ScoreHeader& header)
+    {
+        const auto denominator = header.denominator;
+        if (header.tempo >= 20.0 && header.tempo <= 300.0)
+            result.push_back ({ "SET_TEMPO", makeDetails ({ { "bpm", header.tempo } }), {}, {} });
+
+        if (header.numerator >= 1 && header.numerator <= 16 && (denominator == 2 || denominator == 4 || denominator == 8 || denominator == 16))
+            result.push_back ({ "SET_TIME_SIGNATURE", makeDetails ({ { "numerator", header.numerator }, { "denominator", denominator } }), {}, {} });
+
+        if (header.keyText.isEmpty() && header.scaleText.isEmpty())
+            return;
+
+        auto details = makeDetails ({});
+        auto* object = details.getDynamicObject();
+        const auto root = keyNameToRootNote (header.keyText);
+        if (root >= 0)
+            object->setProperty ("keyRootNote", root);
+        else if (header.keyText.isNotEmpty())
+            object->setProperty ("key", header.keyText);
+        if (header.scaleText.isNotEmpty())
+            object->setProperty ("scale", header.scaleText);
+        result.push_back ({ "SET_KEY_SCALE", details, {}, {} });
     }
 
     std::int64_t roundTicks (double ticks)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/AISuggestion.h"
 #include "model/TickMath.h"
 
 #include <juce_core/juce_core.h>
@@ -8,6 +9,7 @@
 #include <initializer_list>
 #include <map>
 #include <utility>
+#include <vector>
 
 /** Text routines shared by the reply parsers, the suggestion applier and the offline composer.
     Free functions without state; safe on any thread. */
@@ -59,6 +61,24 @@ namespace ReplyParsing
 
     /** A new object holding the given properties in order. */
     juce::var makeDetails (std::initializer_list<std::pair<const char*, juce::var>> properties);
+
+    /** The lines of a score reply: malformed UTF-8 repaired, a surrounding fence removed, line ends
+        normalised, every line trimmed, empty lines dropped. */
+    juce::StringArray scoreLines (const juce::String& reply);
+
+    /** Tempo, metre and key as a score reply declares them. */
+    struct ScoreHeader
+    {
+        double tempo = 0.0;        // 0: not given
+        int numerator = 0;         // 0/0: not given
+        int denominator = 0;
+        juce::String keyText;
+        juce::String scaleText;
+    };
+
+    /** "SET_TEMPO", "SET_TIME_SIGNATURE" and "SET_KEY_SCALE" for the values a song accepts
+        (20..300 bpm; 1..16 over 2, 4, 8 or 16; a key name or text, a scale). */
+    void appendHeaderActions (std::vector<AISuggestion>& result, const ScoreHeader& header);
 
     /** Round half away from zero, then clamp into -TickMath::kMaxTick..TickMath::kMaxTick. */
     std::int64_t roundTicks (double ticks);
