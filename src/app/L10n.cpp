@@ -45,4 +45,10 @@ namespace L10n
     {
         return text ("Track ", "トラック ") + juce::String (trackIndex + 1) + ": " + message;
     }
+
+    juce::String backupRestoreConfirmPrompt (const juce::String& label)
+    {
+        return text ("Restore the selected backup?\n\n", "選択したバックアップを復元しますか？\n\n") + label
+             + text ("\n\nCurrent project state will be replaced.", "\n\n現在のプロジェクトは置き換えられます。");
+    }
 }

@@ -36,4 +36,7 @@ namespace L10n
 
     /** "Track <index + 1>: <message>" shown when a track's plug-in falls back. */
     juce::String trackPluginFallbackStatus (int trackIndex, const juce::String& message);
+
+    /** The question asked before a backup (shown by its label) replaces the open song. */
+    juce::String backupRestoreConfirmPrompt (const juce::String& label);
 }

@@ -9,6 +9,7 @@
 #include "app/InstanceHandover.h"
 #include "app/JapaneseLookAndFeel.h"
 #include "app/MainWindow.h"
+#include "app/ProjectSmokeTest.h"
 
 #include <iostream>
 
@@ -108,10 +109,16 @@ bool KestrelmoorApp::runHeadlessMode (const juce::String& commandLine)
     if (mode == Mode::none)
         return false;
 
+    if (mode == Mode::projectSmokeTest)
+    {
+        setApplicationReturnValue (ProjectSmokeTest::run());
+        quit();
+        return true;
+    }
+
     const char* name = mode == Mode::inspectPlugin     ? "inspect-plugin"
                      : mode == Mode::inspectPluginUi   ? "inspect-plugin-ui"
-                     : mode == Mode::exportSmokeTest   ? "export-smoke-test"
-                                                       : "project-smoke-test";
+                                                       : "export-smoke-test";
     printLine (juce::String (name) + ": not available in this build");
     setApplicationReturnValue (1);
     quit();

@@ -49,17 +49,48 @@ namespace
         return true;
     }
 
-    // A new file beside the target that no other writer can be using.
-    int createTemporarySibling (const juce::File& target, juce::String& path)
+    juce::String temporarySiblingPath (const juce::File& target)
     {
+        return target.getSiblingFile ("." + target.getFileName() + "."
+                                      + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())
+                                      + ".tmp").getFullPathName();
+    }
+
+    // Gives the written file a unique temporary name beside the target: an anonymous file is
+    // linked in, a named one was created under its name. The names are random, so they never
+    // meet a user's file or another writer's.
+    bool nameTemporaryFile (int fd, bool anonymous, const juce::File& target, juce::String& path)
+    {
+        if (! anonymous)
+            return true;
+        const auto descriptorPath = "/proc/self/fd/" + juce::String (fd);
         for (int attempt = 0; attempt < 16; ++attempt)
         {
-            path = target.getSiblingFile ("." + target.getFileName() + "."
-                                          + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())
-                                          + ".tmp").getFullPathName();
-            const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0 || errno != EEXIST)
-                return fd;
+            path = temporarySiblingPath (target);
+            if (::linkat (AT_FDCWD, descriptorPath.toRawUTF8(), AT_FDCWD, path.toRawUTF8(), AT_SYMLINK_FOLLOW) == 0)
+                return true;
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    // An anonymous file in the target's folder where the file system has them, so that a crash
+    // while the text is written leaves nothing behind; else a new file under a unique name.
+    int openTemporaryFile (const juce::File& target, bool& anonymous, juce::String& path)
+    {
+        anonymous = true;
+        const int fd = ::open (target.getParentDirectory().getFullPathName().toRawUTF8(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+
+        anonymous = false;
+        for (int attempt = 0; attempt < 16; ++attempt)
+        {
+            path = temporarySiblingPath (target);
+            const int named = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (named >= 0 || errno != EEXIST)
+                return named;
         }
         return -1;
     }
@@ -76,8 +107,9 @@ namespace
 
     bool replaceAtomically (const juce::File& target, const juce::String& text)
     {
+        bool anonymous = false;
         juce::String temporaryPath;
-        const int fd = createTemporarySibling (target, temporaryPath);
+        const int fd = openTemporaryFile (target, anonymous, temporaryPath);
         if (fd < 0)
             return false;
 
@@ -86,13 +118,14 @@ namespace
         if (::stat (target.getFullPathName().toRawUTF8(), &existing) == 0)
             ::fchmod (fd, existing.st_mode & 07777);
 
-        const auto* bytes = text.toRawUTF8();
-        bool ok = writeAll (fd, bytes, text.getNumBytesAsUTF8()) && ::fsync (fd) == 0;
+        bool ok = writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8()) && ::fsync (fd) == 0;
+        ok = ok && nameTemporaryFile (fd, anonymous, target, temporaryPath);
         ok = (::close (fd) == 0) && ok;
         ok = ok && ::rename (temporaryPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
         if (! ok)
         {
-            ::unlink (temporaryPath.toRawUTF8());
+            if (temporaryPath.isNotEmpty())
+                ::unlink (temporaryPath.toRawUTF8());
             return false;
         }
         syncFolder (target.getParentDirectory());

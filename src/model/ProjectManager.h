@@ -3,12 +3,55 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <functional>
 
-/** The song's link to disk, and the one atomic text writer that every file of the data folder
-    goes through. */
+class MusicProject;
+namespace juce { class Component; }
+
+/** The song's link to disk: which ".tesk" file the open song belongs to, new, save, save as and
+    open, the file an autosave writes, the recent-files list, and the one atomic text writer that
+    every file of the data folder goes through. Message thread, except atomicWriteTextFile.
+
+    After a false result, lastError is empty when the user cancelled a chooser and otherwise holds
+    the message to show. */
 class ProjectManager
 {
 public:
+    /** What a file chooser is asked for; it returns the chosen file, or none when cancelled. */
+    struct ChooserRequest
+    {
+        bool saving = false;      // a save chooser asks before overwriting
+        juce::String title;       // "Save Project" or "Open Project"
+        juce::File initialFile;   // proposed file (saving) or start folder (opening)
+    };
+    using FileChooserFunction = std::function<juce::File (const ChooserRequest&)>;
+
+    static constexpr int kMaxRecentFiles = 10;
+    /** Larger files are refused as not a song: no song comes near it. */
+    static constexpr juce::int64 kMaxProjectFileBytes = (juce::int64) 512 * 1024 * 1024;
+
+    ProjectManager();
+
+    /** The default song, no file, an empty undo history. */
+    void newProject (MusicProject& project);
+    /** Writes to the current file, or asks for one when there is none (or it cannot be written). */
+    bool saveProject (MusicProject& project, juce::Component* parent);
+    bool saveProjectAs (MusicProject& project, juce::Component* parent);
+    bool loadProject (MusicProject& project, juce::Component* parent);
+    /** Replaces the song only when the file loads completely; otherwise it stays as it was. */
+    bool loadProjectFromFile (MusicProject& project, const juce::File& file);
+    /** The file an autosave should write: the current file, or a new dated file in the projects
+        folder that becomes current (nothing is written here). None when the song cannot be prepared. */
+    juce::File prepareAutosaveTarget (MusicProject& project);
+
+    juce::StringArray getRecentFiles() const { return recentFiles; }
+    void addRecentFile (const juce::File& file);
+    void loadRecentFiles();
+    void saveRecentFiles() const;
+
+    /** Documents/Brindlestave/Projects, created when missing. */
+    static juce::File getDefaultProjectsDirectory();
+
     /** Orders writes to one file: a write never replaces text written under a newer ticket. */
     using WriteTicket = std::uint64_t;
 
@@ -23,4 +66,14 @@ public:
         thread; the target's folder must exist. */
     static bool atomicWriteTextFile (const juce::File& file, const juce::String& text);
     static bool atomicWriteTextFile (const juce::File& file, const juce::String& text, WriteTicket ticket);
+
+    juce::File currentFile;             // the open song's file; none for a song never saved
+    juce::String lastError;             // message of the last failed operation
+    FileChooserFunction chooseFile;     // the system's chooser unless replaced (tests replace it)
+
+private:
+    bool writeProject (MusicProject& project, const juce::File& file);
+    void rememberFile (MusicProject& project, const juce::File& file);
+
+    juce::StringArray recentFiles;      // full paths, newest first
 };

@@ -99,11 +99,14 @@ namespace
                 if (p == end || *p != '"')
                     return fail();
                 auto name = parseKey();
-                if (failed || ! name.isValid() || ! match (':'))
+                if (failed || ! match (':'))
                     return fail();
-                properties.set (name, parseValue (depth));
+                auto value = parseValue (depth);
                 if (failed)
                     return {};
+                // An object cannot hold an empty name: that one pair is left out, not the file.
+                if (name.isValid())
+                    properties.set (name, std::move (value));
                 if (match (','))
                     continue;
                 if (match ('}'))

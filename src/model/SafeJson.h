@@ -9,7 +9,8 @@
 // without bound, reads integers too large for 64 bits as doubles instead of overflowing, joins
 // escaped UTF-16 surrogate pairs into one character (so text outside the Basic Multilingual
 // Plane, such as emoji, survives a save and load), and replaces invalid UTF-8 and unpaired
-// surrogates with U+FFFD.
+// surrogates with U+FFFD. A pair whose name is empty (which a juce::var object cannot hold) is
+// left out instead of failing the whole text.
 namespace SafeJson
 {
     /** Deeper than any file of ours: the song file nests about eight levels. */

@@ -66,13 +66,15 @@ TEST (SafeJson, ReaderBuildsTheFrameworksTreeForItsText)
 TEST (SafeJson, DamagedTextIsRefused)
 {
     const juce::String refused[] = {
-        "", "   ", "5", "\"text\"", "{", "[", "{\"a\"}", "{\"a\":}", "{\"\":1}", "{a:1}", "[1 2]", "[1,,2]",
+        "", "   ", "5", "\"text\"", "{", "[", "{\"a\"}", "{\"a\":}", "{\"\":}", "{a:1}", "[1 2]", "[1,,2]",
         "{} x", "[nul]", "[\"open", "[1e]", "[-]", "[+1]", "[\"\\u12\"]",
         juce::String::repeatedString ("[", SafeJson::kMaxDepth + 1) + juce::String::repeatedString ("]", SafeJson::kMaxDepth + 1),
         juce::String::repeatedString ("[", 1000000),
     };
     for (const auto& text : refused)
         EXPECT_TRUE (SafeJson::parse (text).isVoid()) << text.substring (0, 40);
+
+    EXPECT_EQ (SafeJson::toString (SafeJson::parse (R"({"": 1, "a": 2})")), R"({"a": 2})");
 
     const auto deepest = juce::String::repeatedString ("[", SafeJson::kMaxDepth) + juce::String::repeatedString ("]", SafeJson::kMaxDepth);
     EXPECT_FALSE (SafeJson::parse (deepest).isVoid());

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "model/MusicProject.h"
+
+// The small songs the headless self-checks save, load and render.
+namespace SmokeTestSongs
+{
+    /** One melody track of four quarter notes (C E G C) in one clip, one tab. */
+    MusicProject makeExportSmokeProject();
+
+    /** The export song plus a drum track with its own tab, EQ and compressor settings. */
+    MusicProject makeProjectSmokeProject();
+}

@@ -1,0 +1,297 @@
+#include "model/BackupManager.h"
+
+#include "app/AppBrand.h"
+#include "model/MusicProject.h"
+#include "model/ProjectManager.h"
+
+namespace
+{
+    constexpr const char* kLabelTimeFormat = "%Y-%m-%d %H:%M:%S";
+
+    juce::String hashText (const MusicProject& project)
+    {
+        return juce::String (project.toJson().hashCode64());
+    }
+
+    int countClips (const MusicTrack& track) { return (int) track.clips.size(); }
+
+    int countNotes (const MusicTrack& track)
+    {
+        int notes = 0;
+        for (const auto& clip : track.clips)
+            notes += (int) clip.notes.size();
+        return notes;
+    }
+}
+
+BackupManager::BackupManager (Clock clockToUse)
+    : clock (std::move (clockToUse))
+{
+}
+
+void BackupManager::setProjectContext (const juce::File& file, const juce::String& name)
+{
+    projectFile = file;
+    projectName = name.trim();
+    if (projectName.isEmpty())
+        projectName = file.existsAsFile() ? file.getFileNameWithoutExtension() : juce::String ("Untitled");
+}
+
+void BackupManager::setAutoBackupIntervalMs (juce::int64 ms)
+{
+    autoBackupIntervalMs = std::max (ms, kMinAutoBackupIntervalMs);
+}
+
+void BackupManager::setMaxBackupsPerProject (int count)
+{
+    maxBackupsPerProject = juce::jlimit (5, 500, count);
+}
+
+//==============================================================================
+void BackupManager::resetBaseline (const MusicProject& project)
+{
+    currentHash = baselineHash = hashText (project);
+    dirty = false;
+    dirtySinceMs = 0;
+    pendingReason = "edit";
+}
+
+bool BackupManager::hasUnsavedChanges (const MusicProject& project) const
+{
+    return baselineHash.isNotEmpty() && hashText (project) != baselineHash;
+}
+
+void BackupManager::notifyProjectChanged (const MusicProject& project, const juce::String& reason)
+{
+    const auto hash = hashText (project);
+    if (currentHash.isEmpty())
+    {
+        currentHash = hash;
+        if (baselineHash.isEmpty())
+            baselineHash = hash;
+        dirty = false;
+        return;
+    }
+    if (hash == currentHash)
+        return;
+
+    currentHash = hash;
+    if (! dirty)
+        dirtySinceMs = clock();
+    dirty = true;
+    if (reason.isNotEmpty())
+        pendingReason = reason;
+    else if (pendingReason.isEmpty())
+        pendingReason = "edit";
+}
+
+bool BackupManager::maybeWriteAutoBackup (const MusicProject& project)
+{
+    if (! dirty)
+        return false;
+    const auto now = clock();
+    if (dirtySinceMs >= 1 && now - dirtySinceMs < autoBackupIntervalMs)
+        return false;
+
+    if (! writeCopy (project, "autosave", pendingReason.isNotEmpty() ? pendingReason : juce::String ("edit")).existsAsFile())
+        return false;
+    dirty = false;
+    dirtySinceMs = 0;
+    pendingReason = "edit";
+    return true;
+}
+
+juce::File BackupManager::writeAIPreApplySnapshot (const MusicProject& project, const juce::String& label)
+{
+    return writeCopy (project, "ai", label.isNotEmpty() ? label : juce::String ("ai-apply"));
+}
+
+bool BackupManager::writeManualSnapshot (const MusicProject& project, const juce::String& label)
+{
+    return writeCopy (project, "manual", label.isNotEmpty() ? label : juce::String ("manual-snapshot")).existsAsFile();
+}
+
+juce::File BackupManager::writeCopy (const MusicProject& project, const juce::String& kind, const juce::String& summary)
+{
+    const auto folder = getCurrentBackupDirectory();
+    if (! folder.createDirectory())
+        return {};
+
+    auto summaryPart = sanitizeSummary (summary);
+    if (summaryPart.isEmpty())
+        summaryPart = "snapshot";
+    // Two copies within one millisecond must not replace each other.
+    const auto file = folder.getChildFile (BackupNaming::timestampPrefix() + "-" + sanitizeKind (kind) + "-" + summaryPart + ".tesk")
+                          .getNonexistentSibling (false);
+    if (! ProjectManager::atomicWriteTextFile (file, project.toJson()))
+        return {};
+
+    prune (folder);
+    return file;
+}
+
+void BackupManager::prune (const juce::File& folder) const
+{
+    auto copies = folder.findChildFiles (juce::File::findFiles, false, "*.tesk");
+    std::sort (copies.begin(), copies.end(), [] (const juce::File& a, const juce::File& b)
+    {
+        return a.getLastModificationTime() > b.getLastModificationTime();
+    });
+    for (int i = maxBackupsPerProject; i < copies.size(); ++i)
+        copies.getReference (i).deleteFile();
+}
+
+//==============================================================================
+juce::String BackupManager::folderSegment() const
+{
+    return BackupNaming::folderSegment (projectName, projectFile);
+}
+
+juce::File BackupManager::getCurrentBackupDirectory() const
+{
+    return BackupNaming::backupsRoot().getChildFile (folderSegment());
+}
+
+juce::Array<BackupManager::BackupEntry> BackupManager::listBackupsForCurrentProject() const
+{
+    const auto segment = folderSegment();
+    // Earlier product names kept their backups here; start-up moves them, but a listing still looks.
+    const juce::File folders[] = {
+        BackupNaming::backupsRoot().getChildFile (segment),
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".kestrelmoor/backups").getChildFile (segment),
+        AppBrand::xdgDataHome().getChildFile ("Kestrelmoor/backups").getChildFile (segment),
+    };
+
+    juce::Array<BackupEntry> entries;
+    juce::StringArray taken;
+    for (const auto& folder : folders)
+    {
+        if (! folder.isDirectory())
+            continue;
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.tesk", juce::File::FollowSymlinks::yes))
+        {
+            if (taken.contains (file.getFileName()))
+                continue;
+            taken.add (file.getFileName());
+            entries.add (parseBackupEntryFromFile (file));
+        }
+    }
+
+    std::sort (entries.begin(), entries.end(), [] (const BackupEntry& a, const BackupEntry& b) { return a.time > b.time; });
+    return entries;
+}
+
+BackupManager::BackupEntry BackupManager::parseBackupEntryFromFile (const juce::File& file)
+{
+    BackupEntry entry { file, file.getLastModificationTime(), "snapshot", {} };
+
+    const auto name = file.getFileNameWithoutExtension();
+    auto pieces = juce::StringArray::fromTokens (name, "-", {});
+    pieces.removeEmptyStrings();
+
+    if (pieces.size() >= 4)
+    {
+        entry.kind = prettifyToken (pieces[3]).toLowerCase();
+        for (int i = 4; i < pieces.size(); ++i)
+        {
+            if (entry.summary.isNotEmpty())
+                entry.summary << " ";
+            entry.summary << prettifyToken (pieces[i]);
+        }
+        entry.summary = entry.summary.trim();
+    }
+    else
+    {
+        entry.summary = prettifyToken (pieces.size() == 3 ? pieces[2] : name);
+    }
+
+    if (entry.summary.isEmpty())
+        entry.summary = "snapshot";
+    return entry;
+}
+
+juce::String BackupManager::formatEntryLabel (const BackupEntry& entry)
+{
+    return entry.time.formatted (kLabelTimeFormat)
+         + "  [" + (entry.kind.isNotEmpty() ? entry.kind.toUpperCase() : juce::String ("SNAPSHOT")) + "]  "
+         + (entry.summary.isNotEmpty() ? entry.summary : juce::String ("(no summary)"));
+}
+
+bool BackupManager::loadBackupProject (const juce::File& file, MusicProject& target, juce::String* error) const
+{
+    const auto fail = [error] (const char* message)
+    {
+        if (error != nullptr)
+            *error = message;
+        return false;
+    };
+
+    if (! file.existsAsFile())
+        return fail ("Backup file does not exist.");
+    if (file.getSize() > ProjectManager::kMaxProjectFileBytes)
+        return fail ("Backup file format is invalid.");
+    const auto text = file.loadFileAsString();
+    if (text.trim().isEmpty())
+        return fail ("Backup file is empty.");
+    if (! target.fromJson (text))
+        return fail ("Backup file format is invalid.");
+
+    if (error != nullptr)
+        error->clear();
+    return true;
+}
+
+BackupManager::BackupDetails BackupManager::inspectBackup (const juce::File& file) const
+{
+    BackupDetails details;
+    const auto entry = parseBackupEntryFromFile (file);
+    details.kind = entry.kind;
+    details.summary = entry.summary;
+    details.timestamp = entry.time.formatted (kLabelTimeFormat);
+
+    if (! file.existsAsFile())
+    {
+        details.error = "Backup file not found.";
+        return details;
+    }
+
+    MusicProject song;
+    juce::String error;
+    if (! loadBackupProject (file, song, &error))
+    {
+        details.error = error.isNotEmpty() ? error : juce::String ("Failed to read backup file.");
+        return details;
+    }
+
+    details.ok = true;
+    details.tempoBpm = song.tempoBpm;
+    details.ppq = song.ppq;
+    details.trackCount = (int) song.tracks.size();
+    for (const auto& track : song.tracks)
+    {
+        details.clipCount += countClips (track);
+        details.noteCount += countNotes (track);
+    }
+    details.songEndTick = song.getSongEndTick();
+
+    juce::String text;
+    text << "Timestamp: " << details.timestamp << "\n"
+         << "Type: " << (details.kind.isNotEmpty() ? details.kind : juce::String ("snapshot")) << "\n"
+         << "Summary: " << (details.summary.isNotEmpty() ? details.summary : juce::String ("(none)")) << "\n\n"
+         << "Tempo: " << juce::String (details.tempoBpm, 1) << " BPM\n"
+         << "PPQ: " << details.ppq << "\n"
+         << "Song End Tick: " << details.songEndTick << "\n"
+         << "Tracks: " << details.trackCount << "\n"
+         << "Clips: " << details.clipCount << "\n"
+         << "Notes: " << details.noteCount << "\n\n";
+    for (size_t i = 0; i < song.tracks.size(); ++i)
+    {
+        const auto& track = song.tracks[i];
+        text << juce::String ((int) i + 1) << ". " << (track.name.isNotEmpty() ? track.name : juce::String ("Track"))
+             << " [" << (track.role.isNotEmpty() ? track.role : juce::String ("other")) << "]"
+             << " clips=" << countClips (track) << " notes=" << countNotes (track)
+             << (track.muted ? " muted" : "") << (track.solo ? " solo" : "") << "\n";
+    }
+    details.detailsText = text;
+    return details;
+}

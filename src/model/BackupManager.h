@@ -1,0 +1,107 @@
+#pragma once
+
+#include "model/BackupNaming.h"
+
+#include <functional>
+
+class MusicProject;
+
+/** Time-stamped copies of the open song in a folder per project under the data folder: automatic
+    copies a while after the song changed, copies before an AI result is applied and manual copies
+    before a restore. Also tracks whether the song differs from its last saved or loaded state.
+    Message thread only; every copy is written synchronously and atomically. */
+class BackupManager
+{
+public:
+    struct BackupEntry
+    {
+        juce::File file;
+        juce::Time time;        // the file's modification time
+        juce::String kind;      // lower case
+        juce::String summary;
+    };
+
+    struct BackupDetails
+    {
+        bool ok = false;
+        juce::String error;
+        juce::String timestamp;
+        juce::String kind;
+        juce::String summary;
+        float tempoBpm = 0.0f;
+        int ppq = 480;
+        int trackCount = 0;
+        int clipCount = 0;
+        int noteCount = 0;
+        int songEndTick = 0;
+        juce::String detailsText;
+    };
+
+    static constexpr juce::int64 kMinAutoBackupIntervalMs = 5000;
+
+    using Clock = std::function<juce::int64()>;
+
+    /** `clock` gives wall-clock milliseconds (tests pass their own). */
+    explicit BackupManager (Clock clock = [] { return juce::Time::currentTimeMillis(); });
+
+    /** The open song's file and name; the name (trimmed), else the file's name, else "Untitled"
+        chooses the backup folder. */
+    void setProjectContext (const juce::File& file, const juce::String& name);
+
+    void setAutoBackupIntervalMs (juce::int64 ms);        // at least 5000
+    juce::int64 getAutoBackupIntervalMs() const { return autoBackupIntervalMs; }
+    void setMaxBackupsPerProject (int count);             // 5..500
+    int getMaxBackupsPerProject() const { return maxBackupsPerProject; }
+
+    /** The song as it is now counts as saved. */
+    void resetBaseline (const MusicProject& project);
+    /** Whether the song differs from the baseline; false before any baseline. */
+    bool hasUnsavedChanges (const MusicProject& project) const;
+    /** Marks the song changed when it differs from the last song seen; reason names the next
+        automatic copy (an earlier reason is kept when empty). */
+    void notifyProjectChanged (const MusicProject& project, const juce::String& reason);
+    /** Writes an "autosave" copy once the interval has passed since the first change after the
+        previous copy; a failed write is retried on the next call. */
+    bool maybeWriteAutoBackup (const MusicProject& project);
+
+    /** A copy of kind "ai" labelled `label` ("ai-apply" when empty); none on failure. */
+    juce::File writeAIPreApplySnapshot (const MusicProject& project, const juce::String& label);
+    /** A copy of kind "manual" labelled `label` ("manual-snapshot" when empty). */
+    bool writeManualSnapshot (const MusicProject& project, const juce::String& label);
+
+    /** data folder/backups/<project segment>; need not exist. */
+    juce::File getCurrentBackupDirectory() const;
+    /** The copies of this project in the current and the legacy folders, newest first; a name in
+        the current folder hides the same name in a legacy one. */
+    juce::Array<BackupEntry> listBackupsForCurrentProject() const;
+    /** The preview of one copy: counts, tempo and one line per track. */
+    BackupDetails inspectBackup (const juce::File& file) const;
+    /** Loads a copy into `target`; false with one of three English messages in `error` (when given). */
+    bool loadBackupProject (const juce::File& file, MusicProject& target, juce::String* error) const;
+
+    /** "<local time>  [KIND]  summary". */
+    static juce::String formatEntryLabel (const BackupEntry& entry);
+    /** Kind and summary read back from a copy's name: date-time-ms-kind-summary pieces. */
+    static BackupEntry parseBackupEntryFromFile (const juce::File& file);
+
+    static juce::String sanitizePathSegment (juce::String text) { return BackupNaming::sanitizePathSegment (std::move (text)); }
+    static juce::String sanitizeKind (juce::String text)        { return BackupNaming::sanitizeKind (std::move (text)); }
+    static juce::String sanitizeSummary (juce::String text)     { return BackupNaming::sanitizeSummary (std::move (text)); }
+    static juce::String prettifyToken (juce::String text)       { return BackupNaming::prettifyToken (std::move (text)); }
+
+private:
+    juce::File writeCopy (const MusicProject& project, const juce::String& kind, const juce::String& summary);
+    void prune (const juce::File& folder) const;
+    juce::String folderSegment() const;
+
+    Clock clock;
+    juce::File projectFile;
+    juce::String projectName { "Untitled" };
+    juce::String currentHash;
+    juce::String baselineHash;
+    bool dirty = false;
+    juce::int64 dirtySinceMs = 0;
+    juce::String pendingReason { "edit" };
+    juce::int64 autoBackupIntervalMs = 600000;
+    int maxBackupsPerProject = 50;
+};

@@ -1,0 +1,248 @@
+#include "app/AppBrand.h"
+#include "app/L10n.h"
+#include "app/SettingsFile.h"
+#include "model/BackupManager.h"
+#include "model/MusicProject.h"
+#include "model/ProjectUndoManager.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    // A backup manager on a clock the test moves by hand.
+    struct ManualClock
+    {
+        juce::int64 now = 1700000000000;
+        BackupManager manager { [this] { return now; } };
+    };
+
+    juce::Array<juce::File> copiesIn (const juce::File& folder)
+    {
+        return folder.findChildFiles (juce::File::findFiles, false, "*.tesk");
+    }
+
+    juce::File legacyFolder (const juce::String& segment)
+    {
+        return AppBrand::xdgDataHome().getChildFile ("Kestrelmoor/backups").getChildFile (segment);
+    }
+}
+
+TEST (BackupManager, UnsavedChangesFollowTheSongBackToItsSavedState)
+{
+    BackupManager manager;
+    MusicProject song;
+    EXPECT_FALSE (manager.hasUnsavedChanges (song));
+
+    manager.resetBaseline (song);
+    song.pushUndoSnapshot();
+    song.tracks[0].name = "Edited";
+    manager.notifyProjectChanged (song, {});
+    EXPECT_TRUE (manager.hasUnsavedChanges (song));
+
+    ASSERT_TRUE (song.undo());
+    manager.notifyProjectChanged (song, {});
+    EXPECT_FALSE (manager.hasUnsavedChanges (song));
+
+    // The first notification without a baseline makes the song as it is the baseline.
+    BackupManager unbased;
+    unbased.notifyProjectChanged (song, {});
+    EXPECT_FALSE (unbased.hasUnsavedChanges (song));
+    song.tempoBpm = 99.0f;
+    EXPECT_TRUE (unbased.hasUnsavedChanges (song));
+}
+
+TEST (BackupManager, AutomaticCopyComesOneIntervalAfterTheFirstChangeAndOnlyForChanges)
+{
+    ManualClock clock;
+    auto& manager = clock.manager;
+    manager.setProjectContext ({}, "Auto Copy Song");
+    const auto folder = manager.getCurrentBackupDirectory();
+    folder.deleteRecursively();
+
+    MusicProject song;
+    manager.resetBaseline (song);
+    EXPECT_FALSE (manager.maybeWriteAutoBackup (song));
+
+    song.tempoBpm = 100.0f;
+    manager.notifyProjectChanged (song, "chat-set-tempo");
+    clock.now += 300000;
+    song.tempoBpm = 101.0f;
+    manager.notifyProjectChanged (song, {});
+    clock.now += 299999;
+    EXPECT_FALSE (manager.maybeWriteAutoBackup (song));
+    EXPECT_TRUE (copiesIn (folder).isEmpty());
+
+    clock.now += 1;
+    ASSERT_TRUE (manager.maybeWriteAutoBackup (song));
+    const auto copies = copiesIn (folder);
+    ASSERT_EQ (copies.size(), 1);
+    EXPECT_TRUE (copies[0].getFileName().endsWith ("-autosave-chat-set-tempo.tesk"));
+
+    clock.now += 3600000;
+    EXPECT_FALSE (manager.maybeWriteAutoBackup (song));   // nothing changed since
+    manager.notifyProjectChanged (song, {});
+    EXPECT_FALSE (manager.maybeWriteAutoBackup (song));
+    EXPECT_EQ (copiesIn (folder).size(), 1);
+}
+
+TEST (BackupManager, SettingsAreClampedAndCopiesArePrunedOldestFirst)
+{
+    BackupManager manager;
+    manager.setAutoBackupIntervalMs (1000);
+    EXPECT_EQ (manager.getAutoBackupIntervalMs(), 5000);
+    manager.setMaxBackupsPerProject (1000);
+    EXPECT_EQ (manager.getMaxBackupsPerProject(), 500);
+    manager.setMaxBackupsPerProject (2);
+    EXPECT_EQ (manager.getMaxBackupsPerProject(), 5);
+
+    manager.setProjectContext ({}, "Pruned Song");
+    const auto folder = manager.getCurrentBackupDirectory();
+    folder.deleteRecursively();
+    MusicProject song;
+    const auto start = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    for (int i = 0; i < 5; ++i)
+    {
+        ASSERT_TRUE (manager.writeManualSnapshot (song, "copy " + juce::String (i)));
+        for (const auto& file : copiesIn (folder))
+            if (file.getFileName().endsWith ("copy-" + juce::String (i) + ".tesk"))
+                file.setLastModificationTime (start + juce::RelativeTime::minutes (i));
+    }
+    ASSERT_EQ (copiesIn (folder).size(), 5);
+
+    const auto sixth = manager.writeAIPreApplySnapshot (song, "Apply 3: Add Track");
+    ASSERT_TRUE (sixth.existsAsFile());
+    EXPECT_TRUE (sixth.getFileName().endsWith ("-ai-apply-3_-add-track.tesk"));
+    const auto left = copiesIn (folder);
+    EXPECT_EQ (left.size(), 5);
+    for (const auto& file : left)
+        EXPECT_FALSE (file.getFileName().endsWith ("copy-0.tesk"));
+
+    const auto entries = manager.listBackupsForCurrentProject();
+    ASSERT_EQ (entries.size(), 5);
+    EXPECT_EQ (entries[0].file, sixth);
+    EXPECT_EQ (entries[0].kind, "ai");
+    EXPECT_EQ (entries[0].summary, "apply 3 add track");
+    EXPECT_EQ (entries[1].summary, "copy 4");
+}
+
+TEST (BackupManager, NamesAreReadBackIntoKindAndSummary)
+{
+    struct Case { const char* name; const char* kind; const char* summary; };
+    const Case cases[] = {
+        { "20250101-120000-123-manual-before-restore.tesk", "manual", "before restore" },
+        { "20250101-120000-123-ai-ai-tool-set-volume.tesk", "ai", "ai tool set volume" },
+        { "20250101-120000-123-AI-APPLY.tesk", "ai", "APPLY" },
+        { "20250101-120000-123-autosave.tesk", "autosave", "snapshot" },
+        { "20250101-120000-my_song.tesk", "snapshot", "my song" },
+        { "first-second.tesk", "snapshot", "first second" },
+        { "--.tesk", "snapshot", "snapshot" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto entry = BackupManager::parseBackupEntryFromFile (juce::File ("/backups/x").getChildFile (c.name));
+        EXPECT_EQ (entry.kind, c.kind) << c.name;
+        EXPECT_EQ (entry.summary, c.summary) << c.name;
+    }
+
+    BackupManager::BackupEntry blank { {}, juce::Time (2025, 2, 3, 4, 5, 6), {}, {} };
+    EXPECT_EQ (BackupManager::formatEntryLabel (blank), "2025-03-03 04:05:06  [SNAPSHOT]  (no summary)");
+    blank.kind = "manual";
+    blank.summary = "before restore";
+    EXPECT_TRUE (BackupManager::formatEntryLabel (blank).endsWith ("  [MANUAL]  before restore"));
+
+    {
+        SettingsFile settings (0);
+        settings.setValue ("ui.language", "English");
+    }
+    L10n::refreshLanguageCache();
+    EXPECT_EQ (L10n::backupRestoreConfirmPrompt ("label"), "Restore the selected backup?\n\nlabel\n\nCurrent project state will be replaced.");
+}
+
+TEST (BackupManager, FolderNamesStaySafeAndMatchTheUndoHistorysFolder)
+{
+    struct Case { const char* name; juce::File file; const char* segment; };
+    const auto saved = TestSupport::freshFolder ("backup-names").getChildFile ("From File.tesk");
+    ASSERT_TRUE (saved.replaceWithText ("{}"));
+    const Case cases[] = {
+        { "My..Song", {}, "My_Song" },
+        { "  ../../etc  ", {}, "____etc" },
+        { "a/b:c*d?e\"f<g>h|i", {}, "a_b_c_d_e_f_g_h_i" },
+        { "Two  Blanks\tTab", {}, "Two Blanks_Tab" },
+        { ".", {}, "_" },
+        { "", saved, "From File" },
+        { "   ", {}, "Untitled" },
+    };
+    for (const auto& c : cases)
+    {
+        BackupManager manager;
+        manager.setProjectContext (c.file, c.name);
+        const auto expected = AppBrand::appDataRoot().getChildFile ("backups").getChildFile (c.segment);
+        EXPECT_EQ (manager.getCurrentBackupDirectory(), expected) << c.name;
+
+        MusicProject song;
+        song.setUndoBackupProjectFile (c.file);
+        song.setUndoBackupProjectName (c.name);
+        EXPECT_EQ (song.getUndoManager()->getBackupDirectory(), expected) << c.name;
+    }
+}
+
+TEST (BackupManager, ListingMergesTheLegacyFoldersWithTheCurrentOneWinning)
+{
+    BackupManager manager;
+    manager.setProjectContext ({}, "Legacy Song");
+    const auto current = manager.getCurrentBackupDirectory();
+    const auto legacy = legacyFolder ("Legacy Song");
+    current.deleteRecursively();
+    ASSERT_TRUE (current.createDirectory() && legacy.createDirectory());
+
+    MusicProject song;
+    const auto shared = "20240101-000000-000-manual-shared.tesk";
+    ASSERT_TRUE (current.getChildFile (shared).replaceWithText (song.toJson()));
+    ASSERT_TRUE (legacy.getChildFile (shared).replaceWithText (song.toJson()));
+    ASSERT_TRUE (legacy.getChildFile ("20230101-000000-000-autosave-old.tesk").replaceWithText (song.toJson()));
+    legacy.getChildFile ("20230101-000000-000-autosave-old.tesk").setLastModificationTime (juce::Time (2023, 0, 1, 0, 0));
+
+    const auto entries = manager.listBackupsForCurrentProject();
+    ASSERT_EQ (entries.size(), 2);
+    EXPECT_EQ (entries[0].file, current.getChildFile (shared));
+    EXPECT_EQ (entries[1].summary, "old");
+}
+
+TEST (BackupManager, LoadingAndInspectingReportWhatIsWrong)
+{
+    const auto folder = TestSupport::freshFolder ("backup-load");
+    ASSERT_TRUE (folder.getChildFile ("empty.tesk").replaceWithText (""));
+    ASSERT_TRUE (folder.getChildFile ("object.tesk").replaceWithText ("{}"));
+
+    BackupManager manager;
+    MusicProject target;
+    target.tempoBpm = 88.0f;
+    const char* expected[] = { "Backup file does not exist.", "Backup file is empty.", "Backup file format is invalid." };
+    const char* names[] = { "missing.tesk", "empty.tesk", "object.tesk" };
+    for (int i = 0; i < 3; ++i)
+    {
+        juce::String error;
+        EXPECT_FALSE (manager.loadBackupProject (folder.getChildFile (names[i]), target, &error));
+        EXPECT_EQ (error, expected[i]);
+        EXPECT_EQ (target.tempoBpm, 88.0f);
+    }
+    EXPECT_EQ (manager.inspectBackup (folder.getChildFile ("missing.tesk")).error, "Backup file not found.");
+    EXPECT_EQ (manager.inspectBackup (folder.getChildFile ("object.tesk")).error, "Backup file format is invalid.");
+
+    MusicProject song;
+    song.tracks[1].muted = true;
+    const auto copy = folder.getChildFile ("20250101-120000-001-manual-before-restore.tesk");
+    ASSERT_TRUE (copy.replaceWithText (song.toJson()));
+    const auto details = manager.inspectBackup (copy);
+    ASSERT_TRUE (details.ok);
+    EXPECT_EQ (details.trackCount, 3);
+    EXPECT_EQ (details.clipCount, 15);
+    EXPECT_EQ (details.noteCount, 480);
+    EXPECT_EQ (details.songEndTick, 19200);
+    EXPECT_TRUE (details.detailsText.contains ("Type: manual\nSummary: before restore\n\nTempo: 120.0 BPM\nPPQ: 480\n"
+                                               "Song End Tick: 19200\nTracks: 3\nClips: 15\nNotes: 480\n\n"
+                                               "1. Track 1 [melody] clips=5 notes=160\n2. Melody [chords] clips=5 notes=160 muted\n"));
+    EXPECT_TRUE (details.detailsText.startsWith ("Timestamp: " + details.timestamp + "\n"));
+}
