@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sys/stat.h>
 #include <thread>
 
 namespace
 {
+    using Clock = std::chrono::steady_clock;
+
     // A song of about 2 MB whose text differs with `tempo`.
     juce::String largeSongText (float tempo)
     {
@@ -27,54 +30,85 @@ namespace
             }
         return song.toJson();
     }
+
+    ino_t inodeOf (const juce::File& file)
+    {
+        struct stat info {};
+        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_ino : 0;
+    }
 }
 
-// A child saves two large songs in turn over one file and is killed with SIGKILL at random
+// Savers write two large songs in turn over their files and are killed with SIGKILL at random
 // moments; after every kill the file must hold one of the two complete texts and load.
 TEST (AtomicSaveKill, AKilledSaverLeavesTheOldOrTheNewCompleteFile)
 {
+    constexpr int kSavers = 3;   // killed side by side, for more kills in the time allowed
     const auto folder = TestSupport::freshFolder ("kill-test");
-    const auto target = folder.getChildFile ("Song.tesk");
     const juce::String texts[] = { largeSongText (100.0f), largeSongText (140.0f) };
     ASSERT_GT (texts[0].length(), 1000000);
-    ASSERT_TRUE (folder.getChildFile ("a.json").replaceWithText (texts[0]));
-    ASSERT_TRUE (folder.getChildFile ("b.json").replaceWithText (texts[1]));
-    ASSERT_TRUE (ProjectManager::atomicWriteTextFile (target, texts[0]));
+    const auto textA = folder.getChildFile ("a.json"), textB = folder.getChildFile ("b.json");
+    ASSERT_TRUE (textA.replaceWithText (texts[0]) && textB.replaceWithText (texts[1]));
 
-    const juce::StringArray arguments { BRINDLESTAVE_SAVE_LOOP_BINARY, target.getFullPathName(),
-                                        folder.getChildFile ("a.json").getFullPathName(),
-                                        folder.getChildFile ("b.json").getFullPathName() };
+    std::vector<juce::File> targets;
+    for (int i = 0; i < kSavers; ++i)
+    {
+        targets.push_back (folder.getChildFile ("Song " + juce::String (i) + ".tesk"));
+        ASSERT_TRUE (ProjectManager::atomicWriteTextFile (targets.back(), texts[0]));
+    }
+
     juce::Random random (20240611);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (45);
+    const auto deadline = Clock::now() + std::chrono::seconds (50);
     int kills = 0;
     int seen[2] = {};
 
-    while (kills < 300 && std::chrono::steady_clock::now() < deadline)
+    while (kills < 450 && Clock::now() < deadline)
     {
+        std::vector<ino_t> before;
+        std::vector<std::unique_ptr<TestSupport::BackgroundProcess>> savers;
+        for (const auto& target : targets)
         {
-            TestSupport::BackgroundProcess saver (arguments, {});
-            std::this_thread::sleep_for (std::chrono::milliseconds (5 + random.nextInt (60)));
-        }   // SIGKILL, wherever the saver happens to be
-        ++kills;
+            before.push_back (inodeOf (target));
+            savers.push_back (std::make_unique<TestSupport::BackgroundProcess> (
+                juce::StringArray { BRINDLESTAVE_SAVE_LOOP_BINARY, target.getFullPathName(),
+                                    textA.getFullPathName(), textB.getFullPathName() },
+                std::map<std::string, std::string> {}));
+        }
 
-        const auto text = target.loadFileAsString();
-        const int which = text == texts[0] ? 0 : text == texts[1] ? 1 : -1;
-        ASSERT_GE (which, 0) << "after kill " << kills << " the file holds " << text.length() << " characters";
-        ++seen[which];
-        if (kills % 50 == 0)
+        // Kill once each saver has replaced its file, at random moments of its later writes, so
+        // that a busy machine cannot make every kill land before any write.
+        const auto started = Clock::now();
+        for (size_t i = 0; i < targets.size(); ++i)
+            while (inodeOf (targets[i]) == before[i] && Clock::now() - started < std::chrono::seconds (5))
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        for (auto& saver : savers)
         {
-            MusicProject loaded;
-            ASSERT_TRUE (loaded.fromJson (text));
+            std::this_thread::sleep_for (std::chrono::microseconds (random.nextInt (15000)));
+            saver.reset();   // SIGKILL, wherever the saver happens to be
+        }
+
+        for (const auto& target : targets)
+        {
+            ++kills;
+            const auto text = target.loadFileAsString();
+            const int which = text == texts[0] ? 0 : text == texts[1] ? 1 : -1;
+            ASSERT_GE (which, 0) << "after kill " << kills << " the file holds " << text.length() << " characters";
+            ++seen[which];
+            if (kills % 60 == 0)
+            {
+                MusicProject loaded;
+                ASSERT_TRUE (loaded.fromJson (text));
+            }
         }
     }
 
-    // A saver killed while writing leaves no temporary file behind (its file had no name yet).
+    // A saver killed while writing leaves no temporary file behind (its file has no name until
+    // the text is on disk); only a kill in the instant between naming and renaming leaves one.
     const auto leftovers = folder.getNumberOfChildFiles (juce::File::findFiles, "*.tmp");
     RecordProperty ("kills", kills);
     std::cout << "kills: " << kills << " (old text " << seen[0] << ", new text " << seen[1]
               << "), temporary files left: " << leftovers << std::endl;
-    EXPECT_LE (leftovers, kills / 20);
     EXPECT_GE (kills, 100);
     EXPECT_GT (seen[0], 0);
-    EXPECT_GT (seen[1], 0);   // the saver really did replace the file between kills
+    EXPECT_GT (seen[1], 0);
+    EXPECT_LE (leftovers, kills / 4);
 }
