@@ -101,6 +101,16 @@ namespace CommandLineHandler
         if (const auto token = CommandLine::findAuthToken (commandLine); token.isNotEmpty())
             confirmSignIn (window, *main, token);
 
+        if (const auto project = CommandLine::findProjectFile (commandLine); project != juce::File())
+        {
+            juce::Logger::writeToLog ("[Project] Opening command line project: " + project.getFullPathName());
+            juce::MessageManager::callAsync ([safeMain = SafeMain (main), project]
+            {
+                if (safeMain != nullptr)
+                    safeMain->openProjectFile (project);
+            });
+        }
+
         if (const auto page = CommandLine::findSettingsPage (commandLine); page >= 0)
         {
             juce::MessageManager::callAsync ([safeMain = SafeMain (main), page]

@@ -1,6 +1,9 @@
 #include "app/CrashRecovery.h"
 
 #include "app/AppBrand.h"
+#include "app/L10n.h"
+#include "app/MainWindow.h"
+#include "main/MainComponent.h"
 
 namespace CrashRecovery
 {
@@ -18,5 +21,36 @@ namespace CrashRecovery
         // Anything shorter cannot be a song; it is left where it is.
         constexpr juce::int64 kSmallestSong = 8;
         return candidate.existsAsFile() && candidate.getSize() >= kSmallestSong ? candidate : juce::File();
+    }
+
+    void offerIfPresent (MainWindow& window)
+    {
+        const auto programFolder = juce::File::getSpecialLocation (juce::File::currentApplicationFile).getParentDirectory();
+        const auto file = findRecoveryCandidate (AppBrand::appDataRoot(), programFolder);
+        if (file == juce::File())
+            return;
+
+        juce::MessageManager::callAsync ([file, safeWindow = juce::Component::SafePointer<MainWindow> (&window)]
+        {
+            auto options = juce::MessageBoxOptions()
+                               .withIconType (juce::MessageBoxIconType::WarningIcon)
+                               .withTitle (L10n::text ("Recover project?", "プロジェクトを復元しますか？"))
+                               .withMessage (L10n::text ("Brindlestave closed unexpectedly last time. Recover the auto-saved project?",
+                                                         "前回Brindlestaveが予期せず終了しました。自動保存されたプロジェクトを復元しますか？"))
+                               .withButton (L10n::text ("Yes", "はい"))
+                               .withButton (L10n::text ("No", "いいえ"));
+
+            juce::AlertWindow::showAsync (options, [file, safeWindow] (int result)
+            {
+                auto* main = safeWindow != nullptr ? safeWindow->getMainComponent() : nullptr;
+                if (main == nullptr)
+                    return;   // closing down: the next start asks again
+
+                const auto safeToDelete = result == 1 ? main->recoverFromCrashFile (file)
+                                                      : main->keepCrashFileInBackups (file);
+                if (safeToDelete)
+                    file.deleteFile();
+            });
+        });
     }
 }

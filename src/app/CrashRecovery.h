@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+class MainWindow;
+
 // The copy of the open song that the crash handler leaves behind, and the offer to recover it at
 // the next start.
 namespace CrashRecovery
@@ -14,4 +16,9 @@ namespace CrashRecovery
     /** The recovery file to offer: the one in `dataFolder`, or when none exists there the one in
         `programFolder`; empty when that file is missing or shorter than 8 bytes. */
     juce::File findRecoveryCandidate (const juce::File& dataFolder, const juce::File& programFolder);
+
+    /** Posts the question whether to recover the song of the last crash, when one was left behind.
+        Yes loads it into the main window's song; either answer keeps a copy among the backups, and
+        only then is the file deleted (a cancelled or failed load keeps it). Message thread. */
+    void offerIfPresent (MainWindow& window);
 }

@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/CommandLineHandler.h"
 #include "app/CrashLog.h"
+#include "app/CrashRecovery.h"
 #include "app/DesktopIntegration.h"
 #include "app/InstanceHandover.h"
 #include "app/JapaneseLookAndFeel.h"
@@ -100,6 +101,7 @@ void KestrelmoorApp::initialise (const juce::String& commandLine)
     DesktopIntegration::installForCurrentUser (juce::File::getSpecialLocation (juce::File::currentExecutableFile));
 
     handleCommandLine (commandLine);
+    offerCrashRecoveryIfPresent();
 }
 
 bool KestrelmoorApp::runHeadlessMode (const juce::String& commandLine)
@@ -149,6 +151,12 @@ void KestrelmoorApp::handleCommandLine (const juce::String& commandLine)
 {
     if (mainWindow != nullptr)
         CommandLineHandler::handle (*mainWindow, commandLine);
+}
+
+void KestrelmoorApp::offerCrashRecoveryIfPresent()
+{
+    if (mainWindow != nullptr)
+        CrashRecovery::offerIfPresent (*mainWindow);
 }
 
 void KestrelmoorApp::systemRequestedQuit()

@@ -28,6 +28,9 @@ public:
         switches, snapshots); ignored without a main window. */
     void handleCommandLine (const juce::String& commandLine);
 
+    /** Asks whether to recover the song a crash left behind, when there is one. */
+    void offerCrashRecoveryIfPresent();
+
 private:
     /** False when another instance took this launch's command line and this process should end. */
     bool claimSingleInstance (const juce::String& commandLine);

@@ -93,5 +93,44 @@ void MainWindow::closeButtonPressed()
 
 void MainWindow::requestClose()
 {
-    juce::JUCEApplication::getInstance()->quit();
+    auto* main = getMainComponent();
+    if (main == nullptr || ! main->hasUnsavedChanges())
+    {
+        quitApplication();
+        return;
+    }
+
+    const auto& file = main->getProjectManager().currentFile;
+    const auto detail = file.existsAsFile()
+                          ? L10n::text ("Save to: ", "保存先: ") + file.getFullPathName()
+                          : L10n::text ("Not saved yet - a save dialog will open.", "まだ保存先がありません。保存ダイアログを開きます。");
+
+    auto options = juce::MessageBoxOptions()
+                       .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                       .withTitle (L10n::text ("Confirm", "確認"))
+                       .withMessage (L10n::text ("There are unsaved changes. Save before quitting?",
+                                                 "保存されていない変更があります。終了前に保存しますか？")
+                                     + "\n\n" + detail)
+                       .withButton (L10n::text ("Yes", "はい"))
+                       .withButton (L10n::text ("No", "いいえ"))
+                       .withButton (L10n::text ("Cancel", "キャンセル"))
+                       .withAssociatedComponent (this);
+
+    juce::AlertWindow::showAsync (options, [safeThis = juce::Component::SafePointer<MainWindow> (this)] (int result)
+    {
+        if (safeThis == nullptr)
+            return;
+
+        if (result == 2)
+        {
+            safeThis->quitApplication();
+        }
+        else if (result == 1)
+        {
+            // A cancelled or failed save keeps the program open; the main component reports a failure.
+            auto* main = safeThis->getMainComponent();
+            if (main != nullptr && main->saveProject() && safeThis != nullptr)
+                safeThis->quitApplication();
+        }
+    });
 }

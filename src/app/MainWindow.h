@@ -14,8 +14,12 @@ public:
 
     void closeButtonPressed() override;
 
-    /** Asks to quit; the program ends only when the user agrees. */
+    /** Asks to quit: with unsaved changes the user chooses to save first (Yes), quit (No) or stay
+        (Cancel); without, the program quits at once. */
     void requestClose();
+
+    /** What quitting does: asks the application to end its message loop. */
+    std::function<void()> quitApplication = [] { juce::JUCEApplicationBase::quit(); };
 
     /** The content, when it is the main component (always, except while the window is torn down). */
     MainComponent* getMainComponent() const;

@@ -7,12 +7,25 @@
 
 #include <BinaryData.h>
 
+namespace
+{
+    constexpr const char* kUntitled = "Untitled";
+    constexpr const char* kCrashRecoveryLabel = "crash-recovery";
+
+    bool readRecoveredSong (const juce::File& file, MusicProject& song)
+    {
+        return file.existsAsFile() && file.getSize() <= ProjectManager::kMaxProjectFileBytes
+            && song.fromJson (file.loadFileAsString());
+    }
+}
+
 std::atomic<MainComponent*> MainComponent::instanceForCrashSave { nullptr };
 
 MainComponent::MainComponent()
     : crashSaveCopy (CrashRecovery::recoveryFile())
 {
-    refreshCrashSaveCopy();
+    projectChanged();
+    backupManager.resetBaseline (project);
     instanceForCrashSave = this;
     setSize (1600, 994);
 }
@@ -23,6 +36,124 @@ MainComponent::~MainComponent()
     instanceForCrashSave.compare_exchange_strong (self, nullptr);
 }
 
+//==============================================================================
+void MainComponent::projectChanged()
+{
+    syncBackupContext();
+    backupManager.notifyProjectChanged (project, {});
+    project.ensureTabsExist();
+    refreshCrashSaveCopy();
+    repaint();
+}
+
+void MainComponent::syncBackupContext()
+{
+    const auto& file = projectManager.currentFile;
+    backupManager.setProjectContext (file, file.existsAsFile() ? file.getFileNameWithoutExtension() : juce::String (kUntitled));
+}
+
+bool MainComponent::hasUnsavedChanges() const
+{
+    return backupManager.hasUnsavedChanges (project);
+}
+
+bool MainComponent::confirmReplacingUnsavedSong()
+{
+    if (! hasUnsavedChanges())
+        return true;
+
+    const auto answer = juce::AlertWindow::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon,
+                                                               L10n::text ("Unsaved Changes", "未保存の変更"),
+                                                               L10n::text ("There are unsaved changes.", "保存されていない変更があります。"),
+                                                               L10n::text ("Save", "保存"),
+                                                               L10n::text ("Discard", "破棄"),
+                                                               L10n::text ("Cancel", "キャンセル"),
+                                                               this);
+    if (answer == 1)
+        return saveProject();
+    return answer == 2;
+}
+
+bool MainComponent::openProjectFile (const juce::File& file)
+{
+    if (! confirmReplacingUnsavedSong())
+        return false;
+
+    if (! projectManager.loadProjectFromFile (project, file))
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                L10n::text ("Project Open Failed", "プロジェクトを開けませんでした"),
+                                                projectManager.lastError, {}, this);
+        return false;
+    }
+
+    projectChanged();
+    backupManager.resetBaseline (project);
+    return true;
+}
+
+bool MainComponent::saveProject()
+{
+    const auto saved = projectManager.saveProject (project, this);
+    syncBackupContext();
+
+    if (saved)
+    {
+        backupManager.resetBaseline (project);
+        repaint();
+    }
+    else if (projectManager.lastError.isNotEmpty())
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                L10n::text ("Save Failed", "保存に失敗しました"),
+                                                projectManager.lastError, {}, this);
+    }
+    return saved;
+}
+
+//==============================================================================
+bool MainComponent::writeCrashRecoveryBackup (const MusicProject& song)
+{
+    backupManager.setProjectContext ({}, kUntitled);
+    const auto written = backupManager.writeManualSnapshot (song, kCrashRecoveryLabel);
+    syncBackupContext();
+    return written;
+}
+
+bool MainComponent::recoverFromCrashFile (const juce::File& file)
+{
+    if (! confirmReplacingUnsavedSong())
+        return false;
+
+    MusicProject recovered;
+    if (! readRecoveredSong (file, recovered))
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                L10n::text ("Project Open Failed", "プロジェクトを開けませんでした"),
+                                                L10n::text ("The recovered project could not be read.",
+                                                            "復元するプロジェクトを読み込めませんでした。"),
+                                                {}, this);
+        return false;
+    }
+
+    // The recovered song belongs to no file: the recovery file is about to go, and saving must ask
+    // where to. Its baseline stays the song it replaces, so it counts as unsaved.
+    project = recovered;
+    projectManager.currentFile = juce::File();
+    project.setUndoBackupProjectFile ({});
+    project.setUndoBackupProjectName (kUntitled);
+    projectChanged();
+
+    return writeCrashRecoveryBackup (project);
+}
+
+bool MainComponent::keepCrashFileInBackups (const juce::File& file)
+{
+    MusicProject song;
+    return readRecoveredSong (file, song) && writeCrashRecoveryBackup (song);
+}
+
+//==============================================================================
 void MainComponent::refreshCrashSaveCopy()
 {
     crashSaveCopy.publish (project.toJson());
@@ -34,6 +165,7 @@ void MainComponent::emergencySaveOnCrash()
         live->crashSaveCopy.writeNow();
 }
 
+//==============================================================================
 void MainComponent::showSettingsDialog (int, std::function<void()>) {}
 void MainComponent::debugStageUpdateAvailable() {}
 void MainComponent::showAudioExportDialog() {}
@@ -41,6 +173,7 @@ void MainComponent::setInspectorCollapsed (bool) {}
 void MainComponent::toggleAIPanelDetached() {}
 void MainComponent::toggleLowerPanelDetached() {}
 
+//==============================================================================
 void MainComponent::paint (juce::Graphics& g)
 {
     g.fillAll (Theme::bgEditor);

@@ -2,14 +2,17 @@
 
 #include "ai/AuthManager.h"
 #include "app/CrashSaveCopy.h"
+#include "model/BackupManager.h"
 #include "model/MusicProject.h"
+#include "model/ProjectManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <functional>
 
-/** The content of the main window: it will own the open song, the engines and every panel. */
+/** The content of the main window: it owns the open song, its file, its backups and the account
+    client, and will own the engines and every panel. Message thread only, except where noted. */
 class MainComponent : public juce::Component
 {
 public:
@@ -18,6 +21,40 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    //==============================================================================
+    /** The open song. Edits follow one order: pushUndoSnapshot, change it, then projectChanged(). */
+    MusicProject& getProject() { return project; }
+    ProjectManager& getProjectManager() { return projectManager; }
+    AuthManager& getAuthManager() { return authManager; }
+
+    /** Brings everything up to date after the song changed. */
+    void projectChanged();
+
+    /** Points the backup manager at the open song's file and name ("Untitled" without a file). */
+    void syncBackupContext();
+
+    /** Whether the open song differs from its last saved or loaded state. */
+    bool hasUnsavedChanges() const;
+
+    /** Loads a ".tesk" file into the open song after asking about unsaved changes; false when the
+        user cancelled or the file did not load (reported to the user; the song stays as it was). */
+    bool openProjectFile (const juce::File& file);
+
+    /** Writes the song to its file, or asks for one; false when cancelled or failed (reported). */
+    bool saveProject();
+
+    //==============================================================================
+    /** Replaces the open song with the song a crash left behind, after asking about unsaved
+        changes. The recovered song has no file and counts as unsaved, and a copy of it is kept
+        among the backups. True only when it was loaded and that copy was written, so that the
+        recovery file may go. */
+    bool recoverFromCrashFile (const juce::File& file);
+
+    /** Keeps the song of a recovery file the user did not want among the backups; true when the
+        copy was written, so that the file may go. */
+    bool keepCrashFileInBackups (const juce::File& file);
+
+    //==============================================================================
     /** The live main component, for the crash handler; null before and after its lifetime. */
     static std::atomic<MainComponent*> instanceForCrashSave;
 
@@ -25,9 +62,7 @@ public:
         Called from the crash handler: takes no lock and allocates nothing. */
     static void emergencySaveOnCrash();
 
-    /** The client of the user's account with the vendor's service. */
-    AuthManager& getAuthManager() { return authManager; }
-
+    //==============================================================================
     // Commands of panels and dialogs that are not built yet; each does nothing until its panel lands.
 
     /** Opens the settings dialog at a page (0 audio and MIDI, 1 plug-ins, 2 general, 3 shortcuts);
@@ -50,10 +85,18 @@ public:
     void toggleLowerPanelDetached();
 
 private:
+    /** Asks Save / Discard / Cancel when the song has unsaved changes; true when it may be replaced. */
+    bool confirmReplacingUnsavedSong();
+
+    /** A manual backup labelled "crash-recovery" of `song`, kept with the songs that have no file. */
+    bool writeCrashRecoveryBackup (const MusicProject& song);
+
     /** Serialises the open song for the crash handler; every change of the song must call it. */
     void refreshCrashSaveCopy();
 
     MusicProject project;
+    ProjectManager projectManager;
+    BackupManager backupManager;
     AuthManager authManager;
     CrashSaveCopy crashSaveCopy;
 

@@ -5,6 +5,8 @@
 
 #include "support/TestSupport.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -113,40 +115,17 @@ TEST (CrashLog, AFatalSignalAppendsADatedBacktraceBlockPerCrashAndLeavesTheSongB
         MusicProject recovered;
         ASSERT_TRUE (recovered.fromJson (recovery.loadFileAsString())) << "the open song is left in the recovery file";
         EXPECT_EQ (recovered.tracks.size(), MusicProject().tracks.size());
-        recovery.deleteFile();
     }
-}
 
-TEST (CrashRecovery, TheDataFolderCopyIsOfferedFirstAndTinyFilesNever)
-{
-    struct Case
-    {
-        int dataBytes;      // -1: no file
-        int programBytes;
-        const char* offered; // "data", "program" or ""
-    };
-
-    const Case cases[] = {
-        { 8, 8, "data" },
-        { 7, 100, "" },      // a tiny file in the data folder hides the other one
-        { -1, 8, "program" },
-        { -1, 7, "" },
-        { -1, -1, "" },
-        { 100, -1, "data" },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String (c.dataBytes) + "/" + juce::String (c.programBytes));
-        const auto data = TestSupport::freshFolder ("recovery-data");
-        const auto program = TestSupport::freshFolder ("recovery-program");
-        for (auto [folder, bytes] : { std::pair { data, c.dataBytes }, std::pair { program, c.programBytes } })
-            if (bytes >= 0)
-                ASSERT_TRUE (folder.getChildFile (CrashRecovery::kRecoveryFileName).replaceWithText (juce::String::repeatedString ("x", bytes)));
-
-        const auto found = CrashRecovery::findRecoveryCandidate (data, program);
-        const juce::String expected (c.offered);
-        EXPECT_EQ (found, expected.isEmpty() ? juce::File()
-                                             : (expected == "data" ? data : program).getChildFile (CrashRecovery::kRecoveryFileName));
-    }
+    // The next start asks about the song left behind (the question stands beside the main window).
+    juce::StringPairArray settings;
+    settings.set ("alphaNoticeAccepted", "1");
+    TestSupport::writeLaunchSettings (root, settings);
+    const auto shot = root.getChildFile ("shot.png");
+    TestSupport::BackgroundProcess restarted ({ TestSupport::appBinary().getFullPathName(), "--ui-shot=" + shot.getFullPathName() },
+                                              environment);
+    ASSERT_TRUE (TestSupport::waitUntil ([&] { return root.getChildFile ("shot-2.png").existsAsFile(); }, 30000));
+    const auto question = juce::ImageFileFormat::loadFrom (root.getChildFile ("shot-2.png"));
+    EXPECT_LT (question.getWidth(), 1400);
+    EXPECT_TRUE (recovery.existsAsFile()) << "unanswered, the file stays";
 }

@@ -1,14 +1,15 @@
-#include "app/MainWindow.h"
-#include "app/SettingsFile.h"
-#include "app/AppBrand.h"
+#include "app/CommandLineHandler.h"
 
-#include "support/TestSupport.h"
+#include "WindowTestSupport.h"
 
-#include <gtest/gtest.h>
+using namespace WindowTestSupport;
 
 namespace
 {
-    class MainWindowTest : public ::testing::Test
+    constexpr const char* kQuitQuestion = "Confirm";
+
+    // Windows made by the test itself, with the settings file as a first start finds it.
+    class FirstStartTest : public ::testing::Test
     {
     protected:
         void SetUp() override
@@ -20,29 +21,29 @@ namespace
 
         void TearDown() override
         {
-            for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
-                if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-                    alert->exitModalState (0);
-            pump (50);
+            if (auto* notice = findAlert ("Brindlestave Alpha Preview"))
+                notice->exitModalState (0);
+            pump (20);
             AppBrand::settingsFile().deleteFile();
         }
+    };
 
-        static void pump (int milliseconds)
+    class QuitTest : public WindowTest
+    {
+    protected:
+        /** Asks to quit and returns the message of the question (empty when none came). */
+        juce::String askToQuit()
         {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-        }
-
-        static juce::AlertWindow* openAlert()
-        {
-            for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
-                if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-                    return alert;
-            return nullptr;
+            window->requestClose();
+            if (! TestSupport::pumpMessagesUntil ([] { return findAlert (kQuitQuestion) != nullptr; }, 3000))
+                return {};
+            // The alert tells accessibility clients its title, ". " and its message.
+            return findAlert (kQuitQuestion)->getDescription().fromFirstOccurrenceOf (". ", false, false);
         }
     };
 }
 
-TEST_F (MainWindowTest, OpensAt1400By900WithItsOwnTitleBarWithinItsLimits)
+TEST_F (FirstStartTest, WindowOpensAt1400By900WithItsOwnTitleBarWithinItsLimits)
 {
     MainWindow window ("Brindlestave  1.0.0-alpha");
     EXPECT_EQ (window.getWidth(), 1400);
@@ -59,27 +60,22 @@ TEST_F (MainWindowTest, OpensAt1400By900WithItsOwnTitleBarWithinItsLimits)
     EXPECT_EQ (window.getHeight(), 2160);
 }
 
-TEST_F (MainWindowTest, AlphaNoticeIsShownUntilAcknowledgedOnce)
+TEST_F (FirstStartTest, AlphaNoticeIsShownUntilAcknowledgedOnce)
 {
     {
         MainWindow window ("first start");
         pump (200);
-        EXPECT_EQ (openAlert(), nullptr) << "the notice waits 400 ms";
-        pump (500);
-        auto* notice = openAlert();
-        ASSERT_NE (notice, nullptr);
-        EXPECT_EQ (notice->getName(), "Brindlestave Alpha Preview");
-        notice->exitModalState (0);
-        pump (50);
+        EXPECT_EQ (findAlert ("Brindlestave Alpha Preview"), nullptr) << "the notice waits 400 ms";
+        ASSERT_TRUE (answerAlert ("Brindlestave Alpha Preview", 0));
     }
     EXPECT_EQ (SettingsFile().getValue ("alphaNoticeAccepted"), "1");
 
     MainWindow again ("second start");
     pump (700);
-    EXPECT_EQ (openAlert(), nullptr);
+    EXPECT_EQ (findAlert ("Brindlestave Alpha Preview"), nullptr);
 }
 
-TEST_F (MainWindowTest, AnUnreadableSettingsFileSuppressesTheNoticeAndIsLeftAlone)
+TEST_F (FirstStartTest, AnUnreadableSettingsFileSuppressesTheNoticeAndIsLeftAlone)
 {
     const auto file = AppBrand::settingsFile();
     file.getParentDirectory().createDirectory();
@@ -87,6 +83,70 @@ TEST_F (MainWindowTest, AnUnreadableSettingsFileSuppressesTheNoticeAndIsLeftAlon
 
     MainWindow window ("damaged settings");
     pump (700);
-    EXPECT_EQ (openAlert(), nullptr);
+    EXPECT_EQ (findAlert ("Brindlestave Alpha Preview"), nullptr);
     EXPECT_EQ (file.loadFileAsString(), "this is not a settings file");
+}
+
+TEST_F (QuitTest, ASavedSongQuitsAtOnce)
+{
+    window->requestClose();
+    EXPECT_EQ (quitRequests, 1);
+    EXPECT_EQ (findAlert (kQuitQuestion), nullptr);
+}
+
+TEST_F (QuitTest, AnUnsavedNewSongAsksAndStaysWhenTheSaveIsCancelled)
+{
+    editSong (150.0f);
+
+    for (int answer : { 0, 1 })   // Cancel; Yes, then the save dialog is cancelled
+    {
+        SCOPED_TRACE (answer);
+        const auto question = askToQuit();
+        EXPECT_TRUE (question.contains ("Not saved yet - a save dialog will open.")) << question;
+        ASSERT_TRUE (answerAlert (kQuitQuestion, answer));
+        EXPECT_EQ (quitRequests, 0);
+        EXPECT_TRUE (main().hasUnsavedChanges());
+        EXPECT_FLOAT_EQ (main().getProject().tempoBpm, 150.0f);
+    }
+}
+
+TEST_F (QuitTest, ASongWithAFileNamesItAndNoQuitsWithoutWritingWhileYesSavesFirst)
+{
+    const auto song = writeSong (folder.getChildFile ("songs/mine.tesk"), 100.0f);
+    ASSERT_TRUE (main().openProjectFile (song));
+    const auto onDisk = song.loadFileAsString();
+
+    editSong (111.0f);
+    const auto question = askToQuit();
+    EXPECT_TRUE (question.startsWith ("There are unsaved changes. Save before quitting?\n\n")) << question;
+    EXPECT_TRUE (question.endsWith ("Save to: " + song.getFullPathName())) << question;
+    ASSERT_TRUE (answerAlert (kQuitQuestion, 2));
+    EXPECT_EQ (quitRequests, 1);
+    EXPECT_EQ (song.loadFileAsString(), onDisk);
+
+    askToQuit();
+    ASSERT_TRUE (answerAlert (kQuitQuestion, 1));
+    EXPECT_EQ (quitRequests, 2);
+    MusicProject saved;
+    ASSERT_TRUE (saved.fromJson (song.loadFileAsString()));
+    EXPECT_FLOAT_EQ (saved.tempoBpm, 111.0f);
+}
+
+TEST_F (QuitTest, CommandLineProjectsOpenOnTheNextTurnOfTheMessageLoop)
+{
+    const auto song = writeSong (folder.getChildFile ("my songs/spaced name.TESK"), 87.0f);
+    CommandLineHandler::handle (*window, "--settings plugins \"" + song.getFullPathName() + "\"");
+    EXPECT_NE (main().getProject().tempoBpm, 87.0f);
+    pump (50);
+    EXPECT_FLOAT_EQ (main().getProject().tempoBpm, 87.0f);
+    EXPECT_EQ (main().getProjectManager().currentFile, song);
+    EXPECT_FALSE (main().hasUnsavedChanges());
+
+    // A file that does not load is reported and changes nothing.
+    const auto broken = folder.getChildFile ("broken.tesk");
+    ASSERT_TRUE (broken.replaceWithText ("{\"not\":\"a song\"}"));
+    CommandLineHandler::handle (*window, broken.getFullPathName());
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert ("Project Open Failed") != nullptr; }, 3000));
+    EXPECT_FLOAT_EQ (main().getProject().tempoBpm, 87.0f);
+    EXPECT_EQ (main().getProjectManager().currentFile, song);
 }

@@ -14,16 +14,7 @@ namespace
               environment (TestSupport::launchEnvironment (root, ownDataFolder)),
               dataFolder (root.getChildFile (ownDataFolder ? "data" : "share/Brindlestave"))
         {
-            juce::XmlElement properties ("PROPERTIES");
-            for (const auto& key : settings.getAllKeys())
-            {
-                auto* value = properties.createNewChildElement ("VALUE");
-                value->setAttribute ("name", key);
-                value->setAttribute ("val", settings[key]);
-            }
-            const auto file = root.getChildFile ("config/Brindlestave/Brindlestave.settings");
-            file.getParentDirectory().createDirectory();
-            properties.writeTo (file);
+            TestSupport::writeLaunchSettings (root, settings);
         }
 
         juce::String log() const { return dataFolder.getChildFile ("brindlestave.log").loadFileAsString(); }

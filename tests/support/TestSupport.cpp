@@ -90,6 +90,20 @@ namespace TestSupport
         };
     }
 
+    void writeLaunchSettings (const juce::File& root, const juce::StringPairArray& settings)
+    {
+        juce::XmlElement properties ("PROPERTIES");
+        for (const auto& key : settings.getAllKeys())
+        {
+            auto* value = properties.createNewChildElement ("VALUE");
+            value->setAttribute ("name", key);
+            value->setAttribute ("val", settings[key]);
+        }
+        const auto file = root.getChildFile ("config/Brindlestave/Brindlestave.settings");
+        file.getParentDirectory().createDirectory();
+        properties.writeTo (file);
+    }
+
     juce::File processRoot()
     {
         return rootCell();

@@ -67,6 +67,9 @@ namespace TestSupport
         (which also lets the launch run beside another instance), else share/Brindlestave. */
     std::map<std::string, std::string> launchEnvironment (const juce::File& root, bool ownDataFolder);
 
+    /** Writes the settings file a launch with launchEnvironment (root, ...) reads. */
+    void writeLaunchSettings (const juce::File& root, const juce::StringPairArray& settings);
+
     /** The built program. */
     juce::File appBinary();
 

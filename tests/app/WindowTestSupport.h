@@ -1,0 +1,101 @@
+#pragma once
+
+#include "app/AppBrand.h"
+#include "app/MainWindow.h"
+#include "app/SettingsFile.h"
+#include "main/MainComponent.h"
+#include "model/ProjectManager.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+// Shared pieces of the tests that open the real main window in this process.
+namespace WindowTestSupport
+{
+    inline void pump (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    /** The open alert box with this title, or null. */
+    inline juce::AlertWindow* findAlert (const juce::String& title)
+    {
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                if (alert->getName() == title)
+                    return alert;
+        return nullptr;
+    }
+
+    /** Delivers messages until the alert is open, then answers it with `button`; false when it never opened. */
+    inline bool answerAlert (const juce::String& title, int button, int timeoutMs = 3000)
+    {
+        if (! TestSupport::pumpMessagesUntil ([&] { return findAlert (title) != nullptr; }, timeoutMs))
+            return false;
+        findAlert (title)->exitModalState (button);
+        pump (20);
+        return true;
+    }
+
+    /** Answers the alert as soon as a modal loop (which this thread is about to enter) shows it. */
+    inline void answerAlertLater (const juce::String& title, int button)
+    {
+        juce::Timer::callAfterDelay (150, [title, button]
+        {
+            if (auto* alert = findAlert (title))
+                alert->exitModalState (button);
+        });
+    }
+
+    /** A song file with a recognisable tempo. */
+    inline juce::File writeSong (const juce::File& file, float tempo)
+    {
+        MusicProject song;
+        song.tempoBpm = tempo;
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (ProjectManager::atomicWriteTextFile (file, song.toJson()));
+        return file;
+    }
+
+    /** Each test gets its own data folder and settings, and a main window without the alpha notice. */
+    class WindowTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            if (! TestSupport::enableInProcessWindows())
+                GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+            AppBrand::settingsFile().deleteFile();
+            SettingsFile (0).setValue ("alphaNoticeAccepted", true);
+            window = std::make_unique<MainWindow> ("test window");
+            window->quitApplication = [this] { ++quitRequests; };
+            main().getProjectManager().chooseFile = [] (const ProjectManager::ChooserRequest&) { return juce::File(); };
+        }
+
+        void TearDown() override
+        {
+            for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+                if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                    alert->exitModalState (0);
+            pump (20);
+            window.reset();
+            AppBrand::settingsFile().deleteFile();
+        }
+
+        MainComponent& main() { return *window->getMainComponent(); }
+
+        /** Changes the open song the way every edit does. */
+        void editSong (float tempo)
+        {
+            main().getProject().pushUndoSnapshot ("tempo");
+            main().getProject().tempoBpm = tempo;
+            main().projectChanged();
+        }
+
+        const juce::File folder = TestSupport::freshFolder ("window-test");
+        TestSupport::ScopedEnvironmentVariable dataFolder { AppBrand::kDataFolderVariable, folder.getChildFile ("data").getFullPathName() };
+        std::unique_ptr<MainWindow> window;
+        int quitRequests = 0;
+    };
+}
