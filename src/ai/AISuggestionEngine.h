@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/AIResults.h"
+#include "model/MusicProject.h"
 
 #include <functional>
 #include <vector>
@@ -31,8 +32,162 @@ public:
         std::function<bool()> shouldCancel;                           // polled from any thread
     };
 
+    /** One earlier turn of the conversation. */
+    struct ChatTurn
+    {
+        juce::String role;      // "user" or "assistant"
+        juce::String content;
+    };
+
+    /** A file attached to a request: inline text when mimeType is empty, else media bytes. */
+    struct PromptAttachment
+    {
+        juce::String name;        // file name shown to the model
+        juce::String text;        // a text file's content or a MIDI file description
+        juce::String mimeType;    // "image/..." and "audio/..." travel as media
+        juce::MemoryBlock data;
+    };
+
+    /** Every member at its default, then the role presets of the data folder's template file. */
+    AISuggestionEngine();
+
     /** The name of a format in log lines: the names of values 1 to 4, "unknown" for any other. */
     static juce::String formatLogName (SuggestionFormat format);
+
+    //==============================================================================================
+    // Set-up: the caller assigns these before it calls an entry point; entry points never change them.
+
+    juce::String serverBaseUrl;                    // non-empty: the vendor service route
+    juce::String userInstructions;                 // appended to every system prompt
+    juce::String reasoningEffort;
+    juce::StringArray installedVstInstruments;     // offered to the model by name
+    bool offlineFallbackEnabled = false;
+    bool editLock = false;                         // the user locked the request to editing in place
+    juce::StringPairArray rolePresetMap { true };  // role or type -> preset, keys ignore case
+    std::vector<ChatTurn> conversationHistory;
+    std::vector<PromptAttachment> attachments;
+
+    /** Stores the vendor service address without trailing slashes. */
+    void setServerBaseUrl (const juce::String& url);
+
+    /** Fills rolePresetMap from "instrument-templates.json" in the data folder. */
+    bool loadInstrumentTemplatesFromAppData();
+
+    /** Replaces rolePresetMap with the text properties of a JSON object file; a missing file or
+        other JSON leaves it as it was. True when the map then holds at least one entry. */
+    bool loadInstrumentTemplates (const juce::File& file);
+
+    //==============================================================================================
+    // Request messages: history, attachments and the local agents' prompt text.
+
+    /** The text unchanged, or its first `cap` characters followed by "…[truncated]". */
+    static juce::String truncateForPromptCap (const juce::String& text, int cap);
+
+    /** The last 12 user and assistant turns with content, each capped at 8000 characters. */
+    std::vector<ChatTurn> collectCappedHistoryTurns() const;
+
+    /** Appends {"role", "content"} objects for collectCappedHistoryTurns(). */
+    void appendConversationHistoryToMessages (juce::Array<juce::var>& messages) const;
+
+    /** The user text followed by the inline-text attachments in fenced blocks, within the caps. */
+    juce::String buildUserContentWithAttachments (const juce::String& userText) const;
+
+    /** A plain string, or an array of a text part followed by image and audio parts. */
+    juce::var buildUserMessageContentVar (const juce::String& userText) const;
+
+    /** Writes the image attachments into a fresh private folder under workspace/attachments
+        (0700 folders, 0600 files), after removing folders there older than an hour. */
+    juce::StringArray writeImageAttachmentsToDir (const juce::File& workspace) const;
+
+    /** History, image file list and text attachments as plain text for a local agent. */
+    juce::String buildCliContextPrefix (const juce::StringArray& imagePaths) const;
+
+    /** buildCliContextPrefix followed by the user text. */
+    juce::String buildCliUserPrompt (const juce::String& userText, const juce::StringArray& imagePaths) const;
+
+    /** A text summary of a Standard MIDI File (header, tracks, up to 2000 note lines); empty when
+        the file cannot be read. */
+    static juce::String describeMidiFileForPrompt (const juce::File& midiFile);
+
+    //==============================================================================================
+    // Request intent. The tests are plain substring tests: Japanese words on the trimmed request,
+    // English words on its lower-cased form; an empty request fails every test.
+
+    /** Continue or extend the song after its end. */
+    static bool promptLooksLikeAppendRequest (const juce::String& request);
+    /** Start a new piece (never when the request asks to fix or rearrange). */
+    static bool promptLooksLikeNewSongRequest (const juce::String& request);
+    /** Change the existing music in place (never an append or new-song request). */
+    static bool promptLooksLikeArrangeEditRequest (const juce::String& request);
+    /** Add parts that play alongside the existing music (never an append request). */
+    static bool promptLooksLikeAccompanimentRequest (const juce::String& request);
+
+    /** The intent named on a reply's "INTENT:" line ("edit_in_place", "append_continuation",
+        "add_accompaniment" or "new_song"); empty when no line declares one. */
+    static juce::String parseDeclaredIntent (const juce::String& reply);
+
+    /** The prompt section that makes the model declare its intent; empty for a song without tracks. */
+    static juce::String buildIntentProtocolSection (const MusicProject& project, bool editLocked);
+    /** The in-place editing rules, for an arrangement edit request (or `force`) on a song with tracks. */
+    static juce::String buildArrangeEditPolicySection (const juce::String& request, const MusicProject& project, bool force);
+    /** The rules for parallel new parts, for an accompaniment request (or `force`) on a song with tracks. */
+    static juce::String buildAccompanimentPolicySection (const juce::String& request, const MusicProject& project, bool force);
+
+    /** Whether parsed actions give every new track notes and cover the existing song; otherwise
+        false with an English problem text for the model. `request` is not consulted. */
+    static bool evaluateComposeCompleteness (const std::vector<AISuggestion>& suggestions, const MusicProject& project,
+                                             const juce::String& request, juce::String& problem);
+
+    //==============================================================================================
+    // System prompts: one per reply format, built from a fixed text, the song's grid, the user's
+    // libraries and instructions, and the intent and policy sections.
+
+    /** The prompt of `format`; any value other than the blueprint, lane and compact formats gets
+        the catalogue prompt. Only the policy sections read `request`. */
+    juce::String buildSystemPrompt (const MusicProject& project, SuggestionFormat format, const juce::String& request) const;
+    juce::String buildCatalogueSystemPrompt (const MusicProject& project, const juce::String& request) const;
+    juce::String buildMarkdownBlueprintSystemPrompt (const MusicProject& project, const juce::String& request) const;
+    juce::String buildLaneScoreSystemPrompt (const MusicProject& project, const juce::String& request) const;
+    juce::String buildCompactPitchSystemPrompt (const MusicProject& project, const juce::String& request) const;
+
+    /** The user's instrument templates (or the role presets); empty when there are none. */
+    juce::String getInstrumentTemplatesPromptSection() const;
+
+    /** Installed VST instruments as a choice of instruments, in lane (inst=...) or Markdown syntax;
+        empty when there are none. */
+    juce::String buildInstrumentAccessPromptSection (bool laneSyntax) const;
+
+    //==============================================================================================
+    // Project context and user prompt.
+
+    /** The "# TESK_CONTEXT v1" Markdown rendering of a (tab-scoped) song. */
+    juce::String renderProjectContextMarkdown (const MusicProject& project) const;
+
+    /** The shorter "# TESK_PROJECT_BLUEPRINT_CONTEXT v1" rendering used by the blueprint format. */
+    juce::String renderProjectBlueprintContextMarkdown (const MusicProject& project) const;
+
+    /** The user prompt of `format`: the request with the matching project description. */
+    juce::String buildUserPrompt (const juce::String& request, const MusicProject& project, SuggestionFormat format) const;
+
+    /** The request that remixes an earlier generation's prompt into a fresh arrangement. */
+    static juce::String buildHistoryRemixPrompt (const juce::String& previousPrompt);
+
+    //==============================================================================================
+    // Tools offered to the model in the tool-calling modes.
+
+    /** The fifteen function tools as an array in the chat API's function-calling form; new on every call. */
+    static juce::var buildChatToolDefinitions();
+
+    //==============================================================================================
+    // Offline composer: deterministic edit actions when no model answers.
+
+    /** A fixed arrangement for a song without tracks, else one continuation clip per track,
+        chosen from the request's words; marked "offline_fallback" with `reason`. */
+    AISuggestionResult buildOfflineFallbackSuggestionResult (const juce::String& request, const MusicProject& project,
+                                                             SuggestionFormat format, const juce::String& reason) const;
+
+    /** A compose tool call for a request that asks for music, else an explanation only. */
+    ChatToolResult buildOfflineFallbackToolResult (const juce::String& request, const juce::String& reason) const;
 
     //==============================================================================================
     // Reply parsing. Pure functions of their arguments: safe on any thread, never throw, and bounded

@@ -42,20 +42,29 @@ namespace
         source.copyFileTo (destination);
     }
 
-    // A folder this user owns, mode 0700, and not a symbolic link.
-    bool makePrivateFolder (const juce::File& folder)
+    bool writePrivateBytes (const juce::File& file, const void* bytes, size_t size)
     {
-        folder.getParentDirectory().createDirectory();
-        const auto path = folder.getFullPathName().toStdString();
-        if (::mkdir (path.c_str(), 0700) != 0 && errno != EEXIST)
+        const auto path = file.getFullPathName().toStdString();
+        const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
             return false;
 
-        struct stat info {};
-        if (::lstat (path.c_str(), &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != ::getuid())
-            return false;
-        if ((info.st_mode & 0777) != 0700 && ::chmod (path.c_str(), 0700) != 0)
-            return false;
-        return true;
+        const auto* data = static_cast<const char*> (bytes);
+        size_t written = 0;
+        while (written < size)
+        {
+            const auto n = ::write (fd, data + written, size - written);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            written += (size_t) n;
+        }
+        const bool closed = ::close (fd) == 0;
+        const bool ok = written == size && closed;
+        if (! ok)
+            file.deleteFile();
+        return ok;
     }
 }
 
@@ -107,36 +116,38 @@ namespace AppBrand
         if (runtime.isNotEmpty() && juce::File::isAbsolutePath (runtime) && juce::File (runtime).isDirectory())
         {
             auto folder = juce::File (runtime).getChildFile ("brindlestave");
-            if (makePrivateFolder (folder))
+            if (createPrivateFolder (folder))
                 return folder;
         }
 
         auto folder = appDataRoot().getChildFile ("tmp");
-        return makePrivateFolder (folder) ? folder : juce::File();
+        return createPrivateFolder (folder) ? folder : juce::File();
     }
 
     bool writePrivateFile (const juce::File& file, const juce::String& text)
     {
-        const auto path = file.getFullPathName().toStdString();
-        const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0)
+        const auto utf8 = text.toStdString();
+        return writePrivateBytes (file, utf8.data(), utf8.size());
+    }
+
+    bool writePrivateFile (const juce::File& file, const juce::MemoryBlock& data)
+    {
+        return writePrivateBytes (file, data.getData(), data.getSize());
+    }
+
+    bool createPrivateFolder (const juce::File& folder)
+    {
+        folder.getParentDirectory().createDirectory();
+        const auto path = folder.getFullPathName().toStdString();
+        if (::mkdir (path.c_str(), 0700) != 0 && errno != EEXIST)
             return false;
 
-        const auto utf8 = text.toStdString();
-        size_t written = 0;
-        while (written < utf8.size())
-        {
-            const auto n = ::write (fd, utf8.data() + written, utf8.size() - written);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            written += (size_t) n;
-        }
-        const bool ok = written == utf8.size() && ::close (fd) == 0;
-        if (! ok)
-            file.deleteFile();
-        return ok;
+        struct stat info {};
+        if (::lstat (path.c_str(), &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != ::getuid())
+            return false;
+        if ((info.st_mode & 0777) != 0700 && ::chmod (path.c_str(), 0700) != 0)
+            return false;
+        return true;
     }
 
     void migrateLegacyDirectoryContentsIfNeeded (const juce::File& source, const juce::File& target)

@@ -45,6 +45,13 @@ namespace AppBrand
         false when the file exists already or cannot be written. */
     bool writePrivateFile (const juce::File& file, const juce::String& text);
 
+    /** The same for bytes (image attachments and other media). */
+    bool writePrivateFile (const juce::File& file, const juce::MemoryBlock& data);
+
+    /** Makes `folder` (and its missing parents) with mode 0700; false when it is not then a
+        directory of this user's that is not a symbolic link. */
+    bool createPrivateFolder (const juce::File& folder);
+
     /** Creates the data folder, then copies what earlier product names left on disk into the
         current locations, never overwriting anything. Silent; runs at every start. */
     void migrateLegacySettingsIfNeeded();
