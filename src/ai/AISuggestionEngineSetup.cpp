@@ -35,10 +35,7 @@ bool AISuggestionEngine::loadInstrumentTemplates (const juce::File& file)
     // "version" number and "templates" array must not reach the prompt as presets.
     rolePresetMap.clear();
     for (const auto& property : object->getProperties())
-    {
-        const auto name = property.name.toString();
-        if (name.isNotEmpty() && property.value.isString() && property.value.toString().isNotEmpty())
-            rolePresetMap.set (name, property.value.toString());
-    }
+        if (property.value.isString() && property.value.toString().isNotEmpty())
+            rolePresetMap.set (property.name.toString(), property.value.toString());
     return rolePresetMap.size() > 0;
 }
