@@ -1,5 +1,6 @@
 #include "ai/AISuggestionEngine.h"
 #include "PromptTestSongs.h"
+#include "app/AppBrand.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -253,4 +254,19 @@ TEST (SystemPrompts, EmptySongAndEditLock)
                              "The user LOCKED edit mode for this request: declare INTENT: edit_in_place and follow its rules.\n",
                              "\nARRANGEMENT EDIT POLICY (MANDATORY)\n" });
     EXPECT_FALSE (locked.contains ("When extending"));
+}
+
+TEST (SystemPrompts, EngineSetUpReadsTheDataFolderAndTrimsTheServiceAddress)
+{
+    const auto file = AppBrand::appDataRoot().getChildFile ("instrument-templates.json");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText (R"({"drums": "Brush Kit"})"));
+    {
+        AISuggestionEngine engine;
+        EXPECT_EQ (engine.rolePresetMap["DRUMS"], "Brush Kit");
+
+        engine.setServerBaseUrl ("https://example.test/api//");
+        EXPECT_EQ (engine.serverBaseUrl, "https://example.test/api");
+    }
+    file.deleteFile();
 }
