@@ -2,9 +2,13 @@
 
 #include "ai/AIResults.h"
 #include "model/MusicProject.h"
+#include "model/RecentInstrumentsManager.h"
 
 #include <functional>
 #include <vector>
+
+class InstrumentTemplateManager;
+class VstCollectionManager;
 
 /** The assistant's engine: prompts, transports, reply parsing and the offline composer.
     One engine serves one request on one worker thread. Its implementation is spread over several
@@ -57,18 +61,26 @@ public:
     //==============================================================================================
     // Set-up: the caller assigns these before it calls an entry point; entry points never change them.
 
-    juce::String serverBaseUrl;                    // non-empty: the vendor service route
-    juce::String userInstructions;                 // appended to every system prompt
+    juce::String serverBaseUrl;                                   // non-empty: the vendor service route
+    juce::String userInstructions;                                // appended to every system prompt
+    std::vector<RecentInstrumentEntry> recentInstruments;         // newest first, offered for reuse
     juce::String reasoningEffort;
-    juce::StringArray installedVstInstruments;     // offered to the model by name
+    juce::StringArray installedVstInstruments;                    // offered to the model by name
     bool offlineFallbackEnabled = false;
-    bool editLock = false;                         // the user locked the request to editing in place
-    juce::StringPairArray rolePresetMap { true };  // role or type -> preset, keys ignore case
+    bool editLock = false;                                        // the user locked the request to editing in place
+    const InstrumentTemplateManager* templateManager = nullptr;   // not owned; may be null
+    const VstCollectionManager* trackPresetManager = nullptr;     // not owned; may be null
+    juce::StringPairArray rolePresetMap { true };                 // role or type -> preset, keys ignore case
     std::vector<ChatTurn> conversationHistory;
     std::vector<PromptAttachment> attachments;
 
     /** Stores the vendor service address without trailing slashes. */
     void setServerBaseUrl (const juce::String& url);
+
+    /** The libraries whose prompt sections the system prompts include; the caller keeps them
+        alive for the engine's lifetime. */
+    void setTemplateManager (const InstrumentTemplateManager* manager);
+    void setTrackPresetManager (const VstCollectionManager* manager);
 
     /** Fills rolePresetMap from "instrument-templates.json" in the data folder. */
     bool loadInstrumentTemplatesFromAppData();
@@ -150,11 +162,11 @@ public:
     juce::String buildLaneScoreSystemPrompt (const MusicProject& project, const juce::String& request) const;
     juce::String buildCompactPitchSystemPrompt (const MusicProject& project, const juce::String& request) const;
 
-    /** The user's instrument templates (or the role presets); empty when there are none. */
+    /** The template library's section, else the role presets; empty when there are neither. */
     juce::String getInstrumentTemplatesPromptSection() const;
 
-    /** Installed VST instruments as a choice of instruments, in lane (inst=...) or Markdown syntax;
-        empty when there are none. */
+    /** Recently used and installed instruments as a choice of instruments, in lane (inst=...) or
+        Markdown syntax; empty when there are neither. */
     juce::String buildInstrumentAccessPromptSection (bool laneSyntax) const;
 
     //==============================================================================================

@@ -16,6 +16,16 @@ void AISuggestionEngine::setServerBaseUrl (const juce::String& url)
     serverBaseUrl = trimmed;
 }
 
+void AISuggestionEngine::setTemplateManager (const InstrumentTemplateManager* manager)
+{
+    templateManager = manager;
+}
+
+void AISuggestionEngine::setTrackPresetManager (const VstCollectionManager* manager)
+{
+    trackPresetManager = manager;
+}
+
 bool AISuggestionEngine::loadInstrumentTemplatesFromAppData()
 {
     return loadInstrumentTemplates (AppBrand::appDataRoot().getChildFile ("instrument-templates.json"));

@@ -2,11 +2,14 @@
 
 #include "ai/PromptMeasures.h"
 #include "ai/SystemPromptTexts.h"
+#include "model/InstrumentTemplateManager.h"
+#include "model/VstCollectionManager.h"
 
 namespace
 {
     constexpr int kCatalogueVstNames = 48;
     constexpr int kSelectionVstNames = 40;
+    constexpr int kRecentInstrumentLines = 12;
 
     int writtenMeter (int value)
     {
@@ -41,6 +44,11 @@ namespace
              << writtenMeter (project.timeSigDenominator) << "  1bar=" << PromptMeasures::barTicks (project) << " ticks"
              << "  q=" << ppq << " e=" << ppq / 2 << " s=" << ppq / 4 << " dq=" << 3 * ppq / 2 << "\n";
         return line;
+    }
+
+    juce::String collectionsSection (const VstCollectionManager* manager)
+    {
+        return manager != nullptr ? manager->buildPromptSection() : juce::String();
     }
 
     // Every format ends the same way: the user's standing instructions, then intent and policies.
@@ -84,6 +92,7 @@ juce::String AISuggestionEngine::buildCatalogueSystemPrompt (const MusicProject&
         for (int i = 0; i < std::min (kCatalogueVstNames, installedVstInstruments.size()); ++i)
             prompt << "- " << installedVstInstruments[i] << "\n";
     }
+    prompt << collectionsSection (trackPresetManager);
 
     return prompt + closingSections (*this, project, request);
 }
@@ -91,7 +100,8 @@ juce::String AISuggestionEngine::buildCatalogueSystemPrompt (const MusicProject&
 juce::String AISuggestionEngine::buildMarkdownBlueprintSystemPrompt (const MusicProject& project, const juce::String& request) const
 {
     auto prompt = SystemPromptTexts::blueprintBase();
-    prompt << gridLineA (project) << getInstrumentTemplatesPromptSection() << buildInstrumentAccessPromptSection (false);
+    prompt << gridLineA (project) << getInstrumentTemplatesPromptSection() << collectionsSection (trackPresetManager)
+           << buildInstrumentAccessPromptSection (false);
 
     return prompt + closingSections (*this, project, request);
 }
@@ -103,6 +113,8 @@ juce::String AISuggestionEngine::buildLaneScoreSystemPrompt (const MusicProject&
 
     if (const auto templates = getInstrumentTemplatesPromptSection(); templates.isNotEmpty())
         prompt << "\n" << templates;
+    if (const auto collections = collectionsSection (trackPresetManager); collections.isNotEmpty())
+        prompt << "\n" << collections;
     prompt << buildInstrumentAccessPromptSection (true);
 
     return prompt + closingSections (*this, project, request);
@@ -132,6 +144,10 @@ juce::String AISuggestionEngine::buildCompactPitchSystemPrompt (const MusicProje
 
 juce::String AISuggestionEngine::getInstrumentTemplatesPromptSection() const
 {
+    if (templateManager != nullptr)
+        if (auto section = templateManager->buildPromptSection(); section.isNotEmpty())
+            return section;
+
     if (rolePresetMap.size() == 0)
         return {};
 
@@ -146,7 +162,7 @@ juce::String AISuggestionEngine::getInstrumentTemplatesPromptSection() const
 
 juce::String AISuggestionEngine::buildInstrumentAccessPromptSection (bool laneSyntax) const
 {
-    if (installedVstInstruments.isEmpty())
+    if (recentInstruments.empty() && installedVstInstruments.isEmpty())
         return {};
 
     juce::String section ("\nINSTRUMENT SELECTION\n");
@@ -164,8 +180,31 @@ juce::String AISuggestionEngine::buildInstrumentAccessPromptSection (bool laneSy
     section << "- Prefer the user's collections and recently used instruments when they fit the requested style; "
                "otherwise use gm:<program>.\n";
 
-    juce::StringArray listed (installedVstInstruments);
-    listed.removeRange (kSelectionVstNames, listed.size());
-    section << "\nInstalled VST instruments: " << listed.joinIntoString (", ") << "\n";
+    if (! recentInstruments.empty())
+    {
+        section << "\nRecently used instruments (most recent first):\n";
+        int lines = 0;
+        for (const auto& entry : recentInstruments)
+        {
+            const auto& instrument = entry.instrument;
+            if (instrument.preset.isEmpty())
+                continue;
+            section << "- " << instrument.preset;
+            if (instrument.pluginId.isNotEmpty())
+                section << " (VST)";
+            if (instrument.pluginProgramName.isNotEmpty())
+                section << " program:" << instrument.pluginProgramName;
+            section << "\n";
+            if (++lines == kRecentInstrumentLines)
+                break;
+        }
+    }
+
+    if (! installedVstInstruments.isEmpty())
+    {
+        juce::StringArray listed (installedVstInstruments);
+        listed.removeRange (kSelectionVstNames, listed.size());
+        section << "\nInstalled VST instruments: " << listed.joinIntoString (", ") << "\n";
+    }
     return section;
 }

@@ -1,6 +1,8 @@
 #include "ai/AISuggestionEngine.h"
 #include "PromptTestSongs.h"
 #include "app/AppBrand.h"
+#include "model/InstrumentTemplateManager.h"
+#include "model/VstCollectionManager.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -269,4 +271,59 @@ TEST (SystemPrompts, EngineSetUpReadsTheDataFolderAndTrimsTheServiceAddress)
         EXPECT_EQ (engine.serverBaseUrl, "https://example.test/api");
     }
     file.deleteFile();
+}
+
+TEST (SystemPrompts, LibrarySectionsTakeTheirPlaces)
+{
+    InstrumentTemplateManager templates;   // the nine built-in templates
+    VstCollectionManager collections;
+    VstEntry entry;
+    entry.label = "Dark Keys";
+    entry.instrument.pluginId = "Keys.vst3";
+    collections.collections.front().addEntry (entry);
+
+    auto engine = fullyConfiguredEngine();
+    engine.setTemplateManager (&templates);
+    engine.setTrackPresetManager (&collections);
+    const auto templatesSection = templates.buildPromptSection();
+    const auto collectionsSection = collections.buildPromptSection();
+    ASSERT_TRUE (templatesSection.isNotEmpty() && collectionsSection.isNotEmpty());
+    EXPECT_EQ (engine.getInstrumentTemplatesPromptSection(), templatesSection);
+
+    const auto project = songWithMeter (480, 4, 4);
+    expectInOrder (engine.buildSystemPrompt (project, Format::markdownKv, {}),
+                   { "# Role, MIDI, and Instrument Contract", templatesSection, "INSTALLED VST INSTRUMENTS", "- Synth3\n",
+                     collectionsSection, "# User Instructions" });
+    expectInOrder (engine.buildSystemPrompt (project, Format::markdownBlueprint, {}),
+                   { "# Composition Rules", templatesSection, collectionsSection, "INSTRUMENT SELECTION", "# User Instructions" });
+    expectInOrder (engine.buildSystemPrompt (project, Format::laneScore, {}),
+                   { "g16_step=120\n\n" + templatesSection, "\n" + collectionsSection, "INSTRUMENT SELECTION", "# User Instructions" });
+    const auto compact = engine.buildSystemPrompt (project, Format::compactPitch, {});
+    EXPECT_FALSE (compact.contains (templatesSection) || compact.contains (collectionsSection));
+
+    // An empty template library falls back to the role presets.
+    while (templates.removeTemplate (0)) {}
+    EXPECT_TRUE (engine.getInstrumentTemplatesPromptSection().startsWith ("\n## User Instrument Templates\n"));
+}
+
+TEST (SystemPrompts, RecentInstrumentsListTwelveNamedEntries)
+{
+    AISuggestionEngine engine;
+    for (int i = 1; i <= 20; ++i)
+    {
+        RecentInstrumentEntry entry;
+        entry.instrument.preset = i <= 3 ? juce::String() : "Sound" + juce::String (i);
+        if (i == 4)
+            entry.instrument.pluginId = "Strings.vst3";
+        if (i == 5)
+            entry.instrument.pluginProgramName = "Warm";
+        engine.recentInstruments.push_back (entry);
+    }
+
+    const auto section = engine.buildInstrumentAccessPromptSection (true);
+    EXPECT_TRUE (section.contains ("\nRecently used instruments (most recent first):\n"
+                                   "- Sound4 (VST)\n- Sound5 program:Warm\n- Sound6\n"));
+    EXPECT_TRUE (section.endsWith ("- Sound15\n"));   // no installed list follows
+    EXPECT_FALSE (section.contains ("Sound16"));
+    EXPECT_FALSE (section.contains ("\nInstalled VST instruments: "));
 }
