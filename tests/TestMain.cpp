@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+
 // Every test process gets its own temporary HOME, XDG folders, TMPDIR and data folder, so no test
 // can read or change the real user's files.
 int main (int argc, char** argv)
 {
-    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("brindlestave-test", "", false);
-    root.createDirectory();
+    // mkdtemp, not a "first free name" search: test processes start side by side under ctest -j
+    // and must never share (and delete) each other's folders.
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("brindlestave-test-XXXXXX").getFullPathName().toStdString();
+    if (::mkdtemp (pattern.data()) == nullptr)
+        return 1;
+    const juce::File root (pattern);
     TestSupport::pointEnvironmentAt (root);
 
     int result = 0;
