@@ -1,0 +1,164 @@
+#include "audio/AudioClipCache.h"
+
+#include "audio/TransportState.h"
+#include "model/MusicProject.h"
+
+#include <algorithm>
+#include <cmath>
+
+AudioClipCache::AudioClipCache()
+{
+    formatManager.registerBasicFormats();
+}
+
+std::shared_ptr<const CachedAudioFile> AudioClipCache::decode (const juce::File& file, juce::Time modified)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    if (reader == nullptr)
+        return nullptr;
+
+    auto entry = std::make_shared<CachedAudioFile>();
+    entry->sampleRate = reader->sampleRate;
+    entry->modificationTime = modified;
+
+    const auto length = (int) std::clamp<juce::int64> (reader->lengthInSamples, 0, std::numeric_limits<int>::max());
+    const auto channels = reader->numChannels == 1 ? 1 : 2;
+    entry->buffer.setSize (channels, length);
+
+    if (length > 0)
+    {
+        juce::AudioBuffer<float> whole ((int) std::max (1u, reader->numChannels), length);
+        reader->read (&whole, 0, length, 0, true, true);
+        for (int c = 0; c < channels; ++c)
+            entry->buffer.copyFrom (c, 0, whole, std::min (c, whole.getNumChannels() - 1), 0, length);
+    }
+    return entry;
+}
+
+void AudioClipCache::refresh (const MusicProject& project)
+{
+    std::map<juce::String, std::shared_ptr<const CachedAudioFile>> fresh;
+
+    for (const auto& track : project.tracks)
+    {
+        for (const auto& clip : track.audioClips)
+        {
+            if (clip.filePath.isEmpty() || fresh.count (clip.filePath) > 0 || ! juce::File::isAbsolutePath (clip.filePath))
+                continue;
+
+            const juce::File file (clip.filePath);
+            if (! file.existsAsFile())
+                continue;
+
+            const auto modified = file.getLastModificationTime();
+            auto entry = get (clip.filePath);
+            if (entry == nullptr || entry->modificationTime != modified)
+                entry = decode (file, modified);
+
+            if (entry != nullptr)
+                fresh[clip.filePath] = std::move (entry);
+        }
+    }
+
+    {
+        const juce::ScopedLock scoped (lock);
+        std::swap (files, fresh);
+    }
+    // Files no longer used are released here, on this thread.
+}
+
+std::shared_ptr<const CachedAudioFile> AudioClipCache::get (const juce::String& path) const
+{
+    const juce::ScopedLock scoped (lock);
+    const auto found = files.find (path);
+    return found != files.end() ? found->second : nullptr;
+}
+
+void AudioClipCache::backfillSourceInfo (MusicProject& project) const
+{
+    for (auto& track : project.tracks)
+    {
+        for (auto& clip : track.audioClips)
+        {
+            if (clip.sourceSampleRate > 1000.0 && clip.sourceLengthSamples >= 1)
+                continue;
+
+            const auto entry = get (clip.filePath);
+            if (entry == nullptr || entry->buffer.getNumSamples() < 1)
+                continue;
+
+            if (clip.sourceSampleRate <= 1000.0 && entry->sampleRate > 1000.0)
+                clip.sourceSampleRate = entry->sampleRate;
+            if (clip.sourceLengthSamples < 1)
+                clip.sourceLengthSamples = entry->buffer.getNumSamples();
+        }
+    }
+}
+
+//==============================================================================
+namespace AudioClipMixer
+{
+    std::vector<std::vector<ClipSource>> resolve (const MusicProject& project, const AudioClipCache& cache)
+    {
+        std::vector<std::vector<ClipSource>> result (project.tracks.size());
+        for (size_t t = 0; t < project.tracks.size(); ++t)
+        {
+            for (const auto& clip : project.tracks[t].audioClips)
+            {
+                auto entry = clip.filePath.isNotEmpty() ? cache.get (clip.filePath) : nullptr;
+                if (entry != nullptr && entry->buffer.getNumSamples() > 0)
+                    result[t].push_back ({ clip.startTick, clip.lengthTick, clip.sourceSampleRate, std::move (entry) });
+            }
+        }
+        return result;
+    }
+
+    void mixTrack (juce::AudioBuffer<float>& buffer, const std::vector<ClipSource>& clips,
+                   const TransportState& transport, int startTick, int numSamples, double sampleRate)
+    {
+        if (clips.empty() || numSamples <= 0 || sampleRate <= 1000.0
+             || ! transport.isPlaying() || transport.isPlayheadHeld())
+            return;
+
+        const auto ppq = transport.getPpq() < 2 ? 1.0 : (double) transport.getPpq();
+        const auto samplesPerTick = 60.0 / std::max ((double) transport.getTempoBpm(), 1.0) / ppq * sampleRate;
+        const auto blockStart = (startTick + transport.getStartFraction()) * samplesPerTick;
+        const auto blockEnd = blockStart + numSamples;
+        numSamples = std::min (numSamples, buffer.getNumSamples());
+
+        for (const auto& clip : clips)
+        {
+            const auto clipStart = clip.startTick * samplesPerTick;
+            const auto clipEnd = clipStart + std::max (std::max (clip.lengthTick, 1) * samplesPerTick, 1.0);
+            if (blockStart >= clipEnd || clipStart >= blockEnd)
+                continue;
+
+            const auto first = (int) std::clamp (std::floor (clipStart - blockStart), 0.0, (double) numSamples);
+            const auto last = (int) std::clamp (std::ceil (clipEnd - blockStart), 0.0, (double) numSamples);
+
+            const auto& source = clip.file->buffer;
+            const auto length = source.getNumSamples();
+            const auto sourceRate = clip.sourceSampleRate > 1000.0 ? clip.sourceSampleRate
+                                  : clip.file->sampleRate > 1000.0 ? clip.file->sampleRate : sampleRate;
+            const auto ratio = sourceRate / sampleRate;
+
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+            {
+                const auto* in = source.getReadPointer (std::min (c, source.getNumChannels() - 1));
+                auto* out = buffer.getWritePointer (c);
+
+                for (int i = first; i < last; ++i)
+                {
+                    const auto position = (i + blockStart - clipStart) * ratio;
+                    if (position < 0.0 || position >= length)
+                        continue;
+
+                    const auto i0 = std::clamp ((int) position, 0, length - 1);
+                    const auto i1 = std::min (i0 + 1, length - 1);
+                    const auto t = (float) (position - i0);
+                    out[i] += in[i0] + (in[i1] - in[i0]) * t;
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class MusicProject;
+class TransportState;
+
+/** One audio file decoded whole into memory: one channel for a mono file, else its first two. */
+struct CachedAudioFile
+{
+    juce::AudioBuffer<float> buffer;
+    double sampleRate = 0.0;
+    juce::Time modificationTime;
+};
+
+/** The decoded files that the song's audio clips play, by path. Refreshed on the message thread
+    after every edit; an unchanged file (same path and modification time) is never decoded twice.
+    Entries are shared: a value the audio thread still plays stays alive until the message thread
+    lets go of it. */
+class AudioClipCache
+{
+public:
+    AudioClipCache();
+
+    /** Rebuilds the cache for the clips of the song: decodes new or changed files (without holding
+        the lock) and drops files no clip uses. Missing, empty and unreadable files get no entry. */
+    void refresh (const MusicProject& project);
+
+    /** The entry for exactly this path, or null. */
+    std::shared_ptr<const CachedAudioFile> get (const juce::String& path) const;
+
+    /** Fills in the source rate (when 1000 Hz or less) and length (when below 1 sample) of clips
+        from their decoded files. */
+    void backfillSourceInfo (MusicProject& project) const;
+
+private:
+    std::shared_ptr<const CachedAudioFile> decode (const juce::File& file, juce::Time modified);
+
+    juce::AudioFormatManager formatManager;
+    mutable juce::CriticalSection lock;
+    std::map<juce::String, std::shared_ptr<const CachedAudioFile>> files;
+};
+
+/** An audio clip as the audio thread plays it, with its decoded file. */
+struct ClipSource
+{
+    int startTick = 0;
+    int lengthTick = 0;
+    double sourceSampleRate = 0.0;
+    std::shared_ptr<const CachedAudioFile> file;   // never null, never empty
+};
+
+namespace AudioClipMixer
+{
+    /** Message thread: the playable clips of every track of the song, in order. */
+    std::vector<std::vector<ClipSource>> resolve (const MusicProject& project, const AudioClipCache& cache);
+
+    /** Audio thread: adds the clips sounding in the block that starts at startTick into the
+        buffer, placed by the transport's tempo and resampled to the device rate by linear
+        interpolation; nothing while the transport is stopped or the playhead is held. */
+    void mixTrack (juce::AudioBuffer<float>& buffer, const std::vector<ClipSource>& clips,
+                   const TransportState& transport, int startTick, int numSamples, double sampleRate);
+}

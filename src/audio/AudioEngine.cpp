@@ -1,0 +1,471 @@
+#include "audio/AudioEngine.h"
+
+#include "audio/BuiltInTrackSynth.h"
+#include "audio/TransportState.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace
+{
+    constexpr int kLiveEvents = 1024;
+    constexpr int kFallbackEvents = 8192;
+    constexpr int kMaxRecordedInputs = 64;
+    constexpr int kFailureReportIntervalMs = 200;
+
+    bool isDrumTrack (const MusicTrack& track)
+    {
+        return track.role.equalsIgnoreCase ("drums") || track.instrument.midiChannel == 10;
+    }
+}
+
+//==============================================================================
+AudioEngine::AudioEngine (std::unique_ptr<juce::AudioIODeviceType> onlyDeviceType)
+{
+    liveMidi.reserve (kLiveEvents);
+    liveTrackMidi.reserve (kLiveEvents);
+    fallbackMidi.reserve (kFallbackEvents);
+    emptyMidi.reserve (16);
+    prepareBuffers (deviceBlockSize);
+
+    if (onlyDeviceType != nullptr)
+        deviceManager.addAudioDeviceType (std::move (onlyDeviceType));
+
+    openDevice();
+    deviceManager.addAudioCallback (this);
+    deviceManager.addChangeListener (this);
+    startTimer (kFailureReportIntervalMs);
+}
+
+AudioEngine::~AudioEngine()
+{
+    stopTimer();
+    deviceManager.removeChangeListener (this);
+    deviceManager.removeAudioCallback (this);
+    saveDeviceManagerState (deviceManager);
+    deviceManager.closeAudioDevice();
+}
+
+void AudioEngine::prepareBuffers (int numSamples)
+{
+    chunkCapacity = std::max (1, numSamples);
+    mixBuffer.setSize (2, chunkCapacity);
+    trackBuffer.setSize (2, chunkCapacity);
+    instrumentBuffer.setSize (2, chunkCapacity);
+}
+
+//==============================================================================
+void AudioEngine::publishSnapshot (const MusicProject& project)
+{
+    auto copy = project.sanitizedCopy();
+    auto clips = AudioClipMixer::resolve (copy, clipCache);
+
+    snapshots.publish ([&] (Snapshot& slot, const Snapshot*)
+    {
+        slot.project = std::move (copy);
+        slot.clips = std::move (clips);
+    });
+}
+
+void AudioEngine::updateProjectSnapshot (const MusicProject& project)
+{
+    publishSnapshot (project);
+}
+
+void AudioEngine::syncTrackStates (const MusicProject& project)
+{
+    publishSnapshot (project);
+
+    forEachStrip ([&] (TrackProcessor& strip, int index)
+    {
+        if (index >= (int) project.tracks.size())
+            return;
+
+        const auto& track = project.tracks[(size_t) index];
+        strip.setMuted (track.muted);
+        strip.setSoloed (track.solo);
+        strip.setVolume (track.volume);
+        strip.setPan (track.pan);
+        strip.setEQParams (track.eq);
+        strip.setCompParams (track.comp);
+        strip.setReverbParams (track.reverb);
+        strip.setDelayParams (track.delay);
+    });
+}
+
+void AudioEngine::rebuildTrackProcessors (MusicProject& project)
+{
+    publishSnapshot (project);
+
+    StripList built;
+    for (size_t i = 0; i < project.tracks.size(); ++i)
+    {
+        const auto& track = project.tracks[i];
+        auto strip = std::make_unique<TrackProcessor>();
+        strip->prepareToPlay (sampleRate.load(), deviceBlockSize);
+        strip->setMuted (track.muted);
+        strip->setSoloed (track.solo);
+        strip->setVolume (track.volume);
+        strip->setPan (track.pan);
+        strip->setEQParams (track.eq);
+        strip->setCompParams (track.comp);
+        strip->setReverbParams (track.reverb);
+        strip->setDelayParams (track.delay);
+
+        // Plug-in tracks get the program too: it is what they play while their plug-in is absent.
+        if (track.instrument.kind == "builtin_synth" && isDrumTrack (track))
+            strip->setBuiltInSynthProgram (BuiltInTrackSynth::drumKitProgram);
+        else if (track.instrument.gmProgram >= 0)
+            strip->setBuiltInSynthProgram (track.instrument.gmProgram);
+
+        strip->builtForTrackId = track.id;
+        strip->onRuntimeFallback = [this, index = (int) i] (const juce::String& message)
+        {
+            if (onTrackPluginFallback)
+                onTrackPluginFallback (index, message);
+        };
+        built.push_back (std::move (strip));
+    }
+
+    strips.publish ([&] (StripList& slot, const StripList*) { slot = std::move (built); });
+
+    // The old strips are released and destroyed here, once the audio thread has let go of them.
+    StripList old;
+    strips.clearStaleSlots ([&] (StripList& slot)
+    {
+        for (auto& strip : slot)
+            old.push_back (std::move (strip));
+        slot.clear();
+    });
+
+    for (auto& strip : old)
+        strip->releaseResources();
+}
+
+void AudioEngine::forEachStrip (const std::function<void (TrackProcessor&, int)>& visit) const
+{
+    strips.readCurrent ([&] (const StripList* list)
+    {
+        if (list != nullptr)
+            for (size_t i = 0; i < list->size(); ++i)
+                visit (*(*list)[i], (int) i);
+    });
+}
+
+TrackProcessor* AudioEngine::getTrackProcessor (int trackIndex) const
+{
+    TrackProcessor* result = nullptr;
+    strips.readCurrent ([&] (const StripList* list)
+    {
+        if (list != nullptr && trackIndex >= 0 && trackIndex < (int) list->size())
+            result = (*list)[(size_t) trackIndex].get();
+    });
+    return result;
+}
+
+int AudioEngine::getTrackProcessorCount() const
+{
+    int count = 0;
+    strips.readCurrent ([&] (const StripList* list) { count = list != nullptr ? (int) list->size() : 0; });
+    return count;
+}
+
+//==============================================================================
+void AudioEngine::setActiveTabTrackIndices (const std::vector<int>& trackIndices)
+{
+    auto next = AudibleTracks::fromIndices (trackIndices);
+    const auto previous = messageThreadAudible;
+    messageThreadAudible = next;
+
+    // The new set goes out first, so no note reaches a track after its stop.
+    audibleTracks.publish ([&] (AudibleTracks& slot, const AudibleTracks*) { slot = next; });
+    if (auto* seq = sequencer.load())
+        seq->setActiveTrackIndices (trackIndices);
+
+    if (! previous.filterOn)
+        return;
+
+    forEachStrip ([&] (TrackProcessor& strip, int index)
+    {
+        if (previous.allows (index) && ! next.allows (index))
+        {
+            strip.requestAllNotesOff (true);
+            strip.resetInstrumentPlugin();
+        }
+    });
+}
+
+void AudioEngine::setLiveMonitoringTarget (int trackIndex, int midiChannel)
+{
+    liveMonitorTrack.store (trackIndex);
+    liveMonitorChannel.store (std::clamp (midiChannel, 1, 16));
+}
+
+void AudioEngine::panicAllNotesOff()
+{
+    forEachStrip ([] (TrackProcessor& strip, int)
+    {
+        strip.requestAllNotesOff (true);
+        strip.resetInstrumentPlugin();
+    });
+    pendingFallbackStop.store (2);
+}
+
+void AudioEngine::releaseAllNotes()
+{
+    forEachStrip ([] (TrackProcessor& strip, int) { strip.requestAllNotesOff (false); });
+    auto none = 0;
+    pendingFallbackStop.compare_exchange_strong (none, 1);
+}
+
+void AudioEngine::setMasterEqParams (const TrackEQParams& params)
+{
+    snapshots.publish ([&] (Snapshot& slot, const Snapshot* current)
+    {
+        if (current != nullptr)
+            slot = *current;
+        slot.project.masterEq = params;
+    });
+}
+
+void AudioEngine::setMasterCompParams (const TrackCompParams& params)
+{
+    snapshots.publish ([&] (Snapshot& slot, const Snapshot* current)
+    {
+        if (current != nullptr)
+            slot = *current;
+        slot.project.masterComp = params;
+    });
+}
+
+void AudioEngine::timerCallback()
+{
+    forEachStrip ([] (TrackProcessor& strip, int) { strip.deliverFailureReports(); });
+    masterFxProcessor.deliverFailureReports();
+}
+
+//==============================================================================
+void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    const auto rate = device != nullptr && device->getCurrentSampleRate() > 0.0 ? device->getCurrentSampleRate() : 44100.0;
+    const auto block = device != nullptr && device->getCurrentBufferSizeSamples() > 0 ? device->getCurrentBufferSizeSamples() : 512;
+
+    sampleRate.store (rate);
+    deviceBlockSize = block;
+    fallbackSynth.prepare (rate);
+    inputLatencySamples.store (device != nullptr ? std::max (0, device->getInputLatencyInSamples()) : 0);
+    prepareBuffers (block);
+
+    masterBus.prepare (rate, block, 2);
+    masterBusPrepared = true;
+
+    masterFxProcessor.setVolume (1.0f);
+    masterFxProcessor.prepareToPlay (rate, block);
+    masterFxPrepared = true;
+
+    forEachStrip ([&] (TrackProcessor& strip, int) { strip.prepareToPlay (rate, block); });
+}
+
+void AudioEngine::audioDeviceStopped()
+{
+    masterBusPrepared = false;
+    masterFxPrepared = false;
+}
+
+void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputChannels,
+                                                    float* const* outputs, int numOutputChannels, int numSamples,
+                                                    const juce::AudioIODeviceCallbackContext&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    for (int c = 0; c < numOutputChannels; ++c)
+        if (outputs[c] != nullptr)
+            juce::FloatVectorOperations::clear (outputs[c], numSamples);
+
+    // Blocks longer than the prepared size go through in chunks, so nothing has to grow.
+    for (int offset = 0; offset < numSamples; offset += chunkCapacity)
+        renderChunk (inputs, numInputChannels, outputs, numOutputChannels, offset,
+                     std::min (chunkCapacity, numSamples - offset));
+}
+
+int AudioEngine::routeLiveMidi (const StripList& list, const AudibleTracks* audible, bool anySolo,
+                                MidiSequencer::BlockMidi& trackMidi)
+{
+    const auto t = liveMonitorTrack.load();
+    if (t < 0 || t >= (int) list.size() || (audible != nullptr && ! audible->allows (t)))
+        return -1;
+
+    const auto& strip = *list[(size_t) t];
+    if (strip.isMuted() || (anySolo && ! strip.isSoloed()))
+        return -1;
+
+    // A plug-in instrument hears live input on the track's channel; the built-in synthesiser
+    // plays it on the channels it arrived on.
+    const auto rechannel = strip.hasInstrumentPlugin();
+    const auto channel = std::clamp (liveMonitorChannel.load(), 1, 16);
+    auto* target = trackMidi.forTrack (t);
+    if (target == nullptr)
+    {
+        liveTrackMidi.clear();
+        target = &liveTrackMidi;
+    }
+
+    for (const auto metadata : liveMidi.getEvents())
+    {
+        std::array<juce::uint8, 3> bytes {};
+        const auto size = std::min (metadata.numBytes, 3);
+        std::copy (metadata.data, metadata.data + size, bytes.begin());
+
+        if (rechannel && size > 0 && bytes[0] >= 0x80 && bytes[0] < 0xf0)
+            bytes[0] = (juce::uint8) ((bytes[0] & 0xf0) | (channel - 1));
+
+        if (metadata.numBytes <= 3)
+            target->add (bytes.data(), size, metadata.samplePosition);
+        else
+            target->add (metadata.data, metadata.numBytes, metadata.samplePosition);
+    }
+    return t;
+}
+
+void AudioEngine::renderChunk (const float* const* inputs, int numInputChannels, float* const* outputs,
+                               int numOutputChannels, int offset, int numSamples)
+{
+    auto* clock = transport.load();
+    auto* seq = sequencer.load();
+    if (clock == nullptr || seq == nullptr)
+        return;
+
+    const auto rate = sampleRate.load();
+    const auto startTick = clock->getPlayheadTick();
+
+    if (auto* rec = recorder.load())
+    {
+        std::array<const float*, kMaxRecordedInputs> chunkInputs {};
+        const auto channels = inputs != nullptr ? std::min (numInputChannels, kMaxRecordedInputs) : 0;
+        for (int c = 0; c < channels; ++c)
+            chunkInputs[(size_t) c] = inputs[c] != nullptr ? inputs[c] + offset : nullptr;
+        rec->processInputBlock (channels > 0 ? chunkInputs.data() : nullptr, channels, numSamples,
+                                clock->isRecording() && clock->isPlaying(), startTick);
+    }
+
+    auto& trackMidi = seq->generateBlock (startTick, numSamples, rate);
+    const auto takeActive = midiTakeActive.load();
+    if (takeActive)
+        trackMidi.clear();
+
+    liveMidi.clear();
+    if (auto* live = midiEngine.load())
+        live->consumeLiveMidiBuffer (liveMidi, rate, numSamples);
+
+    const RealtimeSnapshot<StripList>::ReadScope list (strips);
+    const RealtimeSnapshot<Snapshot>::ReadScope snapshot (snapshots);
+    const RealtimeSnapshot<AudibleTracks>::ReadScope audible (audibleTracks);
+    const auto numStrips = list ? (int) list->size() : 0;
+
+    bool anySolo = false;
+    for (int i = 0; i < numStrips; ++i)
+    {
+        auto& strip = *(*list.get())[(size_t) i];
+        strip.serviceNoteStop();
+        anySolo = anySolo || strip.isSoloed();
+    }
+
+    if (const auto stop = pendingFallbackStop.exchange (0))
+        fallbackSynth.allNotesOff (stop == 1);
+
+    mixBuffer.setSize (2, numSamples, false, false, true);
+    trackBuffer.setSize (2, numSamples, false, false, true);
+    instrumentBuffer.setSize (2, numSamples, false, false, true);
+    mixBuffer.clear();
+
+    const auto liveTarget = liveMidi.isEmpty() || numStrips == 0 ? -1
+                                                                   : routeLiveMidi (*list.get(), audible.get(), anySolo, trackMidi);
+
+    for (int i = 0; i < numStrips; ++i)
+    {
+        auto& strip = *(*list.get())[(size_t) i];
+        if (audible && ! audible->allows (i))
+        {
+            strip.clearMeters();
+            continue;
+        }
+
+        auto* midi = trackMidi.forTrack (i);
+        if (midi == nullptr)
+        {
+            midi = i == liveTarget ? &liveTrackMidi : &emptyMidi;
+            emptyMidi.clear();
+        }
+
+        instrumentBuffer.clear();
+        if (strip.isMuted() || (anySolo && ! strip.isSoloed()))
+        {
+            // Not heard, but its instrument still follows its MIDI, so no note-off is lost and
+            // no note hangs when the track is heard again.
+            strip.renderInstrument (instrumentBuffer, midi->getEvents());
+            strip.clearMeters();
+            continue;
+        }
+
+        trackBuffer.clear();
+        if (! takeActive && snapshot && i < (int) snapshot->clips.size())
+            AudioClipMixer::mixTrack (trackBuffer, snapshot->clips[(size_t) i], *clock, startTick, numSamples, rate);
+
+        strip.renderInstrument (instrumentBuffer, midi->getEvents());
+        for (int c = 0; c < 2; ++c)
+            trackBuffer.addFrom (c, 0, instrumentBuffer, c, 0, numSamples);
+
+        strip.processEffectsOnly (trackBuffer);
+
+        for (int c = 0; c < 2; ++c)
+            mixBuffer.addFrom (c, 0, trackBuffer, c, 0, numSamples);
+    }
+
+    // The fallback synthesiser plays live input no track took, and the song while there are no
+    // strips at all; it renders every block so that its notes play on and release.
+    fallbackMidi.clear();
+    if (liveTarget < 0)
+        fallbackMidi.addAll (liveMidi.getEvents());
+    if (numStrips == 0)
+        for (int t = 0; t < trackMidi.getNumTracks(); ++t)
+            fallbackMidi.addAll (trackMidi.forTrack (t)->getEvents());
+
+    fallbackSynth.renderMidiToOutput (fallbackMidi.getEvents(), mixBuffer, 2, numSamples);
+    fallbackSynth.addTestTone (mixBuffer, 2, numSamples);
+
+    if (masterFxPrepared.load())
+        masterFxProcessor.processEffectsOnly (mixBuffer);
+
+    if (snapshot && masterBusPrepared.load())
+        masterBus.apply (mixBuffer, snapshot->project);
+
+    // The mix is stereo: a mono device gets both sides, further outputs stay silent.
+    double sumOfSquares = 0.0;
+    const auto heard = std::min (numOutputChannels, 2);
+    for (int c = 0; c < heard; ++c)
+    {
+        auto* out = outputs[c];
+        if (out == nullptr)
+            continue;
+
+        out += offset;
+        if (numOutputChannels == 1)
+        {
+            juce::FloatVectorOperations::copyWithMultiply (out, mixBuffer.getReadPointer (0), 0.5f, numSamples);
+            juce::FloatVectorOperations::addWithMultiply (out, mixBuffer.getReadPointer (1), 0.5f, numSamples);
+        }
+        else
+        {
+            juce::FloatVectorOperations::copy (out, mixBuffer.getReadPointer (c), numSamples);
+        }
+
+        double channelSum = 0.0;
+        for (int i = 0; i < numSamples; ++i)
+            channelSum += (double) out[i] * out[i];
+        sumOfSquares += channelSum / numSamples;
+    }
+    masterLevel.store (heard > 0 && numSamples > 0 ? (float) std::sqrt (sumOfSquares / heard) : 0.0f);
+
+    clock->advanceSamples (numSamples, rate);
+}

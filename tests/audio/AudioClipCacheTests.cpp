@@ -1,0 +1,76 @@
+#include "audio/AudioClipCache.h"
+#include "audio/EngineTestRig.h"
+#include "audio/SongBuilders.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+TEST (AudioClipCache, ReusesUnchangedFilesAndDecodesChangedOnes)
+{
+    const auto folder = TestSupport::freshFolder ("cache");
+    const auto file = writeWav (folder.getChildFile ("loop.wav"), 2, 44100.0, 4410, [] (int c, int) { return c == 0 ? 0.5f : -0.5f; });
+
+    auto song = SongBuilders::emptySong();
+    song.tracks.push_back (audioClipTrack (file, 0, 480));
+    song.tracks.push_back (audioClipTrack (file, 960, 480));   // one entry for both clips
+
+    AudioClipCache cache;
+    cache.refresh (song);
+    const auto first = cache.get (file.getFullPathName());
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (first->sampleRate, 44100.0);
+    EXPECT_EQ (first->buffer.getNumSamples(), 4410);
+    EXPECT_EQ (first->buffer.getSample (1, 100), -0.5f);
+
+    cache.refresh (song);
+    EXPECT_EQ (cache.get (file.getFullPathName()), first);
+
+    // A new modification time means a new decode; the old entry stays valid for its holders.
+    ASSERT_TRUE (file.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::hours (1)));
+    cache.refresh (song);
+    const auto second = cache.get (file.getFullPathName());
+    ASSERT_NE (second, nullptr);
+    EXPECT_NE (second, first);
+    EXPECT_EQ (first->buffer.getNumSamples(), 4410);
+
+    // Files no clip uses any more leave the cache.
+    song.tracks.clear();
+    cache.refresh (song);
+    EXPECT_EQ (cache.get (file.getFullPathName()), nullptr);
+}
+
+TEST (AudioClipCache, KeepsMonoAsOneChannelAndWideFilesAsTheirFirstTwo)
+{
+    const auto folder = TestSupport::freshFolder ("channels");
+    const auto mono = writeWav (folder.getChildFile ("mono.wav"), 1, 48000.0, 100, [] (int, int) { return 0.25f; });
+    const auto wide = writeWav (folder.getChildFile ("wide.wav"), 6, 48000.0, 100, [] (int c, int) { return 0.1f * (float) (c + 1); });
+    const auto broken = folder.getChildFile ("broken.wav");
+    broken.replaceWithText ("not audio");
+
+    auto song = SongBuilders::emptySong();
+    for (const auto& file : { mono, wide, broken, folder.getChildFile ("missing.wav") })
+        song.tracks.push_back (audioClipTrack (file, 0, 480));
+    song.tracks.push_back (audioClipTrack (juce::File(), 0, 480));
+
+    AudioClipCache cache;
+    cache.refresh (song);
+    ASSERT_NE (cache.get (mono.getFullPathName()), nullptr);
+    EXPECT_EQ (cache.get (mono.getFullPathName())->buffer.getNumChannels(), 1);
+    const auto entry = cache.get (wide.getFullPathName());
+    ASSERT_NE (entry, nullptr);
+    EXPECT_EQ (entry->buffer.getNumChannels(), 2);
+    EXPECT_FLOAT_EQ (entry->buffer.getSample (1, 50), 0.2f);
+    EXPECT_EQ (cache.get (broken.getFullPathName()), nullptr);
+    EXPECT_EQ (cache.get (folder.getChildFile ("missing.wav").getFullPathName()), nullptr);
+
+    // Clips without a known rate and length take them from their file; known values stay.
+    song.tracks[1].audioClips[0].sourceSampleRate = 0.0;
+    song.tracks[0].audioClips[0].sourceSampleRate = 96000.0;
+    song.tracks[0].audioClips[0].sourceLengthSamples = 7;
+    cache.backfillSourceInfo (song);
+    EXPECT_EQ (song.tracks[1].audioClips[0].sourceSampleRate, 48000.0);
+    EXPECT_EQ (song.tracks[1].audioClips[0].sourceLengthSamples, 100);
+    EXPECT_EQ (song.tracks[0].audioClips[0].sourceSampleRate, 96000.0);
+    EXPECT_EQ (song.tracks[0].audioClips[0].sourceLengthSamples, 7);
+    EXPECT_EQ (song.tracks[2].audioClips[0].sourceLengthSamples, 0);
+}

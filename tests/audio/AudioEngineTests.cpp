@@ -1,0 +1,319 @@
+#include "audio/AudioTestHelpers.h"
+#include "audio/EngineTestRig.h"
+#include "audio/FakePlugins.h"
+#include "audio/SongBuilders.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace AudioTestHelpers;
+
+namespace
+{
+    constexpr int kBlock = 512;
+
+    /** A mono file of a steady level, long enough for every test here. */
+    juce::File steadyFile (const juce::String& name, float level, double rate = 48000.0, int seconds = 2)
+    {
+        return writeWav (TestSupport::freshFolder ("clip-" + name).getChildFile (name + ".wav"), 1, rate,
+                         (int) rate * seconds, [level] (int, int) { return level; });
+    }
+}
+
+TEST (AudioEngine, SilentWithoutTransportOrSequencer)
+{
+    auto song = SongBuilders::emptySong();
+    song.tracks.push_back (audioClipTrack (steadyFile ("level", 0.3f), 0, 3840));
+
+    EngineRig rig;
+    rig.load (song);
+    rig.transport.play();
+    rig.engine.triggerTestTone (69, 1.0f, 0.3f);
+
+    rig.engine.sequencer = nullptr;
+    EXPECT_EQ (rig.run (8).getMagnitude (0, 8 * kBlock), 0.0f);
+    rig.engine.sequencer = &rig.sequencer;
+    rig.engine.transport = nullptr;
+    EXPECT_EQ (rig.run (8).getMagnitude (0, 8 * kBlock), 0.0f);
+    EXPECT_EQ (rig.transport.getPlayheadTick(), 0);
+
+    rig.engine.transport = &rig.transport;
+    EXPECT_NEAR (rig.run (2).getSample (0, 700), 0.3f, 0.31f);   // connected: clip and tone play
+    EXPECT_GT (rig.transport.getPlayheadTick(), 0);
+}
+
+TEST (AudioEngine, MuteAndSoloDecideWhichTracksAreHeard)
+{
+    // Three tracks of steady levels 0.1, 0.2 and 0.4: the output level names the tracks heard.
+    auto song = SongBuilders::emptySong();
+    const float levels[] = { 0.1f, 0.2f, 0.4f };
+    for (int t = 0; t < 3; ++t)
+        song.tracks.push_back (audioClipTrack (steadyFile ("track" + juce::String (t), levels[t]), 0, 3840));
+
+    const struct { std::array<bool, 3> muted, solo; float heard; } cases[] = {
+        { { false, false, false }, { false, false, false }, 0.7f },
+        { { false, true, false },  { false, false, false }, 0.5f },
+        { { false, false, false }, { false, false, true },  0.4f },
+        { { false, false, false }, { true, false, true },   0.5f },
+        { { false, true, false },  { false, true, false },  0.0f },   // muted stays silent when soloed
+        { { true, false, false },  { true, false, true },   0.4f },
+        { { true, true, true },    { false, false, false }, 0.0f },
+    };
+
+    EngineRig rig;
+    rig.load (song);
+    for (const auto& c : cases)
+    {
+        for (size_t t = 0; t < 3; ++t)
+        {
+            song.tracks[t].muted = c.muted[t];
+            song.tracks[t].solo = c.solo[t];
+        }
+        rig.sync (song);
+        rig.transport.seek (0);
+        rig.transport.play();
+        const auto out = rig.run (2);
+        EXPECT_NEAR (out.getSample (0, kBlock + 100), c.heard, 1e-6);
+        EXPECT_NEAR (out.getSample (1, kBlock + 100), c.heard, 1e-6);
+    }
+}
+
+TEST (AudioEngine, RecordingTakeSilencesTheSongButNotLiveInput)
+{
+    auto song = SongBuilders::emptySong();
+    auto played = audioClipTrack (steadyFile ("take", 0.1f), 0, 3840);
+    played.clips.push_back (SongBuilders::track ({ { 60, 0, 1920 } }).clips[0]);
+    song.tracks.push_back (played);
+    song.tracks.push_back (SongBuilders::track ({}));
+
+    EngineRig rig;
+    rig.load (song);
+    rig.engine.setLiveMonitoringTarget (1, 1);
+    rig.transport.play();
+
+    rig.engine.midiTakeActive = true;
+    rig.live.play (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100));
+    rig.run (4);
+    EXPECT_EQ (rig.engine.getTrackProcessor (0)->getRmsLevel(), 0.0f);
+    EXPECT_GT (rig.engine.getTrackProcessor (1)->getRmsLevel(), 0.01f);
+    EXPECT_GT (rig.transport.getPlayheadTick(), 30);
+
+    rig.engine.midiTakeActive = false;
+    rig.run (1);
+    EXPECT_GT (rig.engine.getTrackProcessor (0)->getRmsLevel(), 0.05f);
+}
+
+TEST (AudioEngine, LiveInputFollowsTheMonitoredTrack)
+{
+    auto song = SongBuilders::emptySong();
+    song.tracks.push_back (SongBuilders::track ({}));
+    song.tracks.push_back (SongBuilders::pluginTrack (SongBuilders::track ({})));
+
+    EngineRig rig;
+    rig.load (song);
+    auto owned = std::make_unique<FakePlugin> (true, 0, 2);
+    auto* plugin = owned.get();
+    rig.engine.getTrackProcessor (1)->setInstrumentPlugin (std::move (owned));
+
+    // A plug-in instrument hears live input on the monitoring channel (clamped to 1..16).
+    rig.engine.setLiveMonitoringTarget (1, 40);
+    rig.live.play (juce::MidiMessage::noteOn (5, 64, (juce::uint8) 90));
+    rig.run (1);
+    ASSERT_EQ (plugin->count ("on"), 1);
+    EXPECT_EQ (plugin->midiSeen.back().second.getChannel(), 16);
+
+    rig.engine.setLiveMonitoringTarget (1, 0);
+    rig.live.play (juce::MidiMessage::noteOn (5, 65, (juce::uint8) 90));
+    rig.run (1);
+    EXPECT_EQ (plugin->midiSeen.back().second.getChannel(), 1);
+
+    // When the monitored track is muted, or silenced by another track's solo, the fallback
+    // synthesiser plays the input instead.
+    for (const bool byMute : { true, false })
+    {
+        song.tracks[1].muted = byMute;
+        song.tracks[0].solo = ! byMute;
+        rig.sync (song);
+        rig.engine.panicAllNotesOff();
+        rig.run (1);
+        rig.live.play (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+        const auto out = rig.run (2);
+        EXPECT_EQ (plugin->count ("on"), 2) << byMute;
+        EXPECT_GT (out.getMagnitude (0, 0, 2 * kBlock), 0.05f) << byMute;
+    }
+}
+
+TEST (AudioEngine, TrackLeavingTheActiveTabIsSilenced)
+{
+    auto song = SongBuilders::emptySong();
+    song.tracks.push_back (SongBuilders::track ({ { 60, 0, 100000 } }));
+    song.tracks.push_back (SongBuilders::pluginTrack (SongBuilders::track ({ { 64, 0, 100000 } })));
+
+    EngineRig rig;
+    rig.load (song);
+    auto owned = std::make_unique<FakePlugin> (true, 0, 2);
+    auto* plugin = owned.get();
+    rig.engine.getTrackProcessor (1)->setInstrumentPlugin (std::move (owned));
+
+    rig.engine.setActiveTabTrackIndices ({ 0, 1 });   // the first call silences nothing
+    rig.transport.play();
+    rig.run (2);
+    EXPECT_EQ (plugin->count ("cc"), 0);
+    EXPECT_EQ (plugin->resetCalls.load(), 0);
+    const auto calls = plugin->processCalls.load();
+
+    rig.engine.setActiveTabTrackIndices ({ 0 });
+    EXPECT_EQ (plugin->resetCalls.load(), 1);
+    const auto out = rig.run (4);
+
+    EXPECT_EQ (plugin->processCalls.load(), calls + 1);   // the stop, then nothing more
+    EXPECT_EQ (plugin->count ("off"), 16 * 128);
+    int soundOff = 0, notesOff = 0, sustainOff = 0;
+    for (const auto& [position, m] : plugin->midiSeen)
+    {
+        soundOff += m.isAllSoundOff() ? 1 : 0;
+        notesOff += m.isAllNotesOff() ? 1 : 0;
+        sustainOff += m.isSustainPedalOff() ? 1 : 0;
+    }
+    EXPECT_EQ (soundOff, 16);
+    EXPECT_EQ (notesOff, 16);
+    EXPECT_EQ (sustainOff, 16);
+    EXPECT_EQ (rig.engine.getTrackProcessor (1)->getRmsLevel(), 0.0f);
+    EXPECT_GT (out.getMagnitude (0, 3 * kBlock, kBlock), 0.01f);   // track 0 plays on
+}
+
+TEST (AudioEngine, AudioClipsStartOnTheirSampleAtEitherRate)
+{
+    // A tenth of a second of steady sound placed at tick 480 (half a second at 120 bpm).
+    const struct { double source, device; } cases[] = { { 44100.0, 48000.0 }, { 48000.0, 44100.0 },
+                                                         { 44100.0, 44100.0 }, { 48000.0, 48000.0 } };
+    for (const auto& c : cases)
+    {
+        const auto file = writeWav (TestSupport::freshFolder ("rates").getChildFile ("tenth.wav"), 2, c.source,
+                                    (int) (c.source / 10), [] (int channel, int) { return channel == 0 ? 0.5f : 0.25f; });
+        auto song = SongBuilders::emptySong();
+        song.tracks.push_back (audioClipTrack (file, 480, 1920));
+
+        EngineRig rig ({ "Test Output", c.device, kBlock, 2 });
+        rig.load (song);
+        EXPECT_EQ (song.tracks[0].audioClips[0].sourceSampleRate, c.source);
+        EXPECT_EQ (song.tracks[0].audioClips[0].sourceLengthSamples, (int) (c.source / 10));
+
+        rig.transport.play();
+        const auto out = rig.run ((int) (c.device * 0.7) / kBlock);
+        const auto first = (int) (c.device * 0.5);
+        EXPECT_EQ (out.getSample (0, first - 1), 0.0f) << c.source << " on " << c.device;
+        EXPECT_EQ (out.getSample (0, first), 0.5f) << c.source << " on " << c.device;
+        EXPECT_EQ (out.getSample (1, first), 0.25f) << c.source << " on " << c.device;
+        EXPECT_NEAR (lastSampleAbove (out, 0, 0.0f), first + c.device / 10 - 1, 1.0) << c.source << " on " << c.device;
+    }
+}
+
+TEST (AudioEngine, OutputChannelsAndLevel)
+{
+    auto song = SongBuilders::emptySong();
+    auto left = audioClipTrack (steadyFile ("side", 0.2f), 0, 3840);
+    left.pan = -1.0f;
+    song.tracks.push_back (left);
+
+    const struct { int outputs; float out0, out1; float level; } cases[] = {
+        { 1, 0.1f, 0.0f, 0.1f },                        // mono: both sides folded together
+        { 2, 0.2f, 0.0f, 0.2f / std::sqrt (2.0f) },
+        { 4, 0.2f, 0.0f, 0.2f / std::sqrt (2.0f) },     // further outputs stay silent
+    };
+
+    for (const auto& c : cases)
+    {
+        EngineRig rig ({ "Test Output", 48000.0, kBlock, c.outputs });
+        rig.load (song);
+        rig.run (1);
+        EXPECT_EQ (rig.engine.masterLevel.load(), 0.0f);   // stopped: silence
+
+        rig.transport.play();
+        const auto out = rig.run (2);
+        EXPECT_NEAR (out.getSample (0, kBlock + 5), c.out0, 1e-6) << c.outputs;
+        if (c.outputs > 1)
+        {
+            EXPECT_EQ (out.getSample (1, kBlock + 5), c.out1) << c.outputs;
+        }
+        for (int channel = 2; channel < c.outputs; ++channel)
+            EXPECT_EQ (out.getMagnitude (channel, 0, out.getNumSamples()), 0.0f) << c.outputs;
+        EXPECT_NEAR (rig.engine.masterLevel.load(), c.level, 1e-5) << c.outputs;
+    }
+}
+
+TEST (AudioEngine, MasterSettingsReachTheAudioThreadAtOnceAndYieldToTheSong)
+{
+    auto song = SongBuilders::emptySong();
+    song.tracks.push_back (audioClipTrack (steadyFile ("master", 0.1f), 0, 3840));
+    EngineRig rig;
+    rig.load (song);
+    rig.transport.play();
+    EXPECT_NEAR (rig.run (1).getSample (0, 100), 0.1f, 1e-6);
+
+    TrackEQParams boost;
+    boost.eqEnabled = true;
+    boost.lowGainDb = 12.0f;   // a low shelf lifts a steady level by the full gain
+    rig.engine.setMasterEqParams (boost);
+    EXPECT_NEAR (rig.run (20).getSample (0, 19 * kBlock), 0.1f * std::pow (10.0f, 0.6f), 0.01);
+
+    rig.engine.updateProjectSnapshot (song);
+    EXPECT_NEAR (rig.run (1).getSample (0, 100), 0.1f, 1e-6);
+}
+
+TEST (AudioEngine, WithoutStripsTheSongPlaysThroughTheFallbackSynth)
+{
+    auto song = SongBuilders::emptySong();
+    song.tracks.push_back (SongBuilders::track ({ { 60, 0, 480 } }));
+
+    EngineRig rig;
+    rig.transport.setTempoBpm (song.tempoBpm);
+    rig.sequencer.updateProjectSnapshot (song);
+    rig.engine.updateProjectSnapshot (song);
+    rig.transport.play();
+    EXPECT_GT (rig.run (4).getMagnitude (0, 0, 4 * kBlock), 0.05f);
+
+    // A panic stops it at once.
+    rig.engine.panicAllNotesOff();
+    const auto after = rig.run (2);
+    EXPECT_EQ (after.getMagnitude (0, 0, 2 * kBlock), 0.0f);
+}
+
+TEST (AudioEngine, NoteDeletedWhileSoundingStops)
+{
+    // An organ note (it sustains while held) deleted mid-note must not hang.
+    auto song = SongBuilders::emptySong();
+    auto organ = SongBuilders::track ({ { 60, 0, 100000, 100, "held" } });
+    organ.instrument.gmProgram = 16;
+    song.tracks.push_back (organ);
+
+    EngineRig rig;
+    rig.load (song);
+    rig.transport.play();
+    EXPECT_GT (rig.run (20).getMagnitude (0, 19 * kBlock, kBlock), 0.05f);
+
+    song.tracks[0].clips[0].notes.clear();
+    rig.sync (song);
+    const auto out = rig.run (100);   // about a second: the release takes under 0.2 s
+    EXPECT_EQ (out.getMagnitude (0, 99 * kBlock, kBlock), 0.0f);
+}
+
+TEST (AudioEngine, MutedTrackDoesNotHangANoteThatEndedMeanwhile)
+{
+    auto song = SongBuilders::emptySong();
+    auto organ = SongBuilders::track ({ { 60, 0, 960 } });
+    organ.instrument.gmProgram = 16;
+    song.tracks.push_back (organ);
+
+    EngineRig rig;
+    rig.load (song);
+    rig.transport.play();
+    rig.run (10);
+
+    song.tracks[0].muted = true;   // the note ends while the track is muted
+    rig.sync (song);
+    rig.run (200);
+    song.tracks[0].muted = false;
+    rig.sync (song);
+    EXPECT_EQ (rig.run (2).getMagnitude (0, 0, 2 * kBlock), 0.0f);
+}

@@ -1,0 +1,85 @@
+#include "audio/EngineTestRig.h"
+
+#include "audio/SongBuilders.h"
+
+void FakeLiveMidi::play (const juce::MidiMessage& message)
+{
+    const juce::SpinLock::ScopedLockType scoped (lock);
+    if (queued < (int) queue.size())
+        queue[(size_t) queued++] = message;
+}
+
+void FakeLiveMidi::consumeLiveMidiBuffer (ReservedMidiBuffer& out, double, int)
+{
+    const juce::GenericScopedTryLock<juce::SpinLock> scoped (lock);
+    if (! scoped.isLocked())
+        return;
+
+    for (int i = 0; i < queued; ++i)
+        out.add (queue[(size_t) i], 0);
+    queued = 0;
+}
+
+//==============================================================================
+EngineRig::EngineRig (FakeDeviceSpec spec)
+    : engine (std::make_unique<FakeAudioDeviceType>()), device (std::move (spec))
+{
+    sequencer.setTransport (&transport);
+    engine.transport = &transport;
+    engine.sequencer = &sequencer;
+    engine.midiEngine = &live;
+    device.start (&engine);
+}
+
+EngineRig::~EngineRig()
+{
+    device.stop();
+}
+
+void EngineRig::load (MusicProject& song)
+{
+    transport.setTempoBpm (song.tempoBpm);
+    transport.setPpq (song.ppq);
+    engine.refreshAudioClipCache (song);
+    engine.backfillAudioClipSourceInfo (song);
+    sequencer.updateProjectSnapshot (song);
+    engine.rebuildTrackProcessors (song);
+}
+
+void EngineRig::sync (MusicProject& song)
+{
+    engine.refreshAudioClipCache (song);
+    sequencer.updateProjectSnapshot (song);
+    engine.syncTrackStates (song);
+}
+
+juce::File writeWav (const juce::File& file, int numChannels, double sampleRate, int numSamples,
+                     const std::function<float (int, int)>& value)
+{
+    juce::AudioBuffer<float> content (numChannels, numSamples);
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            content.setSample (c, i, value (c, i));
+
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), sampleRate,
+                                                                          (unsigned int) numChannels, 32, {}, 0));
+    writer->writeFromAudioSampleBuffer (content, 0, numSamples);
+    return file;
+}
+
+MusicTrack audioClipTrack (const juce::File& file, int startTick, int lengthTick, double sourceRate)
+{
+    auto track = SongBuilders::track ({});
+    track.clips.clear();
+    AudioClip clip;
+    clip.id = juce::Uuid().toString();
+    clip.filePath = file.getFullPathName();
+    clip.startTick = startTick;
+    clip.lengthTick = lengthTick;
+    clip.sourceSampleRate = sourceRate;
+    clip.sourceLengthSamples = 0;
+    track.audioClips.push_back (clip);
+    return track;
+}
