@@ -83,6 +83,18 @@ namespace AudioTestHelpers
         return 2.0 * std::sqrt (juce::jmax (0.0, power)) / length;
     }
 
+    bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+            return false;
+
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                if (a.getSample (c, i) != b.getSample (c, i))
+                    return false;
+        return true;
+    }
+
     juce::AudioBuffer<float> render (juce::Synthesiser& synth, const juce::MidiBuffer& midi,
                                      int numSamples, int numChannels)
     {

@@ -30,6 +30,9 @@ namespace AudioTestHelpers
     double toneMagnitude (const juce::AudioBuffer<float>& buffer, int channel, int start, int length,
                           double frequency, double sampleRate);
 
+    /** Same channels, same samples, bit for bit. */
+    bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+
     /** Renders a synthesiser for numSamples samples into a new buffer of the given channels. */
     juce::AudioBuffer<float> render (juce::Synthesiser& synth, const juce::MidiBuffer& midi,
                                      int numSamples, int numChannels = 2);
