@@ -2,6 +2,7 @@
 #include "app/SettingsFile.h"
 #include "audio/AudioEngine.h"
 #include "audio/FakeAudioDevice.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -156,4 +157,20 @@ TEST_F (AudioDeviceSetup, TheSystemsOwnDeviceTypesNeverStopTheEngine)
     AudioEngine engine;
     EXPECT_TRUE (logger.contains ("[AudioEngine] Audio device ready: ")
                  || logger.contains ("[AudioEngine] WARNING: No valid audio output device after init!"));
+}
+
+TEST_F (AudioDeviceSetup, ALostDeviceIsReplacedButNoDeviceIsNotRetriedForEver)
+{
+    const auto pump = [] { TestSupport::pumpMessagesUntil ([] { return false; }, 100); };
+
+    AudioEngine lonely (devices ({}));
+    lonely.deviceManager.sendChangeMessage();
+    pump();
+    EXPECT_FALSE (logger.contains ("Audio: output lost after device change, restoring system default."));
+
+    AudioEngine engine (devices ({ { "Speakers" } }));
+    engine.deviceManager.closeAudioDevice();
+    pump();
+    EXPECT_TRUE (logger.contains ("Audio: output lost after device change, restoring system default."));
+    EXPECT_EQ (openName (engine), "Speakers");
 }

@@ -317,3 +317,27 @@ TEST (AudioEngine, MutedTrackDoesNotHangANoteThatEndedMeanwhile)
     rig.sync (song);
     EXPECT_EQ (rig.run (2).getMagnitude (0, 0, 2 * kBlock), 0.0f);
 }
+
+TEST (AudioEngine, InstrumentFallbackIsAnnouncedOnTheMessageThreadWithItsTrack)
+{
+    auto song = SongBuilders::emptySong();
+    song.tracks.push_back (SongBuilders::track ({}));
+    song.tracks.push_back (SongBuilders::pluginTrack (SongBuilders::track ({ { 60, 0, 480 } })));
+
+    EngineRig rig;
+    rig.load (song);
+    std::vector<std::pair<int, juce::String>> notices;
+    rig.engine.onTrackPluginFallback = [&] (int track, const juce::String& message) { notices.emplace_back (track, message); };
+
+    auto owned = std::make_unique<FakePlugin> (true, 0, 2);
+    owned->throwInProcess = true;
+    rig.engine.getTrackProcessor (1)->setInstrumentPlugin (std::move (owned));
+    rig.transport.play();
+    const auto out = rig.run (4);
+    EXPECT_GT (out.getMagnitude (0, 0, 4 * kBlock), 0.01f);   // the built-in synthesiser took over
+
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! notices.empty(); }, 2000));
+    ASSERT_EQ (notices.size(), 1u);
+    EXPECT_EQ (notices[0].first, 1);
+    EXPECT_TRUE (notices[0].second.startsWith ("Plugin crashed during playback"));
+}
