@@ -63,9 +63,12 @@ TEST_F (FirstStartTest, WindowOpensAt1400By900WithItsOwnTitleBarWithinItsLimits)
 TEST_F (FirstStartTest, AlphaNoticeIsShownUntilAcknowledgedOnce)
 {
     {
+        const auto opened = juce::Time::getMillisecondCounterHiRes();
         MainWindow window ("first start");
         pump (200);
-        EXPECT_EQ (findAlert ("Brindlestave Alpha Preview"), nullptr) << "the notice waits 400 ms";
+        // Only meaningful when this process was not held up for the remaining 200 ms meanwhile.
+        if (juce::Time::getMillisecondCounterHiRes() - opened < 350.0)
+            EXPECT_EQ (findAlert ("Brindlestave Alpha Preview"), nullptr) << "the notice waits 400 ms";
         ASSERT_TRUE (answerAlert ("Brindlestave Alpha Preview", 0));
     }
     EXPECT_EQ (SettingsFile().getValue ("alphaNoticeAccepted"), "1");
