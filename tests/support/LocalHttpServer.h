@@ -60,6 +60,10 @@ namespace TestSupport
             /** Waits `ms`; false (early) when the server is stopping or the client has gone. */
             bool pause (int ms);
 
+            /** Ends the reply without its closing chunk: the client sees the connection drop in
+                the middle of the reply. */
+            void hangUp() { broken = true; }
+
         private:
             friend class LocalHttpServer;
             Stream (LocalHttpServer& owner, int socket) : server (owner), fd (socket) {}
