@@ -1,6 +1,7 @@
 #include "ai/LocalAgentProcess.h"
 
 #include "ai/StreamLineReader.h"
+#include "app/AppBrand.h"
 
 #include <mutex>
 #include <unistd.h>
@@ -13,6 +14,7 @@ namespace LocalAgentProcess
         constexpr int kReadChunkBytes = 8192;
         constexpr int kExitWaitMs = 2000;
         constexpr int kMaxModelNameLength = 128;
+        constexpr int kMaxNameAttempts = 16;
 
         struct LockedCache
         {
@@ -140,6 +142,24 @@ namespace LocalAgentProcess
         const auto command = buildCommandLine (workingDir, executable, modelOverride, promptFile,
                                                reasoningEffort, stderrFile);
         return process.start ({ "/bin/bash", "-lc", command }, ChildProcessGroup::Output::standardOutput);
+    }
+
+    juce::File writeNewPrivateFile (const juce::File& folder, const juce::String& stem,
+                                    const juce::String& extension, const juce::String& text)
+    {
+        if (folder == juce::File() || ! folder.isDirectory())
+            return {};
+
+        // Another request may take the name between the choice and the exclusive create: try again.
+        for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt)
+        {
+            const auto file = folder.getNonexistentChildFile (stem, extension, false);
+            if (AppBrand::writePrivateFile (file, text))
+                return file;
+            if (! file.exists())
+                return {};
+        }
+        return {};
     }
 
     Watchdog::Watchdog (std::function<bool()> poll, int timeout)

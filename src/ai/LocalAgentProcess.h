@@ -61,6 +61,12 @@ namespace LocalAgentProcess
                                const juce::File& promptFile, const juce::String& reasoningEffort,
                                const juce::File& stderrFile);
 
+    /** A new file `stem` + `extension` (or, when that name is taken, `stem` with a number added)
+        in the private folder `folder`, created exclusively with mode 0600 and holding `text`.
+        An empty File when it cannot be written. */
+    juce::File writeNewPrivateFile (const juce::File& folder, const juce::String& stem,
+                                    const juce::String& extension, const juce::String& text);
+
     /** Stops an agent when the user cancels or its time runs out. */
     class Watchdog
     {

@@ -18,17 +18,41 @@ namespace StreamingHttpClient
             juce::ignoreUnused (initialised);
         }
 
+        // What the transfer's callbacks share with the polling loop.
         struct Transfer
         {
-            const std::function<void (const char*, size_t)>* onData = nullptr;
+            const Request& request;
+            const std::function<void (const char*, size_t)>& onData;
             std::exception_ptr failure;
             juce::uint32 lastActivityMs = 0;
-            bool receivedAnything = false;
+            bool connected = false;
 
-            void noteActivity()
+            void markConnected()
             {
-                receivedAnything = true;
                 lastActivityMs = juce::Time::getMillisecondCounter();
+                if (! connected)
+                {
+                    connected = true;
+                    if (request.onConnected)
+                        request.onConnected();
+                }
+            }
+
+            // Exceptions must not unwind through libcurl's C frames: the first one is kept for the
+            // caller and the transfer is stopped by reporting a short write.
+            template <typename Work>
+            size_t guarded (size_t bytes, Work&& work)
+            {
+                try
+                {
+                    work();
+                    return bytes;
+                }
+                catch (...)
+                {
+                    failure = std::current_exception();
+                    return 0;
+                }
             }
         };
 
@@ -36,25 +60,17 @@ namespace StreamingHttpClient
         {
             auto& transfer = *static_cast<Transfer*> (user);
             const auto bytes = size * count;
-            transfer.noteActivity();
-            // An exception must not unwind through libcurl's C frames: keep it for the caller and
-            // stop the transfer by reporting a short write.
-            try
+            return transfer.guarded (bytes, [&]
             {
-                (*transfer.onData) (data, bytes);
-                return bytes;
-            }
-            catch (...)
-            {
-                transfer.failure = std::current_exception();
-                return 0;
-            }
+                transfer.markConnected();
+                transfer.onData (data, bytes);
+            });
         }
 
         size_t readHeader (char*, size_t size, size_t count, void* user)
         {
-            static_cast<Transfer*> (user)->noteActivity();
-            return size * count;
+            auto& transfer = *static_cast<Transfer*> (user);
+            return transfer.guarded (size * count, [&] { transfer.markConnected(); });
         }
 
         struct EasyHandle
@@ -79,10 +95,36 @@ namespace StreamingHttpClient
             }
         };
 
+        // Keeps the transfer in the multi handle for one scope, so that it is detached before
+        // either handle is cleaned up.
+        struct Attachment
+        {
+            Attachment (CURLM* m, CURL* e) : multi (m), easy (e) { curl_multi_add_handle (multi, easy); }
+            ~Attachment() { curl_multi_remove_handle (multi, easy); }
+            CURLM* multi;
+            CURL* easy;
+        };
+
         bool isConnected (CURL* easy)
         {
             curl_off_t connectTime = 0;
             return curl_easy_getinfo (easy, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK && connectTime > 0;
+        }
+
+        void configure (CURL* e, const Request& request, curl_slist* headers, Transfer& transfer)
+        {
+            curl_easy_setopt (e, CURLOPT_URL, request.url.toRawUTF8());
+            curl_easy_setopt (e, CURLOPT_PROTOCOLS_STR, "http,https");
+            curl_easy_setopt (e, CURLOPT_NOSIGNAL, 1L);
+            curl_easy_setopt (e, CURLOPT_POST, 1L);
+            curl_easy_setopt (e, CURLOPT_POSTFIELDS, request.body.data());
+            curl_easy_setopt (e, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t) request.body.size());
+            curl_easy_setopt (e, CURLOPT_HTTPHEADER, headers);
+            curl_easy_setopt (e, CURLOPT_CONNECTTIMEOUT_MS, (long) juce::jmax (1, request.connectTimeoutMs));
+            curl_easy_setopt (e, CURLOPT_WRITEFUNCTION, writeBody);
+            curl_easy_setopt (e, CURLOPT_WRITEDATA, &transfer);
+            curl_easy_setopt (e, CURLOPT_HEADERFUNCTION, readHeader);
+            curl_easy_setopt (e, CURLOPT_HEADERDATA, &transfer);
         }
     }
 
@@ -99,86 +141,62 @@ namespace StreamingHttpClient
             return result;
         }
 
-        Transfer transfer;
-        transfer.onData = &onData;
-
         for (const auto& header : request.headers)
             easy.headers = curl_slist_append (easy.headers, header.toRawUTF8());
         // No "Expect: 100-continue" round trip before large bodies.
         easy.headers = curl_slist_append (easy.headers, "Expect:");
 
-        auto* e = easy.handle;
-        curl_easy_setopt (e, CURLOPT_URL, request.url.toRawUTF8());
-        curl_easy_setopt (e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt (e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt (e, CURLOPT_POST, 1L);
-        curl_easy_setopt (e, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt (e, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t) request.body.size());
-        curl_easy_setopt (e, CURLOPT_HTTPHEADER, easy.headers);
-        curl_easy_setopt (e, CURLOPT_CONNECTTIMEOUT_MS, (long) juce::jmax (1, request.connectTimeoutMs));
-        curl_easy_setopt (e, CURLOPT_WRITEFUNCTION, writeBody);
-        curl_easy_setopt (e, CURLOPT_WRITEDATA, &transfer);
-        curl_easy_setopt (e, CURLOPT_HEADERFUNCTION, readHeader);
-        curl_easy_setopt (e, CURLOPT_HEADERDATA, &transfer);
+        Transfer transfer { request, onData };
+        configure (easy.handle, request, easy.headers, transfer);
 
-        curl_multi_add_handle (multi.handle, e);
-
-        bool connectionSeen = false;
         bool cancelled = false, timedOut = false;
         CURLcode finalCode = CURLE_OK;
-        bool finished = false;
-
-        while (! finished)
         {
-            int running = 0;
-            if (curl_multi_perform (multi.handle, &running) != CURLM_OK)
+            Attachment attachment (multi.handle, easy.handle);
+            for (bool finished = false; ! finished;)
             {
-                finalCode = CURLE_FAILED_INIT;
-                break;
-            }
-
-            int queued = 0;
-            while (auto* message = curl_multi_info_read (multi.handle, &queued))
-            {
-                if (message->msg == CURLMSG_DONE)
+                int running = 0;
+                if (curl_multi_perform (multi.handle, &running) != CURLM_OK)
                 {
-                    finalCode = message->data.result;
-                    finished = true;
+                    finalCode = CURLE_FAILED_INIT;
+                    break;
                 }
-            }
-            if (finished || running == 0)
-                break;
 
-            if (request.shouldCancel && request.shouldCancel())
-            {
-                cancelled = true;
-                break;
-            }
+                int queued = 0;
+                while (auto* message = curl_multi_info_read (multi.handle, &queued))
+                {
+                    if (message->msg == CURLMSG_DONE)
+                    {
+                        finalCode = message->data.result;
+                        finished = true;
+                    }
+                }
+                if (finished || running == 0 || transfer.failure != nullptr)
+                    break;
 
-            // The connection's own time-out covers the connect; silence is timed from then on.
-            if (! connectionSeen && (transfer.receivedAnything || isConnected (e)))
-            {
-                connectionSeen = true;
-                if (! transfer.receivedAnything)
-                    transfer.lastActivityMs = juce::Time::getMillisecondCounter();
-            }
-            if (connectionSeen)
-            {
-                const auto silentMs = (juce::int32) (juce::Time::getMillisecondCounter() - transfer.lastActivityMs);
-                if (silentMs > request.idleTimeoutMs)
+                if (request.shouldCancel && request.shouldCancel())
+                {
+                    cancelled = true;
+                    break;
+                }
+
+                // The connection's own time-out covers the connect; silence is timed from then on.
+                if (! transfer.connected && isConnected (easy.handle))
+                    transfer.markConnected();
+                if (transfer.connected
+                    && (juce::int32) (juce::Time::getMillisecondCounter() - transfer.lastActivityMs) > request.idleTimeoutMs)
                 {
                     timedOut = true;
                     break;
                 }
+
+                curl_multi_poll (multi.handle, nullptr, 0, kPollSliceMs, nullptr);
             }
 
-            curl_multi_poll (multi.handle, nullptr, 0, kPollSliceMs, nullptr);
+            long status = 0;
+            curl_easy_getinfo (easy.handle, CURLINFO_RESPONSE_CODE, &status);
+            result.status = (int) status;
         }
-
-        long status = 0;
-        curl_easy_getinfo (e, CURLINFO_RESPONSE_CODE, &status);
-        result.status = (int) status;
-        curl_multi_remove_handle (multi.handle, e);
 
         if (transfer.failure != nullptr)
             std::rethrow_exception (transfer.failure);
@@ -192,7 +210,7 @@ namespace StreamingHttpClient
         else
         {
             result.errorText = curl_easy_strerror (finalCode);
-            result.outcome = status == 0 ? Outcome::noConnection : Outcome::interrupted;
+            result.outcome = result.status == 0 ? Outcome::noConnection : Outcome::interrupted;
         }
         return result;
     }

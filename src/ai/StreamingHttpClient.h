@@ -19,6 +19,7 @@ namespace StreamingHttpClient
         int connectTimeoutMs = 120000;          // to open the connection
         int idleTimeoutMs = 600000;             // longest silence of the server after that
         std::function<bool()> shouldCancel;     // polled every 100 ms on the calling thread
+        std::function<void()> onConnected;      // once, when the connection is open
     };
 
     enum class Outcome

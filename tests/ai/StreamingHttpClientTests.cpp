@@ -46,9 +46,13 @@ TEST (StreamingHttpClient, PostsBodyAndHeadersAndReturnsAnyStatusWithItsBody)
     server.setResponse (kPath, LocalHttpServer::Response::json (R"({"error":"ERROR_RATE_LIMITED"})", 429));
 
     Received received;
-    const auto result = postAndCollect (requestTo (server, R"({"model":"m"})"), received);
+    int connections = 0;
+    auto request = requestTo (server, R"({"model":"m"})");
+    request.onConnected = [&] { ++connections; };
+    const auto result = postAndCollect (request, received);
 
     EXPECT_EQ (result.outcome, StreamingHttpClient::Outcome::complete);
+    EXPECT_EQ (connections, 1);
     EXPECT_EQ (result.status, 429);
     EXPECT_EQ (received.bytes, R"({"error":"ERROR_RATE_LIMITED"})");
 
@@ -137,10 +141,13 @@ TEST (StreamingHttpClient, ClosedPortIsNoConnection)
 
     StreamingHttpClient::Request request;
     request.url = closedUrl;
+    bool connected = false;
+    request.onConnected = [&] { connected = true; };
     Received received;
     const auto result = postAndCollect (request, received);
 
     EXPECT_EQ (result.outcome, StreamingHttpClient::Outcome::noConnection);
+    EXPECT_FALSE (connected);
     EXPECT_EQ (result.status, 0);
     EXPECT_TRUE (result.errorText.isNotEmpty());
 }
