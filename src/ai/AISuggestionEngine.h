@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/AIResults.h"
+#include "ai/StreamingHttpClient.h"
 #include "model/MusicProject.h"
 #include "model/RecentInstrumentsManager.h"
 
@@ -202,6 +203,89 @@ public:
     ChatToolResult buildOfflineFallbackToolResult (const juce::String& request, const juce::String& reason) const;
 
     //==============================================================================================
+    // Requests. Each blocks the calling thread until the reply has ended, the cancel poll returned
+    // true (every route honours it) or a time limit passed; failures come back as English error
+    // texts in the result record, never as exceptions. Callbacks run on the calling thread.
+
+    /** Time limits of one request. */
+    struct TransportLimits
+    {
+        int httpConnectTimeoutMs = 120000;
+        int httpIdleTimeoutMs = 600000;     // longest silence of a chat service once connected
+        int localAgentTimeoutMs = 240000;   // Claude Code, Cursor Agent, and the Codex client's own limit
+        int codexTimeoutMs = 260000;        // the whole Codex route
+    };
+    TransportLimits transportLimits;
+
+    /** The compose request: builds the prompts, sends them (once more when the reply parses to
+        nothing) and parses the reply into edit actions; falls back to the offline composer when
+        that is enabled and no usable reply came. `apiToken` is the vendor sign-in token or the
+        user's OpenRouter key (empty for local agents); `maxTokens` 0 or less sends no limit. */
+    AISuggestionResult suggest (const juce::String& apiToken, const juce::String& modelId, const juce::String& request,
+                                const MusicProject& project, int maxTokens, SuggestionFormat format,
+                                StreamCallbacks callbacks) const;
+
+    /** One text completion: a local agent chosen by the model id, else the vendor's chat proxy
+        (when serverBaseUrl is set) or OpenRouter, streamed as server-sent events. */
+    AITextResult requestTextCompletion (const juce::String& apiToken, const juce::String& modelId,
+                                        const juce::String& systemPrompt, const juce::String& userPrompt,
+                                        int maxTokens, StreamCallbacks callbacks) const;
+
+    /** A plain chat turn: requestTextCompletion with the same arguments. */
+    AITextResult chat (const juce::String& apiToken, const juce::String& modelId, const juce::String& systemPrompt,
+                       const juce::String& userPrompt, int maxTokens, StreamCallbacks callbacks) const;
+
+    /** A chat turn in which the model may call `tools` (an array of function definitions). */
+    ChatToolResult chatWithTools (const juce::String& apiToken, const juce::String& modelId,
+                                  const juce::String& systemPrompt, const juce::String& userPrompt,
+                                  const juce::var& tools, int maxTokens, StreamCallbacks callbacks) const;
+
+    /** The tool chat's transport: the tools in the request's "tools" field over HTTP (not
+        streamed), or described in the system prompt of a local agent and read back from its text. */
+    ChatToolResult requestTextCompletionWithTools (const juce::String& apiToken, const juce::String& modelId,
+                                                   const juce::String& systemPrompt, const juce::String& userPrompt,
+                                                   const juce::var& tools, int maxTokens, StreamCallbacks callbacks) const;
+
+    /** The OpenRouter service's origin: BRINDLESTAVE_OPENROUTER_URL when set and not blank (for
+        tests and proxies), else https://openrouter.ai; never with a trailing "/". */
+    static juce::String openRouterBaseUrl();
+
+    //==============================================================================================
+    // Local command-line agents. The model-id tests trim and lower-case the id; an id may carry a
+    // model name after its prefix ("local/claude-cli/opus"), the agent's model override.
+
+    static bool isLocalCodexAppServerModel (const juce::String& modelId);
+    static bool isLocalClaudeCliModel (const juce::String& modelId);
+    static bool isLocalCursorCliModel (const juce::String& modelId);
+    static juce::String getLocalCodexAppServerModelOverride (const juce::String& modelId);
+    static juce::String getLocalClaudeCliModelOverride (const juce::String& modelId);
+    static juce::String getLocalCursorCliModelOverride (const juce::String& modelId);
+
+    /** A stored model id with retired ids replaced by their successors; trimmed. */
+    static juce::String migrateLegacyModelId (const juce::String& modelId);
+
+    /** The short label of a Claude Code or Cursor Agent model button ("Claude Opus"); empty for
+        any other id. */
+    static juce::String getLocalCliCompactLabel (const juce::String& modelId);
+
+    /** Whether the agent's program is installed; answered from a process-wide cache unless
+        `forceRefresh` (every request searches again). */
+    static bool isLocalClaudeCliAvailable (bool forceRefresh);
+    static bool isLocalCursorCliAvailable (bool forceRefresh);
+
+    /** The agent's reply to the prompts, run in the data folder's "ai-cli-workspace". */
+    AITextResult requestLocalClaudeCliCompletion (const juce::String& modelId, const juce::String& systemPrompt,
+                                                  const juce::String& userPrompt, StreamCallbacks callbacks) const;
+    AITextResult requestLocalCursorCliCompletion (const juce::String& modelId, const juce::String& systemPrompt,
+                                                  const juce::String& userPrompt, StreamCallbacks callbacks) const;
+
+    /** The Codex CLI's reply through the generated Node.js client; `requestKind` "tool_call" asks
+        for a tool-call payload, empty for music text. */
+    AITextResult requestLocalCodexAppServerCompletion (const juce::String& modelId, const juce::String& systemPrompt,
+                                                       const juce::String& userPrompt, int maxTokens,
+                                                       StreamCallbacks callbacks, const juce::String& requestKind) const;
+
+    //==============================================================================================
     // Reply parsing. Pure functions of their arguments: safe on any thread, never throw, and bounded
     // in time and output whatever the reply holds.
 
@@ -222,4 +306,25 @@ public:
 
     /** A JSON document with a "suggestions" array, or the array itself. */
     static std::vector<AISuggestion> parseJsonSuggestions (const juce::String& text);
+
+private:
+    struct LocalCliRoute;
+
+    AITextResult requestLocalCliCompletion (const LocalCliRoute& route, const juce::String& modelOverride,
+                                            const juce::String& systemPrompt, const juce::String& userPrompt,
+                                            const StreamCallbacks& callbacks) const;
+
+    /** The chat-completions body shared by the text and tool routes. */
+    juce::var buildChatRequestBody (const juce::String& modelId, const juce::String& systemPrompt,
+                                    const juce::String& userPrompt, int maxTokens, bool stream,
+                                    const juce::var& tools) const;
+
+    /** Posts a chat body to the proxy or OpenRouter with the bearer token and this engine's limits. */
+    StreamingHttpClient::Result postChatRequest (const juce::var& body, const juce::String& apiToken,
+                                                 const StreamCallbacks& callbacks,
+                                                 std::function<void()> onConnected,
+                                                 const std::function<void (const char*, size_t)>& onData) const;
+
+    /** The error of a transfer that was cancelled, timed out or cut off; empty for any other. */
+    juce::String transferFailureText (const StreamingHttpClient::Result& transfer) const;
 };

@@ -135,6 +135,7 @@ namespace TestSupport
         auto runtime = set ("XDG_RUNTIME_DIR", "run");
         ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
         ::setenv ("BRINDLESTAVE_SERVICE_URL", "http://127.0.0.1:9", 1);
+        ::setenv ("BRINDLESTAVE_OPENROUTER_URL", "http://127.0.0.1:9", 1);
     }
 
     ScopedEnvironmentVariable::ScopedEnvironmentVariable (const char* variable, const juce::String& value, bool unset)

@@ -17,7 +17,8 @@ namespace TestSupport
 
     /** Sets the environment of this process to folders under `root`: HOME, XDG_CONFIG_HOME,
         XDG_DATA_HOME, XDG_RUNTIME_DIR (mode 0700), TMPDIR and BRINDLESTAVE_APPDATA (root/appdata);
-        BRINDLESTAVE_SERVICE_URL names a closed port on 127.0.0.1, so no test reaches the vendor. */
+        BRINDLESTAVE_SERVICE_URL and BRINDLESTAVE_OPENROUTER_URL name a closed port on 127.0.0.1,
+        so no test reaches the vendor or OpenRouter. */
     void pointEnvironmentAt (const juce::File& root);
 
     /** Sets (or, with an empty value and unset true, removes) one environment variable for the
