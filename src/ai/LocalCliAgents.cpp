@@ -3,11 +3,14 @@
 #include "ai/LocalAgentProcess.h"
 #include "app/AppBrand.h"
 
+#include <cstring>
+#include <vector>
+
 namespace
 {
     struct AgentIds
     {
-        std::initializer_list<const char*> exact;
+        std::vector<const char*> exact;
         const char* prefix;
     };
 
@@ -40,7 +43,7 @@ namespace
         return text.contains (marker) ? text.fromLastOccurrenceOf (marker, false, false) : text;
     }
 
-    // Line breaks of the prompt file as the agents were first written against.
+    // The agents have always been given their prompt file with CRLF line breaks.
     juce::String withCrLfLineBreaks (const juce::String& text)
     {
         return text.replace ("\r\n", "\n").replace ("\r", "\n").replace ("\n", "\r\n");
@@ -147,11 +150,12 @@ AITextResult AISuggestionEngine::requestLocalCliCompletion (const LocalCliRoute&
         result.error = "Failed to write the " + juce::String (route.shortName) + " prompt file.";
         return result;
     }
+    // Without its own error file the agent's diagnostics are dropped; the request still runs.
     const auto stderrFile = LocalAgentProcess::writeNewPrivateFile (folder, stem + "-stderr", ".txt", {});
 
     const auto executable = LocalAgentProcess::lookUpAgent (route.agent, true);
     ChildProcessGroup process;
-    if (executable.isEmpty() || stderrFile == juce::File()
+    if (executable.isEmpty()
         || ! LocalAgentProcess::startLocalCliProcess (process, workspace, executable, modelOverride, promptFile,
                                                       route.passesEffort ? reasoningEffort : juce::String(), stderrFile))
     {

@@ -143,6 +143,11 @@ ChatToolResult AISuggestionEngine::requestTextCompletionWithTools (const juce::S
         result.error = "Stream read error: " + juce::String (e.what());
         return result;
     }
+    catch (...)
+    {
+        result.error = "Stream read error: unknown exception";
+        return result;
+    }
 
     if (transfer.outcome == StreamingHttpClient::Outcome::noConnection)
     {
