@@ -1,6 +1,7 @@
 #include "ai/AISuggestionEngine.h"
 
 #include "ai/ProviderReplies.h"
+#include "ai/ReplyJson.h"
 #include "ai/StreamLineReader.h"
 #include "ai/TransportTexts.h"
 
@@ -66,7 +67,7 @@ namespace
             if (payload == "[DONE]")
                 return;
 
-            const auto event = ProviderReplies::parseJson (payload);
+            const auto event = ReplyJson::parse (payload);
             const auto* object = event.getDynamicObject();
             if (object == nullptr)
                 return;
@@ -196,7 +197,7 @@ AITextResult AISuggestionEngine::requestTextCompletion (const juce::String& apiT
         }
         else
         {
-            const auto reply = ProviderReplies::parseJson (result.rawResponse);
+            const auto reply = ReplyJson::parse (result.rawResponse);
             if (reply.isVoid())
             {
                 result.error = "Failed to parse API response";

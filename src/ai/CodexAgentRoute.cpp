@@ -3,6 +3,7 @@
 #include "ai/CodexClientScript.h"
 #include "ai/LocalAgentProcess.h"
 #include "ai/ProviderReplies.h"
+#include "ai/ReplyJson.h"
 #include "ai/StreamLineReader.h"
 #include "app/AppBrand.h"
 
@@ -114,7 +115,7 @@ AITextResult AISuggestionEngine::requestLocalCodexAppServerCompletion (const juc
     StreamLineReader lines;
     auto handleLine = [&] (const juce::String& line)
     {
-        const auto parsed = ProviderReplies::parseJson (line.trim());
+        const auto parsed = ReplyJson::parse (line.trim());
         if (const auto* object = parsed.getDynamicObject())
             if (const auto text = object->getProperty ("status").toString().trim(); text.isNotEmpty())
                 status (text);

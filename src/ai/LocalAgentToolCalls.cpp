@@ -1,6 +1,7 @@
 #include "ai/LocalAgentToolCalls.h"
 
 #include "ai/ProviderReplies.h"
+#include "ai/ReplyJson.h"
 
 namespace LocalAgentToolCalls
 {
@@ -43,7 +44,7 @@ namespace LocalAgentToolCalls
     {
         const auto body = withoutCodeFence (text.trim());
 
-        auto parsed = ProviderReplies::parseJson (body);
+        auto parsed = ReplyJson::parse (body);
         if (parsed.isVoid())
         {
             // In prose, an object such as {"tool": ..., "args": {...}} must not give way to its
@@ -96,7 +97,7 @@ namespace LocalAgentToolCalls
             return false;
 
         if (arguments.isString())
-            if (auto parsed = ProviderReplies::parseJson (arguments.toString()); parsed.getDynamicObject() != nullptr)
+            if (auto parsed = ReplyJson::parse (arguments.toString()); parsed.getDynamicObject() != nullptr)
                 arguments = parsed;
 
         if (arguments.getDynamicObject() == nullptr)

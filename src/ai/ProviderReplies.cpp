@@ -1,7 +1,7 @@
 #include "ai/ProviderReplies.h"
 
 #include "app/L10n.h"
-#include "model/SafeJson.h"
+#include "ai/ReplyJson.h"
 
 namespace ProviderReplies
 {
@@ -86,16 +86,11 @@ namespace ProviderReplies
         return error.toString();
     }
 
-    juce::var parseJson (const juce::String& text)
-    {
-        return SafeJson::parse (text);
-    }
-
     juce::var parseLastJsonObject (const juce::String& text, const std::function<bool (const juce::var&)>& accept)
     {
         auto acceptable = [&] (const juce::String& candidate)
         {
-            auto parsed = parseJson (candidate);
+            auto parsed = ReplyJson::parse (candidate);
             return parsed.getDynamicObject() != nullptr && (! accept || accept (parsed)) ? parsed : juce::var();
         };
 

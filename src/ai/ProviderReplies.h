@@ -34,10 +34,6 @@ namespace ProviderReplies
     juce::var parseLastJsonObject (const juce::String& text,
                                    const std::function<bool (const juce::var&)>& accept = {});
 
-    /** JSON from a service or agent, screened against nesting and number sizes that the framework's
-        reader cannot take; reads one value and ignores any text after it, void when none. */
-    juce::var parseJson (const juce::String& text);
-
     //==============================================================================================
     template <typename Result>
     void readTokenCounts (const juce::DynamicObject& reply, Result& result)

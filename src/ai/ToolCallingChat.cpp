@@ -2,6 +2,7 @@
 
 #include "ai/LocalAgentToolCalls.h"
 #include "ai/ProviderReplies.h"
+#include "ai/ReplyJson.h"
 
 #include <stdexcept>
 
@@ -70,7 +71,7 @@ namespace
 
                 auto arguments = function->getProperty ("arguments");
                 if (arguments.isString() && arguments.toString().isNotEmpty())
-                    if (auto parsed = ProviderReplies::parseJson (arguments.toString()); ! parsed.isVoid())
+                    if (auto parsed = ReplyJson::parse (arguments.toString()); ! parsed.isVoid())
                         arguments = parsed;
                 result.toolCalls.push_back ({ name, arguments });
             }
@@ -164,7 +165,7 @@ ChatToolResult AISuggestionEngine::requestTextCompletionWithTools (const juce::S
         return result;
     }
 
-    const auto reply = ProviderReplies::parseJson (result.rawResponse);
+    const auto reply = ReplyJson::parse (result.rawResponse);
     if (reply.isVoid())
         result.error = "Failed to parse API response";
     else if (const auto* object = reply.getDynamicObject())
