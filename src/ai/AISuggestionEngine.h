@@ -205,7 +205,8 @@ public:
     //==============================================================================================
     // Requests. Each blocks the calling thread until the reply has ended, the cancel poll returned
     // true (every route honours it) or a time limit passed; failures come back as English error
-    // texts in the result record, never as exceptions. Callbacks run on the calling thread.
+    // texts (the vendor's rate-limit text in the interface language) in the result record, never
+    // as exceptions. Callbacks run on the calling thread.
 
     /** Time limits of one request. */
     struct TransportLimits
