@@ -1,6 +1,7 @@
 #include "app/SettingsFile.h"
 
 #include "app/AppBrand.h"
+#include "app/KeepAside.h"
 
 #include <mutex>
 
@@ -108,7 +109,16 @@ bool SettingsFile::save()
     auto options = AppBrand::makeSettingsOptions();
     file.getParentDirectory().createDirectory();
 
-    // Re-read the file as it stands now and apply only this object's own changes.
+    // Re-read the file as it stands now and apply only this object's own changes. A file that
+    // exists but cannot be read is kept aside first rather than silently replaced.
+    if (file.existsAsFile() && ! juce::PropertiesFile (file, options).isValidFile())
+    {
+        const auto keptAside = KeepAside::renameUnreadableFile (file);
+        if (keptAside == juce::File())
+            return false;
+        juce::Logger::writeToLog ("[Settings] Kept an unreadable settings file aside as " + keptAside.getFileName());
+    }
+
     juce::PropertiesFile merged (file, options);
     for (const auto& [key, value] : pending)
     {

@@ -17,6 +17,15 @@ namespace
         return file.existsAsFile() && file.getSize() <= ProjectManager::kMaxProjectFileBytes
             && song.fromJson (file.loadFileAsString());
     }
+
+    // What decides which channel strips exist: the tracks and the instruments they play.
+    juce::String routingSignature (const MusicProject& song)
+    {
+        juce::String signature;
+        for (const auto& track : song.tracks)
+            signature << track.id << '|' << track.instrument.kind << '|' << track.instrument.pluginId << '\n';
+        return signature;
+    }
 }
 
 std::atomic<MainComponent*> MainComponent::instanceForCrashSave { nullptr };
@@ -24,6 +33,10 @@ std::atomic<MainComponent*> MainComponent::instanceForCrashSave { nullptr };
 MainComponent::MainComponent()
     : crashSaveCopy (CrashRecovery::recoveryFile())
 {
+    sequencer.setTransport (&transport);
+    audioEngine.transport = &transport;
+    audioEngine.sequencer = &sequencer;
+
     projectChanged();
     backupManager.resetBaseline (project);
     instanceForCrashSave = this;
@@ -34,6 +47,11 @@ MainComponent::~MainComponent()
 {
     auto* self = this;
     instanceForCrashSave.compare_exchange_strong (self, nullptr);
+
+    // The callback must stop before the transport and sequencer it reads are destroyed.
+    audioEngine.deviceManager.closeAudioDevice();
+    audioEngine.sequencer = nullptr;
+    audioEngine.transport = nullptr;
 }
 
 //==============================================================================
@@ -42,8 +60,36 @@ void MainComponent::projectChanged()
     syncBackupContext();
     backupManager.notifyProjectChanged (project, {});
     project.ensureTabsExist();
+    refreshAudio();
     refreshCrashSaveCopy();
     repaint();
+}
+
+void MainComponent::refreshAudio()
+{
+    transport.setTempoBpm (project.tempoBpm);
+    transport.setPpq (project.ppq);
+    transport.setLoopEnabled (project.loopEnabled);
+    transport.setLoopPoints (project.loopStartTick, project.loopEndTick);
+
+    audioEngine.refreshAudioClipCache (project);
+    audioEngine.updateProjectSnapshot (project);
+    sequencer.updateProjectSnapshot (project);
+
+    const auto signature = routingSignature (project);
+    if (signature != lastRoutingSignature)
+    {
+        audioEngine.rebuildTrackProcessors (project);
+        lastRoutingSignature = signature;
+    }
+    else
+    {
+        audioEngine.syncTrackStates (project);
+    }
+
+    const auto activeTracks = project.getActiveTabTrackIndices();
+    sequencer.setActiveTrackIndices (activeTracks);
+    audioEngine.setActiveTabTrackIndices (activeTracks);
 }
 
 void MainComponent::syncBackupContext()

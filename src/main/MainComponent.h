@@ -2,6 +2,9 @@
 
 #include "ai/AuthManager.h"
 #include "app/CrashSaveCopy.h"
+#include "audio/AudioEngine.h"
+#include "audio/MidiSequencer.h"
+#include "audio/TransportState.h"
 #include "model/BackupManager.h"
 #include "model/MusicProject.h"
 #include "model/ProjectManager.h"
@@ -26,6 +29,8 @@ public:
     MusicProject& getProject() { return project; }
     ProjectManager& getProjectManager() { return projectManager; }
     AuthManager& getAuthManager() { return authManager; }
+    AudioEngine& getAudioEngine() { return audioEngine; }
+    TransportState& getTransport() { return transport; }
 
     /** Brings everything up to date after the song changed. */
     void projectChanged();
@@ -94,10 +99,18 @@ private:
     /** Serialises the open song for the crash handler; every change of the song must call it. */
     void refreshCrashSaveCopy();
 
+    /** Hands the song to the transport, the engine and the sequencer; rebuilds the channel strips
+        when the tracks or their instruments changed, else only updates their settings. */
+    void refreshAudio();
+
     MusicProject project;
     ProjectManager projectManager;
     BackupManager backupManager;
+    AudioEngine audioEngine;
+    TransportState transport;
+    MidiSequencer sequencer;
     AuthManager authManager;
+    juce::String lastRoutingSignature;
     CrashSaveCopy crashSaveCopy;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

@@ -1,5 +1,7 @@
 #include "model/LibraryFile.h"
 
+#include "app/KeepAside.h"
+
 #include "model/ProjectManager.h"
 #include "model/SafeJson.h"
 
@@ -14,8 +16,8 @@ namespace LibraryFile
         if (isUsable (content))
             return content;
 
-        const auto keptAside = file.getSiblingFile (file.getFileName() + ".corrupt").getNonexistentSibling (false);
-        if (file.moveFileTo (keptAside))
+        const auto keptAside = KeepAside::renameUnreadableFile (file);
+        if (keptAside != juce::File())
             juce::Logger::writeToLog ("[Library] Kept an unreadable file aside as " + keptAside.getFileName());
         return {};
     }

@@ -82,9 +82,10 @@ TEST_F (FirstStartTest, AnUnreadableSettingsFileSuppressesTheNoticeAndIsLeftAlon
 {
     const auto file = AppBrand::settingsFile();
     file.getParentDirectory().createDirectory();
-    ASSERT_TRUE (file.replaceWithText ("this is not a settings file"));
 
+    // Damaged after the window (and its audio engine) started, before the notice looks.
     MainWindow window ("damaged settings");
+    ASSERT_TRUE (file.replaceWithText ("this is not a settings file"));
     pump (700);
     EXPECT_EQ (findAlert ("Brindlestave Alpha Preview"), nullptr);
     EXPECT_EQ (file.loadFileAsString(), "this is not a settings file");

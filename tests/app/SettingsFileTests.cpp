@@ -55,3 +55,20 @@ TEST (SettingsFile, PendingChangesReachTheDiskWhenTheObjectGoes)
     EXPECT_EQ (reader.getIntValue ("missing", 7), 7);
     EXPECT_TRUE (juce::XmlDocument::parse (AppBrand::settingsFile()) != nullptr);
 }
+
+TEST (SettingsFile, AnUnreadableFileIsKeptAsideBeforeAFreshOneIsWritten)
+{
+    const auto file = AppBrand::settingsFile();
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithText ("<PROPERTIES><VALUE name=\"ui.language\" val=\"Japanese\""));
+
+    SettingsFile writer (0);
+    EXPECT_FALSE (writer.isValidFile());
+    writer.setValue ("midi.inputDeviceId", "keys");
+
+    const auto keptAside = file.getSiblingFile ("Brindlestave.settings.corrupt");
+    EXPECT_EQ (keptAside.loadFileAsString(), "<PROPERTIES><VALUE name=\"ui.language\" val=\"Japanese\"");
+    SettingsFile reader;
+    EXPECT_TRUE (reader.isValidFile());
+    EXPECT_EQ (reader.getValue ("midi.inputDeviceId"), "keys");
+}
