@@ -105,7 +105,7 @@ TEST (AtomicSaveKill, AKilledSaverLeavesTheOldOrTheNewCompleteFile)
     // the text is on disk); only a kill in the instant between naming and renaming leaves one.
     const auto leftovers = folder.getNumberOfChildFiles (juce::File::findFiles, "*.tmp");
     RecordProperty ("kills", kills);
-    std::cout << "kills: " << kills << " (old text " << seen[0] << ", new text " << seen[1]
+    std::cout << "kills: " << kills << " (first text " << seen[0] << ", second text " << seen[1]
               << "), temporary files left: " << leftovers << std::endl;
     EXPECT_GE (kills, 100);
     EXPECT_GT (seen[0], 0);
