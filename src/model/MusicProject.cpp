@@ -20,10 +20,6 @@ namespace
         kTabs ("tabs"), kActiveTabIndex ("activeTabIndex"), kAgentMetadata ("agentMetadata");
     const juce::Identifier kDrumPattern ("drumPattern"), kRows ("rows");
 
-    // Sizes no song comes near. A file beyond them is refused rather than loaded: a few bytes of
-    // JSON per track or drum row would otherwise grow into hundreds of bytes of memory each.
-    constexpr int kMaxTracks = 10000;
-    constexpr int kMaxDrumRows = 1024;
     constexpr int kMaxTabTrackIndex = 99999;
 
     int arraySize (const juce::var& value)
@@ -33,10 +29,10 @@ namespace
 
     bool hasSaneSize (const juce::var& tracks)
     {
-        if (tracks.size() > kMaxTracks)
+        if (tracks.size() > MusicProject::kMaxTracks)
             return false;
         for (const auto& track : *tracks.getArray())
-            if (arraySize (track[kDrumPattern][kRows]) > kMaxDrumRows)
+            if (arraySize (track[kDrumPattern][kRows]) > MusicProject::kMaxDrumRows)
                 return false;
         return true;
     }

@@ -74,6 +74,11 @@ struct MusicProjectFields
 class MusicProject : public MusicProjectFields
 {
 public:
+    // Sizes no song comes near. A file beyond them is refused rather than loaded: a few bytes of
+    // JSON per track or drum row would otherwise grow into hundreds of bytes of memory each.
+    static constexpr int kMaxTracks = 10000;
+    static constexpr int kMaxDrumRows = 1024;   // per track
+
     /** Every field at its new value, then the default three-track song. */
     MusicProject();
     ~MusicProject();

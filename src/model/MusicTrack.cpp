@@ -3,6 +3,8 @@
 #include "model/TickMath.h"
 #include "model/VarHelper.h"
 
+#include <algorithm>
+
 namespace
 {
     const juce::Identifier kTick ("tick"), kValue ("value"), kParam ("param"), kPoints ("points");
@@ -99,21 +101,21 @@ int MusicTrack::findNextFreePosition (int startTick, int lengthTick) const
     const std::int64_t length = TickMath::clampLength (lengthTick);
     std::int64_t position = TickMath::clampTick (startTick);
 
-    // Every restart moves the position to a later clip end, so the scan ends after at most one
-    // restart per clip; the positions it skips all overlap the clip that caused the jump.
-    for (bool moved = true; moved;)
+    // One sweep over the clips in order of their start: a clip that overlaps the candidate range
+    // moves it to the clip's end, which no earlier clip can overlap again. The positions skipped all
+    // overlap the clip that caused the move, so the result is the earliest free place.
+    std::vector<Extent> extents;
+    extents.reserve (clips.size());
+    for (const auto& clip : clips)
+        extents.push_back (extentOf (clip));
+    std::sort (extents.begin(), extents.end(), [] (const Extent& a, const Extent& b) { return a.start < b.start; });
+
+    for (const auto& extent : extents)
     {
-        moved = false;
-        for (const auto& clip : clips)
-        {
-            const auto extent = extentOf (clip);
-            if (position < extent.end && extent.start < position + length)
-            {
-                position = extent.end;
-                moved = true;
-                break;
-            }
-        }
+        if (extent.start >= position + length)
+            break;
+        if (position < extent.end)
+            position = extent.end;
     }
     return TickMath::clampTick (position);
 }

@@ -1,0 +1,356 @@
+#include "ai/SuggestionApplier.h"
+
+#include "ai/EditTargets.h"
+#include "ai/ReplyParsing.h"
+#include "ai/SuggestionApplierDetail.h"
+
+#include <set>
+
+using namespace SuggestionApplierDetail;
+
+namespace
+{
+    // The instrument kind a details object asks for, or empty: "instrumentKind", else "kind", with
+    // the aliases models use; only kinds the song knows are accepted.
+    juce::String requestedKind (const juce::var& details)
+    {
+        auto kind = getStringProp (details, "instrumentKind").toLowerCase();
+        if (kind.isEmpty())
+            kind = getStringProp (details, "kind").toLowerCase();
+
+        if (kind == "builtin" || kind == "builtin-synth" || kind == "synth")
+            kind = "builtin_synth";
+        else if (kind == "vst2")
+            kind = "vst";
+
+        return (kind == "builtin_synth" || kind == "vst3" || kind == "vst") ? kind : juce::String();
+    }
+
+    // "pluginProgramIndex", else "programIndex": -1 for none, within the song's 0..16383.
+    void readProgramIndex (const juce::var& details, MusicInstrument& instrument)
+    {
+        for (auto* key : { "pluginProgramIndex", "programIndex" })
+        {
+            if (has (details, key))
+            {
+                const auto index = getInt (details, key);
+                instrument.pluginProgramIndex = index < 0 ? -1 : juce::jmin (index, 16383);
+                return;
+            }
+        }
+    }
+
+    juce::String programName (const juce::var& details)
+    {
+        const auto name = getStringProp (details, "pluginProgramName");
+        return name.isNotEmpty() ? name : getStringProp (details, "programName");
+    }
+
+    void setPluginId (MusicInstrument& instrument, const juce::String& pluginId)
+    {
+        instrument.pluginId = pluginId;
+        if (instrument.kind == "builtin_synth")
+            instrument.kind = "vst3";
+    }
+
+    void useBuiltinSynth (MusicInstrument& instrument)
+    {
+        instrument.kind = "builtin_synth";
+        instrument.pluginId.clear();
+        instrument.pluginProgramName.clear();
+        instrument.pluginProgramIndex = -1;
+        if (instrument.preset.isEmpty())
+            instrument.preset = "Built-in Synth";
+    }
+
+    // The wanted name, or "<name> 2", "<name> 3", ...: the first that no track has (ignoring case).
+    // One pass over the names, so that adding many tracks of one name stays quadratic at worst.
+    juce::String uniqueTrackName (const MusicProject& project, const juce::String& wanted)
+    {
+        const auto prefix = wanted + " ";
+        auto wantedTaken = false;
+        std::set<int> takenNumbers;
+        for (const auto& track : project.tracks)
+        {
+            if (track.name.equalsIgnoreCase (wanted))
+                wantedTaken = true;
+            else if (track.name.startsWithIgnoreCase (prefix))
+                if (const auto suffix = track.name.substring (prefix.length()); suffix.containsOnly ("0123456789") && suffix.length() < 10)
+                    takenNumbers.insert (suffix.getIntValue());
+        }
+        if (! wantedTaken)
+            return wanted;
+
+        int number = 2;
+        while (takenNumbers.count (number) != 0)
+            ++number;
+        return prefix + juce::String (number);
+    }
+}
+
+void SuggestionApplier::applySetTempo (MusicProject& project, const AISuggestion& suggestion)
+{
+    for (auto* key : { "bpm", "tempo", "tempoBpm", "value" })
+    {
+        if (! has (suggestion.details, key))
+            continue;
+
+        const auto bpm = getFloat (suggestion.details, key);
+        if (bpm >= 20.0f)
+            project.tempoBpm = juce::jmin (bpm, 300.0f);
+        return;
+    }
+}
+
+void SuggestionApplier::applySetTimeSignature (MusicProject& project, const AISuggestion& suggestion)
+{
+    const auto& details = suggestion.details;
+    if (has (details, "numerator"))
+        if (const auto numerator = getInt (details, "numerator"); numerator >= 1 && numerator <= 16)
+            project.timeSigNumerator = numerator;
+
+    if (has (details, "denominator"))
+        if (const auto denominator = getInt (details, "denominator"); denominator == 2 || denominator == 4 || denominator == 8 || denominator == 16)
+            project.timeSigDenominator = denominator;
+}
+
+void SuggestionApplier::applySetKeyScale (MusicProject& project, const AISuggestion& suggestion)
+{
+    static const juce::StringArray kValidScales { "major", "minor", "dorian", "phrygian", "lydian", "mixolydian",
+                                                  "aeolian", "locrian", "harmonic_minor", "melodic_minor", "pentatonic_major",
+                                                  "pentatonic_minor", "blues", "chromatic", "whole_tone" };
+    const auto& details = suggestion.details;
+
+    if (has (details, "keyRootNote"))
+        project.keyRootNote = juce::jlimit (0, 11, getInt (details, "keyRootNote"));
+    else if (has (details, "key"))
+        if (const auto root = ReplyParsing::keyNameToRootNote (getStringProp (details, "key")); root >= 0)
+            project.keyRootNote = root;
+
+    if (has (details, "scale"))
+        if (const auto scale = getStringProp (details, "scale").toLowerCase(); kValidScales.contains (scale))
+            project.scale = scale;
+}
+
+void SuggestionApplier::applyAddTrack (MusicProject& project, const AISuggestion& suggestion)
+{
+    const auto& details = suggestion.details;
+
+    MusicTrack track;
+    track.id = newId();
+    track.name = "Track " + juce::String (project.tracks.size() + 1);
+    track.role = "melody";
+    track.instrument.kind = "builtin_synth";
+    track.instrument.preset = "Built-in Synth";
+    track.instrument.midiChannel = 1;
+
+    if (details.isObject())
+    {
+        if (const auto name = getStringProp (details, "name"); name.isNotEmpty())
+            track.name = name;
+        if (const auto role = getStringProp (details, "role").toLowerCase(); role.isNotEmpty())
+            track.role = role;
+
+        auto& instrument = track.instrument;
+        if (const auto preset = getStringProp (details, "instrumentPreset"); preset.isNotEmpty())
+            instrument.preset = preset;
+        if (const auto kind = requestedKind (details); kind.isNotEmpty())
+            instrument.kind = kind;
+
+        if (const auto pluginId = getStringProp (details, "pluginId"); pluginId.isNotEmpty())
+            setPluginId (instrument, pluginId);
+        if (const auto program = programName (details); program.isNotEmpty())
+            instrument.pluginProgramName = program;
+        readProgramIndex (details, instrument);
+
+        if (has (details, "volume"))
+            track.volume = juce::jlimit (0.0f, 1.0f, getFloat (details, "volume"));
+        if (has (details, "pan"))
+            track.pan = juce::jlimit (-1.0f, 1.0f, getFloat (details, "pan"));
+
+        if (const auto channel = getInt (details, "midiChannel"); has (details, "midiChannel") && channel >= 1 && channel <= 16)
+            instrument.midiChannel = channel;
+        if (const auto program = getInt (details, "gmProgram"); has (details, "gmProgram") && program >= 0 && program <= 127)
+            instrument.gmProgram = program;
+    }
+
+    enforceRoleInstrumentDefaults (track);
+    track.name = uniqueTrackName (project, track.name);
+    project.tracks.push_back (std::move (track));
+}
+
+void SuggestionApplier::applyDeleteTrack (MusicProject& project, const AISuggestion& suggestion)
+{
+    if (const auto* track = resolveTrackStrict (project, suggestion))
+        project.removeTrackAt ((int) (track - project.tracks.data()));
+}
+
+void SuggestionApplier::applyClearTrack (MusicProject& project, const AISuggestion& suggestion)
+{
+    if (auto* track = resolveTrackStrict (project, suggestion))
+        for (auto& clip : track->clips)
+            clip.notes.clear();
+}
+
+void SuggestionApplier::applyUpdateTrack (MusicProject& project, const AISuggestion& suggestion)
+{
+    auto* track = resolveTrack (project, suggestion, false);
+    if (track == nullptr)
+        return;
+
+    auto& instrument = track->instrument;
+    const auto oldPreset = instrument.preset;
+    const auto oldKind = instrument.kind;
+    const auto oldPluginId = instrument.pluginId;
+    const auto& details = suggestion.details;
+
+    if (details.isObject())
+    {
+        if (const auto name = getStringProp (details, "name"); name.isNotEmpty())
+            track->name = name;
+        if (const auto role = getStringProp (details, "role").toLowerCase(); role.isNotEmpty())
+            track->role = role;
+
+        if (has (details, "volume"))
+            track->volume = juce::jlimit (0.0f, 1.0f, getFloat (details, "volume"));
+        if (has (details, "pan"))
+            track->pan = juce::jlimit (-1.0f, 1.0f, getFloat (details, "pan"));
+        for (auto* key : { "mute", "muted" })
+            if (has (details, key))
+                track->muted = getBool (details, key);
+        if (has (details, "solo"))
+            track->solo = getBool (details, "solo");
+
+        if (getBool (details, "soloExclusive"))
+            for (auto& other : project.tracks)
+                other.solo = &other == track;
+
+        if (getBool (details, "useBuiltinSynth"))
+            useBuiltinSynth (instrument);
+
+        if (const auto kind = requestedKind (details); kind.isNotEmpty())
+            instrument.kind = kind;
+
+        auto preset = getStringProp (details, "instrumentPreset");
+        if (preset.isEmpty())
+            preset = getStringProp (details, "preset");
+        if (preset.isNotEmpty())
+            instrument.preset = preset;
+
+        if (const auto pluginId = getStringProp (details, "pluginId"); pluginId.isNotEmpty())
+            setPluginId (instrument, pluginId);
+        if (const auto program = programName (details); program.isNotEmpty())
+            instrument.pluginProgramName = program;
+        readProgramIndex (details, instrument);
+
+        if (has (details, "midiChannel"))
+            instrument.midiChannel = juce::jlimit (1, 16, getInt (details, "midiChannel"));
+
+        if (getBool (details, "clearPlugin"))
+            useBuiltinSynth (instrument);
+    }
+
+    enforceRoleInstrumentDefaults (*track);
+
+    // A track still carrying a placeholder name is named after its new sound.
+    const auto soundChanged = ! instrument.preset.equalsIgnoreCase (oldPreset) || ! instrument.kind.equalsIgnoreCase (oldKind)
+                           || ! instrument.pluginId.equalsIgnoreCase (oldPluginId);
+    if (! soundChanged)
+        return;
+
+    const auto name = track->name.trim();
+    const auto lowerName = name.toLowerCase();
+    const auto oldPresetName = oldPreset.trim();
+    const auto placeholder = name.isEmpty() || lowerName.startsWith ("track ") || lowerName.startsWith ("midi track")
+                          || lowerName == "new track" || lowerName == "instrument"
+                          || (oldPresetName.isNotEmpty() && name.equalsIgnoreCase (oldPresetName));
+    if (! placeholder)
+        return;
+
+    if (const auto preset = instrument.preset.trim(); preset.isNotEmpty())
+        track->name = preset;
+    else if (instrument.kind == "builtin_synth")
+        track->name = "Built-in Synth";
+    else if (instrument.kind == "vst3")
+        track->name = "VST3 Instrument";
+    else if (instrument.kind == "vst")
+        track->name = "VST Instrument";
+    else
+        track->name = "Instrument";
+}
+
+void SuggestionApplier::applySetActiveTracks (MusicProject& project, const AISuggestion& suggestion)
+{
+    if (project.tracks.empty())
+        return;
+
+    const auto& details = suggestion.details;
+    std::set<const MusicTrack*> active;
+
+    if (details.isObject())
+    {
+        for (auto* key : { "activeTrackIds", "trackIds", "tracks" })
+        {
+            const auto refs = parseTrackRefs (details.getProperty (key, {}));
+            for (const auto& ref : refs)
+                if (const auto* track = EditTargets::findTrackByIdOrNameOrIndex (project, ref))
+                    active.insert (track);
+            if (! refs.isEmpty())
+                break;
+        }
+
+        for (const auto& role : parseTrackRefs (details.getProperty ("activeRoles", {})))
+            for (const auto& track : project.tracks)
+                if (track.role.equalsIgnoreCase (role))
+                    active.insert (&track);
+    }
+
+    if (active.empty())
+        if (const auto* track = EditTargets::findTrackByIdOrNameOrIndex (project, suggestion.trackId))
+            active.insert (track);
+    if (active.empty())
+        return;
+
+    const auto muteOthers = has (details, "muteOthers") ? getBool (details, "muteOthers") : true;
+    const auto unmuteActive = has (details, "unmuteActive") ? getBool (details, "unmuteActive") : true;
+    const auto soloActive = getBool (details, "soloActive");
+    const auto clearSolo = getBool (details, "clearSolo") && ! soloActive;
+
+    for (auto& track : project.tracks)
+    {
+        const auto isActive = active.count (&track) != 0;
+        if (isActive && unmuteActive)
+            track.muted = false;
+        if (! isActive && muteOthers)
+            track.muted = true;
+        if (soloActive)
+            track.solo = isActive;
+        if (clearSolo)
+            track.solo = false;
+    }
+}
+
+void SuggestionApplier::applySetTrackVolume (MusicProject& project, const AISuggestion& suggestion)
+{
+    auto* track = resolveTrack (project, suggestion, false);
+    if (track == nullptr)
+        return;
+
+    const auto& details = suggestion.details;
+    if (has (details, "volume"))
+        track->volume = juce::jlimit (0.0f, 1.0f, getFloat (details, "volume"));
+    if (has (details, "pan"))
+        track->pan = juce::jlimit (-1.0f, 1.0f, getFloat (details, "pan"));
+    for (auto* key : { "mute", "muted" })
+        if (has (details, key))
+            track->muted = getBool (details, key);
+    if (has (details, "solo"))
+        track->solo = getBool (details, "solo");
+}
+
+void SuggestionApplier::applyRenameTrack (MusicProject& project, const AISuggestion& suggestion)
+{
+    if (auto* track = resolveTrack (project, suggestion, false))
+        if (const auto name = getStringProp (suggestion.details, "name"); name.isNotEmpty())
+            track->name = name;
+}
