@@ -1,7 +1,10 @@
 #pragma once
 
 #include "ai/AISuggestion.h"
+#include "model/InstrumentTemplateManager.h"
 #include "model/MusicProject.h"
+#include "model/RecentInstrumentsManager.h"
+#include "model/VstCollectionManager.h"
 
 #include <vector>
 
@@ -21,9 +24,18 @@ public:
         int skipped = 0;   // unknown actions, failed preconditions and actions that threw
     };
 
+    /** Templates that ADD_TRACK and UPDATE_TRACK may name; not owned, may be null. */
+    const InstrumentTemplateManager* templateManager = nullptr;
+    /** Collections whose entries ADD_TRACK may name; not owned, only read, may be null. */
+    VstCollectionManager* trackPresetManager = nullptr;
+    /** The user's recent instruments, newest first: ADD_TRACK takes a plug-in from here by preset. */
+    std::vector<RecentInstrumentEntry> recentInstruments;
     /** When true, an ADD_TRACK may take an existing track of the same role that has clips (one not
         added by this call) instead of adding a track. */
     bool reuseTracksByRole = true;
+
+    void setTemplateManager (const InstrumentTemplateManager* manager)   { templateManager = manager; }
+    void setTrackPresetManager (VstCollectionManager* manager)          { trackPresetManager = manager; }
 
     /** Works through the actions in order and changes the song in place. Never throws. */
     ApplyResult apply (MusicProject& project, const std::vector<AISuggestion>& suggestions);
@@ -35,6 +47,9 @@ private:
     void applySetTimeSignature (MusicProject&, const AISuggestion&);
     void applySetKeyScale (MusicProject&, const AISuggestion&);
     void applyAddTrack (MusicProject&, const AISuggestion&);
+    /** The instrument of a new track from a collection entry, a template or a recent plug-in the
+        details name; false when they name none. */
+    bool takeInstrumentFromLibraries (const juce::var& details, MusicInstrument& instrument) const;
     void applyDeleteTrack (MusicProject&, const AISuggestion&);
     void applyClearTrack (MusicProject&, const AISuggestion&);
     void applyUpdateTrack (MusicProject&, const AISuggestion&);

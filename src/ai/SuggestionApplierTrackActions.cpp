@@ -63,6 +63,17 @@ namespace
             instrument.preset = "Built-in Synth";
     }
 
+    // A template's sound: kind, preset, plug-in and program. Channel, programs and state stay.
+    void takeTemplateSound (const InstrumentTemplate& sound, MusicInstrument& instrument)
+    {
+        const auto fromTemplate = sound.toMusicInstrument();
+        instrument.kind = fromTemplate.kind.isNotEmpty() ? fromTemplate.kind : juce::String ("builtin_synth");
+        instrument.preset = fromTemplate.preset;
+        instrument.pluginId = fromTemplate.pluginId;
+        instrument.pluginProgramName = fromTemplate.pluginProgramName;
+        instrument.pluginProgramIndex = juce::jlimit (-1, 16383, fromTemplate.pluginProgramIndex);
+    }
+
     // The wanted name, or "<name> 2", "<name> 3", ...: the first that no track has (ignoring case).
     // One pass over the names, so that adding many tracks of one name stays quadratic at worst.
     juce::String uniqueTrackName (const MusicProject& project, const juce::String& wanted)
@@ -152,10 +163,13 @@ void SuggestionApplier::applyAddTrack (MusicProject& project, const AISuggestion
             track.role = role;
 
         auto& instrument = track.instrument;
-        if (const auto preset = getStringProp (details, "instrumentPreset"); preset.isNotEmpty())
-            instrument.preset = preset;
-        if (const auto kind = requestedKind (details); kind.isNotEmpty())
-            instrument.kind = kind;
+        if (! takeInstrumentFromLibraries (details, instrument))
+        {
+            if (const auto preset = getStringProp (details, "instrumentPreset"); preset.isNotEmpty())
+                instrument.preset = preset;
+            if (const auto kind = requestedKind (details); kind.isNotEmpty())
+                instrument.kind = kind;
+        }
 
         if (const auto pluginId = getStringProp (details, "pluginId"); pluginId.isNotEmpty())
             setPluginId (instrument, pluginId);
@@ -177,6 +191,51 @@ void SuggestionApplier::applyAddTrack (MusicProject& project, const AISuggestion
     enforceRoleInstrumentDefaults (track);
     track.name = uniqueTrackName (project, track.name);
     project.tracks.push_back (std::move (track));
+}
+
+bool SuggestionApplier::takeInstrumentFromLibraries (const juce::var& details, MusicInstrument& instrument) const
+{
+    // A collection entry, by id or by its label: the whole saved instrument, plug-in state included.
+    if (const auto entryRef = getStringProp (details, "collectionEntryId"); entryRef.isNotEmpty() && trackPresetManager != nullptr)
+    {
+        for (const auto& collection : trackPresetManager->collections)
+        {
+            for (const auto& entry : collection.entries)
+            {
+                if (entry.id == entryRef || entry.label.trim().equalsIgnoreCase (entryRef))
+                {
+                    instrument = entry.instrument;
+                    return true;
+                }
+            }
+        }
+    }
+
+    // A template: its sound; the track keeps its channel, programs and state.
+    if (const auto name = getStringProp (details, "templateName"); name.isNotEmpty() && templateManager != nullptr)
+    {
+        if (const auto* found = templateManager->findByName (name))
+        {
+            takeTemplateSound (*found, instrument);
+            return true;
+        }
+    }
+
+    // A plug-in the user used recently under that preset name.
+    if (const auto preset = getStringProp (details, "instrumentPreset"); preset.isNotEmpty())
+    {
+        for (const auto& recent : recentInstruments)
+        {
+            if (recent.instrument.pluginId.isNotEmpty() && recent.instrument.preset.trim().equalsIgnoreCase (preset))
+            {
+                const auto channel = instrument.midiChannel;
+                instrument = recent.instrument;
+                instrument.midiChannel = channel;
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void SuggestionApplier::applyDeleteTrack (MusicProject& project, const AISuggestion& suggestion)
@@ -227,6 +286,12 @@ void SuggestionApplier::applyUpdateTrack (MusicProject& project, const AISuggest
 
         if (getBool (details, "useBuiltinSynth"))
             useBuiltinSynth (instrument);
+
+        if (const auto name = getStringProp (details, "templateName"); name.isNotEmpty() && templateManager != nullptr)
+        {
+            if (const auto* found = templateManager->findByName (name))
+                takeTemplateSound (*found, instrument);
+        }
 
         if (const auto kind = requestedKind (details); kind.isNotEmpty())
             instrument.kind = kind;

@@ -212,3 +212,68 @@ TEST (SuggestionApplierTrackActions, DeleteClearAndRenameTracks)
     EXPECT_EQ (project.tracks[1].id, "c");
     EXPECT_EQ (project.tabs[0].trackIndices, (std::vector<int> { 1, 0 }));
 }
+
+TEST (SuggestionApplierTrackActions, NewTracksTakeInstrumentsFromTheUsersLibraries)
+{
+    InstrumentTemplateManager templates;   // the built-in templates, "Piano" among them
+    templates.addTemplate ({ "Grand", "keys", "Acme/Grand", "vst3", "Concert", 5 });
+
+    VstCollectionManager collections;
+    VstEntry saved;
+    saved.id = "e1";
+    saved.label = " Warm Pad ";
+    saved.instrument.kind = "vst3";
+    saved.instrument.pluginId = "Acme/Pad";
+    saved.instrument.preset = "Warm";
+    saved.instrument.midiChannel = 7;
+    saved.instrument.state = juce::MemoryBlock ("state", 5);
+    collections.collections[0].entries.push_back (saved);
+
+    RecentInstrumentEntry recent;
+    recent.instrument.kind = "vst3";
+    recent.instrument.pluginId = "Acme/Strings";
+    recent.instrument.preset = "Lush";
+    recent.instrument.midiChannel = 9;
+
+    struct Case
+    {
+        const char* details;
+        const char* track;   // name | role | kind | preset | pluginId | program name | program index | channel | GM program
+    };
+
+    const Case cases[] = {
+        { R"({"name": "Pad", "role": "pad", "collectionEntryId": "e1"})", "Pad | pad | vst3 | Warm | Acme/Pad |  | -1 | 7 | -1" },
+        { R"({"name": "Pad", "role": "pad", "collectionEntryId": "warm pad", "templateName": "Grand"})", "Pad | pad | vst3 | Warm | Acme/Pad |  | -1 | 7 | -1" },
+        { R"({"name": "Keys", "role": "chords", "collectionEntryId": "none", "templateName": "piano", "midiChannel": 4})",
+          "Keys | chords | builtin_synth | Piano |  | Built-in Synth | 0 | 4 | 4" },
+        { R"({"name": "Keys", "role": "chords", "templateName": "Grand", "instrumentPreset": "Lush"})", "Keys | chords | vst3 | Grand | Acme/Grand | Concert | 5 | 1 | -1" },
+        { R"({"name": "Str", "role": "pad", "instrumentPreset": " lush "})", "Str | pad | vst3 | Lush | Acme/Strings |  | -1 | 1 | -1" },
+        { R"({"name": "Str", "role": "pad", "templateName": "Unknown", "instrumentPreset": "Velvet"})", "Str | pad | builtin_synth | Velvet |  |  | -1 | 1 | 89" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.details);
+        auto project = song ({});
+        SuggestionApplier applier;
+        applier.setTemplateManager (&templates);
+        applier.setTrackPresetManager (&collections);
+        applier.recentInstruments = { recent };
+        applier.apply (project, { action ("ADD_TRACK", c.details) });
+        ASSERT_EQ (project.tracks.size(), 1u);
+        EXPECT_EQ (describeTrack (project.tracks[0]), c.track);
+        expectValidSong (project);
+    }
+
+    // The collection entry's plug-in state comes along.
+    auto project = song ({});
+    SuggestionApplier applier;
+    applier.setTrackPresetManager (&collections);
+    applier.apply (project, { action ("ADD_TRACK", R"({"collectionEntryId": "e1"})") });
+    EXPECT_EQ (project.tracks[0].instrument.state, juce::MemoryBlock ("state", 5));
+
+    // UPDATE_TRACK takes a template's sound as well.
+    applier.setTemplateManager (&templates);
+    applier.apply (project, { action ("UPDATE_TRACK", R"({"templateName": "Grand"})", project.tracks[0].id.toRawUTF8()) });
+    EXPECT_EQ (describeTrack (project.tracks[0]), "Grand | melody | vst3 | Grand | Acme/Grand | Concert | 5 | 7 | -1");
+}

@@ -1,8 +1,12 @@
-// libFuzzer target: arbitrary reply text through every parser and every requested format. Besides
-// the sanitizers' findings, any output beyond the reply caps or outside the song's ranges aborts.
+// libFuzzer target: arbitrary reply text through every parser and every requested format, and what
+// they parse applied to a copy of the default song. Besides the sanitizers' findings, any output
+// beyond the reply caps or outside the song's ranges aborts, and so does a song that the actions
+// left with a value its own file cannot hold, or that does not save and load.
 
 #include "ai/AISuggestionEngine.h"
 #include "ai/ReplyParsing.h"
+#include "ai/SuggestionApplier.h"
+#include "model/SafeJson.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -74,6 +78,33 @@ namespace
         if ((int) suggestions.size() > ReplyParsing::kMaxActionsPerReply)
             fail ("more actions than the reply cap");
     }
+
+    const MusicProject& defaultSong()
+    {
+        static const MusicProject song;
+        return song;
+    }
+
+    // Applies the actions to a copy of the default song, which must stay valid: every value within
+    // what its file holds (tracks an action added join the first tab, as when the panel merges),
+    // and a save and load that gives the same song back.
+    void applyToDefaultSong (const std::vector<AISuggestion>& suggestions, bool reuseTracksByRole)
+    {
+        auto song = defaultSong();
+        SuggestionApplier applier;
+        applier.reuseTracksByRole = reuseTracksByRole;
+        const auto result = applier.apply (song, suggestions);
+        if (result.applied + result.skipped != (int) suggestions.size())
+            fail ("applied and skipped do not add up to the actions");
+
+        song.ensureTabsExist();
+        const auto saved = song.toJson();
+        if (SafeJson::toString (song.toVar()) != saved)
+            fail ("the changed song holds values its file cannot");
+        MusicProject loaded;
+        if (! loaded.fromJson (saved))
+            fail ("the changed song does not load");
+    }
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -98,7 +129,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     checkActionCount (AISuggestionEngine::parseJsonSuggestions (reply));
 
     for (int format = -1; format <= 5; ++format)
-        checkActionCount (AISuggestionEngine::parseAssistantContent (reply, static_cast<Format> (format), ppq));
+    {
+        const auto suggestions = AISuggestionEngine::parseAssistantContent (reply, static_cast<Format> (format), ppq);
+        checkActionCount (suggestions);
+
+        // The lane-score chain tries all four parsers, so its result is the one applied.
+        if (static_cast<Format> (format) == Format::laneScore && ! suggestions.empty())
+            applyToDefaultSong (suggestions, size % 2 == 0);
+    }
 
     return 0;
 }
