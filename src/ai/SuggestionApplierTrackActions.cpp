@@ -26,9 +26,23 @@ namespace
         return (kind == "builtin_synth" || kind == "vst3" || kind == "vst") ? kind : juce::String();
     }
 
-    // "pluginProgramIndex", else "programIndex": -1 for none, within the song's 0..16383.
-    void readProgramIndex (const juce::var& details, MusicInstrument& instrument)
+    // "pluginId" (which makes a built-in track a plug-in track), "pluginProgramName" or
+    // "programName", and "pluginProgramIndex" or "programIndex" (-1 for none, at most 16383).
+    void readPluginFields (const juce::var& details, MusicInstrument& instrument)
     {
+        if (const auto pluginId = getStringProp (details, "pluginId"); pluginId.isNotEmpty())
+        {
+            instrument.pluginId = pluginId;
+            if (instrument.kind == "builtin_synth")
+                instrument.kind = "vst3";
+        }
+
+        auto programName = getStringProp (details, "pluginProgramName");
+        if (programName.isEmpty())
+            programName = getStringProp (details, "programName");
+        if (programName.isNotEmpty())
+            instrument.pluginProgramName = programName;
+
         for (auto* key : { "pluginProgramIndex", "programIndex" })
         {
             if (has (details, key))
@@ -40,17 +54,18 @@ namespace
         }
     }
 
-    juce::String programName (const juce::var& details)
+    // Volume, pan, "mute" then "muted" (the later wins), and solo, each when given.
+    void readMixState (const juce::var& details, MusicTrack& track)
     {
-        const auto name = getStringProp (details, "pluginProgramName");
-        return name.isNotEmpty() ? name : getStringProp (details, "programName");
-    }
-
-    void setPluginId (MusicInstrument& instrument, const juce::String& pluginId)
-    {
-        instrument.pluginId = pluginId;
-        if (instrument.kind == "builtin_synth")
-            instrument.kind = "vst3";
+        if (has (details, "volume"))
+            track.volume = juce::jlimit (0.0f, 1.0f, getFloat (details, "volume"));
+        if (has (details, "pan"))
+            track.pan = juce::jlimit (-1.0f, 1.0f, getFloat (details, "pan"));
+        for (auto* key : { "mute", "muted" })
+            if (has (details, key))
+                track.muted = getBool (details, key);
+        if (has (details, "solo"))
+            track.solo = getBool (details, "solo");
     }
 
     void useBuiltinSynth (MusicInstrument& instrument)
@@ -171,11 +186,7 @@ void SuggestionApplier::applyAddTrack (MusicProject& project, const AISuggestion
                 instrument.kind = kind;
         }
 
-        if (const auto pluginId = getStringProp (details, "pluginId"); pluginId.isNotEmpty())
-            setPluginId (instrument, pluginId);
-        if (const auto program = programName (details); program.isNotEmpty())
-            instrument.pluginProgramName = program;
-        readProgramIndex (details, instrument);
+        readPluginFields (details, instrument);
 
         if (has (details, "volume"))
             track.volume = juce::jlimit (0.0f, 1.0f, getFloat (details, "volume"));
@@ -270,15 +281,7 @@ void SuggestionApplier::applyUpdateTrack (MusicProject& project, const AISuggest
         if (const auto role = getStringProp (details, "role").toLowerCase(); role.isNotEmpty())
             track->role = role;
 
-        if (has (details, "volume"))
-            track->volume = juce::jlimit (0.0f, 1.0f, getFloat (details, "volume"));
-        if (has (details, "pan"))
-            track->pan = juce::jlimit (-1.0f, 1.0f, getFloat (details, "pan"));
-        for (auto* key : { "mute", "muted" })
-            if (has (details, key))
-                track->muted = getBool (details, key);
-        if (has (details, "solo"))
-            track->solo = getBool (details, "solo");
+        readMixState (details, *track);
 
         if (getBool (details, "soloExclusive"))
             for (auto& other : project.tracks)
@@ -302,11 +305,7 @@ void SuggestionApplier::applyUpdateTrack (MusicProject& project, const AISuggest
         if (preset.isNotEmpty())
             instrument.preset = preset;
 
-        if (const auto pluginId = getStringProp (details, "pluginId"); pluginId.isNotEmpty())
-            setPluginId (instrument, pluginId);
-        if (const auto program = programName (details); program.isNotEmpty())
-            instrument.pluginProgramName = program;
-        readProgramIndex (details, instrument);
+        readPluginFields (details, instrument);
 
         if (has (details, "midiChannel"))
             instrument.midiChannel = juce::jlimit (1, 16, getInt (details, "midiChannel"));
@@ -401,16 +400,7 @@ void SuggestionApplier::applySetTrackVolume (MusicProject& project, const AISugg
     if (track == nullptr)
         return;
 
-    const auto& details = suggestion.details;
-    if (has (details, "volume"))
-        track->volume = juce::jlimit (0.0f, 1.0f, getFloat (details, "volume"));
-    if (has (details, "pan"))
-        track->pan = juce::jlimit (-1.0f, 1.0f, getFloat (details, "pan"));
-    for (auto* key : { "mute", "muted" })
-        if (has (details, key))
-            track->muted = getBool (details, key);
-    if (has (details, "solo"))
-        track->solo = getBool (details, "solo");
+    readMixState (suggestion.details, *track);
 }
 
 void SuggestionApplier::applyRenameTrack (MusicProject& project, const AISuggestion& suggestion)
