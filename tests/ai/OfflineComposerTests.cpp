@@ -1,8 +1,10 @@
 #include "ai/AISuggestionEngine.h"
+#include "ai/SuggestionApplier.h"
 #include "PromptTestSongs.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <set>
 
@@ -227,4 +229,58 @@ TEST (OfflineComposer, ToolFallbackAsksForComposeOnlyForMusicRequests)
                                 "I will stage a deterministic local arrangement candidate from this prompt.");
     EXPECT_EQ (strings.rawResponse, "offline_fallback");
     EXPECT_TRUE (strings.error.isEmpty());
+}
+
+TEST (OfflineComposer, AppliedToANewSongOrAfterAnExistingOneItPlays)
+{
+    struct Case
+    {
+        const char* request;
+        bool newSong;
+    };
+
+    for (const auto& c : { Case { "lo-fi chill beat in d minor", true }, Case { "cinematic ambient pad in f#", true },
+                           Case { "keep going for 16 bars", false } })
+    {
+        SCOPED_TRACE (c.request);
+        MusicProject song;   // the default three-track song
+        if (c.newSong)
+            song = PromptTestSongs::emptySong();
+        const auto tracksBefore = song.tracks.size();
+        const auto endBefore = song.getSongEndTick();
+
+        const auto result = compose (c.request, song);
+        SuggestionApplier applier;
+        const auto outcome = applier.apply (song, result.suggestions);
+        EXPECT_EQ (outcome.applied, (int) result.suggestions.size());
+        EXPECT_EQ (outcome.skipped, 0);
+        EXPECT_EQ ((int) std::lround (song.tempoBpm), (int) result.suggestions[0].details["bpm"]);
+
+        const auto clipsAdded = withAction (result, "ADD_CLIP");
+        ASSERT_EQ (song.tracks.size(), c.newSong ? clipsAdded.size() : tracksBefore);
+        for (size_t t = 0; t < song.tracks.size(); ++t)
+        {
+            const auto& track = song.tracks[t];
+            const auto& clip = track.clips.back();   // the composer's clip
+            EXPECT_EQ (clip.lengthTick, (int) clipsAdded[t]->details["lengthTick"]);
+            EXPECT_GE (clip.startTick, c.newSong ? 0 : endBefore);
+            ASSERT_FALSE (clip.notes.empty());
+            for (const auto& note : clip.notes)
+            {
+                EXPECT_TRUE (note.pitch >= 0 && note.pitch <= 127);
+                EXPECT_TRUE (note.velocity >= 1 && note.velocity <= 127);
+                EXPECT_GE (note.startTick, 0);
+                EXPECT_LE (note.startTick + note.durationTick, clip.lengthTick);
+            }
+            if (track.role == "drums")
+                EXPECT_EQ (track.instrument.midiChannel, 10);
+        }
+
+        // The song survives its own file format unchanged in what plays.
+        MusicProject reloaded;
+        ASSERT_TRUE (reloaded.fromJson (song.toJson()));
+        ASSERT_EQ (reloaded.tracks.size(), song.tracks.size());
+        for (size_t t = 0; t < song.tracks.size(); ++t)
+            EXPECT_EQ (reloaded.tracks[t].clips.back().notes.size(), song.tracks[t].clips.back().notes.size());
+    }
 }
