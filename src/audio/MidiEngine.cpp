@@ -95,7 +95,7 @@ void MidiEngine::disableInput()
 
 juce::StringArray MidiEngine::availableDeviceIds()
 {
-    return identifiersOf (ports != nullptr ? ports->getAvailableDevices() : juce::MidiInput::getAvailableDevices());
+    return ports != nullptr ? identifiersOf (ports->getAvailableDevices()) : juce::StringArray();
 }
 
 void MidiEngine::timerCallback()

@@ -2,6 +2,11 @@
 
 juce::Array<juce::MidiDeviceInfo> DeviceManagerMidiPorts::getAvailableDevices()
 {
+    // Without the ALSA sequencer there are no MIDI inputs, and asking for them would print an
+    // ALSA error at every poll of the device list.
+    if (! juce::File ("/dev/snd/seq").exists())
+        return {};
+
     return juce::MidiInput::getAvailableDevices();
 }
 
