@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/EngineInputs.h"
 #include "model/MusicProject.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -16,11 +17,11 @@
     writer thread "Brindlestave Audio Recorder" writes the file. The audio thread never waits,
     allocates or touches the disk: it pushes each block into the writer's two-second lock-free FIFO,
     and a block that does not fit is lost and reported when the take ends. */
-class AudioRecorder
+class AudioRecorder : public AudioInputRecorder
 {
 public:
     AudioRecorder();
-    ~AudioRecorder();
+    ~AudioRecorder() override;
 
     /** Message thread: discards any open take and opens a new one writing to file (replaced when it
         exists). False, with the reason in *error (when error is not null), when it cannot start. */
@@ -30,7 +31,7 @@ public:
     /** Audio thread: queues one input block while isRecording (the transport records and plays).
         The first block written fixes the take's start at its tick. A mono input fills both channels. */
     void processInputBlock (const float* const* inputs, int numInputChannels, int numSamples,
-                            bool isRecording, int tick);
+                            bool isRecording, int tick) override;
 
     /** Message thread: closes the take and appends its clip to the target track. True on success;
         *error may then hold a warning. On failure the project is unchanged; a take that captured

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "audio/EngineInputs.h"
 #include "audio/MidiInputPorts.h"
-#include "audio/ReservedMidiBuffer.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_events/juce_events.h>
@@ -23,6 +23,7 @@
     callbacks before enabling an input. Device-list changes are followed by polling the list once a
     second on the message thread. */
 class MidiEngine : public juce::MidiInputCallback,
+                   public LiveMidiSource,
                    private juce::Timer
 {
 public:
@@ -91,7 +92,7 @@ public:
 
     /** Audio thread: moves every queued message into out at the offset where it arrived, taking
         the block to span the last numSamples up to now; out is untouched when nothing waits. */
-    void consumeLiveMidiBuffer (ReservedMidiBuffer& out, double sampleRate, int numSamples);
+    void consumeLiveMidiBuffer (ReservedMidiBuffer& out, double sampleRate, int numSamples) override;
 
     /** Clock times of the last note and of the last controller or pitch-wheel message (0: none). */
     double getLastNoteActivityMs() const noexcept { return lastNoteActivityMs.load(); }
