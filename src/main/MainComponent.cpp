@@ -36,6 +36,9 @@ MainComponent::MainComponent()
     sequencer.setTransport (&transport);
     audioEngine.transport = &transport;
     audioEngine.sequencer = &sequencer;
+    audioEngine.recorder = &audioRecorder;
+    audioEngine.midiEngine = &midiEngine;
+    midiEngine.setDeviceManager (&audioEngine.deviceManager);
 
     projectChanged();
     backupManager.resetBaseline (project);
@@ -48,8 +51,11 @@ MainComponent::~MainComponent()
     auto* self = this;
     instanceForCrashSave.compare_exchange_strong (self, nullptr);
 
-    // The callback must stop before the transport and sequencer it reads are destroyed.
+    // The callback must stop before the objects it reads are destroyed.
     audioEngine.deviceManager.closeAudioDevice();
+    midiEngine.disableInput();
+    audioEngine.midiEngine = nullptr;
+    audioEngine.recorder = nullptr;
     audioEngine.sequencer = nullptr;
     audioEngine.transport = nullptr;
 }

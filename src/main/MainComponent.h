@@ -3,6 +3,8 @@
 #include "ai/AuthManager.h"
 #include "app/CrashSaveCopy.h"
 #include "audio/AudioEngine.h"
+#include "audio/AudioRecorder.h"
+#include "audio/MidiEngine.h"
 #include "audio/MidiSequencer.h"
 #include "audio/TransportState.h"
 #include "model/BackupManager.h"
@@ -108,6 +110,8 @@ private:
     BackupManager backupManager;
     AudioEngine audioEngine;
     TransportState transport;
+    AudioRecorder audioRecorder;
+    MidiEngine midiEngine;
     MidiSequencer sequencer;
     AuthManager authManager;
     juce::String lastRoutingSignature;
