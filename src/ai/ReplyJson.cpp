@@ -230,6 +230,92 @@ namespace ReplyJson
         };
     }
 
+    namespace
+    {
+        int hexValue (juce::juce_wchar c)
+        {
+            if (c >= '0' && c <= '9') return (int) (c - '0');
+            if (c >= 'a' && c <= 'f') return (int) (c - 'a' + 10);
+            if (c >= 'A' && c <= 'F') return (int) (c - 'A' + 10);
+            return -1;
+        }
+
+        // The UTF-16 unit of a "\uXXXX" escape starting at text[i] (the backslash), or -1.
+        int escapedUnitAt (const std::u32string& text, size_t i)
+        {
+            if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u')
+                return -1;
+            int unit = 0;
+            for (size_t k = i + 2; k < i + 6; ++k)
+            {
+                const int digit = hexValue ((juce::juce_wchar) text[k]);
+                if (digit < 0)
+                    return -1;
+                unit = unit * 16 + digit;
+            }
+            return unit;
+        }
+
+        // The framework's parser turns each "\uXXXX" into one character, so an escaped surrogate
+        // pair (how many services send emoji) would become two invalid characters. Inside strings,
+        // a pair is written as the character itself and a lone surrogate as U+FFFD.
+        juce::String joinEscapedSurrogatePairs (const juce::String& text)
+        {
+            if (! text.containsIgnoreCase ("\\ud"))
+                return text;
+
+            const auto input = text.toUTF32();
+            const std::u32string chars (input.getAddress(), input.getAddress() + input.length());
+            std::u32string out;
+            out.reserve (chars.size());
+            char32_t quote = 0;
+
+            for (size_t i = 0; i < chars.size(); ++i)
+            {
+                const auto c = chars[i];
+                if (quote == 0)
+                {
+                    if (c == '"' || c == '\'')
+                        quote = c;
+                    out += c;
+                    continue;
+                }
+                if (c == quote)
+                {
+                    quote = 0;
+                    out += c;
+                    continue;
+                }
+                if (c != '\\' || i + 1 >= chars.size())
+                {
+                    out += c;
+                    continue;
+                }
+
+                const int unit = escapedUnitAt (chars, i);
+                if (unit < 0xd800 || unit >= 0xe000)
+                {
+                    out += c;               // any other escape stays as it is, with its next character
+                    out += chars[++i];
+                    continue;
+                }
+
+                const int low = unit < 0xdc00 ? escapedUnitAt (chars, i + 6) : -1;
+                if (low >= 0xdc00 && low < 0xe000)
+                {
+                    out += (char32_t) (0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00));
+                    i += 11;
+                }
+                else
+                {
+                    out += U'\xfffd';
+                    i += 5;
+                }
+            }
+            return juce::String (juce::CharPointer_UTF32 (reinterpret_cast<const juce::juce_wchar*> (out.c_str())));
+        }
+    }
+
     bool isWithinLimits (const juce::String& text)
     {
         return Screen (Utf8Text::repaired (text)).run();
@@ -240,6 +326,6 @@ namespace ReplyJson
         const auto wellFormed = Utf8Text::repaired (text);
         if (! Screen (wellFormed).run())
             return {};
-        return juce::JSON::parse (wellFormed);
+        return juce::JSON::parse (joinEscapedSurrogatePairs (wellFormed));
     }
 }

@@ -1,8 +1,8 @@
 #include "ai/ReplyParsing.h"
 
+#include "app/NumberText.h"
 #include "app/Utf8Text.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -175,67 +175,13 @@ namespace ReplyParsing
 
     int readInt (const juce::String& text)
     {
-        auto p = text.getCharPointer().findEndOfWhitespace();
-
-        const auto negative = *p == '-';
-        if (*p == '-' || *p == '+')
-            ++p;
-
-        // Accumulate towards the sign's own limit so that the most negative int is reachable.
-        constexpr std::int64_t limit = (std::int64_t) std::numeric_limits<int>::max() + 1;
-        std::int64_t magnitude = 0;
-        while (isDigit (*p))
-        {
-            magnitude = juce::jmin (limit, magnitude * 10 + (*p - '0'));
-            ++p;
-        }
-
-        const auto value = negative ? -magnitude : magnitude;
-        return (int) juce::jlimit<std::int64_t> (std::numeric_limits<int>::min(),
-                                                 std::numeric_limits<int>::max(), value);
+        return (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                                                NumberText::readInt64 (text));
     }
 
     double readDecimal (const juce::String& text)
     {
-        auto p = text.getCharPointer().findEndOfWhitespace();
-
-        std::string number;
-        if (*p == '-' || *p == '+')
-            number += (char) p.getAndAdvance();
-
-        auto digits = 0;
-        while (isDigit (*p))   { number += (char) p.getAndAdvance(); ++digits; }
-        if (*p == '.')
-        {
-            number += (char) p.getAndAdvance();
-            while (isDigit (*p))   { number += (char) p.getAndAdvance(); ++digits; }
-        }
-        if (digits == 0)
-            return 0.0;
-
-        if (*p == 'e' || *p == 'E')
-        {
-            auto exponent = p;
-            std::string exponentText (1, 'e');
-            ++exponent;
-            if (*exponent == '-' || *exponent == '+')
-                exponentText += (char) exponent.getAndAdvance();
-            if (isDigit (*exponent))
-            {
-                while (isDigit (*exponent))
-                    exponentText += (char) exponent.getAndAdvance();
-                number += exponentText;
-            }
-        }
-
-        const auto negative = number[0] == '-';
-        const auto begin = number.data() + ((number[0] == '-' || number[0] == '+') ? 1 : 0);
-        double value = 0.0;
-        const auto [end, error] = std::from_chars (begin, number.data() + number.size(), value);
-        juce::ignoreUnused (end);
-        if (error != std::errc())
-            return 0.0;
-        return negative ? -value : value;
+        return NumberText::readDouble (text);
     }
 
     juce::var makeDetails (std::initializer_list<std::pair<const char*, juce::var>> properties)

@@ -1,5 +1,7 @@
 #include "model/VarHelper.h"
 
+#include "app/NumberText.h"
+
 #include <cmath>
 #include <limits>
 
@@ -35,7 +37,7 @@ namespace VarHelper
         if (value.isDouble())
             return saturate<juce::int64> ((double) value);
         if (value.isString())
-            return value.toString().getLargeIntValue();
+            return NumberText::readInt64 (value.toString());
         return 0;
     }
 
@@ -53,6 +55,8 @@ namespace VarHelper
     {
         if (value.isObject() || value.isArray() || value.isMethod() || value.isBinaryData())
             return 0.0;
+        if (value.isString())
+            return NumberText::readDouble (value.toString());
         return (double) value;
     }
 

@@ -63,3 +63,18 @@ TEST (ReplyJson, NestingIsLimited)
     EXPECT_FALSE (ReplyJson::isWithinLimits (nested (1000000)));
     EXPECT_TRUE (ReplyJson::isWithinLimits (R"({"a": [{"b": [[{"c": "[[[[[[[[[[[[[[[["}]]}]})"));
 }
+
+TEST (ReplyJson, EscapedSurrogatePairsBecomeOneCharacter)
+{
+    struct Case { const char* json; const char* expected; };
+    const Case cases[] = {
+        { R"({"name":"Song \ud83c\udfb5"})", "Song \xf0\x9f\x8e\xb5" },
+        { R"({"name":'\uD83C\uDFB5 x'})", "\xf0\x9f\x8e\xb5 x" },
+        { R"({"name":"lone \ud83c end"})", "lone \xef\xbf\xbd end" },
+        { R"({"name":"low \udfb5"})", "low \xef\xbf\xbd" },
+        { R"({"name":"kept \\ud83c literal"})", "kept \\ud83c literal" },
+        { R"({"name":"\u00e9 and \n"})", "\xc3\xa9 and \n" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (ReplyJson::parse (c.json)["name"].toString(), juce::String::fromUTF8 (c.expected)) << c.json;
+}
