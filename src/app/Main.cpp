@@ -10,6 +10,7 @@
 #include "app/InstanceHandover.h"
 #include "app/JapaneseLookAndFeel.h"
 #include "app/MainWindow.h"
+#include "app/PluginProbes.h"
 #include "app/ProjectSmokeTest.h"
 
 #include <iostream>
@@ -118,10 +119,25 @@ bool KestrelmoorApp::runHeadlessMode (const juce::String& commandLine)
         return true;
     }
 
-    const char* name = mode == Mode::inspectPlugin     ? "inspect-plugin"
-                     : mode == Mode::inspectPluginUi   ? "inspect-plugin-ui"
-                                                       : "export-smoke-test";
-    printLine (juce::String (name) + ": not available in this build");
+    if (mode == Mode::inspectPlugin)
+    {
+        setApplicationReturnValue (PluginProbes::runReport (CommandLine::extractInspectPluginArg (commandLine)));
+        quit();
+        return true;
+    }
+
+    if (mode == Mode::inspectPluginUi)
+    {
+        // On success the probe's window runs alone and the probe quits after its time.
+        if (! PluginProbes::startEditor (CommandLine::extractInspectPluginUiArg (commandLine)))
+        {
+            setApplicationReturnValue (1);
+            quit();
+        }
+        return true;
+    }
+
+    printLine ("export-smoke-test: not available in this build");
     setApplicationReturnValue (1);
     quit();
     return true;
@@ -129,6 +145,7 @@ bool KestrelmoorApp::runHeadlessMode (const juce::String& commandLine)
 
 void KestrelmoorApp::shutdown()
 {
+    PluginProbes::releaseEditor();
     mainWindow.reset();
     cursorInstaller.reset();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

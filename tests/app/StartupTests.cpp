@@ -27,17 +27,6 @@ TEST (Startup, LogIsCutToOneMebibyteOnALineBoundaryAndOpensWithTheFirstMessage)
     EXPECT_TRUE (text.trimEnd().endsWith ("=== Application starting ==="));
 }
 
-TEST (Startup, HeadlessModesNotYetBuiltFailLoudly)
-{
-    auto root = TestSupport::freshFolder ("startup-headless");
-    for (auto* argument : { "--inspect-plugin=Nothing", "--inspect-plugin-ui=Nothing" })
-    {
-        auto result = TestSupport::runProcess ({ TestSupport::appBinary().getFullPathName(), argument },
-                                               TestSupport::launchEnvironment (root, true), 60000);
-        EXPECT_EQ (result.exitCode, 1) << argument << ": " << result.output;
-    }
-}
-
 TEST (Startup, WindowedProgramStartsAndASecondLaunchHandsOverItsCommandLine)
 {
     if (! TestSupport::hasDisplay())

@@ -210,11 +210,13 @@ namespace TestSupport
     }
 
     BackgroundProcess::BackgroundProcess (const juce::StringArray& arguments,
-                                          const std::map<std::string, std::string>& environmentChanges)
+                                          const std::map<std::string, std::string>& environmentChanges,
+                                          const juce::File& outputFile)
     {
-        const int devNull = ::open ("/dev/null", O_WRONLY | O_CLOEXEC);
-        processId = spawn (arguments, environmentChanges, devNull);
-        ::close (devNull);
+        const auto output = outputFile == juce::File() ? juce::String ("/dev/null") : outputFile.getFullPathName();
+        const int fd = ::open (output.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        processId = spawn (arguments, environmentChanges, fd);
+        ::close (fd);
     }
 
     BackgroundProcess::~BackgroundProcess()
@@ -238,6 +240,28 @@ namespace TestSupport
             return false;
         }
         return true;
+    }
+
+    ScopedLogCapture::ScopedLogCapture() : previous (juce::Logger::getCurrentLogger())
+    {
+        juce::Logger::setCurrentLogger (this);
+    }
+
+    ScopedLogCapture::~ScopedLogCapture()
+    {
+        juce::Logger::setCurrentLogger (previous);
+    }
+
+    juce::String ScopedLogCapture::text() const
+    {
+        const juce::ScopedLock scope (lock);
+        return lines.joinIntoString ("\n");
+    }
+
+    void ScopedLogCapture::logMessage (const juce::String& message)
+    {
+        const juce::ScopedLock scope (lock);
+        lines.add (message);
     }
 
     juce::File appBinary()

@@ -48,12 +48,14 @@ namespace TestSupport
                               const std::map<std::string, std::string>& environmentChanges,
                               int timeoutMs);
 
-    /** A running child process that is killed when the object goes. */
+    /** A running child process that is killed when the object goes. Its standard output and
+        standard error go to outputFile when one is given, else nowhere. */
     class BackgroundProcess
     {
     public:
         BackgroundProcess (const juce::StringArray& arguments,
-                           const std::map<std::string, std::string>& environmentChanges);
+                           const std::map<std::string, std::string>& environmentChanges,
+                           const juce::File& outputFile = {});
         ~BackgroundProcess();
 
         bool isRunning();
@@ -70,6 +72,24 @@ namespace TestSupport
 
     /** Writes the settings file a launch with launchEnvironment (root, ...) reads. */
     void writeLaunchSettings (const juce::File& root, const juce::StringPairArray& settings);
+
+    /** Collects what is logged while it exists (it is the current logger meanwhile). Any thread. */
+    class ScopedLogCapture : private juce::Logger
+    {
+    public:
+        ScopedLogCapture();
+        ~ScopedLogCapture() override;
+
+        juce::String text() const;
+        bool contains (const juce::String& part) const { return text().contains (part); }
+
+    private:
+        void logMessage (const juce::String& message) override;
+
+        juce::Logger* previous = nullptr;
+        juce::CriticalSection lock;
+        juce::StringArray lines;
+    };
 
     /** The built program. */
     juce::File appBinary();

@@ -1,0 +1,204 @@
+// PluginHost: the known list and its file, folder scans with the crash skip list, the standard
+// folders and the queries over the known list.
+#include "audio/PluginHost.h"
+
+#include "app/AppBrand.h"
+#include "model/ProjectManager.h"
+
+namespace
+{
+    constexpr const char* kPluginListFileName = "plugin-list.xml";
+    constexpr const char* kInflightFileName = "plugin-scan-inflight.txt";
+    constexpr const char* kSkipListFileName = "plugin-scan-blacklist.txt";
+
+    /** A marker left by a scan that never finished names the plug-in that took the program down:
+        it joins the skip list. Returns the skip list. */
+    juce::StringArray prepareScanSkipList (const juce::File& inflightFile, const juce::File& skipListFile)
+    {
+        const auto inflight = inflightFile.loadFileAsString().trim();
+        if (inflight.isNotEmpty())
+        {
+            skipListFile.appendText (inflight + "\n", false, false, "\r\n");
+            juce::Logger::writeToLog ("Plugin scan: '" + inflight
+                                      + "' froze or crashed the previous scan - it will be skipped from now on.");
+        }
+        inflightFile.deleteFile();
+
+        juce::StringArray skip;
+        for (const auto& line : juce::StringArray::fromLines (skipListFile.loadFileAsString()))
+            if (line.trim().isNotEmpty())
+                skip.add (line.trim());
+        return skip;
+    }
+
+    juce::AudioPluginFormat* findFormat (juce::AudioPluginFormatManager& manager,
+                                         const std::function<bool (const juce::String&)>& matches)
+    {
+        for (auto* format : manager.getFormats())
+            if (matches (format->getName()))
+                return format;
+        return nullptr;
+    }
+
+    juce::FileSearchPath existingFolders (std::initializer_list<juce::File> candidates)
+    {
+        juce::FileSearchPath path;
+        for (const auto& folder : candidates)
+            if (folder.isDirectory())
+                path.add (folder);
+        return path;
+    }
+}
+
+PluginHost::PluginHost (bool saveOnDestruction)
+    : saveListOnDestruction (saveOnDestruction)
+{
+    formatManager.addDefaultFormats();
+}
+
+PluginHost::~PluginHost()
+{
+    if (saveListOnDestruction)
+        savePluginList();
+}
+
+//==============================================================================
+juce::File PluginHost::getPluginListFile() const
+{
+    const auto folder = AppBrand::appDataRoot();
+    folder.createDirectory();
+    return folder.getChildFile (kPluginListFileName);
+}
+
+void PluginHost::loadPluginList()
+{
+    const auto file = getPluginListFile();
+    if (! file.existsAsFile())
+        return;
+    if (const auto xml = juce::parseXML (file))
+        knownPluginList.recreateFromXml (*xml);
+}
+
+void PluginHost::savePluginList()
+{
+    if (const auto xml = knownPluginList.createXml())
+        ProjectManager::atomicWriteTextFile (getPluginListFile(), xml->toString());
+}
+
+//==============================================================================
+bool PluginHost::scanAndAddFileSafely (juce::KnownPluginList& list, const juce::String& path, bool dontRescanIfAlreadyInList,
+                                       juce::OwnedArray<juce::PluginDescription>& found, juce::AudioPluginFormat& format,
+                                       const juce::String& context)
+{
+    try
+    {
+        return list.scanAndAddFile (path, dontRescanIfAlreadyInList, found, format);
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog (context + ": scanAndAddFile exception for '" + path + "': " + e.what());
+    }
+    catch (...)
+    {
+        juce::Logger::writeToLog (context + ": scanAndAddFile unknown exception for '" + path + "'");
+    }
+    return false;
+}
+
+int PluginHost::scanFolders (juce::AudioPluginFormat* format, const juce::FileSearchPath& folders, bool recursive,
+                             bool rescanAll, const juce::String& context)
+{
+    const auto sizeBefore = knownPluginList.getNumTypes();
+    if (format == nullptr)
+        return 0;
+
+    const auto files = format->searchPathsForPlugins (folders, recursive, false);
+    const auto listFile = getPluginListFile();
+    const auto inflightFile = listFile.getSiblingFile (kInflightFileName);
+    const auto skip = prepareScanSkipList (inflightFile, listFile.getSiblingFile (kSkipListFileName));
+
+    for (int i = 0; i < files.size(); ++i)
+    {
+        const auto& path = files[i];
+        if (skip.contains (path))
+            continue;
+
+        if (onScanProgress)
+            onScanProgress (path, i + 1, files.size());
+
+        // Written before the plug-in's code runs: if it never returns, the next scan knows why.
+        inflightFile.replaceWithText (path, false, false, "\r\n");
+        juce::OwnedArray<juce::PluginDescription> found;
+        scanAndAddFileSafely (knownPluginList, path, ! rescanAll, found, *format, context);
+        inflightFile.deleteFile();
+    }
+
+    knownPluginList.scanFinished();
+    savePluginList();
+    return knownPluginList.getNumTypes() - sizeBefore;
+}
+
+int PluginHost::scanVST3Folders (const juce::FileSearchPath& folders, bool recursive, bool rescanAll)
+{
+    auto* format = findFormat (formatManager, [] (const juce::String& name) { return name.containsIgnoreCase ("VST3"); });
+    return scanFolders (format, folders, recursive, rescanAll, "scanVST3Folders");
+}
+
+int PluginHost::scanVST2Folders (const juce::FileSearchPath& folders, bool recursive, bool rescanAll)
+{
+    auto* format = findFormat (formatManager, [] (const juce::String& name) { return name == "VST"; });
+    return scanFolders (format, folders, recursive, rescanAll, "scanVST2Folders");
+}
+
+juce::FileSearchPath PluginHost::getRecommendedVST3Folders() const
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    return existingFolders ({ home.getChildFile (".vst3"), juce::File ("/usr/lib/vst3"), juce::File ("/usr/local/lib/vst3") });
+}
+
+juce::FileSearchPath PluginHost::getRecommendedVST2Folders() const
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    return existingFolders ({ home.getChildFile (".vst"), juce::File ("/usr/lib/vst"), juce::File ("/usr/local/lib/vst") });
+}
+
+bool PluginHost::isVST2HostAvailable() const
+{
+    for (auto* format : formatManager.getFormats())
+        if (format->getName() == "VST")
+            return true;
+    return false;
+}
+
+//==============================================================================
+bool PluginHost::hasScannedPlugins() const
+{
+    return knownPluginList.getNumTypes() > 0;
+}
+
+juce::Array<juce::PluginDescription> PluginHost::getInstrumentPlugins() const
+{
+    juce::Array<juce::PluginDescription> result;
+    for (const auto& description : knownPluginList.getTypes())
+        if (description.isInstrument)
+            result.add (description);
+    return result;
+}
+
+juce::Array<juce::PluginDescription> PluginHost::getEffectPlugins() const
+{
+    juce::Array<juce::PluginDescription> result;
+    for (const auto& description : knownPluginList.getTypes())
+        if (! description.isInstrument)
+            result.add (description);
+    return result;
+}
+
+std::set<juce::String> PluginHost::getKnownEffectFilePaths() const
+{
+    std::set<juce::String> paths;
+    for (const auto& description : getEffectPlugins())
+        if (description.fileOrIdentifier.isNotEmpty())
+            paths.insert (description.fileOrIdentifier.trim().toLowerCase());
+    return paths;
+}

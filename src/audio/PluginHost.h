@@ -1,0 +1,173 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+/** The one object through which the program finds, remembers, loads and inspects plug-ins.
+
+    It keeps the known plug-in list in "plugin-list.xml" in the data folder and scans plug-in
+    folders in process, one file at a time. Before each file's scan its path is written to
+    "plugin-scan-inflight.txt" and deleted afterwards, so a plug-in that crashes or freezes the
+    program while it is scanned is still named there at the next scan, which moves it to the
+    permanent skip list "plugin-scan-blacklist.txt" and never opens it again.
+
+    VST3 is the only plug-in format on this platform: the VST2 entry points find nothing.
+
+    Threads: scans may run on a worker thread while the message thread reads the known list (the
+    list guards itself). Loading, resolution, lookup and inspection run on the calling thread:
+    the message thread, or the export thread for the export's own host. */
+class PluginHost
+{
+public:
+    /** A plug-in file found by walking folders, without loading it. */
+    struct FastPluginFileEntry
+    {
+        juce::String path;     // the file or bundle, or a known instrument's file-or-identifier text
+        juce::String format;   // "VST3", "VST2 (unverified)", or a known instrument's format name
+        juce::String name;     // file name without extension, or a known instrument's name
+        bool isVst3 = false;
+    };
+
+    struct ParameterChoiceInfo
+    {
+        int index = 0;         // the step that produced the text (0 = lowest)
+        juce::String text;
+    };
+
+    struct ParameterInfo
+    {
+        juce::String id;       // empty when the parameter carries no identifier
+        juce::String name;
+        juce::String label;
+        juce::String currentValueText;
+        int numSteps = 0;
+        bool isDiscrete = false;
+        bool isBoolean = false;
+        bool isAutomatable = false;
+        std::vector<ParameterChoiceInfo> choices;   // distinct step texts of a discrete parameter
+    };
+
+    struct PluginInspectionInfo
+    {
+        bool ok = false;       // an instance could be created
+        juce::String error;
+        juce::PluginDescription description;
+        juce::String reportedName;
+        int numPrograms = 0;
+        int currentProgram = -1;
+        juce::StringArray programNames;
+        std::vector<ParameterInfo> parameters;
+        juce::String report;   // the plain-text report the "--inspect-plugin=" probe prints
+    };
+
+    /** With saveListOnDestruction set the destructor writes the list file. The known list starts
+        empty: callers load the file with loadPluginList. */
+    explicit PluginHost (bool saveListOnDestruction);
+    ~PluginHost();
+
+    /** Called by the folder scans before each file is scanned, on the scanning thread, with the
+        file's path, its 1-based position among the files found and their number. */
+    std::function<void (const juce::String& path, int index, int total)> onScanProgress;
+
+    juce::AudioPluginFormatManager formatManager;
+    juce::KnownPluginList knownPluginList;
+
+    //==========================================================================
+    // Known list and folder scans.
+
+    /** "plugin-list.xml" in the data folder (created when missing). */
+    juce::File getPluginListFile() const;
+    /** Replaces the known list with the list file's content; a missing or unreadable file changes nothing. */
+    void loadPluginList();
+    void savePluginList();
+
+    /** Scans the VST3 files under the folders, skipping the skip list; the number of
+        descriptions the known list gained. With rescanAll false, known files are only scanned
+        again when the format says they changed. */
+    int scanVST3Folders (const juce::FileSearchPath& folders, bool recursive, bool rescanAll);
+    /** The same for VST2, which this platform cannot host: 0, touching no file. */
+    int scanVST2Folders (const juce::FileSearchPath& folders, bool recursive, bool rescanAll);
+
+    /** The standard VST3 folders that exist: ~/.vst3, /usr/lib/vst3, /usr/local/lib/vst3. */
+    juce::FileSearchPath getRecommendedVST3Folders() const;
+    /** The standard VST2 folders that exist: ~/.vst, /usr/lib/vst, /usr/local/lib/vst. */
+    juce::FileSearchPath getRecommendedVST2Folders() const;
+    bool isVST2HostAvailable() const;
+
+    bool hasScannedPlugins() const;
+    juce::Array<juce::PluginDescription> getInstrumentPlugins() const;
+    juce::Array<juce::PluginDescription> getEffectPlugins() const;
+    /** The trimmed, lower-cased file texts of the known effects (to keep them out of instrument lists). */
+    std::set<juce::String> getKnownEffectFilePaths() const;
+
+    //==========================================================================
+    // Fast file listing: walks folders only, loads nothing.
+
+    /** VST3 bundles and files under the folders, each path once (ignoring case), sorted by name. */
+    std::vector<FastPluginFileEntry> listVST3PluginFilesFast (const juce::FileSearchPath& folders, bool recursive) const;
+    /** "*.dll" files under the folders, labelled "VST2 (unverified)", sorted by name. */
+    std::vector<FastPluginFileEntry> listVST2PluginFilesFast (const juce::FileSearchPath& folders, bool recursive) const;
+    /** The files of the recommended folders plus the known instruments not among them, sorted by name. */
+    std::vector<FastPluginFileEntry> listAllPluginFilesFast() const;
+
+    //==========================================================================
+    // Loading, identifier resolution and programs.
+
+    /** A new, unprepared instance, or null with the reason in error; never throws. */
+    std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::PluginDescription& description, double sampleRate,
+                                                           int blockSize, juce::String& error);
+
+    /** Looks only at the known list: the first description whose identifier string, file text or
+        name equals the trimmed identifier ignoring case, or whose file is the same file. */
+    bool findKnownPluginDescription (const juce::String& identifier, juce::PluginDescription& out) const;
+
+    /** As findKnownPluginDescription; an absolute path the known list lacks is scanned into it.
+        formatHint names (part of) a format to try first; usually empty. */
+    bool resolvePluginDescription (const juce::String& identifier, juce::PluginDescription& out,
+                                   const juce::String& formatHint);
+
+    /** Scans one plug-in file into the known list with the formats whose names contain
+        formatName tried first; the descriptions found, in order. Saves the list file. */
+    juce::Array<juce::PluginDescription> resolvePluginDescriptionsFromFile (const juce::String& filePath,
+                                                                            const juce::String& formatName);
+
+    /** Selects a program by index (when in range) or by name (exact, then by containment for
+        names of 3 or more characters). True when a program was set; appliedIndex and
+        appliedName then tell which; otherwise error says why and the program is unchanged. */
+    bool applyProgramSelection (juce::AudioPluginInstance& instance, int programIndex, const juce::String& programName,
+                                int& appliedIndex, juce::String& appliedName, juce::String& error) const;
+
+    //==========================================================================
+    // Instrument lookup by name and role (loads nothing).
+
+    /** The names of known instruments, then of plug-in files that are not known effects; no duplicates. */
+    juce::StringArray getAiVisibleInstrumentNames() const;
+    /** A plug-in identifier for an instrument name (exact, then by containment), or empty. */
+    juce::String resolveInstrumentIdentifierByName (const juce::String& name) const;
+    /** The known instrument that best matches the words of instrumentName, ranked by the role;
+        a default description (empty name) when none matches. */
+    juce::PluginDescription findBestInstrument (const juce::String& role, const juce::String& instrumentName) const;
+
+    //==========================================================================
+    /** Loads the plug-in, reads its description, programs and parameters, releases it and
+        builds the report. A plug-in that cannot be created gives ok false and a failure report. */
+    PluginInspectionInfo inspectPlugin (const juce::PluginDescription& description, double sampleRate, int blockSize);
+
+private:
+    /** The known list's scanAndAddFile, with any exception caught, logged with context and
+        reported as false. */
+    static bool scanAndAddFileSafely (juce::KnownPluginList& list, const juce::String& path, bool dontRescanIfAlreadyInList,
+                                      juce::OwnedArray<juce::PluginDescription>& found, juce::AudioPluginFormat& format,
+                                      const juce::String& context);
+
+    int scanFolders (juce::AudioPluginFormat* format, const juce::FileSearchPath& folders, bool recursive, bool rescanAll,
+                     const juce::String& context);
+
+    const bool saveListOnDestruction;
+
+    JUCE_DECLARE_NON_COPYABLE (PluginHost)
+};

@@ -1,0 +1,57 @@
+#include "audio/PluginTestSupport.h"
+
+namespace PluginTestSupport
+{
+    namespace
+    {
+        juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& instance, const juce::String& name)
+        {
+            for (auto* parameter : instance.getParameters())
+                if (parameter->getName (128) == name)
+                    return parameter;
+            ADD_FAILURE() << "no parameter named " << name;
+            return nullptr;
+        }
+    }
+
+    juce::File synthBundle() { return juce::File (BRINDLESTAVE_FIXTURE_SYNTH_VST3); }
+    juce::File gainBundle()  { return juce::File (BRINDLESTAVE_FIXTURE_GAIN_VST3); }
+    juce::File zamFolder()   { return juce::File ("/usr/lib/vst3"); }
+
+    testing::AssertionResult zamPluginsInstalled()
+    {
+        if (zamFolder().getChildFile ("ZamComp.vst3").isDirectory())
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "Debian's zam-plugins is not installed (scripts/setup.sh installs it)";
+    }
+
+    juce::File linkBundleAs (const juce::File& source, const juce::File& folder, const juce::String& name)
+    {
+        const auto architecture = source.getChildFile ("Contents").findChildFiles (juce::File::findDirectories, false)[0];
+        const auto binary = architecture.getChildFile (source.getFileNameWithoutExtension() + ".so");
+        const auto bundle = folder.getChildFile (name + ".vst3");
+        const auto target = bundle.getChildFile ("Contents").getChildFile (architecture.getFileName()).getChildFile (name + ".so");
+        target.getParentDirectory().createDirectory();
+        EXPECT_TRUE (binary.createSymbolicLink (target, true)) << target.getFullPathName();
+        return bundle;
+    }
+
+    juce::PluginDescription describe (PluginHost& host, const juce::File& bundle)
+    {
+        juce::PluginDescription description;
+        EXPECT_TRUE (host.resolvePluginDescription (bundle.getFullPathName(), description, {})) << bundle.getFullPathName();
+        return description;
+    }
+
+    void setParameter (juce::AudioProcessor& instance, const juce::String& name, float normalisedValue)
+    {
+        if (auto* parameter = findParameter (instance, name))
+            parameter->setValueNotifyingHost (normalisedValue);
+    }
+
+    float getParameter (juce::AudioProcessor& instance, const juce::String& name)
+    {
+        auto* parameter = findParameter (instance, name);
+        return parameter != nullptr ? parameter->getValue() : -1.0f;
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "audio/PluginHost.h"
+
+#include <gtest/gtest.h>
+
+// The VST3 plug-ins the plug-in host tests use: the two fixtures our build makes (a sine
+// instrument and a gain effect) and Debian's zam-plugins effects.
+namespace PluginTestSupport
+{
+    juce::File synthBundle();
+    juce::File gainBundle();
+
+    /** Where Debian's zam-plugins puts its VST3 effects. */
+    juce::File zamFolder();
+    /** Fails (never skips) when zam-plugins is missing: the test command installs it. */
+    testing::AssertionResult zamPluginsInstalled();
+
+    /** Makes `folder`/`name`.vst3, a bundle whose binary is a link to `source`'s: another
+        plug-in file for the host, the same code. */
+    juce::File linkBundleAs (const juce::File& source, const juce::File& folder, const juce::String& name);
+
+    /** The known description of the plug-in in `bundle`, scanned into the host's list when missing. */
+    juce::PluginDescription describe (PluginHost& host, const juce::File& bundle);
+
+    /** Sets the named parameter of an instance (its name as the instance reports it). */
+    void setParameter (juce::AudioProcessor& instance, const juce::String& name, float normalisedValue);
+    float getParameter (juce::AudioProcessor& instance, const juce::String& name);
+}
