@@ -6,11 +6,9 @@ namespace
 {
     using namespace PluginTestSupport;
 
-    class PluginInspection : public testing::Test
+    class PluginInspection : public DataFolderTest
     {
     protected:
-        juce::File data = TestSupport::freshFolder ("plugin-inspection-data");
-        TestSupport::ScopedEnvironmentVariable dataFolder { "BRINDLESTAVE_APPDATA", data.getFullPathName() };
         PluginHost host { false };
     };
 

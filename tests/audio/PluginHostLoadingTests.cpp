@@ -51,12 +51,9 @@ namespace
         int changes = 0;
     };
 
-    class PluginLoading : public testing::Test
+    class PluginLoading : public DataFolderTest
     {
     protected:
-        juce::File data = TestSupport::freshFolder ("plugin-loading-data");
-        TestSupport::ScopedEnvironmentVariable dataFolder { "BRINDLESTAVE_APPDATA", data.getFullPathName() };
-        juce::File listFile = data.getChildFile ("plugin-list.xml");
         PluginHost host { false };
     };
 }

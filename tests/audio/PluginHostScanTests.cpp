@@ -6,13 +6,9 @@ namespace
 {
     using namespace PluginTestSupport;
 
-    // Every test gets its own data folder, so the list file, the marker and the skip list start out absent.
-    class PluginScan : public testing::Test
+    class PluginScan : public DataFolderTest
     {
     protected:
-        juce::File data = TestSupport::freshFolder ("plugin-scan-data");
-        TestSupport::ScopedEnvironmentVariable dataFolder { "BRINDLESTAVE_APPDATA", data.getFullPathName() };
-        juce::File listFile = data.getChildFile ("plugin-list.xml");
         juce::File marker = data.getChildFile ("plugin-scan-inflight.txt");
         juce::File skipList = data.getChildFile ("plugin-scan-blacklist.txt");
 

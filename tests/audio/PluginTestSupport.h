@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/PluginHost.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,16 @@ namespace PluginTestSupport
 
     /** The known description of the plug-in in `bundle`, scanned into the host's list when missing. */
     juce::PluginDescription describe (PluginHost& host, const juce::File& bundle);
+
+    /** A test with a data folder of its own: the plug-in list file, the scan marker and the skip
+        list start out absent. */
+    class DataFolderTest : public testing::Test
+    {
+    protected:
+        juce::File data = TestSupport::freshFolder ("plugin-data");
+        TestSupport::ScopedEnvironmentVariable dataFolder { "BRINDLESTAVE_APPDATA", data.getFullPathName() };
+        juce::File listFile = data.getChildFile ("plugin-list.xml");
+    };
 
     /** Sets the named parameter of an instance (its name as the instance reports it). */
     void setParameter (juce::AudioProcessor& instance, const juce::String& name, float normalisedValue);
