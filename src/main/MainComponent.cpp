@@ -4,6 +4,7 @@
 #include "app/CrashRecovery.h"
 #include "app/L10n.h"
 #include "app/Theme.h"
+#include "main/ProjectFileChooser.h"
 
 #include <BinaryData.h>
 
@@ -33,6 +34,7 @@ std::atomic<MainComponent*> MainComponent::instanceForCrashSave { nullptr };
 MainComponent::MainComponent()
     : crashSaveCopy (CrashRecovery::recoveryFile())
 {
+    projectManager.chooseFile = ProjectFileChooser::chooseWithSystemDialog;
     sequencer.setTransport (&transport);
     audioEngine.transport = &transport;
     audioEngine.sequencer = &sequencer;

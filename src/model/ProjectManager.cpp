@@ -4,8 +4,6 @@
 #include "model/LibraryFile.h"
 #include "model/MusicProject.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 namespace
 {
     constexpr const char* kExtension = ".tesk";
@@ -31,18 +29,9 @@ namespace
             file = folder.getChildFile (legal + " " + juce::String (n) + kExtension);
         return file;
     }
-
-    juce::File chooseWithSystemDialog (const ProjectManager::ChooserRequest& request)
-    {
-        juce::FileChooser chooser (request.title, request.initialFile, juce::String ("*") + kExtension, true);
-        if (request.saving ? chooser.browseForFileToSave (true) : chooser.browseForFileToOpen())
-            return chooser.getResult();
-        return {};
-    }
 }
 
 ProjectManager::ProjectManager()
-    : chooseFile (chooseWithSystemDialog)
 {
     loadRecentFiles();
 }
@@ -82,7 +71,7 @@ bool ProjectManager::saveProjectAs (MusicProject& project, juce::Component*)
     if (name.isEmpty() || name == "Untitled")
         name = datedSongName();
 
-    auto chosen = chooseFile ({ true, "Save Project", unusedProjectFile (name) });
+    auto chosen = chooseFile ? chooseFile ({ true, "Save Project", unusedProjectFile (name) }) : juce::File();
     if (chosen == juce::File())
         return false;
     if (! chosen.hasFileExtension (kExtension))
@@ -114,7 +103,7 @@ bool ProjectManager::loadProject (MusicProject& project, juce::Component*)
     else if (! recentFiles.isEmpty() && juce::File (recentFiles[0]).getParentDirectory().isDirectory())
         folder = juce::File (recentFiles[0]).getParentDirectory();
 
-    const auto chosen = chooseFile ({ false, "Open Project", folder });
+    const auto chosen = chooseFile ? chooseFile ({ false, "Open Project", folder }) : juce::File();
     if (chosen == juce::File())
         return false;
     return loadProjectFromFile (project, chosen);

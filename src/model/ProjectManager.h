@@ -69,7 +69,7 @@ public:
 
     juce::File currentFile;             // the open song's file; none for a song never saved
     juce::String lastError;             // message of the last failed operation
-    FileChooserFunction chooseFile;     // the system's chooser unless replaced (tests replace it)
+    FileChooserFunction chooseFile;     // asks the user for a file; none set counts as cancelled
 
 private:
     bool writeProject (MusicProject& project, const juce::File& file);
