@@ -1,6 +1,5 @@
 #include "audio/AudioEngine.h"
 
-#include "audio/BuiltInTrackSynth.h"
 #include "audio/TransportState.h"
 
 #include <algorithm>
@@ -13,11 +12,6 @@ namespace
     constexpr int kFallbackEvents = 8192;
     constexpr int kMaxRecordedInputs = 64;
     constexpr int kFailureReportIntervalMs = 200;
-
-    bool isDrumTrack (const MusicTrack& track)
-    {
-        return track.role.equalsIgnoreCase ("drums") || track.instrument.midiChannel == 10;
-    }
 }
 
 //==============================================================================
@@ -92,55 +86,6 @@ void AudioEngine::syncTrackStates (const MusicProject& project)
         strip.setReverbParams (track.reverb);
         strip.setDelayParams (track.delay);
     });
-}
-
-void AudioEngine::rebuildTrackProcessors (MusicProject& project)
-{
-    publishSnapshot (project);
-
-    StripList built;
-    for (size_t i = 0; i < project.tracks.size(); ++i)
-    {
-        const auto& track = project.tracks[i];
-        auto strip = std::make_unique<TrackProcessor>();
-        strip->prepareToPlay (sampleRate.load(), deviceBlockSize);
-        strip->setMuted (track.muted);
-        strip->setSoloed (track.solo);
-        strip->setVolume (track.volume);
-        strip->setPan (track.pan);
-        strip->setEQParams (track.eq);
-        strip->setCompParams (track.comp);
-        strip->setReverbParams (track.reverb);
-        strip->setDelayParams (track.delay);
-
-        // Plug-in tracks get the program too: it is what they play while their plug-in is absent.
-        if (track.instrument.kind == "builtin_synth" && isDrumTrack (track))
-            strip->setBuiltInSynthProgram (BuiltInTrackSynth::drumKitProgram);
-        else if (track.instrument.gmProgram >= 0)
-            strip->setBuiltInSynthProgram (track.instrument.gmProgram);
-
-        strip->builtForTrackId = track.id;
-        strip->onRuntimeFallback = [this, index = (int) i] (const juce::String& message)
-        {
-            if (onTrackPluginFallback)
-                onTrackPluginFallback (index, message);
-        };
-        built.push_back (std::move (strip));
-    }
-
-    strips.publish ([&] (StripList& slot, const StripList*) { slot = std::move (built); });
-
-    // The old strips are released and destroyed here, once the audio thread has let go of them.
-    StripList old;
-    strips.clearStaleSlots ([&] (StripList& slot)
-    {
-        for (auto& strip : slot)
-            old.push_back (std::move (strip));
-        slot.clear();
-    });
-
-    for (auto& strip : old)
-        strip->releaseResources();
 }
 
 void AudioEngine::forEachStrip (const std::function<void (TrackProcessor&, int)>& visit) const

@@ -68,9 +68,19 @@ public:
     /** Publishes the song and copies each track's mute, solo, volume, pan and effect settings into
         its existing strip. */
     void syncTrackStates (const MusicProject& project);
-    /** Builds a strip per track (built-in instrument and mix settings) and swaps them in; the old
-        strips are released here once the audio thread has let go of them. */
+    /** Builds a strip per track (mix settings, built-in program, instrument and effect plug-ins),
+        swaps them in, releases the old ones and rebuilds the master effect chain. A live
+        instrument instance of the same track and plug-in moves to the new strip instead of being
+        loaded again. An instrument that cannot be found or loaded makes the track a built-in
+        synthesiser track; effect slot ids may be rewritten to identifier strings. */
     void rebuildTrackProcessors (MusicProject& project);
+    /** Loads the song's master effect slots into the master effect strip (empties it with
+        plug-in hosting off); may rewrite slot ids. */
+    void rebuildMasterFxChain (MusicProject& project);
+    /** Stores the state of every running master effect plug-in in its slot of the song. */
+    void captureMasterFxState (MusicProject& project);
+    /** Makes the track's instrument the built-in synthesiser, with no plug-in, program or state. */
+    static void resetTrackToBuiltinSynth (MusicTrack& track);
 
     /** Only these tracks sound from now on; tracks that stop sounding get all their notes and
         sound stopped. Before the first call every track sounds. */
@@ -145,6 +155,9 @@ private:
     void timerCallback() override;
 
     void publishSnapshot (const MusicProject& project);
+    /** Gives the strip the track's instrument plug-in: a live one carried over from the old
+        strips, else one resolved, loaded and set to the saved state or program. */
+    void loadTrackInstrument (TrackProcessor& strip, MusicTrack& track);
     void prepareBuffers (int numSamples);
     void renderChunk (const float* const* inputs, int numInputChannels, float* const* outputs,
                       int numOutputChannels, int offset, int numSamples);
