@@ -203,12 +203,13 @@ void AudioEngine::loadTrackInstrument (TrackProcessor& strip, MusicTrack& track)
         {
             if (old->builtForTrackId != track.id)
                 continue;
-            if (old->loadedPluginId.equalsIgnoreCase (id) && old->hasInstrumentPlugin())
+            const auto samePlugin = old->loadedPluginId.equalsIgnoreCase (id);
+            if (samePlugin && old->hasInstrumentPlugin())
             {
                 reused = old->takeInstrumentPlugin();
                 return;
             }
-            builtForAnotherPlugin = builtForAnotherPlugin || old->loadedPluginId.isNotEmpty();
+            builtForAnotherPlugin = builtForAnotherPlugin || (! samePlugin && old->loadedPluginId.isNotEmpty());
         }
     });
 
