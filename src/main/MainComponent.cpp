@@ -3,6 +3,7 @@
 #include "app/AppBrand.h"
 #include "app/CrashRecovery.h"
 #include "app/L10n.h"
+#include "app/SettingsFile.h"
 #include "app/Theme.h"
 #include "main/ProjectFileChooser.h"
 
@@ -35,6 +36,9 @@ MainComponent::MainComponent()
     : crashSaveCopy (CrashRecovery::recoveryFile())
 {
     projectManager.chooseFile = ProjectFileChooser::chooseWithSystemDialog;
+    pluginHost.loadPluginList();
+    audioEngine.pluginHost = &pluginHost;
+    audioEngine.pluginHostingEnabled = SettingsFile().getBoolValue ("plugins.hostingEnabled", true);
     sequencer.setTransport (&transport);
     audioEngine.transport = &transport;
     audioEngine.sequencer = &sequencer;
@@ -60,6 +64,7 @@ MainComponent::~MainComponent()
     audioEngine.recorder = nullptr;
     audioEngine.sequencer = nullptr;
     audioEngine.transport = nullptr;
+    audioEngine.pluginHost = nullptr;
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include "audio/AudioRecorder.h"
 #include "audio/MidiEngine.h"
 #include "audio/MidiSequencer.h"
+#include "audio/PluginHost.h"
 #include "audio/TransportState.h"
 #include "model/BackupManager.h"
 #include "model/MusicProject.h"
@@ -33,6 +34,7 @@ public:
     AuthManager& getAuthManager() { return authManager; }
     AudioEngine& getAudioEngine() { return audioEngine; }
     TransportState& getTransport() { return transport; }
+    PluginHost& getPluginHost() { return pluginHost; }
 
     /** Brings everything up to date after the song changed. */
     void projectChanged();
@@ -109,6 +111,7 @@ private:
     ProjectManager projectManager;
     BackupManager backupManager;
     AudioEngine audioEngine;
+    PluginHost pluginHost { true };
     TransportState transport;
     AudioRecorder audioRecorder;
     MidiEngine midiEngine;
