@@ -1,4 +1,4 @@
-// ProjectManager's atomic text writer.
+// ProjectManager's atomic writers.
 #include "model/ProjectManager.h"
 
 #include <atomic>
@@ -105,6 +105,14 @@ namespace
         }
     }
 
+    bool renameIntoPlace (const juce::String& temporaryPath, const juce::File& target)
+    {
+        if (::rename (temporaryPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+            return false;
+        syncFolder (target.getParentDirectory());
+        return true;
+    }
+
     bool replaceAtomically (const juce::File& target, const juce::String& text)
     {
         bool anonymous = false;
@@ -121,15 +129,10 @@ namespace
         bool ok = writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8()) && ::fsync (fd) == 0;
         ok = ok && nameTemporaryFile (fd, anonymous, target, temporaryPath);
         ok = (::close (fd) == 0) && ok;
-        ok = ok && ::rename (temporaryPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
-        if (! ok)
-        {
-            if (temporaryPath.isNotEmpty())
-                ::unlink (temporaryPath.toRawUTF8());
-            return false;
-        }
-        syncFolder (target.getParentDirectory());
-        return true;
+        ok = ok && renameIntoPlace (temporaryPath, target);
+        if (! ok && temporaryPath.isNotEmpty())
+            ::unlink (temporaryPath.toRawUTF8());
+        return ok;
     }
 }
 
@@ -159,4 +162,23 @@ bool ProjectManager::atomicWriteTextFile (const juce::File& file, const juce::St
         return false;
     state->lastWritten = ticket;
     return true;
+}
+
+bool ProjectManager::replaceFileAtomically (const juce::File& finished, const juce::File& target)
+{
+    if (finished == juce::File() || target == juce::File() || target.isDirectory())
+        return false;
+
+    const int fd = ::open (finished.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+
+    // A replaced file keeps its permissions.
+    struct stat existing {};
+    if (::stat (target.getFullPathName().toRawUTF8(), &existing) == 0)
+        ::fchmod (fd, existing.st_mode & 07777);
+
+    const bool synced = ::fsync (fd) == 0;
+    ::close (fd);
+    return synced && renameIntoPlace (finished.getFullPathName(), target);
 }

@@ -67,6 +67,12 @@ public:
     static bool atomicWriteTextFile (const juce::File& file, const juce::String& text);
     static bool atomicWriteTextFile (const juce::File& file, const juce::String& text, WriteTicket ticket);
 
+    /** Moves a finished file over `target` with one rename, so that at any instant the target holds
+        either its old or its new complete content (for files written by other writers, such as
+        exports). The file is flushed to disk first, takes the target's permissions and must lie in
+        the target's folder. False leaves both as they were. Callable from any thread. */
+    static bool replaceFileAtomically (const juce::File& finished, const juce::File& target);
+
     juce::File currentFile;             // the open song's file; none for a song never saved
     juce::String lastError;             // message of the last failed operation
     FileChooserFunction chooseFile;     // asks the user for a file; none set counts as cancelled

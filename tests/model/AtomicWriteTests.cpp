@@ -93,3 +93,27 @@ TEST (AtomicWrite, ConcurrentWritersLeaveOneCompleteText)
     EXPECT_NE (std::find (texts.begin(), texts.end(), target.loadFileAsString()), texts.end());
     EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
 }
+
+TEST (AtomicWrite, AFinishedFileReplacesTheTargetWithTheTargetsPermissions)
+{
+    const auto folder = TestSupport::freshFolder ("atomic-finished");
+    const auto target = folder.getChildFile ("song.wav");
+    const auto finished = folder.getChildFile ("song.wav.part");
+    ASSERT_TRUE (target.replaceWithText ("old"));
+    ::chmod (target.getFullPathName().toRawUTF8(), 0640);
+    ASSERT_TRUE (finished.replaceWithText ("new"));
+
+    ASSERT_TRUE (ProjectManager::replaceFileAtomically (finished, target));
+    EXPECT_EQ (target.loadFileAsString(), "new");
+    EXPECT_EQ (modeOf (target), 0640);
+    EXPECT_FALSE (finished.exists());
+
+    // Neither a missing file nor a folder in the target's place changes anything.
+    EXPECT_FALSE (ProjectManager::replaceFileAtomically (folder.getChildFile ("missing"), target));
+    EXPECT_EQ (target.loadFileAsString(), "new");
+    const auto occupied = folder.getChildFile ("occupied");
+    ASSERT_TRUE (occupied.createDirectory() && finished.replaceWithText ("newer"));
+    EXPECT_FALSE (ProjectManager::replaceFileAtomically (finished, occupied));
+    EXPECT_TRUE (occupied.isDirectory());
+    EXPECT_EQ (finished.loadFileAsString(), "newer");
+}

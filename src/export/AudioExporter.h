@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class MusicProject;
+class PluginHost;
+
+/** Gets the song out as audio: the stereo mix, or one file per track ("stems"), rendered offline
+    on the calling thread from a sanitised copy of the song. Never touches the caller's song, the
+    live engine or its processors. Static operations only.
+
+    Progress callbacks are called on the calling thread with 0..1 (the render reports up to 0.85,
+    the writer the rest). */
+class AudioExporter
+{
+public:
+    /** The options of one export, copied by value into the worker. */
+    struct Settings
+    {
+        enum Format : int { wav = 0, flac = 1, mp3 = 2, aiff = 3, ogg = 4, m4a = 5 };
+
+        Format format = wav;
+        double sampleRate = 44100.0;      // 8000..192000; m4a only 44100 or 48000
+        int bitDepth = 16;                // wav, flac, aiff: 16, 24 or 32
+        int bitrateKbps = 192;            // ogg, m4a: 64..320
+        bool exportStems = false;         // read by the export worker only
+        double maxSeconds = 0.0;          // above 0 caps the render
+        int rangeStartTick = 0;           // the range applies only when start < end
+        int rangeEndTick = 0;
+        /** Set to true by another thread to stop the render and the AAC encoder (they then fail). */
+        std::shared_ptr<std::atomic<bool>> cancelFlag;
+
+        bool isCancelled() const noexcept { return cancelFlag != nullptr && cancelFlag->load(); }
+
+        /** "wav", "flac", "mp3", "aiff", "ogg" or "m4a"; "wav" for a value out of range. */
+        static juce::String extensionFor (Format format);
+        /** True for wav, wave, aiff, aif, flac, ogg, oga, mp3 and m4a (blanks, leading dots and case ignored). */
+        static bool isSupportedExtension (const juce::String& extension);
+        /** The format an extension names, or `fallback` when it names none. */
+        static Format formatForExtension (juce::String extension, Format fallback);
+    };
+
+    /** Renders the mix (mute and solo honoured, master effects and master bus applied), crops it to
+        the range and writes it. On failure `errorOut` receives the message; on success the render's
+        warnings (plug-ins skipped or replaced), empty when there were none. `host` may be null: no
+        plug-ins are loaded then. */
+    static bool exportAudio (const MusicProject& project, const juce::File& outputFile, const Settings& settings,
+                             PluginHost* host, std::function<void (double)> progress, juce::String* errorOut);
+
+    /** Writes every track alone (whatever its mute and solo, without the master stage) into the
+        folder as "NN_name.ext". True only when every stem was written; warnings and errors of all
+        stems are appended to `errorOut`. */
+    static bool exportStems (const MusicProject& project, const juce::File& folder, const Settings& settings,
+                             PluginHost* host, std::function<void (double)> progress, juce::String* errorOut);
+};
+
+/** Empty when the request can be exported, else the message of the first problem. Creates the output
+    file's folder when it is missing. */
+juce::String validateAudioExportRequest (const MusicProject& project, const juce::File& outputFile,
+                                         const AudioExporter::Settings& settings);
+
+/** A name safe as a file name stem: trimmed, "Untitled" when empty, path and shell characters and
+    control blanks turned into "_", runs of spaces reduced to one. */
+juce::String sanitiseFileStem (const juce::String& name);

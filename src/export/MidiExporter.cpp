@@ -1,0 +1,141 @@
+#include "export/MidiExporter.h"
+
+#include "export/ExportFiles.h"
+#include "export/ExportMessages.h"
+#include "model/MusicProject.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+
+namespace
+{
+    using Msg = L10n::ExportMsg;
+
+    struct NoteEdge
+    {
+        juce::int64 tick;
+        bool isOn;
+        int pitch;
+        int velocity;
+    };
+
+    bool hasAnyNote (const MusicProject& project)
+    {
+        return std::any_of (project.tracks.begin(), project.tracks.end(), [] (const MusicTrack& track)
+        {
+            return std::any_of (track.clips.begin(), track.clips.end(), [] (const MusicClip& clip) { return ! clip.notes.empty(); });
+        });
+    }
+
+    juce::MidiMessageSequence conductorTrack (const MusicProject& project)
+    {
+        juce::MidiMessageSequence conductor;
+        conductor.addEvent (juce::MidiMessage::tempoMetaEvent ((int) (60000000.0 / project.tempoBpm)), 0.0);
+        conductor.addEvent (juce::MidiMessage::timeSignatureMetaEvent (std::clamp (project.timeSigNumerator, 1, 16),
+                                                                       std::clamp (project.timeSigDenominator, 1, 32)), 0.0);
+        return conductor;
+    }
+
+    juce::MidiMessageSequence songTrack (const MusicTrack& track)
+    {
+        juce::MidiMessageSequence sequence;
+        const auto& instrument = track.instrument;
+        const int channel = std::clamp (instrument.midiChannel, 1, 16);
+        const auto controller = [&] (int number, int value)
+        {
+            sequence.addEvent (juce::MidiMessage::controllerEvent (channel, number, std::clamp (value, 0, 127)), 0.0);
+        };
+
+        if (instrument.gmBankMsb >= 0)
+            controller (0, std::min (instrument.gmBankMsb, 127));
+        if (instrument.gmBankLsb >= 0)
+            controller (32, std::min (instrument.gmBankLsb, 127));
+        // Channel 10 plays the drum kit: a program change there would pick a kit, not the sound meant.
+        if (instrument.gmProgram >= 0 && instrument.midiChannel != 10)
+            sequence.addEvent (juce::MidiMessage::programChange (channel, std::min (instrument.gmProgram, 127)), 0.0);
+        controller (7, track.midiVolume);
+        controller (10, track.midiPan);
+        controller (11, track.midiExpression);
+
+        std::vector<NoteEdge> edges;
+        for (const auto& clip : track.clips)
+        {
+            if (clip.clipMuted)
+                continue;
+            for (const auto& note : clip.notes)
+            {
+                const auto start = (juce::int64) clip.startTick + note.startTick;
+                const int pitch = std::clamp (note.pitch, 0, 127);
+                edges.push_back ({ start, true, pitch, std::clamp (note.velocity, 1, 127) });
+                edges.push_back ({ start + std::max (1, note.durationTick), false, pitch, 0 });
+            }
+        }
+
+        // A note that ends where the next one of its pitch starts is released first; otherwise the
+        // release would end the new note at once.
+        std::stable_sort (edges.begin(), edges.end(), [] (const NoteEdge& a, const NoteEdge& b)
+        {
+            return a.tick != b.tick ? a.tick < b.tick : (! a.isOn && b.isOn);
+        });
+
+        for (const auto& edge : edges)
+            sequence.addEvent (edge.isOn ? juce::MidiMessage::noteOn (channel, edge.pitch, (juce::uint8) edge.velocity)
+                                         : juce::MidiMessage::noteOff (channel, edge.pitch, (juce::uint8) 0),
+                               (double) edge.tick);
+        sequence.updateMatchedPairs();
+
+        // Inserted after every event already at tick 0.
+        sequence.addEvent (juce::MidiMessage::textMetaEvent (3, track.name), 0.0);
+        return sequence;
+    }
+
+    bool fail (juce::String* errorOut, const juce::String& message)
+    {
+        if (errorOut != nullptr)
+            *errorOut = message;
+        return false;
+    }
+}
+
+bool MidiExporter::exportMidi (const MusicProject& original, const juce::File& outputFile, juce::String* errorOut)
+{
+    const auto project = original.sanitizedCopy();
+
+    if (! hasAnyNote (project))
+        return fail (errorOut, Msg::noMidiNotes());
+    if (outputFile == juce::File())
+        return fail (errorOut, Msg::noMidiOutputFile());
+
+    const auto folder = outputFile.getParentDirectory();
+    if (folder == juce::File())
+        return fail (errorOut, Msg::noMidiParentFolder());
+    if (! folder.isDirectory() && ! folder.createDirectory())
+        return fail (errorOut, Msg::couldNotCreateMidiFolder (folder.getFullPathName()));
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (project.ppq);
+    file.addTrack (conductorTrack (project));
+
+    const bool anySolo = std::any_of (project.tracks.begin(), project.tracks.end(), [] (const MusicTrack& t) { return t.solo; });
+    for (const auto& track : project.tracks)
+        if (! track.muted && (! anySolo || track.solo))
+            file.addTrack (songTrack (track));
+
+    const auto temporary = outputFile.getSiblingFile (ExportFiles::temporaryName (outputFile));
+    bool streamFailed = false;
+    {
+        ExportFiles::CheckedFileStream stream (temporary, streamFailed);
+        if (! stream.openedOk())
+            return fail (errorOut, Msg::couldNotOpenMidiOutput());
+        streamFailed = ! file.writeTo (stream, 1) || streamFailed;
+    }
+    if (streamFailed)
+    {
+        temporary.deleteFile();
+        return fail (errorOut, Msg::failedWriteMidi());
+    }
+
+    juce::String error;
+    return ExportFiles::moveIntoPlace (temporary, outputFile, error) || fail (errorOut, error);
+}

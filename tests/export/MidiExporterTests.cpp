@@ -1,0 +1,269 @@
+#include "export/MidiExporter.h"
+#include "model/MusicProject.h"
+
+#include "audio/SongBuilders.h"
+#include "support/ScopedLanguage.h"
+#include "support/TestSupport.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    struct ReadBack
+    {
+        bool ok = false;
+        int type = -1;
+        juce::MidiFile file;
+    };
+
+    ReadBack readMidi (const juce::File& path)
+    {
+        ReadBack result;
+        juce::FileInputStream in (path);
+        result.ok = in.openedOk() && result.file.readFrom (in, true, &result.type);
+        return result;
+    }
+
+    int tempoMicroseconds (const juce::MidiMessage& m)
+    {
+        const auto* data = m.getMetaEventData();
+        return (data[0] << 16) | (data[1] << 8) | data[2];
+    }
+
+    /** Every event of a track as "tick:description", in file order. */
+    juce::StringArray describe (const juce::MidiMessageSequence& track)
+    {
+        juce::StringArray lines;
+        for (const auto* holder : track)
+        {
+            const auto& m = holder->message;
+            const auto tick = juce::String ((int) m.getTimeStamp()) + ":";
+            if (m.isNoteOn())
+                lines.add (tick + "on " + juce::String (m.getNoteNumber()) + " v" + juce::String (m.getVelocity()) + " ch" + juce::String (m.getChannel()));
+            else if (m.isNoteOff())
+                lines.add (tick + "off " + juce::String (m.getNoteNumber()));
+            else if (m.isController())
+                lines.add (tick + "cc" + juce::String (m.getControllerNumber()) + "=" + juce::String (m.getControllerValue()) + " ch" + juce::String (m.getChannel()));
+            else if (m.isProgramChange())
+                lines.add (tick + "program " + juce::String (m.getProgramChangeNumber()) + " ch" + juce::String (m.getChannel()));
+            else if (m.isTrackNameEvent())
+                lines.add (tick + "name " + m.getTextFromTextMetaEvent());
+        }
+        return lines;
+    }
+
+    MusicProject twoTrackSong()
+    {
+        auto song = SongBuilders::emptySong();
+        song.tempoBpm = 90.0f;
+        song.timeSigNumerator = 7;
+        song.timeSigDenominator = 8;
+
+        auto lead = SongBuilders::track ({ { 60, 0, 240, 96 }, { 64, 480, 240, 80 } });
+        lead.name = "Lead";
+        lead.instrument.midiChannel = 3;
+        lead.instrument.gmProgram = 81;
+        lead.instrument.gmBankMsb = 2;
+        lead.instrument.gmBankLsb = 5;
+        lead.midiVolume = 100;
+        lead.midiPan = 20;
+        lead.midiExpression = 90;
+        song.tracks.push_back (lead);
+
+        auto drums = SongBuilders::track ({ { 36, 0, 120 } }, 960);
+        drums.name = "Drums";
+        drums.instrument.midiChannel = 10;
+        drums.instrument.gmProgram = 25;
+        song.tracks.push_back (drums);
+        return song;
+    }
+}
+
+TEST (MidiExporter, WritesAConductorTrackAndOneTrackPerSongTrack)
+{
+    const auto out = TestSupport::freshFolder ("midi-roundtrip").getChildFile ("song.mid");
+    juce::String error;
+    ASSERT_TRUE (MidiExporter::exportMidi (twoTrackSong(), out, &error)) << error;
+    EXPECT_TRUE (error.isEmpty());
+
+    const auto back = readMidi (out);
+    ASSERT_TRUE (back.ok);
+    EXPECT_EQ (back.type, 1);
+    EXPECT_EQ (back.file.getTimeFormat(), 480);
+    ASSERT_EQ (back.file.getNumTracks(), 3);
+
+    const auto& conductor = *back.file.getTrack (0);
+    ASSERT_GE (conductor.getNumEvents(), 2);   // the reader adds an end-of-track event
+    ASSERT_TRUE (conductor.getEventPointer (0)->message.isTempoMetaEvent());
+    EXPECT_EQ (tempoMicroseconds (conductor.getEventPointer (0)->message), 666666);
+    int numerator = 0, denominator = 0;
+    conductor.getEventPointer (1)->message.getTimeSignatureInfo (numerator, denominator);
+    EXPECT_EQ (numerator, 7);
+    EXPECT_EQ (denominator, 8);
+
+    EXPECT_EQ (describe (*back.file.getTrack (1)),
+               juce::StringArray ({ "0:cc0=2 ch3", "0:cc32=5 ch3", "0:program 81 ch3", "0:cc7=100 ch3", "0:cc10=20 ch3",
+                                    "0:cc11=90 ch3", "0:on 60 v96 ch3", "0:name Lead", "240:off 60", "480:on 64 v80 ch3",
+                                    "720:off 64" }));
+
+    // Channel 10 plays the drum kit: no program change there.
+    EXPECT_EQ (describe (*back.file.getTrack (2)),
+               juce::StringArray ({ "0:cc7=127 ch10", "0:cc10=64 ch10", "0:cc11=127 ch10", "0:name Drums",
+                                    "960:on 36 v100 ch10", "1080:off 36" }));
+}
+
+TEST (MidiExporter, TempoTimeSignatureAndProgramRules)
+{
+    struct Case { float bpm; int numerator; int denominator; int channel; int expectedTempo; int expectedNumerator; bool programChange; };
+    const Case cases[] = {
+        { 120.0f, 4, 4, 9, 500000, 4, true },
+        { 90.0f, 0, 4, 10, 666666, 1, false },
+        { 300.0f, 3, 4, 1, 200000, 3, true },
+        { 20.0f, 32, 16, 16, 3000000, 16, true },
+    };
+    const auto folder = TestSupport::freshFolder ("midi-rules");
+    for (const auto& c : cases)
+    {
+        auto song = SongBuilders::emptySong();
+        song.tempoBpm = c.bpm;
+        song.timeSigNumerator = c.numerator;
+        song.timeSigDenominator = c.denominator;
+        auto track = SongBuilders::track ({ { 60, 0, 480 } });
+        track.instrument.midiChannel = c.channel;
+        track.instrument.gmProgram = 5;
+        song.tracks.push_back (track);
+
+        const auto out = folder.getChildFile ("rules.mid");
+        ASSERT_TRUE (MidiExporter::exportMidi (song, out, nullptr));
+        const auto back = readMidi (out);
+        ASSERT_TRUE (back.ok);
+        EXPECT_EQ (tempoMicroseconds (back.file.getTrack (0)->getEventPointer (0)->message), c.expectedTempo) << c.bpm;
+        int numerator = 0, denominator = 0;
+        back.file.getTrack (0)->getEventPointer (1)->message.getTimeSignatureInfo (numerator, denominator);
+        EXPECT_EQ (numerator, c.expectedNumerator);
+        EXPECT_EQ (describe (*back.file.getTrack (1)).contains ("0:program 5 ch" + juce::String (c.channel)), c.programChange) << c.channel;
+    }
+}
+
+TEST (MidiExporter, BackToBackNotesOfOnePitchKeepTheirLengths)
+{
+    // Listed out of order on purpose: the second note starts where the first ends.
+    auto song = SongBuilders::emptySong();
+    song.tracks.push_back (SongBuilders::track ({ { 62, 480, 480 }, { 62, 0, 480 }, { 62, 960, 240 } }));
+    const auto out = TestSupport::freshFolder ("midi-legato").getChildFile ("legato.mid");
+    ASSERT_TRUE (MidiExporter::exportMidi (song, out, nullptr));
+
+    const auto back = readMidi (out);
+    ASSERT_TRUE (back.ok);
+    const auto& track = *back.file.getTrack (1);
+    std::vector<std::pair<int, int>> notes;   // start, length
+    for (int i = 0; i < track.getNumEvents(); ++i)
+    {
+        const auto* holder = track.getEventPointer (i);
+        if (holder->message.isNoteOn())
+        {
+            ASSERT_NE (holder->noteOffObject, nullptr);
+            notes.emplace_back ((int) holder->message.getTimeStamp(),
+                                (int) (holder->noteOffObject->message.getTimeStamp() - holder->message.getTimeStamp()));
+        }
+    }
+    EXPECT_EQ (notes, (std::vector<std::pair<int, int>> { { 0, 480 }, { 480, 480 }, { 960, 240 } }));
+}
+
+TEST (MidiExporter, MuteAndSoloChooseTheTracksAndMutedClipsKeepOnlyTheSetUp)
+{
+    auto song = SongBuilders::emptySong();
+    for (const char* name : { "A", "B", "C" })
+    {
+        auto track = SongBuilders::track ({ { 60, 0, 480 } });
+        track.name = name;
+        song.tracks.push_back (track);
+    }
+    const auto out = TestSupport::freshFolder ("midi-select").getChildFile ("select.mid");
+
+    struct Case { bool muteA, soloB, soloC, muteC; juce::StringArray names; };
+    const Case cases[] = {
+        { true, false, false, false, { "B", "C" } },
+        { false, true, false, false, { "B" } },
+        { false, true, true, true, { "B" } },
+        { false, false, true, true, {} },
+    };
+    for (const auto& c : cases)
+    {
+        auto variant = song;
+        variant.tracks[0].muted = c.muteA;
+        variant.tracks[1].solo = c.soloB;
+        variant.tracks[2].solo = c.soloC;
+        variant.tracks[2].muted = c.muteC;
+        ASSERT_TRUE (MidiExporter::exportMidi (variant, out, nullptr));
+        const auto back = readMidi (out);
+        ASSERT_TRUE (back.ok);
+        juce::StringArray names;
+        for (int t = 1; t < back.file.getNumTracks(); ++t)
+            for (const auto* holder : *back.file.getTrack (t))
+                if (holder->message.isTrackNameEvent())
+                    names.add (holder->message.getTextFromTextMetaEvent());
+        EXPECT_EQ (names, c.names) << c.names.joinIntoString (",");
+    }
+
+    auto mutedClips = song;
+    for (auto& track : mutedClips.tracks)
+        track.clips[0].clipMuted = true;
+    ASSERT_TRUE (MidiExporter::exportMidi (mutedClips, out, nullptr));
+    const auto back = readMidi (out);
+    ASSERT_EQ (back.file.getNumTracks(), 4);
+    EXPECT_EQ (describe (*back.file.getTrack (1)), juce::StringArray ({ "0:cc7=127 ch1", "0:cc10=64 ch1", "0:cc11=127 ch1", "0:name A" }));
+}
+
+TEST (MidiExporter, ReExportReplacesTheWholeFile)
+{
+    const auto out = TestSupport::freshFolder ("midi-twice").getChildFile ("twice.mid");
+    ASSERT_TRUE (out.replaceWithText (juce::String::repeatedString ("old content ", 10000)));
+
+    ASSERT_TRUE (MidiExporter::exportMidi (twoTrackSong(), out, nullptr));
+    juce::MemoryBlock first;
+    ASSERT_TRUE (out.loadFileAsData (first));
+    ASSERT_TRUE (MidiExporter::exportMidi (twoTrackSong(), out, nullptr));
+    juce::MemoryBlock second;
+    ASSERT_TRUE (out.loadFileAsData (second));
+
+    EXPECT_LT (first.getSize(), 1000u);
+    EXPECT_EQ (first, second);
+    EXPECT_EQ (out.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+TEST (MidiExporter, FailuresExplainThemselvesAndKeepTheOldFile)
+{
+    const ScopedLanguage english (false);
+    const auto folder = TestSupport::freshFolder ("midi-fail");
+    juce::String error;
+
+    auto silent = SongBuilders::emptySong();
+    silent.tracks.push_back (SongBuilders::track ({}));
+    EXPECT_FALSE (MidiExporter::exportMidi (silent, folder.getChildFile ("x.mid"), &error));
+    EXPECT_EQ (error, "There are no MIDI notes to export.");
+
+    EXPECT_FALSE (MidiExporter::exportMidi (twoTrackSong(), juce::File(), &error));
+    EXPECT_EQ (error, "Choose an output file before exporting MIDI.");
+
+    const auto plainFile = folder.getChildFile ("plain");
+    ASSERT_TRUE (plainFile.replaceWithText ("keep"));
+    EXPECT_FALSE (MidiExporter::exportMidi (twoTrackSong(), plainFile.getChildFile ("sub/x.mid"), &error));
+    EXPECT_EQ (error, "Could not create the MIDI export folder:\n" + plainFile.getChildFile ("sub").getFullPathName());
+    EXPECT_FALSE (MidiExporter::exportMidi (twoTrackSong(), plainFile.getChildFile ("x.mid"), &error));
+    EXPECT_EQ (error, "Could not create the MIDI export folder:\n" + plainFile.getFullPathName());
+
+    // A folder stands where the file should go: it is left as it was, and no temporary file remains.
+    const auto occupied = folder.getChildFile ("occupied.mid");
+    ASSERT_TRUE (occupied.getChildFile ("inside.txt").create());
+    EXPECT_FALSE (MidiExporter::exportMidi (twoTrackSong(), occupied, &error));
+    EXPECT_EQ (error, "Could not replace existing output file.");
+    EXPECT_TRUE (occupied.getChildFile ("inside.txt").existsAsFile());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1);
+
+    const ScopedLanguage japanese (true);
+    EXPECT_FALSE (MidiExporter::exportMidi (silent, folder.getChildFile ("x.mid"), &error));
+    EXPECT_EQ (error, juce::String::fromUTF8 ("書き出すMIDIノートがありません。"));
+}
