@@ -11,15 +11,14 @@ AudioClipCache::AudioClipCache()
     formatManager.registerBasicFormats();
 }
 
-std::shared_ptr<const CachedAudioFile> AudioClipCache::decode (const juce::File& file, juce::Time modified)
+std::shared_ptr<CachedAudioFile> AudioClipCache::decodeFile (juce::AudioFormatManager& formats, const juce::File& file)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr)
         return nullptr;
 
     auto entry = std::make_shared<CachedAudioFile>();
     entry->sampleRate = reader->sampleRate;
-    entry->modificationTime = modified;
 
     const auto length = (int) std::clamp<juce::int64> (reader->lengthInSamples, 0, std::numeric_limits<int>::max());
     const auto channels = reader->numChannels == 1 ? 1 : 2;
@@ -53,7 +52,12 @@ void AudioClipCache::refresh (const MusicProject& project)
             const auto modified = file.getLastModificationTime();
             auto entry = get (clip.filePath);
             if (entry == nullptr || entry->modificationTime != modified)
-                entry = decode (file, modified);
+            {
+                auto decoded = decodeFile (formatManager, file);
+                if (decoded != nullptr)
+                    decoded->modificationTime = modified;
+                entry = std::move (decoded);
+            }
 
             if (entry != nullptr)
                 fresh[clip.filePath] = std::move (entry);
@@ -123,41 +127,44 @@ namespace AudioClipMixer
         const auto ppq = transport.getPpq() < 2 ? 1.0 : (double) transport.getPpq();
         const auto samplesPerTick = 60.0 / std::max ((double) transport.getTempoBpm(), 1.0) / ppq * sampleRate;
         const auto blockStart = (startTick + transport.getStartFraction()) * samplesPerTick;
-        const auto blockEnd = blockStart + numSamples;
-        numSamples = std::min (numSamples, buffer.getNumSamples());
 
         for (const auto& clip : clips)
         {
-            const auto clipStart = clip.startTick * samplesPerTick;
-            const auto clipEnd = clipStart + std::max (std::max (clip.lengthTick, 1) * samplesPerTick, 1.0);
-            if (blockStart >= clipEnd || clipStart >= blockEnd)
-                continue;
-
-            const auto first = (int) std::clamp (std::floor (clipStart - blockStart), 0.0, (double) numSamples);
-            const auto last = (int) std::clamp (std::ceil (clipEnd - blockStart), 0.0, (double) numSamples);
-
-            const auto& source = clip.file->buffer;
-            const auto length = source.getNumSamples();
             const auto sourceRate = clip.sourceSampleRate > 1000.0 ? clip.sourceSampleRate
                                   : clip.file->sampleRate > 1000.0 ? clip.file->sampleRate : sampleRate;
-            const auto ratio = sourceRate / sampleRate;
+            mixClip (buffer, clip.file->buffer, sourceRate / sampleRate, clip.startTick * samplesPerTick,
+                     std::max (std::max (clip.lengthTick, 1) * samplesPerTick, 1.0), blockStart, numSamples);
+        }
+    }
 
-            for (int c = 0; c < buffer.getNumChannels(); ++c)
+    void mixClip (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& source, double ratio,
+                  double clipStart, double clipLength, double blockStart, int numSamples)
+    {
+        const auto clipEnd = clipStart + clipLength;
+        const auto blockEnd = blockStart + numSamples;
+        const auto length = source.getNumSamples();
+        if (blockStart >= clipEnd || clipStart >= blockEnd || length < 1 || source.getNumChannels() < 1)
+            return;
+
+        numSamples = std::min (numSamples, buffer.getNumSamples());
+        const auto first = (int) std::clamp (std::floor (clipStart - blockStart), 0.0, (double) numSamples);
+        const auto last = (int) std::clamp (std::ceil (clipEnd - blockStart), 0.0, (double) numSamples);
+
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            const auto* in = source.getReadPointer (std::min (c, source.getNumChannels() - 1));
+            auto* out = buffer.getWritePointer (c);
+
+            for (int i = first; i < last; ++i)
             {
-                const auto* in = source.getReadPointer (std::min (c, source.getNumChannels() - 1));
-                auto* out = buffer.getWritePointer (c);
+                const auto position = (i + blockStart - clipStart) * ratio;
+                if (position < 0.0 || position >= length)
+                    continue;
 
-                for (int i = first; i < last; ++i)
-                {
-                    const auto position = (i + blockStart - clipStart) * ratio;
-                    if (position < 0.0 || position >= length)
-                        continue;
-
-                    const auto i0 = std::clamp ((int) position, 0, length - 1);
-                    const auto i1 = std::min (i0 + 1, length - 1);
-                    const auto t = (float) (position - i0);
-                    out[i] += in[i0] + (in[i1] - in[i0]) * t;
-                }
+                const auto i0 = std::clamp ((int) position, 0, length - 1);
+                const auto i1 = std::min (i0 + 1, length - 1);
+                const auto t = (float) (position - i0);
+                out[i] += in[i0] + (in[i1] - in[i0]) * t;
             }
         }
     }

@@ -37,8 +37,10 @@ public:
         from their decoded files. */
     void backfillSourceInfo (MusicProject& project) const;
 
+    /** Decodes a whole file (no modification time set); null when no reader opens it. */
+    static std::shared_ptr<CachedAudioFile> decodeFile (juce::AudioFormatManager& formats, const juce::File& file);
+
 private:
-    std::shared_ptr<const CachedAudioFile> decode (const juce::File& file, juce::Time modified);
 
     juce::AudioFormatManager formatManager;
     mutable juce::CriticalSection lock;
@@ -64,4 +66,11 @@ namespace AudioClipMixer
         interpolation; nothing while the transport is stopped or the playhead is held. */
     void mixTrack (juce::AudioBuffer<float>& buffer, const std::vector<ClipSource>& clips,
                    const TransportState& transport, int startTick, int numSamples, double sampleRate);
+
+    /** Adds the part of one clip that sounds in a block: the clip plays `source` from its first
+        frame, from clipStart for clipLength frames of the time line (stopping early where the file
+        ends), resampled by `ratio` (source rate over output rate) with linear interpolation; a mono
+        source feeds every channel. The block covers numSamples frames from blockStart. */
+    void mixClip (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& source, double ratio,
+                  double clipStart, double clipLength, double blockStart, int numSamples);
 }

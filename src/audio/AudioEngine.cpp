@@ -79,12 +79,7 @@ void AudioEngine::syncTrackStates (const MusicProject& project)
         const auto& track = project.tracks[(size_t) index];
         strip.setMuted (track.muted);
         strip.setSoloed (track.solo);
-        strip.setVolume (track.volume);
-        strip.setPan (track.pan);
-        strip.setEQParams (track.eq);
-        strip.setCompParams (track.comp);
-        strip.setReverbParams (track.reverb);
-        strip.setDelayParams (track.delay);
+        strip.setMixSettings (track);
     });
 }
 

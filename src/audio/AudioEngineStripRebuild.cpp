@@ -2,7 +2,6 @@
 // reusing live instrument instances, and the master effect chain.
 #include "audio/AudioEngine.h"
 
-#include "audio/BuiltInTrackSynth.h"
 #include "audio/PluginHost.h"
 
 #include <optional>
@@ -23,11 +22,6 @@ namespace
     bool isPluginKind (const juce::String& kind)
     {
         return kind == "vst3" || kind == "vst";
-    }
-
-    bool isDrumTrack (const MusicTrack& track)
-    {
-        return track.role.equalsIgnoreCase ("drums") || track.instrument.midiChannel == 10;
     }
 
     bool namesProgram (const MusicInstrument& instrument)
@@ -136,22 +130,13 @@ void AudioEngine::rebuildTrackProcessors (MusicProject& project)
         strip->prepareToPlay (sampleRate.load(), deviceBlockSize);
         strip->setMuted (track.muted);
         strip->setSoloed (track.solo);
-        strip->setVolume (track.volume);
-        strip->setPan (track.pan);
-        strip->setEQParams (track.eq);
-        strip->setCompParams (track.comp);
-        strip->setReverbParams (track.reverb);
-        strip->setDelayParams (track.delay);
+        strip->setMixSettings (track);
 
         if (hosting && isPluginKind (track.instrument.kind) && track.instrument.pluginId.isNotEmpty())
             loadTrackInstrument (*strip, track);
 
         // Chosen after the plug-in, so a track that fell back plays the built-in program it now has.
-        // Plug-in tracks get the program too: it is what they play while their plug-in is absent.
-        if (track.instrument.kind == "builtin_synth" && isDrumTrack (track))
-            strip->setBuiltInSynthProgram (BuiltInTrackSynth::drumKitProgram);
-        else if (track.instrument.gmProgram >= 0)
-            strip->setBuiltInSynthProgram (track.instrument.gmProgram);
+        strip->setBuiltInSynthProgramFor (track);
 
         if (hosting && ! track.fxChain.empty())
         {

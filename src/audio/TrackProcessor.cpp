@@ -1,6 +1,7 @@
 #include "audio/TrackProcessor.h"
 
 #include "audio/BuiltInTrackSynth.h"
+#include "model/MusicTrack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -511,6 +512,25 @@ void TrackProcessor::setBuiltInSynthProgram (int program)
 {
     builtInProgram.store (program >= BuiltInTrackSynth::drumKitProgram ? BuiltInTrackSynth::drumKitProgram
                                                                         : std::max (0, program));
+}
+
+void TrackProcessor::setMixSettings (const MusicTrack& track)
+{
+    setVolume (track.volume);
+    setPan (track.pan);
+    setEQParams (track.eq);
+    setCompParams (track.comp);
+    setReverbParams (track.reverb);
+    setDelayParams (track.delay);
+}
+
+void TrackProcessor::setBuiltInSynthProgramFor (const MusicTrack& track)
+{
+    const bool drums = track.role.equalsIgnoreCase ("drums") || track.instrument.midiChannel == 10;
+    if (track.instrument.kind == "builtin_synth" && drums)
+        setBuiltInSynthProgram (BuiltInTrackSynth::drumKitProgram);
+    else if (track.instrument.gmProgram >= 0)
+        setBuiltInSynthProgram (track.instrument.gmProgram);
 }
 
 //==============================================================================

@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+struct MusicTrack;
+
 /** The channel strip of one track: its instrument (a hosted plug-in, or the built-in synthesiser)
     and its effects: balance and gain, three-band EQ, compressor, delay, reverb, a chain of effect
     plug-ins, and level meters. The engine also uses one strip alone for the master effect chain.
@@ -77,6 +79,12 @@ public:
     void setDelayParams (const TrackDelayParams& params);
     /** Below 128 a General MIDI program for the built-in synthesiser; 128 and above its drum kit. */
     void setBuiltInSynthProgram (int program);
+    /** Volume, pan, EQ, compressor, reverb and delay as the track sets them. */
+    void setMixSettings (const MusicTrack& track);
+    /** The program the built-in synthesiser plays for the track (also while a plug-in instrument
+        is absent): the drum kit for a built-in drum track (role "drums" or channel 10), else the
+        track's General MIDI program when it has one. */
+    void setBuiltInSynthProgramFor (const MusicTrack& track);
 
     void setMuted (bool shouldMute) noexcept     { muted.store (shouldMute); }
     void setSoloed (bool shouldSolo) noexcept    { soloed.store (shouldSolo); }

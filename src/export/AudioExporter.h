@@ -66,3 +66,8 @@ juce::String validateAudioExportRequest (const MusicProject& project, const juce
 /** A name safe as a file name stem: trimmed, "Untitled" when empty, path and shell characters and
     control blanks turned into "_", runs of spaces reduced to one. */
 juce::String sanitiseFileStem (const juce::String& name);
+
+/** The file name of the stem of the track at 1-based position `number`: the number padded to two
+    digits, "_", the track name reduced to ASCII letters, digits, "-", "_" and spaces (spaces then
+    written as "_"; "Track_<number>" when nothing is left), "." and the extension. */
+juce::String stemFileName (int number, const juce::String& trackName, const juce::String& extension);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "model/MusicTrack.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// Songs and measurements shared by the export tests.
+namespace ExportTestSupport
+{
+    /** A track (volume 1) that plays a steady `level` from a 4-bar audio clip at 120 bpm: which
+        tracks sound in a mix can be read from one sample when each has its own power of two. */
+    MusicTrack steadyTrack (double level, const juce::String& name);
+
+    /** The sum of the steady levels heard at one second, in hundredths. */
+    int hundredthsAtOneSecond (const juce::AudioBuffer<float>& buffer);
+
+    /** The decoded contents of an audio file JUCE reads, with its rate and depth; no channels when unreadable. */
+    juce::AudioBuffer<float> readAudioFile (const juce::File& file, double* sampleRate = nullptr, int* bitsPerSample = nullptr);
+}
