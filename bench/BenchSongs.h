@@ -7,16 +7,16 @@ namespace BenchSongs
 {
     constexpr int numTracks = 16;
 
-    /** Sixteen tracks of four bars: fifteen play three-note chords in eighths over the General MIDI
-        families, the last plays a drum groove. The song loops. */
-    inline MusicProject sixteenTracks()
+    /** Sixteen tracks of `bars` bars at 120 bpm: fifteen play three-note chords in eighths over the
+        General MIDI families, the last plays a drum groove. The song loops. */
+    inline MusicProject sixteenTracks (int bars = 4)
     {
         MusicProject song;
         song.tracks.clear();
         song.tabs.clear();
         song.loopEnabled = true;
         song.loopStartTick = 0;
-        song.loopEndTick = 16 * 480;
+        song.loopEndTick = bars * 4 * 480;
 
         juce::Random random (7);
         for (int t = 0; t < numTracks; ++t)
@@ -24,14 +24,14 @@ namespace BenchSongs
             MusicTrack track;
             track.id = juce::Uuid().toString();
             MusicClip clip;
-            clip.lengthTick = 16 * 480;
+            clip.lengthTick = bars * 4 * 480;
             const bool drums = t == numTracks - 1;
             track.instrument.gmProgram = drums ? -1 : t * 8;
             track.instrument.midiChannel = drums ? 10 : 1;
             track.role = drums ? "drums" : "melody";
             track.volume = 0.25f;
 
-            for (int step = 0; step < 32; ++step)
+            for (int step = 0; step < bars * 8; ++step)
             {
                 const int notesHere = drums ? 2 : 3;
                 for (int n = 0; n < notesHere; ++n)

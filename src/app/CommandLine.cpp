@@ -139,6 +139,11 @@ namespace CommandLine
         return valueOfFirstTokenWithPrefix (commandLine, "--inspect-plugin-ui=");
     }
 
+    juce::String extractExportSmokeTestFolderArg (const juce::String& commandLine)
+    {
+        return valueOfFirstTokenWithPrefix (commandLine, "--export-smoke-test=");
+    }
+
     bool commandLineHasExportSmokeTest (const juce::String& commandLine)
     {
         return hasTokenStartingWith (commandLine, "--export-smoke-test");

@@ -21,6 +21,9 @@ namespace CommandLine
     /** The value of the first "--inspect-plugin-ui=" token (quotes stripped, trimmed), or empty. */
     juce::String extractInspectPluginUiArg (const juce::String& commandLine);
 
+    /** The value of the first "--export-smoke-test=" token (quotes stripped, trimmed), or empty. */
+    juce::String extractExportSmokeTestFolderArg (const juce::String& commandLine);
+
     /** True when a token, outer quotes stripped, starts with "--export-smoke-test" (any letter case). */
     bool commandLineHasExportSmokeTest (const juce::String& commandLine);
 

@@ -7,22 +7,16 @@
 #include "app/CrashLog.h"
 #include "app/CrashRecovery.h"
 #include "app/DesktopIntegration.h"
+#include "app/ExportSmokeTest.h"
 #include "app/InstanceHandover.h"
 #include "app/JapaneseLookAndFeel.h"
 #include "app/MainWindow.h"
 #include "app/PluginProbes.h"
 #include "app/ProjectSmokeTest.h"
 
-#include <iostream>
-
 namespace
 {
     constexpr juce::int64 kLogSizeLimit = 1048576;
-
-    void printLine (const juce::String& text)
-    {
-        std::cout << text << std::endl;
-    }
 }
 
 KestrelmoorApp::KestrelmoorApp() = default;
@@ -112,9 +106,9 @@ bool KestrelmoorApp::runHeadlessMode (const juce::String& commandLine)
     if (mode == Mode::none)
         return false;
 
-    if (mode == Mode::projectSmokeTest)
+    if (mode == Mode::projectSmokeTest || mode == Mode::exportSmokeTest)
     {
-        setApplicationReturnValue (ProjectSmokeTest::run());
+        setApplicationReturnValue (mode == Mode::projectSmokeTest ? ProjectSmokeTest::run() : runExportSmokeTest (commandLine));
         quit();
         return true;
     }
@@ -126,20 +120,12 @@ bool KestrelmoorApp::runHeadlessMode (const juce::String& commandLine)
         return true;
     }
 
-    if (mode == Mode::inspectPluginUi)
+    // The editor probe: on success its window runs alone and the probe quits after its time.
+    if (! PluginProbes::startEditor (CommandLine::extractInspectPluginUiArg (commandLine)))
     {
-        // On success the probe's window runs alone and the probe quits after its time.
-        if (! PluginProbes::startEditor (CommandLine::extractInspectPluginUiArg (commandLine)))
-        {
-            setApplicationReturnValue (1);
-            quit();
-        }
-        return true;
+        setApplicationReturnValue (1);
+        quit();
     }
-
-    printLine ("export-smoke-test: not available in this build");
-    setApplicationReturnValue (1);
-    quit();
     return true;
 }
 

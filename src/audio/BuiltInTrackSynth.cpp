@@ -104,7 +104,6 @@ void BuiltInTrackSynthVoice::startMelodic (double frequency)
         partialTurnCos[(size_t) i] = std::cos (increment);
     }
 
-    partialCount = preset.count;
     outputGain = preset.gain;
 
     const auto keyTracking = std::clamp (1.0 + (note - 60) * 0.008, 0.5, 2.0);
@@ -207,20 +206,36 @@ bool BuiltInTrackSynthVoice::stepEnvelope()
     return true;
 }
 
-double BuiltInTrackSynthVoice::nextMelodicValue()
+int BuiltInTrackSynthVoice::renderMelodic (float* out, int numSamples)
 {
-    double value = 0.0;
-    for (size_t i = 0; i < (size_t) std::min (partialCount, numPartials); ++i)
+    // The partials' state stays in registers for the chunk. Every partial is turned, without a
+    // branch: an unused one has level 0 and a turn by zero (sine 0, cosine 1), which leaves it
+    // exactly where it is.
+    auto sines = partialSin, cosines = partialCos;
+    int produced = 0;
+    for (; produced < numSamples && stepEnvelope(); ++produced)
     {
-        if (partialInc[i] == 0.0)
-            continue;
-
-        const auto s = partialSin[i], c = partialCos[i];
-        value += s * partialAmp[i];
-        partialSin[i] = s * partialTurnCos[i] + c * partialTurnSin[i];
-        partialCos[i] = c * partialTurnCos[i] - s * partialTurnSin[i];
+        double value = 0.0;
+        for (size_t i = 0; i < (size_t) numPartials; ++i)
+        {
+            const auto s = sines[i], c = cosines[i];
+            value += s * partialAmp[i];
+            sines[i] = s * partialTurnCos[i] + c * partialTurnSin[i];
+            cosines[i] = c * partialTurnCos[i] - s * partialTurnSin[i];
+        }
+        out[produced] = static_cast<float> (value * level * velocity * outputGain);
     }
-    return value;
+    partialSin = sines;
+    partialCos = cosines;
+    return produced;
+}
+
+int BuiltInTrackSynthVoice::renderDrum (float* out, int numSamples)
+{
+    int produced = 0;
+    for (; produced < numSamples && stepEnvelope(); ++produced)
+        out[produced] = static_cast<float> (nextDrumValue() * level * velocity * outputGain);
+    return produced;
 }
 
 void BuiltInTrackSynthVoice::keepPhasesOnTheCircle()
@@ -259,18 +274,19 @@ void BuiltInTrackSynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, 
     if (stage == idle || numSamples <= 0)
         return;
 
-    const auto numChannels = buffer.getNumChannels();
-
-    for (int sample = startSample; sample < startSample + numSamples; ++sample)
+    // The voice is mono: it is rendered in chunks into a local buffer and added to every channel.
+    std::array<float, 256> mono;
+    for (int done = 0; done < numSamples;)
     {
-        if (! stepEnvelope())
+        const auto chunk = std::min ((int) mono.size(), numSamples - done);
+        const auto produced = drumMode ? renderDrum (mono.data(), chunk) : renderMelodic (mono.data(), chunk);
+
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            buffer.addFrom (channel, startSample + done, mono.data(), produced);
+
+        done += produced;
+        if (produced < chunk)
             break;
-
-        const auto value = drumMode ? nextDrumValue() : nextMelodicValue();
-        const auto out = static_cast<float> (value * level * velocity * outputGain);
-
-        for (int channel = 0; channel < numChannels; ++channel)
-            buffer.addSample (channel, sample, out);
     }
 
     if (! drumMode)

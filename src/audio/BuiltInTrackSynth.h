@@ -41,7 +41,9 @@ private:
     void endVoice();
     /** One envelope step; false when the release has ended the note. */
     bool stepEnvelope();
-    double nextMelodicValue();
+    /** Up to numSamples samples of the voice into out; fewer when the note ends. */
+    int renderMelodic (float* out, int numSamples);
+    int renderDrum (float* out, int numSamples);
     /** Rounding moves the turned points off the unit circle over time: put them back. */
     void keepPhasesOnTheCircle();
     double nextDrumValue();
@@ -56,7 +58,6 @@ private:
     int program = 0;
     int note = 60;
     bool drumMode = false;
-    int partialCount = 4;
     std::array<double, numPartials> partialAmp { 0.5, 0.22, 0.1, 0.06, 0.03, 0.015 };
     // Each partial's phase is kept as a point on the unit circle and turned by its increment
     // every sample: the same sine as sin(phase), at a fraction of the cost.

@@ -61,6 +61,8 @@ TEST (CommandLine, InspectValuesAreTakenAsTypedFromTheirOwnSwitch)
     EXPECT_EQ (CommandLine::extractInspectPluginUiArg ("--inspect-plugin=Report --inspect-plugin-ui=EditorX"), "EditorX");
     EXPECT_EQ (CommandLine::extractInspectPluginArg ("--inspect-plugin=a=b"), "a=b");
     EXPECT_EQ (CommandLine::extractInspectPluginArg ("--inspect-plugin-ui=only"), "");
+    EXPECT_EQ (CommandLine::extractExportSmokeTestFolderArg ("--Export-Smoke-Test=\"/tmp/my smoke\""), "/tmp/my smoke");
+    EXPECT_EQ (CommandLine::extractExportSmokeTestFolderArg ("--export-smoke-test"), "");
 }
 
 TEST (CommandLine, SignInTokensComeFromSwitchesAndSignInUrls)

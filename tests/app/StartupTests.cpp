@@ -24,7 +24,10 @@ TEST (Startup, LogIsCutToOneMebibyteOnALineBoundaryAndOpensWithTheFirstMessage)
     EXPECT_LE (log.getSize(), 1048576 + 4096);
     EXPECT_TRUE (text.trimStart().startsWith (line));
     EXPECT_TRUE (text.contains ("Brindlestave Log"));
-    EXPECT_TRUE (text.trimEnd().endsWith ("=== Application starting ==="));
+    // This run's part of the log opens with the first message (the self-check's report follows it).
+    const auto thisRun = text.fromLastOccurrenceOf ("Brindlestave Log", false, false);
+    EXPECT_TRUE (thisRun.fromFirstOccurrenceOf ("Log started: ", false, false).fromFirstOccurrenceOf ("\n", false, false)
+                     .trimStart().startsWith ("=== Application starting ===")) << thisRun;
 }
 
 TEST (Startup, WindowedProgramStartsAndASecondLaunchHandsOverItsCommandLine)
