@@ -177,35 +177,6 @@ namespace
                       " wrote=" + yesNo (wrote) + " tracks=" + juce::String (tracks) + " noteOns=" + juce::String (noteOns) + errorPart (error));
     }
 
-    /** The export song plus a second track; tab 0 holds both, tab 1 the second. */
-    MusicProject makeStemsProject()
-    {
-        auto project = SmokeTestSongs::makeExportSmokeProject();
-        const auto ppq = project.ppq;
-
-        MusicTrack track;
-        track.id = "smoke-track-2";
-        track.name = "Export Smoke 2";
-        track.role = "harmony";
-        track.instrument.kind = "builtin_synth";
-        track.volume = 0.8f;
-
-        MusicClip clip;
-        clip.id = "smoke-clip-2";
-        clip.name = "Smoke Clip 2";
-        clip.startTick = 0;
-        clip.lengthTick = 4 * ppq;
-        const int pitches[] = { 62, 66, 69, 74 };
-        for (int i = 0; i < 4; ++i)
-            clip.notes.push_back ({ "smoke-note-t2-" + juce::String (i + 1), pitches[i], i * ppq, ppq / 2, 90 });
-        track.clips.push_back (std::move (clip));
-        project.tracks.push_back (std::move (track));
-
-        project.tabs[0].trackIndices = { 0, 1 };
-        project.tabs.push_back ({ "smoke-tab-2", "Smoke Tab 2", { 1 } });
-        return project;
-    }
-
     /** The tracks of one tab, in the tab's order, as a song of their own with one tab. */
     MusicProject tabOnly (const MusicProject& source, const ProjectTab& tab)
     {
@@ -225,7 +196,7 @@ namespace
 
     void checkStems (Report& report, const juce::File& folder)
     {
-        const auto song = makeStemsProject();
+        const auto song = SmokeTestSongs::makeExportStemsProject();
         for (size_t t = 0; t < song.tabs.size(); ++t)
         {
             const auto tabSong = tabOnly (song, song.tabs[t]);

@@ -1,5 +1,44 @@
 #include "app/SmokeTestSongs.h"
 
+#include <array>
+
+namespace
+{
+    struct QuarterNoteTrackSpec
+    {
+        const char* id;
+        const char* name;
+        const char* role;
+        float volume;
+        const char* clipId;
+        const char* clipName;
+        const char* notePrefix;
+        std::array<int, 4> pitches;
+        int velocity;
+    };
+
+    /** A built-in-synthesiser track with one 4-quarter clip of four eighth-long notes on the beats. */
+    MusicTrack quarterNoteTrack (const QuarterNoteTrackSpec& spec, int ppq)
+    {
+        MusicTrack track;
+        track.id = spec.id;
+        track.name = spec.name;
+        track.role = spec.role;
+        track.instrument.kind = "builtin_synth";
+        track.volume = spec.volume;
+
+        MusicClip clip;
+        clip.id = spec.clipId;
+        clip.name = spec.clipName;
+        clip.startTick = 0;
+        clip.lengthTick = 4 * ppq;
+        for (int i = 0; i < 4; ++i)
+            clip.notes.push_back ({ spec.notePrefix + juce::String (i + 1), spec.pitches[(size_t) i], i * ppq, ppq / 2, spec.velocity });
+        track.clips.push_back (std::move (clip));
+        return track;
+    }
+}
+
 namespace SmokeTestSongs
 {
     MusicProject makeExportSmokeProject()
@@ -10,28 +49,21 @@ namespace SmokeTestSongs
         project.ppq = 480;
         project.tempoBpm = 120.0f;
         project.masterVolume = 0.8f;
-        const auto ppq = project.ppq;
 
-        MusicTrack track;
-        track.id = "smoke-track-1";
-        track.name = "Export Smoke";
-        track.role = "melody";
-        track.instrument.kind = "builtin_synth";
-        track.volume = 0.85f;
-
-        MusicClip clip;
-        clip.id = "smoke-clip-1";
-        clip.name = "Smoke Clip";
-        clip.startTick = 0;
-        clip.lengthTick = 4 * ppq;
-        const int pitches[] = { 60, 64, 67, 72 };
-        for (int i = 0; i < 4; ++i)
-            clip.notes.push_back ({ "smoke-note-" + juce::String (i + 1), pitches[i], i * ppq, ppq / 2, 96 });
-        track.clips.push_back (std::move (clip));
-        project.tracks.push_back (std::move (track));
-
+        project.tracks.push_back (quarterNoteTrack ({ "smoke-track-1", "Export Smoke", "melody", 0.85f, "smoke-clip-1", "Smoke Clip",
+                                                      "smoke-note-", { 60, 64, 67, 72 }, 96 }, project.ppq));
         project.tabs.push_back ({ "smoke-tab", "Smoke", { 0 } });
         project.activeTabIndex = 0;
+        return project;
+    }
+
+    MusicProject makeExportStemsProject()
+    {
+        auto project = makeExportSmokeProject();
+        project.tracks.push_back (quarterNoteTrack ({ "smoke-track-2", "Export Smoke 2", "harmony", 0.8f, "smoke-clip-2", "Smoke Clip 2",
+                                                      "smoke-note-t2-", { 62, 66, 69, 74 }, 90 }, project.ppq));
+        project.tabs[0].trackIndices = { 0, 1 };
+        project.tabs.push_back ({ "smoke-tab-2", "Smoke Tab 2", { 1 } });
         return project;
     }
 

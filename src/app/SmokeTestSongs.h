@@ -8,6 +8,9 @@ namespace SmokeTestSongs
     /** One melody track of four quarter notes (C E G C) in one clip, one tab. */
     MusicProject makeExportSmokeProject();
 
+    /** The export song plus a second melody track; tab 0 holds both tracks, tab 1 the second. */
+    MusicProject makeExportStemsProject();
+
     /** The export song plus a drum track with its own tab, EQ and compressor settings. */
     MusicProject makeProjectSmokeProject();
 }

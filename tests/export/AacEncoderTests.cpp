@@ -16,17 +16,6 @@ namespace
 {
     using Settings = AudioExporter::Settings;
 
-    juce::AudioBuffer<float> testSignal (int frames, double rate)
-    {
-        juce::AudioBuffer<float> buffer (2, frames);
-        for (int i = 0; i < frames; ++i)
-        {
-            buffer.setSample (0, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 441.0 * i / rate));
-            buffer.setSample (1, i, 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / rate));
-        }
-        return buffer;
-    }
-
     Settings aacAt (double rate, int kbps)
     {
         Settings settings;
@@ -70,7 +59,7 @@ TEST (AacEncoder, AnM4aDecodesBackToTheSameSound)
         const auto file = folder.getChildFile ("song.m4a");
         std::vector<double> progress;
         juce::String error;
-        ASSERT_TRUE (writeBuffer (testSignal ((int) rate, rate), file, aacAt (rate, 128),
+        ASSERT_TRUE (writeBuffer (ExportTestSupport::testSignal ((int) rate, rate), file, aacAt (rate, 128),
                                   [&] (double p) { progress.push_back (p); }, 0.85, 1.0, &error)) << error;
         EXPECT_EQ (progress, (std::vector<double> { 0.85, 1.0 }));
         EXPECT_GT (file.getSize(), 1024);
@@ -104,7 +93,7 @@ TEST (AacEncoder, TheEncoderGetsATemporaryWavAndItsResultIsMovedIntoPlace)
     ASSERT_TRUE (file.replaceWithText ("previous export"));
 
     juce::String error;
-    ASSERT_TRUE (writeBuffer (testSignal (1000, 44100.0), file, aacAt (44100.0, 128), {}, 0.85, 1.0, &error)) << error;
+    ASSERT_TRUE (writeBuffer (ExportTestSupport::testSignal (1000, 44100.0), file, aacAt (44100.0, 128), {}, 0.85, 1.0, &error)) << error;
     EXPECT_EQ (file.loadFileAsString(), "encoded\n");
 
     juce::StringArray arguments;
@@ -137,7 +126,7 @@ TEST (AacEncoder, EncoderFailuresNameTheToolAndKeepTheOldFile)
         const FakeEncoder encoder (c.script);
         const ScopedLanguage english (false);
         juce::String error;
-        EXPECT_FALSE (writeBuffer (testSignal (1000, 48000.0), file, aacAt (48000.0, 192), {}, 0.85, 1.0, &error)) << c.name;
+        EXPECT_FALSE (writeBuffer (ExportTestSupport::testSignal (1000, 48000.0), file, aacAt (48000.0, 192), {}, 0.85, 1.0, &error)) << c.name;
         EXPECT_EQ (error, c.expected != nullptr ? juce::String (c.expected)
                                                 : "ffmpeg failed: " + longText.substring (0, 240) + "...") << c.name;
         EXPECT_EQ (file.loadFileAsString(), "previous export");
@@ -147,7 +136,7 @@ TEST (AacEncoder, EncoderFailuresNameTheToolAndKeepTheOldFile)
     const TestSupport::ScopedEnvironmentVariable noEncoder ("PATH", folder.getFullPathName());
     const ScopedLanguage japanese (true);
     juce::String error;
-    EXPECT_FALSE (writeBuffer (testSignal (1000, 48000.0), file, aacAt (48000.0, 192), {}, 0.85, 1.0, &error));
+    EXPECT_FALSE (writeBuffer (ExportTestSupport::testSignal (1000, 48000.0), file, aacAt (48000.0, 192), {}, 0.85, 1.0, &error));
     EXPECT_EQ (error, juce::String::fromUTF8 ("ffmpeg失敗: ffmpegを起動できませんでした。"));
     EXPECT_EQ (filesIn (folder), juce::StringArray ({ "song.m4a" }));
 }
@@ -170,7 +159,7 @@ TEST (AacEncoder, CancellingKillsTheEncoderAndLeavesNoTrace)
 
     juce::String error;
     const auto started = juce::Time::getMillisecondCounter();
-    EXPECT_FALSE (writeBuffer (testSignal (44100, 44100.0), file, settings, {}, 0.85, 1.0, &error));
+    EXPECT_FALSE (writeBuffer (ExportTestSupport::testSignal (44100, 44100.0), file, settings, {}, 0.85, 1.0, &error));
     const auto elapsed = juce::Time::getMillisecondCounter() - started;
     canceller.join();
 
@@ -185,7 +174,7 @@ TEST (AacEncoder, CancellingKillsTheEncoderAndLeavesNoTrace)
 
     // A cancel before the encoder starts writes nothing at all.
     juce::String early;
-    EXPECT_FALSE (writeBuffer (testSignal (44100, 44100.0), file, settings, {}, 0.85, 1.0, &early));
+    EXPECT_FALSE (writeBuffer (ExportTestSupport::testSignal (44100, 44100.0), file, settings, {}, 0.85, 1.0, &early));
     EXPECT_TRUE (early.isEmpty());
     EXPECT_EQ (filesIn (folder), juce::StringArray ({ "song.m4a" }));
 }

@@ -18,18 +18,6 @@ namespace
 {
     using Settings = AudioExporter::Settings;
 
-    /** Left: a 441 Hz sine at 0.5; right: a 1 kHz sine at 0.25. */
-    juce::AudioBuffer<float> testSignal (int frames, double rate)
-    {
-        juce::AudioBuffer<float> buffer (2, frames);
-        for (int i = 0; i < frames; ++i)
-        {
-            buffer.setSample (0, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 441.0 * i / rate));
-            buffer.setSample (1, i, 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / rate));
-        }
-        return buffer;
-    }
-
     float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
     {
         float worst = 0.0f;
@@ -74,7 +62,7 @@ TEST (AudioFileWriter, EveryLosslessFormatAndDepthReadsBackAsWritten)
     const auto folder = TestSupport::freshFolder ("lossless");
     for (const double rate : { 44100.0, 96000.0 })
     {
-        const auto signal = testSignal (20000, rate);   // more than two 8192-frame chunks
+        const auto signal = ExportTestSupport::testSignal (20000, rate);   // more than two 8192-frame chunks
         for (const auto& c : cases)
         {
             const auto file = folder.getChildFile ("out." + juce::String (c.extension));
@@ -116,7 +104,7 @@ TEST (AudioFileWriter, OggKeepsLengthAndToneAndFollowsTheBitrate)
         previousSize = file.getSize();
     }
 
-    const auto signal = testSignal (48000, 48000.0);
+    const auto signal = ExportTestSupport::testSignal (48000, 48000.0);
     const auto file = folder.getChildFile ("tone.ogg");
     juce::String error;
     ASSERT_TRUE (writeBuffer (signal, file, settingsFor (Settings::ogg), {}, 0.85, 1.0, &error)) << error;
@@ -144,7 +132,7 @@ TEST (AudioFileWriter, RefusedFormatsLeaveNothingBehindAndKeepTheOldFile)
 {
     const ScopedLanguage english (false);
     const auto folder = TestSupport::freshFolder ("refused");
-    const auto signal = testSignal (1000, 44100.0);
+    const auto signal = ExportTestSupport::testSignal (1000, 44100.0);
 
     struct Case { Settings::Format format; int bits; const char* name; const char* expected; };
     const Case cases[] = {
@@ -195,7 +183,7 @@ TEST (AudioFileWriter, TheOldFileStaysUntilTheNewOneIsComplete)
     };
 
     juce::String error;
-    ASSERT_TRUE (writeBuffer (testSignal (30000, 44100.0), file, settingsFor (Settings::wav, 44100.0), progress, 0.85, 1.0, &error));
+    ASSERT_TRUE (writeBuffer (ExportTestSupport::testSignal (30000, 44100.0), file, settingsFor (Settings::wav, 44100.0), progress, 0.85, 1.0, &error));
     EXPECT_TRUE (oldFileSeenWhileWriting);
     ASSERT_EQ (temporaries.size(), 1);
     EXPECT_TRUE (temporaries[0].startsWith ("Song.wav.tmp-")) << temporaries[0];
@@ -224,7 +212,7 @@ TEST (AudioFileWriter, AFullDiskFailsTheExportAndKeepsTheOldFile)
     ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &small), 0);
 
     juce::String error;
-    const bool written = writeBuffer (testSignal (48000, 48000.0), file, settingsFor (Settings::wav), {}, 0.85, 1.0, &error);
+    const bool written = writeBuffer (ExportTestSupport::testSignal (48000, 48000.0), file, settingsFor (Settings::wav), {}, 0.85, 1.0, &error);
 
     ::setrlimit (RLIMIT_FSIZE, &previous);
     std::signal (SIGXFSZ, previousHandler);

@@ -22,6 +22,17 @@ namespace ExportTestSupport
         return (int) std::lround (buffer.getSample (0, 44100) * 100.0f);
     }
 
+    juce::AudioBuffer<float> testSignal (int frames, double rate)
+    {
+        juce::AudioBuffer<float> buffer (2, frames);
+        for (int i = 0; i < frames; ++i)
+        {
+            buffer.setSample (0, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 441.0 * i / rate));
+            buffer.setSample (1, i, 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / rate));
+        }
+        return buffer;
+    }
+
     juce::AudioBuffer<float> readAudioFile (const juce::File& file, double* sampleRate, int* bitsPerSample)
     {
         juce::AudioFormatManager formats;

@@ -14,6 +14,9 @@ namespace ExportTestSupport
     /** The sum of the steady levels heard at one second, in hundredths. */
     int hundredthsAtOneSecond (const juce::AudioBuffer<float>& buffer);
 
+    /** Test tones: left a 441 Hz sine at 0.5, right a 1 kHz sine at 0.25. */
+    juce::AudioBuffer<float> testSignal (int frames, double rate);
+
     /** The decoded contents of an audio file JUCE reads, with its rate and depth; no channels when unreadable. */
     juce::AudioBuffer<float> readAudioFile (const juce::File& file, double* sampleRate = nullptr, int* bitsPerSample = nullptr);
 }
