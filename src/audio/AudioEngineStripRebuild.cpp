@@ -2,6 +2,7 @@
 // reusing live instrument instances, and the master effect chain.
 #include "audio/AudioEngine.h"
 
+#include "audio/EffectSlotLoad.h"
 #include "audio/PluginHost.h"
 
 #include <optional>
@@ -58,47 +59,31 @@ namespace
     LoadedChain loadEffectSlots (PluginHost& host, std::vector<TrackFxSlot>& slots, double sampleRate, int blockSize,
                                  const std::optional<juce::String>& trackName)
     {
+        using Outcome = EffectSlotLoad::Outcome;
         LoadedChain chain;
         for (size_t i = 0; i < slots.size(); ++i)
         {
             auto& slot = slots[i];
-            const auto failure = (trackName.has_value() ? "Failed to load FX plugin for track '" + *trackName + "'"
-                                                        : juce::String ("Failed to load master FX plugin"))
-                               + " in slot " + juce::String ((int) i);
-            std::unique_ptr<juce::AudioPluginInstance> instance;
-            try
-            {
-                juce::PluginDescription description;
-                if (! host.resolvePluginDescription (slot.pluginId, description, {}) || description.isInstrument)
-                {
-                    log (trackName.has_value()
-                             ? "FX plugin not found for track '" + *trackName + "' (pluginId: " + slot.pluginId + ")."
-                             : "Master FX plugin not found (pluginId: " + slot.pluginId + ").");
-                }
-                else
-                {
-                    const auto identifier = description.createIdentifierString().trim();
-                    if (identifier.isNotEmpty())
-                        slot.pluginId = identifier;
+            auto loaded = EffectSlotLoad::load (host, slot, sampleRate, blockSize);
+            if (loaded.identifier.isNotEmpty())
+                slot.pluginId = loaded.identifier;
 
-                    juce::String error;
-                    instance = host.loadPlugin (description, sampleRate, blockSize, error);
-                    if (instance != nullptr && slot.state.getSize() > 0)
-                        instance->setStateInformation (slot.state.getData(), (int) slot.state.getSize());
-                }
-            }
-            catch (const std::exception& e)
+            if (loaded.outcome == Outcome::notFound)
             {
-                instance.reset();
-                log (failure + ": " + e.what());
+                log (trackName.has_value()
+                         ? "FX plugin not found for track '" + *trackName + "' (pluginId: " + slot.pluginId + ")."
+                         : "Master FX plugin not found (pluginId: " + slot.pluginId + ").");
             }
-            catch (...)
+            else if (loaded.outcome == Outcome::stateNotRestored || loaded.outcome == Outcome::threw)
             {
-                instance.reset();
-                log (failure + " (unknown error).");
+                loaded.instance.reset();
+                log ((trackName.has_value() ? "Failed to load FX plugin for track '" + *trackName + "'"
+                                            : juce::String ("Failed to load master FX plugin"))
+                     + " in slot " + juce::String ((int) i)
+                     + (loaded.detail.isNotEmpty() ? ": " + loaded.detail : juce::String (" (unknown error).")));
             }
 
-            chain.plugins.push_back (std::move (instance));
+            chain.plugins.push_back (std::move (loaded.instance));
             chain.bypass.push_back (slot.bypass);
         }
         return chain;
@@ -212,27 +197,12 @@ void AudioEngine::loadTrackInstrument (TrackProcessor& strip, MusicTrack& track)
 
         // Only an instrument can play the track: an effect named here counts as not found.
         juce::PluginDescription description;
-        auto found = pluginHost->findKnownPluginDescription (id, description) && description.isInstrument;
-        if (! found && juce::File::isAbsolutePath (id))
+        bool scannedFile = false;
+        const auto found = pluginHost->resolveInstrumentDescription (id, instrument.kind, description, scannedFile);
+        if (scannedFile)
         {
-            try
-            {
-                for (const auto& candidate : pluginHost->resolvePluginDescriptionsFromFile (id, instrument.kind))
-                {
-                    if (candidate.isInstrument)
-                    {
-                        description = candidate;
-                        const auto identifier = candidate.createIdentifierString().trim();
-                        instrument.pluginId = identifier.isNotEmpty() ? identifier : candidate.fileOrIdentifier;
-                        found = true;
-                        break;
-                    }
-                }
-            }
-            catch (...)
-            {
-                log ("Failed to resolve plugin file for track '" + track.name + "': " + id);
-            }
+            const auto identifier = description.createIdentifierString().trim();
+            instrument.pluginId = identifier.isNotEmpty() ? identifier : description.fileOrIdentifier;
         }
 
         if (! found)

@@ -81,6 +81,8 @@ void PluginHost::loadPluginList()
 
 void PluginHost::savePluginList()
 {
+    if (! writesListFile)
+        return;
     if (const auto xml = knownPluginList.createXml())
         ProjectManager::atomicWriteTextFile (getPluginListFile(), xml->toString());
 }

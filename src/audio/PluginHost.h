@@ -75,6 +75,9 @@ public:
 
     juce::AudioPluginFormatManager formatManager;
     juce::KnownPluginList knownPluginList;
+    /** False for a host that must never write the list file (an export's own host, which works
+        on a copy of the list on another thread): its saves then do nothing. */
+    bool writesListFile = true;
 
     //==========================================================================
     // Known list and folder scans.
@@ -129,6 +132,13 @@ public:
         formatHint names (part of) a format to try first; usually empty. */
     bool resolvePluginDescription (const juce::String& identifier, juce::PluginDescription& out,
                                    const juce::String& formatHint);
+
+    /** The instrument an identifier names: a known instrument found as findKnownPluginDescription
+        finds one, else the first instrument found by scanning an absolute path (formats whose
+        names contain formatHint first), which sets scannedFile. False when there is none (an
+        effect counts as none); never throws. */
+    bool resolveInstrumentDescription (const juce::String& identifier, const juce::String& formatHint,
+                                       juce::PluginDescription& out, bool& scannedFile);
 
     /** Scans one plug-in file into the known list with the formats whose names contain
         formatName tried first; the descriptions found, in order. Saves the list file. */

@@ -115,6 +115,39 @@ bool PluginHost::resolvePluginDescription (const juce::String& identifier, juce:
     return true;
 }
 
+bool PluginHost::resolveInstrumentDescription (const juce::String& identifier, const juce::String& formatHint,
+                                               juce::PluginDescription& out, bool& scannedFile)
+{
+    scannedFile = false;
+    const auto key = identifier.trim();
+    juce::PluginDescription known;
+    if (findKnownPluginDescription (key, known) && known.isInstrument)
+    {
+        out = known;
+        return true;
+    }
+    if (! juce::File::isAbsolutePath (key))
+        return false;
+
+    try
+    {
+        for (const auto& candidate : resolvePluginDescriptionsFromFile (key, formatHint))
+        {
+            if (candidate.isInstrument)
+            {
+                out = candidate;
+                scannedFile = true;
+                return true;
+            }
+        }
+    }
+    catch (...)
+    {
+        juce::Logger::writeToLog ("Failed to resolve plugin file: " + key);
+    }
+    return false;
+}
+
 juce::Array<juce::PluginDescription> PluginHost::resolvePluginDescriptionsFromFile (const juce::String& filePath,
                                                                                     const juce::String& formatName)
 {

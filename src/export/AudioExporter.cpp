@@ -1,5 +1,6 @@
 #include "export/AudioExporter.h"
 
+#include "audio/PluginHost.h"
 #include "export/AudioFileWriter.h"
 #include "export/ExportMessages.h"
 #include "export/OfflineRender.h"
@@ -11,12 +12,30 @@ namespace
 
     void appendLine (juce::String* text, const juce::String& line)
     {
-        if (text == nullptr || line.isEmpty())
-            return;
-        if (text->isNotEmpty())
-            *text << "\n";
-        *text << line;
+        if (text != nullptr)
+            appendExportLine (*text, line);
     }
+}
+
+AudioExporter::PluginHostSnapshot AudioExporter::capturePluginHostSnapshot (PluginHost* host)
+{
+    PluginHostSnapshot snapshot;
+    if (host != nullptr)
+        snapshot.types = host->knownPluginList.getTypes();
+    return snapshot;
+}
+
+std::unique_ptr<PluginHost> AudioExporter::createOfflinePluginHost (const PluginHostSnapshot& snapshot)
+{
+    if (snapshot.types.isEmpty())
+        return nullptr;
+
+    auto host = std::make_unique<PluginHost> (false);
+    host->writesListFile = false;
+    for (const auto& type : snapshot.types)
+        host->knownPluginList.addType (type);
+    host->knownPluginList.scanFinished();
+    return host;
 }
 
 bool AudioExporter::exportAudio (const MusicProject& original, const juce::File& outputFile, const Settings& settings,

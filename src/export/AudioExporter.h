@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <functional>
@@ -43,6 +43,19 @@ public:
         /** The format an extension names, or `fallback` when it names none. */
         static Format formatForExtension (juce::String extension, Format fallback);
     };
+
+    /** The known plug-ins of the live host, copied on the message thread for an export's own host. */
+    struct PluginHostSnapshot
+    {
+        juce::Array<juce::PluginDescription> types;
+    };
+
+    /** Message thread: a copy of the host's known list (empty for a null host). */
+    static PluginHostSnapshot capturePluginHostSnapshot (PluginHost* host);
+
+    /** Export thread: a host of its own that knows exactly the snapshot's plug-ins and never saves
+        its list; null for an empty snapshot (the export then loads no plug-ins). */
+    static std::unique_ptr<PluginHost> createOfflinePluginHost (const PluginHostSnapshot& snapshot);
 
     /** Renders the mix (mute and solo honoured, master effects and master bus applied), crops it to
         the range and writes it. On failure `errorOut` receives the message; on success the render's

@@ -200,3 +200,12 @@ namespace L10n
         return text ("Failed while writing MIDI data.", "MIDIデータの書き込みに失敗しました。");
     }
 }
+
+void appendExportLine (juce::String& text, const juce::String& line)
+{
+    if (line.isEmpty())
+        return;
+    if (text.isNotEmpty())
+        text << "\n";
+    text << line;
+}

@@ -55,3 +55,6 @@ namespace L10n
         static juce::String failedWriteMidi();
     };
 }
+
+/** Adds a line to a text of lines joined with "\n" (an empty line adds nothing). */
+void appendExportLine (juce::String& text, const juce::String& line);

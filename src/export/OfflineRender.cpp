@@ -3,6 +3,7 @@
 #include "audio/AudioClipCache.h"
 #include "audio/MasterBusProcessor.h"
 #include "audio/TrackProcessor.h"
+#include "export/AudioExporterPluginHost.h"
 #include "export/ExportMessages.h"
 #include "model/MusicProject.h"
 #include "model/TickMath.h"
@@ -23,15 +24,6 @@ namespace
     {
         return ! project.masterFxChain.empty()
                || std::any_of (project.tracks.begin(), project.tracks.end(), [] (const MusicTrack& t) { return ! t.fxChain.empty(); });
-    }
-
-    void appendLine (juce::String& text, const juce::String& line)
-    {
-        if (line.isEmpty())
-            return;
-        if (text.isNotEmpty())
-            text << "\n";
-        text << line;
     }
 
     /** One audio clip, decoded, on the render's time line (in output frames). */
@@ -127,7 +119,7 @@ namespace
     }
 
     TrackRenderState prepareTrack (const MusicProject& project, int index, const AudioExporter::Settings& settings,
-                                   juce::int64 totalSamples)
+                                   juce::int64 totalSamples, PluginHost* host, juce::String& warnings)
     {
         const auto& track = project.tracks[(size_t) index];
         TrackRenderState state;
@@ -136,9 +128,12 @@ namespace
         state.events = buildTrackEvents (track, project, settings.sampleRate, (int) totalSamples);
 
         state.processor = std::make_unique<TrackProcessor>();
-        state.processor->setMixSettings (track);
-        state.processor->prepareToPlay (settings.sampleRate, kBlockSize);
-        state.processor->setBuiltInSynthProgramFor (track);
+        auto& strip = *state.processor;
+        strip.setMixSettings (track);
+        ExportPlugins::loadEffectChain (host, track, strip, warnings, settings.sampleRate, kBlockSize);
+        strip.prepareToPlay (settings.sampleRate, kBlockSize);
+        ExportPlugins::loadInstrument (host, track, strip, warnings, settings.sampleRate, kBlockSize);
+        strip.setBuiltInSynthProgramFor (track);
         return state;
     }
 
@@ -177,7 +172,7 @@ namespace
             state.instrumentFailureReported = true;
             const auto message = L10n::ExportMsg::instrumentPluginFailedForTrack (state.track->name);
             juce::Logger::writeToLog ("Export: " + message);
-            appendLine (warnings, message);
+            appendExportLine (warnings, message);
             state.processor->takeInstrumentPlugin();
         }
 
@@ -272,7 +267,6 @@ bool renderBuffer (const MusicProject& project, juce::AudioBuffer<float>& output
                    double progressStart, double progressEnd, juce::String* warnings, juce::String* failure)
 {
     jassert (warnings != nullptr);
-    juce::ignoreUnused (host);
     const auto fail = [failure] (const juce::String& reason)
     {
         if (failure != nullptr)
@@ -304,7 +298,7 @@ bool renderBuffer (const MusicProject& project, juce::AudioBuffer<float>& output
 
     std::vector<TrackRenderState> states;
     for (const auto index : selected)
-        states.push_back (prepareTrack (project, index, settings, totalSamples));
+        states.push_back (prepareTrack (project, index, settings, totalSamples, host, *warnings));
 
     juce::AudioBuffer<float> trackBlock (2, kBlockSize), instrumentBlock (2, kBlockSize);
     juce::MidiBuffer midi;
@@ -330,6 +324,9 @@ bool renderBuffer (const MusicProject& project, juce::AudioBuffer<float>& output
 
     if (trackIndex >= 0)
         return true;
+
+    if (host != nullptr && ! ExportPlugins::applyMasterEffects (*host, project, output, settings, *warnings, kBlockSize))
+        return false;
 
     MasterBusProcessor masterBus;
     masterBus.prepare (settings.sampleRate, kBlockSize, 2);

@@ -1,0 +1,192 @@
+#include "export/AudioExporterPluginHost.h"
+
+#include "audio/EffectSlotLoad.h"
+#include "audio/PluginHost.h"
+#include "audio/TrackProcessor.h"
+#include "export/ExportMessages.h"
+#include "model/MusicProject.h"
+
+namespace
+{
+    using Msg = L10n::ExportMsg;
+    using Outcome = EffectSlotLoad::Outcome;
+
+    bool isPluginInstrument (const MusicInstrument& instrument)
+    {
+        return (instrument.kind == "vst3" || instrument.kind == "vst") && instrument.pluginId.trim().isNotEmpty();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> createInstrument (PluginHost& host, const MusicInstrument& instrument,
+                                                                 double sampleRate, int blockSize, juce::String& reason)
+    {
+        juce::PluginDescription description;
+        bool scannedFile = false;
+        if (! host.resolveInstrumentDescription (instrument.pluginId, instrument.kind, description, scannedFile))
+        {
+            reason = Msg::pluginNotAvailable();
+            return {};
+        }
+
+        auto instance = host.loadPlugin (description, sampleRate, blockSize, reason);
+        if (instance == nullptr && reason.isEmpty())
+            reason = Msg::pluginFailedToLoad();
+        return instance;
+    }
+
+    /** The saved state, else the stored program; a plug-in that throws keeps its default patch. */
+    void restoreInstrument (PluginHost& host, juce::AudioPluginInstance& instance, const MusicInstrument& instrument)
+    {
+        try
+        {
+            if (instrument.state.getSize() > 0)
+            {
+                instance.setStateInformation (instrument.state.getData(), (int) instrument.state.getSize());
+            }
+            else if (instrument.pluginProgramIndex >= 0 || instrument.pluginProgramName.isNotEmpty())
+            {
+                int appliedIndex = -1;
+                juce::String appliedName, error;
+                host.applyProgramSelection (instance, instrument.pluginProgramIndex, instrument.pluginProgramName,
+                                            appliedIndex, appliedName, error);
+            }
+        }
+        catch (...)
+        {
+            juce::Logger::writeToLog ("Export: could not restore instrument state for " + instrument.preset
+                                      + " - rendering its default patch.");
+        }
+    }
+
+    /** One pass of a master effect over the mix in blocks; false when cancelled. */
+    bool runOverMix (TrackProcessor& strip, juce::AudioBuffer<float>& mix, const AudioExporter::Settings& settings,
+                     int blockSize, bool& crashed)
+    {
+        const auto total = mix.getNumSamples();
+        for (int start = 0; start < total; start += blockSize)
+        {
+            // A view of the mix's own frames: the strip runs the plug-in through a buffer of the
+            // plug-in's own channel count and writes the result back here.
+            juce::AudioBuffer<float> block (mix.getArrayOfWritePointers(), mix.getNumChannels(), start,
+                                            std::min (blockSize, total - start));
+            strip.processEffectsOnly (block);
+            crashed = strip.isFxSlotDisabled (0);
+            if (settings.isCancelled())
+                return false;
+            if (crashed)
+                break;
+        }
+        return true;
+    }
+}
+
+namespace ExportPlugins
+{
+    void loadInstrument (PluginHost* host, const MusicTrack& track, TrackProcessor& strip, juce::String& warnings,
+                         double sampleRate, int blockSize)
+    {
+        const auto& instrument = track.instrument;
+        if (! isPluginInstrument (instrument))
+            return;
+
+        juce::String reason = Msg::pluginNotAvailable();
+        auto instance = host != nullptr ? createInstrument (*host, instrument, sampleRate, blockSize, reason) : nullptr;
+        if (instance != nullptr)
+        {
+            instance->setNonRealtime (true);
+            restoreInstrument (*host, *instance, instrument);
+            strip.setInstrumentPlugin (std::move (instance));
+            if (strip.hasInstrumentPlugin())
+                return;
+            reason = Msg::pluginFailedToLoad();   // it threw while being prepared
+        }
+
+        const auto message = Msg::instrumentPluginUnavailableForTrack (track.name, reason);
+        juce::Logger::writeToLog ("Export: " + message);
+        appendExportLine (warnings, message);
+    }
+
+    void loadEffectChain (PluginHost* host, const MusicTrack& track, TrackProcessor& strip, juce::String& warnings,
+                          double sampleRate, int blockSize)
+    {
+        std::vector<std::unique_ptr<juce::AudioPluginInstance>> plugins;
+        std::vector<bool> bypass;
+        juce::String lines;
+
+        for (const auto& slot : track.fxChain)
+        {
+            EffectSlotLoad loaded;
+            if (host != nullptr && slot.pluginId.trim().isNotEmpty())
+                loaded = EffectSlotLoad::load (*host, slot, sampleRate, blockSize);
+
+            if (loaded.outcome == Outcome::notFound)
+            {
+                if (slot.pluginName.isNotEmpty())
+                    appendExportLine (lines, Msg::skippedFx (slot.pluginName, Msg::pluginNotAvailable()));
+            }
+            else if (loaded.outcome == Outcome::failedToLoad || loaded.outcome == Outcome::threw)
+            {
+                appendExportLine (lines, Msg::skippedFx (slot.pluginName, loaded.detail.isNotEmpty() ? loaded.detail
+                                                                                                     : Msg::pluginFailedToLoad()));
+            }
+            else if (loaded.outcome == Outcome::stateNotRestored)
+            {
+                appendExportLine (lines, Msg::couldNotRestoreFxState (slot.pluginName));
+            }
+
+            if (loaded.instance != nullptr)
+                loaded.instance->setNonRealtime (true);
+            plugins.push_back (std::move (loaded.instance));
+            bypass.push_back (slot.bypass);
+        }
+
+        strip.setFxChain (std::move (plugins), bypass);
+        appendExportLine (warnings, lines);
+    }
+
+    bool applyMasterEffects (PluginHost& host, const MusicProject& project, juce::AudioBuffer<float>& mix,
+                             const AudioExporter::Settings& settings, juce::String& warnings, int blockSize)
+    {
+        for (const auto& slot : project.masterFxChain)
+        {
+            if (slot.bypass)
+                continue;
+
+            auto loaded = EffectSlotLoad::load (host, slot, settings.sampleRate, blockSize);
+            const auto name = loaded.name.isNotEmpty() ? loaded.name : slot.pluginId;
+            if (loaded.outcome == Outcome::notFound)
+            {
+                appendExportLine (warnings, "Master FX not found, skipped: " + slot.pluginId);
+                continue;
+            }
+            if (loaded.instance == nullptr)
+            {
+                appendExportLine (warnings, "Master FX failed to load, skipped: " + name);
+                continue;
+            }
+            if (loaded.outcome == Outcome::stateNotRestored)
+                appendExportLine (warnings, "Master FX state could not be restored, default used: " + name);
+
+            // Each effect gets a strip of its own that does nothing but run it at unity gain.
+            TrackProcessor strip;
+            strip.setVolume (1.0f);
+            strip.prepareToPlay (settings.sampleRate, blockSize);
+            loaded.instance->setNonRealtime (true);
+            std::vector<std::unique_ptr<juce::AudioPluginInstance>> chain;
+            chain.push_back (std::move (loaded.instance));
+            strip.setFxChain (std::move (chain), { false });
+            if (strip.isFxSlotDisabled (0))
+            {
+                appendExportLine (warnings, "Master FX could not be prepared, skipped: " + name);
+                continue;
+            }
+
+            bool crashed = false;
+            if (! runOverMix (strip, mix, settings, blockSize, crashed))
+                return false;
+            if (crashed)
+                appendExportLine (warnings, "Master FX crashed during render, partially skipped: " + name);
+            strip.releaseResources();
+        }
+        return true;
+    }
+}

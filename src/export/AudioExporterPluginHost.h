@@ -1,0 +1,32 @@
+#pragma once
+
+#include "export/AudioExporter.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+struct MusicTrack;
+class TrackProcessor;
+
+// The plug-ins of an offline render, all created from the export's own plug-in host on the
+// calling (export) thread and owned by the render. Every problem becomes a warning line or a
+// fallback, never a failed export. Creating a plug-in off the message thread waits for the message
+// thread: it must keep dispatching while an export runs.
+namespace ExportPlugins
+{
+    /** Gives a plug-in track's strip its instrument (found by identifier, name or file), restored
+        and prepared at the strip's rate. One that cannot be found, loaded or prepared leaves the
+        built-in synthesiser playing and adds a warning line. */
+    void loadInstrument (PluginHost* host, const MusicTrack& track, TrackProcessor& strip, juce::String& warnings,
+                         double sampleRate, int blockSize);
+
+    /** Gives the strip the track's effect chain, one place per slot (empty where the plug-in is
+        missing or failed, so slots keep their positions), with warning lines for the slots skipped
+        or not restored. */
+    void loadEffectChain (PluginHost* host, const MusicTrack& track, TrackProcessor& strip, juce::String& warnings,
+                          double sampleRate, int blockSize);
+
+    /** Runs the song's master effect plug-ins over the whole mix, one after the other, skipping
+        bypassed slots; warning lines (in English) for the ones skipped. False when cancelled. */
+    bool applyMasterEffects (PluginHost& host, const MusicProject& project, juce::AudioBuffer<float>& mix,
+                             const AudioExporter::Settings& settings, juce::String& warnings, int blockSize);
+}
