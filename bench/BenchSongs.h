@@ -53,4 +53,106 @@ namespace BenchSongs
         song.masterComp.enabled = true;
         return song;
     }
+
+    /** A three-minute arrangement for sixteen built-in-synthesiser tracks at 120 bpm, as a song is
+        usually written: drums, bass, chords held or struck, arpeggios and a few lines over a
+        four-chord progression (C, Am, F, G), one chord per bar, 90 bars. */
+    inline MusicProject threeMinuteArrangement()
+    {
+        constexpr int bars = 90, bar = 4 * 480;
+        const int roots[] = { 48, 45, 41, 43 };              // C, A, F, G
+        const bool minor[] = { false, true, false, false };
+
+        MusicProject song;
+        song.tracks.clear();
+        song.tabs.clear();
+        juce::Random random (11);
+
+        // voices: 0 the root an octave down, 1 one chord tone at random, more the chord itself.
+        struct Part { int program; int octave; int step; int length; int voices; int everyBars; };
+        const Part parts[] = {
+            { 33, -1, 480, 400, 0, 1 },     // bass: the root on every beat
+            { 0, 1, 960, 900, 3, 1 },       // piano: triads on beats 1 and 3
+            { 48, 1, 1920, 1900, 3, 1 },    // strings: a held triad per bar
+            { 80, 2, 240, 220, 1, 1 },      // lead: a line in eighths
+            { 25, 1, 240, 220, 1, 1 },      // guitar: arpeggio in eighths
+            { 16, 1, 1920, 1900, 3, 1 },    // organ: a held triad per bar
+            { 61, 1, 1920, 240, 3, 2 },     // brass: a stab every other bar
+            { 73, 2, 480, 440, 1, 1 },      // flute: a line in quarters
+            { 89, 1, 3840, 3800, 4, 2 },    // pad: a four-note chord every other bar
+            { 12, 2, 240, 120, 1, 1 },      // marimba: arpeggio in eighths
+            { 52, 1, 1920, 1900, 3, 1 },    // choir: a held triad per bar
+            { 65, 1, 960, 900, 1, 1 },      // sax: a line in halves
+            { 71, 1, 480, 440, 1, 1 },      // clarinet: a line in quarters
+            { 46, 1, 240, 200, 1, 1 },      // harp: arpeggio in eighths
+            { 4, 1, 960, 400, 3, 1 },       // electric piano: triads on beats 2 and 4 (offset below)
+        };
+
+        for (const auto& part : parts)
+        {
+            MusicTrack track;
+            track.id = juce::Uuid().toString();
+            track.instrument.gmProgram = part.program;
+            track.volume = 0.3f;
+            MusicClip clip;
+            clip.lengthTick = bars * bar;
+            const int offset = part.program == 4 ? 480 : 0;
+
+            for (int b = 0; b < bars; b += part.everyBars)
+            {
+                const int chord = b % 4;
+                const int tones[] = { roots[chord], roots[chord] + (minor[chord] ? 3 : 4), roots[chord] + 7, roots[chord] + 12 };
+                for (int start = offset; start < bar * part.everyBars && start < bar; start += part.step)
+                {
+                    const int count = std::max (1, part.voices);
+                    for (int v = 0; v < count; ++v)
+                    {
+                        MusicNote note;
+                        note.id = juce::Uuid().toString();
+                        const int tone = part.voices == 0 ? roots[chord] - 12
+                                       : part.voices == 1 ? tones[random.nextInt (4)]
+                                                          : tones[v];
+                        note.pitch = tone + 12 * part.octave;
+                        note.startTick = b * bar + start;
+                        note.durationTick = part.length;
+                        note.velocity = 70 + random.nextInt (40);
+                        clip.notes.push_back (note);
+                    }
+                }
+            }
+            track.clips.push_back (clip);
+            song.tracks.push_back (track);
+        }
+
+        MusicTrack drums;
+        drums.id = juce::Uuid().toString();
+        drums.role = "drums";
+        drums.instrument.midiChannel = 10;
+        drums.volume = 0.4f;
+        MusicClip beat;
+        beat.lengthTick = bars * bar;
+        for (int eighth = 0; eighth < bars * 8; ++eighth)
+        {
+            const auto add = [&] (int pitch)
+            {
+                MusicNote note;
+                note.id = juce::Uuid().toString();
+                note.pitch = pitch;
+                note.startTick = eighth * 240;
+                note.durationTick = 60;
+                note.velocity = 80 + random.nextInt (40);
+                beat.notes.push_back (note);
+            };
+            add (42);
+            if (eighth % 4 == 0)
+                add (eighth % 8 == 0 ? 36 : 38);
+        }
+        drums.clips.push_back (beat);
+        song.tracks.push_back (drums);
+
+        song.masterEq.eqEnabled = true;
+        song.masterEq.midGainDb = 3.0f;
+        song.masterComp.enabled = true;
+        return song;
+    }
 }

@@ -10,10 +10,11 @@
 
 // Our WAV export of a 16-track, 3-minute built-in-synthesiser song against fluidsynth's fast render
 // of the same song as a Standard MIDI File with the small General MIDI sound font, in one run. Each
-// reports its real-time factor: seconds of audio written per second of wall time.
+// reports its real-time factor: seconds of audio written per second of wall time. Argument 0 is an
+// arrangement as songs are usually written; 1 the dense stress song of the engine benchmarks
+// stretched to three minutes (three-note chords in eighths on fifteen tracks).
 namespace
 {
-    constexpr int kBars = 90;   // three minutes at 120 bpm
     constexpr double kRate = 44100.0;
     const char* const kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
@@ -36,6 +37,16 @@ namespace
         return reader != nullptr && reader->sampleRate > 0.0 ? (double) reader->lengthInSamples / reader->sampleRate : 0.0;
     }
 
+    MusicProject benchSong (int which)
+    {
+        if (which == 0)
+            return BenchSongs::threeMinuteArrangement();
+
+        auto song = BenchSongs::sixteenTracks (90);   // three minutes at 120 bpm
+        song.loopEnabled = false;
+        return song;
+    }
+
     double secondsSince (std::chrono::steady_clock::time_point start)
     {
         return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
@@ -50,8 +61,7 @@ namespace
 
 static void BM_ExportWavSixteenTracksThreeMinutes (benchmark::State& state)
 {
-    auto song = BenchSongs::sixteenTracks (kBars);
-    song.loopEnabled = false;
+    const auto song = benchSong ((int) state.range (0));
     const auto out = benchFolder().getChildFile ("ours.wav");
     AudioExporter::Settings settings;
     settings.sampleRate = kRate;
@@ -72,8 +82,7 @@ static void BM_ExportWavSixteenTracksThreeMinutes (benchmark::State& state)
 
 static void BM_FluidsynthRenderSameSongAsMidi (benchmark::State& state)
 {
-    auto song = BenchSongs::sixteenTracks (kBars);
-    song.loopEnabled = false;
+    const auto song = benchSong ((int) state.range (0));
     const auto midi = benchFolder().getChildFile ("song.mid");
     const auto out = benchFolder().getChildFile ("fluidsynth.wav");
     juce::String error;
@@ -104,5 +113,5 @@ static void BM_FluidsynthRenderSameSongAsMidi (benchmark::State& state)
     reportRealTimeFactor (state, secondsOfAudioIn (out), wall / (double) state.iterations());
 }
 
-BENCHMARK (BM_ExportWavSixteenTracksThreeMinutes)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_FluidsynthRenderSameSongAsMidi)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ExportWavSixteenTracksThreeMinutes)->Arg (0)->Arg (1)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_FluidsynthRenderSameSongAsMidi)->Arg (0)->Arg (1)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);

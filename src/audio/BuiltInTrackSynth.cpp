@@ -60,9 +60,105 @@ namespace
         return midiNote >= kFirstDrumNote && midiNote <= kLastDrumNote && midiNote != 41 && midiNote != 43;
     }
 
-    double wrapPhase (double phase)
+    // One period of each family's summed partials, read with a 32-bit phase: the top bits index
+    // the table, the rest interpolate. Families whose partials are whole multiples of the
+    // fundamental (or of half of it, the period then spanning two cycles) are played from their
+    // table; the others read a plain sine (the last table, also the drums') for each partial.
+    constexpr int kTableBits = 12, kTableSize = 1 << kTableBits;
+    constexpr int kFractionBits = 32 - kTableBits;
+    constexpr float kFractionScale = 1.0f / (float) (1u << kFractionBits);
+    constexpr double kPhaseSteps = 4294967296.0;   // 2^32: one period
+
+    struct WaveTables
     {
-        return phase > twoPi ? phase - twoPi : phase;
+        std::array<std::array<float, kTableSize + 1>, 17> tables {};
+        std::array<int, 16> cyclesPerPeriod {};   // 0: the family is not periodic in a short span
+        static constexpr size_t sine = 16;
+    };
+
+    int cyclesPerPeriodOf (const MelodicPreset& preset)
+    {
+        for (const int cycles : { 1, 2 })
+        {
+            bool whole = true;
+            for (int i = 0; i < preset.count; ++i)
+            {
+                const auto multiple = preset.ratios[(size_t) i] * cycles;
+                whole = whole && std::abs (multiple - std::round (multiple)) < 1.0e-9;
+            }
+            if (whole)
+                return cycles;
+        }
+        return 0;
+    }
+
+    void fillTable (std::array<float, kTableSize + 1>& table, const MelodicPreset& preset, int cycles)
+    {
+        for (int k = 0; k <= kTableSize; ++k)
+        {
+            double value = 0.0;
+            for (int i = 0; i < preset.count; ++i)
+                value += preset.levels[(size_t) i] * std::sin (twoPi * preset.ratios[(size_t) i] * cycles * k / kTableSize);
+            table[(size_t) k] = (float) value;
+        }
+    }
+
+    /** Built once, on the first call (made by BuiltInTrackSynth::configure, never on the audio thread). */
+    const WaveTables& waveTables()
+    {
+        static const WaveTables tables = []
+        {
+            WaveTables made;
+            for (size_t family = 0; family < 16; ++family)
+            {
+                made.cyclesPerPeriod[family] = cyclesPerPeriodOf (kMelodicPresets[family]);
+                if (made.cyclesPerPeriod[family] > 0)
+                    fillTable (made.tables[family], kMelodicPresets[family], made.cyclesPerPeriod[family]);
+            }
+            fillTable (made.tables[WaveTables::sine], { { 1 }, { 1 }, 1, 0, 0, 0, 0, 0 }, 1);
+            return made;
+        }();
+        return tables;
+    }
+
+    /** Decay and release: the distance to the target shrinks by a constant factor every sample.
+        Writes target + distance for each sample while the distance stays above the envelope's
+        floor; returns how many were written (fewer than count: the floor was reached) and leaves
+        the last distance written. Four samples are computed side by side from the one before them,
+        so no sample waits for its neighbour's multiplication. */
+    int shrinkTowards (double* levels, int count, double target, double& distance, double factor)
+    {
+        const auto f2 = factor * factor, f3 = f2 * factor, f4 = f2 * f2;
+        auto last = distance;
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            const auto d0 = last * factor, d1 = last * f2, d2 = last * f3, d3 = last * f4;
+            if (d3 <= kEnvelopeFloor)
+                break;
+            levels[i] = target + d0;
+            levels[i + 1] = target + d1;
+            levels[i + 2] = target + d2;
+            levels[i + 3] = target + d3;
+            last = d3;
+        }
+        for (; i < count; ++i)
+        {
+            const auto next = last * factor;
+            if (next <= kEnvelopeFloor)
+                break;
+            levels[i] = target + next;
+            last = next;
+        }
+        distance = last;
+        return i;
+    }
+
+    float readTable (const float* table, std::uint32_t phase)
+    {
+        const auto index = phase >> kFractionBits;
+        const auto fraction = (float) (phase & ((1u << kFractionBits) - 1u)) * kFractionScale;
+        return table[index] + (table[index + 1] - table[index]) * fraction;
     }
 }
 
@@ -94,17 +190,21 @@ void BuiltInTrackSynthVoice::startMelodic (double frequency)
     const auto& preset = kMelodicPresets[program / 8];
     const auto sr = getSampleRate();
 
-    for (int i = 0; i < numPartials; ++i)
+    for (size_t i = 0; i < (size_t) numPartials; ++i)
     {
-        const bool used = i < preset.count && preset.ratios[(size_t) i] > 0.0;
-        const auto increment = used ? twoPi * preset.ratios[(size_t) i] * frequency / sr : 0.0;
-        partialAmp[(size_t) i] = used ? preset.levels[(size_t) i] : 0.0;
-        partialInc[(size_t) i] = increment;
-        partialTurnSin[(size_t) i] = std::sin (increment);
-        partialTurnCos[(size_t) i] = std::cos (increment);
+        const bool used = (int) i < preset.count && preset.ratios[i] > 0.0;
+        partialAmp[i] = used ? (float) preset.levels[i] : 0.0f;
+        partialIncrement[i] = used ? (std::uint32_t) std::llround (preset.ratios[i] * frequency / sr * kPhaseSteps) : 0u;
     }
+    partialCount = preset.count;
 
     outputGain = preset.gain;
+
+    const auto& tables = waveTables();
+    const auto family = (size_t) (program / 8);
+    const auto cycles = tables.cyclesPerPeriod[family];
+    waveTable = cycles > 0 ? tables.tables[family].data() : nullptr;
+    tableIncrement = cycles > 0 ? (std::uint32_t) std::llround (frequency / cycles / sr * kPhaseSteps) : 0u;
 
     const auto keyTracking = std::clamp (1.0 + (note - 60) * 0.008, 0.5, 2.0);
     stage = attack;
@@ -116,7 +216,7 @@ void BuiltInTrackSynthVoice::startMelodic (double frequency)
 
 void BuiltInTrackSynthVoice::startDrum (double frequency)
 {
-    drumPhase = 0.0;
+    drumPhase = 0;
     lastNoise = 0.0;
     noiseState ^= static_cast<std::uint32_t> (note) * 747796405u - 1403630843u;
 
@@ -149,6 +249,7 @@ void BuiltInTrackSynthVoice::startDrum (double frequency)
     const auto sr = getSampleRate();
     decayRate = 1.0 / (decaySeconds * sr);
     releaseRate = 1.0 / (releaseSeconds * sr);
+    drumPhaseStepsPerHz = kPhaseSteps / sr;
 }
 
 void BuiltInTrackSynthVoice::stopNote (float, bool allowTailOff)
@@ -164,109 +265,99 @@ void BuiltInTrackSynthVoice::endVoice()
     clearCurrentNote();
     stage = idle;
     level = 0.0;
-    partialInc.fill (0.0);
 }
 
-bool BuiltInTrackSynthVoice::stepEnvelope()
+int BuiltInTrackSynthVoice::renderEnvelope (double* levels, int numSamples)
 {
-    switch (stage)
+    int produced = 0;
+    while (produced < numSamples)
     {
-        case attack:
+        if (stage == attack)
+        {
             level += attackRate;
             if (level >= 1.0)
             {
                 level = 1.0;
                 stage = decay;
             }
-            break;
-
-        case decay:
-            level -= (level - sustainLevel) * decayRate;
-            if (level <= sustainLevel + kEnvelopeFloor)
+            levels[produced++] = level;
+        }
+        else if (stage == decay)
+        {
+            auto distance = level - sustainLevel;
+            produced += shrinkTowards (levels + produced, numSamples - produced, sustainLevel, distance, 1.0 - decayRate);
+            level = sustainLevel + distance;
+            if (produced < numSamples)
             {
                 // A percussive sound (no sustain) goes straight into its release.
                 level = sustainLevel;
                 stage = sustainLevel > 0.01 ? sustain : release;
+                levels[produced++] = level;
             }
-            break;
-
-        case release:
-            level -= releaseRate * level;
-            if (level < kEnvelopeFloor)
+        }
+        else if (stage == release)
+        {
+            produced += shrinkTowards (levels + produced, numSamples - produced, 0.0, level, 1.0 - releaseRate);
+            if (produced < numSamples)
             {
                 endVoice();
-                return false;
+                return produced;
             }
-            break;
-
-        default:
-            break;
-    }
-
-    return true;
-}
-
-int BuiltInTrackSynthVoice::renderMelodic (float* out, int numSamples)
-{
-    // The partials' state stays in registers for the chunk. Every partial is turned, without a
-    // branch: an unused one has level 0 and a turn by zero (sine 0, cosine 1), which leaves it
-    // exactly where it is.
-    auto sines = partialSin, cosines = partialCos;
-    int produced = 0;
-    for (; produced < numSamples && stepEnvelope(); ++produced)
-    {
-        double value = 0.0;
-        for (size_t i = 0; i < (size_t) numPartials; ++i)
-        {
-            const auto s = sines[i], c = cosines[i];
-            value += s * partialAmp[i];
-            sines[i] = s * partialTurnCos[i] + c * partialTurnSin[i];
-            cosines[i] = c * partialTurnCos[i] - s * partialTurnSin[i];
-        }
-        out[produced] = static_cast<float> (value * level * velocity * outputGain);
-    }
-    partialSin = sines;
-    partialCos = cosines;
-    return produced;
-}
-
-int BuiltInTrackSynthVoice::renderDrum (float* out, int numSamples)
-{
-    int produced = 0;
-    for (; produced < numSamples && stepEnvelope(); ++produced)
-        out[produced] = static_cast<float> (nextDrumValue() * level * velocity * outputGain);
-    return produced;
-}
-
-void BuiltInTrackSynthVoice::keepPhasesOnTheCircle()
-{
-    for (size_t i = 0; i < (size_t) numPartials; ++i)
-    {
-        const auto radius = std::sqrt (partialSin[i] * partialSin[i] + partialCos[i] * partialCos[i]);
-        if (radius > 0.0)
-        {
-            partialSin[i] /= radius;
-            partialCos[i] /= radius;
         }
         else
         {
-            partialSin[i] = 0.0;
-            partialCos[i] = 1.0;
+            std::fill (levels + produced, levels + numSamples, level);
+            produced = numSamples;
         }
     }
+    return produced;
 }
 
-double BuiltInTrackSynthVoice::nextDrumValue()
+void BuiltInTrackSynthVoice::renderTable (float* out, const double* levels, int numSamples)
 {
-    noiseState = noiseState * 1664525u + static_cast<std::uint32_t> (note) + 1013904223u;
-    const auto white = static_cast<double> (noiseState >> 8) * (1.0 / 8388608.0) - 1.0;
-    const auto shaped = white - 0.62 * lastNoise;
-    lastNoise = white;
+    auto phase = tablePhase;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        out[i] = static_cast<float> (readTable (waveTable, phase) * levels[i] * velocity * outputGain);
+        phase += tableIncrement;   // wraps at the end of the period
+    }
+    tablePhase = phase;
+}
 
-    const auto value = std::sin (drumPhase) * drumToneLevel + shaped * drumNoiseLevel;
-    drumPhase = wrapPhase (drumPhase + twoPi * drumFreq / getSampleRate());
-    drumFreq = std::max (drumFreq * drumPitchDecay, kMinDrumHz);
-    return value;
+void BuiltInTrackSynthVoice::renderPartials (float* out, const double* levels, int numSamples)
+{
+    // Each partial reads the sine table at its own phase; an unused one has level 0.
+    const auto* sine = waveTables().tables[WaveTables::sine].data();
+    const auto count = (size_t) partialCount;
+    auto phases = partialPhase;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        float value = 0.0f;
+        for (size_t i = 0; i < count; ++i)
+        {
+            value += readTable (sine, phases[i]) * partialAmp[i];
+            phases[i] += partialIncrement[i];
+        }
+        out[n] = static_cast<float> (value * levels[n] * velocity * outputGain);
+    }
+    partialPhase = phases;
+}
+
+void BuiltInTrackSynthVoice::renderDrum (float* out, const double* levels, int numSamples)
+{
+    const auto* sine = waveTables().tables[WaveTables::sine].data();
+    for (int i = 0; i < numSamples; ++i)
+    {
+        noiseState = noiseState * 1664525u + static_cast<std::uint32_t> (note) + 1013904223u;
+        const auto white = static_cast<double> (noiseState >> 8) * (1.0 / 8388608.0) - 1.0;
+        const auto shaped = white - 0.62 * lastNoise;
+        lastNoise = white;
+
+        const auto value = readTable (sine, drumPhase) * drumToneLevel + shaped * drumNoiseLevel;
+        drumPhase += (std::uint32_t) (drumFreq * drumPhaseStepsPerHz);
+        drumFreq = std::max (drumFreq * drumPitchDecay, kMinDrumHz);
+        out[i] = static_cast<float> (value * levels[i] * velocity * outputGain);
+    }
 }
 
 void BuiltInTrackSynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
@@ -275,11 +366,18 @@ void BuiltInTrackSynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, 
         return;
 
     // The voice is mono: it is rendered in chunks into a local buffer and added to every channel.
-    std::array<float, 256> mono;
+    std::array<double, 256> levels;
+    std::array<float, levels.size()> mono;
     for (int done = 0; done < numSamples;)
     {
         const auto chunk = std::min ((int) mono.size(), numSamples - done);
-        const auto produced = drumMode ? renderDrum (mono.data(), chunk) : renderMelodic (mono.data(), chunk);
+        const auto produced = renderEnvelope (levels.data(), chunk);
+        if (drumMode)
+            renderDrum (mono.data(), levels.data(), produced);
+        else if (waveTable != nullptr)
+            renderTable (mono.data(), levels.data(), produced);
+        else
+            renderPartials (mono.data(), levels.data(), produced);
 
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
             buffer.addFrom (channel, startSample + done, mono.data(), produced);
@@ -288,15 +386,14 @@ void BuiltInTrackSynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, 
         if (produced < chunk)
             break;
     }
-
-    if (! drumMode)
-        keepPhasesOnTheCircle();
 }
 
 namespace BuiltInTrackSynth
 {
     void configure (juce::Synthesiser& synth)
     {
+        waveTables();
+
         synth.clearVoices();
         synth.clearSounds();
 

@@ -16,7 +16,9 @@ public:
 /** One voice of the built-in track synthesiser. A melodic voice sums up to six sine partials whose
     ratios, levels and envelope follow the General MIDI family of its program (program / 8); in drum
     mode (program 128 and above) it plays a pitched sine with a downward glide plus filtered noise,
-    set per General MIDI drum note. */
+    set per General MIDI drum note. Families whose partials repeat within one or two cycles of
+    the fundamental are read from a table of their summed waveform, the others read each partial
+    from a sine table. */
 class BuiltInTrackSynthVoice : public juce::SynthesiserVoice
 {
 public:
@@ -39,14 +41,12 @@ private:
     void startMelodic (double frequency);
     void startDrum (double frequency);
     void endVoice();
-    /** One envelope step; false when the release has ended the note. */
-    bool stepEnvelope();
-    /** Up to numSamples samples of the voice into out; fewer when the note ends. */
-    int renderMelodic (float* out, int numSamples);
-    int renderDrum (float* out, int numSamples);
-    /** Rounding moves the turned points off the unit circle over time: put them back. */
-    void keepPhasesOnTheCircle();
-    double nextDrumValue();
+    /** The envelope's levels for up to numSamples samples; fewer when the release ends the note. */
+    int renderEnvelope (double* levels, int numSamples);
+    /** The voice's samples at the given envelope levels into out. */
+    void renderTable (float* out, const double* levels, int numSamples);
+    void renderPartials (float* out, const double* levels, int numSamples);
+    void renderDrum (float* out, const double* levels, int numSamples);
 
     int stage = idle;
     double level = 0.0;
@@ -58,16 +58,17 @@ private:
     int program = 0;
     int note = 60;
     bool drumMode = false;
-    std::array<double, numPartials> partialAmp { 0.5, 0.22, 0.1, 0.06, 0.03, 0.015 };
-    // Each partial's phase is kept as a point on the unit circle and turned by its increment
-    // every sample: the same sine as sin(phase), at a fraction of the cost.
-    std::array<double, numPartials> partialSin {};
-    std::array<double, numPartials> partialCos { 1, 1, 1, 1, 1, 1 };
-    std::array<double, numPartials> partialInc {};
-    std::array<double, numPartials> partialTurnSin {};
-    std::array<double, numPartials> partialTurnCos {};
+    // Phases are 32-bit fractions of a cycle (of a table's period for table voices): they wrap by
+    // themselves, and run on from note to note.
+    int partialCount = 0;                      // the family's partials: the first ones of the arrays
+    std::array<float, numPartials> partialAmp {};
+    std::array<std::uint32_t, numPartials> partialPhase {};
+    std::array<std::uint32_t, numPartials> partialIncrement {};
+    const float* waveTable = nullptr;       // the family's table; null: each partial is read on its own
+    std::uint32_t tablePhase = 0, tableIncrement = 0;
     double outputGain = 0.72;
-    double drumPhase = 0.0;
+    std::uint32_t drumPhase = 0;
+    double drumPhaseStepsPerHz = 0.0;
     double drumFreq = 120.0;
     double drumPitchDecay = 0.9995;
     double drumToneLevel = 0.8;

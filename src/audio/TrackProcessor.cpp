@@ -218,8 +218,15 @@ void TrackProcessor::renderInstrument (juce::AudioBuffer<float>& buffer, juce::M
         }
     }
 
+    // The built-in voices are mono: they play into the first channel, which the others then copy.
     buffer.clear();
-    builtInSynth.renderNextBlock (buffer, midi, 0, buffer.getNumSamples());
+    const auto numSamples = buffer.getNumSamples();
+    if (buffer.getNumChannels() == 0)
+        return;
+    juce::AudioBuffer<float> firstChannel (buffer.getArrayOfWritePointers(), 1, numSamples);
+    builtInSynth.renderNextBlock (firstChannel, midi, 0, numSamples);
+    for (int channel = 1; channel < buffer.getNumChannels(); ++channel)
+        buffer.copyFrom (channel, 0, buffer, 0, 0, numSamples);
 }
 
 void TrackProcessor::runPlugin (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& scratch,
@@ -417,16 +424,26 @@ void TrackProcessor::updateMeters (const juce::AudioBuffer<float>& buffer, int n
     if (channels == 0 || numSamples == 0)
         return;
 
-    double sum = 0.0;
+    // Four running sums, so that no addition waits for the one before it.
+    double sum0 = 0.0, sum1 = 0.0, sum2 = 0.0, sum3 = 0.0;
     float peak = 0.0f;
     for (int c = 0; c < channels; ++c)
     {
         const auto* data = buffer.getReadPointer (c);
-        for (int i = 0; i < numSamples; ++i)
-            sum += (double) data[i] * data[i];
+        int i = 0;
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            sum0 += (double) data[i] * data[i];
+            sum1 += (double) data[i + 1] * data[i + 1];
+            sum2 += (double) data[i + 2] * data[i + 2];
+            sum3 += (double) data[i + 3] * data[i + 3];
+        }
+        for (; i < numSamples; ++i)
+            sum0 += (double) data[i] * data[i];
         peak = std::max (peak, buffer.getMagnitude (c, 0, numSamples));
     }
 
+    const auto sum = (sum0 + sum1) + (sum2 + sum3);
     rmsLevel.store ((float) std::sqrt (sum / ((double) numSamples * channels)));
 
     auto stored = peakLevel.load();
