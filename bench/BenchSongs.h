@@ -7,6 +7,18 @@ namespace BenchSongs
 {
     constexpr int numTracks = 16;
 
+    /** A note with a fresh id. */
+    inline MusicNote makeNote (int pitch, int startTick, int durationTick, int velocity)
+    {
+        MusicNote note;
+        note.id = juce::Uuid().toString();
+        note.pitch = pitch;
+        note.startTick = startTick;
+        note.durationTick = durationTick;
+        note.velocity = velocity;
+        return note;
+    }
+
     /** Sixteen tracks of `bars` bars at 120 bpm: fifteen play three-note chords in eighths over the
         General MIDI families, the last plays a drum groove. The song loops. */
     inline MusicProject sixteenTracks (int bars = 4)
@@ -36,13 +48,9 @@ namespace BenchSongs
                 const int notesHere = drums ? 2 : 3;
                 for (int n = 0; n < notesHere; ++n)
                 {
-                    MusicNote note;
-                    note.id = juce::Uuid().toString();
-                    note.pitch = drums ? (n == 0 ? 42 : (step % 4 == 0 ? 36 : 38)) : 48 + random.nextInt (24);
-                    note.startTick = step * 240;
-                    note.durationTick = drums ? 60 : 220;
-                    note.velocity = 80 + random.nextInt (40);
-                    clip.notes.push_back (note);
+                    const int pitch = drums ? (n == 0 ? 42 : (step % 4 == 0 ? 36 : 38)) : 48 + random.nextInt (24);
+                    const int velocity = 80 + random.nextInt (40);
+                    clip.notes.push_back (makeNote (pitch, step * 240, drums ? 60 : 220, velocity));
                 }
             }
             track.clips.push_back (clip);
@@ -107,16 +115,11 @@ namespace BenchSongs
                     const int count = std::max (1, part.voices);
                     for (int v = 0; v < count; ++v)
                     {
-                        MusicNote note;
-                        note.id = juce::Uuid().toString();
                         const int tone = part.voices == 0 ? roots[chord] - 12
                                        : part.voices == 1 ? tones[random.nextInt (4)]
                                                           : tones[v];
-                        note.pitch = tone + 12 * part.octave;
-                        note.startTick = b * bar + start;
-                        note.durationTick = part.length;
-                        note.velocity = 70 + random.nextInt (40);
-                        clip.notes.push_back (note);
+                        const int velocity = 70 + random.nextInt (40);
+                        clip.notes.push_back (makeNote (tone + 12 * part.octave, b * bar + start, part.length, velocity));
                     }
                 }
             }
@@ -133,16 +136,7 @@ namespace BenchSongs
         beat.lengthTick = bars * bar;
         for (int eighth = 0; eighth < bars * 8; ++eighth)
         {
-            const auto add = [&] (int pitch)
-            {
-                MusicNote note;
-                note.id = juce::Uuid().toString();
-                note.pitch = pitch;
-                note.startTick = eighth * 240;
-                note.durationTick = 60;
-                note.velocity = 80 + random.nextInt (40);
-                beat.notes.push_back (note);
-            };
+            const auto add = [&] (int pitch) { beat.notes.push_back (makeNote (pitch, eighth * 240, 60, 80 + random.nextInt (40))); };
             add (42);
             if (eighth % 4 == 0)
                 add (eighth % 8 == 0 ? 36 : 38);
