@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/ChildProcessGroup.h"
+#include "app/ChildProcessGroup.h"
 
 #include <juce_core/juce_core.h>
 

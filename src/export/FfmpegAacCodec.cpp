@@ -1,6 +1,6 @@
 #include "export/FfmpegAacCodec.h"
 
-#include "ai/ChildProcessGroup.h"
+#include "app/ChildProcessGroup.h"
 
 namespace
 {

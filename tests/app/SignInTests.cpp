@@ -7,24 +7,6 @@ namespace
 {
     constexpr const char* kVerify = "/api/auth/verify";
 
-    struct CollectingLogger : juce::Logger
-    {
-        void logMessage (const juce::String& message) override
-        {
-            const juce::ScopedLock lock (mutex);
-            lines.add (message);
-        }
-
-        juce::String text()
-        {
-            const juce::ScopedLock lock (mutex);
-            return lines.joinIntoString ("\n");
-        }
-
-        juce::CriticalSection mutex;
-        juce::StringArray lines;
-    };
-
     // A sign-in link reaching the running window, with the vendor's service on 127.0.0.1.
     class SignInTest : public AuthTestSupport::AccountTest
     {
@@ -34,14 +16,14 @@ namespace
             if (! TestSupport::enableInProcessWindows())
                 GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
             SettingsFile (0).setValue ("alphaNoticeAccepted", true);
-            juce::Logger::setCurrentLogger (&logger);
+            logger = std::make_unique<TestSupport::ScopedLogCapture>();
             window = std::make_unique<MainWindow> ("sign-in");
         }
 
         void TearDown() override
         {
             window.reset();
-            juce::Logger::setCurrentLogger (nullptr);
+            logger.reset();
         }
 
         /** Hands the line to the window and answers the confirmation with `button` (1 Sign In, 0 Cancel). */
@@ -59,7 +41,7 @@ namespace
 
         AuthManager& account() { return window->getMainComponent()->getAuthManager(); }
 
-        CollectingLogger logger;
+        std::unique_ptr<TestSupport::ScopedLogCapture> logger;
         std::unique_ptr<MainWindow> window;
     };
 }
@@ -69,19 +51,19 @@ TEST_F (SignInTest, ConfirmedTokenIsAdoptedAndVerified)
     answer (kVerify, 200, R"({"ok":true,"user":{"id":"u-7","email":"ren@example.com","name":"Ren"}})");
     answerConfirmation ("\"brindlestave://auth?state=x&desktopToken=tok%2E7\"", 1);
 
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([this] { return logger.text().contains ("[Auth] Desktop login callback verified."); }, 30000))
-        << logger.text();
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([this] { return logger->text().contains ("[Auth] Desktop login callback verified."); }, 30000))
+        << logger->text();
     EXPECT_EQ (account().getJwt(), "tok.7");
     EXPECT_EQ (account().getAccount().name, "Ren");
     ASSERT_EQ (server.requests().size(), 1u);
     EXPECT_EQ (server.requests().front().header ("Authorization"), "Bearer tok.7");
-    EXPECT_FALSE (logger.text().contains ("tok.7"));
+    EXPECT_FALSE (logger->text().contains ("tok.7"));
 }
 
 TEST_F (SignInTest, CancelLeavesTheAccountUntouched)
 {
     answerConfirmation ("--token=tok-cancelled", 0);
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([this] { return logger.text().contains ("[Auth] Desktop login callback declined by user."); }, 5000));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([this] { return logger->text().contains ("[Auth] Desktop login callback declined by user."); }, 5000));
     EXPECT_TRUE (server.requests().empty());
     EXPECT_EQ (account().getJwt(), "");
 }
@@ -90,9 +72,9 @@ TEST_F (SignInTest, ARefusedTokenIsReportedInTheLogWithoutTheToken)
 {
     answer (kVerify, 401, R"({"ok":false,"message":"Token expired"})");
     answerConfirmation ("--jwt=tok-expired", 1);
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([this] { return logger.text().contains ("[Auth] Desktop login callback failed: "); }, 30000))
-        << logger.text();
-    EXPECT_FALSE (logger.text().contains ("tok-expired"));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([this] { return logger->text().contains ("[Auth] Desktop login callback failed: "); }, 30000))
+        << logger->text();
+    EXPECT_FALSE (logger->text().contains ("tok-expired"));
 }
 
 TEST_F (SignInTest, ATokenWithControlCharactersIsRefusedBeforeAnyQuestion)
@@ -101,6 +83,6 @@ TEST_F (SignInTest, ATokenWithControlCharactersIsRefusedBeforeAnyQuestion)
     TestSupport::pumpMessagesUntil ([] { return false; }, 100);
     for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
         EXPECT_EQ (dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)), nullptr);
-    EXPECT_FALSE (logger.text().contains ("[Auth] Desktop login"));
+    EXPECT_FALSE (logger->text().contains ("[Auth] Desktop login"));
     EXPECT_TRUE (server.requests().empty());
 }

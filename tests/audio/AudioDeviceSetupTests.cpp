@@ -8,24 +8,6 @@
 
 namespace
 {
-    class CapturingLogger : public juce::Logger
-    {
-    public:
-        void logMessage (const juce::String& message) override { const juce::ScopedLock l (lock); lines.add (message); }
-        bool contains (const juce::String& text) const
-        {
-            const juce::ScopedLock l (lock);
-            for (const auto& line : lines)
-                if (line.contains (text))
-                    return true;
-            return false;
-        }
-
-    private:
-        juce::CriticalSection lock;
-        juce::StringArray lines;
-    };
-
     /** Every test starts with no settings file and records the log. */
     class AudioDeviceSetup : public ::testing::Test
     {
@@ -33,10 +15,7 @@ namespace
         void SetUp() override
         {
             AppBrand::settingsFile().deleteFile();
-            juce::Logger::setCurrentLogger (&logger);
         }
-
-        void TearDown() override { juce::Logger::setCurrentLogger (nullptr); }
 
         static std::unique_ptr<FakeAudioDeviceType> devices (std::vector<FakeDeviceSpec> specs, int defaultIndex = 0)
         {
@@ -58,7 +37,7 @@ namespace
             return device != nullptr ? device->getName() : juce::String();
         }
 
-        CapturingLogger logger;
+        TestSupport::ScopedLogCapture logger;
     };
 }
 

@@ -1,4 +1,4 @@
-#include "ai/ChildProcessGroup.h"
+#include "app/ChildProcessGroup.h"
 #include "ai/FakeAgents.h"
 
 #include <gtest/gtest.h>

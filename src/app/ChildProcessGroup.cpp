@@ -1,4 +1,4 @@
-#include "ai/ChildProcessGroup.h"
+#include "app/ChildProcessGroup.h"
 
 #include <cerrno>
 #include <csignal>
