@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define BRINDLESTAVE_SSE2_VOICES 1
+#endif
+
 namespace
 {
     constexpr double twoPi = juce::MathConstants<double>::twoPi;
@@ -48,6 +53,7 @@ namespace
     const double kDrumGain[17]        = { 0.95, 0.95, 0.55, 0.55, 0.55, 0.55, 0, 0.34, 0, 0.34, 0.62, 0.32, 0.62, 0.62, 0.32, 0.62, 0.32 };
 
     constexpr double kEnvelopeFloor = 0.001;
+    constexpr int kChunkSamples = 256;   // samples a voice renders at a time (stack buffers)
     constexpr double kMinDrumHz = 28.0;
 
     double noteFrequency (int midiNote)
@@ -122,32 +128,42 @@ namespace
     }
 
     /** Decay and release: the distance to the target shrinks by a constant factor every sample.
-        Writes target + distance for each sample while the distance stays above the envelope's
-        floor; returns how many were written (fewer than count: the floor was reached) and leaves
-        the last distance written. Four samples are computed side by side from the one before them,
-        so no sample waits for its neighbour's multiplication. */
-    int shrinkTowards (double* levels, int count, double target, double& distance, double factor)
+        Writes (target + distance) * scale for each sample while the distance stays above the
+        envelope's floor; returns how many were written (fewer than count: the floor was reached)
+        and leaves the last distance written. The distance runs on in double precision eight
+        samples at a time; the eight gains between are its steps in float, side by side. */
+    int shrinkTowards (float* gains, int count, double target, double& distance, double factor, double scale)
     {
-        const auto f2 = factor * factor, f3 = f2 * factor, f4 = f2 * f2;
+        constexpr int group = 8;
+        std::array<double, group> powers {};
+        std::array<float, group> steps {};
+        auto power = 1.0;
+        for (size_t k = 0; k < (size_t) group; ++k)
+        {
+            power *= factor;
+            powers[k] = power;
+            steps[k] = (float) power;
+        }
+
+        const auto scaledTarget = (float) (target * scale);
         auto last = distance;
         int i = 0;
-        for (; i + 4 <= count; i += 4)
+        for (; i + group <= count; i += group)
         {
-            const auto d0 = last * factor, d1 = last * f2, d2 = last * f3, d3 = last * f4;
-            if (d3 <= kEnvelopeFloor)
+            const auto next = last * powers.back();
+            if (next <= kEnvelopeFloor)
                 break;
-            levels[i] = target + d0;
-            levels[i + 1] = target + d1;
-            levels[i + 2] = target + d2;
-            levels[i + 3] = target + d3;
-            last = d3;
+            const auto scaledDistance = (float) (last * scale);
+            for (size_t k = 0; k < (size_t) group; ++k)
+                gains[(size_t) i + k] = scaledTarget + scaledDistance * steps[k];
+            last = next;
         }
         for (; i < count; ++i)
         {
             const auto next = last * factor;
             if (next <= kEnvelopeFloor)
                 break;
-            levels[i] = target + next;
+            gains[i] = (float) ((target + next) * scale);
             last = next;
         }
         distance = last;
@@ -159,6 +175,50 @@ namespace
         const auto index = phase >> kFractionBits;
         const auto fraction = (float) (phase & ((1u << kFractionBits) - 1u)) * kFractionScale;
         return table[index] + (table[index + 1] - table[index]) * fraction;
+    }
+
+    /** Adds table reads at phase, phase + increment, ... times gain (per sample from gains, or
+        the one amplitude when gains is null) into out; returns the phase after the last. Four
+        samples at a time with SSE2, each computed exactly as readTable does. */
+    std::uint32_t addTableReads (float* out, const float* table, std::uint32_t phase, std::uint32_t increment,
+                                 const float* gains, float amplitude, int numSamples)
+    {
+        int i = 0;
+       #if BRINDLESTAVE_SSE2_VOICES
+        alignas (16) const std::uint32_t lanes[4] = { phase, phase + increment, phase + 2 * increment, phase + 3 * increment };
+        auto phases = _mm_load_si128 (reinterpret_cast<const __m128i*> (lanes));
+        const auto step = _mm_set1_epi32 ((int) (4 * increment));
+        const auto fractionMask = _mm_set1_epi32 ((int) ((1u << kFractionBits) - 1u));
+        const auto fractionScale = _mm_set1_ps (kFractionScale);
+        const auto amplitudes = _mm_set1_ps (amplitude);
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            alignas (16) std::uint32_t index[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (index), _mm_srli_epi32 (phases, kFractionBits));
+            const auto fraction = _mm_mul_ps (_mm_cvtepi32_ps (_mm_and_si128 (phases, fractionMask)), fractionScale);
+
+            // Each lane's two neighbouring table values in one 64-bit load, then split into the
+            // values at the indices and the ones after them.
+            const auto pair01 = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (table + index[0])),
+                                              reinterpret_cast<const __m64*> (table + index[1]));
+            const auto pair23 = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (table + index[2])),
+                                              reinterpret_cast<const __m64*> (table + index[3]));
+            const auto here = _mm_shuffle_ps (pair01, pair23, _MM_SHUFFLE (2, 0, 2, 0));
+            const auto next = _mm_shuffle_ps (pair01, pair23, _MM_SHUFFLE (3, 1, 3, 1));
+            const auto value = _mm_add_ps (here, _mm_mul_ps (_mm_sub_ps (next, here), fraction));
+
+            const auto gain = gains != nullptr ? _mm_loadu_ps (gains + i) : amplitudes;
+            _mm_storeu_ps (out + i, _mm_add_ps (_mm_loadu_ps (out + i), _mm_mul_ps (value, gain)));
+            phases = _mm_add_epi32 (phases, step);
+        }
+        phase += (std::uint32_t) i * increment;
+       #endif
+        for (; i < numSamples; ++i)
+        {
+            out[i] += readTable (table, phase) * (gains != nullptr ? gains[i] : amplitude);
+            phase += increment;
+        }
+        return phase;
     }
 }
 
@@ -267,8 +327,9 @@ void BuiltInTrackSynthVoice::endVoice()
     level = 0.0;
 }
 
-int BuiltInTrackSynthVoice::renderEnvelope (double* levels, int numSamples)
+int BuiltInTrackSynthVoice::renderEnvelope (float* gains, int numSamples)
 {
+    const auto scale = velocity * outputGain;
     int produced = 0;
     while (produced < numSamples)
     {
@@ -280,24 +341,24 @@ int BuiltInTrackSynthVoice::renderEnvelope (double* levels, int numSamples)
                 level = 1.0;
                 stage = decay;
             }
-            levels[produced++] = level;
+            gains[produced++] = (float) (level * scale);
         }
         else if (stage == decay)
         {
             auto distance = level - sustainLevel;
-            produced += shrinkTowards (levels + produced, numSamples - produced, sustainLevel, distance, 1.0 - decayRate);
+            produced += shrinkTowards (gains + produced, numSamples - produced, sustainLevel, distance, 1.0 - decayRate, scale);
             level = sustainLevel + distance;
             if (produced < numSamples)
             {
                 // A percussive sound (no sustain) goes straight into its release.
                 level = sustainLevel;
                 stage = sustainLevel > 0.01 ? sustain : release;
-                levels[produced++] = level;
+                gains[produced++] = (float) (level * scale);
             }
         }
         else if (stage == release)
         {
-            produced += shrinkTowards (levels + produced, numSamples - produced, 0.0, level, 1.0 - releaseRate);
+            produced += shrinkTowards (gains + produced, numSamples - produced, 0.0, level, 1.0 - releaseRate, scale);
             if (produced < numSamples)
             {
                 endVoice();
@@ -306,44 +367,33 @@ int BuiltInTrackSynthVoice::renderEnvelope (double* levels, int numSamples)
         }
         else
         {
-            std::fill (levels + produced, levels + numSamples, level);
+            std::fill (gains + produced, gains + numSamples, (float) (level * scale));
             produced = numSamples;
         }
     }
     return produced;
 }
 
-void BuiltInTrackSynthVoice::renderTable (float* out, const double* levels, int numSamples)
+void BuiltInTrackSynthVoice::addTable (float* out, const float* gains, int numSamples)
 {
-    auto phase = tablePhase;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        out[i] = static_cast<float> (readTable (waveTable, phase) * levels[i] * velocity * outputGain);
-        phase += tableIncrement;   // wraps at the end of the period
-    }
-    tablePhase = phase;
+    // The table period wraps with the 32-bit phase.
+    tablePhase = addTableReads (out, waveTable, tablePhase, tableIncrement, gains, 0.0f, numSamples);
 }
 
-void BuiltInTrackSynthVoice::renderPartials (float* out, const double* levels, int numSamples)
+void BuiltInTrackSynthVoice::addPartials (float* out, const float* gains, int numSamples)
 {
-    // Each partial reads the sine table at its own phase; an unused one has level 0.
+    // Each partial reads the sine table at its own phase, one partial after the other over the
+    // chunk; an unused one has level 0.
     const auto* sine = waveTables().tables[WaveTables::sine].data();
-    const auto count = (size_t) partialCount;
-    auto phases = partialPhase;
-    for (int n = 0; n < numSamples; ++n)
-    {
-        float value = 0.0f;
-        for (size_t i = 0; i < count; ++i)
-        {
-            value += readTable (sine, phases[i]) * partialAmp[i];
-            phases[i] += partialIncrement[i];
-        }
-        out[n] = static_cast<float> (value * levels[n] * velocity * outputGain);
-    }
-    partialPhase = phases;
+    std::array<float, kChunkSamples> sum;
+    std::fill_n (sum.begin(), numSamples, 0.0f);
+    for (size_t p = 0; p < (size_t) partialCount; ++p)
+        partialPhase[p] = addTableReads (sum.data(), sine, partialPhase[p], partialIncrement[p], nullptr, partialAmp[p], numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        out[i] += sum[(size_t) i] * gains[i];
 }
 
-void BuiltInTrackSynthVoice::renderDrum (float* out, const double* levels, int numSamples)
+void BuiltInTrackSynthVoice::addDrum (float* out, const float* gains, int numSamples)
 {
     const auto* sine = waveTables().tables[WaveTables::sine].data();
     for (int i = 0; i < numSamples; ++i)
@@ -356,7 +406,7 @@ void BuiltInTrackSynthVoice::renderDrum (float* out, const double* levels, int n
         const auto value = readTable (sine, drumPhase) * drumToneLevel + shaped * drumNoiseLevel;
         drumPhase += (std::uint32_t) (drumFreq * drumPhaseStepsPerHz);
         drumFreq = std::max (drumFreq * drumPitchDecay, kMinDrumHz);
-        out[i] = static_cast<float> (value * levels[i] * velocity * outputGain);
+        out[i] += static_cast<float> (value) * gains[i];
     }
 }
 
@@ -365,22 +415,28 @@ void BuiltInTrackSynthVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, 
     if (stage == idle || numSamples <= 0)
         return;
 
-    // The voice is mono: it is rendered in chunks into a local buffer and added to every channel.
-    std::array<double, 256> levels;
-    std::array<float, levels.size()> mono;
+    // The voice is mono: into a one-channel buffer it adds its samples in place, into more
+    // channels it renders a chunk at a time into a local buffer that is added to each.
+    const auto channels = buffer.getNumChannels();
+    std::array<float, kChunkSamples> gains, mono;
     for (int done = 0; done < numSamples;)
     {
-        const auto chunk = std::min ((int) mono.size(), numSamples - done);
-        const auto produced = renderEnvelope (levels.data(), chunk);
-        if (drumMode)
-            renderDrum (mono.data(), levels.data(), produced);
-        else if (waveTable != nullptr)
-            renderTable (mono.data(), levels.data(), produced);
-        else
-            renderPartials (mono.data(), levels.data(), produced);
+        const auto chunk = std::min (kChunkSamples, numSamples - done);
+        const auto produced = renderEnvelope (gains.data(), chunk);
+        auto* out = channels == 1 ? buffer.getWritePointer (0, startSample + done) : mono.data();
+        if (channels != 1)
+            std::fill_n (mono.begin(), produced, 0.0f);
 
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            buffer.addFrom (channel, startSample + done, mono.data(), produced);
+        if (drumMode)
+            addDrum (out, gains.data(), produced);
+        else if (waveTable != nullptr)
+            addTable (out, gains.data(), produced);
+        else
+            addPartials (out, gains.data(), produced);
+
+        if (channels > 1)
+            for (int channel = 0; channel < channels; ++channel)
+                buffer.addFrom (channel, startSample + done, mono.data(), produced);
 
         done += produced;
         if (produced < chunk)

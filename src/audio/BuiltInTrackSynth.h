@@ -41,12 +41,13 @@ private:
     void startMelodic (double frequency);
     void startDrum (double frequency);
     void endVoice();
-    /** The envelope's levels for up to numSamples samples; fewer when the release ends the note. */
-    int renderEnvelope (double* levels, int numSamples);
-    /** The voice's samples at the given envelope levels into out. */
-    void renderTable (float* out, const double* levels, int numSamples);
-    void renderPartials (float* out, const double* levels, int numSamples);
-    void renderDrum (float* out, const double* levels, int numSamples);
+    /** The voice's gain (envelope level times velocity and output gain) for up to numSamples
+        samples; fewer when the release ends the note. */
+    int renderEnvelope (float* gains, int numSamples);
+    /** Adds the voice's samples at the given gains into out. */
+    void addTable (float* out, const float* gains, int numSamples);
+    void addPartials (float* out, const float* gains, int numSamples);
+    void addDrum (float* out, const float* gains, int numSamples);
 
     int stage = idle;
     double level = 0.0;

@@ -57,6 +57,19 @@ void ThreeBandEqualiser::setParams (const TrackEQParams& newParams)
 
 void ThreeBandEqualiser::computeCoefficients()
 {
+    // A band at unity gain has equal numerator and denominator: its state stays zero while it
+    // runs. Skipped, it is cleared, so that it resumes from that state when its gain changes.
+    const auto follow = [] (Band& band, bool& active, bool enabled, float gainDb)
+    {
+        const auto nowActive = enabled && bandGain (gainDb) != 1.0f;
+        if (active && ! nowActive)
+            band.reset();
+        active = nowActive;
+    };
+    follow (low, lowActive, params.lowEnabled, params.lowGainDb);
+    follow (mid, midActive, params.midEnabled, params.midGainDb);
+    follow (high, highActive, params.highEnabled, params.highGainDb);
+
     *low.state = Coefficients::makeLowShelf (sampleRate, bandFrequency (params.lowFreq, sampleRate),
                                              bandQ (params.lowQ), bandGain (params.lowGainDb));
     *mid.state = Coefficients::makePeakFilter (sampleRate, bandFrequency (params.midFreq, sampleRate),
@@ -76,7 +89,7 @@ void ThreeBandEqualiser::process (juce::AudioBuffer<float>& buffer, int numSampl
                                                       .getSubBlock (0, (size_t) numSamples);
     const juce::dsp::ProcessContextReplacing<float> context (block);
 
-    if (params.lowEnabled)  low.process (context);
-    if (params.midEnabled)  mid.process (context);
-    if (params.highEnabled) high.process (context);
+    if (lowActive)  low.process (context);
+    if (midActive)  mid.process (context);
+    if (highActive) high.process (context);
 }

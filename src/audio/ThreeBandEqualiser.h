@@ -23,7 +23,8 @@ public:
     void setParams (const TrackEQParams& params);
     const TrackEQParams& getParams() const noexcept { return params; }
 
-    /** Runs the enabled bands over channels 0 and 1 when the equaliser is enabled and prepared. */
+    /** Runs the enabled bands over channels 0 and 1 when the equaliser is enabled and prepared.
+        A band at 0 dB passes the sound unchanged and is skipped. */
     void process (juce::AudioBuffer<float>& buffer, int numSamples);
 
 private:
@@ -35,4 +36,6 @@ private:
     bool prepared = false;
     TrackEQParams params;
     Band low, mid, high;
+    // Bands that change the sound: enabled, with a gain other than 0 dB.
+    bool lowActive = false, midActive = false, highActive = false;
 };

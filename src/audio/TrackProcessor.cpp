@@ -8,6 +8,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
     constexpr int kNoteStopSamples = 64;
@@ -45,6 +49,37 @@ namespace
     void log (const juce::String& message)
     {
         juce::Logger::writeToLog (message);
+    }
+
+    /** Adds the samples' squares to sum and raises peak to their largest magnitude, in one pass.
+        With SSE2 four lanes run side by side; a lane's float sum holds a block's squares well
+        enough for a meter. */
+    void addSquaresAndPeak (const float* data, int numSamples, double& sum, float& peak)
+    {
+        int i = 0;
+       #if defined (__SSE2__) || defined (_M_X64)
+        auto squares = _mm_setzero_ps(), peaks = _mm_setzero_ps();
+        const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const auto x = _mm_loadu_ps (data + i);
+            squares = _mm_add_ps (squares, _mm_mul_ps (x, x));
+            peaks = _mm_max_ps (peaks, _mm_and_ps (x, magnitude));
+        }
+        alignas (16) float lanes[4], lanePeaks[4];
+        _mm_store_ps (lanes, squares);
+        _mm_store_ps (lanePeaks, peaks);
+        for (int k = 0; k < 4; ++k)
+        {
+            sum += lanes[k];
+            peak = std::max (peak, lanePeaks[k]);
+        }
+       #endif
+        for (; i < numSamples; ++i)
+        {
+            sum += (double) data[i] * data[i];
+            peak = std::max (peak, std::abs (data[i]));
+        }
     }
 }
 
@@ -424,26 +459,11 @@ void TrackProcessor::updateMeters (const juce::AudioBuffer<float>& buffer, int n
     if (channels == 0 || numSamples == 0)
         return;
 
-    // Four running sums, so that no addition waits for the one before it.
-    double sum0 = 0.0, sum1 = 0.0, sum2 = 0.0, sum3 = 0.0;
+    double sum = 0.0;
     float peak = 0.0f;
     for (int c = 0; c < channels; ++c)
-    {
-        const auto* data = buffer.getReadPointer (c);
-        int i = 0;
-        for (; i + 4 <= numSamples; i += 4)
-        {
-            sum0 += (double) data[i] * data[i];
-            sum1 += (double) data[i + 1] * data[i + 1];
-            sum2 += (double) data[i + 2] * data[i + 2];
-            sum3 += (double) data[i + 3] * data[i + 3];
-        }
-        for (; i < numSamples; ++i)
-            sum0 += (double) data[i] * data[i];
-        peak = std::max (peak, buffer.getMagnitude (c, 0, numSamples));
-    }
+        addSquaresAndPeak (buffer.getReadPointer (c), numSamples, sum, peak);
 
-    const auto sum = (sum0 + sum1) + (sum2 + sum3);
     rmsLevel.store ((float) std::sqrt (sum / ((double) numSamples * channels)));
 
     auto stored = peakLevel.load();

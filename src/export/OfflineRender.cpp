@@ -288,8 +288,7 @@ bool renderBuffer (const MusicProject& project, juce::AudioBuffer<float>& output
     const auto totalSamples = (int) length;
     try
     {
-        output.setSize (2, totalSamples);
-        output.clear();
+        output.setSize (2, totalSamples, false, true);   // zeroed memory, untouched until a track adds into it
     }
     catch (const std::bad_alloc&)
     {
