@@ -12,7 +12,8 @@
 // of the same song as a Standard MIDI File with the small General MIDI sound font, in one run. Each
 // reports its real-time factor: seconds of audio written per second of wall time. Argument 0 is an
 // arrangement as songs are usually written; 1 the dense stress song of the engine benchmarks
-// stretched to three minutes (three-note chords in eighths on fifteen tracks).
+// stretched to three minutes (three-note chords in eighths on fifteen tracks). Our export takes a
+// second argument: the threads that render tracks (0: one per core, as users get it).
 namespace
 {
     constexpr double kRate = 44100.0;
@@ -65,6 +66,7 @@ static void BM_ExportWavSixteenTracksThreeMinutes (benchmark::State& state)
     const auto out = benchFolder().getChildFile ("ours.wav");
     AudioExporter::Settings settings;
     settings.sampleRate = kRate;
+    settings.renderThreads = (int) state.range (1);
 
     double wall = 0.0;
     for (auto _ : state)
@@ -113,5 +115,5 @@ static void BM_FluidsynthRenderSameSongAsMidi (benchmark::State& state)
     reportRealTimeFactor (state, secondsOfAudioIn (out), wall / (double) state.iterations());
 }
 
-BENCHMARK (BM_ExportWavSixteenTracksThreeMinutes)->Arg (0)->Arg (1)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ExportWavSixteenTracksThreeMinutes)->Args ({ 0, 0 })->Args ({ 0, 1 })->Args ({ 0, 2 })->Args ({ 1, 0 })->Args ({ 1, 1 })->Args ({ 1, 2 })->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_FluidsynthRenderSameSongAsMidi)->Arg (0)->Arg (1)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);

@@ -52,22 +52,23 @@ namespace
     }
 
     /** Adds the samples' squares to sum and raises peak to their largest magnitude, in one pass.
-        With SSE2 four lanes run side by side; a lane's float sum holds a block's squares well
-        enough for a meter. */
+        With SSE2 eight lanes in two registers run side by side, so that no addition waits for
+        the one before; a lane's float sum holds a block's squares well enough for a meter. */
     void addSquaresAndPeak (const float* data, int numSamples, double& sum, float& peak)
     {
         int i = 0;
        #if defined (__SSE2__) || defined (_M_X64)
-        auto squares = _mm_setzero_ps(), peaks = _mm_setzero_ps();
+        auto squares = _mm_setzero_ps(), moreSquares = _mm_setzero_ps(), peaks = _mm_setzero_ps();
         const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        for (; i + 4 <= numSamples; i += 4)
+        for (; i + 8 <= numSamples; i += 8)
         {
-            const auto x = _mm_loadu_ps (data + i);
+            const auto x = _mm_loadu_ps (data + i), y = _mm_loadu_ps (data + i + 4);
             squares = _mm_add_ps (squares, _mm_mul_ps (x, x));
-            peaks = _mm_max_ps (peaks, _mm_and_ps (x, magnitude));
+            moreSquares = _mm_add_ps (moreSquares, _mm_mul_ps (y, y));
+            peaks = _mm_max_ps (peaks, _mm_max_ps (_mm_and_ps (x, magnitude), _mm_and_ps (y, magnitude)));
         }
         alignas (16) float lanes[4], lanePeaks[4];
-        _mm_store_ps (lanes, squares);
+        _mm_store_ps (lanes, _mm_add_ps (squares, moreSquares));
         _mm_store_ps (lanePeaks, peaks);
         for (int k = 0; k < 4; ++k)
         {

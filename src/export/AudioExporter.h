@@ -31,6 +31,7 @@ public:
         double maxSeconds = 0.0;          // above 0 caps the render
         int rangeStartTick = 0;           // the range applies only when start < end
         int rangeEndTick = 0;
+        int renderThreads = 0;            // threads that render tracks side by side; 0: one per core
         /** Set to true by another thread to stop the render and the AAC encoder (they then fail). */
         std::shared_ptr<std::atomic<bool>> cancelFlag;
 

@@ -5,6 +5,7 @@
 #include "audio/TrackProcessor.h"
 #include "export/AudioExporterPluginHost.h"
 #include "export/ExportMessages.h"
+#include "export/RenderCrew.h"
 #include "model/MusicProject.h"
 #include "model/TickMath.h"
 
@@ -13,17 +14,50 @@
 #include <memory>
 #include <new>
 
+#if JUCE_LINUX
+ #include <sys/mman.h>
+#endif
+
 namespace
 {
     // ln(0.001): the repeats a delay needs to fall by 60 dB are ln(0.001) / ln(feedback).
     constexpr double kLnMinus60Db = -6.907755278982137;
 
     constexpr int kBlockSize = 512;
+    // The render runs in segments: each track renders one segment at a time into a buffer of its
+    // own; the mix of a segment is split into jobs of kMixBlockSize frames.
+    constexpr int kSegmentSize = 16 * kBlockSize;
+    constexpr int kMixBlockSize = 4 * kBlockSize;
 
     bool hasAnyEffectSlot (const MusicProject& project)
     {
         return ! project.masterFxChain.empty()
                || std::any_of (project.tracks.begin(), project.tracks.end(), [] (const MusicTrack& t) { return ! t.fxChain.empty(); });
+    }
+
+    /** Asks the kernel to back the render buffer with large pages: a long song otherwise costs a
+        page fault for every 4 KiB on their first write. Only a hint, ignored where unsupported. */
+    void adviseLargePages (juce::AudioBuffer<float>& buffer)
+    {
+       #if JUCE_LINUX
+        constexpr std::uintptr_t largePage = std::uintptr_t { 2 } << 20;
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            const auto begin = reinterpret_cast<std::uintptr_t> (buffer.getWritePointer (c));
+            const auto end = begin + (std::uintptr_t) buffer.getNumSamples() * sizeof (float);
+            const auto first = (begin + largePage - 1) & ~(largePage - 1);
+            if (end > first)
+                madvise (reinterpret_cast<void*> (first), end - first, MADV_HUGEPAGE);
+        }
+       #else
+        juce::ignoreUnused (buffer);
+       #endif
+    }
+
+    bool hasMasterEffectsToRun (const MusicProject& project, const PluginHost* host)
+    {
+        return host != nullptr
+               && std::any_of (project.masterFxChain.begin(), project.masterFxChain.end(), [] (const auto& slot) { return ! slot.bypass; });
     }
 
     /** One audio clip, decoded, on the render's time line (in output frames). */
@@ -35,7 +69,8 @@ namespace
         double lengthSamples = 1.0;
     };
 
-    /** Everything one track needs during the render; built before the first block. */
+    /** Everything one track needs during the render, built before the first block; only the
+        thread rendering the track's segment touches it meanwhile. */
     struct TrackRenderState
     {
         const MusicTrack* track = nullptr;
@@ -43,6 +78,9 @@ namespace
         std::vector<AudioRegion> audioRegions;
         std::vector<RenderEvent> events;
         size_t nextEvent = 0;
+        juce::MidiBuffer midi;
+        std::array<juce::AudioBuffer<float>, 2> segments;   // even and odd segments: one is mixed while the other renders
+        juce::String warnings;                               // logged and reported in track order after the render
         bool instrumentFailureReported = false;
     };
 
@@ -134,54 +172,146 @@ namespace
         strip.prepareToPlay (settings.sampleRate, kBlockSize);
         ExportPlugins::loadInstrument (host, track, strip, warnings, settings.sampleRate, kBlockSize);
         strip.setBuiltInSynthProgramFor (track);
+
+        state.midi.ensureSize (4096);
+        for (auto& segment : state.segments)
+            segment.setSize (2, (int) std::min<juce::int64> (kSegmentSize, totalSamples));
         return state;
     }
 
-    void collectMidi (TrackRenderState& state, juce::MidiBuffer& midi, int blockStart, int numSamples)
+    void collectMidi (TrackRenderState& state, int blockStart, int numSamples)
     {
-        midi.clear();
+        state.midi.clear();
         const auto end = blockStart + numSamples;
         while (state.nextEvent < state.events.size() && state.events[state.nextEvent].sample < end)
         {
             const auto& event = state.events[state.nextEvent++];
-            midi.addEvent (event.isNoteOn ? juce::MidiMessage::noteOn (event.channel, event.note, (juce::uint8) event.velocity)
-                                          : juce::MidiMessage::noteOff (event.channel, event.note),
-                           event.sample - blockStart);
+            state.midi.addEvent (event.isNoteOn ? juce::MidiMessage::noteOn (event.channel, event.note, (juce::uint8) event.velocity)
+                                                : juce::MidiMessage::noteOff (event.channel, event.note),
+                                 event.sample - blockStart);
         }
     }
 
-    /** The track's sound for one block, through its strip, added into the output at blockStart. */
-    void renderTrackBlock (TrackRenderState& state, juce::AudioBuffer<float>& output, int blockStart, int numSamples,
-                           juce::AudioBuffer<float>& trackBlock, juce::AudioBuffer<float>& instrumentBlock,
-                           juce::MidiBuffer& midi, juce::String& warnings)
+    /** The track's sound through its strip, block by block, for the length frames from
+        segmentStart, into the start of the segment buffer. */
+    void renderTrackSegment (TrackRenderState& state, juce::AudioBuffer<float>& segment, int segmentStart, int length)
     {
-        collectMidi (state, midi, blockStart, numSamples);
-
-        trackBlock.setSize (2, numSamples, false, false, true);
-        trackBlock.clear();
-        for (const auto& region : state.audioRegions)
-            AudioClipMixer::mixClip (trackBlock, region.file->buffer, region.ratio, region.startSample, region.lengthSamples,
-                                     blockStart, numSamples);
-
-        // A plug-in that throws is dropped by the strip, which then plays this block (and the
-        // rest of the song) on the built-in synthesiser from the same MIDI.
-        instrumentBlock.setSize (2, numSamples, false, false, true);
-        state.processor->renderInstrument (instrumentBlock, midi);
-        if (state.processor->hasInstrumentFailed() && ! state.instrumentFailureReported)
+        for (int offset = 0; offset < length; offset += kBlockSize)
         {
-            state.instrumentFailureReported = true;
-            const auto message = L10n::ExportMsg::instrumentPluginFailedForTrack (state.track->name);
-            juce::Logger::writeToLog ("Export: " + message);
-            appendExportLine (warnings, message);
-            state.processor->takeInstrumentPlugin();
+            const auto numSamples = std::min (kBlockSize, length - offset);
+            const auto blockStart = segmentStart + offset;
+            juce::AudioBuffer<float> block (segment.getArrayOfWritePointers(), 2, offset, numSamples);
+            collectMidi (state, blockStart, numSamples);
+
+            // A plug-in that throws is dropped by the strip, which then plays this block (and the
+            // rest of the song) on the built-in synthesiser from the same MIDI.
+            state.processor->renderInstrument (block, state.midi);
+            if (state.processor->hasInstrumentFailed() && ! state.instrumentFailureReported)
+            {
+                state.instrumentFailureReported = true;
+                appendExportLine (state.warnings, L10n::ExportMsg::instrumentPluginFailedForTrack (state.track->name));
+                state.processor->takeInstrumentPlugin();
+            }
+
+            for (const auto& region : state.audioRegions)
+                AudioClipMixer::mixClip (block, region.file->buffer, region.ratio, region.startSample, region.lengthSamples,
+                                         blockStart, numSamples);
+            state.processor->processEffectsOnly (block);
         }
+    }
 
-        for (int c = 0; c < 2; ++c)
-            trackBlock.addFrom (c, 0, instrumentBlock, c, 0, numSamples);
-        state.processor->processEffectsOnly (trackBlock);
+    /** One job of a batch: the master bus over a segment, a part of its mix from offset item
+        (frames into the segment), or one track's render (item: the track). */
+    struct RenderJob
+    {
+        enum Stage { master, mix, render };
+        Stage stage;
+        int segment;
+        int item;
+    };
 
-        for (int c = 0; c < 2; ++c)
-            output.addFrom (c, blockStart, trackBlock, c, 0, numSamples);
+    /** Sums the tracks' buffers of one parity (segment % 2) from offset for length frames into
+        the output at segmentStart + offset, block by block, in track order. */
+    void mixTracks (const std::vector<TrackRenderState>& states, int parity, int offset, int length,
+                    juce::AudioBuffer<float>& output, int segmentStart)
+    {
+        for (int done = 0; done < length; done += kBlockSize)
+        {
+            const auto from = offset + done, numSamples = std::min (kBlockSize, length - done);
+            for (int c = 0; c < 2; ++c)
+            {
+                auto* out = output.getWritePointer (c, segmentStart + from);
+                juce::FloatVectorOperations::copy (out, states.front().segments[(size_t) parity].getReadPointer (c, from), numSamples);
+                for (size_t t = 1; t < states.size(); ++t)
+                    juce::FloatVectorOperations::add (out, states[t].segments[(size_t) parity].getReadPointer (c, from), numSamples);
+            }
+        }
+    }
+
+    /** Renders the tracks and sums them in order into the output, with the master bus (when
+        given) after the sum, on the settings' threads. Calls framesDone with the frames finished
+        after each block; false when cancelled.
+
+        Batch b renders every track's segment b into its own buffer, sums segment b - 1 of the
+        tracks into the output and runs the master bus over segment b - 2: no two jobs of a batch
+        touch the same memory, and the mix is the same sum whatever the number of threads. */
+    bool renderMix (std::vector<TrackRenderState>& states, juce::AudioBuffer<float>& output, MasterBusProcessor* masterBus,
+                    const MusicProject& project, const AudioExporter::Settings& settings, const std::function<void (int)>& framesDone)
+    {
+        const auto totalSamples = output.getNumSamples();
+        const auto trackCount = (int) states.size();
+        const auto segmentCount = (totalSamples + kSegmentSize - 1) / kSegmentSize;
+        const auto lengthOf = [&] (int segment) { return std::min (kSegmentSize, totalSamples - segment * kSegmentSize); };
+        std::vector<RenderJob> jobs;
+
+        const auto runJob = [&] (int index)
+        {
+            const auto job = jobs[(size_t) index];
+            const auto start = job.segment * kSegmentSize;
+            const auto frames = lengthOf (job.segment);
+            if (job.stage == RenderJob::master)
+            {
+                juce::AudioBuffer<float> segment (output.getArrayOfWritePointers(), 2, start, frames);
+                masterBus->apply (segment, project);
+            }
+            else if (job.stage == RenderJob::mix)
+            {
+                mixTracks (states, job.segment % 2, job.item, std::min (kMixBlockSize, frames - job.item), output, start);
+            }
+            else
+            {
+                auto& state = states[(size_t) job.item];
+                renderTrackSegment (state, state.segments[(size_t) (job.segment % 2)], start, frames);
+            }
+        };
+
+        const auto helpers = settings.renderThreads > 0 ? settings.renderThreads - 1 : RenderCrew::helpersFor (trackCount);
+        RenderCrew crew (std::min (helpers, trackCount - 1), runJob);
+
+        for (int batch = 0; batch < segmentCount + 2; ++batch)
+        {
+            jobs.clear();
+            if (masterBus != nullptr && batch >= 2)
+                jobs.push_back ({ RenderJob::master, batch - 2, 0 });
+            if (batch >= 1 && batch - 1 < segmentCount)
+                for (int offset = 0; offset < lengthOf (batch - 1); offset += kMixBlockSize)
+                    jobs.push_back ({ RenderJob::mix, batch - 1, offset });
+            if (batch < segmentCount)
+                for (int t = 0; t < trackCount; ++t)
+                    jobs.push_back ({ RenderJob::render, batch, t });
+            crew.run ((int) jobs.size());
+
+            if (batch < 2)
+                continue;
+            const auto segmentStart = (batch - 2) * kSegmentSize, segmentLength = lengthOf (batch - 2);
+            for (int offset = 0; offset < segmentLength; offset += kBlockSize)
+            {
+                if (settings.isCancelled())
+                    return false;
+                framesDone (segmentStart + std::min (offset + kBlockSize, segmentLength));
+            }
+        }
+        return true;
     }
 }
 
@@ -288,7 +418,8 @@ bool renderBuffer (const MusicProject& project, juce::AudioBuffer<float>& output
     const auto totalSamples = (int) length;
     try
     {
-        output.setSize (2, totalSamples, false, true);   // zeroed memory, untouched until a track adds into it
+        output.setSize (2, totalSamples, false, true);   // zeroed memory, untouched until the mix writes it
+        adviseLargePages (output);
     }
     catch (const std::bad_alloc&)
     {
@@ -299,36 +430,35 @@ bool renderBuffer (const MusicProject& project, juce::AudioBuffer<float>& output
     for (const auto index : selected)
         states.push_back (prepareTrack (project, index, settings, totalSamples, host, *warnings));
 
-    juce::AudioBuffer<float> trackBlock (2, kBlockSize), instrumentBlock (2, kBlockSize);
-    juce::MidiBuffer midi;
-    midi.ensureSize (4096);
-
-    const auto report = [&] (double value)
-    {
-        if (progress)
-            progress (std::clamp (value, 0.0, 1.0));
-    };
-    report (progressStart);
-
-    for (int blockStart = 0; blockStart < totalSamples; blockStart += kBlockSize)
-    {
-        const auto numSamples = std::min (kBlockSize, totalSamples - blockStart);
-        for (auto& state : states)
-            renderTrackBlock (state, output, blockStart, numSamples, trackBlock, instrumentBlock, midi, *warnings);
-
-        if (settings.isCancelled())
-            return false;
-        report (progressStart + (progressEnd - progressStart) * (blockStart + numSamples) / totalSamples);
-    }
-
-    if (trackIndex >= 0)
-        return true;
-
-    if (host != nullptr && ! ExportPlugins::applyMasterEffects (*host, project, output, settings, *warnings, kBlockSize))
-        return false;
-
+    // Without master plug-ins the master bus follows the mix segment by segment; with them it
+    // runs after them over the whole mix. Either way each sample goes through it once, in order.
+    const bool masterBusPerSegment = trackIndex < 0 && ! hasMasterEffectsToRun (project, host);
     MasterBusProcessor masterBus;
     masterBus.prepare (settings.sampleRate, kBlockSize, 2);
+
+    if (progress)
+        progress (std::clamp (progressStart, 0.0, 1.0));
+    const auto rendered = renderMix (states, output, masterBusPerSegment ? &masterBus : nullptr, project, settings, [&] (int frames)
+    {
+        if (progress)
+            progress (std::clamp (progressStart + (progressEnd - progressStart) * frames / totalSamples, 0.0, 1.0));
+    });
+
+    for (auto& state : states)
+        for (const auto& line : juce::StringArray::fromLines (state.warnings))
+        {
+            juce::Logger::writeToLog ("Export: " + line);
+            appendExportLine (*warnings, line);
+        }
+
+    if (! rendered)
+        return false;
+    if (trackIndex >= 0 || masterBusPerSegment)
+        return true;
+
+    if (! ExportPlugins::applyMasterEffects (*host, project, output, settings, *warnings, kBlockSize))
+        return false;
+
     masterBus.apply (output, project);
     return true;
 }

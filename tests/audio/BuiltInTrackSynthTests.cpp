@@ -164,3 +164,49 @@ TEST (BuiltInTrackSynth, ProgramChangeMessagesDoNotChangeTheSound)
     for (int i = 0; i < a.getNumSamples(); ++i)
         ASSERT_EQ (a.getSample (0, i), b.getSample (0, i)) << i;
 }
+
+TEST (BuiltInTrackSynth, SoundsTheSameWhateverTheBlockSizeAndChannelCount)
+{
+    // Two overlapping notes with their releases; the reference renders in one block into two
+    // channels, the others in blocks of a few samples into one (voices render in chunks, four
+    // samples at a time where they can).
+    const auto renderInBlocks = [] (int program, int blockSize, int channels)
+    {
+        TrackSynth voices (program);
+        const auto note = program == BuiltInTrackSynth::drumKitProgram ? 38 : 60;
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (1, note + 7, (juce::uint8) 70), 3001);
+        midi.addEvent (juce::MidiMessage::noteOff (1, note), 10000);
+        midi.addEvent (juce::MidiMessage::noteOff (1, note + 7), 15003);
+
+        juce::AudioBuffer<float> out (channels, samples (1.0));
+        out.clear();
+        for (int start = 0; start < out.getNumSamples(); start += blockSize)
+        {
+            // Each block gets its own events, as the engine hands them over.
+            const auto length = std::min (blockSize, out.getNumSamples() - start);
+            juce::MidiBuffer block;
+            block.addEvents (midi, start, length, 0);
+            voices.synth.renderNextBlock (out, block, start, length);
+        }
+        return out;
+    };
+
+    const struct { int program; const char* what; } sounds[] = {
+        { 0, "piano: a table of summed partials" }, { 8, "chromatic percussion: partials one by one" },
+        { BuiltInTrackSynth::drumKitProgram, "snare drum" } };
+    for (const auto& sound : sounds)
+    {
+        const auto reference = renderInBlocks (sound.program, samples (1.0), 2);
+        ASSERT_GT (peak (reference, 0, 0, reference.getNumSamples()), 0.1f) << sound.what;
+        for (const int blockSize : { 1, 3, 6, 64, 509 })
+        {
+            const auto out = renderInBlocks (sound.program, blockSize, 1);
+            float worst = 0.0f;
+            for (int i = 0; i < out.getNumSamples(); ++i)
+                worst = std::max (worst, std::abs (out.getSample (0, i) - reference.getSample (0, i)));
+            EXPECT_LT (worst, 1.0e-6f) << sound.what << ", blocks of " << blockSize;
+        }
+    }
+}

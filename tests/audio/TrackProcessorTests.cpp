@@ -78,6 +78,33 @@ TEST (TrackProcessor, BalanceAndGain)
     }
 }
 
+TEST (TrackProcessor, MetersReadTheBlocksRmsAndPeakWhateverItsLength)
+{
+    // Lengths around the meter's vector width, with the loudest sample anywhere in the block,
+    // negative or on the right channel.
+    const struct { int length; int loudest; int channel; float sign; } cases[] = {
+        { 1, 0, 0, 1.0f }, { 3, 2, 1, -1.0f }, { 8, 7, 0, -1.0f }, { 13, 12, 1, 1.0f },
+        { 13, 5, 0, 1.0f }, { 512, 511, 1, -1.0f }, { 515, 514, 0, 1.0f }, { 515, 0, 1, -1.0f } };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioBuffer<float> block (2, c.length);
+        double sum = 0.0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < c.length; ++i)
+            {
+                const auto value = ch == c.channel && i == c.loudest ? 0.9f * c.sign : 0.1f * (float) std::sin (i * 0.7 + ch);
+                block.setSample (ch, i, value);
+                sum += (double) value * value;
+            }
+
+        auto strip = preparedStrip();
+        strip->processEffectsOnly (block);
+        EXPECT_FLOAT_EQ (strip->getPeakLevel(), 0.9f) << c.length << " " << c.loudest;
+        EXPECT_NEAR (strip->getRmsLevel(), std::sqrt (sum / (2.0 * c.length)), 1.0e-6) << c.length << " " << c.loudest;
+    }
+}
+
 TEST (TrackProcessor, OutOfRangeEffectSettingsActAsTheirLimits)
 {
     const auto eq = [] (float hz, float q, float gain)

@@ -314,6 +314,52 @@ TEST (OfflineRender, TheSameSongRendersIdenticallyTwice)
     EXPECT_GT (rms (first.buffer, 0, 0, 48000), rms (first.buffer, 1, 0, 48000));   // panned left
 }
 
+TEST (OfflineRender, TheMixIsTheSumOfItsTracksOnAnyNumberOfThreads)
+{
+    // Five tracks of different weight over several render segments: chords, a drum groove, a
+    // panned line with effects, and a steady audio clip. With nothing on the master bus the mix
+    // is exactly the sum of the single-track renders, in track order.
+    auto song = SongBuilders::emptySong();
+    song.masterVolume = 1.0f;
+    auto chords = SongBuilders::track ({ { 60, 0, 900 }, { 64, 0, 900 }, { 67, 0, 900 }, { 57, 960, 900 }, { 60, 960, 900 } });
+    chords.instrument.gmProgram = 0;
+    auto bells = SongBuilders::track ({ { 72, 240, 120 }, { 76, 480, 120 }, { 79, 720, 120 }, { 84, 1440, 480 } });
+    bells.instrument.gmProgram = 8;
+    auto drums = SongBuilders::track ({ { 36, 0, 60 }, { 42, 240, 60 }, { 38, 480, 60 }, { 42, 720, 60 }, { 36, 960, 60 } });
+    drums.role = "drums";
+    drums.instrument.midiChannel = 10;
+    auto lead = SongBuilders::track ({ { 69, 120, 1500 }, { 71, 1700, 400 } });
+    lead.instrument.gmProgram = 80;
+    lead.pan = 0.6f;
+    lead.delay.enabled = true;
+    lead.reverb.enabled = true;
+    lead.eq.eqEnabled = true;
+    lead.eq.highGainDb = -6.0f;
+    song.tracks = { chords, bells, drums, lead, steadyTrack (0.05, "clip") };
+
+    juce::AudioBuffer<float> sum;
+    for (int t = 0; t < (int) song.tracks.size(); ++t)
+    {
+        const auto stem = render (song, at (44100.0), t);
+        ASSERT_TRUE (stem.ok) << t;
+        if (t == 0)
+            sum.makeCopyOf (stem.buffer);
+        else
+            for (int c = 0; c < 2; ++c)
+                sum.addFrom (c, 0, stem.buffer, c, 0, sum.getNumSamples());
+    }
+    ASSERT_GT (sum.getNumSamples(), 44100 * 4);
+
+    for (const int threads : { 1, 2, 3, 0 })
+    {
+        auto settings = at (44100.0);
+        settings.renderThreads = threads;
+        const auto mix = render (song, settings);
+        ASSERT_TRUE (mix.ok) << threads;
+        EXPECT_TRUE (identical (mix.buffer, sum)) << threads << " threads";
+    }
+}
+
 TEST (OfflineRender, CancellingStopsAfterTheCurrentBlock)
 {
     auto song = SongBuilders::emptySong();
