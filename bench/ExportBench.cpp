@@ -13,7 +13,8 @@
 // reports its real-time factor: seconds of audio written per second of wall time. Argument 0 is an
 // arrangement as songs are usually written; 1 the dense stress song of the engine benchmarks
 // stretched to three minutes (three-note chords in eighths on fifteen tracks). Our export takes a
-// second argument: the threads that render tracks (0: one per core, as users get it).
+// second argument: the threads that render tracks (0: one per core, as users get it; 1 and 2 show
+// one core and a two-core machine).
 namespace
 {
     constexpr double kRate = 44100.0;
