@@ -2,11 +2,13 @@
 
 #include "model/EffectRecords.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
 
 /** The three-band equaliser of a channel strip and of the master bus: low shelf, peak and high
-    shelf over channels 0 and 1. New settings are computed into the bands' existing coefficient
-    objects, so changing them never allocates and may happen on the audio thread. */
+    shelf over channels 0 and 1. Changing the settings never allocates and may happen on the
+    audio thread. */
 class ThreeBandEqualiser
 {
 public:
@@ -28,7 +30,19 @@ public:
     void process (juce::AudioBuffer<float>& buffer, int numSamples);
 
 private:
-    using Band = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+    /** One band: a biquad in transposed direct form II over both channels side by side, each
+        sample computed as juce::dsp::IIR::Filter computes it. */
+    struct Band
+    {
+        std::array<float, 5> coefficients { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };   // b0, b1, b2, a1, a2, divided by a0
+        std::array<float, 2> first {}, second {};                             // each channel's two state values
+
+        /** b0, b1, b2, a0, a1, a2 as the framework's coefficient makers return them. */
+        void setCoefficients (const std::array<float, 6>& raw) noexcept;
+        void reset() noexcept;
+        /** Filters the channels in place; right may be null (one channel). */
+        void process (float* left, float* right, int numSamples) noexcept;
+    };
 
     void computeCoefficients();
 
