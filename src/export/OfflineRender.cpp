@@ -25,9 +25,10 @@ namespace
 
     constexpr int kBlockSize = 512;
     // The render runs in segments: each track renders one segment at a time into a buffer of its
-    // own; the mix of a segment is split into jobs of kMixBlockSize frames.
-    constexpr int kSegmentSize = 16 * kBlockSize;
-    constexpr int kMixBlockSize = 4 * kBlockSize;
+    // own (two of them, 256 KiB a track); the threads meet once a segment, about every 0.4 s of
+    // audio. The mix of a segment is split into jobs of kMixBlockSize frames.
+    constexpr int kSegmentSize = 32 * kBlockSize;
+    constexpr int kMixBlockSize = 8 * kBlockSize;
 
     bool hasAnyEffectSlot (const MusicProject& project)
     {
