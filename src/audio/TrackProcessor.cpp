@@ -255,10 +255,10 @@ void TrackProcessor::renderInstrument (juce::AudioBuffer<float>& buffer, juce::M
     }
 
     // The built-in voices are mono: they play into the first channel, which the others then copy.
-    buffer.clear();
     const auto numSamples = buffer.getNumSamples();
     if (buffer.getNumChannels() == 0)
         return;
+    buffer.clear (0, 0, numSamples);
     juce::AudioBuffer<float> firstChannel (buffer.getArrayOfWritePointers(), 1, numSamples);
     builtInSynth.renderNextBlock (firstChannel, midi, 0, numSamples);
     for (int channel = 1; channel < buffer.getNumChannels(); ++channel)
@@ -366,7 +366,8 @@ void TrackProcessor::applyEffectsAndMetering (juce::AudioBuffer<float>& buffer)
     }
 
     runFxChain (buffer, numSamples);
-    updateMeters (buffer, numSamples);
+    if (metering.load())
+        updateMeters (buffer, numSamples);
 }
 
 void TrackProcessor::applyBalanceAndGain (juce::AudioBuffer<float>& buffer, int numSamples)

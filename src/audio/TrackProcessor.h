@@ -105,6 +105,8 @@ public:
     float getGainReductionDb() const noexcept    { return compressor.getGainReductionDb(); }
     /** Audio thread: a block in which the strip was not heard. */
     void clearMeters() noexcept                  { rmsLevel.store (0.0f); }
+    /** Metering costs a pass over every block; a strip nobody watches (an offline render's) turns it off. */
+    void setMetering (bool shouldMeter) noexcept { metering.store (shouldMeter); }
 
     //==========================================================================
     /** Any thread: at its next serviceNoteStop the instrument gets sustain off, all notes off and
@@ -204,6 +206,7 @@ private:
     std::atomic<bool> muted { false }, soloed { false };
     std::atomic<float> volume { 0.75f }, pan { 0.0f };
     std::atomic<float> rmsLevel { 0.0f }, peakLevel { 0.0f };
+    std::atomic<bool> metering { true };
 
     // Effects.
     double sampleRate = 44100.0;

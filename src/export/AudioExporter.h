@@ -10,8 +10,9 @@ class MusicProject;
 class PluginHost;
 
 /** Gets the song out as audio: the stereo mix, or one file per track ("stems"), rendered offline
-    on the calling thread from a sanitised copy of the song. Never touches the caller's song, the
-    live engine or its processors. Static operations only.
+    from a sanitised copy of the song by the calling thread and, for a mix of several tracks,
+    helper threads of the render's own. Never touches the caller's song, the live engine or its
+    processors. Static operations only.
 
     Progress callbacks are called on the calling thread with 0..1 (the render reports up to 0.85,
     the writer the rest). */

@@ -168,6 +168,7 @@ namespace
 
         state.processor = std::make_unique<TrackProcessor>();
         auto& strip = *state.processor;
+        strip.setMetering (false);
         strip.setMixSettings (track);
         ExportPlugins::loadEffectChain (host, track, strip, warnings, settings.sampleRate, kBlockSize);
         strip.prepareToPlay (settings.sampleRate, kBlockSize);
@@ -267,6 +268,8 @@ namespace
 
         const auto runJob = [&] (int index)
         {
+            // As in the live engine's callback: tails that fade into denormal numbers cost no time.
+            const juce::ScopedNoDenormals noDenormals;
             const auto job = jobs[(size_t) index];
             const auto start = job.segment * kSegmentSize;
             const auto frames = lengthOf (job.segment);

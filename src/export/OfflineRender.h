@@ -26,8 +26,11 @@ double tickToFrames (const MusicProject& project, juce::int64 tick, double sampl
     and reverb tails, at least 4 s with any effect plug-in slot; 2..30. */
 double computeTailSeconds (const MusicProject& project);
 
-/** Renders the song offline into a stereo buffer at the settings' rate, on the calling thread, with
-    its own channel strips, plug-in instances and master bus (nothing of the live engine).
+/** Renders the song offline into a stereo buffer at the settings' rate with its own channel
+    strips, plug-in instances and master bus (nothing of the live engine). Tracks render side by
+    side on settings.renderThreads threads (the calling one among them); the mix is the same,
+    sample for sample, whatever their number. Progress and cancellation are handled on the
+    calling thread.
 
     Mix mode (trackIndex -1, honourMuteSolo true): the tracks that would be heard (mute and solo),
     then the master effect plug-ins and the master bus. Single-track mode (trackIndex 0 or more):
