@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <cstdlib>
 
 // Every test process gets its own temporary HOME, XDG folders, TMPDIR and data folder, so no test
 // can read or change the real user's files.
 int main (int argc, char** argv)
 {
+    // As the program does: a reader that went away makes writes fail instead of ending the process.
+    std::signal (SIGPIPE, SIG_IGN);
+
     // mkdtemp, not a "first free name" search: test processes start side by side under ctest -j
     // and must never share (and delete) each other's folders.
     auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)

@@ -14,6 +14,8 @@
 #include "app/PluginProbes.h"
 #include "app/ProjectSmokeTest.h"
 
+#include <csignal>
+
 namespace
 {
     constexpr juce::int64 kLogSizeLimit = 1048576;
@@ -69,6 +71,10 @@ bool KestrelmoorApp::claimSingleInstance (const juce::String& commandLine)
 
 void KestrelmoorApp::initialise (const juce::String& commandLine)
 {
+    // A write to a pipe or socket whose reader has gone (an agent, the encoder, a hand-over peer)
+    // must fail with an error, not end the program with the user's song unsaved.
+    std::signal (SIGPIPE, SIG_IGN);
+
     if (! claimSingleInstance (commandLine))
     {
         quit();
