@@ -146,7 +146,7 @@ namespace StreamingHttpClient
         // No "Expect: 100-continue" round trip before large bodies.
         easy.headers = curl_slist_append (easy.headers, "Expect:");
 
-        Transfer transfer { request, onData };
+        Transfer transfer { request, onData, {} };
         configure (easy.handle, request, easy.headers, transfer);
 
         bool cancelled = false, timedOut = false;

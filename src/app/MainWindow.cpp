@@ -128,8 +128,8 @@ void MainWindow::requestClose()
         else if (result == 1)
         {
             // A cancelled or failed save keeps the program open; the main component reports a failure.
-            auto* main = safeThis->getMainComponent();
-            if (main != nullptr && main->saveProject() && safeThis != nullptr)
+            auto* content = safeThis->getMainComponent();
+            if (content != nullptr && content->saveProject() && safeThis != nullptr)
                 safeThis->quitApplication();
         }
     });

@@ -51,9 +51,13 @@ TEST (LocalAgentProcess, CommandLinePassesOnlyAcceptedModelsAndEfforts)
         EXPECT_EQ (command.contains (" --model "), c.modelPart != nullptr) << command;
         EXPECT_EQ (command.contains (" --effort "), c.effortPart != nullptr) << command;
         if (c.modelPart != nullptr)
+        {
             EXPECT_TRUE (command.contains (c.modelPart)) << command;
+        }
         if (c.effortPart != nullptr)
+        {
             EXPECT_TRUE (command.contains (c.effortPart)) << command;
+        }
         EXPECT_TRUE (command.endsWith (" < '/work space/it'\\''s/p.txt' 2> '/work space/it'\\''s/e.txt'")) << command;
     }
 

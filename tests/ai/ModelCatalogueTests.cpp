@@ -40,7 +40,9 @@ TEST (ModelCatalogue, TheBuiltInListHasUniqueIdsAndFreeLocalAgents)
         EXPECT_TRUE (ids.insert (model.id).second);
         EXPECT_EQ (model.tier == "local", model.id.startsWith ("local/"));
         if (model.tier == "local")
+        {
             EXPECT_EQ (model.inputCostPerMillion + model.outputCostPerMillion, 0.0);
+        }
         EXPECT_EQ (model.reasoningMode, model.supportsReasoning ? "optional" : "");
         EXPECT_GT (model.contextWindow, 0);
         EXPECT_TRUE (model.apiModelId.isEmpty() && ! model.reasoningEffortLocked);
@@ -68,9 +70,13 @@ TEST (ModelCatalogue, TheCanonicalListComesFromTheFirstUsableModelsFile)
         first.deleteFile();
         second.deleteFile();
         if (c.firstText != nullptr)
+        {
             ASSERT_TRUE (first.create().wasOk() && first.replaceWithText (c.firstText));
+        }
         if (c.secondText != nullptr)
+        {
             ASSERT_TRUE (second.create().wasOk() && second.replaceWithText (c.secondText));
+        }
 
         const auto models = ModelCatalogue::canonicalModelList ({ first, second });
         ASSERT_FALSE (models.empty());
