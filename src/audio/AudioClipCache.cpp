@@ -124,16 +124,15 @@ namespace AudioClipMixer
              || ! transport.isPlaying() || transport.isPlayheadHeld())
             return;
 
-        const auto ppq = transport.getPpq() < 2 ? 1.0 : (double) transport.getPpq();
-        const auto samplesPerTick = 60.0 / std::max ((double) transport.getTempoBpm(), 1.0) / ppq * sampleRate;
-        const auto blockStart = (startTick + transport.getStartFraction()) * samplesPerTick;
+        const auto time = transport.getTickTime();
+        const auto blockStart = time.framesAt (startTick + transport.getStartFraction(), sampleRate);
 
         for (const auto& clip : clips)
         {
             const auto sourceRate = clip.sourceSampleRate > 1000.0 ? clip.sourceSampleRate
                                   : clip.file->sampleRate > 1000.0 ? clip.file->sampleRate : sampleRate;
-            mixClip (buffer, clip.file->buffer, sourceRate / sampleRate, clip.startTick * samplesPerTick,
-                     std::max (std::max (clip.lengthTick, 1) * samplesPerTick, 1.0), blockStart, numSamples);
+            mixClip (buffer, clip.file->buffer, sourceRate / sampleRate, time.framesAt (clip.startTick, sampleRate),
+                     std::max (time.framesAt (std::max (clip.lengthTick, 1), sampleRate), 1.0), blockStart, numSamples);
         }
     }
 

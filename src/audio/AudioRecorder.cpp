@@ -1,6 +1,7 @@
 #include "audio/AudioRecorder.h"
 
 #include "model/TickMath.h"
+#include "model/TickTime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -190,9 +191,9 @@ bool AudioRecorder::endTake (MusicProject& project, float tempoBpm, int ppq, juc
         return false;
     }
 
-    const double ticksPerSecond = tempoBpm / 60.0 * ppq;
-    const auto lengthTicks = (std::int64_t) std::llround (samples / take.sampleRate * ticksPerSecond);
-    const auto latencyTicks = (std::int64_t) std::llround (take.latencySamples / take.sampleRate * ticksPerSecond);
+    const TickTime time (ppq, tempoBpm);
+    const auto lengthTicks = (std::int64_t) std::llround (time.ticksAt (samples / take.sampleRate));
+    const auto latencyTicks = (std::int64_t) std::llround (time.ticksAt (take.latencySamples / take.sampleRate));
 
     AudioClip clip;
     clip.id = juce::Uuid().toString();

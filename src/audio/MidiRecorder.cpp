@@ -79,10 +79,10 @@ bool MidiRecorder::appendNote (MusicProject& project, int trackIndex, int clipIn
 
     MusicNote note;
     note.id = juce::Uuid().toString();
-    note.pitch = juce::jlimit (0, 127, pitch);
+    note.pitch = MusicNote::kPitchRange.clamp (pitch);
     note.startTick = TickMath::clampTick (s);
     note.durationTick = TickMath::clampLength (e - s);
-    note.velocity = juce::jlimit (1, 127, velocity);
+    note.velocity = MusicNote::kVelocityRange.clamp (velocity);
 
     clip->notes.push_back (note);
     takeNoteIds.insert (note.id);

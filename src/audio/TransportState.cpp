@@ -6,19 +6,6 @@
 
 namespace
 {
-    float clampedTempo (float bpm)
-    {
-        if (! std::isfinite (bpm))
-            return TransportState::defaultTempoBpm;
-
-        return std::clamp (bpm, TransportState::minTempoBpm, TransportState::maxTempoBpm);
-    }
-
-    int clampedPpq (int value)
-    {
-        return std::clamp (value, TransportState::minPpq, TransportState::maxPpq);
-    }
-
     bool usableSampleRate (double sampleRate)
     {
         return std::isfinite (sampleRate) && sampleRate > 1000.0;
@@ -78,12 +65,12 @@ void TransportState::seek (int tick)
 
 void TransportState::setTempoBpm (float bpm)
 {
-    tempoBpm.exchange (clampedTempo (bpm));
+    tempoBpm.exchange (std::isfinite (bpm) ? MusicProjectFields::kTempoBpmRange.clamp (bpm) : MusicProjectFields::kNewTempoBpm);
 }
 
 void TransportState::setPpq (int ticksPerQuarter)
 {
-    ppq.exchange (clampedPpq (ticksPerQuarter));
+    ppq.exchange (MusicProjectFields::kPpqRange.clamp (ticksPerQuarter));
 }
 
 void TransportState::setLoopPoints (int startTick, int endTick)
@@ -97,7 +84,7 @@ double TransportState::ticksPerSample (double sampleRate) const
     if (! usableSampleRate (sampleRate))
         return 0.0;
 
-    return clampedPpq (ppq.load()) * (static_cast<double> (clampedTempo (tempoBpm.load())) / 60.0) / sampleRate;
+    return getTickTime().ticksPerSample (sampleRate);
 }
 
 double TransportState::getStartFraction() const
@@ -148,8 +135,7 @@ void TransportState::advanceSamples (int numSamples, double sampleRate)
 
 double TransportState::ticksToSeconds (int ticks) const
 {
-    const auto t = std::max (0, ticks);
-    return (60.0 / clampedTempo (tempoBpm.load())) * (static_cast<double> (t) / clampedPpq (ppq.load()));
+    return getTickTime().secondsAt (std::max (0, ticks));
 }
 
 int TransportState::secondsToTicks (double seconds) const
@@ -157,7 +143,7 @@ int TransportState::secondsToTicks (double seconds) const
     if (! (seconds > 0.0 && std::isfinite (seconds)))
         return 0;
 
-    const auto ticks = clampedPpq (ppq.load()) * (seconds * clampedTempo (tempoBpm.load()) / 60.0);
+    const auto ticks = getTickTime().ticksAt (seconds);
     if (ticks > static_cast<double> (INT_MAX))
         return INT_MAX;
 

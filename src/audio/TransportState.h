@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TickTime.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -12,9 +14,6 @@
 class TransportState
 {
 public:
-    static constexpr float minTempoBpm = 20.0f, maxTempoBpm = 300.0f, defaultTempoBpm = 120.0f;
-    static constexpr int minPpq = 24, maxPpq = 9600, defaultPpq = 480;
-
     TransportState() = default;
 
     void play();
@@ -31,7 +30,9 @@ public:
 
     /** Moves the playhead (negative ticks give 0); the next block starts from a whole tick. */
     void seek (int tick);
+    /** Held to the song's tempo range; a value that is not finite gives the new song's tempo. */
     void setTempoBpm (float bpm);
+    /** Held to the song's resolution range. */
     void setPpq (int ticksPerQuarter);
     /** Stores both points raised to 0; the order is not enforced (an inverted loop never wraps). */
     void setLoopPoints (int startTick, int endTick);
@@ -56,8 +57,10 @@ public:
     /** Audio thread: whole ticks that advanceSamples would move for a block of this length. */
     int wholeTicksInBlock (int numSamples, double sampleRate) const;
 
-    /** Ticks per sample at the current tempo and resolution, both clamped to their ranges. */
+    /** Ticks per sample at the current tempo and resolution; 0 for a rate of 1000 Hz or less. */
     double ticksPerSample (double sampleRate) const;
+    /** The current tempo and resolution as a time conversion. */
+    TickTime getTickTime() const                { return { ppq.load(), tempoBpm.load() }; }
 
     double ticksToSeconds (int ticks) const;
     /** 0 unless seconds is positive and finite; saturates at INT_MAX. */
@@ -73,8 +76,8 @@ private:
     std::atomic<bool> recording { false };
     std::atomic<bool> playheadHeld { false };
     std::atomic<std::uint64_t> playhead { 0 };
-    std::atomic<float> tempoBpm { defaultTempoBpm };
-    std::atomic<int> ppq { defaultPpq };
+    std::atomic<float> tempoBpm { MusicProjectFields::kNewTempoBpm };
+    std::atomic<int> ppq { MusicProjectFields::kNewPpq };
     std::atomic<bool> loopEnabled { false };
     std::atomic<int> loopStartTick { 0 };
     std::atomic<int> loopEndTick { 0 };

@@ -5,6 +5,8 @@
 #include "export/FfmpegAacCodec.h"
 #include "export/OfflineRender.h"
 #include "model/MusicProject.h"
+#include "model/TickMath.h"
+#include "model/TickTime.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -155,9 +157,10 @@ void cropBufferToTickRange (juce::AudioBuffer<float>& buffer, const MusicProject
         return;
 
     const auto length = (juce::int64) buffer.getNumSamples();
-    const auto start = std::llround (tickToFrames (project, settings.rangeStartTick, settings.sampleRate));
+    const auto time = TickTime::of (project);
+    const auto start = time.frameAt (TickMath::clampTick (settings.rangeStartTick), settings.sampleRate);
     const auto end = std::llround (computeTailSeconds (project) * settings.sampleRate
-                                   + tickToFrames (project, settings.rangeEndTick, settings.sampleRate));
+                                   + time.framesAt (TickMath::clampTick (settings.rangeEndTick), settings.sampleRate));
     const auto first = std::clamp<juce::int64> (start, 0, length);
     const auto last = std::clamp<juce::int64> (end, first, length);
     if (first == 0 && last == length)

@@ -8,6 +8,7 @@
 #include "export/RenderCrew.h"
 #include "model/MusicProject.h"
 #include "model/TickMath.h"
+#include "model/TickTime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,7 +91,7 @@ namespace
     {
         const auto endTick = std::clamp<juce::int64> (std::max<juce::int64> (4 * (juce::int64) project.ppq, project.getSongEndTick()),
                                                       0, TickMath::kMaxTick);
-        const auto frames = std::ceil (tickToFrames (project, endTick, settings.sampleRate)
+        const auto frames = std::ceil (TickTime::of (project).framesAt ((double) endTick, settings.sampleRate)
                                        + computeTailSeconds (project) * settings.sampleRate);
         auto length = std::max<juce::int64> (1, (juce::int64) frames);
 
@@ -137,6 +138,7 @@ namespace
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
 
+        const auto time = TickTime::of (project);
         std::vector<AudioRegion> regions;
         for (const auto& clip : track.audioClips)
         {
@@ -149,8 +151,8 @@ namespace
 
             AudioRegion region;
             region.ratio = (decoded->sampleRate > 1000.0 ? decoded->sampleRate : sampleRate) / sampleRate;
-            region.startSample = tickToFrames (project, clip.startTick, sampleRate);
-            region.lengthSamples = std::max (1.0, tickToFrames (project, std::max (1, clip.lengthTick), sampleRate));
+            region.startSample = time.framesAt (clip.startTick, sampleRate);
+            region.lengthSamples = std::max (1.0, time.framesAt (std::max (1, clip.lengthTick), sampleRate));
             region.file = decoded;
             regions.push_back (std::move (region));
         }
@@ -319,15 +321,6 @@ namespace
     }
 }
 
-double tickToFrames (const MusicProject& project, juce::int64 tick, double sampleRate)
-{
-    const auto ticks = (double) std::clamp<juce::int64> (tick, 0, TickMath::kMaxTick);
-    const auto ppq = (double) std::clamp (project.ppq, 24, 9600);
-    const auto bpm = std::clamp ((double) project.tempoBpm, 20.0, 300.0);
-    const auto rate = std::clamp (sampleRate, 8000.0, 384000.0);
-    return ticks / ppq * 60.0 / bpm * rate;
-}
-
 double computeTailSeconds (const MusicProject& project)
 {
     double tail = 2.0;
@@ -356,7 +349,8 @@ std::vector<RenderEvent> buildTrackEvents (const MusicTrack& track, const MusicP
     // Plug-in instruments listen on channel 1; the built-in synthesiser plays every channel.
     const auto& kind = track.instrument.kind;
     const int channel = kind == "vst3" || kind == "vst" ? 1 : std::clamp (track.instrument.midiChannel, 1, 16);
-    const auto frameAt = [&] (juce::int64 tick) { return (juce::int64) std::llround (tickToFrames (project, tick, sampleRate)); };
+    const auto time = TickTime::of (project);
+    const auto frameAt = [&] (juce::int64 tick) { return time.frameAt ((double) tick, sampleRate); };
 
     for (const auto& clip : track.clips)
     {

@@ -18,10 +18,6 @@ struct RenderEvent
     bool isNoteOn = false;
 };
 
-/** Output frames at a tick, at the song's static tempo: the tick is held to 0..536870911, the
-    resolution to 24..9600, the tempo to 20..300 and the rate to 8000..384000. */
-double tickToFrames (const MusicProject& project, juce::int64 tick, double sampleRate);
-
 /** The seconds of decay rendered after the song (and kept after a range): 2 s, more for long delay
     and reverb tails, at least 4 s with any effect plug-in slot; 2..30. */
 double computeTailSeconds (const MusicProject& project);

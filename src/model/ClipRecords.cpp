@@ -3,6 +3,8 @@
 #include "model/TickMath.h"
 #include "model/VarHelper.h"
 
+#include <limits>
+
 namespace
 {
     const juce::Identifier kId ("id"), kName ("name"), kFilePath ("filePath"), kPitch ("pitch"),
@@ -30,9 +32,46 @@ namespace
         clip.id = VarHelper::getString (object, kId, {});
         clip.name = VarHelper::getString (object, kName, {});
         clip.filePath = VarHelper::getString (object, kFilePath, {});
-        clip.startTick = TickMath::clampTick (VarHelper::getInt (object, kStartTick, 0));
-        clip.lengthTick = TickMath::clampLength (VarHelper::getInt (object, kLengthTick, 0));
+        clip.startTick = VarHelper::getInt (object, kStartTick, 0);
+        clip.lengthTick = VarHelper::getInt (object, kLengthTick, 0);
     }
+
+    template <typename Clip>
+    void sanitizePlacement (Clip& clip) noexcept
+    {
+        clip.startTick = TickMath::clampTick (clip.startTick);
+        clip.lengthTick = TickMath::clampLength (clip.lengthTick);
+    }
+}
+
+//==============================================================================
+void MusicNote::sanitize() noexcept
+{
+    pitch = kPitchRange.clamp (pitch);
+    startTick = TickMath::clampTick (startTick);
+    durationTick = TickMath::clampLength (durationTick);
+    velocity = kVelocityRange.clamp (velocity);
+}
+
+void MusicClip::sanitize() noexcept
+{
+    sanitizePlacement (*this);
+    for (auto& note : notes)
+        note.sanitize();
+}
+
+void AudioClip::sanitize() noexcept
+{
+    sanitizePlacement (*this);
+    sourceSampleRate = kSourceSampleRateRange.clamp (sourceSampleRate);
+    sourceNumChannels = kSourceNumChannelsRange.clamp (sourceNumChannels);
+    sourceLengthSamples = std::max (0, sourceLengthSamples);
+}
+
+void VideoClip::sanitize() noexcept
+{
+    sanitizePlacement (*this);
+    sourceDurationMs = ValueRange<double> { 0.0, std::numeric_limits<double>::max() }.clamp (sourceDurationMs);
 }
 
 //==============================================================================
@@ -55,10 +94,11 @@ MusicNote MusicNote::fromVar (const juce::var& value)
         return note;
 
     note.id = VarHelper::getString (object, kId, {});
-    note.pitch = juce::jlimit (0, 127, VarHelper::getInt (object, kPitch, 0));
-    note.startTick = TickMath::clampTick (VarHelper::getInt (object, kStartTick, 0));
-    note.durationTick = TickMath::clampLength (VarHelper::getInt (object, kDurationTick, 0));
-    note.velocity = juce::jlimit (1, 127, VarHelper::getInt (object, kVelocity, 0));
+    note.pitch = VarHelper::getInt (object, kPitch, 0);
+    note.startTick = VarHelper::getInt (object, kStartTick, 0);
+    note.durationTick = VarHelper::getInt (object, kDurationTick, 0);
+    note.velocity = VarHelper::getInt (object, kVelocity, 0);
+    note.sanitize();
     return note;
 }
 
@@ -102,10 +142,11 @@ MusicClip MusicClip::fromVar (const juce::var& value)
 
     clip.id = VarHelper::getString (object, kId, {});
     clip.name = VarHelper::getString (object, kName, {});
-    clip.startTick = TickMath::clampTick (VarHelper::getInt (object, kStartTick, 0));
-    clip.lengthTick = TickMath::clampLength (VarHelper::getInt (object, kLengthTick, 0));
+    clip.startTick = VarHelper::getInt (object, kStartTick, 0);
+    clip.lengthTick = VarHelper::getInt (object, kLengthTick, 0);
     clip.clipMuted = VarHelper::getBool (object, kClipMuted, false);
     clip.notes = VarHelper::getArray<MusicNote> (object, kNotes);
+    sanitizePlacement (clip);
     return clip;
 }
 
@@ -132,9 +173,10 @@ AudioClip AudioClip::fromVar (const juce::var& value)
         return clip;
 
     readPlacement (object, clip);
-    clip.sourceSampleRate = VarHelper::clampDouble (VarHelper::getDouble (object, kSourceSampleRate, 44100.0), 8000.0, 384000.0);
-    clip.sourceNumChannels = juce::jlimit (1, 64, VarHelper::getInt (object, kSourceNumChannels, 1));
-    clip.sourceLengthSamples = std::max (0, VarHelper::getInt (object, kSourceLengthSamples, 0));
+    clip.sourceSampleRate = VarHelper::getDouble (object, kSourceSampleRate, 44100.0);
+    clip.sourceNumChannels = VarHelper::getInt (object, kSourceNumChannels, 1);
+    clip.sourceLengthSamples = VarHelper::getInt (object, kSourceLengthSamples, 0);
+    clip.sanitize();
     return clip;
 }
 
@@ -154,7 +196,7 @@ VideoClip VideoClip::fromVar (const juce::var& value)
         return clip;
 
     readPlacement (object, clip);
-    clip.sourceDurationMs = VarHelper::clampDouble (VarHelper::getDouble (object, kSourceDurationMs, 0.0),
-                                                    0.0, std::numeric_limits<double>::max());
+    clip.sourceDurationMs = VarHelper::getDouble (object, kSourceDurationMs, 0.0);
+    clip.sanitize();
     return clip;
 }

@@ -26,11 +26,25 @@ DrumStep DrumStep::fromVar (const juce::var& value)
         return step;
 
     step.active = VarHelper::getBool (object, kActive, false);
-    step.velocity = juce::jlimit (1, 127, VarHelper::getInt (object, kVelocity, 100));
+    step.velocity = kVelocityRange.clamp (VarHelper::getInt (object, kVelocity, 100));
     return step;
 }
 
 //==============================================================================
+void DrumRow::sanitize() noexcept
+{
+    const auto used = std::clamp (numSteps, 0, kMaxSteps);
+    for (int i = 0; i < kMaxSteps; ++i)
+    {
+        auto& step = steps[(size_t) i];
+        if (i >= used)
+            step = {};
+        step.velocity = DrumStep::kVelocityRange.clamp (step.velocity);
+    }
+    pitch = kPitchRange.clamp (pitch);
+    numSteps = kNumStepsRange.clamp (numSteps);
+}
+
 juce::var DrumRow::toVar() const
 {
     juce::Array<juce::var> stepArray;
@@ -54,8 +68,8 @@ DrumRow DrumRow::fromVar (const juce::var& value)
         return row;
 
     row.name = VarHelper::getString (object, kName, {});
-    row.pitch = juce::jlimit (0, 127, VarHelper::getInt (object, kPitch, 36));
-    row.numSteps = juce::jlimit (1, kMaxSteps, VarHelper::getInt (object, kNumSteps, 16));
+    row.pitch = kPitchRange.clamp (VarHelper::getInt (object, kPitch, 36));
+    row.numSteps = kNumStepsRange.clamp (VarHelper::getInt (object, kNumSteps, 16));
     if (const auto* stepArray = object->getProperties().getVarPointer (kSteps); stepArray != nullptr && stepArray->isArray())
     {
         const auto count = std::min (stepArray->size(), kMaxSteps);
@@ -66,6 +80,13 @@ DrumRow DrumRow::fromVar (const juce::var& value)
 }
 
 //==============================================================================
+void DrumPattern::sanitize() noexcept
+{
+    numSteps = DrumRow::kNumStepsRange.clamp (numSteps);
+    for (auto& row : rows)
+        row.sanitize();
+}
+
 void DrumPattern::fillClip (MusicClip& clip, int ppq, float swing) const
 {
     clip.notes.clear();
@@ -119,7 +140,7 @@ DrumPattern DrumPattern::fromVar (const juce::var& value)
 
     pattern.id = VarHelper::getString (object, kId, {});
     pattern.name = VarHelper::getString (object, kName, "Pattern");
-    pattern.numSteps = juce::jlimit (1, DrumRow::kMaxSteps, VarHelper::getInt (object, kNumSteps, 16));
+    pattern.numSteps = DrumRow::kNumStepsRange.clamp (VarHelper::getInt (object, kNumSteps, 16));
     pattern.rows = VarHelper::getArray<DrumRow> (object, kRows);
     return pattern;
 }

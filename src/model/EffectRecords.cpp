@@ -16,10 +16,10 @@ namespace
         kMonoBelowHz ("monoBelowHz"), kType ("type"), kDrive ("drive"), kMixPercent ("mixPercent");
     const juce::Identifier kPluginId ("pluginId"), kPluginName ("pluginName"), kBypass ("bypass"), kState ("state");
 
-    // Reads a float key with the record's own value as the default, then clamps it.
-    void readClamped (juce::DynamicObject* object, const juce::Identifier& key, float& field, float lo, float hi)
+    // Reads a float key with the record's own value as the default.
+    void readFloat (juce::DynamicObject* object, const juce::Identifier& key, float& field)
     {
-        field = VarHelper::clampFloat (VarHelper::getFloat (object, key, field), lo, hi);
+        field = VarHelper::getFloat (object, key, field);
     }
 
     void readBool (juce::DynamicObject* object, const juce::Identifier& key, bool& field)
@@ -32,6 +32,59 @@ namespace
     {
         object.setProperty (key, (double) value);
     }
+}
+
+//==============================================================================
+void TrackEQParams::sanitize() noexcept
+{
+    for (auto* freq : { &lowFreq, &midFreq, &highFreq })
+        *freq = kFreqRange.clamp (*freq);
+    for (auto* gain : { &lowGainDb, &midGainDb, &highGainDb })
+        *gain = kGainDbRange.clamp (*gain);
+    for (auto* q : { &lowQ, &midQ, &highQ })
+        *q = kQRange.clamp (*q);
+}
+
+void TrackCompParams::sanitize() noexcept
+{
+    thresholdDb = kThresholdDbRange.clamp (thresholdDb);
+    ratio = kRatioRange.clamp (ratio);
+    attackMs = kAttackMsRange.clamp (attackMs);
+    releaseMs = kReleaseMsRange.clamp (releaseMs);
+    makeupGainDb = kMakeupGainDbRange.clamp (makeupGainDb);
+}
+
+void TrackDelayParams::sanitize() noexcept
+{
+    timeMs = kTimeMsRange.clamp (timeMs);
+    feedback = kFeedbackRange.clamp (feedback);
+    mix = kMixRange.clamp (mix);
+}
+
+void TrackReverbParams::sanitize() noexcept
+{
+    for (auto* amount : { &roomSize, &damping, &width, &mix })
+        *amount = kAmountRange.clamp (*amount);
+}
+
+void MasterLimiterParams::sanitize() noexcept
+{
+    ceilingDbtp = kCeilingDbtpRange.clamp (ceilingDbtp);
+    targetLufs = kTargetLufsRange.clamp (targetLufs);
+}
+
+void MasterStereoParams::sanitize() noexcept
+{
+    widthPercent = kWidthPercentRange.clamp (widthPercent);
+    monoBelowHz = kMonoBelowHzRange.clamp (monoBelowHz);
+}
+
+void MasterSaturationParams::sanitize()
+{
+    if (type.isEmpty())
+        type = "tape";
+    drive = kDriveRange.clamp (drive);
+    mixPercent = kMixPercentRange.clamp (mixPercent);
 }
 
 //==============================================================================
@@ -63,17 +116,18 @@ TrackEQParams TrackEQParams::fromVar (const juce::var& value)
 
     readBool (object, kEqEnabled, eq.eqEnabled);
     readBool (object, kLowEnabled, eq.lowEnabled);
-    readClamped (object, kLowFreq, eq.lowFreq, 20.0f, 20000.0f);
-    readClamped (object, kLowGainDb, eq.lowGainDb, -18.0f, 18.0f);
-    readClamped (object, kLowQ, eq.lowQ, 0.1f, 10.0f);
+    readFloat (object, kLowFreq, eq.lowFreq);
+    readFloat (object, kLowGainDb, eq.lowGainDb);
+    readFloat (object, kLowQ, eq.lowQ);
     readBool (object, kMidEnabled, eq.midEnabled);
-    readClamped (object, kMidFreq, eq.midFreq, 20.0f, 20000.0f);
-    readClamped (object, kMidGainDb, eq.midGainDb, -18.0f, 18.0f);
-    readClamped (object, kMidQ, eq.midQ, 0.1f, 10.0f);
+    readFloat (object, kMidFreq, eq.midFreq);
+    readFloat (object, kMidGainDb, eq.midGainDb);
+    readFloat (object, kMidQ, eq.midQ);
     readBool (object, kHighEnabled, eq.highEnabled);
-    readClamped (object, kHighFreq, eq.highFreq, 20.0f, 20000.0f);
-    readClamped (object, kHighGainDb, eq.highGainDb, -18.0f, 18.0f);
-    readClamped (object, kHighQ, eq.highQ, 0.1f, 10.0f);
+    readFloat (object, kHighFreq, eq.highFreq);
+    readFloat (object, kHighGainDb, eq.highGainDb);
+    readFloat (object, kHighQ, eq.highQ);
+    eq.sanitize();
     return eq;
 }
 
@@ -98,11 +152,12 @@ TrackCompParams TrackCompParams::fromVar (const juce::var& value)
         return comp;
 
     readBool (object, kEnabled, comp.enabled);
-    readClamped (object, kThresholdDb, comp.thresholdDb, -80.0f, 0.0f);
-    readClamped (object, kRatio, comp.ratio, 1.0f, 20.0f);
-    readClamped (object, kAttackMs, comp.attackMs, 0.1f, 200.0f);
-    readClamped (object, kReleaseMs, comp.releaseMs, 5.0f, 5000.0f);
-    readClamped (object, kMakeupGainDb, comp.makeupGainDb, -24.0f, 24.0f);
+    readFloat (object, kThresholdDb, comp.thresholdDb);
+    readFloat (object, kRatio, comp.ratio);
+    readFloat (object, kAttackMs, comp.attackMs);
+    readFloat (object, kReleaseMs, comp.releaseMs);
+    readFloat (object, kMakeupGainDb, comp.makeupGainDb);
+    comp.sanitize();
     return comp;
 }
 
@@ -127,10 +182,11 @@ TrackDelayParams TrackDelayParams::fromVar (const juce::var& value)
         return delay;
 
     readBool (object, kEnabled, delay.enabled);
-    readClamped (object, kTimeMs, delay.timeMs, 1.0f, 2000.0f);
-    readClamped (object, kFeedback, delay.feedback, 0.0f, 0.95f);
-    readClamped (object, kMix, delay.mix, 0.0f, 1.0f);
+    readFloat (object, kTimeMs, delay.timeMs);
+    readFloat (object, kFeedback, delay.feedback);
+    readFloat (object, kMix, delay.mix);
     delay.preset = VarHelper::getString (object, kPreset, {});
+    delay.sanitize();
     return delay;
 }
 
@@ -156,11 +212,12 @@ TrackReverbParams TrackReverbParams::fromVar (const juce::var& value)
         return reverb;
 
     readBool (object, kEnabled, reverb.enabled);
-    readClamped (object, kRoomSize, reverb.roomSize, 0.0f, 1.0f);
-    readClamped (object, kDamping, reverb.damping, 0.0f, 1.0f);
-    readClamped (object, kWidth, reverb.width, 0.0f, 1.0f);
-    readClamped (object, kMix, reverb.mix, 0.0f, 1.0f);
+    readFloat (object, kRoomSize, reverb.roomSize);
+    readFloat (object, kDamping, reverb.damping);
+    readFloat (object, kWidth, reverb.width);
+    readFloat (object, kMix, reverb.mix);
     reverb.preset = VarHelper::getString (object, kPreset, {});
+    reverb.sanitize();
     return reverb;
 }
 
@@ -182,8 +239,9 @@ MasterLimiterParams MasterLimiterParams::fromVar (const juce::var& value)
         return limiter;
 
     readBool (object, kEnabled, limiter.enabled);
-    readClamped (object, kCeilingDbtp, limiter.ceilingDbtp, -24.0f, 0.0f);
-    readClamped (object, kTargetLufs, limiter.targetLufs, -30.0f, -6.0f);
+    readFloat (object, kCeilingDbtp, limiter.ceilingDbtp);
+    readFloat (object, kTargetLufs, limiter.targetLufs);
+    limiter.sanitize();
     return limiter;
 }
 
@@ -205,8 +263,9 @@ MasterStereoParams MasterStereoParams::fromVar (const juce::var& value)
         return stereo;
 
     readBool (object, kEnabled, stereo.enabled);
-    readClamped (object, kWidthPercent, stereo.widthPercent, 0.0f, 200.0f);
-    readClamped (object, kMonoBelowHz, stereo.monoBelowHz, 0.0f, 1000.0f);
+    readFloat (object, kWidthPercent, stereo.widthPercent);
+    readFloat (object, kMonoBelowHz, stereo.monoBelowHz);
+    stereo.sanitize();
     return stereo;
 }
 
@@ -230,10 +289,9 @@ MasterSaturationParams MasterSaturationParams::fromVar (const juce::var& value)
 
     readBool (object, kEnabled, saturation.enabled);
     saturation.type = VarHelper::getString (object, kType, "tape");
-    if (saturation.type.isEmpty())
-        saturation.type = "tape";
-    readClamped (object, kDrive, saturation.drive, 0.0f, 100.0f);
-    readClamped (object, kMixPercent, saturation.mixPercent, 0.0f, 100.0f);
+    readFloat (object, kDrive, saturation.drive);
+    readFloat (object, kMixPercent, saturation.mixPercent);
+    saturation.sanitize();
     return saturation;
 }
 

@@ -8,12 +8,29 @@ namespace
         kPluginProgramName ("pluginProgramName"), kPluginProgramIndex ("pluginProgramIndex"),
         kMidiChannel ("midiChannel"), kGmProgram ("gmProgram"), kGmBankMsb ("gmBankMsb"),
         kGmBankLsb ("gmBankLsb"), kState ("state");
+}
 
-    // -1 stands for "none"; every negative value means it.
-    int optionalIndex (int value, int highest)
-    {
-        return value < 0 ? -1 : std::min (value, highest);
-    }
+bool MusicInstrument::isPlugin() const noexcept
+{
+    return kind == "vst3" || kind == "vst";
+}
+
+bool MusicInstrument::namesPlugin() const
+{
+    return isPlugin() && pluginId.trim().isNotEmpty();
+}
+
+void MusicInstrument::sanitize()
+{
+    if (kind.isEmpty())
+        kind = kBuiltInKind;
+    if (preset == "JUCE Synth")
+        preset = "Built-in Synth";
+    pluginProgramIndex = kPluginProgramIndexRange.clamp (pluginProgramIndex);
+    midiChannel = kMidiChannelRange.clamp (midiChannel);
+    gmProgram = kGmValueRange.clamp (gmProgram);
+    gmBankMsb = kGmValueRange.clamp (gmBankMsb);
+    gmBankLsb = kGmValueRange.clamp (gmBankLsb);
 }
 
 juce::var MusicInstrument::toVar() const
@@ -46,19 +63,16 @@ MusicInstrument MusicInstrument::fromVar (const juce::var& value)
     if (object == nullptr)
         return instrument;
 
-    instrument.kind = VarHelper::getString (object, kKind, "builtin_synth");
-    if (instrument.kind.isEmpty())
-        instrument.kind = "builtin_synth";
+    instrument.kind = VarHelper::getString (object, kKind, kBuiltInKind);
     instrument.preset = VarHelper::getString (object, kPreset, {});
-    if (instrument.preset == "JUCE Synth")
-        instrument.preset = "Built-in Synth";
     instrument.pluginId = VarHelper::getString (object, kPluginId, {});
     instrument.pluginProgramName = VarHelper::getString (object, kPluginProgramName, {});
-    instrument.pluginProgramIndex = optionalIndex (VarHelper::getInt (object, kPluginProgramIndex, -1), 16383);
-    instrument.midiChannel = juce::jlimit (1, 16, VarHelper::getInt (object, kMidiChannel, 1));
-    instrument.gmProgram = optionalIndex (VarHelper::getInt (object, kGmProgram, -1), 127);
-    instrument.gmBankMsb = optionalIndex (VarHelper::getInt (object, kGmBankMsb, -1), 127);
-    instrument.gmBankLsb = optionalIndex (VarHelper::getInt (object, kGmBankLsb, -1), 127);
+    instrument.pluginProgramIndex = VarHelper::getInt (object, kPluginProgramIndex, -1);
+    instrument.midiChannel = VarHelper::getInt (object, kMidiChannel, 1);
+    instrument.gmProgram = VarHelper::getInt (object, kGmProgram, -1);
+    instrument.gmBankMsb = VarHelper::getInt (object, kGmBankMsb, -1);
+    instrument.gmBankLsb = VarHelper::getInt (object, kGmBankLsb, -1);
     instrument.state = VarHelper::getStateBlock (object, kState);
+    instrument.sanitize();
     return instrument;
 }

@@ -37,6 +37,15 @@ namespace
         return true;
     }
 
+    bool hasSaneSize (const std::vector<MusicTrack>& tracks)
+    {
+        return tracks.size() <= (size_t) MusicProject::kMaxTracks
+               && std::none_of (tracks.begin(), tracks.end(), [] (const MusicTrack& track)
+                                {
+                                    return track.hasDrumPattern && track.drumPattern.rows.size() > (size_t) MusicProject::kMaxDrumRows;
+                                });
+    }
+
     // Legacy tabs named their tracks by id: the first track with each id, once.
     void addTracksById (ProjectTab& tab, const juce::var& trackIds, const std::vector<MusicTrack>& tracks)
     {
@@ -254,21 +263,8 @@ bool MusicProject::loadFromVarInternal (const juce::var& value)
     loopEnabled = VarHelper::getBool (object, kLoopEnabled, false);
     const auto loopEndRead = VarHelper::getInt (object, kLoopEndTick, 0);
     snapGridTicks = VarHelper::getInt (object, kSnapGridTicks, 0);
-
-    ppq = juce::jlimit (24, 9600, ppq);
-    tempoBpm = VarHelper::clampFloat (tempoBpm, 20.0f, 300.0f);
-    masterVolume = VarHelper::clampFloat (masterVolume, 0.0f, 2.0f);
-    timeSigNumerator = juce::jlimit (1, 32, timeSigNumerator);
-    timeSigDenominator = juce::jlimit (1, 32, timeSigDenominator);
-    keyRootNote = juce::jlimit (0, 11, keyRootNote);
-    loopStartTick = TickMath::clampTick (loopStartTick);
-    loopEndTick = TickMath::clampTick (loopEndRead);
-    if (loopEndRead > 0 && loopStartTick >= loopEndTick)
-    {
-        // An empty or inverted loop becomes one beat long, kept inside the tick range.
-        loopStartTick = std::min (loopStartTick, TickMath::kMaxTick - ppq);
-        loopEndTick = loopStartTick + ppq;
-    }
+    loopEndTick = loopEndRead;
+    sanitizeSongFields (loopEndRead);
 
     markers = VarHelper::getArray<Marker> (object, kMarkers);
     tracks = VarHelper::getArray<MusicTrack> (object, kTracks);
@@ -314,17 +310,53 @@ bool MusicProject::fromJson (const juce::String& text)
     return true;
 }
 
+void MusicProject::sanitizeSongFields (int loopEndAsStored)
+{
+    ppq = kPpqRange.clamp (ppq);
+    tempoBpm = kTempoBpmRange.clamp (tempoBpm);
+    masterVolume = kMasterVolumeRange.clamp (masterVolume);
+    timeSigNumerator = kTimeSigValueRange.clamp (timeSigNumerator);
+    timeSigDenominator = kTimeSigValueRange.clamp (timeSigDenominator);
+    keyRootNote = kKeyRootNoteRange.clamp (keyRootNote);
+    loopStartTick = TickMath::clampTick (loopStartTick);
+    loopEndTick = TickMath::clampTick (loopEndTick);
+    if (loopEndAsStored > 0 && loopStartTick >= loopEndTick)
+    {
+        // An empty or inverted loop becomes one beat long, kept inside the tick range.
+        loopStartTick = std::min (loopStartTick, TickMath::kMaxTick - ppq);
+        loopEndTick = loopStartTick + ppq;
+    }
+}
+
+void MusicProject::sanitizeAll()
+{
+    sanitizeSongFields (loopEndTick);
+    masterEq.sanitize();
+    masterComp.sanitize();
+    masterLimiter.sanitize();
+    masterStereo.sanitize();
+    masterSaturation.sanitize();
+    for (auto& marker : markers)
+        marker.tick = TickMath::clampTick (marker.tick);
+    for (auto& track : tracks)
+        track.sanitize();
+    ensureTabsExist();
+}
+
 MusicProject MusicProject::sanitizedCopy() const
 {
     MusicProject copy { WithoutDefaultSong {} };
-    if (copy.loadFromVarInternal (toVar()))
-        return copy;
-    return *this;
+    static_cast<MusicProjectFields&> (copy) = *this;
+    copy.sanitizeAll();
+    return copy;
 }
 
 bool MusicProject::sanitizeInPlace()
 {
-    return loadFromVarInternal (toVar());
+    if (! hasSaneSize (tracks))
+        return false;
+    sanitizeAll();
+    return true;
 }
 
 juce::String MusicProject::toJson() const

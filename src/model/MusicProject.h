@@ -8,7 +8,7 @@ class ProjectUndoManager;
 
 struct Marker
 {
-    int tick = 0;   // absolute
+    int tick = 0;   // absolute, 0..TickMath::kMaxTick
     juce::String name;
 
     juce::var toVar() const;
@@ -40,9 +40,17 @@ struct AgentProjectMetadata
 /** Every saved field of the song, apart from the machinery of MusicProject. */
 struct MusicProjectFields
 {
+    static constexpr ValueRange<int> kPpqRange { 24, 9600 };                // ticks per quarter note
+    static constexpr ValueRange<float> kTempoBpmRange { 20.0f, 300.0f };
+    static constexpr int kNewPpq = 480;
+    static constexpr float kNewTempoBpm = 120.0f;
+    static constexpr ValueRange<float> kMasterVolumeRange { 0.0f, 2.0f };   // linear gain
+    static constexpr ValueRange<int> kTimeSigValueRange { 1, 32 };          // numerator and denominator
+    static constexpr ValueRange<int> kKeyRootNoteRange { 0, 11 };           // pitch class
+
     juce::String version { "1.0.0" };   // written back unchanged, never compared
-    int ppq = 480;                        // 24..9600
-    float tempoBpm = 120.0f;              // 20..300
+    int ppq = kNewPpq;
+    float tempoBpm = kNewTempoBpm;
     float masterVolume = 1.0f;            // 0..2
     int timeSigNumerator = 4;             // 1..32
     int timeSigDenominator = 4;           // 1..32
@@ -99,9 +107,11 @@ public:
     /** The loader. False (with nothing changed) unless the value is an object with "version", "ppq",
         "tempoBpm" and a "tracks" array of sane size; past that every value is defaulted or clamped. */
     bool loadFromVarInternal (const juce::var& value);
-    /** This document passed through its own writer and loader; a plain copy if that load fails. */
+    /** A copy of this document held to the ranges of its file, without history: what a save and
+        load would give back (apart from fresh ids for tabs made on the way). */
     MusicProject sanitizedCopy() const;
-    /** toVar() loaded back into this document. */
+    /** Holds this document to the ranges of its file, in memory. False (nothing changed) when it is
+        larger than a song file may be (see kMaxTracks). */
     bool sanitizeInPlace();
 
     //==========================================================================
@@ -138,6 +148,11 @@ public:
     ProjectUndoManager* getUndoManager() const noexcept { return undoManager.get(); }
 
 private:
+    /** Clamps every field and record, mends an empty or inverted loop and makes the tabs valid. */
+    void sanitizeAll();
+    /** The song-level fields and markers (the loader's records arrive held to their ranges). */
+    void sanitizeSongFields (int loopEndAsStored);
+
     struct WithoutDefaultSong {};
     /** New values and an undo manager, but no tracks: the target of internal reloads. */
     explicit MusicProject (WithoutDefaultSong);

@@ -3,7 +3,7 @@
 
 #include "app/foundation/L10n.h"
 #include "model/TickMath.h"
-#include "model/VarHelper.h"
+#include "model/TickTime.h"
 
 #include <cmath>
 
@@ -176,13 +176,10 @@ int MusicProject::getSongEndTick() const
 
 void MusicProject::syncAudioClipLengthsToTempo()
 {
-    const double tempo = VarHelper::clampFloat (tempoBpm, 20.0f, 300.0f);
-    const double resolution = juce::jlimit (24, 9600, ppq);
-    const double ticksPerSecond = tempo / 60.0 * resolution;
-
+    const auto time = TickTime::of (*this);
     for (auto& track : tracks)
         for (auto& clip : track.audioClips)
             if (clip.sourceLengthSamples > 0 && clip.sourceSampleRate > 1000.0)
                 clip.lengthTick = TickMath::clampLength (
-                    (std::int64_t) std::round ((double) clip.sourceLengthSamples / clip.sourceSampleRate * ticksPerSecond));
+                    (std::int64_t) std::round (time.ticksAt ((double) clip.sourceLengthSamples / clip.sourceSampleRate)));
 }

@@ -43,7 +43,7 @@ AutomationPoint AutomationPoint::fromVar (const juce::var& value)
         return point;
 
     point.tick = TickMath::clampTick (VarHelper::getInt (object, kTick, 0));
-    point.value = VarHelper::clampFloat (VarHelper::getFloat (object, kValue, 0.0f), 0.0f, 1.0f);
+    point.value = kValueRange.clamp (VarHelper::getFloat (object, kValue, 0.0f));
     return point;
 }
 
@@ -64,12 +64,47 @@ AutomationLane AutomationLane::fromVar (const juce::var& value)
 
     lane.param = VarHelper::getString (object, kParam, {});
     lane.points = VarHelper::getArray<AutomationPoint> (object, kPoints);
-    std::stable_sort (lane.points.begin(), lane.points.end(),
-                      [] (const auto& a, const auto& b) { return a.tick < b.tick; });
+    lane.sanitize();
     return lane;
 }
 
+void AutomationLane::sanitize()
+{
+    for (auto& point : points)
+    {
+        point.tick = TickMath::clampTick (point.tick);
+        point.value = AutomationPoint::kValueRange.clamp (point.value);
+    }
+    std::stable_sort (points.begin(), points.end(), [] (const auto& a, const auto& b) { return a.tick < b.tick; });
+}
+
 //==============================================================================
+void MusicTrack::sanitize()
+{
+    instrument.sanitize();
+    volume = kVolumeRange.clamp (volume);
+    pan = kPanRange.clamp (pan);
+    midiVolume = kMidiValueRange.clamp (midiVolume);
+    midiExpression = kMidiValueRange.clamp (midiExpression);
+    midiPan = kMidiValueRange.clamp (midiPan);
+    eq.sanitize();
+    comp.sanitize();
+    delay.sanitize();
+    reverb.sanitize();
+    for (auto& clip : clips)
+        clip.sanitize();
+    for (auto& clip : audioClips)
+        clip.sanitize();
+    for (auto& clip : videoClips)
+        clip.sanitize();
+    for (auto& lane : automationLanes)
+        lane.sanitize();
+    if (hasDrumPattern)
+        drumPattern.sanitize();
+    else
+        drumPattern = {};
+}
+
 int MusicTrack::getEndTick() const
 {
     int end = 0;
@@ -169,11 +204,11 @@ MusicTrack MusicTrack::fromVar (const juce::var& value)
     track.instrument = MusicInstrument::fromVar (properties[kInstrument]);
     track.muted = VarHelper::getBool (object, kMuted, false);
     track.solo = VarHelper::getBool (object, kSolo, false);
-    track.volume = VarHelper::clampFloat (VarHelper::getFloat (object, kVolume, 0.75f), 0.0f, 2.0f);
-    track.pan = VarHelper::clampFloat (VarHelper::getFloat (object, kPan, 0.0f), -1.0f, 1.0f);
-    track.midiVolume = juce::jlimit (0, 127, VarHelper::getInt (object, kMidiVolume, 100));
-    track.midiExpression = juce::jlimit (0, 127, VarHelper::getInt (object, kMidiExpression, 127));
-    track.midiPan = juce::jlimit (0, 127, VarHelper::getInt (object, kMidiPan, 64));
+    track.volume = kVolumeRange.clamp (VarHelper::getFloat (object, kVolume, 0.75f));
+    track.pan = kPanRange.clamp (VarHelper::getFloat (object, kPan, 0.0f));
+    track.midiVolume = kMidiValueRange.clamp (VarHelper::getInt (object, kMidiVolume, 100));
+    track.midiExpression = kMidiValueRange.clamp (VarHelper::getInt (object, kMidiExpression, 127));
+    track.midiPan = kMidiValueRange.clamp (VarHelper::getInt (object, kMidiPan, 64));
     track.colour = (juce::uint32) (VarHelper::getInt64 (object, kColour, 0xff4a90d9) & 0xffffffff);
     track.clips = VarHelper::getArray<MusicClip> (object, kClips);
     track.audioClips = VarHelper::getArray<AudioClip> (object, kAudioClips);

@@ -7,6 +7,8 @@
 
 struct AutomationPoint
 {
+    static constexpr ValueRange<float> kValueRange { 0.0f, 1.0f };
+
     int tick = 0;        // absolute
     float value = 0.0f;  // normalised 0..1
 
@@ -20,6 +22,9 @@ struct AutomationLane
     juce::String param;
     std::vector<AutomationPoint> points;   // ascending tick after loading
 
+    /** Holds the points to their ranges, in ascending tick order (stable). */
+    void sanitize();
+
     juce::var toVar() const;
     static AutomationLane fromVar (const juce::var& value);
 };
@@ -27,6 +32,10 @@ struct AutomationLane
 /** One track of the song. */
 struct MusicTrack
 {
+    static constexpr ValueRange<float> kVolumeRange { 0.0f, 2.0f };   // linear gain
+    static constexpr ValueRange<float> kPanRange { -1.0f, 1.0f };
+    static constexpr ValueRange<int> kMidiValueRange { 0, 127 };      // MIDI volume, expression and pan
+
     juce::String id;
     juce::String name;
     juce::String role { "melody" };
@@ -52,6 +61,10 @@ struct MusicTrack
     std::vector<VideoClip> videoClips;
     DrumPattern drumPattern;
     bool hasDrumPattern = false;         // only then is drumPattern saved
+
+    /** Holds every field of the track and of its records to their ranges, as a save and load
+        would; a drum pattern that is not in use goes back to new (it is not saved). */
+    void sanitize();
 
     /** The latest extent end of the track's MIDI and audio clips; 0 for a track with neither. */
     int getEndTick() const;

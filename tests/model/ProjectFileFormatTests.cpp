@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -289,4 +290,72 @@ TEST (ProjectFileFormat, SanitizingNormalisesInPlaceAndCopiesCarryNoHistory)
     EXPECT_EQ (project.tracks[1].instrument.kind, "builtin_synth");
     EXPECT_EQ (project.tabs[0].trackIndices, (std::vector<int> { 2, 0, 1 }));
     EXPECT_TRUE (project.canUndo());
+}
+
+TEST (ProjectFileFormat, SanitizingInMemoryGivesWhatASaveAndLoadGives)
+{
+    using Edit = std::function<void (MusicProject&)>;
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+    const struct { const char* name; Edit edit; } cases[] = {
+        { "song fields", [] (MusicProject& s) { s.ppq = 5; s.tempoBpm = 900.0f; s.masterVolume = -1.0f; s.timeSigNumerator = 0;
+                                                s.timeSigDenominator = 99; s.keyRootNote = 12; } },
+        { "inverted loop", [] (MusicProject& s) { s.loopStartTick = 4000; s.loopEndTick = 100; } },
+        { "loop past the last tick", [] (MusicProject& s) { s.loopStartTick = -7; s.loopEndTick = 2000000000; } },
+        { "markers", [] (MusicProject& s) { s.markers.push_back ({ -40, "m" }); s.markers.push_back ({ 1 << 30, "n" }); } },
+        { "master records", [&] (MusicProject& s) { s.masterEq.lowFreq = 1.0f; s.masterEq.midQ = nan; s.masterEq.highGainDb = inf;
+                                                    s.masterComp.ratio = 0.0f; s.masterComp.releaseMs = 1.0e9f;
+                                                    s.masterLimiter.ceilingDbtp = 5.0f; s.masterStereo.monoBelowHz = -inf;
+                                                    s.masterSaturation.type = ""; s.masterSaturation.drive = 400.0f; } },
+        { "track mix", [&] (MusicProject& s) { auto& t = s.tracks[0]; t.volume = nan; t.pan = -3.0f; t.midiVolume = 300;
+                                               t.midiPan = -1; t.midiExpression = 128; } },
+        { "track effects", [] (MusicProject& s) { auto& t = s.tracks[1]; t.delay.feedback = 1.5f; t.delay.timeMs = 0.0f;
+                                                  t.reverb.width = 2.0f; t.comp.attackMs = 0.0f; t.eq.lowQ = 50.0f; } },
+        { "instrument", [] (MusicProject& s) { auto& i = s.tracks[0].instrument; i.kind = ""; i.preset = "JUCE Synth";
+                                               i.pluginProgramIndex = 20000; i.midiChannel = 0; i.gmProgram = -9;
+                                               i.gmBankMsb = 300; i.gmBankLsb = 5; } },
+        { "notes and clips", [] (MusicProject& s) { auto& c = s.tracks[2].clips[0]; c.startTick = -5; c.lengthTick = 0;
+                                                    c.notes[0].pitch = 200; c.notes[0].velocity = 0; c.notes[1].durationTick = -3;
+                                                    c.notes[2].startTick = 1 << 30; } },
+        { "audio and video clips", [&] (MusicProject& s) { AudioClip a; a.sourceSampleRate = 100.0; a.sourceNumChannels = 0;
+                                                           a.sourceLengthSamples = -4; a.lengthTick = -1; s.tracks[0].audioClips.push_back (a);
+                                                           VideoClip v; v.sourceDurationMs = -1.0; v.startTick = -2; s.tracks[0].videoClips.push_back (v); } },
+        { "automation out of order", [] (MusicProject& s) { s.tracks[1].automationLanes.push_back ({ "volume", { { 900, 2.0f }, { -3, 0.5f }, { 10, -1.0f } } }); } },
+        { "drum pattern in use", [] (MusicProject& s) { auto& t = s.tracks[2]; t.hasDrumPattern = true; t.drumPattern.numSteps = 99;
+                                                        DrumRow row; row.pitch = 128; row.numSteps = 4; row.steps[2] = { true, 0 };
+                                                        row.steps[9] = { true, 90 }; t.drumPattern.rows.push_back (row); } },
+        { "drum pattern not in use", [] (MusicProject& s) { s.tracks[1].drumPattern.name = "kept only when in use";
+                                                            s.tracks[1].drumPattern.rows.emplace_back(); } },
+        { "tabs", [] (MusicProject& s) { s.tabs = { { "", "", { 2, 2, 9, -1 } }, { "b", "Song 2", {} } }; s.activeTabIndex = 7; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        MusicProject song;
+        c.edit (song);
+        const auto original = song;
+
+        // A tab without an id gets a fresh random one either way: the text compared leaves it out.
+        const auto text = [&original] (MusicProject s)
+        {
+            for (size_t i = 0; i < s.tabs.size() && i < original.tabs.size(); ++i)
+                if (original.tabs[i].id.isEmpty())
+                    s.tabs[i].id = "fresh";
+            return SafeJson::toString (s.toVar());
+        };
+
+        MusicProject reloaded;
+        ASSERT_TRUE (reloaded.loadFromVarInternal (song.toVar())) << c.name;
+        EXPECT_EQ (text (song.sanitizedCopy()), text (reloaded)) << c.name;
+
+        ASSERT_TRUE (song.sanitizeInPlace()) << c.name;
+        EXPECT_EQ (text (song), text (reloaded)) << c.name;
+    }
+
+    // A song larger than a file may hold is left as it is.
+    auto huge = MusicProject();
+    huge.tracks.resize ((size_t) MusicProject::kMaxTracks + 1);
+    huge.ppq = 1;
+    EXPECT_FALSE (huge.sanitizeInPlace());
+    EXPECT_EQ (huge.ppq, 1);
 }

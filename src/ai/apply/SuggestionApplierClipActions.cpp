@@ -42,10 +42,10 @@ namespace
 
             MusicNote note;
             note.id = newId();
-            note.pitch = juce::jlimit (0, 127, getInt (element, "pitch"));
+            note.pitch = MusicNote::kPitchRange.clamp (getInt (element, "pitch"));
             note.startTick = TickMath::clampTick ((std::int64_t) getInt (element, "startTick") - offset);
             note.durationTick = TickMath::clampLength (getInt (element, "durationTick"));
-            note.velocity = juce::jlimit (1, 127, getInt (element, "velocity"));
+            note.velocity = MusicNote::kVelocityRange.clamp (getInt (element, "velocity"));
             clip.notes.push_back (note);
 
             clip.lengthTick = std::max (clip.lengthTick, TickMath::clampLength ((std::int64_t) note.startTick + note.durationTick));
@@ -150,7 +150,7 @@ void SuggestionApplier::applyTranspose (MusicProject& project, const AISuggestio
 
     const std::int64_t semitones = getInt (suggestion.details, "semitones");
     for (auto& note : clip->notes)
-        note.pitch = (int) juce::jlimit<std::int64_t> (0, 127, note.pitch + semitones);
+        note.pitch = (int) std::clamp<std::int64_t> (note.pitch + semitones, MusicNote::kPitchRange.min, MusicNote::kPitchRange.max);
 }
 
 void SuggestionApplier::applySplitClip (MusicProject& project, const AISuggestion& suggestion)
@@ -350,7 +350,7 @@ void SuggestionApplier::applySetDrumPattern (MusicProject& project, const AISugg
     auto& pattern = track->drumPattern;
 
     if (has (details, "numSteps"))
-        pattern.numSteps = juce::jlimit (1, DrumRow::kMaxSteps, getInt (details, "numSteps"));
+        pattern.numSteps = DrumRow::kNumStepsRange.clamp (getInt (details, "numSteps"));
 
     if (const auto* rows = details["rows"].getArray())
     {
@@ -366,9 +366,9 @@ void SuggestionApplier::applySetDrumPattern (MusicProject& project, const AISugg
             DrumRow row;
             if (has (element, "name"))
                 row.name = element["name"].toString();
-            row.pitch = has (element, "pitch") ? juce::jlimit (0, 127, getInt (element, "pitch")) : 36;
+            row.pitch = has (element, "pitch") ? DrumRow::kPitchRange.clamp (getInt (element, "pitch")) : DrumRow {}.pitch;
             row.numSteps = pattern.numSteps;
-            const auto velocity = has (element, "velocity") ? juce::jlimit (1, 127, getInt (element, "velocity")) : 100;
+            const auto velocity = has (element, "velocity") ? DrumStep::kVelocityRange.clamp (getInt (element, "velocity")) : DrumStep {}.velocity;
             for (auto& step : row.steps)
                 step = { false, velocity };
 

@@ -98,11 +98,17 @@ namespace
         return getStringProp (details, "preset").toLowerCase();
     }
 
-    // Sets a value from a key when the key is there, clamped into the song's range for it.
-    void setFromKey (float& value, const juce::var& details, const char* key, float low, float high)
+    // Sets a value from a key when the key is there, clamped into the range the action allows (the
+    // song's own range for the field, or a narrower one).
+    void setFromKey (float& value, const juce::var& details, const char* key, ValueRange<float> range)
     {
         if (has (details, key))
-            value = juce::jlimit (low, high, getFloat (details, key));
+            value = range.clamp (getFloat (details, key));
+    }
+
+    void setFromKey (float& value, const juce::var& details, const char* key, float low, float high)
+    {
+        setFromKey (value, details, key, ValueRange<float> { low, high });
     }
 
     void applyEq (TrackEQParams& eq, const juce::var& details, const EqPreset* presets, size_t numPresets,
@@ -141,9 +147,9 @@ namespace
             }
         }
 
-        setFromKey (eq.lowGainDb, details, "lowGainDb", -18.0f, 18.0f);
-        setFromKey (eq.midGainDb, details, "midGainDb", -18.0f, 18.0f);
-        setFromKey (eq.highGainDb, details, "highGainDb", -18.0f, 18.0f);
+        setFromKey (eq.lowGainDb, details, "lowGainDb", TrackEQParams::kGainDbRange);
+        setFromKey (eq.midGainDb, details, "midGainDb", TrackEQParams::kGainDbRange);
+        setFromKey (eq.highGainDb, details, "highGainDb", TrackEQParams::kGainDbRange);
         setFromKey (eq.lowFreq, details, "lowFreq", 20.0f, 800.0f);
         setFromKey (eq.midFreq, details, "midFreq", 200.0f, 5000.0f);
         setFromKey (eq.highFreq, details, "highFreq", 2000.0f, 18000.0f);
@@ -171,8 +177,8 @@ namespace
 
         for (auto* key : thresholdKeys)
             setFromKey (comp.thresholdDb, details, key, -60.0f, 0.0f);
-        setFromKey (comp.ratio, details, "ratio", 1.0f, 20.0f);
-        setFromKey (comp.attackMs, details, "attackMs", 0.1f, 200.0f);
+        setFromKey (comp.ratio, details, "ratio", TrackCompParams::kRatioRange);
+        setFromKey (comp.attackMs, details, "attackMs", TrackCompParams::kAttackMsRange);
         setFromKey (comp.releaseMs, details, "releaseMs", 10.0f, 2000.0f);
         setFromKey (comp.makeupGainDb, details, "makeupGainDb", makeupFloor, 24.0f);
     }
@@ -258,7 +264,7 @@ void SuggestionApplier::applySetTrackReverb (MusicProject& project, const AISugg
 
     for (auto [key, value] : { std::pair { "roomSize", &reverb.roomSize }, std::pair { "damping", &reverb.damping },
                                std::pair { "width", &reverb.width }, std::pair { "mix", &reverb.mix } })
-        setFromKey (*value, details, key, 0.0f, 1.0f);
+        setFromKey (*value, details, key, TrackReverbParams::kAmountRange);
 }
 
 void SuggestionApplier::applySetTrackDelay (MusicProject& project, const AISuggestion& suggestion)
@@ -300,9 +306,9 @@ void SuggestionApplier::applySetTrackDelay (MusicProject& project, const AISugge
         delay.preset = name;
     }
 
-    setFromKey (delay.timeMs, details, "timeMs", 1.0f, 2000.0f);
-    setFromKey (delay.feedback, details, "feedback", 0.0f, 0.95f);
-    setFromKey (delay.mix, details, "mix", 0.0f, 1.0f);
+    setFromKey (delay.timeMs, details, "timeMs", TrackDelayParams::kTimeMsRange);
+    setFromKey (delay.feedback, details, "feedback", TrackDelayParams::kFeedbackRange);
+    setFromKey (delay.mix, details, "mix", TrackDelayParams::kMixRange);
 }
 
 void SuggestionApplier::applySetMasterLimiter (MusicProject& project, const AISuggestion& suggestion)
@@ -350,7 +356,7 @@ void SuggestionApplier::applySetMasterStereo (MusicProject& project, const AISug
     auto& stereo = project.masterStereo;
     if (has (details, "enabled"))
         stereo.enabled = getBool (details, "enabled");
-    setFromKey (stereo.widthPercent, details, "widthPercent", 0.0f, 200.0f);
+    setFromKey (stereo.widthPercent, details, "widthPercent", MasterStereoParams::kWidthPercentRange);
     setFromKey (stereo.monoBelowHz, details, "monoBelowHz", 0.0f, 300.0f);
 }
 
@@ -363,8 +369,8 @@ void SuggestionApplier::applySetMasterSaturation (MusicProject& project, const A
     auto& saturation = project.masterSaturation;
     if (has (details, "enabled"))
         saturation.enabled = getBool (details, "enabled");
-    setFromKey (saturation.drive, details, "drive", 0.0f, 100.0f);
-    setFromKey (saturation.mixPercent, details, "mixPercent", 0.0f, 100.0f);
+    setFromKey (saturation.drive, details, "drive", MasterSaturationParams::kDriveRange);
+    setFromKey (saturation.mixPercent, details, "mixPercent", MasterSaturationParams::kMixPercentRange);
 
     const auto type = getStringProp (details, "type").toLowerCase();
     if (type == "tape" || type == "tube" || type == "hard_clip")

@@ -48,7 +48,7 @@ namespace
             if (has (details, key))
             {
                 const auto index = getInt (details, key);
-                instrument.pluginProgramIndex = index < 0 ? -1 : juce::jmin (index, 16383);
+                instrument.pluginProgramIndex = MusicInstrument::kPluginProgramIndexRange.clamp (index);
                 return;
             }
         }
@@ -60,7 +60,7 @@ namespace
         if (has (details, "volume"))
             track.volume = juce::jlimit (0.0f, 1.0f, getFloat (details, "volume"));
         if (has (details, "pan"))
-            track.pan = juce::jlimit (-1.0f, 1.0f, getFloat (details, "pan"));
+            track.pan = MusicTrack::kPanRange.clamp (getFloat (details, "pan"));
         for (auto* key : { "mute", "muted" })
             if (has (details, key))
                 track.muted = getBool (details, key);
@@ -86,7 +86,7 @@ namespace
         instrument.preset = fromTemplate.preset;
         instrument.pluginId = fromTemplate.pluginId;
         instrument.pluginProgramName = fromTemplate.pluginProgramName;
-        instrument.pluginProgramIndex = juce::jlimit (-1, 16383, fromTemplate.pluginProgramIndex);
+        instrument.pluginProgramIndex = MusicInstrument::kPluginProgramIndexRange.clamp (fromTemplate.pluginProgramIndex);
     }
 
     // The wanted name, or "<name> 2", "<name> 3", ...: the first that no track has (ignoring case).
@@ -121,9 +121,10 @@ void SuggestionApplier::applySetTempo (MusicProject& project, const AISuggestion
         if (! has (suggestion.details, key))
             continue;
 
+        // A tempo below the song's range is refused rather than raised; one above it is capped.
         const auto bpm = getFloat (suggestion.details, key);
-        if (bpm >= 20.0f)
-            project.tempoBpm = juce::jmin (bpm, 300.0f);
+        if (bpm >= MusicProject::kTempoBpmRange.min)
+            project.tempoBpm = MusicProject::kTempoBpmRange.clamp (bpm);
         return;
     }
 }
@@ -148,7 +149,7 @@ void SuggestionApplier::applySetKeyScale (MusicProject& project, const AISuggest
     const auto& details = suggestion.details;
 
     if (has (details, "keyRootNote"))
-        project.keyRootNote = juce::jlimit (0, 11, getInt (details, "keyRootNote"));
+        project.keyRootNote = MusicProject::kKeyRootNoteRange.clamp (getInt (details, "keyRootNote"));
     else if (has (details, "key"))
         if (const auto root = ReplyParsing::keyNameToRootNote (getStringProp (details, "key")); root >= 0)
             project.keyRootNote = root;
@@ -191,11 +192,11 @@ void SuggestionApplier::applyAddTrack (MusicProject& project, const AISuggestion
         if (has (details, "volume"))
             track.volume = juce::jlimit (0.0f, 1.0f, getFloat (details, "volume"));
         if (has (details, "pan"))
-            track.pan = juce::jlimit (-1.0f, 1.0f, getFloat (details, "pan"));
+            track.pan = MusicTrack::kPanRange.clamp (getFloat (details, "pan"));
 
-        if (const auto channel = getInt (details, "midiChannel"); has (details, "midiChannel") && channel >= 1 && channel <= 16)
+        if (const auto channel = getInt (details, "midiChannel"); has (details, "midiChannel") && MusicInstrument::kMidiChannelRange.contains (channel))
             instrument.midiChannel = channel;
-        if (const auto program = getInt (details, "gmProgram"); has (details, "gmProgram") && program >= 0 && program <= 127)
+        if (const auto program = getInt (details, "gmProgram"); has (details, "gmProgram") && program >= 0 && program <= MusicInstrument::kGmValueRange.highest)
             instrument.gmProgram = program;
     }
 
@@ -308,11 +309,15 @@ void SuggestionApplier::applyUpdateTrack (MusicProject& project, const AISuggest
         readPluginFields (details, instrument);
 
         if (has (details, "midiChannel"))
-            instrument.midiChannel = juce::jlimit (1, 16, getInt (details, "midiChannel"));
+            instrument.midiChannel = MusicInstrument::kMidiChannelRange.clamp (getInt (details, "midiChannel"));
 
         if (getBool (details, "clearPlugin"))
             useBuiltinSynth (instrument);
     }
+
+    // A saved state belongs to the plug-in that wrote it: another plug-in must never be handed it.
+    if (! instrument.pluginId.trim().equalsIgnoreCase (oldPluginId.trim()))
+        instrument.state.reset();
 
     enforceRoleInstrumentDefaults (*track);
 
@@ -333,7 +338,7 @@ void SuggestionApplier::applyUpdateTrack (MusicProject& project, const AISuggest
 
     if (const auto preset = instrument.preset.trim(); preset.isNotEmpty())
         track->name = preset;
-    else if (instrument.kind == "builtin_synth")
+    else if (instrument.kind == MusicInstrument::kBuiltInKind)
         track->name = "Built-in Synth";
     else if (instrument.kind == "vst3")
         track->name = "VST3 Instrument";

@@ -76,8 +76,8 @@ namespace
         if (containsAny (lowerText, { "orchestra", "cinematic" }))         return 92;
         if (containsAny (lowerText, { "ballad", "sad" }))                  return 76;
 
-        const double tempo = project.tempoBpm;
-        return (tempo >= 20.0 && tempo <= 300.0) ? (int) std::round (tempo) : 120;
+        const auto tempo = project.tempoBpm;
+        return MusicProject::kTempoBpmRange.contains (tempo) ? (int) std::round (tempo) : (int) MusicProject::kNewTempoBpm;
     }
 
     int fallbackBars (const juce::String& lowerText)
@@ -162,7 +162,7 @@ namespace
     private:
         void add (int pitch, std::int64_t start, std::int64_t duration, int velocity)
         {
-            notes.add (makeDetails ({ { "pitch", juce::jlimit (0, 127, pitch) },
+            notes.add (makeDetails ({ { "pitch", MusicNote::kPitchRange.clamp (pitch) },
                                       { "startTick", TickMath::clampTick (start) },
                                       { "durationTick", TickMath::clampLength (duration) },
                                       { "velocity", velocity } }));
@@ -252,7 +252,8 @@ AISuggestionResult AISuggestionEngine::buildOfflineFallbackSuggestionResult (con
                                                                               SuggestionFormat format, const juce::String& reason) const
 {
     const auto lower = request.toLowerCase();
-    const std::int64_t ppq = juce::jlimit (120, 9600, project.ppq);
+    // At least 120 ticks per quarter, so that the shortest fallback note lasts several ticks.
+    const std::int64_t ppq = juce::jlimit (120, MusicProject::kPpqRange.max, project.ppq);
     const std::int64_t bar = 4 * ppq;
     const int root = fallbackRoot (lower, project);
     const auto scale = fallbackScale (lower);

@@ -365,7 +365,7 @@ namespace
     std::vector<AISuggestion> CompactScore::emit (int projectPpq) const
     {
         std::vector<AISuggestion> result;
-        const auto targetPpq = projectPpq >= 1 ? juce::jlimit (24, 9600, projectPpq) : 480;
+        const auto targetPpq = projectPpq >= 1 ? MusicProject::kPpqRange.clamp (projectPpq) : MusicProject::kNewPpq;
 
         appendHeaderActions (result, header);
 

@@ -401,7 +401,7 @@ namespace
         if (tracks.empty() || phrases.empty())
             return result;
 
-        const auto targetPpq = juce::jlimit (24, 9600, projectPpq >= 1 ? projectPpq : declaredPpq);
+        const auto targetPpq = MusicProject::kPpqRange.clamp (projectPpq >= 1 ? projectPpq : declaredPpq);
         if (declaredPpq != targetPpq)
             juce::Logger::writeToLog ("[AI] Lane score declared ppq" + juce::String (declaredPpq)
                                       + ", rescaled onto the project's ppq" + juce::String (targetPpq));

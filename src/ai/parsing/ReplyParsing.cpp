@@ -2,6 +2,7 @@
 
 #include "app/foundation/NumberText.h"
 #include "app/foundation/Utf8Text.h"
+#include "model/MusicProject.h"
 
 #include <cmath>
 #include <limits>
@@ -203,7 +204,7 @@ namespace ReplyParsing
     void appendHeaderActions (std::vector<AISuggestion>& result, const ScoreHeader& header)
     {
         const auto denominator = header.denominator;
-        if (header.tempo >= 20.0 && header.tempo <= 300.0)
+        if (MusicProject::kTempoBpmRange.contains ((float) header.tempo))
             result.push_back ({ "SET_TEMPO", makeDetails ({ { "bpm", header.tempo } }), {}, {} });
 
         if (header.numerator >= 1 && header.numerator <= 16 && (denominator == 2 || denominator == 4 || denominator == 8 || denominator == 16))
