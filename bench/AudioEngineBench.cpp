@@ -22,16 +22,13 @@ static void BM_AudioEngineCallbackSixteenTracks (benchmark::State& state)
     AudioEngine engine (std::make_unique<FakeAudioDeviceType>());
     TransportState transport;
     MidiSequencer sequencer;
-    sequencer.setTransport (&transport);
-    engine.transport = &transport;
-    engine.sequencer = &sequencer;
+    engine.connect ({ transport, sequencer });
 
     FakeAudioDevice device ({ "Bench", 48000.0, block, 2 });
     device.start (&engine);
 
     transport.setLoopPoints (song.loopStartTick, song.loopEndTick);
     transport.setLoopEnabled (true);
-    sequencer.updateProjectSnapshot (song);
     engine.rebuildTrackProcessors (song);
     transport.play();
 

@@ -46,31 +46,52 @@ void AudioEngine::prepareBuffers (int numSamples)
     chunkCapacity = std::max (1, numSamples);
     mixBuffer.setSize (2, chunkCapacity);
     trackBuffer.setSize (2, chunkCapacity);
-    instrumentBuffer.setSize (2, chunkCapacity);
+    silentTrackBuffer.setSize (2, chunkCapacity);
 }
 
 //==============================================================================
-void AudioEngine::publishSnapshot (const MusicProject& project)
+void AudioEngine::connect (const Connections& parts)
 {
-    auto copy = project.sanitizedCopy();
-    auto clips = AudioClipMixer::resolve (copy, clipCache);
+    disconnect();
 
+    parts.sequencer.setTransport (&parts.transport);
+    connectedSequencer = &parts.sequencer;
+    pluginHost = parts.pluginHost;
+    wiring.publish ([&] (Wiring& slot, const Wiring*)
+    {
+        slot = { &parts.transport, &parts.sequencer, parts.liveMidi, parts.recorder };
+    });
+}
+
+void AudioEngine::disconnect()
+{
+    wiring.publish ([] (Wiring& slot, const Wiring*) { slot = {}; });
+    // Waits until the callback holds no earlier wiring: from here on it touches none of the parts.
+    wiring.clearStaleSlots ([] (Wiring& slot) { slot = {}; });
+
+    if (connectedSequencer != nullptr)
+        connectedSequencer->setTransport (nullptr);
+    connectedSequencer = nullptr;
+    pluginHost = nullptr;
+}
+
+//==============================================================================
+void AudioEngine::updateProjectSnapshot (const MusicProject& project)
+{
+    auto song = project.sanitizedCopy();
+    if (connectedSequencer != nullptr)
+        connectedSequencer->updateProjectSnapshot (song);
+
+    auto clips = AudioClipMixer::resolve (song, clipCache);
     snapshots.publish ([&] (Snapshot& slot, const Snapshot*)
     {
-        slot.project = std::move (copy);
+        slot.project = std::move (song);
         slot.clips = std::move (clips);
     });
 }
 
-void AudioEngine::updateProjectSnapshot (const MusicProject& project)
-{
-    publishSnapshot (project);
-}
-
 void AudioEngine::syncTrackStates (const MusicProject& project)
 {
-    publishSnapshot (project);
-
     forEachStrip ([&] (TrackProcessor& strip, int index)
     {
         if (index >= (int) project.tracks.size())
@@ -83,14 +104,29 @@ void AudioEngine::syncTrackStates (const MusicProject& project)
     });
 }
 
+std::vector<int> AudioEngine::getStandInTrackIndices() const
+{
+    std::vector<int> indices;
+    forEachStrip ([&] (TrackProcessor& strip, int index)
+    {
+        if (strip.playsStandIn())
+            indices.push_back (index);
+    });
+    return indices;
+}
+
+AudioEngine::StripList AudioEngine::currentStrips() const
+{
+    StripList list;
+    strips.readCurrent ([&] (const StripList* current) { if (current != nullptr) list = *current; });
+    return list;
+}
+
 void AudioEngine::forEachStrip (const std::function<void (TrackProcessor&, int)>& visit) const
 {
-    strips.readCurrent ([&] (const StripList* list)
-    {
-        if (list != nullptr)
-            for (size_t i = 0; i < list->size(); ++i)
-                visit (*(*list)[i], (int) i);
-    });
+    const auto list = currentStrips();
+    for (size_t i = 0; i < list.size(); ++i)
+        visit (*list[i], (int) i);
 }
 
 TrackProcessor* AudioEngine::getTrackProcessor (int trackIndex) const
@@ -120,8 +156,8 @@ void AudioEngine::setActiveTabTrackIndices (const std::vector<int>& trackIndices
 
     // The new set goes out first, so no note reaches a track after its stop.
     audibleTracks.publish ([&] (AudibleTracks& slot, const AudibleTracks*) { slot = next; });
-    if (auto* seq = sequencer.load())
-        seq->setActiveTrackIndices (trackIndices);
+    if (connectedSequencer != nullptr)
+        connectedSequencer->setActiveTrackIndices (trackIndices);
 
     if (! previous.filterOn)
         return;
@@ -130,8 +166,8 @@ void AudioEngine::setActiveTabTrackIndices (const std::vector<int>& trackIndices
     {
         if (previous.allows (index) && ! next.allows (index))
         {
-            strip.requestAllNotesOff (true);
-            strip.resetInstrumentPlugin();
+            strip.getInstrument().requestAllNotesOff (true);
+            strip.getInstrument().resetPlugin();
         }
     });
 }
@@ -139,22 +175,22 @@ void AudioEngine::setActiveTabTrackIndices (const std::vector<int>& trackIndices
 void AudioEngine::setLiveMonitoringTarget (int trackIndex, int midiChannel)
 {
     liveMonitorTrack.store (trackIndex);
-    liveMonitorChannel.store (std::clamp (midiChannel, 1, 16));
+    liveMonitorChannel.store (MusicInstrument::kMidiChannelRange.clamp (midiChannel));
 }
 
 void AudioEngine::panicAllNotesOff()
 {
     forEachStrip ([] (TrackProcessor& strip, int)
     {
-        strip.requestAllNotesOff (true);
-        strip.resetInstrumentPlugin();
+        strip.getInstrument().requestAllNotesOff (true);
+        strip.getInstrument().resetPlugin();
     });
     pendingFallbackStop.store (2);
 }
 
 void AudioEngine::releaseAllNotes()
 {
-    forEachStrip ([] (TrackProcessor& strip, int) { strip.requestAllNotesOff (false); });
+    forEachStrip ([] (TrackProcessor& strip, int) { strip.getInstrument().requestAllNotesOff (false); });
     auto none = 0;
     pendingFallbackStop.compare_exchange_strong (none, 1);
 }
@@ -200,7 +236,7 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
     masterBus.prepare (rate, block, 2);
     masterBusPrepared = true;
 
-    masterFxProcessor.setVolume (1.0f);
+    masterFxProcessor.getEffects().setVolume (1.0f);
     masterFxProcessor.prepareToPlay (rate, block);
     masterFxPrepared = true;
 
@@ -223,9 +259,13 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
         if (outputs[c] != nullptr)
             juce::FloatVectorOperations::clear (outputs[c], numSamples);
 
+    const RealtimeSnapshot<Wiring>::ReadScope parts (wiring);
+    if (! parts || parts->transport == nullptr || parts->sequencer == nullptr)
+        return;
+
     // Blocks longer than the prepared size go through in chunks, so nothing has to grow.
     for (int offset = 0; offset < numSamples; offset += chunkCapacity)
-        renderChunk (inputs, numInputChannels, outputs, numOutputChannels, offset,
+        renderChunk (*parts.get(), inputs, numInputChannels, outputs, numOutputChannels, offset,
                      std::min (chunkCapacity, numSamples - offset));
 }
 
@@ -242,8 +282,8 @@ int AudioEngine::routeLiveMidi (const StripList& list, const AudibleTracks* audi
 
     // A plug-in instrument hears live input on the track's channel; the built-in synthesiser
     // plays it on the channels it arrived on.
-    const auto rechannel = strip.hasInstrumentPlugin();
-    const auto channel = std::clamp (liveMonitorChannel.load(), 1, 16);
+    const auto rechannel = strip.getInstrument().hasPlugin();
+    const auto channel = MusicInstrument::kMidiChannelRange.clamp (liveMonitorChannel.load());
     auto* target = trackMidi.forTrack (t);
     if (target == nullptr)
     {
@@ -268,18 +308,15 @@ int AudioEngine::routeLiveMidi (const StripList& list, const AudibleTracks* audi
     return t;
 }
 
-void AudioEngine::renderChunk (const float* const* inputs, int numInputChannels, float* const* outputs,
+void AudioEngine::renderChunk (const Wiring& parts, const float* const* inputs, int numInputChannels, float* const* outputs,
                                int numOutputChannels, int offset, int numSamples)
 {
-    auto* clock = transport.load();
-    auto* seq = sequencer.load();
-    if (clock == nullptr || seq == nullptr)
-        return;
-
+    auto* clock = parts.transport;
+    auto* seq = parts.sequencer;
     const auto rate = sampleRate.load();
     const auto startTick = clock->getPlayheadTick();
 
-    if (auto* rec = recorder.load())
+    if (auto* rec = parts.recorder)
     {
         std::array<const float*, kMaxRecordedInputs> chunkInputs {};
         const auto channels = inputs != nullptr ? std::min (numInputChannels, kMaxRecordedInputs) : 0;
@@ -295,7 +332,7 @@ void AudioEngine::renderChunk (const float* const* inputs, int numInputChannels,
         trackMidi.clear();
 
     liveMidi.clear();
-    if (auto* live = midiEngine.load())
+    if (auto* live = parts.liveMidi)
         live->consumeLiveMidiBuffer (liveMidi, rate, numSamples);
 
     const RealtimeSnapshot<StripList>::ReadScope list (strips);
@@ -307,7 +344,7 @@ void AudioEngine::renderChunk (const float* const* inputs, int numInputChannels,
     for (int i = 0; i < numStrips; ++i)
     {
         auto& strip = *(*list.get())[(size_t) i];
-        strip.serviceNoteStop();
+        strip.getInstrument().serviceNoteStop();
         anySolo = anySolo || strip.isSoloed();
     }
 
@@ -316,7 +353,7 @@ void AudioEngine::renderChunk (const float* const* inputs, int numInputChannels,
 
     mixBuffer.setSize (2, numSamples, false, false, true);
     trackBuffer.setSize (2, numSamples, false, false, true);
-    instrumentBuffer.setSize (2, numSamples, false, false, true);
+    silentTrackBuffer.setSize (2, numSamples, false, false, true);
     mixBuffer.clear();
 
     const auto liveTarget = liveMidi.isEmpty() || numStrips == 0 ? -1
@@ -338,23 +375,19 @@ void AudioEngine::renderChunk (const float* const* inputs, int numInputChannels,
             emptyMidi.clear();
         }
 
-        instrumentBuffer.clear();
         if (strip.isMuted() || (anySolo && ! strip.isSoloed()))
         {
             // Not heard, but its instrument still follows its MIDI, so no note-off is lost and
             // no note hangs when the track is heard again.
-            strip.renderInstrument (instrumentBuffer, midi->getEvents());
+            strip.renderInstrument (silentTrackBuffer, midi->getEvents());
             strip.clearMeters();
             continue;
         }
 
-        trackBuffer.clear();
+        // The instrument first, then the clips added to it: the order the export renders in.
+        strip.renderInstrument (trackBuffer, midi->getEvents());
         if (! takeActive && snapshot && i < (int) snapshot->clips.size())
             AudioClipMixer::mixTrack (trackBuffer, snapshot->clips[(size_t) i], *clock, startTick, numSamples, rate);
-
-        strip.renderInstrument (instrumentBuffer, midi->getEvents());
-        for (int c = 0; c < 2; ++c)
-            trackBuffer.addFrom (c, 0, instrumentBuffer, c, 0, numSamples);
 
         strip.processEffectsOnly (trackBuffer);
 

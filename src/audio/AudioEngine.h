@@ -42,45 +42,69 @@ public:
     explicit AudioEngine (std::unique_ptr<juce::AudioIODeviceType> onlyDeviceType = nullptr);
     ~AudioEngine() override;
 
-    juce::AudioDeviceManager deviceManager;
+    /** What the engine plays and records: the parts the owner keeps. Each must outlive its
+        connection; the optional ones may be null. */
+    struct Connections
+    {
+        TransportState& transport;
+        MidiSequencer& sequencer;
+        LiveMidiSource* liveMidi = nullptr;
+        AudioInputRecorder* recorder = nullptr;
+        PluginHost* pluginHost = nullptr;   // without one, no plug-ins are loaded
+    };
 
-    // Connections, set by the owner (the callback may already be running).
-    std::atomic<TransportState*> transport { nullptr };
-    std::atomic<MidiSequencer*> sequencer { nullptr };
-    std::atomic<LiveMidiSource*> midiEngine { nullptr };
-    std::atomic<AudioInputRecorder*> recorder { nullptr };
-    PluginHost* pluginHost = nullptr;
+    /** Message thread: connects the parts in one step, replacing an earlier connection: the
+        sequencer follows the transport, songs published from now on reach the sequencer, and the
+        audio callback plays them from its next block. */
+    void connect (const Connections& parts);
+    /** Message thread: once this returns the audio callback no longer touches the parts, and
+        every block is silent until the next connect. */
+    void disconnect();
 
-    std::atomic<bool> pluginHostingEnabled { false };
+    /** The audio device; the settings page and the MIDI input engine reach devices through it. */
+    juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
+
+    /** The owner's plug-in hosting switch, read by the rebuilds. */
+    void setPluginHostingEnabled (bool enabled) noexcept  { pluginHostingEnabled.store (enabled); }
     /** True while a MIDI recording take runs: sequenced notes and audio clips are silent. */
-    std::atomic<bool> midiTakeActive { false };
+    void setMidiTakeActive (bool active) noexcept         { midiTakeActive.store (active); }
     /** Told on the message thread when a track's instrument gave way to the built-in synthesiser. */
     std::function<void (int trackIndex, const juce::String& message)> onTrackPluginFallback;
 
-    std::atomic<double> sampleRate { 44100.0 };
-    std::atomic<int> inputLatencySamples { 0 };
+    double getSampleRate() const noexcept                 { return sampleRate.load(); }
+    /** The running device's input latency, never negative. */
+    int getInputLatencySamples() const noexcept           { return inputLatencySamples.load(); }
     /** RMS level of the last output block (the master meter). */
-    std::atomic<float> masterLevel { 0.0f };
+    float getMasterLevel() const noexcept                 { return masterLevel.load(); }
 
     //==========================================================================
-    /** Publishes a sanitised copy of the song (with its decoded audio clips) to the audio thread. */
+    // After every edit the owner calls either updateProjectSnapshot and syncTrackStates, or, when
+    // the tracks or their instruments changed, rebuildTrackProcessors: one publication per edit.
+
+    /** Publishes the song to the audio thread: one copy held to the song's ranges, with its
+        decoded audio clips, feeds the callback and the connected sequencer alike. */
     void updateProjectSnapshot (const MusicProject& project);
-    /** Publishes the song and copies each track's mute, solo, volume, pan and effect settings into
-        its existing strip. */
+    /** Copies each track's mute, solo, volume, pan and effect settings into its existing strip
+        (publishes nothing). */
     void syncTrackStates (const MusicProject& project);
-    /** Builds a strip per track (mix settings, built-in program, instrument and effect plug-ins),
-        swaps them in, releases the old ones and rebuilds the master effect chain. A live
-        instrument instance of the same track and plug-in moves to the new strip instead of being
-        loaded again. An instrument that cannot be found or loaded makes the track a built-in
-        synthesiser track; effect slot ids may be rewritten to identifier strings. */
+    /** Publishes the song, then gives every track its strip: the strip a track had keeps playing
+        (its instrument, its effects' tails, its effect plug-ins whose slots did not change) and is
+        brought up to date; new tracks get new strips, and strips of tracks that left go once the
+        audio thread has let go of them. Then the master effect chain. An instrument plug-in that
+        cannot be found or loaded leaves the track's instrument as it is in the song: its strip
+        plays the built-in program in its place (see getStandInTrackIndices). Effect and
+        instrument plug-ins found by file or name are stored by their identifier strings, and an
+        instrument loaded without a state or program records its current program. */
     void rebuildTrackProcessors (MusicProject& project);
     /** Loads the song's master effect slots into the master effect strip (empties it with
-        plug-in hosting off); may rewrite slot ids. */
+        plug-in hosting off), keeping the instances of unchanged slots; may rewrite slot ids. */
     void rebuildMasterFxChain (MusicProject& project);
     /** Stores the state of every running master effect plug-in in its slot of the song. */
     void captureMasterFxState (MusicProject& project);
-    /** Makes the track's instrument the built-in synthesiser, with no plug-in, program or state. */
-    static void resetTrackToBuiltinSynth (MusicTrack& track);
+
+    /** The tracks whose strips play the built-in program in place of the plug-in their instrument
+        names (missing, failed to load or to play, or plug-in hosting off). */
+    std::vector<int> getStandInTrackIndices() const;
 
     /** Only these tracks sound from now on; tracks that stop sounding get all their notes and
         sound stopped. Before the first call every track sounds. */
@@ -89,7 +113,8 @@ public:
         (clamped to 1..16). */
     void setLiveMonitoringTarget (int trackIndex, int midiChannel);
 
-    /** The strip of a track, valid until the next rebuild; null when there is none. */
+    /** The strip of a track, valid while the track keeps it (until a rebuild without that
+        track); null when there is none. */
     TrackProcessor* getTrackProcessor (int trackIndex) const;
     int getTrackProcessorCount() const;
     /** The strip that runs the master effect-plug-in chain. */
@@ -147,25 +172,46 @@ private:
         std::vector<std::vector<ClipSource>> clips;   // by track index
     };
 
-    using StripList = std::vector<std::unique_ptr<TrackProcessor>>;
+    using StripList = std::vector<std::shared_ptr<TrackProcessor>>;
+
+    /** What the audio callback reaches of the connected parts. */
+    struct Wiring
+    {
+        TransportState* transport = nullptr;
+        MidiSequencer* sequencer = nullptr;
+        LiveMidiSource* liveMidi = nullptr;
+        AudioInputRecorder* recorder = nullptr;
+    };
 
     void openDevice();
     void logDeviceState();
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void timerCallback() override;
 
-    void publishSnapshot (const MusicProject& project);
-    /** Gives the strip the track's instrument plug-in: a live one carried over from the old
-        strips, else one resolved, loaded and set to the saved state or program. */
-    void loadTrackInstrument (TrackProcessor& strip, MusicTrack& track);
+    StripList currentStrips() const;
+    /** Gives the strip the track's instrument plug-in: the one it plays when it is still the same
+        plug-in loaded from the same saved state, else one resolved, loaded and set to the saved
+        state or program; none (the built-in stand-in) when that fails. */
+    void updateInstrument (TrackProcessor& strip, MusicTrack& track);
     void prepareBuffers (int numSamples);
-    void renderChunk (const float* const* inputs, int numInputChannels, float* const* outputs,
+    void renderChunk (const Wiring& parts, const float* const* inputs, int numInputChannels, float* const* outputs,
                       int numOutputChannels, int offset, int numSamples);
     /** Adds the block's live MIDI to the monitored track's MIDI; the track index, or -1 when the
         track cannot take it now. */
     int routeLiveMidi (const StripList& strips, const AudibleTracks* audible, bool anySolo,
                        MidiSequencer::BlockMidi& trackMidi);
     void forEachStrip (const std::function<void (TrackProcessor&, int)>& visit) const;
+
+    juce::AudioDeviceManager deviceManager;
+    RealtimeSnapshot<Wiring> wiring;
+    MidiSequencer* connectedSequencer = nullptr;   // message thread
+    PluginHost* pluginHost = nullptr;              // message thread
+
+    std::atomic<bool> pluginHostingEnabled { false };
+    std::atomic<bool> midiTakeActive { false };
+    std::atomic<double> sampleRate { 44100.0 };
+    std::atomic<int> inputLatencySamples { 0 };
+    std::atomic<float> masterLevel { 0.0f };
 
     RealtimeSnapshot<Snapshot> snapshots;
     RealtimeSnapshot<StripList> strips;
@@ -187,7 +233,7 @@ private:
 
     // Audio thread working memory, sized on the message thread.
     int chunkCapacity = 0;
-    juce::AudioBuffer<float> mixBuffer, trackBuffer, instrumentBuffer;
+    juce::AudioBuffer<float> mixBuffer, trackBuffer, silentTrackBuffer;
     ReservedMidiBuffer liveMidi, liveTrackMidi, fallbackMidi, emptyMidi;
 
     JUCE_DECLARE_NON_COPYABLE (AudioEngine)

@@ -1,5 +1,5 @@
-// AudioEngine: building every track's channel strip with its instrument and effect plug-ins,
-// reusing live instrument instances, and the master effect chain.
+// AudioEngine: giving every track its channel strip with its instrument and effect plug-ins,
+// keeping what did not change playing, and the master effect chain.
 #include "audio/AudioEngine.h"
 
 #include "audio/EffectSlotLoad.h"
@@ -9,20 +9,15 @@
 
 namespace
 {
-    struct LoadedChain
+    struct Chain
     {
-        std::vector<std::unique_ptr<juce::AudioPluginInstance>> plugins;
+        std::vector<std::shared_ptr<HostedPlugin>> plugins;
         std::vector<bool> bypass;
     };
 
     void log (const juce::String& message)
     {
         juce::Logger::writeToLog (message);
-    }
-
-    bool isPluginKind (const juce::String& kind)
-    {
-        return kind == "vst3" || kind == "vst";
     }
 
     bool namesProgram (const MusicInstrument& instrument)
@@ -53,17 +48,41 @@ namespace
         }
     }
 
+    /** The plug-in a strip may keep for a record: the same plug-in, loaded from the same saved state. */
+    bool loadedFrom (const HostedPlugin& plugin, const juce::String& identifier, const juce::MemoryBlock& state)
+    {
+        return plugin.getIdentifier().equalsIgnoreCase (identifier) && plugin.getSavedState() == state;
+    }
+
     /** The plug-ins of a chain of effect slots, one place per slot (empty where a plug-in is
-        missing or failed, so later slots keep their positions). A slot whose plug-in throws is
-        left empty and logged; the others load. Slot ids become the plug-ins' identifier strings. */
-    LoadedChain loadEffectSlots (PluginHost& host, std::vector<TrackFxSlot>& slots, double sampleRate, int blockSize,
-                                 const std::optional<juce::String>& trackName)
+        missing or failed, so later slots keep their positions). A slot keeps the running instance
+        of the same plug-in and saved state from `running` (each instance once); the others load.
+        A slot whose plug-in throws is left empty and logged. Slot ids become the plug-ins'
+        identifier strings. */
+    Chain loadEffectSlots (PluginHost& host, std::vector<TrackFxSlot>& slots, const PluginChain& running,
+                           double sampleRate, int blockSize, const std::optional<juce::String>& trackName)
     {
         using Outcome = EffectSlotLoad::Outcome;
-        LoadedChain chain;
+        std::vector<std::shared_ptr<HostedPlugin>> available;
+        for (int i = 0; i < running.getNumSlots(); ++i)
+            available.push_back (running.getSlot (i));
+
+        Chain chain;
         for (size_t i = 0; i < slots.size(); ++i)
         {
             auto& slot = slots[i];
+            chain.bypass.push_back (slot.bypass);
+
+            const auto kept = std::find_if (available.begin(), available.end(), [&] (const auto& plugin)
+            {
+                return plugin != nullptr && loadedFrom (*plugin, slot.pluginId.trim(), slot.state);
+            });
+            if (kept != available.end())
+            {
+                chain.plugins.push_back (std::move (*kept));
+                continue;
+            }
+
             auto loaded = EffectSlotLoad::load (host, slot, sampleRate, blockSize);
             if (loaded.identifier.isNotEmpty())
                 slot.pluginId = loaded.identifier;
@@ -83,118 +102,132 @@ namespace
                      + (loaded.detail.isNotEmpty() ? ": " + loaded.detail : juce::String (" (unknown error).")));
             }
 
-            chain.plugins.push_back (std::move (loaded.instance));
-            chain.bypass.push_back (slot.bypass);
+            chain.plugins.push_back (loaded.instance != nullptr
+                                         ? std::make_shared<HostedPlugin> (std::move (loaded.instance), slot.pluginId.trim(), slot.state)
+                                         : nullptr);
         }
         return chain;
+    }
+
+    /** Installs the chain unless the strip already runs exactly these plug-ins; then only the
+        bypass flags follow. */
+    void installChain (PluginChain& target, Chain chain)
+    {
+        bool same = target.getNumSlots() == (int) chain.plugins.size();
+        for (int i = 0; same && i < target.getNumSlots(); ++i)
+            same = target.getSlot (i) == chain.plugins[(size_t) i];
+
+        if (! same)
+        {
+            target.setChain (std::move (chain.plugins), chain.bypass);
+            return;
+        }
+        for (size_t i = 0; i < chain.bypass.size(); ++i)
+            target.setBypass ((int) i, chain.bypass[i]);
     }
 }
 
 //==============================================================================
-void AudioEngine::resetTrackToBuiltinSynth (MusicTrack& track)
-{
-    auto& instrument = track.instrument;
-    instrument.kind = "builtin_synth";
-    instrument.preset = "Built-in Synth";
-    instrument.pluginId.clear();
-    instrument.pluginProgramName.clear();
-    instrument.pluginProgramIndex = -1;
-    instrument.state.reset();
-}
-
 void AudioEngine::rebuildTrackProcessors (MusicProject& project)
 {
-    publishSnapshot (project);
+    updateProjectSnapshot (project);
 
     const auto hosting = pluginHostingEnabled.load() && pluginHost != nullptr;
-    StripList built;
+    const auto rate = sampleRate.load();
+    auto previous = currentStrips();
+    StripList next;
+
     for (size_t i = 0; i < project.tracks.size(); ++i)
     {
         auto& track = project.tracks[i];
-        auto strip = std::make_unique<TrackProcessor>();
-        strip->prepareToPlay (sampleRate.load(), deviceBlockSize);
+
+        // A track keeps its strip: its instrument, its voices and its effects' tails play on.
+        std::shared_ptr<TrackProcessor> strip;
+        const auto kept = std::find_if (previous.begin(), previous.end(), [&] (const auto& old)
+        {
+            return old != nullptr && old->getTrackId() == track.id;
+        });
+        if (kept != previous.end())
+        {
+            strip = std::move (*kept);
+        }
+        else
+        {
+            strip = std::make_shared<TrackProcessor> (track.id);
+            strip->prepareToPlay (rate, deviceBlockSize);
+        }
+
         strip->setMuted (track.muted);
         strip->setSoloed (track.solo);
         strip->setMixSettings (track);
+        strip->setWantsPlugin (track.instrument.isPlugin());
 
-        if (hosting && isPluginKind (track.instrument.kind) && track.instrument.pluginId.isNotEmpty())
-            loadTrackInstrument (*strip, track);
-
-        // Chosen after the plug-in, so a track that fell back plays the built-in program it now has.
-        strip->setBuiltInSynthProgramFor (track);
-
-        if (hosting && ! track.fxChain.empty())
+        if (hosting && track.instrument.namesPlugin())
         {
-            auto chain = loadEffectSlots (*pluginHost, track.fxChain, sampleRate.load(), deviceBlockSize, track.name);
-            strip->setFxChain (std::move (chain.plugins), chain.bypass);
+            updateInstrument (*strip, track);
+        }
+        else
+        {
+            if (hosting && track.instrument.isPlugin())
+                log ("Plugin not found for track '" + track.name + "' (pluginId: " + track.instrument.pluginId.trim() + ")"
+                     + juce::String::fromUTF8 (" — falling back to Built-in Synth."));
+            if (strip->getInstrument().hasPlugin())
+                strip->getInstrument().setPlugin (nullptr);
         }
 
-        strip->builtForTrackId = track.id;
+        strip->setBuiltInSynthProgramFor (track);
+
+        if (hosting)
+            installChain (strip->getPluginChain(), loadEffectSlots (*pluginHost, track.fxChain, strip->getPluginChain(),
+                                                                    rate, deviceBlockSize, track.name));
+        else if (strip->getPluginChain().getNumSlots() > 0)
+            strip->getPluginChain().clear();
+
         strip->onRuntimeFallback = [this, index = (int) i] (const juce::String& message)
         {
             if (onTrackPluginFallback)
                 onTrackPluginFallback (index, message);
         };
-        built.push_back (std::move (strip));
+        next.push_back (std::move (strip));
     }
 
-    strips.publish ([&] (StripList& slot, const StripList*) { slot = std::move (built); });
+    strips.publish ([&] (StripList& slot, const StripList*) { slot = std::move (next); });
+    // Once the audio thread has let go of the earlier lists, the strips of tracks that left end
+    // here, on this thread.
+    strips.clearStaleSlots ([] (StripList& slot) { slot.clear(); });
 
-    // The old strips are released here, once the audio thread has let go of them, and destroyed
-    // after the master chain is rebuilt.
-    StripList old;
-    strips.clearStaleSlots ([&] (StripList& slot)
-    {
-        for (auto& strip : slot)
-            old.push_back (std::move (strip));
-        slot.clear();
-    });
-
-    for (auto& strip : old)
-        strip->releaseResources();
+    for (auto& left : previous)
+        if (left != nullptr)
+            left->releaseResources();
+    previous.clear();
 
     rebuildMasterFxChain (project);
 }
 
-void AudioEngine::loadTrackInstrument (TrackProcessor& strip, MusicTrack& track)
+void AudioEngine::updateInstrument (TrackProcessor& strip, MusicTrack& track)
 {
     auto& instrument = track.instrument;
+    auto& slot = strip.getInstrument();
     const auto id = instrument.pluginId.trim();
 
-    // A live instance built for this track and this plug-in moves over with its unsaved state;
-    // the old strip plays its built-in synthesiser until it is discarded.
-    std::unique_ptr<juce::AudioPluginInstance> reused;
-    auto builtForAnotherPlugin = false;
-    strips.readCurrent ([&] (const StripList* list)
+    // The plug-in the strip plays stays, with its unsaved state, while the song names the same
+    // plug-in and saved state; only a program that differs is selected again.
+    if (const auto running = slot.getPlugin(); running != nullptr && loadedFrom (*running, id, instrument.state))
     {
-        if (list == nullptr)
-            return;
-        for (const auto& old : *list)
-        {
-            if (old->builtForTrackId != track.id)
-                continue;
-            const auto samePlugin = old->loadedPluginId.equalsIgnoreCase (id);
-            if (samePlugin && old->hasInstrumentPlugin())
+        if (namesProgram (instrument))
+            running->withExclusiveAccess ([&] (juce::AudioPluginInstance& instance)
             {
-                reused = old->takeInstrumentPlugin();
-                return;
-            }
-            builtForAnotherPlugin = builtForAnotherPlugin || (! samePlugin && old->loadedPluginId.isNotEmpty());
-        }
-    });
+                if (! isCurrentProgram (instance, instrument))
+                    selectStoredProgram (*pluginHost, instance, instrument);
+            });
+        return;
+    }
 
+    // What cannot be found or loaded leaves the song's instrument as it is: the strip plays the
+    // built-in program in its place, and the plug-in loads again once it is there.
+    std::shared_ptr<HostedPlugin> loaded;
     try
     {
-        if (reused != nullptr)
-        {
-            if (namesProgram (instrument) && ! isCurrentProgram (*reused, instrument))
-                selectStoredProgram (*pluginHost, *reused, instrument);
-            strip.setInstrumentPlugin (std::move (reused));
-            strip.loadedPluginId = id;
-            strip.builtForTrackId = track.id;
-            return;
-        }
-
         // Only an instrument can play the track: an effect named here counts as not found.
         juce::PluginDescription description;
         bool scannedFile = false;
@@ -205,96 +238,89 @@ void AudioEngine::loadTrackInstrument (TrackProcessor& strip, MusicTrack& track)
             instrument.pluginId = identifier.isNotEmpty() ? identifier : description.fileOrIdentifier;
         }
 
+        juce::String error;
+        auto instance = found ? pluginHost->loadPlugin (description, sampleRate.load(), deviceBlockSize, error) : nullptr;
         if (! found)
-        {
             log ("Plugin not found for track '" + track.name + "' (pluginId: " + id + ")"
                  + juce::String::fromUTF8 (" — falling back to Built-in Synth."));
-            resetTrackToBuiltinSynth (track);
-            return;
-        }
-
-        juce::String error;
-        auto instance = pluginHost->loadPlugin (description, sampleRate.load(), deviceBlockSize, error);
-        if (instance == nullptr)
-        {
+        else if (instance == nullptr)
             log ("Failed to load plugin for track '" + track.name + "': " + error);
-            resetTrackToBuiltinSynth (track);
-            return;
-        }
 
-        // A state saved from the plug-in this track had before is not this plug-in's to read.
-        if (builtForAnotherPlugin && instrument.state.getSize() > 0)
+        if (instance != nullptr)
         {
-            log ("Saved plugin state for track '" + track.name + "' belongs to its previous plugin - not restored.");
-            instrument.state.reset();
-        }
+            if (instrument.state.getSize() > 0)
+            {
+                try
+                {
+                    instance->setStateInformation (instrument.state.getData(), (int) instrument.state.getSize());
+                }
+                catch (const std::exception& e)
+                {
+                    log ("Failed to restore plugin state for track '" + track.name + "': " + e.what());
+                }
+                catch (...)
+                {
+                    log ("Failed to restore plugin state for track '" + track.name + "' (unknown error).");
+                }
+            }
+            else if (! namesProgram (instrument))
+            {
+                if (instance->getNumPrograms() > 0)
+                {
+                    instrument.pluginProgramIndex = instance->getCurrentProgram();
+                    instrument.pluginProgramName = instance->getProgramName (instrument.pluginProgramIndex).trim();
+                }
+            }
+            else
+            {
+                selectStoredProgram (*pluginHost, *instance, instrument);
+            }
 
-        if (instrument.state.getSize() > 0)
-        {
-            try
-            {
-                instance->setStateInformation (instrument.state.getData(), (int) instrument.state.getSize());
-            }
-            catch (const std::exception& e)
-            {
-                log ("Failed to restore plugin state for track '" + track.name + "': " + e.what());
-            }
-            catch (...)
-            {
-                log ("Failed to restore plugin state for track '" + track.name + "' (unknown error).");
-            }
+            loaded = std::make_shared<HostedPlugin> (std::move (instance), instrument.pluginId.trim(), instrument.state);
         }
-        else if (! namesProgram (instrument))
-        {
-            if (instance->getNumPrograms() > 0)
-            {
-                instrument.pluginProgramIndex = instance->getCurrentProgram();
-                instrument.pluginProgramName = instance->getProgramName (instrument.pluginProgramIndex).trim();
-            }
-        }
-        else
-        {
-            selectStoredProgram (*pluginHost, *instance, instrument);
-        }
-
-        strip.setInstrumentPlugin (std::move (instance));
-        strip.loadedPluginId = instrument.pluginId.trim();
-        strip.builtForTrackId = track.id;
     }
     catch (const std::exception& e)
     {
         log ("Exception while loading plugin for track '" + track.name + "': " + e.what());
-        resetTrackToBuiltinSynth (track);
+        loaded.reset();
     }
     catch (...)
     {
         log ("Unknown exception while loading plugin for track '" + track.name + "'.");
-        resetTrackToBuiltinSynth (track);
+        loaded.reset();
     }
+
+    if (! slot.setPlugin (std::move (loaded)))
+        slot.setPlugin (nullptr);
 }
 
 //==============================================================================
 void AudioEngine::rebuildMasterFxChain (MusicProject& project)
 {
-    LoadedChain chain;
+    auto& chain = masterFxProcessor.getPluginChain();
     if (pluginHostingEnabled.load() && pluginHost != nullptr)
-        chain = loadEffectSlots (*pluginHost, project.masterFxChain, sampleRate.load(), deviceBlockSize, std::nullopt);
-    masterFxProcessor.setFxChain (std::move (chain.plugins), chain.bypass);
+        installChain (chain, loadEffectSlots (*pluginHost, project.masterFxChain, chain, sampleRate.load(), deviceBlockSize,
+                                              std::nullopt));
+    else if (chain.getNumSlots() > 0)
+        chain.clear();
 }
 
 void AudioEngine::captureMasterFxState (MusicProject& project)
 {
+    auto& chain = masterFxProcessor.getPluginChain();
     for (size_t i = 0; i < project.masterFxChain.size(); ++i)
     {
-        auto* plugin = masterFxProcessor.getFxPlugin ((int) i);
+        auto plugin = chain.getSlot ((int) i);
         if (plugin == nullptr)
             continue;
 
         try
         {
             juce::MemoryBlock state;
-            plugin->getStateInformation (state);
-            project.masterFxChain[i].state = std::move (state);
+            plugin->getInstance().getStateInformation (state);
+            project.masterFxChain[i].state = state;
+            // The song now holds this state: the next rebuild of the chain keeps the instance.
+            plugin->setSavedState (std::move (state));
         }
         catch (const std::exception& e)
         {

@@ -1,5 +1,6 @@
 #include "audio/MidiSequencer.h"
 
+#include "audio/TrackNotes.h"
 #include "audio/TransportState.h"
 #include "model/MusicProject.h"
 
@@ -33,15 +34,9 @@ namespace
                          + juce::String (note.pitch) + ":" + juce::String (absoluteStart));
     }
 
-    bool isPluginInstrument (const MusicInstrument& instrument)
+    int toInt (std::int64_t tick)
     {
-        return instrument.kind == "vst3" || instrument.kind == "vst";
-    }
-
-    int sampleOffset (std::int64_t tick, int startTick, double ticksPerSample, int numSamples)
-    {
-        const auto offset = static_cast<std::int64_t> ((double) (tick - startTick) / ticksPerSample);
-        return (int) std::clamp<std::int64_t> (offset, 0, numSamples - 1);
+        return (int) std::clamp<std::int64_t> (tick, INT_MIN, INT_MAX);
     }
 }
 
@@ -67,29 +62,26 @@ MidiSequencer::MidiSequencer()
 
 MidiSequencer::~MidiSequencer() = default;
 
-int MidiSequencer::trackChannel (const MusicTrack& track)
-{
-    return isPluginInstrument (track.instrument) ? 1 : std::clamp (track.instrument.midiChannel, 1, 16);
-}
-
 void MidiSequencer::addTrackSetupEvents (const MusicTrack& track, juce::MidiBuffer& buffer)
 {
     const auto& instrument = track.instrument;
-    if (isPluginInstrument (instrument))
+    if (instrument.isPlugin())
         return;
 
-    const auto channel = std::clamp (instrument.midiChannel, 1, 16);
+    const auto channel = TrackNotes::channelOf (track);
+    const auto gmValue = [] (int value) { return MusicInstrument::kGmValueRange.clamp (value); };
+    const auto midiValue = [] (int value) { return MusicTrack::kMidiValueRange.clamp (value); };
 
     if (instrument.gmBankMsb >= 0)
-        buffer.addEvent (juce::MidiMessage::controllerEvent (channel, 0, std::min (instrument.gmBankMsb, 127)), 0);
+        buffer.addEvent (juce::MidiMessage::controllerEvent (channel, 0, gmValue (instrument.gmBankMsb)), 0);
     if (instrument.gmBankLsb >= 0)
-        buffer.addEvent (juce::MidiMessage::controllerEvent (channel, 32, std::min (instrument.gmBankLsb, 127)), 0);
+        buffer.addEvent (juce::MidiMessage::controllerEvent (channel, 32, gmValue (instrument.gmBankLsb)), 0);
     if (instrument.gmProgram >= 0 && channel != 10)
-        buffer.addEvent (juce::MidiMessage::programChange (channel, std::min (instrument.gmProgram, 127)), 0);
+        buffer.addEvent (juce::MidiMessage::programChange (channel, gmValue (instrument.gmProgram)), 0);
 
-    buffer.addEvent (juce::MidiMessage::controllerEvent (channel, 7, std::clamp (track.midiVolume, 0, 127)), 0);
-    buffer.addEvent (juce::MidiMessage::controllerEvent (channel, 10, std::clamp (track.midiPan, 0, 127)), 0);
-    buffer.addEvent (juce::MidiMessage::controllerEvent (channel, 11, std::clamp (track.midiExpression, 0, 127)), 0);
+    buffer.addEvent (juce::MidiMessage::controllerEvent (channel, 7, midiValue (track.midiVolume)), 0);
+    buffer.addEvent (juce::MidiMessage::controllerEvent (channel, 10, midiValue (track.midiPan)), 0);
+    buffer.addEvent (juce::MidiMessage::controllerEvent (channel, 11, midiValue (track.midiExpression)), 0);
 }
 
 //==============================================================================
@@ -104,33 +96,31 @@ void MidiSequencer::buildPlan (Plan& plan, const MusicProject& project, const Pl
     {
         const auto& track = project.tracks[t];
         auto& planned = plan.tracks[t];
-        planned.channel = trackChannel (track);
+        planned.channel = TrackNotes::channelOf (track);
         planned.firstNote = (int) plan.notes.size();
         addTrackSetupEvents (track, planned.setup);
 
-        for (size_t c = 0; c < track.clips.size(); ++c)
+        TrackNotes::forEach (track, [&] (const TrackNotes::Note& note)
         {
-            const auto& clip = track.clips[c];
-            if (clip.clipMuted)
-                continue;
+            // Playback never sounds a note without a length, where the render gives it one tick;
+            // the songs the engine publishes are sanitised and hold none.
+            const auto& source = track.clips[(size_t) note.clipIndex].notes[(size_t) note.noteIndex];
+            if (source.durationTick <= 0)
+                return;
+            plan.notes.push_back ({ toInt (note.startTick), toInt (note.endTick),
+                                    noteKey (source, note.clipIndex, note.noteIndex, toInt (note.startTick)),
+                                    note.pitch, note.velocity });
+        });
 
-            for (size_t n = 0; n < clip.notes.size(); ++n)
-            {
-                const auto& note = clip.notes[n];
-                if (note.durationTick <= 0)
-                    continue;
-
-                const auto start = (std::int64_t) clip.startTick + note.startTick;
-                const auto end = start + note.durationTick;
-                plan.notes.push_back ({ (int) std::clamp<std::int64_t> (start, INT_MIN, INT_MAX),
-                                        (int) std::clamp<std::int64_t> (end, INT_MIN, INT_MAX),
-                                        noteKey (note, (int) c, (int) n, (int) start),
-                                        note.pitch & 127, note.velocity });
-                plan.keys.emplace_back (plan.notes.back().key, (int) plan.notes.size() - 1);
-            }
-        }
-
+        // Notes in the order the export gives notes of one frame: by start, then by pitch.
+        const auto first = plan.notes.begin() + planned.firstNote;
+        std::stable_sort (first, plan.notes.end(), [] (const PlannedNote& a, const PlannedNote& b)
+        {
+            return a.start != b.start ? a.start < b.start : a.pitch < b.pitch;
+        });
         planned.numNotes = (int) plan.notes.size() - planned.firstNote;
+        for (auto i = planned.firstNote; i < (int) plan.notes.size(); ++i)
+            plan.keys.emplace_back (plan.notes[(size_t) i].key, i);
         std::sort (plan.keys.begin() + planned.firstNote, plan.keys.end());
     }
 
@@ -257,9 +247,10 @@ MidiSequencer::BlockMidi& MidiSequencer::generateBlock (int startTick, int numSa
 
     auto endTick = (std::int64_t) startTick + clock->wholeTicksInBlock (numSamples, sampleRate);
 
-    // A block that the loop will wrap plays nothing past the loop end.
+    // A block that the loop will wrap plays nothing from the loop end on.
     const std::int64_t loopStart = clock->getLoopStartTick(), loopEnd = clock->getLoopEndTick();
-    if (clock->isLoopEnabled() && loopEnd > loopStart && endTick >= loopEnd)
+    const bool wraps = clock->isLoopEnabled() && loopEnd > loopStart && endTick >= loopEnd;
+    if (wraps)
         endTick = std::max<std::int64_t> (startTick, loopEnd);
 
     const auto blockEnd = (int) std::min<std::int64_t> (endTick, INT_MAX);
@@ -273,6 +264,20 @@ MidiSequencer::BlockMidi& MidiSequencer::generateBlock (int startTick, int numSa
         std::fill (live.setupSent.begin(), live.setupSent.end(), 0);
     }
 
+    // Events go on the frames the export puts them on: the block starts on the frame of the
+    // playhead's exact position (its tick and the part of a tick carried from the block before),
+    // and each note edge on its own tick's nearest frame, counted from there.
+    const auto time = clock->getTickTime();
+    const auto startFrame = time.frameAt (startTick + clock->getStartFraction(), sampleRate);
+    Window window;
+    window.startFrame = startFrame;
+    window.numSamples = numSamples;
+    window.limit = wraps ? (int) std::clamp<std::int64_t> (time.frameAt ((double) loopEnd, sampleRate) - startFrame, 0, numSamples)
+                         : numSamples;
+    window.wraps = wraps;
+    window.firstTick = (std::int64_t) startTick - 2 - (std::int64_t) std::ceil (ticksPerSample);
+    window.lastTick = (std::int64_t) blockEnd + 1;
+
     size_t cursor = 0;
     for (int t = 0; t < block.numTracks; ++t)
     {
@@ -284,7 +289,7 @@ MidiSequencer::BlockMidi& MidiSequencer::generateBlock (int startTick, int numSa
             continue;
         }
 
-        generateTrack (*plan.get(), t, startTick, blockEnd, ticksPerSample, numSamples, cursor);
+        generateTrack (*plan.get(), t, window, time, sampleRate, cursor);
     }
 
     std::swap (live.sounding, live.next);
@@ -295,12 +300,24 @@ MidiSequencer::BlockMidi& MidiSequencer::generateBlock (int startTick, int numSa
     return block;
 }
 
-void MidiSequencer::generateTrack (const Plan& plan, int t, int startTick, int blockEnd, double ticksPerSample,
-                                   int numSamples, size_t& cursor)
+void MidiSequencer::generateTrack (const Plan& plan, int t, const Window& window, const TickTime& time, double sampleRate,
+                                   size_t& cursor)
 {
     auto& out = live.outputs[(size_t) t];
     const auto& track = plan.tracks[(size_t) t];
     const auto channel = track.channel;
+
+    // A note's edges as offsets from the block's first frame (each may lie outside the block).
+    struct Offsets { std::int64_t on, off; };
+    const auto offsetsOf = [&] (const PlannedNote& note)
+    {
+        const auto frames = TrackNotes::framesOf ({ note.start, note.end, note.pitch, note.velocity, 0, 0 }, time, sampleRate);
+        return Offsets { frames.on - window.startFrame, frames.off - window.startFrame };
+    };
+    const auto mayMeetBlock = [&] (const PlannedNote& note)
+    {
+        return note.end >= window.firstTick && note.start <= window.lastTick;
+    };
 
     // Notes sounding at the end of the previous block: those still part of the song and still
     // sounding here carry on; every other one (deleted, moved, shortened, muted, re-pitched or on
@@ -317,8 +334,11 @@ void MidiSequencer::generateTrack (const Plan& plan, int t, int startTick, int b
         if (index >= 0)
         {
             const auto& note = plan.notes[(size_t) index];
-            carriesOn = note.pitch == sounding.pitch && channel == sounding.channel
-                         && note.start < startTick && startTick <= note.end;
+            if (note.pitch == sounding.pitch && channel == sounding.channel && mayMeetBlock (note))
+            {
+                const auto offsets = offsetsOf (note);
+                carriesOn = offsets.on < 0 && offsets.off >= 0;
+            }
         }
 
         if (carriesOn)
@@ -335,47 +355,36 @@ void MidiSequencer::generateTrack (const Plan& plan, int t, int startTick, int b
 
     const auto first = (size_t) track.firstNote;
     const auto last = first + (size_t) track.numNotes;
+    const auto lastOffset = (std::int64_t) window.numSamples - 1;
 
-    const auto startsHere = [&] (const PlannedNote& note, size_t index)
-    {
-        const bool chased = note.start < startTick && startTick < note.end && ! live.continuing[index];
-        return chased || (startTick <= note.start && note.start < blockEnd);
-    };
-
-    const auto onOffset = [&] (const PlannedNote& note)
-    {
-        return note.start < startTick ? 0 : sampleOffset (note.start, startTick, ticksPerSample, numSamples);
-    };
-
-    // Note-offs first, so that at one offset a note ending never silences a note starting. A note
-    // that starts and ends at the same offset gets its note-off after its note-on, below.
+    // Note-offs first, so that at one offset a note ending never silences a note starting. The
+    // block that the loop wraps ends its notes up to and at the loop end.
     for (auto i = first; i < last; ++i)
     {
         const auto& note = plan.notes[i];
-        if (note.end < startTick || note.end > blockEnd)
+        if (! mayMeetBlock (note))
             continue;
 
-        const auto offset = sampleOffset (note.end, startTick, ticksPerSample, numSamples);
-        if (! (startsHere (note, i) && onOffset (note) == offset))
-            out.noteOff (channel, note.pitch, offset);
+        const auto off = offsetsOf (note).off;
+        if (off >= 0 && (off < window.limit || (window.wraps && off == window.limit)))
+            out.noteOff (channel, note.pitch, (int) std::min (off, lastOffset));
     }
 
     for (auto i = first; i < last; ++i)
     {
         const auto& note = plan.notes[i];
-
-        if (startsHere (note, i))
+        if (mayMeetBlock (note))
         {
-            const auto offset = onOffset (note);
-            out.noteOn (channel, note.pitch, note.velocity, offset);
+            const auto offsets = offsetsOf (note);
+            const bool chased = offsets.on < 0 && offsets.off > 0 && ! live.continuing[i];
+            if (chased || (offsets.on >= 0 && offsets.on < window.limit))
+                out.noteOn (channel, note.pitch, note.velocity, (int) std::max<std::int64_t> (0, offsets.on));
 
-            if (startTick <= note.end && note.end <= blockEnd
-                 && sampleOffset (note.end, startTick, ticksPerSample, numSamples) == offset)
-                out.noteOff (channel, note.pitch, offset);
+            const bool sustains = offsets.on < window.limit
+                                  && (offsets.off > window.limit || (! window.wraps && offsets.off == window.limit));
+            if (sustains && live.next.size() < live.next.capacity())
+                live.next.push_back ({ t, note.key, note.pitch, channel });
         }
-
-        if (note.start < blockEnd && blockEnd < note.end && live.next.size() < live.next.capacity())
-            live.next.push_back ({ t, note.key, note.pitch, channel });
 
         live.continuing[i] = 0;
     }

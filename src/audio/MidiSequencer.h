@@ -12,6 +12,7 @@
 
 class MusicProject;
 struct MusicTrack;
+class TickTime;
 class TransportState;
 
 /** Turns the notes of the song's MIDI clips into MIDI for one audio block at a time: one buffer
@@ -65,8 +66,6 @@ public:
         plug-in instruments, no program change on channel 10). */
     static void addTrackSetupEvents (const MusicTrack& track, juce::MidiBuffer& buffer);
 
-    /** The MIDI channel the track's notes use: 1 for plug-in instruments, else its own 1..16. */
-    static int trackChannel (const MusicTrack& track);
 
 private:
     struct SoundingNote
@@ -115,14 +114,24 @@ private:
         Storage spare;
     };
 
+    /** Where the events of one block may fall, in frames from the block's first frame. */
+    struct Window
+    {
+        std::int64_t startFrame = 0;
+        int numSamples = 0;
+        int limit = 0;                         // events from here on belong to later blocks
+        bool wraps = false;                    // the loop wraps in this block: limit is the loop end
+        std::int64_t firstTick = 0, lastTick = 0;   // notes wholly outside these ticks cannot meet the block
+    };
+
     static void buildPlan (Plan& plan, const MusicProject& project, const Plan* previous);
     int findNote (const Plan& plan, int track, std::uint64_t key) const;
 
     void adoptStorage (Plan& plan);
     void endAllSounding();
     void resetPlaybackState();
-    void generateTrack (const Plan& plan, int track, int startTick, int endTick, double ticksPerSample,
-                        int numSamples, size_t& cursor);
+    void generateTrack (const Plan& plan, int track, const Window& window, const TickTime& time, double sampleRate,
+                        size_t& cursor);
 
     RealtimeSnapshot<Plan> plans;
     RealtimeSnapshot<AudibleTracks> audibleTracks;

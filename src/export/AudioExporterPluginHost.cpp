@@ -11,11 +11,6 @@ namespace
     using Msg = L10n::ExportMsg;
     using Outcome = EffectSlotLoad::Outcome;
 
-    bool isPluginInstrument (const MusicInstrument& instrument)
-    {
-        return (instrument.kind == "vst3" || instrument.kind == "vst") && instrument.pluginId.trim().isNotEmpty();
-    }
-
     std::unique_ptr<juce::AudioPluginInstance> createInstrument (PluginHost& host, const MusicInstrument& instrument,
                                                                  double sampleRate, int blockSize, juce::String& reason)
     {
@@ -56,27 +51,6 @@ namespace
                                       + " - rendering its default patch.");
         }
     }
-
-    /** One pass of a master effect over the mix in blocks; false when cancelled. */
-    bool runOverMix (TrackProcessor& strip, juce::AudioBuffer<float>& mix, const AudioExporter::Settings& settings,
-                     int blockSize, bool& crashed)
-    {
-        const auto total = mix.getNumSamples();
-        for (int start = 0; start < total; start += blockSize)
-        {
-            // A view of the mix's own frames: the strip runs the plug-in through a buffer of the
-            // plug-in's own channel count and writes the result back here.
-            juce::AudioBuffer<float> block (mix.getArrayOfWritePointers(), mix.getNumChannels(), start,
-                                            std::min (blockSize, total - start));
-            strip.processEffectsOnly (block);
-            crashed = strip.isFxSlotDisabled (0);
-            if (settings.isCancelled())
-                return false;
-            if (crashed)
-                break;
-        }
-        return true;
-    }
 }
 
 namespace ExportPlugins
@@ -85,7 +59,7 @@ namespace ExportPlugins
                          double sampleRate, int blockSize)
     {
         const auto& instrument = track.instrument;
-        if (! isPluginInstrument (instrument))
+        if (! instrument.namesPlugin())
             return;
 
         juce::String reason = Msg::pluginNotAvailable();
@@ -94,8 +68,7 @@ namespace ExportPlugins
         {
             instance->setNonRealtime (true);
             restoreInstrument (*host, *instance, instrument);
-            strip.setInstrumentPlugin (std::move (instance));
-            if (strip.hasInstrumentPlugin())
+            if (strip.getInstrument().setPlugin (std::make_shared<HostedPlugin> (std::move (instance))))
                 return;
             reason = Msg::pluginFailedToLoad();   // it threw while being prepared
         }
@@ -108,7 +81,7 @@ namespace ExportPlugins
     void loadEffectChain (PluginHost* host, const MusicTrack& track, TrackProcessor& strip, juce::String& warnings,
                           double sampleRate, int blockSize)
     {
-        std::vector<std::unique_ptr<juce::AudioPluginInstance>> plugins;
+        std::vector<std::shared_ptr<HostedPlugin>> plugins;
         std::vector<bool> bypass;
         juce::String lines;
 
@@ -135,23 +108,25 @@ namespace ExportPlugins
 
             if (loaded.instance != nullptr)
                 loaded.instance->setNonRealtime (true);
-            plugins.push_back (std::move (loaded.instance));
+            plugins.push_back (loaded.instance != nullptr ? std::make_shared<HostedPlugin> (std::move (loaded.instance)) : nullptr);
             bypass.push_back (slot.bypass);
         }
 
-        strip.setFxChain (std::move (plugins), bypass);
+        strip.getPluginChain().setChain (std::move (plugins), bypass);
         appendExportLine (warnings, lines);
     }
 
-    bool applyMasterEffects (PluginHost& host, const MusicProject& project, juce::AudioBuffer<float>& mix,
-                             const AudioExporter::Settings& settings, juce::String& warnings, int blockSize)
+    void loadMasterEffects (PluginHost* host, const MusicProject& project, PluginChain& chain, juce::String& warnings,
+                            double sampleRate, int blockSize)
     {
+        std::vector<std::shared_ptr<HostedPlugin>> plugins;
         for (const auto& slot : project.masterFxChain)
         {
-            if (slot.bypass)
+            plugins.emplace_back();
+            if (slot.bypass || host == nullptr)
                 continue;
 
-            auto loaded = EffectSlotLoad::load (host, slot, settings.sampleRate, blockSize);
+            auto loaded = EffectSlotLoad::load (*host, slot, sampleRate, blockSize);
             const auto name = loaded.name.isNotEmpty() ? loaded.name : slot.pluginId;
             if (loaded.outcome == Outcome::notFound)
             {
@@ -166,27 +141,38 @@ namespace ExportPlugins
             if (loaded.outcome == Outcome::stateNotRestored)
                 appendExportLine (warnings, "Master FX state could not be restored, default used: " + name);
 
-            // Each effect gets a strip of its own that does nothing but run it at unity gain.
-            TrackProcessor strip;
-            strip.setVolume (1.0f);
-            strip.prepareToPlay (settings.sampleRate, blockSize);
             loaded.instance->setNonRealtime (true);
-            std::vector<std::unique_ptr<juce::AudioPluginInstance>> chain;
-            chain.push_back (std::move (loaded.instance));
-            strip.setFxChain (std::move (chain), { false });
-            if (strip.isFxSlotDisabled (0))
-            {
-                appendExportLine (warnings, "Master FX could not be prepared, skipped: " + name);
-                continue;
-            }
-
-            bool crashed = false;
-            if (! runOverMix (strip, mix, settings, blockSize, crashed))
-                return false;
-            if (crashed)
-                appendExportLine (warnings, "Master FX crashed during render, partially skipped: " + name);
-            strip.releaseResources();
+            plugins.back() = std::make_shared<HostedPlugin> (std::move (loaded.instance));
         }
+
+        chain.setChain (plugins, {});
+        for (const auto& plugin : plugins)
+            if (plugin != nullptr && plugin->hasFailed())
+                appendExportLine (warnings, "Master FX could not be prepared, skipped: " + plugin->getName());
+    }
+
+    bool runMasterEffects (PluginChain& chain, juce::AudioBuffer<float>& mix, const AudioExporter::Settings& settings,
+                           juce::String& warnings, int blockSize)
+    {
+        std::vector<bool> failedBefore;
+        for (int i = 0; i < chain.getNumSlots(); ++i)
+            failedBefore.push_back (chain.isSlotFailed (i));
+
+        const auto total = mix.getNumSamples();
+        for (int start = 0; start < total; start += blockSize)
+        {
+            // A view of the mix's own frames: each plug-in runs through a buffer of its own
+            // channel count and writes the result back here.
+            juce::AudioBuffer<float> block (mix.getArrayOfWritePointers(), mix.getNumChannels(), start,
+                                            std::min (blockSize, total - start));
+            chain.process (block);
+            if (settings.isCancelled())
+                return false;
+        }
+
+        for (int i = 0; i < chain.getNumSlots(); ++i)
+            if (chain.isSlotFailed (i) && ! failedBefore[(size_t) i])
+                appendExportLine (warnings, "Master FX crashed during render, partially skipped: " + chain.getSlot (i)->getName());
         return true;
     }
 }

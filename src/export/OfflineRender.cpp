@@ -2,6 +2,7 @@
 
 #include "audio/AudioClipCache.h"
 #include "audio/MasterBusProcessor.h"
+#include "audio/TrackNotes.h"
 #include "audio/TrackProcessor.h"
 #include "export/AudioExporterPluginHost.h"
 #include "export/ExportMessages.h"
@@ -21,21 +22,12 @@
 
 namespace
 {
-    // ln(0.001): the repeats a delay needs to fall by 60 dB are ln(0.001) / ln(feedback).
-    constexpr double kLnMinus60Db = -6.907755278982137;
-
     constexpr int kBlockSize = 512;
     // The render runs in segments: each track renders one segment at a time into a buffer of its
     // own (two of them, 256 KiB a track); the threads meet once a segment, about every 0.4 s of
     // audio. The mix of a segment is split into jobs of kMixBlockSize frames.
     constexpr int kSegmentSize = 32 * kBlockSize;
     constexpr int kMixBlockSize = 8 * kBlockSize;
-
-    bool hasAnyEffectSlot (const MusicProject& project)
-    {
-        return ! project.masterFxChain.empty()
-               || std::any_of (project.tracks.begin(), project.tracks.end(), [] (const MusicTrack& t) { return ! t.fxChain.empty(); });
-    }
 
     /** Asks the kernel to back the render buffer with large pages: a long song otherwise costs a
         page fault for every 4 KiB on their first write. Only a hint, ignored where unsupported. */
@@ -56,10 +48,15 @@ namespace
        #endif
     }
 
-    bool hasMasterEffectsToRun (const MusicProject& project, const PluginHost* host)
+    // The shortest and the longest decay rendered after the song.
+    constexpr double kLeastTailSeconds = 2.0, kMostTailSeconds = 30.0;
+
+    bool hasPluginToRun (const PluginChain& chain)
     {
-        return host != nullptr
-               && std::any_of (project.masterFxChain.begin(), project.masterFxChain.end(), [] (const auto& slot) { return ! slot.bypass; });
+        for (int i = 0; i < chain.getNumSlots(); ++i)
+            if (chain.getSlot (i) != nullptr)
+                return true;
+        return false;
     }
 
     /** One audio clip, decoded, on the render's time line (in output frames). */
@@ -160,26 +157,26 @@ namespace
     }
 
     TrackRenderState prepareTrack (const MusicProject& project, int index, const AudioExporter::Settings& settings,
-                                   juce::int64 totalSamples, PluginHost* host, juce::String& warnings)
+                                   int totalSamples, PluginHost* host, juce::String& warnings)
     {
         const auto& track = project.tracks[(size_t) index];
         TrackRenderState state;
         state.track = &track;
         state.audioRegions = decodeAudioRegions (track, project, settings.sampleRate);
-        state.events = buildTrackEvents (track, project, settings.sampleRate, (int) totalSamples);
+        state.events = buildTrackEvents (track, project, settings.sampleRate, totalSamples);
 
         state.processor = std::make_unique<TrackProcessor>();
         auto& strip = *state.processor;
         strip.setMetering (false);
         strip.setMixSettings (track);
-        ExportPlugins::loadEffectChain (host, track, strip, warnings, settings.sampleRate, kBlockSize);
         strip.prepareToPlay (settings.sampleRate, kBlockSize);
+        ExportPlugins::loadEffectChain (host, track, strip, warnings, settings.sampleRate, kBlockSize);
         ExportPlugins::loadInstrument (host, track, strip, warnings, settings.sampleRate, kBlockSize);
         strip.setBuiltInSynthProgramFor (track);
 
         state.midi.ensureSize (4096);
         for (auto& segment : state.segments)
-            segment.setSize (2, (int) std::min<juce::int64> (kSegmentSize, totalSamples));
+            segment.setSize (2, std::min (kSegmentSize, totalSamples));
         return state;
     }
 
@@ -210,11 +207,10 @@ namespace
             // A plug-in that throws is dropped by the strip, which then plays this block (and the
             // rest of the song) on the built-in synthesiser from the same MIDI.
             state.processor->renderInstrument (block, state.midi);
-            if (state.processor->hasInstrumentFailed() && ! state.instrumentFailureReported)
+            if (state.processor->getInstrument().hasFailed() && ! state.instrumentFailureReported)
             {
                 state.instrumentFailureReported = true;
                 appendExportLine (state.warnings, L10n::ExportMsg::instrumentPluginFailedForTrack (state.track->name));
-                state.processor->takeInstrumentPlugin();
             }
 
             for (const auto& region : state.audioRegions)
@@ -323,21 +319,10 @@ namespace
 
 double computeTailSeconds (const MusicProject& project)
 {
-    double tail = 2.0;
+    auto tail = PluginChain::tailSecondsFor ((int) project.masterFxChain.size());
     for (const auto& track : project.tracks)
-    {
-        if (track.delay.enabled && track.delay.mix > 0.0f)
-        {
-            const auto feedback = std::clamp ((double) track.delay.feedback, 0.0, 0.95);
-            const auto repeats = feedback > 0.01 ? std::min (kLnMinus60Db / std::log (feedback), 40.0) : 1.0;
-            tail = std::max (tail, track.delay.timeMs / 1000.0 * repeats);
-        }
-        if (track.reverb.enabled && track.reverb.mix > 0.0f)
-            tail = std::max (tail, 1.0 + 5.0 * std::clamp ((double) track.reverb.roomSize, 0.0, 1.0));
-    }
-    if (hasAnyEffectSlot (project))
-        tail = std::max (tail, 4.0);
-    return std::clamp (tail, 2.0, 30.0);
+        tail = std::max (tail, TrackProcessor::tailSecondsFor (track));
+    return std::clamp (tail, kLeastTailSeconds, kMostTailSeconds);
 }
 
 std::vector<RenderEvent> buildTrackEvents (const MusicTrack& track, const MusicProject& project,
@@ -346,37 +331,22 @@ std::vector<RenderEvent> buildTrackEvents (const MusicTrack& track, const MusicP
     std::vector<RenderEvent> events;
     events.reserve (1024);
 
-    // Plug-in instruments listen on channel 1; the built-in synthesiser plays every channel.
-    const auto& kind = track.instrument.kind;
-    const int channel = kind == "vst3" || kind == "vst" ? 1 : std::clamp (track.instrument.midiChannel, 1, 16);
+    const auto channel = TrackNotes::channelOf (track);
     const auto time = TickTime::of (project);
-    const auto frameAt = [&] (juce::int64 tick) { return time.frameAt ((double) tick, sampleRate); };
-
-    for (const auto& clip : track.clips)
+    TrackNotes::forEach (track, [&] (const TrackNotes::Note& note)
     {
-        if (clip.clipMuted)
-            continue;
+        const auto frames = TrackNotes::framesOf (note, time, sampleRate);
+        if (frames.off < 0 || frames.on >= totalSamples)
+            return;
 
-        for (const auto& note : clip.notes)
-        {
-            const auto startTick = (juce::int64) clip.startTick + note.startTick;
-            const auto endTick = startTick + std::max (1, note.durationTick);
-            auto on = frameAt (startTick);
-            auto off = frameAt (endTick);
-            if (off < 0 || on >= totalSamples)
-                continue;
-
-            // A note shorter than a frame still lasts one: a note-off at its note-on's frame would
-            // be sorted first and leave the note hanging to the end of the render.
-            on = std::max<juce::int64> (on, 0);
-            off = std::min<juce::int64> (std::max (off, on + 1), totalSamples - 1);
-            if (off <= on)
-                continue;
-            const int pitch = std::clamp (note.pitch, 0, 127);
-            events.push_back ({ (int) on, channel, pitch, std::clamp (note.velocity, 1, 127), true });
-            events.push_back ({ (int) off, channel, pitch, 0, false });
-        }
-    }
+        // Unlike playback, the render has an end: a note held past it is cut at its last frame.
+        const auto on = std::max<juce::int64> (frames.on, 0);
+        const auto off = std::min<juce::int64> (frames.off, totalSamples - 1);
+        if (off <= on)
+            return;
+        events.push_back ({ (int) on, channel, note.pitch, note.velocity, true });
+        events.push_back ({ (int) off, channel, note.pitch, 0, false });
+    });
 
     // A note that ends where the next one of its pitch starts is released first, so the new one sounds.
     std::sort (events.begin(), events.end(), [] (const RenderEvent& a, const RenderEvent& b)
@@ -428,9 +398,17 @@ bool renderBuffer (const MusicProject& project, juce::AudioBuffer<float>& output
     for (const auto index : selected)
         states.push_back (prepareTrack (project, index, settings, totalSamples, host, *warnings));
 
+    // A mix goes through the master chain; a single track does not.
+    PluginChain masterChain;
+    if (trackIndex < 0)
+    {
+        masterChain.prepare (settings.sampleRate, kBlockSize);
+        ExportPlugins::loadMasterEffects (host, project, masterChain, *warnings, settings.sampleRate, kBlockSize);
+    }
+
     // Without master plug-ins the master bus follows the mix segment by segment; with them it
     // runs after them over the whole mix. Either way each sample goes through it once, in order.
-    const bool masterBusPerSegment = trackIndex < 0 && ! hasMasterEffectsToRun (project, host);
+    const bool masterBusPerSegment = trackIndex < 0 && ! hasPluginToRun (masterChain);
     MasterBusProcessor masterBus;
     masterBus.prepare (settings.sampleRate, kBlockSize, 2);
 
@@ -454,7 +432,7 @@ bool renderBuffer (const MusicProject& project, juce::AudioBuffer<float>& output
     if (trackIndex >= 0 || masterBusPerSegment)
         return true;
 
-    if (! ExportPlugins::applyMasterEffects (*host, project, output, settings, *warnings, kBlockSize))
+    if (! ExportPlugins::runMasterEffects (masterChain, output, settings, *warnings, kBlockSize))
         return false;
 
     masterBus.apply (output, project);

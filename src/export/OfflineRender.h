@@ -18,8 +18,9 @@ struct RenderEvent
     bool isNoteOn = false;
 };
 
-/** The seconds of decay rendered after the song (and kept after a range): 2 s, more for long delay
-    and reverb tails, at least 4 s with any effect plug-in slot; 2..30. */
+/** The seconds of decay rendered after the song (and kept after a range), the same for the mix and
+    for every stem: the longest that a strip of any track (muted or not) says it rings for with the
+    track's settings, and the master effect chain's; 2..30. */
 double computeTailSeconds (const MusicProject& project);
 
 /** Renders the song offline into a stereo buffer at the settings' rate with its own channel
@@ -41,7 +42,7 @@ bool renderBuffer (const MusicProject& project, juce::AudioBuffer<float>& output
                    PluginHost* host, int trackIndex, bool honourMuteSolo, std::function<void (double)> progress,
                    double progressStart, double progressEnd, juce::String* warnings, juce::String* failure);
 
-/** The notes of the track's unmuted clips as note-on/note-off pairs within 0..totalSamples - 1,
-    ordered by frame, note-offs before note-ons at the same frame, then by note. */
+/** The notes of the track's unmuted clips as note-on/note-off pairs within 0..totalSamples - 1 (see
+    TrackNotes), ordered by frame, note-offs before note-ons at the same frame, then by note. */
 std::vector<RenderEvent> buildTrackEvents (const MusicTrack& track, const MusicProject& project,
                                            double sampleRate, int totalSamples);

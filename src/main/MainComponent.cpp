@@ -35,14 +35,9 @@ MainComponent::MainComponent()
 {
     projectManager.chooseFile = ProjectFileChooser::chooseWithSystemDialog;
     pluginHost.loadPluginList();
-    audioEngine.pluginHost = &pluginHost;
-    audioEngine.pluginHostingEnabled = SettingsFile().getBoolValue ("plugins.hostingEnabled", true);
-    sequencer.setTransport (&transport);
-    audioEngine.transport = &transport;
-    audioEngine.sequencer = &sequencer;
-    audioEngine.recorder = &audioRecorder;
-    audioEngine.midiEngine = &midiEngine;
-    midiEngine.setDeviceManager (&audioEngine.deviceManager);
+    audioEngine.setPluginHostingEnabled (SettingsFile().getBoolValue ("plugins.hostingEnabled", true));
+    audioEngine.connect ({ transport, sequencer, &midiEngine, &audioRecorder, &pluginHost });
+    midiEngine.setDeviceManager (&audioEngine.getDeviceManager());
 
     projectChanged();
     backupManager.resetBaseline (project);
@@ -51,14 +46,9 @@ MainComponent::MainComponent()
 
 MainComponent::~MainComponent()
 {
-    // The callback must stop before the objects it reads are destroyed.
-    audioEngine.deviceManager.closeAudioDevice();
+    // The callback must let go of the objects it reads before they are destroyed.
+    audioEngine.disconnect();
     midiEngine.disableInput();
-    audioEngine.midiEngine = nullptr;
-    audioEngine.recorder = nullptr;
-    audioEngine.sequencer = nullptr;
-    audioEngine.transport = nullptr;
-    audioEngine.pluginHost = nullptr;
 }
 
 //==============================================================================
@@ -79,10 +69,8 @@ void MainComponent::refreshAudio()
     transport.setLoopEnabled (project.loopEnabled);
     transport.setLoopPoints (project.loopStartTick, project.loopEndTick);
 
+    // One publication per edit: the rebuild publishes the song itself.
     audioEngine.refreshAudioClipCache (project);
-    audioEngine.updateProjectSnapshot (project);
-    sequencer.updateProjectSnapshot (project);
-
     const auto signature = routingSignature (project);
     if (signature != lastRoutingSignature)
     {
@@ -91,12 +79,11 @@ void MainComponent::refreshAudio()
     }
     else
     {
+        audioEngine.updateProjectSnapshot (project);
         audioEngine.syncTrackStates (project);
     }
 
-    const auto activeTracks = project.getActiveTabTrackIndices();
-    sequencer.setActiveTrackIndices (activeTracks);
-    audioEngine.setActiveTabTrackIndices (activeTracks);
+    audioEngine.setActiveTabTrackIndices (project.getActiveTabTrackIndices());
 }
 
 void MainComponent::syncBackupContext()

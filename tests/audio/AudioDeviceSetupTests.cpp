@@ -33,7 +33,7 @@ namespace
 
         static juce::String openName (AudioEngine& engine)
         {
-            auto* device = engine.deviceManager.getCurrentAudioDevice();
+            auto* device = engine.getDeviceManager().getCurrentAudioDevice();
             return device != nullptr ? device->getName() : juce::String();
         }
 
@@ -64,7 +64,7 @@ TEST_F (AudioDeviceSetup, OpensTheSystemDefaultOutput)
     AudioEngine engine (devices ({ { "Speakers" }, { "Headphones", 44100.0, 256, 2 } }, 1));
     EXPECT_TRUE (engine.hasValidOutputDevice());
     EXPECT_EQ (openName (engine), "Headphones");
-    EXPECT_EQ (engine.sampleRate.load(), 44100.0);
+    EXPECT_EQ (engine.getSampleRate(), 44100.0);
     EXPECT_TRUE (logger.contains ("[AudioEngine] Audio device ready: Headphones SR=44100 BS=256 latency in=2.9ms out=5.8ms"));
 }
 
@@ -118,13 +118,13 @@ TEST_F (AudioDeviceSetup, FollowsTheSystemDefaultUntilADeviceIsChosen)
     EXPECT_TRUE (logger.contains ("Audio: following system default output -> Headphones"));
 
     // The user picks the speakers: that choice is kept, and saved when the engine goes.
-    auto setup = engine.deviceManager.getAudioDeviceSetup();
+    auto setup = engine.getDeviceManager().getAudioDeviceSetup();
     setup.outputDeviceName = "Speakers";
-    EXPECT_TRUE (engine.deviceManager.setAudioDeviceSetup (setup, true).isEmpty());
+    EXPECT_TRUE (engine.getDeviceManager().setAudioDeviceSetup (setup, true).isEmpty());
     engine.followSystemDefaultOutputIfUnlocked();
     EXPECT_EQ (openName (engine), "Speakers");
 
-    AudioEngine::saveDeviceManagerState (engine.deviceManager);
+    AudioEngine::saveDeviceManagerState (engine.getDeviceManager());
     EXPECT_TRUE (savedState().contains ("audioOutputDeviceName=\"Speakers\""));
     engine.clearSavedDeviceManagerState();
     EXPECT_TRUE (savedState().isEmpty());
@@ -143,12 +143,12 @@ TEST_F (AudioDeviceSetup, ALostDeviceIsReplacedButNoDeviceIsNotRetriedForEver)
     const auto pump = [] { TestSupport::pumpMessagesUntil ([] { return false; }, 100); };
 
     AudioEngine lonely (devices ({}));
-    lonely.deviceManager.sendChangeMessage();
+    lonely.getDeviceManager().sendChangeMessage();
     pump();
     EXPECT_FALSE (logger.contains ("Audio: output lost after device change, restoring system default."));
 
     AudioEngine engine (devices ({ { "Speakers" } }));
-    engine.deviceManager.closeAudioDevice();
+    engine.getDeviceManager().closeAudioDevice();
     pump();
     EXPECT_TRUE (logger.contains ("Audio: output lost after device change, restoring system default."));
     EXPECT_EQ (openName (engine), "Speakers");

@@ -48,11 +48,8 @@ namespace
     void installPlugins (AudioEngine& engine)
     {
         auto* strip = engine.getTrackProcessor (3);
-        strip->setInstrumentPlugin (std::make_unique<FakePlugin> (true, 0, 2));
-        std::vector<std::unique_ptr<juce::AudioPluginInstance>> chain;
-        chain.push_back (std::make_unique<FakePlugin> (false, 1, 1));
-        chain.push_back (std::make_unique<FakePlugin> (false, 2, 4));
-        strip->setFxChain (std::move (chain), { false, false });
+        strip->getInstrument().setPlugin (hostFake (true, 0, 2));
+        strip->getPluginChain().setChain ({ hostFake (false, 1, 1), hostFake (false, 2, 4) }, { false, false });
     }
 }
 
@@ -125,7 +122,7 @@ TEST (AudioEngineRealtime, TheWholeCallbackNeverAllocates)
             case 7: rig.engine.releaseAllNotes(); break;
             case 8: rig.engine.triggerTestTone (69, 0.02f, 0.1f); break;
             case 9: rig.live.play (juce::MidiMessage::noteOn (1, 48 + random.nextInt (24), (juce::uint8) 100)); break;
-            case 10: rig.engine.midiTakeActive = random.nextInt (4) == 0; break;
+            case 10: rig.engine.setMidiTakeActive (random.nextInt (4) == 0); break;
             case 11:
             {
                 TrackEQParams eq;

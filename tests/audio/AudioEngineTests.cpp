@@ -20,7 +20,7 @@ namespace
     }
 }
 
-TEST (AudioEngine, SilentWithoutTransportOrSequencer)
+TEST (AudioEngine, SilentWhileDisconnected)
 {
     auto song = SongBuilders::emptySong();
     song.tracks.push_back (audioClipTrack (steadyFile ("level", 0.3f), 0, 3840));
@@ -30,14 +30,13 @@ TEST (AudioEngine, SilentWithoutTransportOrSequencer)
     rig.transport.play();
     rig.engine.triggerTestTone (69, 1.0f, 0.3f);
 
-    rig.engine.sequencer = nullptr;
-    EXPECT_EQ (rig.run (8).getMagnitude (0, 8 * kBlock), 0.0f);
-    rig.engine.sequencer = &rig.sequencer;
-    rig.engine.transport = nullptr;
+    rig.engine.disconnect();
     EXPECT_EQ (rig.run (8).getMagnitude (0, 8 * kBlock), 0.0f);
     EXPECT_EQ (rig.transport.getPlayheadTick(), 0);
+    rig.engine.disconnect();   // twice changes nothing
 
-    rig.engine.transport = &rig.transport;
+    rig.engine.connect ({ rig.transport, rig.sequencer, &rig.live });
+    rig.engine.updateProjectSnapshot (song);
     EXPECT_NEAR (rig.run (2).getSample (0, 700), 0.3f, 0.31f);   // connected: clip and tone play
     EXPECT_GT (rig.transport.getPlayheadTick(), 0);
 }
@@ -91,14 +90,14 @@ TEST (AudioEngine, RecordingTakeSilencesTheSongButNotLiveInput)
     rig.engine.setLiveMonitoringTarget (1, 1);
     rig.transport.play();
 
-    rig.engine.midiTakeActive = true;
+    rig.engine.setMidiTakeActive (true);
     rig.live.play (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100));
     rig.run (4);
     EXPECT_EQ (rig.engine.getTrackProcessor (0)->getRmsLevel(), 0.0f);
     EXPECT_GT (rig.engine.getTrackProcessor (1)->getRmsLevel(), 0.01f);
     EXPECT_GT (rig.transport.getPlayheadTick(), 30);
 
-    rig.engine.midiTakeActive = false;
+    rig.engine.setMidiTakeActive (false);
     rig.run (1);
     EXPECT_GT (rig.engine.getTrackProcessor (0)->getRmsLevel(), 0.05f);
 }
@@ -113,7 +112,7 @@ TEST (AudioEngine, LiveInputFollowsTheMonitoredTrack)
     rig.load (song);
     auto owned = std::make_unique<FakePlugin> (true, 0, 2);
     auto* plugin = owned.get();
-    rig.engine.getTrackProcessor (1)->setInstrumentPlugin (std::move (owned));
+    rig.engine.getTrackProcessor (1)->getInstrument().setPlugin (std::make_shared<HostedPlugin> (std::move (owned)));
 
     // A plug-in instrument hears live input on the monitoring channel (clamped to 1..16).
     rig.engine.setLiveMonitoringTarget (1, 40);
@@ -153,7 +152,7 @@ TEST (AudioEngine, TrackLeavingTheActiveTabIsSilenced)
     rig.load (song);
     auto owned = std::make_unique<FakePlugin> (true, 0, 2);
     auto* plugin = owned.get();
-    rig.engine.getTrackProcessor (1)->setInstrumentPlugin (std::move (owned));
+    rig.engine.getTrackProcessor (1)->getInstrument().setPlugin (std::make_shared<HostedPlugin> (std::move (owned)));
 
     rig.engine.setActiveTabTrackIndices ({ 0, 1 });   // the first call silences nothing
     rig.transport.play();
@@ -227,7 +226,7 @@ TEST (AudioEngine, OutputChannelsAndLevel)
         EngineRig rig ({ "Test Output", 48000.0, kBlock, c.outputs });
         rig.load (song);
         rig.run (1);
-        EXPECT_EQ (rig.engine.masterLevel.load(), 0.0f);   // stopped: silence
+        EXPECT_EQ (rig.engine.getMasterLevel(), 0.0f);   // stopped: silence
 
         rig.transport.play();
         const auto out = rig.run (2);
@@ -238,7 +237,7 @@ TEST (AudioEngine, OutputChannelsAndLevel)
         }
         for (int channel = 2; channel < c.outputs; ++channel)
             EXPECT_EQ (out.getMagnitude (channel, 0, out.getNumSamples()), 0.0f) << c.outputs;
-        EXPECT_NEAR (rig.engine.masterLevel.load(), c.level, 1e-5) << c.outputs;
+        EXPECT_NEAR (rig.engine.getMasterLevel(), c.level, 1e-5) << c.outputs;
     }
 }
 
@@ -331,7 +330,7 @@ TEST (AudioEngine, InstrumentFallbackIsAnnouncedOnTheMessageThreadWithItsTrack)
 
     auto owned = std::make_unique<FakePlugin> (true, 0, 2);
     owned->throwInProcess = true;
-    rig.engine.getTrackProcessor (1)->setInstrumentPlugin (std::move (owned));
+    rig.engine.getTrackProcessor (1)->getInstrument().setPlugin (std::make_shared<HostedPlugin> (std::move (owned)));
     rig.transport.play();
     const auto out = rig.run (4);
     EXPECT_GT (out.getMagnitude (0, 0, 4 * kBlock), 0.01f);   // the built-in synthesiser took over

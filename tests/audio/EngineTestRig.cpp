@@ -24,10 +24,7 @@ void FakeLiveMidi::consumeLiveMidiBuffer (ReservedMidiBuffer& out, double, int)
 EngineRig::EngineRig (FakeDeviceSpec spec)
     : engine (std::make_unique<FakeAudioDeviceType>()), device (std::move (spec))
 {
-    sequencer.setTransport (&transport);
-    engine.transport = &transport;
-    engine.sequencer = &sequencer;
-    engine.midiEngine = &live;
+    engine.connect ({ transport, sequencer, &live });
     device.start (&engine);
 }
 
@@ -42,14 +39,13 @@ void EngineRig::load (MusicProject& song)
     transport.setPpq (song.ppq);
     engine.refreshAudioClipCache (song);
     engine.backfillAudioClipSourceInfo (song);
-    sequencer.updateProjectSnapshot (song);
     engine.rebuildTrackProcessors (song);
 }
 
 void EngineRig::sync (MusicProject& song)
 {
     engine.refreshAudioClipCache (song);
-    sequencer.updateProjectSnapshot (song);
+    engine.updateProjectSnapshot (song);
     engine.syncTrackStates (song);
 }
 

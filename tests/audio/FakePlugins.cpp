@@ -86,3 +86,13 @@ bool FakePlugin::isBusesLayoutSupported (const BusesLayout& layout) const
 {
     return layout.getMainInputChannels() == inputs && layout.getMainOutputChannels() == outputs;
 }
+
+std::shared_ptr<HostedPlugin> hostFake (bool isInstrument, int numInputs, int numOutputs, juce::String name)
+{
+    return std::make_shared<HostedPlugin> (std::make_unique<FakePlugin> (isInstrument, numInputs, numOutputs, std::move (name)));
+}
+
+FakePlugin& fakeIn (const std::shared_ptr<HostedPlugin>& hosted)
+{
+    return dynamic_cast<FakePlugin&> (hosted->getInstance());
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/HostedPlugin.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -53,3 +55,9 @@ private:
     int inputs, outputs;
     juce::String pluginName;
 };
+
+/** A fake plug-in hosted as the strips host plug-ins. */
+std::shared_ptr<HostedPlugin> hostFake (bool isInstrument, int numInputs, int numOutputs, juce::String name = "Fake");
+
+/** The fake plug-in a hosted plug-in runs. */
+FakePlugin& fakeIn (const std::shared_ptr<HostedPlugin>& hosted);

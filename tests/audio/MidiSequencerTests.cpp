@@ -1,8 +1,11 @@
 #include "audio/MidiSequencer.h"
 #include "audio/SongBuilders.h"
 #include "audio/TransportState.h"
+#include "model/TickTime.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -95,7 +98,8 @@ TEST (MidiSequencer, NothingPlaysBeforeTheFirstSnapshot)
 TEST (MidiSequencer, PlaysANoteFromSetUpToNoteOff)
 {
     // A 480-tick note at 120 bpm and 48 kHz in 512-sample blocks: the first block covers ticks
-    // 0..10, the note-off falls into the block covering 471..481 at offset (480 - 471) / 0.02.
+    // 0..10; the note-off falls on the frame of tick 480 (24000), in the block covering ticks
+    // 471..481, which starts at frame 23552.
     auto song = emptySong();
     song.tracks.push_back (track ({ { 60, 0, 480 } }));
     Rig rig (song);
@@ -106,18 +110,23 @@ TEST (MidiSequencer, PlaysANoteFromSetUpToNoteOff)
     Events events;
     ASSERT_TRUE (rig.blockWithEvents (events));
     EXPECT_EQ (rig.lastStart, 471);
-    EXPECT_EQ (events, Events { "0@450 off60" });
+    EXPECT_EQ (events, Events { "0@448 off60" });
     EXPECT_TRUE (rig.block().empty());
 }
 
 TEST (MidiSequencer, NotesAtTheBlockEdges)
 {
+    // Each edge falls on its tick's own frame (50 samples a tick), whichever block holds that
+    // frame: the first block holds frames 0..511, ticks 0 to 10.24.
     const struct { int start, duration; Events first, second; } cases[] = {
-        // Ends exactly at the block end (tick 10): a note-off there, and another one at the
-        // start of the next block.
-        { 2, 8, { "0@100 on60/100", "0@500 off60" }, { "0@0 off60" } },
-        // Starts exactly at the block end: not in this block, at offset 0 of the next.
-        { 10, 100, {}, { "0@0 on60/100" } },
+        // Ends on the last whole tick of the block (frame 500): one note-off, there.
+        { 2, 8, { "0@100 on60/100", "0@500 off60" }, {} },
+        // Starts on that tick: in this block.
+        { 10, 100, { "0@500 on60/100" }, {} },
+        // Starts on the next tick (frame 550): 38 samples into the next block.
+        { 11, 100, {}, { "0@38 on60/100" } },
+        // Ends on the next tick: the note-off comes in the next block.
+        { 1, 10, { "0@50 on60/100" }, { "0@38 off60" } },
         // Starts and ends inside the block.
         { 1, 3, { "0@50 on60/100", "0@200 off60" }, {} },
     };
@@ -317,12 +326,51 @@ TEST (MidiSequencer, AtOneOffsetNoteOffsComeBeforeNoteOns)
 
 TEST (MidiSequencer, ANoteShorterThanASampleStillStartsBeforeItEnds)
 {
-    // 300 bpm, 9600 ticks per quarter, 8 kHz: six ticks per sample.
+    // 300 bpm, 9600 ticks per quarter, 8 kHz: six ticks per sample. A note shorter than a sample
+    // lasts one, as in the export.
     auto song = emptySong();
     song.tempoBpm = 300.0f;
     song.ppq = 9600;
     song.tracks.push_back (track ({ { 60, 0, 1 }, { 62, 7, 2 } }));
     Rig rig (song, 8000.0);
     rig.transport.play();
-    EXPECT_EQ (rig.block (64), concat (kSetup, { "0@0 on60/100", "0@0 off60", "0@1 on62/100", "0@1 off62" }));
+    EXPECT_EQ (rig.block (64), concat (kSetup, { "0@0 on60/100", "0@1 off60", "0@1 on62/100", "0@2 off62" }));
+}
+
+TEST (MidiSequencer, EventsLandOnTheFramesTheExportGivesThem)
+{
+    // Blocks of odd lengths carry a part of a tick from one to the next; every note edge still
+    // falls on the frame of its own tick, counted from the start of playback.
+    auto song = emptySong();
+    for (const int start : { 0, 7, 130, 333, 1001 })
+        song.tracks.push_back (track ({ { 60 + start % 12, start, 97 + start } }));
+
+    for (const double rate : { 44100.0, 48000.0 })
+        for (const int blockSize : { 64, 333, 512 })
+        {
+            Rig rig (song, rate);
+            rig.transport.play();
+            const auto time = TickTime::of (song);
+            std::vector<std::string> heard, expected;
+            for (int t = 0; t < (int) song.tracks.size(); ++t)
+            {
+                const auto& note = song.tracks[(size_t) t].clips[0].notes[0];
+                expected.push_back (std::to_string (t) + " on " + std::to_string (time.frameAt (note.startTick, rate)));
+                expected.push_back (std::to_string (t) + " off " + std::to_string (time.frameAt (note.startTick + note.durationTick, rate)));
+            }
+
+            for (int b = 0; b * blockSize < 3 * (int) rate; ++b)
+            {
+                auto& block = rig.sequencer.generateBlock (rig.transport.getPlayheadTick(), blockSize, rate);
+                for (int t = 0; t < block.getNumTracks(); ++t)
+                    for (const auto metadata : block.forTrack (t)->getEvents())
+                        if (metadata.getMessage().isNoteOnOrOff())
+                            heard.push_back (std::to_string (t) + (metadata.getMessage().isNoteOn() ? " on " : " off ")
+                                             + std::to_string (b * blockSize + metadata.samplePosition));
+                rig.transport.advanceSamples (blockSize, rate);
+            }
+            std::sort (heard.begin(), heard.end());
+            std::sort (expected.begin(), expected.end());
+            EXPECT_EQ (heard, expected) << rate << " Hz, blocks of " << blockSize;
+        }
 }

@@ -22,7 +22,8 @@ TEST (RecordingThroughEngine, InputWhileRecordingAndPlayingBecomesAClipAtThePlay
     rig.load (song);
 
     AudioRecorder recorder;
-    rig.engine.recorder = &recorder;
+    rig.engine.connect ({ rig.transport, rig.sequencer, &rig.live, &recorder });
+    rig.engine.updateProjectSnapshot (song);
 
     constexpr int block = 512, recordedBlocks = 20;
     juce::AudioBuffer<float> input (2, block * (recordedBlocks + 4));
@@ -36,8 +37,8 @@ TEST (RecordingThroughEngine, InputWhileRecordingAndPlayingBecomesAClipAtThePlay
     const auto file = TestSupport::freshFolder ("engine-take").getChildFile ("Take.wav");
     rig.transport.seek (1920);
     juce::String error;
-    ASSERT_TRUE (recorder.beginTake (0, rig.transport.getPlayheadTick(), file, rig.engine.sampleRate,
-                                     rig.engine.inputLatencySamples, &error)) << error;
+    ASSERT_TRUE (recorder.beginTake (0, rig.transport.getPlayheadTick(), file, rig.engine.getSampleRate(),
+                                     rig.engine.getInputLatencySamples(), &error)) << error;
     rig.transport.setRecording (true);
 
     auto runBlock = [&] (int index)
@@ -54,6 +55,7 @@ TEST (RecordingThroughEngine, InputWhileRecordingAndPlayingBecomesAClipAtThePlay
     rig.transport.pause();
     runBlock (recordedBlocks + 1);
 
+    rig.engine.disconnect();   // the rig outlives this recorder
     ASSERT_TRUE (recorder.endTake (song, 120.0f, 480, &error)) << error;
     ASSERT_EQ (song.tracks[0].audioClips.size(), 1u);
     const auto& clip = song.tracks[0].audioClips[0];
@@ -83,12 +85,13 @@ TEST (RecordingThroughEngine, PlayedNotesFromTheMidiEngineSoundInTheNextBlock)
     rig.engine.setLiveMonitoringTarget (0, 1);
 
     MidiEngine midi;
-    rig.engine.midiEngine = &midi;
+    rig.engine.connect ({ rig.transport, rig.sequencer, &midi });
+    rig.engine.updateProjectSnapshot (song);
 
     EXPECT_EQ (AudioTestHelpers::peak (rig.run (4), 0, 0, 4 * 512), 0.0f);
 
     midi.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 110));
     EXPECT_GT (AudioTestHelpers::rms (rig.run (8), 0, 0, 8 * 512), 0.01);
 
-    rig.engine.midiEngine = &rig.live;   // the rig outlives this MIDI engine
+    rig.engine.connect ({ rig.transport, rig.sequencer, &rig.live });   // the rig outlives this MIDI engine
 }

@@ -36,8 +36,8 @@ namespace
             host.scanVST3Folders (juce::FileSearchPath (folder.getFullPathName()), true, true);
             synthId = describe (host, synthBundleCopy).createIdentifierString();
             gainId = describe (host, gainBundleCopy).createIdentifierString();
-            rig.engine.pluginHost = &host;
-            rig.engine.pluginHostingEnabled = true;
+            rig.engine.connect ({ rig.transport, rig.sequencer, &rig.live, nullptr, &host });
+            rig.engine.setPluginHostingEnabled (true);
         }
 
         MusicTrack synthTrack (const juce::String& pluginId, const juce::String& name = "Track")
@@ -57,16 +57,19 @@ namespace
             return s;
         }
 
-        /** The instrument plug-in of a track's strip, taken out and put back, so a test can reach it. */
+        /** The instrument plug-in a track's strip plays, or null. */
         juce::AudioPluginInstance* instrumentOf (int trackIndex)
         {
             auto* strip = rig.engine.getTrackProcessor (trackIndex);
-            if (strip == nullptr || ! strip->hasInstrumentPlugin())
-                return nullptr;
-            auto plugin = strip->takeInstrumentPlugin();
-            auto* raw = plugin.get();
-            strip->setInstrumentPlugin (std::move (plugin));
-            return raw;
+            const auto plugin = strip != nullptr ? strip->getInstrument().getPlugin() : nullptr;
+            return plugin != nullptr ? &plugin->getInstance() : nullptr;
+        }
+
+        /** The effect plug-in in a slot of a strip's chain, or null. */
+        static juce::AudioPluginInstance* effectOf (TrackProcessor& strip, int slotIndex)
+        {
+            const auto plugin = strip.getPluginChain().getSlot (slotIndex);
+            return plugin != nullptr ? &plugin->getInstance() : nullptr;
         }
 
         juce::File folder, synthBundleCopy, gainBundleCopy;
@@ -113,7 +116,7 @@ TEST_F (StripRebuild, LiveInstrumentsFollowTheirTracksAcrossRebuildsWithoutReloa
     EXPECT_EQ (song.tracks[1].instrument.pluginProgramName, "Warm Pad");
 }
 
-TEST_F (StripRebuild, InstrumentsThatCannotBeFoundOrLoadedBecomeTheBuiltInSynth)
+TEST_F (StripRebuild, InstrumentsThatCannotBeFoundOrLoadedStayInTheSongWhileTheBuiltInSynthStandsIn)
 {
     const auto vanishing = linkBundleAs (synthBundle(), folder, "VanishingSynth");
     const auto vanishingId = describe (host, vanishing).createIdentifierString();
@@ -136,17 +139,23 @@ TEST_F (StripRebuild, InstrumentsThatCannotBeFoundOrLoadedBecomeTheBuiltInSynth)
         track.instrument.state.append ("state", 5);
         song.tracks.push_back (track);
 
+        const auto stored = juce::JSON::toString (song.tracks[0].instrument.toVar());
+
         TestSupport::ScopedLogCapture log;
         rig.load (song);
 
-        const auto& instrument = song.tracks[0].instrument;
-        EXPECT_EQ (instrument.kind, "builtin_synth") << c.pluginId;
-        EXPECT_EQ (instrument.preset, "Built-in Synth") << c.pluginId;
-        EXPECT_TRUE (instrument.pluginId.isEmpty() && instrument.pluginProgramName.isEmpty()) << c.pluginId;
-        EXPECT_EQ (instrument.pluginProgramIndex, -1) << c.pluginId;
-        EXPECT_EQ (instrument.state.getSize(), 0u) << c.pluginId;
-        EXPECT_FALSE (rig.engine.getTrackProcessor (0)->hasInstrumentPlugin()) << c.pluginId;
+        // The song's instrument is left exactly as it was: plug-in, program and saved state.
+        EXPECT_EQ (juce::JSON::toString (song.tracks[0].instrument.toVar()), stored) << c.pluginId;
+        EXPECT_FALSE (rig.engine.getTrackProcessor (0)->getInstrument().hasPlugin()) << c.pluginId;
+        EXPECT_EQ (rig.engine.getStandInTrackIndices(), std::vector<int> { 0 }) << c.pluginId;
         EXPECT_TRUE (log.contains (c.logged)) << c.pluginId << "\n" << log.text();
+
+        // The stand-in plays the track's built-in program.
+        rig.transport.seek (0);
+        rig.transport.play();
+        EXPECT_GT (rig.run (8).getRMSLevel (0, 0, 8 * 512), 0.01f) << c.pluginId;
+        rig.transport.stop();
+        rig.run (1);
     }
 }
 
@@ -194,24 +203,38 @@ TEST_F (StripRebuild, SavedStatesAndProgramsAreRestoredAndAForeignStateIsSurvive
         << log.text();
 }
 
-TEST_F (StripRebuild, AStateSavedForAnotherPluginIsNotHandedToTheNewOne)
+TEST_F (StripRebuild, GoingBackToAnEarlierPluginRestoresItsSavedState)
 {
     const auto otherId = describe (host, linkBundleAs (synthBundle(), folder, "OtherSynth")).createIdentifierString();
     auto song = SongBuilders::emptySong();
     song.tracks.push_back (synthTrack (synthId));
     rig.load (song);
-
-    // The song holds the first plug-in's state when the track is given another plug-in.
     setLive (*instrumentOf (0), "Level", 0.25f);
     song.tracks[0].instrument.state = stateOf (*instrumentOf (0));
-    song.tracks[0].instrument.pluginId = otherId;
+    song.pushUndoSnapshot ("another synth");
 
-    TestSupport::ScopedLogCapture log;
+    // Whoever changes the plug-in clears the state it saved; the engine loads what the song says.
+    song.tracks[0].instrument.pluginId = otherId;
+    song.tracks[0].instrument.state.reset();
     rig.engine.rebuildTrackProcessors (song);
     ASSERT_NE (instrumentOf (0), nullptr);
     EXPECT_NEAR (getParameter (*instrumentOf (0), "Level"), 0.8f, 0.001f);
-    EXPECT_EQ (song.tracks[0].instrument.state.getSize(), 0u);
-    EXPECT_TRUE (log.contains ("Saved plugin state for track 'Track' belongs to its previous plugin")) << log.text();
+
+    // Undo brings the first plug-in back with its saved state, and so does reopening the song.
+    ASSERT_TRUE (song.undo());
+    rig.engine.rebuildTrackProcessors (song);
+    ASSERT_NE (instrumentOf (0), nullptr);
+    EXPECT_NEAR (getParameter (*instrumentOf (0), "Level"), 0.25f, 0.001f);
+
+    MusicProject reopened;
+    ASSERT_TRUE (reopened.fromJson (song.toJson()));
+    reopened.tracks[0].instrument.pluginId = otherId;
+    reopened.tracks[0].instrument.state.reset();
+    rig.engine.rebuildTrackProcessors (reopened);
+    ASSERT_TRUE (reopened.fromJson (song.toJson()));
+    rig.engine.rebuildTrackProcessors (reopened);
+    EXPECT_NEAR (getParameter (*instrumentOf (0), "Level"), 0.25f, 0.001f);
+    EXPECT_EQ (reopened.tracks[0].instrument.state, song.tracks[0].instrument.state);
 }
 
 TEST_F (StripRebuild, EffectSlotsLoadInOrderKeepingThePlacesOfMissingOnes)
@@ -228,11 +251,11 @@ TEST_F (StripRebuild, EffectSlotsLoadInOrderKeepingThePlacesOfMissingOnes)
     rig.load (song);
 
     auto* strip = rig.engine.getTrackProcessor (0);
-    ASSERT_EQ (strip->getNumFxSlots(), 5);
+    ASSERT_EQ (strip->getPluginChain().getNumSlots(), 5);
     const bool loaded[] = { true, false, false, true, true };
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ (strip->getFxPlugin (i) != nullptr, loaded[i]) << i;
-    EXPECT_EQ (strip->getFxPlugin (4)->getName(), "ZamComp");
+        EXPECT_EQ (effectOf (*strip, i) != nullptr, loaded[i]) << i;
+    EXPECT_EQ (effectOf (*strip, 4)->getName(), "ZamComp");
 
     // Found slots are stored by identifier; missing ones stay as they were.
     const auto& chain = song.tracks[0].fxChain;
@@ -294,9 +317,9 @@ TEST_F (StripRebuild, AnEffectSlotThatThrowsIsLeftEmptyAndTheRebuildGoesOn)
     EXPECT_EQ (instrumentOf (0), keys);
     EXPECT_NE (instrumentOf (1), nullptr);
     auto* bass = rig.engine.getTrackProcessor (1);
-    ASSERT_EQ (bass->getNumFxSlots(), 2);
-    EXPECT_EQ (bass->getFxPlugin (0), nullptr);
-    EXPECT_NE (bass->getFxPlugin (1), nullptr);
+    ASSERT_EQ (bass->getPluginChain().getNumSlots(), 2);
+    EXPECT_EQ (effectOf (*bass, 0), nullptr);
+    EXPECT_NE (effectOf (*bass, 1), nullptr);
     EXPECT_TRUE (log.contains ("Failed to load FX plugin for track 'Bass' in slot 0: Fixture Gain cannot read this state"))
         << log.text();
 }
@@ -310,20 +333,20 @@ TEST_F (StripRebuild, TheMasterChainLoadsItsSlotsAndItsStatesAreCaptured)
     TestSupport::ScopedLogCapture log;
     rig.load (song);
     auto& master = rig.engine.getMasterFxProcessor();
-    ASSERT_EQ (master.getNumFxSlots(), 3);
-    ASSERT_NE (master.getFxPlugin (0), nullptr);
-    EXPECT_EQ (master.getFxPlugin (1), nullptr);   // an instrument is no master effect
-    EXPECT_EQ (master.getFxPlugin (2), nullptr);
+    ASSERT_EQ (master.getPluginChain().getNumSlots(), 3);
+    ASSERT_NE (effectOf (master, 0), nullptr);
+    EXPECT_EQ (effectOf (master, 1), nullptr);   // an instrument is no master effect
+    EXPECT_EQ (effectOf (master, 2), nullptr);
     EXPECT_TRUE (log.contains ("Master FX plugin not found (pluginId: " + synthId + ")."));
     EXPECT_TRUE (log.contains ("Master FX plugin not found (pluginId: nope)."));
 
     // The live state goes into the song, and a rebuild loads it again.
-    setLive (*master.getFxPlugin (0), "Gain", 0.75f);
+    setLive (*effectOf (master, 0), "Gain", 0.75f);
     rig.engine.captureMasterFxState (song);
     EXPECT_GT (song.masterFxChain[0].state.getSize(), 0u);
     EXPECT_EQ (song.masterFxChain[1].state.getSize(), 0u);
     rig.engine.rebuildMasterFxChain (song);
-    EXPECT_NEAR (getParameter (*master.getFxPlugin (0), "Gain"), 0.75f, 0.001f);
+    EXPECT_NEAR (getParameter (*effectOf (master, 0), "Gain"), 0.75f, 0.001f);
 }
 
 TEST_F (StripRebuild, WithHostingOffPluginTracksKeepTheirInstrumentAndTheMasterChainEmpties)
@@ -334,16 +357,16 @@ TEST_F (StripRebuild, WithHostingOffPluginTracksKeepTheirInstrumentAndTheMasterC
     song.tracks[0].fxChain = { slot (gainId) };
     song.masterFxChain = { slot (gainId) };
     rig.load (song);
-    ASSERT_EQ (rig.engine.getMasterFxProcessor().getNumFxSlots(), 1);
+    ASSERT_EQ (rig.engine.getMasterFxProcessor().getPluginChain().getNumSlots(), 1);
 
-    rig.engine.pluginHostingEnabled = false;
+    rig.engine.setPluginHostingEnabled (false);
     const auto before = song.tracks[0].instrument.toVar();
     rig.engine.rebuildTrackProcessors (song);
 
     EXPECT_EQ (juce::JSON::toString (song.tracks[0].instrument.toVar()), juce::JSON::toString (before));
-    EXPECT_FALSE (rig.engine.getTrackProcessor (0)->hasInstrumentPlugin());
-    EXPECT_EQ (rig.engine.getTrackProcessor (0)->getNumFxSlots(), 0);
-    EXPECT_EQ (rig.engine.getMasterFxProcessor().getNumFxSlots(), 0);
+    EXPECT_FALSE (rig.engine.getTrackProcessor (0)->getInstrument().hasPlugin());
+    EXPECT_EQ (rig.engine.getTrackProcessor (0)->getPluginChain().getNumSlots(), 0);
+    EXPECT_EQ (rig.engine.getMasterFxProcessor().getPluginChain().getNumSlots(), 0);
 }
 
 TEST_F (StripRebuild, AnInstrumentThatFailsWhilePlayingFallsBackAndTheEngineIsTold)
@@ -369,6 +392,6 @@ TEST_F (StripRebuild, AnInstrumentThatFailsWhilePlayingFallsBackAndTheEngineIsTo
 
     ASSERT_EQ (told.size(), 1u);
     EXPECT_EQ (told[0].first, 0);
-    EXPECT_TRUE (rig.engine.getTrackProcessor (0)->hasInstrumentFailed());
+    EXPECT_TRUE (rig.engine.getTrackProcessor (0)->getInstrument().hasFailed());
     EXPECT_GT (out.getRMSLevel (0, 12 * 512, 4 * 512), 0.001f);   // the note at 96 ticks starts in block 9
 }
