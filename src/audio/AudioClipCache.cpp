@@ -124,8 +124,10 @@ namespace AudioClipMixer
              || ! transport.isPlaying() || transport.isPlayheadHeld())
             return;
 
+        // The block starts on the frame of the playhead's exact position, as the sequencer counts
+        // it: clips and notes stay on the frames the export gives them.
         const auto time = transport.getTickTime();
-        const auto blockStart = time.framesAt (startTick + transport.getStartFraction(), sampleRate);
+        const auto blockStart = (double) time.frameAt (startTick + transport.getStartFraction(), sampleRate);
 
         for (const auto& clip : clips)
         {
