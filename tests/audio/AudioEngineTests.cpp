@@ -59,21 +59,24 @@ TEST (AudioEngine, MuteAndSoloDecideWhichTracksAreHeard)
         { { true, true, true },    { false, false, false }, 0.0f },
     };
 
-    EngineRig rig;
-    rig.load (song);
-    for (const auto& c : cases)
+    for (const auto& device : renderDevices())
     {
-        for (size_t t = 0; t < 3; ++t)
+        EngineRig rig (device);
+        rig.load (song);
+        for (const auto& c : cases)
         {
-            song.tracks[t].muted = c.muted[t];
-            song.tracks[t].solo = c.solo[t];
+            for (size_t t = 0; t < 3; ++t)
+            {
+                song.tracks[t].muted = c.muted[t];
+                song.tracks[t].solo = c.solo[t];
+            }
+            rig.sync (song);
+            rig.transport.seek (0);
+            rig.transport.play();
+            const auto out = rig.runSamples (1000);
+            EXPECT_NEAR (out.getSample (0, 900), c.heard, 1e-6) << device.name;
+            EXPECT_NEAR (out.getSample (1, 900), c.heard, 1e-6) << device.name;
         }
-        rig.sync (song);
-        rig.transport.seek (0);
-        rig.transport.play();
-        const auto out = rig.run (2);
-        EXPECT_NEAR (out.getSample (0, kBlock + 100), c.heard, 1e-6);
-        EXPECT_NEAR (out.getSample (1, kBlock + 100), c.heard, 1e-6);
     }
 }
 
@@ -85,21 +88,24 @@ TEST (AudioEngine, RecordingTakeSilencesTheSongButNotLiveInput)
     song.tracks.push_back (played);
     song.tracks.push_back (SongBuilders::track ({}));
 
-    EngineRig rig;
-    rig.load (song);
-    rig.engine.setLiveMonitoringTarget (1, 1);
-    rig.transport.play();
+    for (const auto& device : renderDevices())
+    {
+        EngineRig rig (device);
+        rig.load (song);
+        rig.engine.setLiveMonitoringTarget (1, 1);
+        rig.transport.play();
 
-    rig.engine.setMidiTakeActive (true);
-    rig.live.play (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100));
-    rig.run (4);
-    EXPECT_EQ (rig.engine.getTrackProcessor (0)->getRmsLevel(), 0.0f);
-    EXPECT_GT (rig.engine.getTrackProcessor (1)->getRmsLevel(), 0.01f);
-    EXPECT_GT (rig.transport.getPlayheadTick(), 30);
+        rig.engine.setMidiTakeActive (true);
+        rig.live.play (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100));
+        rig.runFor (0.04);
+        EXPECT_EQ (rig.engine.getTrackProcessor (0)->getRmsLevel(), 0.0f) << device.name;
+        EXPECT_GT (rig.engine.getTrackProcessor (1)->getRmsLevel(), 0.01f) << device.name;
+        EXPECT_GT (rig.transport.getPlayheadTick(), 30) << device.name;   // 0.04 s is 38.4 ticks
 
-    rig.engine.setMidiTakeActive (false);
-    rig.run (1);
-    EXPECT_GT (rig.engine.getTrackProcessor (0)->getRmsLevel(), 0.05f);
+        rig.engine.setMidiTakeActive (false);
+        rig.run (1);
+        EXPECT_GT (rig.engine.getTrackProcessor (0)->getRmsLevel(), 0.05f) << device.name;
+    }
 }
 
 TEST (AudioEngine, LiveInputFollowsTheMonitoredTrack)
@@ -184,27 +190,28 @@ TEST (AudioEngine, TrackLeavingTheActiveTabIsSilenced)
 TEST (AudioEngine, AudioClipsStartOnTheirSampleAtEitherRate)
 {
     // A tenth of a second of steady sound placed at tick 480 (half a second at 120 bpm).
-    const struct { double source, device; } cases[] = { { 44100.0, 48000.0 }, { 48000.0, 44100.0 },
-                                                         { 44100.0, 44100.0 }, { 48000.0, 48000.0 } };
-    for (const auto& c : cases)
+    for (const auto source : { 44100.0, 48000.0 })
     {
-        const auto file = writeWav (TestSupport::freshFolder ("rates").getChildFile ("tenth.wav"), 2, c.source,
-                                    (int) (c.source / 10), [] (int channel, int) { return channel == 0 ? 0.5f : 0.25f; });
-        auto song = SongBuilders::emptySong();
-        song.tracks.push_back (audioClipTrack (file, 480, 1920));
+        const auto file = writeWav (TestSupport::freshFolder ("rates").getChildFile ("tenth.wav"), 2, source,
+                                    (int) (source / 10), [] (int channel, int) { return channel == 0 ? 0.5f : 0.25f; });
+        for (const auto& device : renderDevices())
+        {
+            auto song = SongBuilders::emptySong();
+            song.tracks.push_back (audioClipTrack (file, 480, 1920));
 
-        EngineRig rig ({ "Test Output", c.device, kBlock, 2 });
-        rig.load (song);
-        EXPECT_EQ (song.tracks[0].audioClips[0].sourceSampleRate, c.source);
-        EXPECT_EQ (song.tracks[0].audioClips[0].sourceLengthSamples, (int) (c.source / 10));
+            EngineRig rig (device);
+            rig.load (song);
+            EXPECT_EQ (song.tracks[0].audioClips[0].sourceSampleRate, source);
+            EXPECT_EQ (song.tracks[0].audioClips[0].sourceLengthSamples, (int) (source / 10));
 
-        rig.transport.play();
-        const auto out = rig.run ((int) (c.device * 0.7) / kBlock);
-        const auto first = (int) (c.device * 0.5);
-        EXPECT_EQ (out.getSample (0, first - 1), 0.0f) << c.source << " on " << c.device;
-        EXPECT_EQ (out.getSample (0, first), 0.5f) << c.source << " on " << c.device;
-        EXPECT_EQ (out.getSample (1, first), 0.25f) << c.source << " on " << c.device;
-        EXPECT_NEAR (lastSampleAbove (out, 0, 0.0f), first + c.device / 10 - 1, 1.0) << c.source << " on " << c.device;
+            rig.transport.play();
+            const auto out = rig.runFor (0.7);
+            const auto first = (int) (device.sampleRate * 0.5);
+            EXPECT_EQ (out.getSample (0, first - 1), 0.0f) << source << " on " << device.name;
+            EXPECT_EQ (out.getSample (0, first), 0.5f) << source << " on " << device.name;
+            EXPECT_EQ (out.getSample (1, first), 0.25f) << source << " on " << device.name;
+            EXPECT_NEAR (lastSampleAbove (out, 0, 0.0f), first + device.sampleRate / 10 - 1, 1.0) << source << " on " << device.name;
+        }
     }
 }
 
@@ -245,19 +252,23 @@ TEST (AudioEngine, MasterSettingsReachTheAudioThreadAtOnceAndYieldToTheSong)
 {
     auto song = SongBuilders::emptySong();
     song.tracks.push_back (audioClipTrack (steadyFile ("master", 0.1f), 0, 3840));
-    EngineRig rig;
-    rig.load (song);
-    rig.transport.play();
-    EXPECT_NEAR (rig.run (1).getSample (0, 100), 0.1f, 1e-6);
+    for (const auto& device : renderDevices())
+    {
+        EngineRig rig (device);
+        rig.load (song);
+        rig.transport.play();
+        EXPECT_NEAR (rig.run (1).getSample (0, 50), 0.1f, 1e-6) << device.name;
 
-    TrackEQParams boost;
-    boost.eqEnabled = true;
-    boost.lowGainDb = 12.0f;   // a low shelf lifts a steady level by the full gain
-    rig.engine.setMasterEqParams (boost);
-    EXPECT_NEAR (rig.run (20).getSample (0, 19 * kBlock), 0.1f * std::pow (10.0f, 0.6f), 0.01);
+        TrackEQParams boost;
+        boost.eqEnabled = true;
+        boost.lowGainDb = 12.0f;   // a low shelf lifts a steady level by the full gain
+        rig.engine.setMasterEqParams (boost);
+        const auto boosted = rig.runFor (0.2);
+        EXPECT_NEAR (boosted.getSample (0, boosted.getNumSamples() - 1), 0.1f * std::pow (10.0f, 0.6f), 0.01) << device.name;
 
-    rig.engine.updateProjectSnapshot (song);
-    EXPECT_NEAR (rig.run (1).getSample (0, 100), 0.1f, 1e-6);
+        rig.engine.updateProjectSnapshot (song);
+        EXPECT_NEAR (rig.run (1).getSample (0, 50), 0.1f, 1e-6) << device.name;
+    }
 }
 
 TEST (AudioEngine, WithoutStripsTheSongPlaysThroughTheFallbackSynth)
@@ -265,36 +276,43 @@ TEST (AudioEngine, WithoutStripsTheSongPlaysThroughTheFallbackSynth)
     auto song = SongBuilders::emptySong();
     song.tracks.push_back (SongBuilders::track ({ { 60, 0, 480 } }));
 
-    EngineRig rig;
-    rig.transport.setTempoBpm (song.tempoBpm);
-    rig.sequencer.updateProjectSnapshot (song);
-    rig.engine.updateProjectSnapshot (song);
-    rig.transport.play();
-    EXPECT_GT (rig.run (4).getMagnitude (0, 0, 4 * kBlock), 0.05f);
+    for (const auto& device : renderDevices())
+    {
+        EngineRig rig (device);
+        rig.transport.setTempoBpm (song.tempoBpm);
+        rig.engine.updateProjectSnapshot (song);
+        rig.transport.play();
+        const auto playing = rig.runFor (0.04);
+        EXPECT_GT (playing.getMagnitude (0, 0, playing.getNumSamples()), 0.05f) << device.name;
 
-    // A panic stops it at once.
-    rig.engine.panicAllNotesOff();
-    const auto after = rig.run (2);
-    EXPECT_EQ (after.getMagnitude (0, 0, 2 * kBlock), 0.0f);
+        // A panic stops it at once.
+        rig.engine.panicAllNotesOff();
+        const auto after = rig.runFor (0.02);
+        EXPECT_EQ (after.getMagnitude (0, 0, after.getNumSamples()), 0.0f) << device.name;
+    }
 }
 
 TEST (AudioEngine, NoteDeletedWhileSoundingStops)
 {
     // An organ note (it sustains while held) deleted mid-note must not hang.
-    auto song = SongBuilders::emptySong();
-    auto organ = SongBuilders::track ({ { 60, 0, 100000, 100, "held" } });
-    organ.instrument.gmProgram = 16;
-    song.tracks.push_back (organ);
+    for (const auto& device : renderDevices())
+    {
+        auto song = SongBuilders::emptySong();
+        auto organ = SongBuilders::track ({ { 60, 0, 100000, 100, "held" } });
+        organ.instrument.gmProgram = 16;
+        song.tracks.push_back (organ);
 
-    EngineRig rig;
-    rig.load (song);
-    rig.transport.play();
-    EXPECT_GT (rig.run (20).getMagnitude (0, 19 * kBlock, kBlock), 0.05f);
+        EngineRig rig (device);
+        rig.load (song);
+        rig.transport.play();
+        const auto before = rig.runFor (0.2);
+        EXPECT_GT (before.getMagnitude (0, before.getNumSamples() - 500, 500), 0.05f) << device.name;
 
-    song.tracks[0].clips[0].notes.clear();
-    rig.sync (song);
-    const auto out = rig.run (100);   // about a second: the release takes under 0.2 s
-    EXPECT_EQ (out.getMagnitude (0, 99 * kBlock, kBlock), 0.0f);
+        song.tracks[0].clips[0].notes.clear();
+        rig.sync (song);
+        const auto out = rig.runFor (1.0);   // the release takes under 0.2 s
+        EXPECT_EQ (out.getMagnitude (0, out.getNumSamples() - 500, 500), 0.0f) << device.name;
+    }
 }
 
 TEST (AudioEngine, MutedTrackDoesNotHangANoteThatEndedMeanwhile)
@@ -304,17 +322,21 @@ TEST (AudioEngine, MutedTrackDoesNotHangANoteThatEndedMeanwhile)
     organ.instrument.gmProgram = 16;
     song.tracks.push_back (organ);
 
-    EngineRig rig;
-    rig.load (song);
-    rig.transport.play();
-    rig.run (10);
+    for (const auto& device : renderDevices())
+    {
+        EngineRig rig (device);
+        rig.load (song);
+        rig.transport.play();
+        rig.runFor (0.1);
 
-    song.tracks[0].muted = true;   // the note ends while the track is muted
-    rig.sync (song);
-    rig.run (200);
-    song.tracks[0].muted = false;
-    rig.sync (song);
-    EXPECT_EQ (rig.run (2).getMagnitude (0, 0, 2 * kBlock), 0.0f);
+        song.tracks[0].muted = true;   // the note ends while the track is muted
+        rig.sync (song);
+        rig.runFor (2.0);
+        song.tracks[0].muted = false;
+        rig.sync (song);
+        const auto after = rig.runFor (0.02);
+        EXPECT_EQ (after.getMagnitude (0, 0, after.getNumSamples()), 0.0f) << device.name;
+    }
 }
 
 TEST (AudioEngine, InstrumentFallbackIsAnnouncedOnTheMessageThreadWithItsTrack)

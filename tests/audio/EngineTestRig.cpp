@@ -21,8 +21,17 @@ void FakeLiveMidi::consumeLiveMidiBuffer (ReservedMidiBuffer& out, double, int)
 }
 
 //==============================================================================
-EngineRig::EngineRig (FakeDeviceSpec spec)
-    : engine (std::make_unique<FakeAudioDeviceType>()), device (std::move (spec))
+std::vector<FakeDeviceSpec> renderDevices()
+{
+    std::vector<FakeDeviceSpec> devices;
+    for (const auto rate : { 44100.0, 48000.0 })
+        for (const auto blockSize : { 64, 512, 333 })
+            devices.push_back ({ "Test Output " + juce::String (rate) + "/" + juce::String (blockSize), rate, blockSize, 2 });
+    return devices;
+}
+
+EngineRig::EngineRig (FakeDeviceSpec deviceSpec)
+    : spec (deviceSpec), engine (std::make_unique<FakeAudioDeviceType>()), device (std::move (deviceSpec))
 {
     engine.connect ({ transport, sequencer, &live });
     device.start (&engine);

@@ -6,7 +6,9 @@
 #include "audio/TransportState.h"
 
 #include <array>
+#include <cmath>
 #include <functional>
+#include <vector>
 
 /** Live MIDI played into the engine by a test, from any thread. */
 class FakeLiveMidi : public LiveMidiSource
@@ -21,6 +23,10 @@ private:
     int queued = 0;
 };
 
+/** The devices the engine's render tests run on: both common rates, each in blocks of 64 and 512
+    samples and of an odd 333 (the same table the export is compared against). */
+std::vector<FakeDeviceSpec> renderDevices();
+
 /** An engine without an audio device, driven block by block through a fake device of its own,
     with a transport and a sequencer connected as the main component connects them. */
 struct EngineRig
@@ -34,6 +40,12 @@ struct EngineRig
     void sync (MusicProject& song);
     /** Renders blocks through the engine's callback; every output channel. */
     juce::AudioBuffer<float> run (int numBlocks) { return device.render (numBlocks); }
+    /** Renders whole blocks through the callback until at least numSamples samples came out. */
+    juce::AudioBuffer<float> runSamples (int numSamples) { return run ((numSamples + spec.bufferSize - 1) / spec.bufferSize); }
+    /** The same for at least that many seconds. */
+    juce::AudioBuffer<float> runFor (double seconds) { return runSamples ((int) std::ceil (seconds * spec.sampleRate)); }
+
+    const FakeDeviceSpec spec;
 
     AudioEngine engine;
     TransportState transport;
