@@ -116,6 +116,104 @@ TEST_F (StripRebuild, LiveInstrumentsFollowTheirTracksAcrossRebuildsWithoutReloa
     EXPECT_EQ (song.tracks[1].instrument.pluginProgramName, "Warm Pad");
 }
 
+TEST_F (StripRebuild, ANoteHeldAcrossARebuildPlaysOnOnTheSameInstrumentWithoutAGap)
+{
+    // A held note on the plug-in, another on the built-in synthesiser through a reverb, and a
+    // muted track that the rebuild changes. The output with a rebuild in the middle is the output
+    // without one, sample for sample: nothing stopped, restarted or changed instrument.
+    const auto makeSong = [this]
+    {
+        auto song = SongBuilders::emptySong();
+        song.tracks.push_back (synthTrack (synthId, "Held"));
+        song.tracks[0].clips[0].notes[0].durationTick = 100000;
+        auto pad = SongBuilders::track ({ { 57, 0, 100000 } });
+        pad.instrument.gmProgram = 48;
+        pad.reverb.enabled = true;
+        song.tracks.push_back (pad);
+        song.tracks.push_back (SongBuilders::track ({ { 40, 0, 480 } }));
+        song.tracks[2].muted = true;
+        return song;
+    };
+
+    juce::AudioBuffer<float> without;
+    {
+        auto song = makeSong();
+        EngineRig reference;
+        reference.engine.connect ({ reference.transport, reference.sequencer, &reference.live, nullptr, &host });
+        reference.engine.setPluginHostingEnabled (true);
+        reference.load (song);
+        reference.transport.play();
+        without = reference.run (40);
+    }
+
+    auto song = makeSong();
+    rig.load (song);
+    auto* held = instrumentOf (0);
+    rig.transport.play();
+    const auto before = rig.run (20);
+
+    song.tracks[2].instrument.gmProgram = 30;   // what makes the main component rebuild
+    song.tracks.push_back (SongBuilders::track ({}));
+    rig.engine.rebuildTrackProcessors (song);
+    EXPECT_EQ (instrumentOf (0), held);
+    const auto after = rig.run (20);
+
+    ASSERT_GT (before.getRMSLevel (0, 19 * 512, 512), 0.01f);
+    for (int i = 0; i < 40 * 512; ++i)
+        ASSERT_EQ (i < 20 * 512 ? before.getSample (0, i) : after.getSample (0, i - 20 * 512), without.getSample (0, i))
+            << "sample " << i;
+}
+
+TEST_F (StripRebuild, ASongWhosePluginIsMissingKeepsItThroughASaveAndLoadsIntoItWhenItIsBack)
+{
+    // A plug-in this machine does not know yet: the song names it by identifier, with a state and a program.
+    const auto laterFolder = TestSupport::freshFolder ("rebuild-later");
+    const auto laterBundle = linkBundleAs (synthBundle(), laterFolder, "LaterSynth");
+    PluginHost elsewhere { false };
+    const auto laterId = describe (elsewhere, laterBundle).createIdentifierString();
+    juce::String error;
+    auto probe = elsewhere.loadPlugin (describe (elsewhere, laterBundle), 48000.0, 512, error);
+    ASSERT_NE (probe, nullptr) << error;
+    probe->setCurrentProgram (2);
+    setLive (*probe, "Level", 0.25f);
+
+    auto song = SongBuilders::emptySong();
+    song.tracks.push_back (synthTrack (laterId, "Later"));
+    song.tracks[0].instrument.state = stateOf (*probe);
+    song.tracks[0].instrument.pluginProgramName = "Warm Pad";
+    song.tracks[0].instrument.pluginProgramIndex = 2;
+    const auto file = TestSupport::freshFolder ("rebuild-save").getChildFile ("Later.tesk");
+    ASSERT_TRUE (file.replaceWithText (song.toJson()));
+
+    // Opened here: the stand-in plays, and saving keeps every field of the instrument.
+    MusicProject opened;
+    ASSERT_TRUE (opened.fromJson (file.loadFileAsString()));
+    rig.load (opened);
+    EXPECT_EQ (instrumentOf (0), nullptr);
+    EXPECT_EQ (rig.engine.getStandInTrackIndices(), std::vector<int> { 0 });
+    rig.transport.play();
+    EXPECT_GT (rig.run (8).getRMSLevel (0, 0, 8 * 512), 0.01f);
+    rig.transport.stop();
+    ASSERT_TRUE (file.replaceWithText (opened.toJson()));
+
+    MusicProject saved;
+    ASSERT_TRUE (saved.fromJson (file.loadFileAsString()));
+    const auto& instrument = saved.tracks[0].instrument;
+    EXPECT_EQ (instrument.kind, "vst3");
+    EXPECT_EQ (instrument.pluginId, laterId);
+    EXPECT_EQ (instrument.state, song.tracks[0].instrument.state);
+    EXPECT_EQ (instrument.pluginProgramIndex, 2);
+    EXPECT_EQ (instrument.pluginProgramName, "Warm Pad");
+
+    // Once the plug-in is installed, the same song loads into it with its state.
+    host.scanVST3Folders (juce::FileSearchPath (laterFolder.getFullPathName()), true, true);
+    rig.load (saved);
+    ASSERT_NE (instrumentOf (0), nullptr);
+    EXPECT_NEAR (getParameter (*instrumentOf (0), "Level"), 0.25f, 0.001f);
+    EXPECT_EQ (instrumentOf (0)->getCurrentProgram(), 2);
+    EXPECT_TRUE (rig.engine.getStandInTrackIndices().empty());
+}
+
 TEST_F (StripRebuild, InstrumentsThatCannotBeFoundOrLoadedStayInTheSongWhileTheBuiltInSynthStandsIn)
 {
     const auto vanishing = linkBundleAs (synthBundle(), folder, "VanishingSynth");

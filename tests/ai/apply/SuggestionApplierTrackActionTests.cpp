@@ -146,6 +146,28 @@ TEST (SuggestionApplierTrackActions, UpdateTrackChangesTheSoundAndRenamesPlaceho
     EXPECT_EQ (project.tracks[0].instrument.kind, "vst3");
 }
 
+TEST (SuggestionApplierTrackActions, AnotherPluginNeverInheritsTheSavedStateOfTheOneBefore)
+{
+    const struct { const char* details; bool stateKept; } cases[] = {
+        { R"({"pluginId": "Acme/Strings"})", false },
+        { R"({"pluginId": "acme/grand "})", true },           // the same plug-in, as the song compares ids
+        { R"({"programIndex": 2})", true },
+        { R"({"instrumentPreset": "Dark Grand"})", true },
+        { R"({"clearPlugin": true})", false },
+    };
+    for (const auto& c : cases)
+    {
+        auto grand = track ("g", "Grand", "chords");
+        grand.instrument.kind = "vst3";
+        grand.instrument.pluginId = "Acme/Grand";
+        grand.instrument.state.append ("grand state", 11);
+        auto project = song ({ grand });
+
+        apply (project, { action ("UPDATE_TRACK", c.details, "g") });
+        EXPECT_EQ (project.tracks[0].instrument.state.getSize(), c.stateKept ? 11u : 0u) << c.details;
+    }
+}
+
 TEST (SuggestionApplierTrackActions, MixStateOfTracks)
 {
     struct Case
