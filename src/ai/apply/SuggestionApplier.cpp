@@ -78,7 +78,7 @@ namespace
     // Sets the current track and clip after an action. `original` is the action as the model wrote
     // it, `suggestion` the one that ran, with its references carried and mapped.
     void bookkeepAfter (After after, MusicProject& project, const AISuggestion& original,
-                        const AISuggestion& suggestion, ApplyState& state)
+                        const AISuggestion& suggestion, ApplyState& state, const SuggestionApplier::Placements& placements)
     {
         switch (after)
         {
@@ -108,7 +108,10 @@ namespace
                 if (auto* track = resolveTrackWithMapping (project, suggestion, state.trackIdMap))
                 {
                     state.lastTrackId = track->id;
-                    if (const auto* clip = resolveClip (project, *track, suggestion, false))
+                    const auto* clip = placements.findCreated (*track, suggestion.clipId.trim());
+                    if (clip == nullptr)
+                        clip = resolveClip (project, *track, suggestion, false);
+                    if (clip != nullptr)
                         state.lastClipId = clip->id;
                 }
                 return;
@@ -167,6 +170,8 @@ SuggestionApplier::ApplyResult SuggestionApplier::apply (MusicProject& project, 
     };
 
     ApplyState state;
+    Placements known;
+    placements = &known;
 
     // True when the action counts as applied.
     const auto applyOne = [&] (const AISuggestion& original)
@@ -196,15 +201,17 @@ SuggestionApplier::ApplyResult SuggestionApplier::apply (MusicProject& project, 
                 suggestion.clipId = mapped->second;
         }
 
-        if ((row->handler == &S::applyAddClip || row->handler == &S::applyAddNotes)
-            && resolveTrackWithMapping (project, suggestion, state.trackIdMap) == nullptr)
+        const auto addsToClips = row->handler == &S::applyAddClip || row->handler == &S::applyAddNotes;
+        if (addsToClips && resolveTrackWithMapping (project, suggestion, state.trackIdMap) == nullptr)
             return false;
+        if (! addsToClips)
+            known.forgetExtents();
 
         if (row->after != After::newTrack)
         {
             if (row->handler != nullptr)
                 (this->*(row->handler)) (project, suggestion);
-            bookkeepAfter (row->after, project, original, suggestion, state);
+            bookkeepAfter (row->after, project, original, suggestion, state, known);
             return true;
         }
 
@@ -237,5 +244,6 @@ SuggestionApplier::ApplyResult SuggestionApplier::apply (MusicProject& project, 
         }
     }
 
+    placements = nullptr;
     return result;
 }

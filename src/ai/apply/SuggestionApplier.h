@@ -40,7 +40,13 @@ public:
     /** Works through the actions in order and changes the song in place. Never throws. */
     ApplyResult apply (MusicProject& project, const std::vector<AISuggestion>& suggestions);
 
+    /** What one apply() call knows of the clips it adds; defined and used by the applier's own
+        files (SuggestionApplierDetail.h). */
+    struct Placements;
+
 private:
+    Placements* placements = nullptr;   // during apply() only
+
     // Song, track, clip and note actions (SuggestionApplierTrackActions.cpp). Each receives the
     // action with its track and clip references already carried and mapped.
     void applySetTempo (MusicProject&, const AISuggestion&);

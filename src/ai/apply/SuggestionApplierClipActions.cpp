@@ -89,16 +89,27 @@ void SuggestionApplier::applyAddClip (MusicProject& project, const AISuggestion&
     if (const auto length = getInt (details, "lengthTick"); has (details, "lengthTick") && length > 0)
         clip.lengthTick = TickMath::clampLength (length);
 
-    if (track->wouldClipOverlap (clip.startTick, clip.lengthTick, -1))
+    if (placements->wouldOverlap (*track, clip.startTick, clip.lengthTick))
         clip.startTick = track->findNextFreePosition (clip.startTick, clip.lengthTick);
     track->clips.push_back (clip);
+    placements->rememberCreated (clip);
+    placements->clipGrew (*track, track->clips.back());
 }
 
 void SuggestionApplier::applyAddNotes (MusicProject& project, const AISuggestion& suggestion)
 {
-    if (auto* track = resolveTrack (project, suggestion, false))
-        if (auto* clip = resolveClip (project, *track, suggestion, true))
-            addNotes (*clip, suggestion.details);
+    auto* track = resolveTrack (project, suggestion, false);
+    if (track == nullptr)
+        return;
+
+    auto* clip = placements->findCreated (*track, suggestion.clipId.trim());
+    if (clip == nullptr)
+        clip = resolveClip (project, *track, suggestion, true);
+    if (clip != nullptr)
+    {
+        addNotes (*clip, suggestion.details);
+        placements->clipGrew (*track, *clip);
+    }
 }
 
 void SuggestionApplier::applyReplaceNotes (MusicProject& project, const AISuggestion& suggestion)

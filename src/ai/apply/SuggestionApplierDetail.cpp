@@ -1,5 +1,7 @@
 #include "ai/apply/SuggestionApplierDetail.h"
 
+#include "model/TickMath.h"
+
 #include "ai/apply/EditTargets.h"
 #include "ai/parsing/ReplyParsing.h"
 #include "model/VarHelper.h"
@@ -246,4 +248,36 @@ namespace SuggestionApplierDetail
         if (instrument.gmProgram < 0 && sound != nullptr)
             instrument.gmProgram = sound->gmProgram;
     }
+}
+
+//==============================================================================
+MusicClip* SuggestionApplier::Placements::findCreated (MusicTrack& track, const juce::String& clipId) const
+{
+    if (createdClipIds.count (clipId) == 0)
+        return nullptr;
+    for (auto clip = track.clips.rbegin(); clip != track.clips.rend(); ++clip)
+        if (clip->id == clipId)
+            return &*clip;
+    return nullptr;
+}
+
+bool SuggestionApplier::Placements::wouldOverlap (const MusicTrack& track, int startTick, int lengthTick)
+{
+    if (measuredTrack != &track || measuredClips != track.clips.size())
+    {
+        measuredTrack = &track;
+        measuredClips = track.clips.size();
+        latestEnd = 0;
+        for (const auto& clip : track.clips)
+            latestEnd = std::max<std::int64_t> (latestEnd, clip.endTick());
+    }
+    return TickMath::clampTick (startTick) < latestEnd && track.wouldClipOverlap (startTick, lengthTick, -1);
+}
+
+void SuggestionApplier::Placements::clipGrew (const MusicTrack& track, const MusicClip& clip)
+{
+    if (measuredTrack != &track)
+        return;
+    latestEnd = std::max<std::int64_t> (latestEnd, clip.endTick());
+    measuredClips = track.clips.size();
 }

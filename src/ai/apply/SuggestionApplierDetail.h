@@ -1,9 +1,12 @@
 #pragma once
 
 #include "ai/AISuggestion.h"
+#include "ai/apply/SuggestionApplier.h"
 #include "model/MusicProject.h"
 
+#include <cstdint>
 #include <map>
+#include <unordered_set>
 
 // Reading an action's details and finding the track and clip it works on: shared by the files of
 // SuggestionApplier, used nowhere else.
@@ -56,3 +59,27 @@ namespace SuggestionApplierDetail
         kit for drums, never channel 10 otherwise, and the role's sound for a generic built-in preset. */
     void enforceRoleInstrumentDefaults (MusicTrack& track);
 }
+
+/** What one apply() call knows of the clips it adds, so that a reply placing one phrase thousands
+    of times costs time in proportion to its placements rather than to their square. */
+struct SuggestionApplier::Placements
+{
+    /** The clip of the track with this id when this call made it (searched from the newest), else
+        null. The call gives its clips fresh random ids, so such an id names one clip only. */
+    MusicClip* findCreated (MusicTrack& track, const juce::String& clipId) const;
+    void rememberCreated (const MusicClip& clip)        { createdClipIds.insert (clip.id); }
+
+    /** MusicTrack::wouldClipOverlap, without looking at every clip when the range lies after the
+        latest clip end measured for the track. */
+    bool wouldOverlap (const MusicTrack& track, int startTick, int lengthTick);
+    /** After a clip was added to the track, or notes to one of its clips (clips only grow then). */
+    void clipGrew (const MusicTrack& track, const MusicClip& clip);
+    /** Any other action may move, shorten or remove clips: what was measured no longer holds. */
+    void forgetExtents() noexcept                       { measuredTrack = nullptr; }
+
+private:
+    std::unordered_set<juce::String> createdClipIds;
+    const MusicTrack* measuredTrack = nullptr;
+    size_t measuredClips = 0;
+    std::int64_t latestEnd = 0;
+};

@@ -172,6 +172,17 @@ TEST (SuggestionApplierClipActions, ClipsAreAddedMovedSplitMergedAndDeleted)
         { { action ("DELETE_CLIP", R"({"clipId": "clip C2"})", "a") }, "0+1920" },
         { { action ("REMOVE_CLIP", R"({"all": true})", "a") }, "" },
         { { action ("DELETE_CLIP", R"({"all": true})", "a", "c1") }, "1920+1920" },
+        // Clips added one after another see the clips and notes added before them, and whatever
+        // other actions did in between.
+        { { action ("ADD_CLIP", R"({"startTick": 4000, "lengthTick": 480})", "a"),
+            action ("ADD_NOTES", R"({"notes": [{"pitch": 60, "startTick": 0, "durationTick": 2000}]})"),
+            action ("ADD_CLIP", R"({"startTick": 4500, "lengthTick": 480})", "a") }, "0+1920 1920+1920 4000+2000 6000+480" },
+        { { action ("ADD_CLIP", R"({"startTick": 5000, "lengthTick": 480})", "a"),
+            action ("MOVE_CLIP", R"({"startTick": 8000})", "a", "c2"),
+            action ("ADD_CLIP", R"({"startTick": 7900, "lengthTick": 480})", "a") }, "0+1920 8000+1920 5000+480 9920+480" },
+        { { action ("ADD_CLIP", R"({"startTick": 5000, "lengthTick": 480})", "a"),
+            action ("DELETE_CLIP", R"({"clipId": "c2"})", "a"),
+            action ("ADD_CLIP", R"({"startTick": 2000, "lengthTick": 480})", "a") }, "0+1920 5000+480 2600+480" },
     };
 
     for (size_t i = 0; i < std::size (cases); ++i)
