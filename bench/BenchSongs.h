@@ -62,6 +62,39 @@ namespace BenchSongs
         return song;
     }
 
+    /** 16 tracks of 25 clips of four bars, `notes` notes in all, with the ids and values a real
+        song has. */
+    inline MusicProject largeSong (int notes)
+    {
+        constexpr int tracks = 16, clipsPerTrack = 25;
+        MusicProject project;
+        project.tracks.clear();
+        project.tabs.clear();
+        juce::Random random (42);
+        const int notesPerClip = notes / (tracks * clipsPerTrack);
+        for (int t = 0; t < tracks; ++t)
+        {
+            MusicTrack track;
+            track.id = juce::Uuid().toString();
+            track.name = "Track " + juce::String (t + 1);
+            for (int c = 0; c < clipsPerTrack; ++c)
+            {
+                MusicClip clip;
+                clip.id = juce::Uuid().toString();
+                clip.name = "Clip";
+                clip.startTick = c * 3840;
+                clip.lengthTick = 3840;
+                for (int n = 0; n < notesPerClip; ++n)
+                    clip.notes.push_back ({ juce::Uuid().toString(), 36 + random.nextInt (60), n * 15,
+                                            60 + random.nextInt (400), 40 + random.nextInt (87) });
+                track.clips.push_back (std::move (clip));
+            }
+            project.tracks.push_back (std::move (track));
+        }
+        project.ensureTabsExist();
+        return project;
+    }
+
     /** A three-minute arrangement for sixteen built-in-synthesiser tracks at 120 bpm, as a song is
         usually written: drums, bass, chords held or struck, arpeggios and a few lines over a
         four-chord progression (C, Am, F, G), one chord per bar, 90 bars. */

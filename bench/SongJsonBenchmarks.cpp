@@ -1,47 +1,16 @@
 // Saving and loading a large song beside the framework's raw JSON steps on the same text.
 // The goal: toJson and fromJson each within 1.5 times the raw JSON::toString / JSON::parse.
+#include "BenchSongs.h"
 #include "model/MusicProject.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-    constexpr int kTracks = 16;
-    constexpr int kNotes = 100000;
-    constexpr int kClipsPerTrack = 25;
-
-    // 16 tracks of 25 clips, 100,000 notes in all, with the ids and values a real song has.
+    // 16 tracks of 25 clips, 100,000 notes in all.
     const MusicProject& largeSong()
     {
-        static const MusicProject song = []
-        {
-            MusicProject project;
-            project.tracks.clear();
-            project.tabs.clear();
-            juce::Random random (42);
-            const int notesPerClip = kNotes / (kTracks * kClipsPerTrack);
-            for (int t = 0; t < kTracks; ++t)
-            {
-                MusicTrack track;
-                track.id = juce::Uuid().toString();
-                track.name = "Track " + juce::String (t + 1);
-                for (int c = 0; c < kClipsPerTrack; ++c)
-                {
-                    MusicClip clip;
-                    clip.id = juce::Uuid().toString();
-                    clip.name = "Clip";
-                    clip.startTick = c * 3840;
-                    clip.lengthTick = 3840;
-                    for (int n = 0; n < notesPerClip; ++n)
-                        clip.notes.push_back ({ juce::Uuid().toString(), 36 + random.nextInt (60), n * 15,
-                                                60 + random.nextInt (400), 40 + random.nextInt (87) });
-                    track.clips.push_back (std::move (clip));
-                }
-                project.tracks.push_back (std::move (track));
-            }
-            project.ensureTabsExist();
-            return project;
-        }();
+        static const MusicProject song = BenchSongs::largeSong (100000);
         return song;
     }
 

@@ -3,17 +3,53 @@
 #include "model/BackupNaming.h"
 #include "model/MusicProject.h"
 #include "model/ProjectManager.h"
-#include "app/foundation/SafeJson.h"
 
-/** One undo step: the song on the other side of the step, as project JSON. */
+#include <algorithm>
+#include <limits>
+
+namespace
+{
+    int textBytes (const juce::String& text)
+    {
+        return (int) text.getNumBytesAsUTF8();
+    }
+
+    /** About the bytes of the song as a file: what the history counts its steps in. */
+    std::int64_t approximateFileBytes (const MusicProjectFields& song)
+    {
+        constexpr std::int64_t kSong = 2048, kTrack = 1800, kClip = 150, kNote = 95, kMediaClip = 250, kSlot = 150;
+        constexpr std::int64_t kDrumRow = 32 * 40, kMarker = 40, kPoint = 30;
+        const auto stateBytes = [] (const juce::MemoryBlock& state) { return (std::int64_t) state.getSize() * 4 / 3; };
+
+        auto bytes = kSong + textBytes (song.agentMetadata.prompt) + textBytes (song.agentMetadata.engine)
+                     + textBytes (song.agentMetadata.model) + kMarker * (std::int64_t) song.markers.size();
+        for (const auto& slot : song.masterFxChain)
+            bytes += kSlot + stateBytes (slot.state);
+        for (const auto& track : song.tracks)
+        {
+            bytes += kTrack + textBytes (track.name) + stateBytes (track.instrument.state)
+                     + kMediaClip * (std::int64_t) (track.audioClips.size() + track.videoClips.size())
+                     + kDrumRow * (std::int64_t) track.drumPattern.rows.size();
+            for (const auto& slot : track.fxChain)
+                bytes += kSlot + stateBytes (slot.state);
+            for (const auto& lane : track.automationLanes)
+                bytes += kPoint * (std::int64_t) lane.points.size();
+            for (const auto& clip : track.clips)
+                bytes += kClip + textBytes (clip.name) + kNote * (std::int64_t) clip.notes.size();
+        }
+        return bytes;
+    }
+}
+
+/** One undo step: the song on the other side of the step. */
 class ProjectUndoManager::SnapshotSwapAction : public juce::UndoableAction
 {
 public:
-    SnapshotSwapAction (ProjectUndoManager& managerToUse, juce::String snapshotText)
+    SnapshotSwapAction (ProjectUndoManager& managerToUse, MusicProjectFields song)
         : manager (managerToUse),
-          snapshot (std::move (snapshotText)),
+          snapshot (std::move (song)),
           // Fixed at creation: the framework's running total must see the same size when the step is dropped.
-          sizeInUnits (std::max (1, (int) (snapshot.getNumBytesAsUTF8() / 1024)))
+          sizeInUnits ((int) std::clamp<std::int64_t> (approximateFileBytes (snapshot) / 1024, 1, std::numeric_limits<int>::max()))
     {
     }
 
@@ -25,19 +61,21 @@ public:
             performedOnce = true;
             return true;
         }
-        return swapProjectSnapshot (manager.getOwner(), snapshot);
+        swapProjectSnapshot (manager.getOwner(), snapshot);
+        return true;
     }
 
     bool undo() override
     {
-        return swapProjectSnapshot (manager.getOwner(), snapshot);
+        swapProjectSnapshot (manager.getOwner(), snapshot);
+        return true;
     }
 
     int getSizeInUnits() override { return sizeInUnits; }
 
 private:
     ProjectUndoManager& manager;
-    juce::String snapshot;
+    MusicProjectFields snapshot;
     const int sizeInUnits;
     bool performedOnce = false;
 };
@@ -50,25 +88,21 @@ ProjectUndoManager::ProjectUndoManager (MusicProject& ownerToUse)
 
 void ProjectUndoManager::captureSnapshot (const juce::String& description)
 {
-    auto snapshot = owner->toJson();
     const auto name = description.isEmpty() ? juce::String ("edit") : description;
+    auto snapshot = owner->sanitizedCopy();
     maybeWriteBackupSnapshot (snapshot, name);
 
     history.beginNewTransaction (name);
-    history.perform (new SnapshotSwapAction (*this, std::move (snapshot)));
+    history.perform (new SnapshotSwapAction (*this, std::move (static_cast<MusicProjectFields&> (snapshot))));
 }
 
-bool ProjectUndoManager::swapProjectSnapshot (MusicProject& project, juce::String& snapshot)
+void ProjectUndoManager::swapProjectSnapshot (MusicProject& project, MusicProjectFields& snapshot)
 {
-    auto current = project.toJson();
-    const auto parsed = SafeJson::parse (snapshot);
-    if (parsed.isVoid() || ! project.loadFromVarInternal (parsed))
-        return false;
-    snapshot = std::move (current);
-    return true;
+    project.sanitizeInPlace();
+    std::swap (static_cast<MusicProjectFields&> (project), snapshot);
 }
 
-void ProjectUndoManager::maybeWriteBackupSnapshot (const juce::String& projectJson, const juce::String& description) const
+void ProjectUndoManager::maybeWriteBackupSnapshot (const MusicProject& project, const juce::String& description) const
 {
     if (! description.containsIgnoreCase ("ai"))
         return;
@@ -81,7 +115,7 @@ void ProjectUndoManager::maybeWriteBackupSnapshot (const juce::String& projectJs
     if (label.isEmpty())
         label = "snapshot";
     ProjectManager::atomicWriteTextFile (folder.getChildFile (BackupNaming::timestampPrefix() + "-" + label + ".tesk"),
-                                         projectJson);
+                                         project.toJson());
 }
 
 juce::File ProjectUndoManager::getBackupDirectory() const

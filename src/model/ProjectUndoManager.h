@@ -4,16 +4,19 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 class MusicProject;
+struct MusicProjectFields;
 
-/** The undo history of one MusicProject: each step holds the whole song as project JSON and undoing
-    swaps it with the current state, so the same step can be redone by swapping back.
+/** The undo history of one MusicProject: each step holds the whole song, held to the ranges of its
+    file, and undoing swaps it with the current state, so the same step can be redone by swapping
+    back. Steps hold the song's records, not its file text: taking one costs a copy, and the
+    strings and plug-in states the song shares with them are not duplicated.
 
     Steps reach their document through this manager, not by a pointer of their own, so that a
     history moved along with its document keeps working on that document. Message thread only. */
 class ProjectUndoManager
 {
 public:
-    static constexpr int kMaxUnitsToKeep = 30000;      // a unit is 1 KiB of snapshot text
+    static constexpr int kMaxUnitsToKeep = 30000;      // a unit is about 1 KiB of the song as a file
     static constexpr int kMinTransactionsToKeep = 50;
 
     explicit ProjectUndoManager (MusicProject& owner);
@@ -22,13 +25,13 @@ public:
         writing an AI-edit backup copy when the description asks for one. */
     void captureSnapshot (const juce::String& description);
 
-    /** Loads `snapshot` into the project and leaves the project's previous JSON in `snapshot`.
-        False, with both unchanged, when the snapshot does not parse or load. */
-    static bool swapProjectSnapshot (MusicProject& project, juce::String& snapshot);
+    /** Puts `snapshot` into the project and leaves the project's previous state, held to the
+        ranges of its file, in `snapshot`. */
+    static void swapProjectSnapshot (MusicProject& project, MusicProjectFields& snapshot);
 
-    /** When the description contains "ai" (any case), writes the given project JSON into the
-        project's backup folder as "<time>-<description>.tesk". Failures are ignored. */
-    void maybeWriteBackupSnapshot (const juce::String& projectJson, const juce::String& description) const;
+    /** When the description contains "ai" (any case), writes the song into the project's backup
+        folder as "<time>-<description>.tesk". Failures are ignored. */
+    void maybeWriteBackupSnapshot (const MusicProject& project, const juce::String& description) const;
 
     /** The data folder's backups/<project segment>, the same folder the backup manager uses. */
     juce::File getBackupDirectory() const;

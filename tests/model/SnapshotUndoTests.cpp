@@ -77,17 +77,25 @@ TEST (SnapshotUndo, HistoryKeepsAtLeastFiftyStepsAndEverySmallOne)
     EXPECT_EQ (small.getUndoManager()->getHistory().getUndoDescriptions().size(), 200);
 }
 
-TEST (SnapshotUndo, ADamagedSnapshotIsRefusedWithoutTouchingTheSong)
+TEST (SnapshotUndo, AStepKeepsTheSongAsItWasWhateverTheEditChangesInPlace)
 {
     MusicProject project;
+    project.tracks[0].instrument.state.append ("state", 5);
     const auto before = project.toJson();
-    for (juce::String damaged : { juce::String ("{ not json"), juce::String ("{}"), juce::String::repeatedString ("[", 50000) })
-    {
-        const auto kept = damaged;
-        EXPECT_FALSE (ProjectUndoManager::swapProjectSnapshot (project, damaged));
-        EXPECT_EQ (damaged, kept);
-        EXPECT_EQ (project.toJson(), before);
-    }
+
+    project.pushUndoSnapshot ("edit in place");
+    project.tracks[0].clips[0].notes[0].pitch = 200;              // out of range until saved
+    project.tracks[0].clips[0].notes[1].durationTick = 0;
+    project.tracks[0].instrument.state.append ("more", 4);
+    project.tracks[1].name += " renamed";
+    project.agentMetadata.prompt = "a prompt";
+    const auto after = project.sanitizedCopy().toJson();
+
+    ASSERT_TRUE (project.undo());
+    EXPECT_EQ (project.toJson(), before);
+    ASSERT_TRUE (project.redo());
+    EXPECT_EQ (project.toJson(), after);
+    EXPECT_EQ (project.tracks[0].clips[0].notes[0].pitch, 127);   // the state undone from was held to its ranges
 }
 
 TEST (SnapshotUndo, AiEditsLeaveABackupCopyInTheProjectsSafeFolder)
