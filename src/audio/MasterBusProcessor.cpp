@@ -82,7 +82,7 @@ void MasterBusProcessor::apply (juce::AudioBuffer<float>& buffer, const MusicPro
     const auto volume = project.masterVolume;
     if (std::abs (volume - 1.0f) > 0.001f)
     {
-        const auto gain = clampedOr (volume, 0.0f, 2.0f, 1.0f);
+        const auto gain = clampedOr (volume, MusicProject::kMasterVolumeRange.min, MusicProject::kMasterVolumeRange.max, 1.0f);
         for (int channel = 0; channel < std::min (buffer.getNumChannels(), 2); ++channel)
             buffer.applyGain (channel, 0, numSamples, gain);
     }
