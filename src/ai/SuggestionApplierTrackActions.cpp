@@ -92,13 +92,14 @@ namespace
 
     // The wanted name, or "<name> 2", "<name> 3", ...: the first that no track has, names compared
     // whole and ignoring case. The names in use go into a set once, so that adding many tracks of
-    // one name costs one pass over the tracks and one look-up per candidate.
+    // one name costs one pass over the tracks and one look-up per candidate. Only names that begin
+    // with the wanted name can equal a candidate.
     juce::String uniqueTrackName (const MusicProject& project, const juce::String& wanted)
     {
         std::unordered_set<juce::String> taken;
-        taken.reserve (project.tracks.size());
         for (const auto& track : project.tracks)
-            taken.insert (track.name.toLowerCase());
+            if (track.name.startsWithIgnoreCase (wanted))
+                taken.insert (track.name.toLowerCase());
 
         const auto lowerWanted = wanted.toLowerCase();
         if (taken.count (lowerWanted) == 0)
