@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ai/AIResults.h"
-#include "ai/StreamingHttpClient.h"
+#include "ai/transport/StreamingHttpClient.h"
 #include "model/MusicProject.h"
 #include "model/RecentInstrumentsManager.h"
 

@@ -1,7 +1,7 @@
 #include "ai/AISuggestionEngine.h"
 
-#include "app/AppBrand.h"
-#include "model/SafeJson.h"
+#include "app/foundation/AppBrand.h"
+#include "app/foundation/SafeJson.h"
 
 AISuggestionEngine::AISuggestionEngine()
 {

@@ -1,9 +1,13 @@
 #include "app/CommandLine.h"
 
+#include "app/foundation/QuotedText.h"
+
 #include <cstring>
 
 namespace CommandLine
 {
+    using QuotedText::stripOuterQuotes;
+
     namespace
     {
         juce::String valueOfFirstTokenWithPrefix (const juce::String& commandLine, const juce::String& prefix)
@@ -114,19 +118,6 @@ namespace CommandLine
         tokens.addTokens (commandLine, " \t\r\n", "\"");
         tokens.removeEmptyStrings (true);
         return tokens;
-    }
-
-    juce::String stripOuterQuotes (const juce::String& text)
-    {
-        auto result = text.trim();
-        if (result.length() >= 2)
-        {
-            const auto first = result[0];
-            const auto last = result[result.length() - 1];
-            if ((first == '"' && last == '"') || (first == '\'' && last == '\''))
-                result = result.substring (1, result.length() - 1).trim();
-        }
-        return result;
     }
 
     juce::String extractInspectPluginArg (const juce::String& commandLine)

@@ -12,9 +12,6 @@ namespace CommandLine
     /** The line split at blanks, tabs, CR and LF; double-quoted stretches stay together with their quotes. */
     juce::StringArray tokenize (const juce::String& commandLine);
 
-    /** Trims, then removes one pair of matching outer double or single quotes and trims again. */
-    juce::String stripOuterQuotes (const juce::String& text);
-
     /** The value of the first "--inspect-plugin=" token (quotes stripped, trimmed), or empty. */
     juce::String extractInspectPluginArg (const juce::String& commandLine);
 

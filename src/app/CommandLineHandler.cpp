@@ -1,7 +1,7 @@
 #include "app/CommandLineHandler.h"
 
 #include "app/CommandLine.h"
-#include "app/L10n.h"
+#include "app/foundation/L10n.h"
 #include "app/MainWindow.h"
 #include "app/WindowSnapshot.h"
 #include "main/MainComponent.h"

@@ -1,22 +1,18 @@
 #include "app/CrashRecovery.h"
 
-#include "app/AppBrand.h"
-#include "app/L10n.h"
+#include "app/foundation/AppBrand.h"
+#include "app/foundation/CrashLog.h"
+#include "app/foundation/L10n.h"
 #include "app/MainWindow.h"
 #include "main/MainComponent.h"
 
 namespace CrashRecovery
 {
-    juce::File recoveryFile()
-    {
-        return AppBrand::appDataRoot().getChildFile (kRecoveryFileName);
-    }
-
     juce::File findRecoveryCandidate (const juce::File& dataFolder, const juce::File& programFolder)
     {
-        auto candidate = dataFolder.getChildFile (kRecoveryFileName);
+        auto candidate = dataFolder.getChildFile (CrashLog::kRecoveryFileName);
         if (! candidate.existsAsFile())
-            candidate = programFolder.getChildFile (kRecoveryFileName);
+            candidate = programFolder.getChildFile (CrashLog::kRecoveryFileName);
 
         // Anything shorter cannot be a song; it is left where it is.
         constexpr juce::int64 kSmallestSong = 8;

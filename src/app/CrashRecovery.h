@@ -4,15 +4,10 @@
 
 class MainWindow;
 
-// The copy of the open song that the crash handler leaves behind, and the offer to recover it at
-// the next start.
+// The offer to recover, at the next start, the song the crash handler left behind
+// (CrashLog::recoveryFile).
 namespace CrashRecovery
 {
-    inline constexpr const char* kRecoveryFileName = "brindlestave-crash-recovery.tesk";
-
-    /** The crash-recovery file in the data folder. */
-    juce::File recoveryFile();
-
     /** The recovery file to offer: the one in `dataFolder`, or when none exists there the one in
         `programFolder`; empty when that file is missing or shorter than 8 bytes. */
     juce::File findRecoveryCandidate (const juce::File& dataFolder, const juce::File& programFolder);

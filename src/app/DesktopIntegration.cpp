@@ -1,6 +1,6 @@
 #include "app/DesktopIntegration.h"
 
-#include "app/AppBrand.h"
+#include "app/foundation/AppBrand.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "app/JapaneseLookAndFeel.h"
 
-#include "app/Theme.h"
+#include "app/foundation/Theme.h"
 
 #include <BinaryData.h>
 

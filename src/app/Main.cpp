@@ -1,10 +1,10 @@
 #include "app/Main.h"
 
-#include "app/AppBrand.h"
+#include "app/foundation/AppBrand.h"
 #include "app/ButtonCursorInstaller.h"
 #include "app/CommandLine.h"
 #include "app/CommandLineHandler.h"
-#include "app/CrashLog.h"
+#include "app/foundation/CrashLog.h"
 #include "app/CrashRecovery.h"
 #include "app/DesktopIntegration.h"
 #include "app/ExportSmokeTest.h"

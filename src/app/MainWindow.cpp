@@ -1,8 +1,8 @@
 #include "app/MainWindow.h"
 
-#include "app/L10n.h"
-#include "app/SettingsFile.h"
-#include "app/Theme.h"
+#include "app/foundation/L10n.h"
+#include "app/foundation/SettingsFile.h"
+#include "app/foundation/Theme.h"
 #include "main/MainComponent.h"
 
 #include <BinaryData.h>

@@ -1,6 +1,6 @@
 #include "audio/AudioEngine.h"
 
-#include "app/SettingsFile.h"
+#include "app/foundation/SettingsFile.h"
 
 // Opening the audio device at start, following the system default, and keeping the user's
 // device choice in the settings file.

@@ -1,6 +1,6 @@
 #include "audio/MidiLearnManager.h"
 
-#include "app/SettingsFile.h"
+#include "app/foundation/SettingsFile.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // folders and the queries over the known list.
 #include "audio/PluginHost.h"
 
-#include "app/AppBrand.h"
-#include "model/ProjectManager.h"
+#include "app/foundation/AppBrand.h"
+#include "app/foundation/AtomicFile.h"
 
 namespace
 {
@@ -84,7 +84,7 @@ void PluginHost::savePluginList()
     if (! writesListFile)
         return;
     if (const auto xml = knownPluginList.createXml())
-        ProjectManager::atomicWriteTextFile (getPluginListFile(), xml->toString());
+        AtomicFile::writeText (getPluginListFile(), xml->toString());
 }
 
 //==============================================================================

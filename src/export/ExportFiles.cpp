@@ -1,7 +1,7 @@
 #include "export/ExportFiles.h"
 
 #include "export/ExportMessages.h"
-#include "model/ProjectManager.h"
+#include "app/foundation/AtomicFile.h"
 
 namespace ExportFiles
 {
@@ -12,7 +12,7 @@ namespace ExportFiles
 
     bool moveIntoPlace (const juce::File& finished, const juce::File& outputFile, juce::String& error)
     {
-        if (ProjectManager::replaceFileAtomically (finished, outputFile))
+        if (AtomicFile::replaceWith (finished, outputFile))
             return true;
 
         error = outputFile.exists() ? L10n::ExportMsg::couldNotReplaceOutput() : L10n::ExportMsg::couldNotMoveExport();

@@ -1,6 +1,6 @@
 #include "export/ExportMessages.h"
 
-#include "app/L10n.h"
+#include "app/foundation/L10n.h"
 
 namespace L10n
 {

@@ -1,6 +1,6 @@
 #include "export/AudioExporter.h"
 
-#include "app/L10n.h"
+#include "app/foundation/L10n.h"
 #include "export/ExportMessages.h"
 #include "model/MusicProject.h"
 

@@ -1,6 +1,6 @@
 #include "export/FfmpegAacCodec.h"
 
-#include "app/ChildProcessGroup.h"
+#include "app/foundation/ChildProcessGroup.h"
 
 namespace
 {

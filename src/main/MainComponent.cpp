@@ -1,10 +1,10 @@
 #include "main/MainComponent.h"
 
-#include "app/AppBrand.h"
-#include "app/CrashRecovery.h"
-#include "app/L10n.h"
-#include "app/SettingsFile.h"
-#include "app/Theme.h"
+#include "app/foundation/AppBrand.h"
+#include "app/foundation/CrashLog.h"
+#include "app/foundation/L10n.h"
+#include "app/foundation/SettingsFile.h"
+#include "app/foundation/Theme.h"
 #include "main/ProjectFileChooser.h"
 
 #include <BinaryData.h>
@@ -30,10 +30,8 @@ namespace
     }
 }
 
-std::atomic<MainComponent*> MainComponent::instanceForCrashSave { nullptr };
-
 MainComponent::MainComponent()
-    : crashSaveCopy (CrashRecovery::recoveryFile())
+    : crashSaveCopy (CrashLog::recoveryFile())
 {
     projectManager.chooseFile = ProjectFileChooser::chooseWithSystemDialog;
     pluginHost.loadPluginList();
@@ -48,15 +46,11 @@ MainComponent::MainComponent()
 
     projectChanged();
     backupManager.resetBaseline (project);
-    instanceForCrashSave = this;
     setSize (1600, 994);
 }
 
 MainComponent::~MainComponent()
 {
-    auto* self = this;
-    instanceForCrashSave.compare_exchange_strong (self, nullptr);
-
     // The callback must stop before the objects it reads are destroyed.
     audioEngine.deviceManager.closeAudioDevice();
     midiEngine.disableInput();
@@ -216,12 +210,6 @@ bool MainComponent::keepCrashFileInBackups (const juce::File& file)
 void MainComponent::refreshCrashSaveCopy()
 {
     crashSaveCopy.publish (project.toJson());
-}
-
-void MainComponent::emergencySaveOnCrash()
-{
-    if (auto* live = instanceForCrashSave.load())
-        live->crashSaveCopy.writeNow();
 }
 
 //==============================================================================

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ai/AuthManager.h"
-#include "app/CrashSaveCopy.h"
+#include "ai/account/AuthManager.h"
+#include "app/foundation/CrashSaveCopy.h"
 #include "audio/AudioEngine.h"
 #include "audio/AudioRecorder.h"
 #include "audio/MidiEngine.h"
@@ -64,13 +64,6 @@ public:
     bool keepCrashFileInBackups (const juce::File& file);
 
     //==============================================================================
-    /** The live main component, for the crash handler; null before and after its lifetime. */
-    static std::atomic<MainComponent*> instanceForCrashSave;
-
-    /** Writes the live main component's ready copy of the song to the crash-recovery file.
-        Called from the crash handler: takes no lock and allocates nothing. */
-    static void emergencySaveOnCrash();
-
     //==============================================================================
     // Commands of panels and dialogs that are not built yet; each does nothing until its panel lands.
 

@@ -1,6 +1,6 @@
 #include "model/BackupManager.h"
 
-#include "app/AppBrand.h"
+#include "app/foundation/AppBrand.h"
 #include "model/MusicProject.h"
 #include "model/ProjectManager.h"
 

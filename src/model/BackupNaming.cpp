@@ -1,6 +1,6 @@
 #include "model/BackupNaming.h"
 
-#include "app/AppBrand.h"
+#include "app/foundation/AppBrand.h"
 
 namespace
 {

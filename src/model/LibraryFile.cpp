@@ -1,9 +1,9 @@
 #include "model/LibraryFile.h"
 
-#include "app/KeepAside.h"
+#include "app/foundation/KeepAside.h"
 
 #include "model/ProjectManager.h"
-#include "model/SafeJson.h"
+#include "app/foundation/SafeJson.h"
 
 namespace LibraryFile
 {

@@ -1,6 +1,6 @@
 #include "model/MusicProject.h"
 
-#include "model/SafeJson.h"
+#include "app/foundation/SafeJson.h"
 #include "model/ProjectUndoManager.h"
 #include "model/TickMath.h"
 #include "model/VarHelper.h"

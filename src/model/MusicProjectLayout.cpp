@@ -1,7 +1,7 @@
 // MusicProject: the default song, the tab rules and the song's extent.
 #include "model/MusicProject.h"
 
-#include "app/L10n.h"
+#include "app/foundation/L10n.h"
 #include "model/TickMath.h"
 #include "model/VarHelper.h"
 

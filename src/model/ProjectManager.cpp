@@ -1,6 +1,6 @@
 #include "model/ProjectManager.h"
 
-#include "app/AppBrand.h"
+#include "app/foundation/AppBrand.h"
 #include "model/LibraryFile.h"
 #include "model/MusicProject.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/foundation/AtomicFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -52,26 +54,15 @@ public:
     /** Documents/Brindlestave/Projects, created when missing. */
     static juce::File getDefaultProjectsDirectory();
 
-    /** Orders writes to one file: a write never replaces text written under a newer ticket. */
-    using WriteTicket = std::uint64_t;
-
-    /** A ticket newer than every ticket handed out so far. Take it when the text to be written is
-        captured (an autosave takes it on the message thread, before its worker writes). */
-    static WriteTicket reserveWriteTicket();
-
-    /** Writes `text` (UTF-8, no byte-order mark) so that at any instant the file holds either its
-        old or its new complete content: a uniquely named temporary sibling is written, flushed to
-        disk and renamed over the target. Writes to one file are serialised; a write whose ticket is
-        older than the file's last write changes nothing and counts as done. Callable from any
-        thread; the target's folder must exist. */
-    static bool atomicWriteTextFile (const juce::File& file, const juce::String& text);
-    static bool atomicWriteTextFile (const juce::File& file, const juce::String& text, WriteTicket ticket);
-
-    /** Moves a finished file over `target` with one rename, so that at any instant the target holds
-        either its old or its new complete content (for files written by other writers, such as
-        exports). The file is flushed to disk first, takes the target's permissions and must lie in
-        the target's folder. False leaves both as they were. Callable from any thread. */
-    static bool replaceFileAtomically (const juce::File& finished, const juce::File& target);
+    /** The song file's atomic writers (see AtomicFile): every file of the song and of the data
+        folder is written through them. */
+    using WriteTicket = AtomicFile::WriteTicket;
+    static WriteTicket reserveWriteTicket() { return AtomicFile::reserveWriteTicket(); }
+    static bool atomicWriteTextFile (const juce::File& file, const juce::String& text)  { return AtomicFile::writeText (file, text); }
+    static bool atomicWriteTextFile (const juce::File& file, const juce::String& text, WriteTicket ticket)
+    {
+        return AtomicFile::writeText (file, text, ticket);
+    }
 
     juce::File currentFile;             // the open song's file; none for a song never saved
     juce::String lastError;             // message of the last failed operation

@@ -3,7 +3,7 @@
 #include "model/BackupNaming.h"
 #include "model/MusicProject.h"
 #include "model/ProjectManager.h"
-#include "model/SafeJson.h"
+#include "app/foundation/SafeJson.h"
 
 /** One undo step: the song on the other side of the step, as project JSON. */
 class ProjectUndoManager::SnapshotSwapAction : public juce::UndoableAction

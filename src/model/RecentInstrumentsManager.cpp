@@ -1,6 +1,6 @@
 #include "model/RecentInstrumentsManager.h"
 
-#include "app/AppBrand.h"
+#include "app/foundation/AppBrand.h"
 #include "model/LibraryFile.h"
 #include "model/VarHelper.h"
 

@@ -1,6 +1,6 @@
 #include "model/VarHelper.h"
 
-#include "app/NumberText.h"
+#include "app/foundation/NumberText.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/SuggestionApplier.h"
+#include "ai/apply/SuggestionApplier.h"
 
 #include <gtest/gtest.h>
 

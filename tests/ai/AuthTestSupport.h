@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ai/AuthManager.h"
-#include "ai/InMemorySecretBackend.h"
-#include "ai/SecureCredentialStore.h"
-#include "app/AppBrand.h"
+#include "ai/account/AuthManager.h"
+#include "ai/secrets/InMemorySecretBackend.h"
+#include "ai/secrets/SecureCredentialStore.h"
+#include "app/foundation/AppBrand.h"
 
 #include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"

@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/foundation/QuotedText.h"
 
 #include "support/TestSupport.h"
 
@@ -48,11 +49,11 @@ TEST (CommandLine, TokensKeepQuotedStretchesAndQuotesAreStripped)
     EXPECT_EQ (tokens[0], "--open=\"/my songs/a b.tesk\"");
     EXPECT_EQ (tokens[2], "plugins");
 
-    EXPECT_EQ (CommandLine::stripOuterQuotes ("  \" spaced \" "), "spaced");
-    EXPECT_EQ (CommandLine::stripOuterQuotes ("'single'"), "single");
-    EXPECT_EQ (CommandLine::stripOuterQuotes ("\"mixed'"), "\"mixed'");
-    EXPECT_EQ (CommandLine::stripOuterQuotes ("\""), "\"");
-    EXPECT_EQ (CommandLine::stripOuterQuotes ("\"\"\"x\"\"\""), "\"\"x\"\"");
+    EXPECT_EQ (QuotedText::stripOuterQuotes ("  \" spaced \" "), "spaced");
+    EXPECT_EQ (QuotedText::stripOuterQuotes ("'single'"), "single");
+    EXPECT_EQ (QuotedText::stripOuterQuotes ("\"mixed'"), "\"mixed'");
+    EXPECT_EQ (QuotedText::stripOuterQuotes ("\""), "\"");
+    EXPECT_EQ (QuotedText::stripOuterQuotes ("\"\"\"x\"\"\""), "\"\"x\"\"");
 }
 
 TEST (CommandLine, InspectValuesAreTakenAsTypedFromTheirOwnSwitch)

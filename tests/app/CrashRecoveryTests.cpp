@@ -1,5 +1,6 @@
 #include "app/CommandLineHandler.h"
 #include "app/CrashRecovery.h"
+#include "app/foundation/CrashLog.h"
 
 #include "WindowTestSupport.h"
 
@@ -12,7 +13,7 @@ namespace
     class CrashRecoveryTest : public WindowTest
     {
     protected:
-        juce::File recoveryFile() const { return CrashRecovery::recoveryFile(); }
+        juce::File recoveryFile() const { return CrashLog::recoveryFile(); }
 
         /** The manual "crash-recovery" copies among the backups. */
         juce::Array<juce::File> recoveryBackups() const
@@ -54,12 +55,12 @@ TEST (CrashRecovery, TheDataFolderCopyIsOfferedFirstAndTinyFilesNever)
         const auto program = TestSupport::freshFolder ("recovery-program");
         for (auto [folder, bytes] : { std::pair { data, c.dataBytes }, std::pair { program, c.programBytes } })
             if (bytes >= 0)
-                ASSERT_TRUE (folder.getChildFile (CrashRecovery::kRecoveryFileName).replaceWithText (juce::String::repeatedString ("x", bytes)));
+                ASSERT_TRUE (folder.getChildFile (CrashLog::kRecoveryFileName).replaceWithText (juce::String::repeatedString ("x", bytes)));
 
         const auto found = CrashRecovery::findRecoveryCandidate (data, program);
         const juce::String expected (c.offered);
         EXPECT_EQ (found, expected.isEmpty() ? juce::File()
-                                             : (expected == "data" ? data : program).getChildFile (CrashRecovery::kRecoveryFileName));
+                                             : (expected == "data" ? data : program).getChildFile (CrashLog::kRecoveryFileName));
     }
 }
 

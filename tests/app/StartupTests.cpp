@@ -1,4 +1,4 @@
-#include "app/AppBrand.h"
+#include "app/foundation/AppBrand.h"
 
 #include "support/TestSupport.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/AppBrand.h"
+#include "app/foundation/AppBrand.h"
 #include "app/MainWindow.h"
-#include "app/SettingsFile.h"
+#include "app/foundation/SettingsFile.h"
 #include "main/MainComponent.h"
 #include "model/ProjectManager.h"
 

@@ -1,5 +1,5 @@
-#include "app/AppBrand.h"
-#include "app/SettingsFile.h"
+#include "app/foundation/AppBrand.h"
+#include "app/foundation/SettingsFile.h"
 #include "audio/AudioEngine.h"
 #include "audio/FakeAudioDevice.h"
 #include "support/TestSupport.h"

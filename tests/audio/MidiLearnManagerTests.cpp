@@ -1,5 +1,5 @@
 #include "audio/MidiLearnManager.h"
-#include "app/SettingsFile.h"
+#include "app/foundation/SettingsFile.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

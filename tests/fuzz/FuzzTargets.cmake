@@ -12,25 +12,37 @@ include(ExternalProject)
 set(fuzzBuildDir "${CMAKE_BINARY_DIR}/fuzz")
 
 ExternalProject_Add(brindlestave_fuzzers
-    SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}"
+    SOURCE_DIR "${PROJECT_SOURCE_DIR}"
     BINARY_DIR "${fuzzBuildDir}"
     CMAKE_GENERATOR Ninja
     CMAKE_ARGS
         -DCMAKE_BUILD_TYPE=Release
         -DCMAKE_C_COMPILER=${BRINDLESTAVE_FUZZ_CC}
         -DCMAKE_CXX_COMPILER=${BRINDLESTAVE_FUZZ_CXX}
-        -DCMAKE_C_COMPILER_LAUNCHER=${CCACHE_PROGRAM}
-        -DCMAKE_CXX_COMPILER_LAUNCHER=${CCACHE_PROGRAM}
-        -DBRINDLESTAVE_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+        -DBRINDLESTAVE_PARTS=fuzz
+        -DBRINDLESTAVE_SANITIZE=address
+    BUILD_COMMAND ${CMAKE_COMMAND} --build . --target reply_parsing_fuzzer reply_apply_fuzzer song_loading_fuzzer
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     USES_TERMINAL_BUILD ON)
 
-add_test(NAME Fuzz.ReplyParsing
-    COMMAND sh "${CMAKE_CURRENT_LIST_DIR}/run-fuzzer.sh"
-        "${fuzzBuildDir}/reply_parsing_fuzzer"
-        "${CMAKE_CURRENT_LIST_DIR}/corpus/reply_parsing"
-        "${CMAKE_CURRENT_LIST_DIR}/reply_parsing.dict"
-        55
-        "${fuzzBuildDir}/run/reply_parsing")
-set_tests_properties(Fuzz.ReplyParsing PROPERTIES LABELS fuzz TIMEOUT 240)
+# CI gives the fuzzers one minute between them; each keeps its seed corpus in the repository.
+# Usage of the script: <fuzzer> <seed folder> <dictionary or -> <seconds> <work folder>
+foreach(entry
+        "ReplyParsing;reply_parsing_fuzzer;reply_parsing;reply_parsing.dict;20"
+        "ReplyApply;reply_apply_fuzzer;reply_apply;reply_parsing.dict;20"
+        "SongLoading;song_loading_fuzzer;song_loading;song_loading.dict;18")
+    list(GET entry 0 testName)
+    list(GET entry 1 fuzzer)
+    list(GET entry 2 corpus)
+    list(GET entry 3 dictionary)
+    list(GET entry 4 seconds)
+    add_test(NAME Fuzz.${testName}
+        COMMAND sh "${CMAKE_CURRENT_LIST_DIR}/run-fuzzer.sh"
+            "${fuzzBuildDir}/tests/fuzz/${fuzzer}"
+            "${CMAKE_CURRENT_LIST_DIR}/corpus/${corpus}"
+            "${CMAKE_CURRENT_LIST_DIR}/${dictionary}"
+            ${seconds}
+            "${fuzzBuildDir}/run/${fuzzer}")
+    set_tests_properties(Fuzz.${testName} PROPERTIES LABELS fuzz TIMEOUT 240)
+endforeach()

@@ -10,6 +10,10 @@ rm -rf "$work"
 mkdir -p "$work/corpus" "$work/artifacts"
 cp "$seeds"/* "$work/corpus/"
 
+# A small quarantine and no fill of fresh memory: the targets allocate many short-lived strings,
+# and the defaults spend most of the run faulting in memory pages.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=16:max_malloc_fill_size=0}"
+
 exec "$fuzzer" \
     -max_total_time="$seconds" \
     -timeout=10 \

@@ -1,7 +1,7 @@
-#include "app/AppBrand.h"
+#include "app/foundation/AppBrand.h"
 #include "model/InstrumentTemplateManager.h"
 #include "model/RecentInstrumentsManager.h"
-#include "model/SafeJson.h"
+#include "app/foundation/SafeJson.h"
 #include "model/VstCollectionManager.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "model/MusicProject.h"
-#include "model/SafeJson.h"
+#include "app/foundation/SafeJson.h"
 
 #include <gtest/gtest.h>
 

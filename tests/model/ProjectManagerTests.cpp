@@ -1,8 +1,8 @@
-#include "app/AppBrand.h"
+#include "app/foundation/AppBrand.h"
 #include "model/MusicProject.h"
 #include "model/ProjectManager.h"
 #include "model/ProjectUndoManager.h"
-#include "model/SafeJson.h"
+#include "app/foundation/SafeJson.h"
 
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "app/AppBrand.h"
+#include "app/foundation/AppBrand.h"
 #include "model/MusicProject.h"
 #include "model/ProjectUndoManager.h"
 

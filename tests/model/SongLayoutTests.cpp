@@ -1,5 +1,5 @@
-#include "app/L10n.h"
-#include "app/SettingsFile.h"
+#include "app/foundation/L10n.h"
+#include "app/foundation/SettingsFile.h"
 #include "model/MusicProject.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/L10n.h"
+#include "app/foundation/L10n.h"
 
 // Sets the cached interface language for the lifetime of the object and restores it after.
 class ScopedLanguage

@@ -264,10 +264,12 @@ namespace TestSupport
         lines.add (message);
     }
 
+   #ifdef BRINDLESTAVE_APP_BINARY
     juce::File appBinary()
     {
         return juce::File (BRINDLESTAVE_APP_BINARY);
     }
+   #endif
 
     bool hasDisplay()
     {

@@ -1,0 +1,423 @@
+#include "ai/apply/SuggestionApplier.h"
+
+#include "ai/apply/SuggestionApplierDetail.h"
+#include "model/TickMath.h"
+
+#include <algorithm>
+#include <set>
+
+using namespace SuggestionApplierDetail;
+
+namespace
+{
+    // A clip holds at most this many notes from note actions; the rest of a list is dropped.
+    constexpr size_t kMaxNotesPerClip = 20000;
+
+    // Appends the "notes" of an action to the clip. Starts are relative to the clip unless every
+    // start lies at or after a clip that does not begin at 0: then they are song positions.
+    void addNotes (MusicClip& clip, const juce::var& details)
+    {
+        const auto* notes = details["notes"].getArray();
+        if (! details.isObject() || notes == nullptr)
+            return;
+
+        std::int64_t smallestStart = std::numeric_limits<std::int64_t>::max();
+        auto anyObject = false;
+        for (const auto& note : *notes)
+        {
+            if (! note.isObject())
+                continue;
+            anyObject = true;
+            smallestStart = std::min<std::int64_t> (smallestStart, getInt (note, "startTick"));
+        }
+        const auto absolute = clip.startTick > 0 && anyObject && smallestStart >= clip.startTick;
+        const std::int64_t offset = absolute ? clip.startTick : 0;
+
+        for (const auto& element : *notes)
+        {
+            if (clip.notes.size() >= kMaxNotesPerClip)
+                break;
+            if (! element.isObject())
+                continue;
+
+            MusicNote note;
+            note.id = newId();
+            note.pitch = juce::jlimit (0, 127, getInt (element, "pitch"));
+            note.startTick = TickMath::clampTick ((std::int64_t) getInt (element, "startTick") - offset);
+            note.durationTick = TickMath::clampLength (getInt (element, "durationTick"));
+            note.velocity = juce::jlimit (1, 127, getInt (element, "velocity"));
+            clip.notes.push_back (note);
+
+            clip.lengthTick = std::max (clip.lengthTick, TickMath::clampLength ((std::int64_t) note.startTick + note.durationTick));
+        }
+    }
+
+    int quantizeGrid (const juce::var& details, int ppq)
+    {
+        if (has (details, "gridTicks"))
+            return std::max (1, getInt (details, "gridTicks"));
+        if (! has (details, "grid"))
+            return ppq;
+
+        const auto grid = details["grid"].toString().toLowerCase();
+        if (grid == "bar")                             return 4 * ppq;
+        if (grid == "beat" || grid == "quarter")       return ppq;
+        if (grid == "eighth" || grid == "1/8")         return ppq / 2;
+        if (grid == "sixteenth" || grid == "1/16")     return ppq / 4;
+        if (grid == "triplet")                         return ppq / 3;
+        return ppq;
+    }
+}
+
+void SuggestionApplier::applyAddClip (MusicProject& project, const AISuggestion& suggestion)
+{
+    auto* track = resolveTrack (project, suggestion, false);
+    if (track == nullptr)
+        return;
+
+    const auto& details = suggestion.details;
+    MusicClip clip;
+    clip.id = newId();
+    clip.name = "Clip";
+    clip.startTick = 0;
+    clip.lengthTick = 4 * project.ppq;
+
+    if (const auto name = getStringProp (details, "name"); name.isNotEmpty())
+        clip.name = name;
+    if (has (details, "startTick"))
+        clip.startTick = TickMath::clampTick (getInt (details, "startTick"));
+    if (const auto length = getInt (details, "lengthTick"); has (details, "lengthTick") && length > 0)
+        clip.lengthTick = TickMath::clampLength (length);
+
+    if (track->wouldClipOverlap (clip.startTick, clip.lengthTick, -1))
+        clip.startTick = track->findNextFreePosition (clip.startTick, clip.lengthTick);
+    track->clips.push_back (clip);
+}
+
+void SuggestionApplier::applyAddNotes (MusicProject& project, const AISuggestion& suggestion)
+{
+    if (auto* track = resolveTrack (project, suggestion, false))
+        if (auto* clip = resolveClip (project, *track, suggestion, true))
+            addNotes (*clip, suggestion.details);
+}
+
+void SuggestionApplier::applyReplaceNotes (MusicProject& project, const AISuggestion& suggestion)
+{
+    if (auto* track = resolveTrack (project, suggestion, true))
+    {
+        if (auto* clip = resolveClip (project, *track, suggestion, true))
+        {
+            clip->notes.clear();
+            addNotes (*clip, suggestion.details);
+        }
+    }
+}
+
+void SuggestionApplier::applyDeleteNotes (MusicProject& project, const AISuggestion& suggestion)
+{
+    auto* track = resolveTrack (project, suggestion, false);
+    auto* clip = track != nullptr ? resolveClip (project, *track, suggestion, false) : nullptr;
+    if (clip == nullptr)
+        return;
+
+    const auto& details = suggestion.details;
+    if (getBool (details, "all"))
+    {
+        clip->notes.clear();
+        return;
+    }
+
+    const auto* ids = details["noteIds"].getArray();
+    if (ids == nullptr)
+        return;
+
+    std::set<juce::String> doomed;
+    for (const auto& id : *ids)
+        doomed.insert (id.toString());
+
+    auto& notes = clip->notes;
+    notes.erase (std::remove_if (notes.begin(), notes.end(),
+                                 [&doomed] (const MusicNote& note) { return doomed.count (note.id) != 0; }),
+                 notes.end());
+}
+
+void SuggestionApplier::applyTranspose (MusicProject& project, const AISuggestion& suggestion)
+{
+    auto* track = resolveTrack (project, suggestion, false);
+    auto* clip = track != nullptr ? resolveClip (project, *track, suggestion, false) : nullptr;
+    if (clip == nullptr)
+        return;
+
+    const std::int64_t semitones = getInt (suggestion.details, "semitones");
+    for (auto& note : clip->notes)
+        note.pitch = (int) juce::jlimit<std::int64_t> (0, 127, note.pitch + semitones);
+}
+
+void SuggestionApplier::applySplitClip (MusicProject& project, const AISuggestion& suggestion)
+{
+    auto* track = resolveTrack (project, suggestion, false);
+    auto* clip = track != nullptr ? findExactClip (*track, suggestion.clipId) : nullptr;
+    if (clip == nullptr || ! has (suggestion.details, "splitTick"))
+        return;
+
+    const auto split = getInt (suggestion.details, "splitTick");
+    if (split <= 0 || split >= clip->lengthTick)
+        return;
+
+    MusicClip second;
+    second.id = newId();
+    second.name = clip->name + " (2)";
+    second.startTick = TickMath::clampTick ((std::int64_t) clip->startTick + split);
+    second.lengthTick = clip->lengthTick - split;
+
+    // Notes that start before the split stay, also when they last past it.
+    std::vector<MusicNote> kept;
+    for (auto& note : clip->notes)
+    {
+        if (note.startTick >= split)
+        {
+            note.startTick -= split;
+            second.notes.push_back (note);
+        }
+        else
+        {
+            kept.push_back (note);
+        }
+    }
+    clip->notes = std::move (kept);
+    clip->lengthTick = split;
+    track->clips.push_back (std::move (second));
+}
+
+void SuggestionApplier::applyMergeClips (MusicProject& project, const AISuggestion& suggestion)
+{
+    auto* track = resolveTrack (project, suggestion, false);
+    if (track == nullptr || track->clips.size() < 2)
+        return;
+
+    juce::StringArray givenIds;
+    givenIds.addTokens (getStringProp (suggestion.details, "clipIds"), ",", "");
+    givenIds.trim();
+    givenIds.removeEmptyStrings();
+
+    std::set<juce::String> ids (givenIds.begin(), givenIds.end());
+    if (ids.empty())
+        for (const auto& clip : track->clips)
+            ids.insert (clip.id);
+    if (givenIds.size() == 1)
+        return;
+
+    std::vector<size_t> selected;
+    for (size_t i = 0; i < track->clips.size(); ++i)
+        if (ids.count (track->clips[i].id) != 0)
+            selected.push_back (i);
+    if (selected.size() < 2)
+        return;
+
+    // Of clips with the same start, the earlier one in the track becomes the target.
+    std::stable_sort (selected.begin(), selected.end(),
+                      [track] (size_t a, size_t b) { return track->clips[a].startTick < track->clips[b].startTick; });
+
+    auto& target = track->clips[selected.front()];
+    std::int64_t end = (std::int64_t) target.startTick + target.lengthTick;
+    for (size_t i = 1; i < selected.size(); ++i)
+    {
+        const auto& other = track->clips[selected[i]];
+        const std::int64_t shift = (std::int64_t) other.startTick - target.startTick;
+        for (auto note : other.notes)
+        {
+            note.id = newId();
+            note.startTick = TickMath::clampTick (note.startTick + shift);
+            target.notes.push_back (note);
+        }
+        end = std::max (end, (std::int64_t) other.startTick + other.lengthTick);
+    }
+    target.lengthTick = TickMath::clampLength (end - target.startTick);
+
+    std::vector<bool> merged (track->clips.size(), false);
+    for (size_t i = 1; i < selected.size(); ++i)
+        merged[selected[i]] = true;
+
+    std::vector<MusicClip> remaining;
+    for (size_t i = 0; i < track->clips.size(); ++i)
+        if (! merged[i])
+            remaining.push_back (std::move (track->clips[i]));
+    track->clips = std::move (remaining);
+}
+
+void SuggestionApplier::applyMoveClip (MusicProject& project, const AISuggestion& suggestion)
+{
+    auto* track = resolveTrack (project, suggestion, false);
+    auto* clip = track != nullptr ? findExactClip (*track, suggestion.clipId) : nullptr;
+    if (clip == nullptr || ! has (suggestion.details, "startTick"))
+        return;
+
+    const auto requested = getInt (suggestion.details, "startTick");
+    if (requested < 0)
+        return;
+
+    // The free place is searched with the moved clip still at its old place.
+    auto start = TickMath::clampTick (requested);
+    if (track->wouldClipOverlap (start, clip->lengthTick, (int) (clip - track->clips.data())))
+        start = track->findNextFreePosition (start, clip->lengthTick);
+    clip->startTick = start;
+}
+
+void SuggestionApplier::applyMuteClip (MusicProject& project, const AISuggestion& suggestion)
+{
+    auto* track = resolveTrack (project, suggestion, false);
+    if (auto* clip = track != nullptr ? findExactClip (*track, suggestion.clipId) : nullptr)
+        clip->clipMuted = has (suggestion.details, "mute") ? getBool (suggestion.details, "mute") : ! clip->clipMuted;
+}
+
+void SuggestionApplier::applyDeleteClip (MusicProject& project, const AISuggestion& suggestion)
+{
+    auto* track = resolveTrack (project, suggestion, false);
+    if (track == nullptr)
+        return;
+
+    auto& clips = track->clips;
+    const auto& details = suggestion.details;
+    auto reference = suggestion.clipId.trim();
+    if (reference.isEmpty() && details.isObject())
+        reference = getStringProp (details, "clipId");
+
+    if (reference.isEmpty() && details.isObject())
+    {
+        if (getBool (details, "all"))
+        {
+            clips.clear();
+            return;
+        }
+        // Positions count from 0 here, unlike clip references by number.
+        if (has (details, "clipIndex"))
+        {
+            if (const auto index = getInt (details, "clipIndex"); index >= 0 && (size_t) index < clips.size())
+            {
+                clips.erase (clips.begin() + index);
+                return;
+            }
+        }
+    }
+
+    if (reference.isEmpty())
+        return;
+
+    const auto found = std::find_if (clips.begin(), clips.end(), [&reference] (const MusicClip& clip)
+                                     { return clip.id == reference || clip.name.equalsIgnoreCase (reference); });
+    if (found != clips.end())
+        clips.erase (found);
+}
+
+void SuggestionApplier::applyQuantizeNotes (MusicProject& project, const AISuggestion& suggestion)
+{
+    auto* track = resolveTrackStrict (project, suggestion);
+    if (track == nullptr)
+        return;
+
+    if (! project.tabs.empty())
+    {
+        const auto inView = project.getActiveTabTrackIndices();
+        if (std::find (inView.begin(), inView.end(), (int) (track - project.tracks.data())) == inView.end())
+            return;
+    }
+
+    auto* clip = resolveClip (project, *track, suggestion, false);
+    if (clip == nullptr)
+        return;
+
+    // Each start moves to the nearest grid line; one exactly half-way moves later.
+    const std::int64_t grid = std::max (1, quantizeGrid (suggestion.details, project.ppq));
+    const auto half = grid / 2;
+    for (auto& note : clip->notes)
+    {
+        const auto shifted = note.startTick + half;
+        if (shifted % grid != half)
+            note.startTick = TickMath::clampTick (shifted - shifted % grid);
+    }
+}
+
+void SuggestionApplier::applySetDrumPattern (MusicProject& project, const AISuggestion& suggestion)
+{
+    auto* track = resolveTrack (project, suggestion, false);
+    const auto& details = suggestion.details;
+    if (track == nullptr || ! details.isObject())
+        return;
+
+    if (track->role != "drums")
+        track->role = "drums";
+    track->hasDrumPattern = true;
+    auto& pattern = track->drumPattern;
+
+    if (has (details, "numSteps"))
+        pattern.numSteps = juce::jlimit (1, DrumRow::kMaxSteps, getInt (details, "numSteps"));
+
+    if (const auto* rows = details["rows"].getArray())
+    {
+        pattern.rows.clear();
+        for (const auto& element : *rows)
+        {
+            // A song file holds at most MusicProject::kMaxDrumRows rows per track.
+            if (pattern.rows.size() >= (size_t) MusicProject::kMaxDrumRows)
+                break;
+            if (! element.isObject())
+                continue;
+
+            DrumRow row;
+            if (has (element, "name"))
+                row.name = element["name"].toString();
+            row.pitch = has (element, "pitch") ? juce::jlimit (0, 127, getInt (element, "pitch")) : 36;
+            row.numSteps = pattern.numSteps;
+            const auto velocity = has (element, "velocity") ? juce::jlimit (1, 127, getInt (element, "velocity")) : 100;
+            for (auto& step : row.steps)
+                step = { false, velocity };
+
+            if (const auto* steps = element["steps"].getArray())
+            {
+                for (int i = 0; i < std::min (steps->size(), DrumRow::kMaxSteps); ++i)
+                {
+                    const auto& value = steps->getReference (i);
+                    row.steps[(size_t) i].active = (value.isBool() && (bool) value) || toInt (value) > 0;
+                }
+            }
+            else if (has (element, "pattern"))
+            {
+                const auto text = element["pattern"].toString();
+                auto p = text.getCharPointer();
+                for (int i = 0; i < DrumRow::kMaxSteps && ! p.isEmpty(); ++i)
+                {
+                    const auto c = p.getAndAdvance();
+                    row.steps[(size_t) i].active = c == 'x' || c == 'X' || c == '1';
+                }
+            }
+            pattern.rows.push_back (row);
+        }
+    }
+
+    if (pattern.rows.empty())
+        return;
+
+    if (track->clips.empty())
+    {
+        MusicClip clip;
+        clip.id = newId();
+        clip.name = "Drum Pattern";
+        clip.startTick = 0;
+        clip.lengthTick = 4 * project.ppq;
+        track->clips.push_back (clip);
+    }
+    pattern.fillClip (track->clips.front(), project.ppq, 0.0f);
+}
+
+void SuggestionApplier::applyResizeClip (MusicProject& project, const AISuggestion& suggestion)
+{
+    auto* track = resolveTrack (project, suggestion, false);
+    auto* clip = track != nullptr ? resolveClip (project, *track, suggestion, false) : nullptr;
+    if (clip == nullptr)
+        return;
+
+    if (has (suggestion.details, "lengthTick"))
+        clip->lengthTick = TickMath::clampLength (getInt (suggestion.details, "lengthTick"));
+    if (has (suggestion.details, "startTick"))
+        clip->startTick = TickMath::clampTick (getInt (suggestion.details, "startTick"));
+}

@@ -1,0 +1,116 @@
+#include "ai/AISuggestionEngine.h"
+
+#include "ai/prompts/PromptMeasures.h"
+#include "model/VarHelper.h"
+
+#include <map>
+
+namespace
+{
+    // What the parsed actions give one track: its furthest clip end and how many notes it receives.
+    struct Coverage
+    {
+        std::int64_t clipEnd = 0;
+        std::int64_t notes = 0;
+    };
+
+    juce::var detail (const AISuggestion& suggestion, const char* key)
+    {
+        if (auto* object = suggestion.details.getDynamicObject())
+            return object->getProperty (key);
+        return {};
+    }
+
+    std::map<juce::String, Coverage> collectCoverage (const std::vector<AISuggestion>& suggestions, int& addedTracks)
+    {
+        std::map<juce::String, Coverage> coverage;
+        juce::String currentKey;
+        int anonymousTracks = 0;
+
+        for (const auto& suggestion : suggestions)
+        {
+            // A new track without an id is the target of the actions that follow it without one.
+            if (suggestion.action == "ADD_TRACK")
+            {
+                currentKey = suggestion.trackId.isNotEmpty() ? suggestion.trackId : "#new" + juce::String (++anonymousTracks);
+                ++addedTracks;
+                continue;
+            }
+
+            const auto key = suggestion.trackId.isNotEmpty() ? suggestion.trackId : currentKey;
+            if (key.isEmpty())
+                continue;
+
+            if (suggestion.action == "ADD_CLIP")
+            {
+                const auto end = VarHelper::toInt64 (detail (suggestion, "startTick"))
+                               + std::max<juce::int64> (0, VarHelper::toInt64 (detail (suggestion, "lengthTick")));
+                auto& entry = coverage[key];
+                entry.clipEnd = std::max<std::int64_t> (entry.clipEnd, end);
+            }
+            else if (suggestion.action == "ADD_NOTES" || suggestion.action == "REPLACE_NOTES")
+            {
+                if (const auto notes = detail (suggestion, "notes"); notes.isArray())
+                    coverage[key].notes += notes.size();
+            }
+        }
+        return coverage;
+    }
+}
+
+bool AISuggestionEngine::evaluateComposeCompleteness (const std::vector<AISuggestion>& suggestions, const MusicProject& project,
+                                                      const juce::String&, juce::String& problem)
+{
+    problem.clear();
+    if (suggestions.empty())
+    {
+        problem = "The output contained no applicable actions at all.";
+        return false;
+    }
+
+    int addedTracks = 0;
+    const auto coverage = collectCoverage (suggestions, addedTracks);
+
+    std::int64_t materialEnd = 0;
+    bool anyFilled = false;
+    for (const auto& [key, entry] : coverage)
+        if (entry.notes > 0)
+        {
+            anyFilled = true;
+            materialEnd = std::max (materialEnd, entry.clipEnd);
+        }
+
+    if (! anyFilled)
+    {
+        problem = "No track received any notes. Every generated track must contain playable events.";
+        return false;
+    }
+
+    // Only new tracks must span the song: edits and single-bar songs pass whatever their extent.
+    const std::int64_t songEnd = project.getSongEndTick();
+    const std::int64_t bar = PromptMeasures::barTicks (project);
+    if (songEnd <= bar || addedTracks == 0)
+        return true;
+
+    const auto bars = juce::String (PromptMeasures::songBars (project));
+    if (materialEnd < (std::int64_t) (0.85 * (double) songEnd))
+    {
+        problem << "The existing song is " << bars << " bars (" << songEnd << " ticks) long, but the new material only "
+                << "reaches bar " << std::max<std::int64_t> (0, materialEnd / bar) << " (tick " << materialEnd
+                << "). Every new track must cover bar 1 through bar " << bars << ".";
+        return false;
+    }
+
+    juce::StringArray shortTracks;
+    for (const auto& [key, entry] : coverage)
+        if (entry.notes > 0 && entry.clipEnd < (std::int64_t) (0.6 * (double) songEnd))
+            shortTracks.add (key);
+
+    if (! shortTracks.isEmpty())
+    {
+        problem << "These tracks stop far before the end of the " << bars
+                << "-bar song and must be filled to the full length: " << shortTracks.joinIntoString (", ") << ".";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,288 @@
+#include "ai/AISuggestionEngine.h"
+
+#include "ai/transport/ProviderReplies.h"
+#include "app/foundation/ReplyJson.h"
+#include "ai/transport/StreamLineReader.h"
+#include "ai/transport/TransportTexts.h"
+
+#include <stdexcept>
+
+namespace
+{
+    constexpr const char* kOpenRouterUrlVariable = "BRINDLESTAVE_OPENROUTER_URL";
+    constexpr const char* kDefaultOpenRouterUrl = "https://openrouter.ai";
+    constexpr const char* kProxyPath = "/api/ai-proxy/chat";
+    constexpr const char* kOpenRouterPath = "/api/v1/chat/completions";
+    constexpr int kMinMaxTokens = 256;
+    constexpr int kMaxMaxTokens = 32768;
+    // A reply beyond this is no chat reply; reading on would only exhaust memory.
+    constexpr size_t kMaxReplyBytes = 32 * 1024 * 1024;
+
+    juce::String withoutTrailingSlashes (juce::String url)
+    {
+        while (url.endsWithChar ('/'))
+            url = url.dropLastCharacters (1);
+        return url;
+    }
+
+    juce::var firstChoice (const juce::DynamicObject& reply)
+    {
+        const auto* choices = reply.getProperty ("choices").getArray();
+        return choices != nullptr && ! choices->isEmpty() ? choices->getReference (0) : juce::var();
+    }
+
+    // Reads the server-sent events of a streamed reply into a text result as they arrive.
+    class StreamedReplyReader
+    {
+    public:
+        StreamedReplyReader (AITextResult& r, const AISuggestionEngine::StreamCallbacks& c) : result (r), callbacks (c) {}
+
+        void feed (const char* data, size_t size)
+        {
+            if (raw.getDataSize() + size > kMaxReplyBytes)
+                throw std::length_error ("the reply is larger than 32 MiB");
+            raw.write (data, size);
+            lines.feed (data, size, [this] (const juce::String& line) { handleLine (line); });
+        }
+
+        void finish() { lines.finish ([this] (const juce::String& line) { handleLine (line); }); }
+
+        bool sawEvents() const { return sawStreamData; }
+        juce::String rawText() const { return raw.toUTF8(); }
+        const juce::String& accumulatedContent() const { return content; }
+
+    private:
+        void handleLine (const juce::String& line)
+        {
+            if (line.startsWith ("data:") && line.length() > 5)
+                handleEvent (line.substring (5));
+        }
+
+        void handleEvent (const juce::String& text)
+        {
+            const auto payload = text.trim();
+            if (payload.isEmpty())
+                return;
+            sawStreamData = true;
+            if (payload == "[DONE]")
+                return;
+
+            const auto event = ReplyJson::parse (payload);
+            const auto* object = event.getDynamicObject();
+            if (object == nullptr)
+                return;
+
+            ProviderReplies::readTokenCounts (*object, result);
+            if (object->hasProperty ("_usage"))
+            {
+                ProviderReplies::parseUsagePayload (*object, result.usage);
+                return;
+            }
+            if (object->hasProperty ("error"))
+                result.error = ProviderReplies::errorTextOf (*object);
+            // After an error event the reply's text is no longer trusted.
+            if (result.error.isNotEmpty())
+                return;
+
+            const auto choice = firstChoice (*object);
+            const auto delta = choice.getProperty ("delta", {});
+
+            juce::String reasoning;
+            if (const auto* details = delta.getProperty ("reasoning_details", {}).getArray())
+                for (const auto& detail : *details)
+                    reasoning += detail.getProperty ("text", {}).toString();
+            if (reasoning.isEmpty())
+                reasoning = delta.getProperty ("reasoning", {}).toString();
+            if (reasoning.isEmpty())
+                reasoning = delta.getProperty ("reasoning_content", {}).toString();
+            if (reasoning.isNotEmpty() && callbacks.onReasoningDelta)
+                callbacks.onReasoningDelta (reasoning);
+
+            auto piece = delta.getProperty ("content", {}).toString();
+            if (piece.isEmpty())
+                piece = choice.getProperty ("message", {}).getProperty ("content", {}).toString();
+            if (piece.isEmpty())
+                piece = choice.getProperty ("text", {}).toString();
+            if (piece.isNotEmpty())
+            {
+                content += piece;
+                if (callbacks.onContentDelta)
+                    callbacks.onContentDelta (piece);
+            }
+        }
+
+        AITextResult& result;
+        const AISuggestionEngine::StreamCallbacks& callbacks;
+        juce::MemoryOutputStream raw;
+        StreamLineReader lines;
+        juce::String content;
+        bool sawStreamData = false;
+    };
+
+    void readWholeReply (const juce::var& reply, AITextResult& result)
+    {
+        const auto* object = reply.getDynamicObject();
+        if (object == nullptr)
+            return;
+        ProviderReplies::readTokenCounts (*object, result);
+        ProviderReplies::parseUsagePayload (*object, result.usage);
+        if (object->hasProperty ("error"))
+            result.error = ProviderReplies::errorTextOf (*object);
+        result.content = firstChoice (*object).getProperty ("message", {}).getProperty ("content", {}).toString();
+    }
+}
+
+juce::String AISuggestionEngine::openRouterBaseUrl()
+{
+    const auto overridden = juce::SystemStats::getEnvironmentVariable (kOpenRouterUrlVariable, {}).trim();
+    return withoutTrailingSlashes (overridden.isNotEmpty() ? overridden : juce::String (kDefaultOpenRouterUrl));
+}
+
+AITextResult AISuggestionEngine::requestTextCompletion (const juce::String& apiToken, const juce::String& modelId,
+                                                        const juce::String& systemPrompt, const juce::String& userPrompt,
+                                                        int maxTokens, StreamCallbacks callbacks) const
+{
+    if (isLocalCodexAppServerModel (modelId))
+        return requestLocalCodexAppServerCompletion (modelId, systemPrompt, userPrompt, maxTokens, callbacks, {});
+    if (isLocalClaudeCliModel (modelId))
+        return requestLocalClaudeCliCompletion (modelId, systemPrompt, userPrompt, callbacks);
+    if (isLocalCursorCliModel (modelId))
+        return requestLocalCursorCliCompletion (modelId, systemPrompt, userPrompt, callbacks);
+
+    AITextResult result;
+    auto status = [&] (const char* text) { if (callbacks.onStatus) callbacks.onStatus (text); };
+
+    if (apiToken.trim().isEmpty())
+    {
+        // Without credentials nothing is sent. The offline notice is only true when the offline
+        // composer will stand in; otherwise the caller must learn that credentials are missing.
+        if (! offlineFallbackEnabled)
+        {
+            result.error = TransportTexts::kNoCredentials;
+            return result;
+        }
+        status ("Using offline generation...");
+        result.content = result.rawResponse = TransportTexts::kOfflineNotice;
+        return result;
+    }
+
+    const bool proxy = serverBaseUrl.isNotEmpty();
+    const auto body = buildChatRequestBody (modelId, systemPrompt, userPrompt, maxTokens, ! proxy, {});
+    status (proxy ? "Connecting to server..." : "Connecting to model...");
+
+    StreamedReplyReader reader (result, callbacks);
+    try
+    {
+        const auto transfer = postChatRequest (body, apiToken, callbacks,
+                                               [&] { status ("Streaming response..."); },
+                                               [&] (const char* data, size_t size) { reader.feed (data, size); });
+        if (transfer.outcome == StreamingHttpClient::Outcome::noConnection)
+        {
+            result.error = proxy ? "Failed to connect to server" : "Failed to connect to API";
+            return result;
+        }
+        reader.finish();
+        result.rawResponse = reader.rawText();
+
+        if (const auto failure = transferFailureText (transfer); failure.isNotEmpty())
+        {
+            result.content = reader.accumulatedContent();
+            result.error = failure;
+            return result;
+        }
+
+        if (reader.sawEvents())
+        {
+            result.content = reader.accumulatedContent();
+        }
+        else
+        {
+            const auto reply = ReplyJson::parse (result.rawResponse);
+            if (reply.isVoid())
+            {
+                result.error = "Failed to parse API response";
+                return result;
+            }
+            readWholeReply (reply, result);
+        }
+    }
+    catch (const std::exception& e)
+    {
+        result.rawResponse = result.content = {};
+        result.error = "Stream read error: " + juce::String (e.what());
+        return result;
+    }
+    catch (...)
+    {
+        result.rawResponse = result.content = {};
+        result.error = "Stream read error: unknown exception";
+        return result;
+    }
+
+    if (result.content.trim().isEmpty() && result.error.isEmpty())
+        result.error = "Model returned an empty response. Try again or rephrase your prompt.";
+    return result;
+}
+
+juce::var AISuggestionEngine::buildChatRequestBody (const juce::String& modelId, const juce::String& systemPrompt,
+                                                    const juce::String& userPrompt, int maxTokens, bool stream,
+                                                    const juce::var& tools) const
+{
+    juce::Array<juce::var> messages;
+    auto* system = new juce::DynamicObject();
+    system->setProperty ("role", "system");
+    system->setProperty ("content", systemPrompt);
+    messages.add (juce::var (system));
+    appendConversationHistoryToMessages (messages);
+    auto* user = new juce::DynamicObject();
+    user->setProperty ("role", "user");
+    user->setProperty ("content", buildUserMessageContentVar (userPrompt));
+    messages.add (juce::var (user));
+
+    auto* body = new juce::DynamicObject();
+    body->setProperty ("model", modelId);
+    body->setProperty ("messages", messages);
+    body->setProperty ("temperature", 0.7);
+    body->setProperty ("stream", stream);
+    if (reasoningEffort.isNotEmpty())
+        body->setProperty ("reasoning_effort", reasoningEffort);
+    if (maxTokens > 0)
+        body->setProperty ("max_tokens", juce::jlimit (kMinMaxTokens, kMaxMaxTokens, maxTokens));
+    if (const auto* list = tools.getArray(); list != nullptr && ! list->isEmpty())
+        body->setProperty ("tools", tools);
+    return juce::var (body);
+}
+
+StreamingHttpClient::Result AISuggestionEngine::postChatRequest (const juce::var& body, const juce::String& apiToken,
+                                                                 const StreamCallbacks& callbacks,
+                                                                 std::function<void()> onConnected,
+                                                                 const std::function<void (const char*, size_t)>& onData) const
+{
+    StreamingHttpClient::Request request;
+    request.url = serverBaseUrl.isNotEmpty() ? serverBaseUrl + kProxyPath : openRouterBaseUrl() + kOpenRouterPath;
+    request.body = juce::JSON::toString (body, true).toStdString();
+    request.headers = { "Content-Type: application/json", "Authorization: Bearer " + apiToken };
+    request.connectTimeoutMs = transportLimits.httpConnectTimeoutMs;
+    request.idleTimeoutMs = transportLimits.httpIdleTimeoutMs;
+    request.shouldCancel = callbacks.shouldCancel;
+    request.onConnected = std::move (onConnected);
+    return StreamingHttpClient::post (request, onData);
+}
+
+juce::String AISuggestionEngine::transferFailureText (const StreamingHttpClient::Result& transfer) const
+{
+    switch (transfer.outcome)
+    {
+        case StreamingHttpClient::Outcome::cancelled:
+            return TransportTexts::kCancelled;
+        case StreamingHttpClient::Outcome::timedOut:
+            return "The model service stopped responding (no data for "
+                   + juce::String ((transportLimits.httpIdleTimeoutMs + 999) / 1000) + " s).";
+        case StreamingHttpClient::Outcome::interrupted:
+            return "Stream read error: " + transfer.errorText;
+        case StreamingHttpClient::Outcome::complete:
+        case StreamingHttpClient::Outcome::noConnection:
+            break;
+    }
+    return {};
+}

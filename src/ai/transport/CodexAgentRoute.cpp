@@ -1,0 +1,170 @@
+#include "ai/AISuggestionEngine.h"
+
+#include "ai/transport/CodexClientScript.h"
+#include "ai/transport/LocalAgentProcess.h"
+#include "ai/transport/ProviderReplies.h"
+#include "app/foundation/ReplyJson.h"
+#include "ai/transport/StreamLineReader.h"
+#include "app/foundation/AppBrand.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+    constexpr int kReadChunkBytes = 4096;
+    constexpr int kReadSliceMs = 50;
+    constexpr int kRawResponseChars = 1200;
+
+    // The script and the request (which holds the song) live in a folder only this user can enter,
+    // so nobody else can read the request or swap the script before it runs.
+    juce::File codexFolder()
+    {
+        const auto privateRoot = AppBrand::privateTempFolder();
+        if (privateRoot == juce::File())
+            return {};
+        auto folder = privateRoot.getChildFile ("BrindlestaveCodex");
+        if (! folder.isDirectory() && ! folder.createDirectory())
+            return {};
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
+        return folder;
+    }
+
+    juce::String diagnoseMissingReply (const juce::String& text)
+    {
+        const auto lower = text.toLowerCase();
+        if (lower.contains ("login") || lower.contains ("auth") || lower.contains ("unauthorized"))
+            return "Codex authentication is required. Sign in to Codex, then retry here.";
+        if (lower.contains ("not found") || lower.contains ("no such file") || lower.contains ("not recognized"))
+            return "Codex CLI could not be started. Install or enable Codex, then retry here.";
+        if (text.isNotEmpty())
+            return "Codex could not start correctly: " + text;
+        return "Codex produced no response. Open Codex, confirm that you are signed in, then retry here.";
+    }
+}
+
+AITextResult AISuggestionEngine::requestLocalCodexAppServerCompletion (const juce::String& modelId,
+                                                                       const juce::String& systemPrompt,
+                                                                       const juce::String& userPrompt, int maxTokens,
+                                                                       StreamCallbacks callbacks,
+                                                                       const juce::String& requestKind) const
+{
+    AITextResult result;
+    auto status = [&] (const juce::String& text) { if (callbacks.onStatus) callbacks.onStatus (text); };
+    status ("Starting local Codex composer...");
+
+    const auto folder = codexFolder();
+    if (folder == juce::File())
+    {
+        result.error = "Failed to create temporary directory for Codex composer request.";
+        return result;
+    }
+
+    const auto script = LocalAgentProcess::writeNewPrivateFile (folder, "codex-app-server-client", ".mjs",
+                                                                CodexClientScript::text());
+    if (script == juce::File())
+    {
+        result.error = "Failed to write Codex composer client script.";
+        return result;
+    }
+
+    auto workspace = AppBrand::appDataRoot().getChildFile ("ai-cli-workspace");
+    workspace.createDirectory();
+    const auto imagePaths = writeImageAttachmentsToDir (workspace);
+
+    auto* request = new juce::DynamicObject();
+    request->setProperty ("model", modelId);
+    if (const auto codexModel = getLocalCodexAppServerModelOverride (modelId); codexModel.isNotEmpty())
+        request->setProperty ("codexModel", codexModel);
+    request->setProperty ("systemPrompt", systemPrompt);
+    request->setProperty ("userPrompt", buildCliUserPrompt (userPrompt, {}));
+    request->setProperty ("maxTokens", maxTokens);
+    request->setProperty ("timeoutMs", transportLimits.localAgentTimeoutMs);
+    if (requestKind.isNotEmpty())
+        request->setProperty ("requestKind", requestKind);
+    if (reasoningEffort.isNotEmpty())
+        request->setProperty ("reasoningEffort", reasoningEffort);
+    if (! imagePaths.isEmpty())
+    {
+        juce::Array<juce::var> paths;
+        for (const auto& path : imagePaths)
+            paths.add (path);
+        request->setProperty ("imagePaths", paths);
+    }
+
+    const auto requestFile = LocalAgentProcess::writeNewPrivateFile (folder, "codex-app-server-request", ".json",
+                                                                     juce::JSON::toString (juce::var (request), true));
+    if (requestFile == juce::File())
+    {
+        script.deleteFile();
+        result.error = "Failed to write Codex composer request file.";
+        return result;
+    }
+    auto removeFiles = [&] { script.deleteFile(); requestFile.deleteFile(); };
+
+    ChildProcessGroup node;
+    if (! node.start ({ "node", script.getFullPathName(), requestFile.getFullPathName() },
+                      ChildProcessGroup::Output::standardOutputAndError))
+    {
+        removeFiles();
+        result.error = "Failed to start Node.js for Codex composer. Install Node.js and make sure `node` is on PATH.";
+        return result;
+    }
+    status ("Composing with local Codex");
+
+    juce::MemoryOutputStream output;
+    StreamLineReader lines;
+    auto handleLine = [&] (const juce::String& line)
+    {
+        const auto parsed = ReplyJson::parse (line.trim());
+        if (const auto* object = parsed.getDynamicObject())
+            if (const auto text = object->getProperty ("status").toString().trim(); text.isNotEmpty())
+                status (text);
+    };
+
+    LocalAgentProcess::Watchdog watchdog (callbacks.shouldCancel, transportLimits.codexTimeoutMs);
+    const bool stopped = node.pumpOutput (kReadChunkBytes, kReadSliceMs,
+                                          [&] (const char* data, size_t size)
+                                          {
+                                              output.write (data, size);
+                                              lines.feed (data, size, handleLine);
+                                          },
+                                          [&] { return watchdog.shouldStop(); });
+    if (stopped)
+    {
+        removeFiles();
+        result.error = watchdog.reason() == LocalAgentProcess::Watchdog::cancelled
+                           ? "Local Codex composer request was cancelled."
+                           : "Local Codex composer request timed out.";
+        return result;
+    }
+    lines.finish (handleLine);
+    removeFiles();
+
+    const auto whole = output.toUTF8();
+    result.rawResponse = whole;
+    const auto reply = ProviderReplies::parseLastJsonObject (whole);
+    if (const auto* object = reply.getDynamicObject())
+    {
+        const auto error = object->getProperty ("error").toString().trim();
+        if (error.isNotEmpty())
+        {
+            result.error = "Codex composer: " + error;
+            result.content = object->getProperty ("assistantContent").toString();
+            return result;
+        }
+        result.content = object->getProperty ("assistantContent").toString().trim();
+        if (result.content.isEmpty())
+        {
+            result.error = "Codex composer returned an empty composition.";
+            return result;
+        }
+        result.rawResponse = result.content;
+        if (callbacks.onContentDelta)
+            callbacks.onContentDelta (result.content);
+        return result;
+    }
+
+    result.rawResponse = whole.trim().substring (0, kRawResponseChars);
+    result.error = diagnoseMissingReply (result.rawResponse);
+    return result;
+}

@@ -1,0 +1,183 @@
+#include "app/foundation/AtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+    struct TargetState
+    {
+        std::mutex writing;
+        AtomicFile::WriteTicket lastWritten = 0;
+    };
+
+    std::atomic<AtomicFile::WriteTicket> nextTicket { 1 };
+
+    std::shared_ptr<TargetState> stateFor (const juce::String& path)
+    {
+        static std::mutex registryLock;
+        static std::map<juce::String, std::shared_ptr<TargetState>> registry;
+
+        const std::lock_guard<std::mutex> lock (registryLock);
+        auto& state = registry[path];
+        if (state == nullptr)
+            state = std::make_shared<TargetState>();
+        return state;
+    }
+
+    bool writeAll (int fd, const char* data, size_t size)
+    {
+        while (size > 0)
+        {
+            const auto written = ::write (fd, data, size);
+            if (written < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            data += written;
+            size -= (size_t) written;
+        }
+        return true;
+    }
+
+    juce::String temporarySiblingPath (const juce::File& target)
+    {
+        return target.getSiblingFile ("." + target.getFileName() + "."
+                                      + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())
+                                      + ".tmp").getFullPathName();
+    }
+
+    // Gives the written file a unique temporary name beside the target: an anonymous file is
+    // linked in, a named one was created under its name. The names are random, so they never
+    // meet a user's file or another writer's.
+    bool nameTemporaryFile (int fd, bool anonymous, const juce::File& target, juce::String& path)
+    {
+        if (! anonymous)
+            return true;
+        const auto descriptorPath = "/proc/self/fd/" + juce::String (fd);
+        for (int attempt = 0; attempt < 16; ++attempt)
+        {
+            path = temporarySiblingPath (target);
+            if (::linkat (AT_FDCWD, descriptorPath.toRawUTF8(), AT_FDCWD, path.toRawUTF8(), AT_SYMLINK_FOLLOW) == 0)
+                return true;
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    // An anonymous file in the target's folder where the file system has them, so that a crash
+    // while the text is written leaves nothing behind; else a new file under a unique name.
+    int openTemporaryFile (const juce::File& target, bool& anonymous, juce::String& path)
+    {
+        anonymous = true;
+        const int fd = ::open (target.getParentDirectory().getFullPathName().toRawUTF8(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+
+        anonymous = false;
+        for (int attempt = 0; attempt < 16; ++attempt)
+        {
+            path = temporarySiblingPath (target);
+            const int named = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (named >= 0 || errno != EEXIST)
+                return named;
+        }
+        return -1;
+    }
+
+    void syncFolder (const juce::File& folder)
+    {
+        const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0)
+        {
+            ::fsync (fd);
+            ::close (fd);
+        }
+    }
+
+    bool renameIntoPlace (const juce::String& temporaryPath, const juce::File& target)
+    {
+        if (::rename (temporaryPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+            return false;
+        syncFolder (target.getParentDirectory());
+        return true;
+    }
+
+    bool writeReplacement (const juce::File& target, const juce::String& text)
+    {
+        bool anonymous = false;
+        juce::String temporaryPath;
+        const int fd = openTemporaryFile (target, anonymous, temporaryPath);
+        if (fd < 0)
+            return false;
+
+        // A replaced file keeps its permissions.
+        struct stat existing {};
+        if (::stat (target.getFullPathName().toRawUTF8(), &existing) == 0)
+            ::fchmod (fd, existing.st_mode & 07777);
+
+        bool ok = writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8()) && ::fsync (fd) == 0;
+        ok = ok && nameTemporaryFile (fd, anonymous, target, temporaryPath);
+        ok = (::close (fd) == 0) && ok;
+        ok = ok && renameIntoPlace (temporaryPath, target);
+        if (! ok && temporaryPath.isNotEmpty())
+            ::unlink (temporaryPath.toRawUTF8());
+        return ok;
+    }
+}
+
+AtomicFile::WriteTicket AtomicFile::reserveWriteTicket()
+{
+    return nextTicket.fetch_add (1);
+}
+
+bool AtomicFile::writeText (const juce::File& file, const juce::String& text)
+{
+    return writeText (file, text, reserveWriteTicket());
+}
+
+bool AtomicFile::writeText (const juce::File& file, const juce::String& text, WriteTicket ticket)
+{
+    if (file == juce::File() || file.isDirectory())
+        return false;
+
+    // Writing through a link replaces the file it points to, not the link.
+    const auto target = file.isSymbolicLink() ? file.getLinkedTarget() : file;
+    const auto state = stateFor (target.getFullPathName());
+
+    const std::lock_guard<std::mutex> lock (state->writing);
+    if (ticket < state->lastWritten)
+        return true;
+    if (! writeReplacement (target, text))
+        return false;
+    state->lastWritten = ticket;
+    return true;
+}
+
+bool AtomicFile::replaceWith (const juce::File& finished, const juce::File& target)
+{
+    if (finished == juce::File() || target == juce::File() || target.isDirectory())
+        return false;
+
+    const int fd = ::open (finished.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+
+    // A replaced file keeps its permissions.
+    struct stat existing {};
+    if (::stat (target.getFullPathName().toRawUTF8(), &existing) == 0)
+        ::fchmod (fd, existing.st_mode & 07777);
+
+    const bool synced = ::fsync (fd) == 0;
+    ::close (fd);
+    return synced && renameIntoPlace (finished.getFullPathName(), target);
+}

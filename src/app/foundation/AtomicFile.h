@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+/** The one way the program replaces a file: at any instant the target holds either its old or its
+    new complete content. Callable from any thread. */
+namespace AtomicFile
+{
+    /** Orders writes to one file: a write never replaces text written under a newer ticket. */
+    using WriteTicket = std::uint64_t;
+
+    /** A ticket newer than every ticket handed out so far. Take it when the text to be written is
+        captured (an autosave takes it on the message thread, before its worker writes). */
+    WriteTicket reserveWriteTicket();
+
+    /** Writes `text` (UTF-8, no byte-order mark): a uniquely named temporary sibling is written,
+        flushed to disk and renamed over the target, keeping the target's permissions; through a
+        symbolic link the linked file is replaced. Writes to one file are serialised; a write whose
+        ticket is older than the file's last write changes nothing and counts as done. The target's
+        folder must exist. */
+    bool writeText (const juce::File& file, const juce::String& text);
+    bool writeText (const juce::File& file, const juce::String& text, WriteTicket ticket);
+
+    /** Moves a finished file over `target` with one rename (for files written by other writers,
+        such as exports). The file is flushed to disk first, takes the target's permissions and must
+        lie in the target's folder. False leaves both as they were. */
+    bool replaceWith (const juce::File& finished, const juce::File& target);
+}

@@ -1,0 +1,78 @@
+#include "app/foundation/CrashSaveCopy.h"
+
+#include "app/foundation/CrashLog.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+CrashSaveCopy::CrashSaveCopy (const juce::File& target)
+    : targetPath (target.getFullPathName().toStdString()),
+      temporaryPath (targetPath + ".tmp")
+{
+    CrashLog::setEmergencySave (this);
+}
+
+CrashSaveCopy::~CrashSaveCopy()
+{
+    CrashLog::clearEmergencySave (this);
+    current = nullptr;
+}
+
+void CrashSaveCopy::publish (const juce::String& projectText)
+{
+    auto fresh = std::make_unique<Copy>();
+    fresh->bytes = projectText.replace ("\r\n", "\n").replace ("\n", "\r\n").toStdString();
+    replace (std::move (fresh));
+    CrashLog::refreshLocalTimeOffset();
+}
+
+void CrashSaveCopy::clear()
+{
+    replace (nullptr);
+}
+
+void CrashSaveCopy::replace (std::unique_ptr<Copy> fresh)
+{
+    current = fresh.get();
+
+    // A writer counts itself in before it reads `current`; once the new copy is published, a
+    // count of zero means no writer can still hold the old one.
+    if (writers.load() == 0)
+        retired.clear();
+    else
+        retired.push_back (std::move (live));
+
+    live = std::move (fresh);
+}
+
+bool CrashSaveCopy::writeNow() const noexcept
+{
+    ++writers;
+    const auto* copy = current.load();
+    bool written = false;
+
+    if (copy != nullptr)
+    {
+        const auto fd = ::open (temporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd >= 0)
+        {
+            const char* data = copy->bytes.data();
+            auto remaining = copy->bytes.size();
+            while (remaining > 0)
+            {
+                const auto n = ::write (fd, data, remaining);
+                if (n <= 0)
+                    break;
+                data += n;
+                remaining -= (std::size_t) n;
+            }
+            const auto closed = ::close (fd) == 0;
+            written = remaining == 0 && closed && ::rename (temporaryPath.c_str(), targetPath.c_str()) == 0;
+            if (! written)
+                ::unlink (temporaryPath.c_str());
+        }
+    }
+
+    --writers;
+    return written;
+}

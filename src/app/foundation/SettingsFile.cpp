@@ -1,0 +1,149 @@
+#include "app/foundation/SettingsFile.h"
+
+#include "app/foundation/AppBrand.h"
+#include "app/foundation/KeepAside.h"
+
+#include <mutex>
+
+namespace
+{
+    // Serialises the read-merge-write of saves within this process.
+    std::mutex& saveMutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+
+    std::map<juce::String, juce::String> readFromDisk (const juce::File& target, bool& loadedOk)
+    {
+        auto options = AppBrand::makeSettingsOptions();
+        options.doNotSave = true;
+        juce::PropertiesFile file (target, options);
+        loadedOk = file.isValidFile();
+
+        std::map<juce::String, juce::String> result;
+        const auto& all = file.getAllProperties();
+        for (int i = 0; i < all.size(); ++i)
+            result[all.getAllKeys()[i]] = all.getAllValues()[i];
+        return result;
+    }
+}
+
+SettingsFile::SettingsFile (int delayMs)
+    : SettingsFile (AppBrand::settingsFile(), delayMs)
+{
+}
+
+SettingsFile::SettingsFile (const juce::File& target, int delayMs)
+    : file (target), values (readFromDisk (target, loadedOk)), saveDelayMs (delayMs)
+{
+}
+
+SettingsFile::~SettingsFile()
+{
+    if (! pending.empty())
+        save();
+}
+
+juce::String SettingsFile::getValue (const juce::String& key, const juce::String& fallback) const
+{
+    auto found = values.find (key);
+    return found != values.end() ? found->second : fallback;
+}
+
+int SettingsFile::getIntValue (const juce::String& key, int fallback) const
+{
+    return containsKey (key) ? getValue (key).getIntValue() : fallback;
+}
+
+double SettingsFile::getDoubleValue (const juce::String& key, double fallback) const
+{
+    return containsKey (key) ? getValue (key).getDoubleValue() : fallback;
+}
+
+bool SettingsFile::getBoolValue (const juce::String& key, bool fallback) const
+{
+    if (! containsKey (key))
+        return fallback;
+    const auto text = getValue (key).trim();
+    return text.equalsIgnoreCase ("true") || text.getIntValue() != 0;
+}
+
+bool SettingsFile::containsKey (const juce::String& key) const
+{
+    return values.count (key) > 0;
+}
+
+juce::StringArray SettingsFile::getAllKeys() const
+{
+    juce::StringArray keys;
+    for (const auto& entry : values)
+        keys.add (entry.first);
+    return keys;
+}
+
+void SettingsFile::setValue (const juce::String& key, const juce::var& value)
+{
+    const auto text = value.toString();
+    values[key] = text;
+    pending[key] = text;
+    if (saveDelayMs == 0)
+        save();
+}
+
+void SettingsFile::removeValue (const juce::String& key)
+{
+    values.erase (key);
+    pending[key] = std::nullopt;
+    if (saveDelayMs == 0)
+        save();
+}
+
+bool SettingsFile::save()
+{
+    if (pending.empty())
+        return true;
+
+    std::lock_guard<std::mutex> lock (saveMutex());
+
+    auto options = AppBrand::makeSettingsOptions();
+    file.getParentDirectory().createDirectory();
+
+    // Re-read the file as it stands now and apply only this object's own changes. A file that
+    // exists but cannot be read is kept aside first rather than silently replaced.
+    if (file.existsAsFile() && ! juce::PropertiesFile (file, options).isValidFile())
+    {
+        const auto keptAside = KeepAside::renameUnreadableFile (file);
+        if (keptAside == juce::File())
+            return false;
+        juce::Logger::writeToLog ("[Settings] Kept an unreadable settings file aside as " + keptAside.getFileName());
+    }
+
+    juce::PropertiesFile merged (file, options);
+    for (const auto& [key, value] : pending)
+    {
+        if (value.has_value())
+            merged.setValue (key, *value);
+        else
+            merged.removeValue (key);
+    }
+
+    if (! merged.save())
+        return false;
+
+    pending.clear();
+    return true;
+}
+
+void SettingsFile::reload()
+{
+    auto fresh = readFromDisk (file, loadedOk);
+    for (const auto& [key, value] : pending)
+    {
+        if (value.has_value())
+            fresh[key] = *value;
+        else
+            fresh.erase (key);
+    }
+    values = std::move (fresh);
+}

@@ -1,0 +1,286 @@
+#include "ai/AISuggestionEngine.h"
+#include "ai/apply/SuggestionApplier.h"
+#include "ai/PromptTestSongs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+namespace
+{
+    using Format = AISuggestionEngine::SuggestionFormat;
+
+    std::vector<const AISuggestion*> withAction (const AISuggestionResult& result, const char* action)
+    {
+        std::vector<const AISuggestion*> found;
+        for (const auto& suggestion : result.suggestions)
+            if (suggestion.action == action)
+                found.push_back (&suggestion);
+        return found;
+    }
+
+    juce::var notesOf (const AISuggestion& suggestion)
+    {
+        return suggestion.details["notes"];
+    }
+
+    AISuggestionResult compose (const juce::String& request, const MusicProject& project = PromptTestSongs::emptySong())
+    {
+        const AISuggestionEngine engine;
+        return engine.buildOfflineFallbackSuggestionResult (request, project, Format::laneScore, "HTTP 503");
+    }
+
+    // A request whose hash is the most negative int: the last code point was chosen so that
+    // 31 * hash ("song 6090800") + it wraps to 0x80000000.
+    juce::String requestWithMostNegativeHash()
+    {
+        return "song 6090800" + juce::String::charToString ((juce::juce_wchar) 0x10c7bc);
+    }
+}
+
+TEST (OfflineComposer, LoFiExampleMakesFourTracksOfEightBars)
+{
+    const auto result = compose ("lo-fi chill beat in d minor");
+
+    ASSERT_GE (result.suggestions.size(), 2u);
+    EXPECT_EQ (result.suggestions[0].action, "SET_TEMPO");
+    EXPECT_EQ ((int) result.suggestions[0].details["bpm"], 82);
+    EXPECT_EQ (result.suggestions[1].action, "SET_KEY_SCALE");
+    EXPECT_EQ ((int) result.suggestions[1].details["keyRootNote"], 2);
+    EXPECT_EQ (result.suggestions[1].details["scale"].toString(), "minor");
+
+    const auto tracks = withAction (result, "ADD_TRACK");
+    ASSERT_EQ (tracks.size(), 4u);
+    const char* roles[] = { "drums", "bass", "chords", "melody" };
+    const int channels[] = { 10, 2, 3, 4 };
+    for (size_t k = 0; k < tracks.size(); ++k)
+    {
+        EXPECT_EQ (tracks[k]->trackId, "offline_track_" + juce::String ((int) k + 1));
+        EXPECT_EQ (tracks[k]->details["role"].toString(), roles[k]);
+        EXPECT_EQ ((int) tracks[k]->details["midiChannel"], channels[k]);
+        EXPECT_EQ (tracks[k]->details["instrumentKind"].toString(), "builtin_synth");
+    }
+    EXPECT_EQ (tracks[0]->details["name"].toString(), "Dusty Drum Kit");
+    EXPECT_EQ (juce::JSON::toString (tracks[1]->details, true),
+               "{\"name\": \"Electric Bass\", \"role\": \"bass\", \"instrumentKind\": \"builtin_synth\", "
+               "\"instrumentPreset\": \"Bass\", \"volume\": 0.72, \"pan\": 0.0, \"midiChannel\": 2, \"gmProgram\": 33}");
+
+    for (const auto* clip : withAction (result, "ADD_CLIP"))
+    {
+        EXPECT_EQ ((int) clip->details["startTick"], 0);
+        EXPECT_EQ ((int) clip->details["lengthTick"], 15360);
+    }
+
+    const auto notes = withAction (result, "ADD_NOTES");
+    ASSERT_EQ (notes.size(), 4u);
+    EXPECT_EQ (notesOf (*notes[1]).size(), 8 * 5);    // bass: five notes a bar
+    EXPECT_EQ (notesOf (*notes[2]).size(), 8 * 6);    // chords: two triads a bar
+    EXPECT_EQ (notesOf (*notes[3]).size(), 8 * 8);    // melody: eight notes a bar
+    // Bar 2 of the bass moves to the fourth: D + 5 + 36.
+    EXPECT_EQ (juce::JSON::toString (notesOf (*notes[1])[5], true),
+               "{\"pitch\": 43, \"startTick\": 1920, \"durationTick\": 480, \"velocity\": 94}");
+
+    EXPECT_EQ (result.rawResponse, "offline_fallback");
+    EXPECT_EQ (result.content, "Created a fixed arrangement with offline generation.\nReason: HTTP 503\nFormat: lane_score");
+    EXPECT_EQ (result.error, "Offline pattern generation was used because the AI service was unavailable.");
+    EXPECT_TRUE (result.usedOfflineFallback);
+    EXPECT_EQ (result.fallbackReason, "HTTP 503");
+    EXPECT_TRUE (result.declaredIntent.isEmpty());
+    EXPECT_EQ (result.totalTokens, 0);
+}
+
+TEST (OfflineComposer, RequestWordsChooseKeyTempoLengthAndParts)
+{
+    struct Case
+    {
+        const char* request;
+        int root, bpm, bars;
+        const char* scale;
+        int tracks;
+    };
+
+    const Case cases[] = {
+        { "cinematic ambient pad in f#", 6, 92, 8, "minor", 5 },
+        { "write a 16 bar song", 9, 120, 16, "major", 4 },      // " a " comes before any other key
+        { "about my dog", 8, 120, 8, "major", 4 },             // "ab"
+        { "4 bar synthwave loop", 0, 108, 4, "minor", 4 },
+        { "dorian jazz groove", 0, 104, 8, "dorian", 4 },
+        { "pentatonic trap in eb", 3, 140, 8, "pentatonic_minor", 4 },
+        { "happy pentatonic tune", 0, 120, 8, "pentatonic_major", 4 },
+        { "sad blues ballad", 0, 76, 8, "blues", 4 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.request);
+        const auto result = compose (c.request);
+        EXPECT_EQ ((int) result.suggestions[0].details["bpm"], c.bpm);
+        EXPECT_EQ ((int) result.suggestions[1].details["keyRootNote"], c.root);
+        EXPECT_EQ (result.suggestions[1].details["scale"].toString(), c.scale);
+        EXPECT_EQ ((int) withAction (result, "ADD_CLIP")[0]->details["lengthTick"], c.bars * 1920);
+        EXPECT_EQ ((int) withAction (result, "ADD_TRACK").size(), c.tracks);
+    }
+
+    // The pad takes k = 4, so the melody is k = 5 on channel 5.
+    const auto padded = compose ("cinematic ambient pad in f#");
+    const auto tracks = withAction (padded, "ADD_TRACK");
+    EXPECT_EQ (tracks[3]->details["role"].toString(), "pad");
+    EXPECT_EQ (tracks[4]->trackId, "offline_track_5");
+    EXPECT_EQ ((int) tracks[4]->details["midiChannel"], 5);
+}
+
+TEST (OfflineComposer, ContinuationFollowsEveryTrackFromTheNextWholeBar)
+{
+    auto project = PromptTestSongs::emptySong();
+    project.tracks.push_back (PromptTestSongs::trackWithClip ("Kit", "drums", 0, 10000, 1));
+    project.tracks.push_back (PromptTestSongs::trackWithClip ("Grand Piano", "other", 0, 1920, 1));
+    project.tracks.push_back (PromptTestSongs::trackWithClip ("Thing", "", 0, 1920, 1));
+    project.tempoBpm = 97.5f;
+
+    const auto result = compose ("keep going", project);
+    EXPECT_EQ ((int) result.suggestions[0].details["bpm"], 98);
+    EXPECT_TRUE (withAction (result, "ADD_TRACK").empty());
+
+    const auto clips = withAction (result, "ADD_CLIP");
+    ASSERT_EQ (clips.size(), 3u);
+    for (size_t i = 0; i < clips.size(); ++i)
+    {
+        EXPECT_EQ (clips[i]->trackId, project.tracks[i].id);
+        EXPECT_TRUE (clips[i]->clipId.isEmpty());
+        EXPECT_EQ (clips[i]->details["name"].toString(), "Offline continuation");
+        EXPECT_EQ ((int) clips[i]->details["startTick"], 11520);
+    }
+
+    // Drums by role, chords by the name "Grand Piano", the melody otherwise.
+    const auto notes = withAction (result, "ADD_NOTES");
+    EXPECT_EQ ((int) notesOf (*notes[0])[0]["pitch"], 36);
+    EXPECT_EQ (notesOf (*notes[1]).size(), 8 * 6);
+    EXPECT_EQ (notesOf (*notes[2]).size(), 8 * 8);
+}
+
+TEST (OfflineComposer, SmallPpqAndOutOfRangeTempo)
+{
+    auto project = PromptTestSongs::emptySong (96);
+    project.tempoBpm = 310.0f;
+    const auto result = compose ("a tune", project);
+    EXPECT_EQ ((int) result.suggestions[0].details["bpm"], 120);
+    EXPECT_EQ ((int) withAction (result, "ADD_CLIP")[0]->details["lengthTick"], 8 * 480);   // bars of 4 × 120
+}
+
+TEST (OfflineComposer, SameRequestSameNotesAndEveryNoteFitsItsClip)
+{
+    const auto first = compose ("jazz tune in bb with pads");
+    const auto second = compose ("jazz tune in bb with pads");
+    ASSERT_EQ (first.suggestions.size(), second.suggestions.size());
+    for (size_t i = 0; i < first.suggestions.size(); ++i)
+        EXPECT_EQ (juce::JSON::toString (first.suggestions[i].details), juce::JSON::toString (second.suggestions[i].details));
+
+    ASSERT_EQ (requestWithMostNegativeHash().hashCode(), std::numeric_limits<int>::min());
+    for (const auto& request : { juce::String ("jazz tune in bb with pads"), requestWithMostNegativeHash() })
+    {
+        SCOPED_TRACE (request);
+        const auto result = compose (request);
+        const int root = result.suggestions[1].details["keyRootNote"];
+        const auto clipLength = (int) withAction (result, "ADD_CLIP")[0]->details["lengthTick"];
+        const std::set<int> majorScale { 0, 2, 4, 5, 7, 9, 11 };
+
+        for (const auto* add : withAction (result, "ADD_NOTES"))
+        {
+            const auto notes = notesOf (*add);
+            ASSERT_GT (notes.size(), 0);
+            for (const auto& note : *notes.getArray())
+            {
+                EXPECT_GE ((int) note["startTick"], 0);
+                EXPECT_LT ((int) note["startTick"], clipLength);
+                EXPECT_GE ((int) note["durationTick"], 1);
+                EXPECT_GE ((int) note["velocity"], 1);
+                EXPECT_LE ((int) note["velocity"], 127);
+                EXPECT_GE ((int) note["pitch"], 0);
+                EXPECT_LE ((int) note["pitch"], 127);
+            }
+        }
+
+        // The melody stays on the scale and the hats in their velocity range, whatever the hash.
+        const auto melody = notesOf (*withAction (result, "ADD_NOTES").back());
+        for (const auto& note : *melody.getArray())
+            EXPECT_EQ (majorScale.count (((int) note["pitch"] - root + 120) % 12), 1u);
+        for (const auto& note : *notesOf (*withAction (result, "ADD_NOTES").front()).getArray())
+            if ((int) note["pitch"] == 42)
+                EXPECT_TRUE ((int) note["velocity"] >= 68 && (int) note["velocity"] <= 83);
+    }
+}
+
+TEST (OfflineComposer, ToolFallbackAsksForComposeOnlyForMusicRequests)
+{
+    const AISuggestionEngine engine;
+
+    const auto louder = engine.buildOfflineFallbackToolResult ("make it louder", {});
+    EXPECT_TRUE (louder.toolCalls.empty());
+    EXPECT_EQ (louder.content, "Offline generation is enabled.\nAsk for a composition, continuation, new track, drum part, "
+                               "bass line, chord progression, melody, or arrangement edit to create local MIDI content.");
+
+    const auto strings = engine.buildOfflineFallbackToolResult ("Add Strings", "No login session or API key is configured.");
+    ASSERT_EQ (strings.toolCalls.size(), 1u);
+    EXPECT_EQ (strings.toolCalls[0].name, "compose");
+    EXPECT_EQ (juce::JSON::toString (strings.toolCalls[0].arguments, true), "{\"prompt\": \"Add Strings\"}");
+    EXPECT_EQ (strings.content, "Offline generation is enabled. No login session or API key is configured.\n"
+                                "I will stage a deterministic local arrangement candidate from this prompt.");
+    EXPECT_EQ (strings.rawResponse, "offline_fallback");
+    EXPECT_TRUE (strings.error.isEmpty());
+}
+
+TEST (OfflineComposer, AppliedToANewSongOrAfterAnExistingOneItPlays)
+{
+    struct Case
+    {
+        const char* request;
+        bool newSong;
+    };
+
+    for (const auto& c : { Case { "lo-fi chill beat in d minor", true }, Case { "cinematic ambient pad in f#", true },
+                           Case { "keep going for 16 bars", false } })
+    {
+        SCOPED_TRACE (c.request);
+        MusicProject song;   // the default three-track song
+        if (c.newSong)
+            song = PromptTestSongs::emptySong();
+        const auto tracksBefore = song.tracks.size();
+        const auto endBefore = song.getSongEndTick();
+
+        const auto result = compose (c.request, song);
+        SuggestionApplier applier;
+        const auto outcome = applier.apply (song, result.suggestions);
+        EXPECT_EQ (outcome.applied, (int) result.suggestions.size());
+        EXPECT_EQ (outcome.skipped, 0);
+        EXPECT_EQ ((int) std::lround (song.tempoBpm), (int) result.suggestions[0].details["bpm"]);
+
+        const auto clipsAdded = withAction (result, "ADD_CLIP");
+        ASSERT_EQ (song.tracks.size(), c.newSong ? clipsAdded.size() : tracksBefore);
+        for (size_t t = 0; t < song.tracks.size(); ++t)
+        {
+            const auto& track = song.tracks[t];
+            const auto& clip = track.clips.back();   // the composer's clip
+            EXPECT_EQ (clip.lengthTick, (int) clipsAdded[t]->details["lengthTick"]);
+            EXPECT_GE (clip.startTick, c.newSong ? 0 : endBefore);
+            ASSERT_FALSE (clip.notes.empty());
+            for (const auto& note : clip.notes)
+            {
+                EXPECT_TRUE (note.pitch >= 0 && note.pitch <= 127);
+                EXPECT_TRUE (note.velocity >= 1 && note.velocity <= 127);
+                EXPECT_GE (note.startTick, 0);
+                EXPECT_LE (note.startTick + note.durationTick, clip.lengthTick);
+            }
+            if (track.role == "drums")
+                EXPECT_EQ (track.instrument.midiChannel, 10);
+        }
+
+        // The song survives its own file format unchanged in what plays.
+        MusicProject reloaded;
+        ASSERT_TRUE (reloaded.fromJson (song.toJson()));
+        ASSERT_EQ (reloaded.tracks.size(), song.tracks.size());
+        for (size_t t = 0; t < song.tracks.size(); ++t)
+            EXPECT_EQ (reloaded.tracks[t].clips.back().notes.size(), song.tracks[t].clips.back().notes.size());
+    }
+}

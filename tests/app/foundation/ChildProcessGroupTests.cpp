@@ -1,0 +1,125 @@
+#include "app/foundation/ChildProcessGroup.h"
+#include "ai/FakeAgents.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    struct PumpRun
+    {
+        juce::String output;
+        int pieces = 0;
+        bool stopped = false;
+    };
+
+    PumpRun pump (ChildProcessGroup& process, std::function<bool (const PumpRun&)> stopWhen = {})
+    {
+        PumpRun run;
+        run.stopped = process.pumpOutput (8192, 50,
+                                          [&] (const char* data, size_t size)
+                                          {
+                                              run.output += juce::String::fromUTF8 (data, (int) size);
+                                              ++run.pieces;
+                                          },
+                                          [&] { return stopWhen && stopWhen (run); });
+        return run;
+    }
+
+    bool endsSoon (int pid)
+    {
+        return TestSupport::waitUntil ([pid] { return ! FakeAgents::isProcessAlive (pid); }, 5000);
+    }
+}
+
+TEST (ChildProcessGroup, ReadsOutputInPiecesAndReportsTheExitCode)
+{
+    FakeAgents::ScopedBin bin;
+    bin.add ("talker", "printf one; sleep 0.2; printf two; echo problem >&2; exit 3");
+
+    struct Case { ChildProcessGroup::Output streams; const char* expected; };
+    const Case cases[] = { { ChildProcessGroup::Output::standardOutput, "onetwo" },
+                           { ChildProcessGroup::Output::standardOutputAndError, "onetwoproblem\n" } };
+
+    for (const auto& c : cases)
+    {
+        ChildProcessGroup process;
+        ASSERT_TRUE (process.start ({ "talker" }, c.streams));
+        const auto run = pump (process);
+        EXPECT_FALSE (run.stopped);
+        EXPECT_EQ (run.output, c.expected);
+        EXPECT_GE (run.pieces, 2);
+        ASSERT_TRUE (process.waitForExit (5000));
+        EXPECT_EQ (process.exitCode(), 3);
+    }
+}
+
+TEST (ChildProcessGroup, AHelperHoldingThePipeOpenDoesNotKeepTheReaderWaiting)
+{
+    // The program exits at once but leaves a helper that inherited its output and would write
+    // to it later; a reader waiting for the pipe to close would read "late".
+    FakeAgents::ScopedBin bin;
+    const auto pidFile = bin.path().getChildFile ("helper.pid");
+    bin.add ("leaver", "(sleep 2; echo late) &\necho $! > '" + pidFile.getFullPathName() + "'\necho done");
+
+    ChildProcessGroup process;
+    ASSERT_TRUE (process.start ({ "leaver" }, ChildProcessGroup::Output::standardOutput));
+    const auto run = pump (process);
+
+    EXPECT_FALSE (run.stopped);
+    EXPECT_EQ (run.output, "done\n");
+    EXPECT_EQ (process.exitCode(), 0);
+    EXPECT_TRUE (endsSoon (FakeAgents::readPidFile (pidFile))) << "the helper outlived its program";
+}
+
+TEST (ChildProcessGroup, StoppingKillsTheWholeGroup)
+{
+    FakeAgents::ScopedBin bin;
+    const auto pidFile = bin.path().getChildFile ("helper.pid");
+    bin.add ("hanger", "sleep 30 &\necho $! > '" + pidFile.getFullPathName() + "'\necho started\nwait");
+
+    ChildProcessGroup process;
+    ASSERT_TRUE (process.start ({ "hanger" }, ChildProcessGroup::Output::standardOutput));
+    const auto run = pump (process, [] (const PumpRun& r) { return r.output.contains ("started"); });
+
+    EXPECT_TRUE (run.stopped);
+    ASSERT_TRUE (process.waitForExit (5000));
+    EXPECT_EQ (process.exitCode(), 128 + 9);
+    EXPECT_TRUE (endsSoon (FakeAgents::readPidFile (pidFile)));
+}
+
+TEST (ChildProcessGroup, AProgramThatClosesItsOutputButRunsOnIsLeftToTheCaller)
+{
+    FakeAgents::ScopedBin bin;
+    bin.add ("closer", "echo bye\nexec >&-\nsleep 30");
+
+    ChildProcessGroup process;
+    ASSERT_TRUE (process.start ({ "closer" }, ChildProcessGroup::Output::standardOutput));
+    const auto run = pump (process);
+
+    EXPECT_EQ (run.output, "bye\n");
+    EXPECT_TRUE (process.isRunning());
+    process.killGroup();
+    EXPECT_TRUE (process.waitForExit (5000));
+}
+
+TEST (ChildProcessGroup, DestroyingARunningGroupKillsIt)
+{
+    FakeAgents::ScopedBin bin;
+    const auto pidFile = bin.path().getChildFile ("helper.pid");
+    bin.add ("sleeper", "sleep 30 &\necho $! > '" + pidFile.getFullPathName() + "'\nwait");
+
+    int helper = -1;
+    {
+        ChildProcessGroup process;
+        ASSERT_TRUE (process.start ({ "sleeper" }, ChildProcessGroup::Output::standardOutput));
+        helper = FakeAgents::readPidFile (pidFile);
+    }
+    EXPECT_TRUE (endsSoon (helper));
+}
+
+TEST (ChildProcessGroup, AMissingProgramDoesNotStart)
+{
+    ChildProcessGroup process;
+    EXPECT_FALSE (process.start ({ "brindlestave-no-such-program" }, ChildProcessGroup::Output::standardOutput));
+    EXPECT_FALSE (process.isRunning());
+}
