@@ -1,4 +1,4 @@
-#include "ai/SuggestionApplier.h"
+#include "ai/apply/SuggestionApplier.h"
 
 #include <benchmark/benchmark.h>
 
