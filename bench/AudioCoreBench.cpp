@@ -1,4 +1,4 @@
-#include "BenchSongs.h"
+#include "support/BenchSongs.h"
 #include "BlockTimes.h"
 #include "audio/BuiltInTrackSynth.h"
 #include "audio/MasterBusProcessor.h"

@@ -60,6 +60,33 @@ function(brindlestave_layer_include_folder layer out)
     set(${out} "${folder}" PARENT_SCOPE)
 endfunction()
 
+# The framework headers nearly every file includes, compiled once into a precompiled header that
+# every layer and the tests reuse (it saves most of each file's compile time).
+set(BRINDLESTAVE_PRECOMPILED_HEADERS
+    <juce_core/juce_core.h>
+    <juce_events/juce_events.h>
+    <juce_data_structures/juce_data_structures.h>
+    <juce_audio_basics/juce_audio_basics.h>
+    <juce_audio_formats/juce_audio_formats.h>
+    <juce_graphics/juce_graphics.h>
+    <juce_gui_basics/juce_gui_basics.h>
+    <juce_audio_processors/juce_audio_processors.h>
+    <juce_audio_devices/juce_audio_devices.h>
+    <juce_dsp/juce_dsp.h>)
+set(BRINDLESTAVE_PRECOMPILED_HEADER_OWNER brindlestave_layer_foundation)
+
+# Makes `target` use the shared precompiled header (the first layer builds it).
+function(brindlestave_use_precompiled_headers target)
+    if(NOT BRINDLESTAVE_USE_PRECOMPILED_HEADERS)
+        return()
+    endif()
+    if(target STREQUAL BRINDLESTAVE_PRECOMPILED_HEADER_OWNER)
+        target_precompile_headers(${target} PRIVATE ${BRINDLESTAVE_PRECOMPILED_HEADERS})
+    else()
+        target_precompile_headers(${target} REUSE_FROM ${BRINDLESTAVE_PRECOMPILED_HEADER_OWNER})
+    endif()
+endfunction()
+
 # Creates brindlestave_layer_<name> for each layer named (in BRINDLESTAVE_LAYER_ORDER) and adds its
 # objects to `core`. Every layer compiles with the JUCE definitions and include folders of `core`.
 function(brindlestave_add_layers core)
@@ -83,6 +110,7 @@ function(brindlestave_add_layers core)
         target_link_libraries(${target} PRIVATE
             juce::juce_recommended_config_flags
             juce::juce_recommended_warning_flags)
+        brindlestave_use_precompiled_headers(${target})
         target_sources(${core} PRIVATE $<TARGET_OBJECTS:${target}>)
     endforeach()
 endfunction()

@@ -1,8 +1,11 @@
 #!/bin/sh
-# Sets up the machine, builds everything and runs every test (under Xvfb, so window tests run).
+# Sets up the machine, builds everything and runs every test (under Xvfb, so window tests run);
+# then builds the song model, audio engine and export again under ThreadSanitizer and runs their
+# tests (BRINDLESTAVE_SKIP_TSAN=1 leaves that second run out).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
+tsanBuild="$root/build-tsan"
 
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
@@ -21,3 +24,18 @@ xvfb-run -a -s "-screen 0 1920x1200x24" dbus-run-session -- sh -c '
     printf pw | HOME="$KEYRING_HOME" XDG_DATA_HOME="$KEYRING_HOME/data" XDG_CONFIG_HOME="$KEYRING_HOME/config" \
         XDG_RUNTIME_DIR="$KEYRING_HOME/run" gnome-keyring-daemon --unlock --components=secrets >/dev/null
     exec ctest --output-on-failure -j "$(nproc)"'
+
+[ "${BRINDLESTAVE_SKIP_TSAN:-0}" = 1 ] && exit 0
+
+# The engine under ThreadSanitizer: it hands songs, strips and MIDI between threads without locks.
+# The test plug-ins of the first build are used as they are. The kill test is left out: it checks
+# files after SIGKILL, not threads, and the sanitizer slows its savers too much to kill them often.
+fixtures="$build/tests/fixtures/plugins"
+cmake -S "$root" -B "$tsanBuild" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+    -DBRINDLESTAVE_PARTS=engine -DBRINDLESTAVE_SANITIZE=thread \
+    -DBRINDLESTAVE_PREBUILT_FIXTURE_SYNTH="$fixtures/FixtureSineSynth_artefacts/Release/VST3/FixtureSineSynth.vst3" \
+    -DBRINDLESTAVE_PREBUILT_FIXTURE_GAIN="$fixtures/FixtureGain_artefacts/Release/VST3/FixtureGain.vst3"
+cmake --build "$tsanBuild"
+cd "$tsanBuild"
+TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp" \
+    xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure -j "$(nproc)" -E '^AtomicSaveKill\.'

@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/CommandLineHandler.h"
 #include "app/foundation/CrashLog.h"
+#include "audio/JackMessages.h"
 #include "app/CrashRecovery.h"
 #include "app/DesktopIntegration.h"
 #include "app/ExportSmokeTest.h"
@@ -89,6 +90,7 @@ void KestrelmoorApp::initialise (const juce::String& commandLine)
     juce::Logger::writeToLog ("=== Application starting ===");
 
     CrashLog::install();
+    JackMessages::routeIntoLog();
 
     if (runHeadlessMode (commandLine))
         return;

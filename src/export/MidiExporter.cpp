@@ -7,6 +7,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 namespace
 {
@@ -37,11 +39,60 @@ namespace
         return conductor;
     }
 
-    juce::MidiMessageSequence songTrack (const MusicTrack& track)
+    constexpr int kDrumChannel = 10;
+
+    // Whether two tracks set up a channel alike at tick 0 (bank, program, volume, pan, expression)
+    // and name the same instrument: only such tracks can share a channel in the file.
+    bool sameChannelSetUp (const MusicTrack& a, const MusicTrack& b)
+    {
+        const auto& x = a.instrument;
+        const auto& y = b.instrument;
+        return x.kind == y.kind && x.preset == y.preset && x.pluginId == y.pluginId
+            && x.pluginProgramName == y.pluginProgramName && x.pluginProgramIndex == y.pluginProgramIndex
+            && x.gmProgram == y.gmProgram && x.gmBankMsb == y.gmBankMsb && x.gmBankLsb == y.gmBankLsb
+            && a.midiVolume == b.midiVolume && a.midiPan == b.midiPan && a.midiExpression == b.midiExpression;
+    }
+
+    // The channel of each exported track. Inside the program every track has its own synthesiser,
+    // but another program reading the file plays one sound per channel. So a track keeps its
+    // instrument's channel when it is the first exported track there, when it sets the channel up
+    // as that first track does, or when the channel is the drum channel (drum tracks share the
+    // kit). Any other track moves to the lowest channel no exported track uses, never the drum
+    // channel; once all fifteen others are in use, the rest keep their own channel and share.
+    std::vector<int> exportChannels (const std::vector<const MusicTrack*>& tracks)
+    {
+        std::array<const MusicTrack*, 17> firstOnChannel {};
+        std::vector<int> channels;
+        std::vector<size_t> moving;
+        for (size_t i = 0; i < tracks.size(); ++i)
+        {
+            const int channel = std::clamp (tracks[i]->instrument.midiChannel, 1, 16);
+            channels.push_back (channel);
+            if (channel == kDrumChannel)
+                continue;
+            if (firstOnChannel[(size_t) channel] == nullptr)
+                firstOnChannel[(size_t) channel] = tracks[i];
+            else if (! sameChannelSetUp (*firstOnChannel[(size_t) channel], *tracks[i]))
+                moving.push_back (i);
+        }
+
+        int freeChannel = 1;
+        for (const auto i : moving)
+        {
+            while (freeChannel <= 16 && (freeChannel == kDrumChannel || firstOnChannel[(size_t) freeChannel] != nullptr))
+                ++freeChannel;
+            if (freeChannel > 16)
+                break;
+            firstOnChannel[(size_t) freeChannel] = tracks[i];
+            channels[i] = freeChannel;
+        }
+        return channels;
+    }
+
+    juce::MidiMessageSequence songTrack (const MusicTrack& track, int channel)
     {
         juce::MidiMessageSequence sequence;
         const auto& instrument = track.instrument;
-        const int channel = std::clamp (instrument.midiChannel, 1, 16);
         const auto controller = [&] (int number, int value)
         {
             sequence.addEvent (juce::MidiMessage::controllerEvent (channel, number, std::clamp (value, 0, 127)), 0.0);
@@ -52,7 +103,7 @@ namespace
         if (instrument.gmBankLsb >= 0)
             controller (32, std::min (instrument.gmBankLsb, 127));
         // Channel 10 plays the drum kit: a program change there would pick a kit, not the sound meant.
-        if (instrument.gmProgram >= 0 && instrument.midiChannel != 10)
+        if (instrument.gmProgram >= 0 && instrument.midiChannel != kDrumChannel)
             sequence.addEvent (juce::MidiMessage::programChange (channel, std::min (instrument.gmProgram, 127)), 0.0);
         controller (7, track.midiVolume);
         controller (10, track.midiPan);
@@ -118,9 +169,14 @@ bool MidiExporter::exportMidi (const MusicProject& original, const juce::File& o
     file.addTrack (conductorTrack (project));
 
     const bool anySolo = std::any_of (project.tracks.begin(), project.tracks.end(), [] (const MusicTrack& t) { return t.solo; });
+    std::vector<const MusicTrack*> exported;
     for (const auto& track : project.tracks)
         if (! track.muted && (! anySolo || track.solo))
-            file.addTrack (songTrack (track));
+            exported.push_back (&track);
+
+    const auto channels = exportChannels (exported);
+    for (size_t i = 0; i < exported.size(); ++i)
+        file.addTrack (songTrack (*exported[i], channels[i]));
 
     const auto temporary = outputFile.getSiblingFile (ExportFiles::temporaryName (outputFile));
     bool streamFailed = false;

@@ -231,16 +231,16 @@ namespace
     };
 
     /** Sums the tracks' buffers of one parity (segment % 2) from offset for length frames into
-        the output at segmentStart + offset, block by block, in track order. */
+        the two output channels at segmentStart + offset, block by block, in track order. */
     void mixTracks (const std::vector<TrackRenderState>& states, int parity, int offset, int length,
-                    juce::AudioBuffer<float>& output, int segmentStart)
+                    float* const* output, int segmentStart)
     {
         for (int done = 0; done < length; done += kBlockSize)
         {
             const auto from = offset + done, numSamples = std::min (kBlockSize, length - done);
             for (int c = 0; c < 2; ++c)
             {
-                auto* out = output.getWritePointer (c, segmentStart + from);
+                auto* out = output[c] + segmentStart + from;
                 juce::FloatVectorOperations::copy (out, states.front().segments[(size_t) parity].getReadPointer (c, from), numSamples);
                 for (size_t t = 1; t < states.size(); ++t)
                     juce::FloatVectorOperations::add (out, states[t].segments[(size_t) parity].getReadPointer (c, from), numSamples);
@@ -264,6 +264,10 @@ namespace
         const auto lengthOf = [&] (int segment) { return std::min (kSegmentSize, totalSamples - segment * kSegmentSize); };
         std::vector<RenderJob> jobs;
 
+        // Taken once here: asking the buffer for write pointers also marks it as not clear, a
+        // write the jobs on other threads would race on.
+        auto* const* outputChannels = output.getArrayOfWritePointers();
+
         const auto runJob = [&] (int index)
         {
             // As in the live engine's callback: tails that fade into denormal numbers cost no time.
@@ -273,12 +277,12 @@ namespace
             const auto frames = lengthOf (job.segment);
             if (job.stage == RenderJob::master)
             {
-                juce::AudioBuffer<float> segment (output.getArrayOfWritePointers(), 2, start, frames);
+                juce::AudioBuffer<float> segment (outputChannels, 2, start, frames);
                 masterBus->apply (segment, project);
             }
             else if (job.stage == RenderJob::mix)
             {
-                mixTracks (states, job.segment % 2, job.item, std::min (kMixBlockSize, frames - job.item), output, start);
+                mixTracks (states, job.segment % 2, job.item, std::min (kMixBlockSize, frames - job.item), outputChannels, start);
             }
             else
             {

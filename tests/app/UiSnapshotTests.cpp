@@ -112,3 +112,27 @@ TEST (UiSnapshot, SignInRequestsAreConfirmedAndTheirTokenNeverLogged)
     const auto log = launch.log();
     EXPECT_FALSE (log.contains ("SECRET-TOKEN")) << log;
 }
+
+TEST (UiSnapshot, WithoutAJackServerTheStartIsQuietAndTheLogHasOneJackLine)
+{
+    if (! TestSupport::hasDisplay())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    if (std::system ("jack_lsp >/dev/null 2>&1") == 0)
+        GTEST_SKIP() << "a JACK server is running here";
+
+    juce::StringPairArray settings;
+    settings.set ("alphaNoticeAccepted", "1");
+    Launch launch ("quiet-start", settings);
+    const auto shot = launch.root.getChildFile ("shot.png");
+    const auto terminal = launch.root.getChildFile ("terminal.txt");
+    {
+        TestSupport::BackgroundProcess app ({ TestSupport::appBinary().getFullPathName(), "--ui-shot=" + shot.getFullPathName() },
+                                            launch.environment, terminal);
+        ASSERT_TRUE (TestSupport::waitUntil ([&] { return launch.log().contains ("[Debug] UI snapshot saved: "); }, 30000))
+            << launch.log();
+    }
+
+    EXPECT_FALSE (terminal.loadFileAsString().containsIgnoreCase ("jack")) << terminal.loadFileAsString();
+    EXPECT_EQ (TestSupport::countOf (launch.log(), "[AudioEngine] JACK: "), 1) << launch.log();
+    EXPECT_TRUE (launch.log().contains ("Cannot connect to server")) << launch.log();
+}

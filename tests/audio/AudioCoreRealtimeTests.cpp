@@ -51,6 +51,9 @@ namespace
 
 TEST (AllocationGuard, CatchesAllocationsOnlyOnMarkedThreads)
 {
+    if (! AllocationGuard::isCounting())
+        GTEST_SKIP() << "a sanitizer build counts no allocations";
+
     EXPECT_NONFATAL_FAILURE ({
         AllocationGuard::ScopedAudioThread mark;
         juce::AudioBuffer<float> buffer (2, 4096);   // malloc inside the framework

@@ -2,6 +2,7 @@
 #include "audio/FakePlugins.h"
 #include "audio/SongBuilders.h"
 #include "support/AllocationGuard.h"
+#include "support/BenchSongs.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -143,4 +144,62 @@ TEST (AudioEngineRealtime, TheWholeCallbackNeverAllocates)
     running = false;
     audio.join();
     EXPECT_GE (blocks.load(), 3000);
+}
+
+// The benchmarks' song of sixteen tracks (fifteen of three-note chords in eighths and a drum groove,
+// every track's compressor and the master bus on) through the whole callback, while the message
+// thread seeks, pauses and edits notes.
+TEST (AudioEngineRealtime, TheSixteenTrackBenchmarkSongNeverAllocatesInTheWholeCallback)
+{
+    auto song = BenchSongs::sixteenTracks();
+    for (auto& track : song.tracks)
+        track.comp.enabled = true;
+
+    EngineRig rig;
+    rig.load (song);
+    rig.transport.setLoopPoints (song.loopStartTick, song.loopEndTick);
+    rig.transport.setLoopEnabled (true);
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::atomic<float> peak { 0.0f };
+    std::thread audio ([&]
+    {
+        constexpr int block = 512;
+        juce::AudioBuffer<float> outputs (2, block);
+
+        AllocationGuard::ScopedAudioThread mark;
+        while (running.load())
+        {
+            rig.engine.audioDeviceIOCallbackWithContext (nullptr, 0, outputs.getArrayOfWritePointers(), 2, block, {});
+            peak = std::max (peak.load(), outputs.getMagnitude (0, 0, block));
+            ++blocks;
+        }
+    });
+
+    juce::Random random (16);
+    rig.transport.play();
+    while (blocks.load() < 2000)
+    {
+        switch (random.nextInt (6))
+        {
+            case 0: rig.transport.seek (random.nextInt (song.loopEndTick)); break;
+            case 1: rig.transport.togglePlayPause(); break;
+            case 2:
+            {
+                auto& notes = song.tracks[(size_t) random.nextInt (BenchSongs::numTracks)].clips[0].notes;
+                notes.erase (notes.begin() + random.nextInt ((int) notes.size()));
+                notes.push_back (BenchSongs::makeNote (48 + random.nextInt (24), random.nextInt (song.loopEndTick), 220, 100));
+                rig.sync (song);
+                break;
+            }
+            default: rig.transport.play(); break;
+        }
+        std::this_thread::sleep_for (std::chrono::microseconds (300));
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_GE (blocks.load(), 2000);
+    EXPECT_GT (peak.load(), 0.01f);   // the song was heard, not skipped
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace
 {
     struct ReadBack
@@ -112,6 +114,84 @@ TEST (MidiExporter, WritesAConductorTrackAndOneTrackPerSongTrack)
     EXPECT_EQ (describe (*back.file.getTrack (2)),
                juce::StringArray ({ "0:cc7=127 ch10", "0:cc10=64 ch10", "0:cc11=127 ch10", "0:name Drums",
                                     "960:on 36 v100 ch10", "1080:off 36" }));
+}
+
+TEST (MidiExporter, TracksThatWouldShareAChannelWithDifferentSoundsGetChannelsOfTheirOwn)
+{
+    struct Source
+    {
+        int channel;
+        int program;
+        bool muted = false;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::vector<Source> tracks;
+        const char* exported;   // "channel/program" of each exported track; "-" for no program change
+    };
+
+    std::vector<Source> seventeen;
+    juce::StringArray seventeenExpected;
+    for (int t = 0; t < 17; ++t)
+    {
+        seventeen.push_back ({ 1, t });
+        const int channel = t < 9 ? t + 1 : t < 15 ? t + 2 : 1;
+        seventeenExpected.add (juce::String (channel) + "/" + juce::String (t));
+    }
+    const auto seventeenText = seventeenExpected.joinIntoString (" ");
+
+    const Case cases[] = {
+        { "four melodic tracks on channel 1 and the drums",
+          { { 1, 0 }, { 1, 24 }, { 1, 33 }, { 1, 48 }, { 10, -1 } }, "1/0 2/24 3/33 4/48 10/-" },
+        { "distinct channels stay as they are; drum tracks share channel 10",
+          { { 3, 5 }, { 16, 7 }, { 10, 25 }, { 1, 80 }, { 10, -1 } }, "3/5 16/7 10/- 1/80 10/-" },
+        { "a channel a later track names itself is not given away",
+          { { 2, 0 }, { 2, 40 }, { 1, 33 }, { 4, 1 } }, "2/0 3/40 1/33 4/1" },
+        { "tracks set up alike keep sharing",
+          { { 5, 12 }, { 5, 12 }, { 5, 13 } }, "5/12 5/12 1/13" },
+        { "a muted track leaves its channel to the next",
+          { { 1, 0, true }, { 1, 24 }, { 1, 33 } }, "1/24 2/33" },
+        { "seventeen melodic tracks share only past the fifteenth", seventeen, seventeenText.toRawUTF8() },
+    };
+
+    const auto out = TestSupport::freshFolder ("midi-channels").getChildFile ("channels.mid");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto song = SongBuilders::emptySong();
+        for (const auto& source : c.tracks)
+        {
+            auto track = SongBuilders::track ({ { 60, 0, 240 } });
+            track.instrument.midiChannel = source.channel;
+            track.instrument.gmProgram = source.program;
+            track.muted = source.muted;
+            song.tracks.push_back (track);
+        }
+        ASSERT_TRUE (MidiExporter::exportMidi (song, out, nullptr));
+
+        const auto back = readMidi (out);
+        ASSERT_TRUE (back.ok);
+        juce::StringArray exported;
+        for (int t = 1; t < back.file.getNumTracks(); ++t)
+        {
+            // Every channel event of a track, notes included, is on the one channel it was given.
+            std::set<int> channels;
+            juce::String program ("-");
+            for (const auto* holder : *back.file.getTrack (t))
+            {
+                const auto& m = holder->message;
+                if (m.getChannel() > 0)
+                    channels.insert (m.getChannel());
+                if (m.isProgramChange())
+                    program = juce::String (m.getProgramChangeNumber());
+            }
+            ASSERT_EQ (channels.size(), 1u) << "track " << t;
+            exported.add (juce::String (*channels.begin()) + "/" + program);
+        }
+        EXPECT_EQ (exported.joinIntoString (" "), c.exported);
+    }
 }
 
 TEST (MidiExporter, TempoTimeSignatureAndProgramRules)

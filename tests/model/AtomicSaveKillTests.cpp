@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <random>
 #include <sys/stat.h>
 #include <thread>
 
@@ -36,13 +38,38 @@ namespace
         struct stat info {};
         return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_ino : 0;
     }
+
+    // The whole number an environment variable holds, or `fallback` when it is unset or empty;
+    // false when it holds anything else.
+    bool numberFromEnvironment (const char* name, juce::int64 fallback, juce::int64& value)
+    {
+        const char* text = std::getenv (name);
+        if (text == nullptr || *text == 0)
+        {
+            value = fallback;
+            return true;
+        }
+        char* end = nullptr;
+        value = std::strtoll (text, &end, 10);
+        return *end == 0;
+    }
 }
 
 // Savers write two large songs in turn over their files and are killed with SIGKILL at random
 // moments; after every kill the file must hold one of the two complete texts and load.
+// BRINDLESTAVE_KILL_TEST_KILLS sets the number of kills (450 by default; the time allowed grows
+// with it) for long runs; BRINDLESTAVE_KILL_TEST_SEED replays the kill moments of a run that
+// printed that seed (each run takes a fresh one otherwise).
 TEST (AtomicSaveKill, AKilledSaverLeavesTheOldOrTheNewCompleteFile)
 {
     constexpr int kSavers = 3;   // killed side by side, for more kills in the time allowed
+    juce::int64 killsSetting = 0, seed = 0;
+    ASSERT_TRUE (numberFromEnvironment ("BRINDLESTAVE_KILL_TEST_KILLS", 450, killsSetting)) << "BRINDLESTAVE_KILL_TEST_KILLS is not a number";
+    ASSERT_TRUE (numberFromEnvironment ("BRINDLESTAVE_KILL_TEST_SEED", (juce::int64) std::random_device {}(), seed)) << "BRINDLESTAVE_KILL_TEST_SEED is not a number";
+    const auto wantedKills = (int) juce::jlimit<juce::int64> (1, 1000000, killsSetting);
+    std::cout << "kill test seed: " << seed << " (BRINDLESTAVE_KILL_TEST_SEED=" << seed << " replays it)" << std::endl;
+    RecordProperty ("seed", std::to_string (seed));
+
     const auto folder = TestSupport::freshFolder ("kill-test");
     const juce::String texts[] = { largeSongText (100.0f), largeSongText (140.0f) };
     ASSERT_GT (texts[0].length(), 1000000);
@@ -56,12 +83,12 @@ TEST (AtomicSaveKill, AKilledSaverLeavesTheOldOrTheNewCompleteFile)
         ASSERT_TRUE (ProjectManager::atomicWriteTextFile (targets.back(), texts[0]));
     }
 
-    juce::Random random (20240611);
-    const auto deadline = Clock::now() + std::chrono::seconds (50);
+    juce::Random random (seed);
+    const auto deadline = Clock::now() + std::chrono::seconds (std::max (50, wantedKills / 9));
     int kills = 0;
     int seen[2] = {};
 
-    while (kills < 450 && Clock::now() < deadline)
+    while (kills < wantedKills && Clock::now() < deadline)
     {
         std::vector<ino_t> before;
         std::vector<std::unique_ptr<TestSupport::BackgroundProcess>> savers;
@@ -91,7 +118,7 @@ TEST (AtomicSaveKill, AKilledSaverLeavesTheOldOrTheNewCompleteFile)
             ++kills;
             const auto text = target.loadFileAsString();
             const int which = text == texts[0] ? 0 : text == texts[1] ? 1 : -1;
-            ASSERT_GE (which, 0) << "after kill " << kills << " the file holds " << text.length() << " characters";
+            ASSERT_GE (which, 0) << "after kill " << kills << " (seed " << seed << ") the file holds " << text.length() << " characters";
             ++seen[which];
             if (kills % 60 == 0)
             {
@@ -107,7 +134,7 @@ TEST (AtomicSaveKill, AKilledSaverLeavesTheOldOrTheNewCompleteFile)
     RecordProperty ("kills", kills);
     std::cout << "kills: " << kills << " (first text " << seen[0] << ", second text " << seen[1]
               << "), temporary files left: " << leftovers << std::endl;
-    EXPECT_GE (kills, 100);
+    EXPECT_GE (kills, std::min (100, wantedKills));
     EXPECT_GT (seen[0], 0);
     EXPECT_GT (seen[1], 0);
     EXPECT_LE (leftovers, kills / 4);

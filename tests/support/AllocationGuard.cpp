@@ -97,6 +97,10 @@ namespace AllocationGuard
     std::size_t firstViolationSize() { return firstSize.load(); }
 }
 
+// A sanitizer brings its own allocator, which these replacements would bypass: there the guard
+// counts nothing, and the tests that use it run for the sanitizer's sake.
+#if ! BRINDLESTAVE_SANITIZER_BUILD
+
 // C++ allocation: JUCE's objects and the standard containers.
 void* operator new (std::size_t size)                                    { return newOrThrow (size); }
 void* operator new[] (std::size_t size)                                  { return newOrThrow (size); }
@@ -171,3 +175,5 @@ extern "C"
         release (memory);
     }
 }
+
+#endif

@@ -4,7 +4,8 @@
 
 /** The test binary replaces the global operator new and delete. While a thread is marked as
     running the audio callback, every allocation or release on it is counted as a violation, so a
-    test fails when real-time code allocates. The program itself is not affected. */
+    test fails when real-time code allocates. The program itself is not affected. In a sanitizer
+    build (which has its own allocator) nothing is replaced and nothing is counted. */
 namespace AllocationGuard
 {
     /** Marks the calling thread as "in audio callback" for the lifetime of the object and fails
@@ -21,6 +22,16 @@ namespace AllocationGuard
     private:
         long violationsAtStart;
     };
+
+    /** False in a sanitizer build, where nothing is counted. */
+    constexpr bool isCounting()
+    {
+       #if BRINDLESTAVE_SANITIZER_BUILD
+        return false;
+       #else
+        return true;
+       #endif
+    }
 
     /** Allocations and releases counted on marked threads since the process started. */
     long violationCount();

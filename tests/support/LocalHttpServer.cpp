@@ -362,7 +362,7 @@ namespace TestSupport
         if (! parseHead (buffer.substr (0, headEnd), request))
             return;
 
-        const auto contentLength = (size_t) juce::jmax<juce::int64> (0, request.header ("content-length").getLargeIntValue());
+        const auto contentLength = (size_t) std::max<juce::int64> (0, request.header ("content-length").getLargeIntValue());
         if (contentLength > 0 && request.header ("expect").equalsIgnoreCase ("100-continue"))
             sendAll (fd, "HTTP/1.1 100 Continue\r\n\r\n");
 

@@ -5,6 +5,7 @@
 #include "ai/apply/SuggestionApplierDetail.h"
 
 #include <set>
+#include <unordered_set>
 
 using namespace SuggestionApplierDetail;
 
@@ -89,28 +90,24 @@ namespace
         instrument.pluginProgramIndex = MusicInstrument::kPluginProgramIndexRange.clamp (fromTemplate.pluginProgramIndex);
     }
 
-    // The wanted name, or "<name> 2", "<name> 3", ...: the first that no track has (ignoring case).
-    // One pass over the names, so that adding many tracks of one name stays quadratic at worst.
+    // The wanted name, or "<name> 2", "<name> 3", ...: the first that no track has, names compared
+    // whole and ignoring case. The names in use go into a set once, so that adding many tracks of
+    // one name costs one pass over the tracks and one look-up per candidate. Only names that begin
+    // with the wanted name can equal a candidate.
     juce::String uniqueTrackName (const MusicProject& project, const juce::String& wanted)
     {
-        const auto prefix = wanted + " ";
-        auto wantedTaken = false;
-        std::set<int> takenNumbers;
+        std::unordered_set<juce::String> taken;
         for (const auto& track : project.tracks)
-        {
-            if (track.name.equalsIgnoreCase (wanted))
-                wantedTaken = true;
-            else if (track.name.startsWithIgnoreCase (prefix))
-                if (const auto suffix = track.name.substring (prefix.length()); suffix.containsOnly ("0123456789") && suffix.length() < 10)
-                    takenNumbers.insert (suffix.getIntValue());
-        }
-        if (! wantedTaken)
+            if (track.name.startsWithIgnoreCase (wanted))
+                taken.insert (track.name.toLowerCase());
+
+        const auto lowerWanted = wanted.toLowerCase();
+        if (taken.count (lowerWanted) == 0)
             return wanted;
 
-        int number = 2;
-        while (takenNumbers.count (number) != 0)
-            ++number;
-        return prefix + juce::String (number);
+        for (int number = 2;; ++number)
+            if (taken.count (lowerWanted + " " + juce::String (number)) == 0)
+                return wanted + " " + juce::String (number);
     }
 }
 

@@ -99,6 +99,51 @@ TEST (SuggestionApplierTrackActions, AddTrackBuildsTheInstrumentFromTheDetails)
     EXPECT_EQ (project.tracks.back().pan, -1.0f);
 }
 
+TEST (SuggestionApplierTrackActions, AddedTrackNamesAreComparedWholeIgnoringCase)
+{
+    struct Case
+    {
+        std::vector<const char*> names;   // of the tracks already there
+        const char* wanted;
+        const char* added;
+    };
+
+    const Case cases[] = {
+        { { "Guitar", "Guitar 02" }, "Guitar", "Guitar 2" },
+        { { "Guitar", "Guitar 2" }, "Guitar", "Guitar 3" },
+        { { "GUITAR", "guitar 2" }, "Guitar", "Guitar 3" },
+        { { "Synth 2" }, "Synth 2", "Synth 2 2" },
+        { { "Guitar 2", "Guitar 3" }, "Guitar", "Guitar" },
+        { { "Guitar", "Guitar 3", "Guitar 2x", "Guitar  2" }, "Guitar", "Guitar 2" },
+        { { "Bass", "Bass 2", "Bass 3", "bass 4", "Bass 6" }, "bass", "bass 5" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.wanted);
+        std::vector<MusicTrack> tracks;
+        for (const auto* name : c.names)
+            tracks.push_back (track (name, name, "melody"));
+        auto project = song (tracks);
+
+        const auto details = juce::String (R"({"name": ")") + c.wanted + R"("})";
+        apply (project, { action ("ADD_TRACK", details.toRawUTF8()) }, false);
+        ASSERT_EQ (project.tracks.size(), c.names.size() + 1);
+        EXPECT_EQ (project.tracks.back().name, c.added);
+    }
+
+    // Hundreds of tracks of one name count on without a gap or a repeat.
+    auto project = song ({});
+    std::vector<AISuggestion> actions (300, action ("ADD_TRACK", R"({"name": "Piano"})"));
+    apply (project, actions, false);
+    juce::StringArray names, expected { "Piano" };
+    for (const auto& t : project.tracks)
+        names.add (t.name);
+    for (int number = 2; number <= 300; ++number)
+        expected.add ("Piano " + juce::String (number));
+    EXPECT_EQ (names, expected);
+}
+
 TEST (SuggestionApplierTrackActions, UpdateTrackChangesTheSoundAndRenamesPlaceholders)
 {
     struct Case

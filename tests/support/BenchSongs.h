@@ -2,7 +2,7 @@
 
 #include "model/MusicProject.h"
 
-// Songs the audio benchmarks play.
+// Songs the audio benchmarks play; the real-time tests play them too.
 namespace BenchSongs
 {
     constexpr int numTracks = 16;
