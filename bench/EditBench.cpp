@@ -1,7 +1,7 @@
 // One edit of a large song, end to end as the main component makes it: an undo snapshot, the song
 // published to the audio thread (the engine and the sequencer) and the strips brought up to date.
 // Goals: at most 50 ms with 100,000 notes, at most 5 ms with 5,000.
-#include "BenchSongs.h"
+#include "support/BenchSongs.h"
 #include "audio/AudioEngine.h"
 #include "audio/FakeAudioDevice.h"
 #include "audio/MidiSequencer.h"

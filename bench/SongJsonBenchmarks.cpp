@@ -1,6 +1,6 @@
 // Saving and loading a large song beside the framework's raw JSON steps on the same text.
 // The goal: toJson and fromJson each within 1.5 times the raw JSON::toString / JSON::parse.
-#include "BenchSongs.h"
+#include "support/BenchSongs.h"
 #include "model/MusicProject.h"
 
 #include <benchmark/benchmark.h>
