@@ -16,7 +16,8 @@ class TickTime;
 class TransportState;
 
 /** Turns the notes of the song's MIDI clips into MIDI for one audio block at a time: one buffer
-    per track, with sample offsets inside the block.
+    per track, with sample offsets inside the block. Each note edge falls on the frame the export
+    gives it (see TrackNotes): the block starts on the frame of the playhead's exact position.
 
     The message thread publishes the song (and the audible tracks) without ever making the audio
     thread wait; publication also reserves every buffer the audio thread will need, so generating
@@ -49,10 +50,11 @@ public:
     MidiSequencer();
     ~MidiSequencer();
 
-    /** Set by the owner before audio runs; null counts as a stopped transport. */
+    /** Set by the engine when it connects the sequencer; null counts as a stopped transport. */
     void setTransport (TransportState* transportToUse) noexcept { transport.store (transportToUse); }
 
-    /** Message thread: publishes a copy of the song for the following blocks. */
+    /** Message thread: the song for the following blocks (the engine hands on the copy it
+        publishes, held to the song's ranges). */
     void updateProjectSnapshot (const MusicProject& project);
 
     /** Message thread: only these tracks produce events from now on (an empty list: none). */
@@ -65,7 +67,6 @@ public:
     /** Appends the track's bank, program, volume, pan and expression set-up at offset 0 (nothing for
         plug-in instruments, no program change on channel 10). */
     static void addTrackSetupEvents (const MusicTrack& track, juce::MidiBuffer& buffer);
-
 
 private:
     struct SoundingNote
