@@ -15,8 +15,7 @@ static void BM_AddTracksOfOneName (benchmark::State& state)
         MusicProject song;
         song.tracks.clear();
         song.tabs.clear();
-        SuggestionApplier applier;
-        applier.reuseTracksByRole = false;
+        SuggestionApplier applier ({}, false);
         applier.apply (song, actions);
         if (song.tracks.size() != count || song.tracks.back().name != "Piano " + juce::String ((int) count))
             state.SkipWithError ("the tracks were not added under their numbered names");

@@ -1,4 +1,4 @@
-#include "ai/AISuggestionEngine.h"
+#include "ai/parsing/ReplyParsers.h"
 #include "ai/parsing/ReplyParsing.h"
 
 #include <cmath>
@@ -522,7 +522,7 @@ namespace
     }
 }
 
-std::vector<AISuggestion> AISuggestionEngine::parseCompactPitchFormat (const juce::String& text, int projectPpq)
+std::vector<AISuggestion> ReplyParsers::parseCompactPitchFormat (const juce::String& text, int projectPpq)
 {
     CompactScore score;
 

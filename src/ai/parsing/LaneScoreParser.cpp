@@ -1,4 +1,4 @@
-#include "ai/AISuggestionEngine.h"
+#include "ai/parsing/ReplyParsers.h"
 #include "ai/parsing/ReplyParsing.h"
 
 #include <algorithm>
@@ -541,7 +541,7 @@ namespace
     }
 }
 
-std::vector<AISuggestion> AISuggestionEngine::parseLaneScoreFormat (const juce::String& text, int projectPpq)
+std::vector<AISuggestion> ReplyParsers::parseLaneScoreFormat (const juce::String& text, int projectPpq)
 {
     LaneScore score;
 
