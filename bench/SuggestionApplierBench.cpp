@@ -16,8 +16,7 @@ static void BM_AddTracksOfOneName (benchmark::State& state)
         MusicProject song;
         song.tracks.clear();
         song.tabs.clear();
-        SuggestionApplier applier;
-        applier.reuseTracksByRole = false;
+        SuggestionApplier applier ({}, false);
         applier.apply (song, actions);
         if (song.tracks.size() != count || song.tracks.back().name != "Piano " + juce::String ((int) count))
             state.SkipWithError ("the tracks were not added under their numbered names");
@@ -51,7 +50,7 @@ static void BM_ApplyRepeatedPhrase (benchmark::State& state)
         state.PauseTiming();
         auto song = defaultSong;
         state.ResumeTiming();
-        SuggestionApplier applier;
+        SuggestionApplier applier ({}, true);
         benchmark::DoNotOptimize (applier.apply (song, suggestions));
     }
     state.counters["actions"] = (double) suggestions.size();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/AIResults.h"
+#include "ai/parsing/ReplyParsers.h"
 #include "ai/transport/StreamingHttpClient.h"
 #include "model/MusicProject.h"
 #include "model/RecentInstrumentsManager.h"
@@ -12,21 +13,12 @@ class InstrumentTemplateManager;
 class VstCollectionManager;
 
 /** The assistant's engine: prompts, transports, reply parsing and the offline composer.
-    One engine serves one request on one worker thread. Its implementation is spread over several
-    files by concern (AISuggestionEngineParsing.cpp, LaneScoreParser.cpp, ...). */
+    One engine serves one request on one worker thread. Its implementation is spread over the
+    sub-folders of ai/ by concern (prompts, transport, parsing, compose). */
 class AISuggestionEngine
 {
 public:
-    /** The reply format asked of the model. Values outside the list are possible (stored settings)
-        and are handled like `json` by the parser. */
-    enum class SuggestionFormat : int
-    {
-        json = 0,
-        markdownKv = 1,
-        markdownBlueprint = 2,
-        laneScore = 3,
-        compactPitch = 4
-    };
+    using SuggestionFormat = ::SuggestionFormat;
 
     /** The optional callbacks of one request; an unset member is never called. */
     struct StreamCallbacks
@@ -53,35 +45,43 @@ public:
         juce::MemoryBlock data;
     };
 
-    /** Every member at its default, then the role presets of the data folder's template file. */
+    /** Time limits of one request. */
+    struct TransportLimits
+    {
+        int httpConnectTimeoutMs = 120000;
+        int httpIdleTimeoutMs = 600000;     // longest silence of a chat service once connected
+        int localAgentTimeoutMs = 240000;   // Claude Code, Cursor Agent, and the Codex client's own limit
+        int codexTimeoutMs = 260000;        // the whole Codex route
+    };
+
+    /** What one request is set up with. The caller fills it and hands it to the constructor;
+        entry points never change it. */
+    struct Settings
+    {
+        juce::String serverBaseUrl;                                   // non-empty: the vendor service route
+        juce::String userInstructions;                                // appended to every system prompt
+        std::vector<RecentInstrumentEntry> recentInstruments;         // newest first, offered for reuse
+        juce::String reasoningEffort;
+        juce::StringArray installedVstInstruments;                    // offered to the model by name
+        bool offlineFallbackEnabled = false;
+        bool editLock = false;                                        // the user locked the request to editing in place
+        const InstrumentTemplateManager* templateManager = nullptr;   // not owned; outlives the engine; may be null
+        const VstCollectionManager* trackPresetManager = nullptr;     // not owned; outlives the engine; may be null
+        juce::StringPairArray rolePresetMap { true };                 // role or type -> preset, keys ignore case
+        std::vector<ChatTurn> conversationHistory;
+        std::vector<PromptAttachment> attachments;
+        TransportLimits transportLimits;
+    };
+
+    /** The settings, the vendor service address without trailing slashes; without role presets
+        given, those of the data folder's template file. */
+    explicit AISuggestionEngine (Settings settings);
     AISuggestionEngine();
 
-    /** The name of a format in log lines: the names of values 1 to 4, "unknown" for any other. */
-    static juce::String formatLogName (SuggestionFormat format);
+    const Settings& getSettings() const noexcept { return settings; }
 
-    //==============================================================================================
-    // Set-up: the caller assigns these before it calls an entry point; entry points never change them.
-
-    juce::String serverBaseUrl;                                   // non-empty: the vendor service route
-    juce::String userInstructions;                                // appended to every system prompt
-    std::vector<RecentInstrumentEntry> recentInstruments;         // newest first, offered for reuse
-    juce::String reasoningEffort;
-    juce::StringArray installedVstInstruments;                    // offered to the model by name
-    bool offlineFallbackEnabled = false;
-    bool editLock = false;                                        // the user locked the request to editing in place
-    const InstrumentTemplateManager* templateManager = nullptr;   // not owned; may be null
-    const VstCollectionManager* trackPresetManager = nullptr;     // not owned; may be null
-    juce::StringPairArray rolePresetMap { true };                 // role or type -> preset, keys ignore case
-    std::vector<ChatTurn> conversationHistory;
-    std::vector<PromptAttachment> attachments;
-
-    /** Stores the vendor service address without trailing slashes. */
-    void setServerBaseUrl (const juce::String& url);
-
-    /** The libraries whose prompt sections the system prompts include; the caller keeps them
-        alive for the engine's lifetime. */
-    void setTemplateManager (const InstrumentTemplateManager* manager);
-    void setTrackPresetManager (const VstCollectionManager* manager);
+    /** The name of a format in log lines (see ReplyParsers::formatLogName). */
+    static juce::String formatLogName (SuggestionFormat format) { return ReplyParsers::formatLogName (format); }
 
     /** Fills rolePresetMap from "instrument-templates.json" in the data folder. */
     bool loadInstrumentTemplatesFromAppData();
@@ -208,15 +208,6 @@ public:
     // texts (the vendor's rate-limit text in the interface language) in the result record, never
     // as exceptions. Callbacks run on the calling thread.
 
-    /** Time limits of one request. */
-    struct TransportLimits
-    {
-        int httpConnectTimeoutMs = 120000;
-        int httpIdleTimeoutMs = 600000;     // longest silence of a chat service once connected
-        int localAgentTimeoutMs = 240000;   // Claude Code, Cursor Agent, and the Codex client's own limit
-        int codexTimeoutMs = 260000;        // the whole Codex route
-    };
-    TransportLimits transportLimits;
 
     /** The compose request: builds the prompts, sends them (once more when the reply parses to
         nothing) and parses the reply into edit actions; falls back to the offline composer when
@@ -287,29 +278,27 @@ public:
                                                        StreamCallbacks callbacks, const juce::String& requestKind) const;
 
     //==============================================================================================
-    // Reply parsing. Pure functions of their arguments: safe on any thread, never throw, and bounded
-    // in time and output whatever the reply holds.
+    // Reply parsing (see ReplyParsers).
 
-    /** Turns a reply into edit actions: tries the parsers in the order the requested format sets and
-        returns the first non-empty list. `projectPpq` is the ticks per quarter of the song. */
-    static std::vector<AISuggestion> parseAssistantContent (const juce::String& content,
-                                                            SuggestionFormat format,
-                                                            int projectPpq);
-
-    /** "TESK_LANES" lane scores: tracks, phrases with four value lanes, placements on bars. */
-    static std::vector<AISuggestion> parseLaneScoreFormat (const juce::String& text, int projectPpq);
-
-    /** Compact pitch lines: META, TR, PH/N/END, USE and REP in absolute ticks. */
-    static std::vector<AISuggestion> parseCompactPitchFormat (const juce::String& text, int projectPpq);
-
-    /** "TESK_SUGGESTIONS" Markdown: key-and-value blocks, notes tables and one-line commands. */
-    static std::vector<AISuggestion> parseMarkdownSuggestions (const juce::String& text);
-
-    /** A JSON document with a "suggestions" array, or the array itself. */
-    static std::vector<AISuggestion> parseJsonSuggestions (const juce::String& text);
+    static std::vector<AISuggestion> parseAssistantContent (const juce::String& content, SuggestionFormat format, int projectPpq)
+    {
+        return ReplyParsers::parseAssistantContent (content, format, projectPpq);
+    }
+    static std::vector<AISuggestion> parseLaneScoreFormat (const juce::String& text, int projectPpq)
+    {
+        return ReplyParsers::parseLaneScoreFormat (text, projectPpq);
+    }
+    static std::vector<AISuggestion> parseCompactPitchFormat (const juce::String& text, int projectPpq)
+    {
+        return ReplyParsers::parseCompactPitchFormat (text, projectPpq);
+    }
+    static std::vector<AISuggestion> parseMarkdownSuggestions (const juce::String& text)  { return ReplyParsers::parseMarkdownSuggestions (text); }
+    static std::vector<AISuggestion> parseJsonSuggestions (const juce::String& text)      { return ReplyParsers::parseJsonSuggestions (text); }
 
 private:
     struct LocalCliRoute;
+
+    Settings settings;
 
     AITextResult requestLocalCliCompletion (const LocalCliRoute& route, const juce::String& modelOverride,
                                             const juce::String& systemPrompt, const juce::String& userPrompt,

@@ -3,27 +3,18 @@
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/SafeJson.h"
 
+AISuggestionEngine::AISuggestionEngine (Settings initialSettings)
+    : settings (std::move (initialSettings))
+{
+    while (settings.serverBaseUrl.endsWithChar ('/'))
+        settings.serverBaseUrl = settings.serverBaseUrl.dropLastCharacters (1);
+    if (settings.rolePresetMap.size() == 0)
+        loadInstrumentTemplatesFromAppData();
+}
+
 AISuggestionEngine::AISuggestionEngine()
+    : AISuggestionEngine (Settings {})
 {
-    loadInstrumentTemplatesFromAppData();
-}
-
-void AISuggestionEngine::setServerBaseUrl (const juce::String& url)
-{
-    auto trimmed = url;
-    while (trimmed.endsWithChar ('/'))
-        trimmed = trimmed.dropLastCharacters (1);
-    serverBaseUrl = trimmed;
-}
-
-void AISuggestionEngine::setTemplateManager (const InstrumentTemplateManager* manager)
-{
-    templateManager = manager;
-}
-
-void AISuggestionEngine::setTrackPresetManager (const VstCollectionManager* manager)
-{
-    trackPresetManager = manager;
 }
 
 bool AISuggestionEngine::loadInstrumentTemplatesFromAppData()
@@ -43,9 +34,9 @@ bool AISuggestionEngine::loadInstrumentTemplates (const juce::File& file)
 
     // Only text values are presets. The template library's own file shares this name, and its
     // "version" number and "templates" array must not reach the prompt as presets.
-    rolePresetMap.clear();
+    settings.rolePresetMap.clear();
     for (const auto& property : object->getProperties())
         if (property.value.isString() && property.value.toString().isNotEmpty())
-            rolePresetMap.set (property.name.toString(), property.value.toString());
-    return rolePresetMap.size() > 0;
+            settings.rolePresetMap.set (property.name.toString(), property.value.toString());
+    return settings.rolePresetMap.size() > 0;
 }

@@ -57,8 +57,7 @@ namespace ApplierTestSupport
 
     inline SuggestionApplier::ApplyResult apply (MusicProject& project, const std::vector<AISuggestion>& actions, bool reuse = true)
     {
-        SuggestionApplier applier;
-        applier.reuseTracksByRole = reuse;
+        SuggestionApplier applier ({}, reuse);
         return applier.apply (project, actions);
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/AISuggestionEngine.h"
+#include "ai/EngineSettings.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
 
@@ -97,8 +98,11 @@ namespace TransportTestSupport
         explicit OpenRouterAt (const TestSupport::LocalHttpServer& server)
             : variable ("BRINDLESTAVE_OPENROUTER_URL", server.baseUrl() + "/")
         {
-            engine.transportLimits.httpConnectTimeoutMs = 5000;
-            engine.transportLimits.httpIdleTimeoutMs = 10000;
+            engine = reconfigured (engine, [] (auto& s)
+            {
+                s.transportLimits.httpConnectTimeoutMs = 5000;
+                s.transportLimits.httpIdleTimeoutMs = 10000;
+            });
         }
 
         TestSupport::ScopedEnvironmentVariable variable;

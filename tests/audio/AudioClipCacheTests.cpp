@@ -1,6 +1,6 @@
 #include "audio/AudioClipCache.h"
 #include "audio/EngineTestRig.h"
-#include "audio/SongBuilders.h"
+#include "support/SongBuilders.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

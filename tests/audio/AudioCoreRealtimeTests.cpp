@@ -2,7 +2,7 @@
 #include "audio/MasterBusProcessor.h"
 #include "audio/MidiSequencer.h"
 #include "audio/RealtimeSnapshot.h"
-#include "audio/SongBuilders.h"
+#include "support/SongBuilders.h"
 #include "audio/TransportState.h"
 #include "support/AllocationGuard.h"
 

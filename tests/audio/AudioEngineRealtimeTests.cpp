@@ -1,6 +1,6 @@
 #include "audio/EngineTestRig.h"
 #include "audio/FakePlugins.h"
-#include "audio/SongBuilders.h"
+#include "support/SongBuilders.h"
 #include "support/AllocationGuard.h"
 #include "support/BenchSongs.h"
 #include "support/TestSupport.h"

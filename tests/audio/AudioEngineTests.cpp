@@ -1,7 +1,7 @@
 #include "audio/AudioTestHelpers.h"
 #include "audio/EngineTestRig.h"
 #include "audio/FakePlugins.h"
-#include "audio/SongBuilders.h"
+#include "support/SongBuilders.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

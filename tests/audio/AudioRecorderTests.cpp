@@ -1,5 +1,5 @@
 #include "audio/AudioRecorder.h"
-#include "audio/SongBuilders.h"
+#include "support/SongBuilders.h"
 #include "support/AllocationGuard.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "audio/EngineTestRig.h"
 
-#include "audio/SongBuilders.h"
+#include "support/SongBuilders.h"
 
 void FakeLiveMidi::play (const juce::MidiMessage& message)
 {

@@ -1,6 +1,6 @@
 #include "audio/AudioTestHelpers.h"
 #include "audio/MasterBusProcessor.h"
-#include "audio/SongBuilders.h"
+#include "support/SongBuilders.h"
 
 #include <gtest/gtest.h>
 

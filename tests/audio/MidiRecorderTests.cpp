@@ -1,5 +1,5 @@
 #include "audio/MidiRecorder.h"
-#include "audio/SongBuilders.h"
+#include "support/SongBuilders.h"
 
 #include <gtest/gtest.h>
 

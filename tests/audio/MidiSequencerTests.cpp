@@ -1,5 +1,5 @@
 #include "audio/MidiSequencer.h"
-#include "audio/SongBuilders.h"
+#include "support/SongBuilders.h"
 #include "audio/TransportState.h"
 #include "model/TickTime.h"
 

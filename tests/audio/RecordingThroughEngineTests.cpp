@@ -2,7 +2,7 @@
 #include "audio/AudioTestHelpers.h"
 #include "audio/EngineTestRig.h"
 #include "audio/MidiEngine.h"
-#include "audio/SongBuilders.h"
+#include "support/SongBuilders.h"
 #include "support/AllocationGuard.h"
 #include "support/TestSupport.h"
 

@@ -4,7 +4,7 @@
 #include "model/MusicProject.h"
 #include "model/TickMath.h"
 
-#include "audio/SongBuilders.h"
+#include "support/SongBuilders.h"
 #include "export/ExportTestSupport.h"
 #include "support/ScopedLanguage.h"
 #include "support/TestSupport.h"

@@ -2,7 +2,7 @@
 #include "model/MusicProject.h"
 
 #include "audio/AudioTestHelpers.h"
-#include "audio/SongBuilders.h"
+#include "support/SongBuilders.h"
 #include "export/ExportTestSupport.h"
 #include "support/ScopedLanguage.h"
 #include "support/TestSupport.h"

@@ -4,7 +4,7 @@
 
 #include "audio/AudioTestHelpers.h"
 #include "audio/PluginTestSupport.h"
-#include "audio/SongBuilders.h"
+#include "support/SongBuilders.h"
 #include "export/ExportTestSupport.h"
 #include "support/ScopedLanguage.h"
 

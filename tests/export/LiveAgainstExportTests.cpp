@@ -5,7 +5,7 @@
 #include "audio/AudioTestHelpers.h"
 #include "audio/EngineTestRig.h"
 #include "audio/PluginTestSupport.h"
-#include "audio/SongBuilders.h"
+#include "support/SongBuilders.h"
 
 #include <functional>
 

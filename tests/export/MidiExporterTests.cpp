@@ -1,7 +1,7 @@
 #include "export/MidiExporter.h"
 #include "model/MusicProject.h"
 
-#include "audio/SongBuilders.h"
+#include "support/SongBuilders.h"
 #include "support/ScopedLanguage.h"
 #include "support/TestSupport.h"
 

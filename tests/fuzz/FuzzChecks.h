@@ -2,7 +2,8 @@
 // song's ranges or beyond a reply cap aborts, and the log stays quiet.
 #pragma once
 
-#include "ai/AISuggestionEngine.h"
+#include "ai/parsing/ReplyParsers.h"
+#include "model/MusicProject.h"
 #include "ai/parsing/ReplyParsing.h"
 #include "app/foundation/SafeJson.h"
 
@@ -10,9 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+// The entry points libFuzzer calls; each target defines both.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 namespace FuzzChecks
 {
-    using Format = AISuggestionEngine::SuggestionFormat;
+    using Format = SuggestionFormat;
 
     struct SilentLogger : juce::Logger
     {

@@ -18,15 +18,14 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     static const int kProjectPpqs[] = { 480, 960, 96 };
-    const auto suggestions = AISuggestionEngine::parseAssistantContent (textOf (data, size), Format::laneScore,
+    const auto suggestions = ReplyParsers::parseAssistantContent (textOf (data, size), Format::laneScore,
                                                                         kProjectPpqs[size % 3]);
     if (suggestions.empty())
         return 0;
 
     static const MusicProject defaultSong;
     auto song = defaultSong;
-    SuggestionApplier applier;
-    applier.reuseTracksByRole = size % 2 == 0;
+    SuggestionApplier applier ({}, size % 2 == 0);
     const auto result = applier.apply (song, suggestions);
     if (result.applied + result.skipped != (int) suggestions.size())
         fail ("applied and skipped do not add up to the actions");

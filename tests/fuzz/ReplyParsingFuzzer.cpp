@@ -19,13 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     static const int kProjectPpqs[] = { 480, 960, 96, 0, 100000 };
     const auto ppq = kProjectPpqs[size % 5];
 
-    checkScoreActions (AISuggestionEngine::parseLaneScoreFormat (reply, ppq));
-    checkScoreActions (AISuggestionEngine::parseCompactPitchFormat (reply, ppq));
-    checkActionCount (AISuggestionEngine::parseMarkdownSuggestions (reply));
-    checkActionCount (AISuggestionEngine::parseJsonSuggestions (reply));
+    checkScoreActions (ReplyParsers::parseLaneScoreFormat (reply, ppq));
+    checkScoreActions (ReplyParsers::parseCompactPitchFormat (reply, ppq));
+    checkActionCount (ReplyParsers::parseMarkdownSuggestions (reply));
+    checkActionCount (ReplyParsers::parseJsonSuggestions (reply));
 
     for (int format = -1; format <= 5; ++format)
-        checkActionCount (AISuggestionEngine::parseAssistantContent (reply, static_cast<Format> (format), ppq));
+        checkActionCount (ReplyParsers::parseAssistantContent (reply, static_cast<Format> (format), ppq));
 
     return 0;
 }

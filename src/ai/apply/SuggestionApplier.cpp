@@ -11,18 +11,21 @@ namespace
 {
     // What follows an action: which of the current track and clip it sets for the next actions.
     enum class After { none, newTrack, clearCurrent, trackAndClip, newClip };
+}
 
+struct SuggestionApplier::ActionRow
+{
     using Handler = void (SuggestionApplier::*) (MusicProject&, const AISuggestion&);
 
-    struct ActionRow
-    {
-        const char* name;
-        Handler handler;          // null for ADD_TRACK, CLEAR_TRACK and the actions that change nothing
-        bool trackCarried;        // an empty trackId takes the current track, model names are mapped
-        bool clipCarried;
-        After after;
-    };
+    const char* name;
+    Handler handler;          // null for ADD_TRACK, CLEAR_TRACK and the actions that change nothing
+    bool trackCarried;        // an empty trackId takes the current track, model names are mapped
+    bool clipCarried;
+    After after;
+};
 
+namespace
+{
     // The state of one apply() call.
     struct ApplyState
     {
@@ -119,13 +122,23 @@ namespace
     }
 }
 
-SuggestionApplier::ApplyResult SuggestionApplier::apply (MusicProject& project, const std::vector<AISuggestion>& suggestions)
+SuggestionApplier::SuggestionApplier (Libraries librariesToUse, bool reuseByRole)
+    : libraries (std::move (librariesToUse)), reuseTracksByRole (reuseByRole)
+{
+}
+
+SuggestionApplier::SuggestionApplier()
+    : SuggestionApplier (Libraries {}, true)
+{
+}
+
+const std::vector<SuggestionApplier::ActionRow>& SuggestionApplier::actionRows()
 {
     using S = SuggestionApplier;
 
     // The action table, in the order names are tested. Names are compared exactly: the parsers
     // deliver upper-case names, and a lower-case name is an unknown action.
-    static const ActionRow kRows[] = {
+    static const std::vector<ActionRow> kRows = {
         { "SET_TEMPO", &S::applySetTempo, false, false, After::none },
         { "SET_TIME_SIGNATURE", &S::applySetTimeSignature, false, false, After::none },
         { "ADD_TRACK", nullptr, false, false, After::newTrack },
@@ -169,6 +182,19 @@ SuggestionApplier::ApplyResult SuggestionApplier::apply (MusicProject& project, 
         { "SWITCH_TAB", nullptr, false, false, After::none },
     };
 
+    return kRows;
+}
+
+juce::StringArray SuggestionApplier::actionNames()
+{
+    juce::StringArray names;
+    for (const auto& row : actionRows())
+        names.add (row.name);
+    return names;
+}
+
+SuggestionApplier::ApplyResult SuggestionApplier::apply (MusicProject& project, const std::vector<AISuggestion>& suggestions)
+{
     ApplyState state;
     Placements known;
     placements = &known;
@@ -176,9 +202,9 @@ SuggestionApplier::ApplyResult SuggestionApplier::apply (MusicProject& project, 
     // True when the action counts as applied.
     const auto applyOne = [&] (const AISuggestion& original)
     {
-        const auto* row = std::find_if (std::begin (kRows), std::end (kRows),
-                                        [&original] (const ActionRow& r) { return original.action == r.name; });
-        if (row == std::end (kRows))
+        const auto& rows = actionRows();
+        const auto row = std::find_if (rows.begin(), rows.end(), [&original] (const ActionRow& r) { return original.action == r.name; });
+        if (row == rows.end())
             return false;
 
         // An action without a track or clip of its own works on the current one; the model's own
@@ -201,7 +227,7 @@ SuggestionApplier::ApplyResult SuggestionApplier::apply (MusicProject& project, 
                 suggestion.clipId = mapped->second;
         }
 
-        const auto addsToClips = row->handler == &S::applyAddClip || row->handler == &S::applyAddNotes;
+        const auto addsToClips = row->handler == &SuggestionApplier::applyAddClip || row->handler == &SuggestionApplier::applyAddNotes;
         if (addsToClips && resolveTrackWithMapping (project, suggestion, state.trackIdMap) == nullptr)
             return false;
         if (! addsToClips)

@@ -24,18 +24,26 @@ public:
         int skipped = 0;   // unknown actions, failed preconditions and actions that threw
     };
 
-    /** Templates that ADD_TRACK and UPDATE_TRACK may name; not owned, may be null. */
-    const InstrumentTemplateManager* templateManager = nullptr;
-    /** Collections whose entries ADD_TRACK may name; not owned, only read, may be null. */
-    VstCollectionManager* trackPresetManager = nullptr;
-    /** The user's recent instruments, newest first: ADD_TRACK takes a plug-in from here by preset. */
-    std::vector<RecentInstrumentEntry> recentInstruments;
-    /** When true, an ADD_TRACK may take an existing track of the same role that has clips (one not
-        added by this call) instead of adding a track. */
-    bool reuseTracksByRole = true;
+    /** The user's libraries that actions may name; the managers are not owned, only read, and
+        outlive the applier. */
+    struct Libraries
+    {
+        /** Templates that ADD_TRACK and UPDATE_TRACK may name; may be null. */
+        const InstrumentTemplateManager* templateManager = nullptr;
+        /** Collections whose entries ADD_TRACK may name; may be null. */
+        const VstCollectionManager* trackPresetManager = nullptr;
+        /** The user's recent instruments, newest first: ADD_TRACK takes a plug-in from here by preset. */
+        std::vector<RecentInstrumentEntry> recentInstruments;
+    };
 
-    void setTemplateManager (const InstrumentTemplateManager* manager)   { templateManager = manager; }
-    void setTrackPresetManager (VstCollectionManager* manager)          { trackPresetManager = manager; }
+    /** With reuseTracksByRole, an ADD_TRACK may take an existing track of the same role that has
+        clips (one not added by this call) instead of adding a track. */
+    SuggestionApplier (Libraries libraries, bool reuseTracksByRole);
+    /** No libraries; tracks are reused by role. */
+    SuggestionApplier();
+
+    /** The names of every action the applier knows, upper case (the aliases included). */
+    static juce::StringArray actionNames();
 
     /** Works through the actions in order and changes the song in place. Never throws. */
     ApplyResult apply (MusicProject& project, const std::vector<AISuggestion>& suggestions);
@@ -45,6 +53,11 @@ public:
     struct Placements;
 
 private:
+    struct ActionRow;
+    static const std::vector<ActionRow>& actionRows();
+
+    const Libraries libraries;
+    const bool reuseTracksByRole;
     Placements* placements = nullptr;   // during apply() only
 
     // Song, track, clip and note actions (SuggestionApplierTrackActions.cpp). Each receives the

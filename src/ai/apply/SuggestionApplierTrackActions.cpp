@@ -205,9 +205,9 @@ void SuggestionApplier::applyAddTrack (MusicProject& project, const AISuggestion
 bool SuggestionApplier::takeInstrumentFromLibraries (const juce::var& details, MusicInstrument& instrument) const
 {
     // A collection entry, by id or by its label: the whole saved instrument, plug-in state included.
-    if (const auto entryRef = getStringProp (details, "collectionEntryId"); entryRef.isNotEmpty() && trackPresetManager != nullptr)
+    if (const auto entryRef = getStringProp (details, "collectionEntryId"); entryRef.isNotEmpty() && libraries.trackPresetManager != nullptr)
     {
-        for (const auto& collection : trackPresetManager->collections)
+        for (const auto& collection : libraries.trackPresetManager->collections)
         {
             for (const auto& entry : collection.entries)
             {
@@ -221,9 +221,9 @@ bool SuggestionApplier::takeInstrumentFromLibraries (const juce::var& details, M
     }
 
     // A template: its sound; the track keeps its channel, programs and state.
-    if (const auto name = getStringProp (details, "templateName"); name.isNotEmpty() && templateManager != nullptr)
+    if (const auto name = getStringProp (details, "templateName"); name.isNotEmpty() && libraries.templateManager != nullptr)
     {
-        if (const auto* found = templateManager->findByName (name))
+        if (const auto* found = libraries.templateManager->findByName (name))
         {
             takeTemplateSound (*found, instrument);
             return true;
@@ -233,7 +233,7 @@ bool SuggestionApplier::takeInstrumentFromLibraries (const juce::var& details, M
     // A plug-in the user used recently under that preset name.
     if (const auto preset = getStringProp (details, "instrumentPreset"); preset.isNotEmpty())
     {
-        for (const auto& recent : recentInstruments)
+        for (const auto& recent : libraries.recentInstruments)
         {
             if (recent.instrument.pluginId.isNotEmpty() && recent.instrument.preset.trim().equalsIgnoreCase (preset))
             {
@@ -288,9 +288,9 @@ void SuggestionApplier::applyUpdateTrack (MusicProject& project, const AISuggest
         if (getBool (details, "useBuiltinSynth"))
             useBuiltinSynth (instrument);
 
-        if (const auto name = getStringProp (details, "templateName"); name.isNotEmpty() && templateManager != nullptr)
+        if (const auto name = getStringProp (details, "templateName"); name.isNotEmpty() && libraries.templateManager != nullptr)
         {
-            if (const auto* found = templateManager->findByName (name))
+            if (const auto* found = libraries.templateManager->findByName (name))
                 takeTemplateSound (*found, instrument);
         }
 

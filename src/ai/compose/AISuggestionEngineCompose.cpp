@@ -35,7 +35,7 @@ AISuggestionResult AISuggestionEngine::suggest (const juce::String& apiToken, co
     if (apiToken.trim().isEmpty() && ! localAgent)
     {
         result.error = TransportTexts::kNoCredentials;
-        if (! offlineFallbackEnabled)
+        if (! settings.offlineFallbackEnabled)
             return result;
         status (TransportTexts::kOfflineStatus);
         return offlineInstead (result.error);
@@ -45,7 +45,7 @@ AISuggestionResult AISuggestionEngine::suggest (const juce::String& apiToken, co
     const auto userPrompt = buildUserPrompt (request, project, format);
 
     log ("[AI PROMPT] model=" + modelId + " format=" + formatLogName (format)
-         + " route=" + (serverBaseUrl.isNotEmpty() ? "server-proxy" : "direct")
+         + " route=" + (settings.serverBaseUrl.isNotEmpty() ? "server-proxy" : "direct")
          + " systemChars=" + juce::String (systemPrompt.length()) + " userChars=" + juce::String (userPrompt.length())
          + " maxTokens=" + juce::String (maxTokens)
          + "\n[AI PROMPT] request=" + request.substring (0, kLoggedRequestChars).replace ("\n", " / "));
@@ -79,7 +79,7 @@ AISuggestionResult AISuggestionEngine::suggest (const juce::String& apiToken, co
 
         if (result.error.isNotEmpty())
         {
-            if (! offlineFallbackEnabled || isCancelled (callbacks))
+            if (! settings.offlineFallbackEnabled || isCancelled (callbacks))
                 return result;
             status (TransportTexts::kOfflineStatus);
             return offlineInstead (result.error);
@@ -101,7 +101,7 @@ AISuggestionResult AISuggestionEngine::suggest (const juce::String& apiToken, co
 
     result.error = "The model returned no usable suggestions (reply was " + juce::String (result.content.length())
                  + " characters, retried once). Try again, or switch model.";
-    if (offlineFallbackEnabled)
+    if (settings.offlineFallbackEnabled)
         return offlineInstead (result.error);
     return result;
 }

@@ -1,5 +1,6 @@
-#include "ai/AISuggestionEngine.h"
+#include "ai/parsing/ReplyParsers.h"
 #include "ai/parsing/ReplyParsing.h"
+#include "model/MusicProject.h"
 
 #include <cmath>
 #include <map>
@@ -522,7 +523,7 @@ namespace
     }
 }
 
-std::vector<AISuggestion> AISuggestionEngine::parseCompactPitchFormat (const juce::String& text, int projectPpq)
+std::vector<AISuggestion> ReplyParsers::parseCompactPitchFormat (const juce::String& text, int projectPpq)
 {
     CompactScore score;
 

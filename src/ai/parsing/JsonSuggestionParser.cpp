@@ -1,4 +1,4 @@
-#include "ai/AISuggestionEngine.h"
+#include "ai/parsing/ReplyParsers.h"
 #include "ai/parsing/ReplyParsing.h"
 #include "app/foundation/ReplyJson.h"
 #include "app/foundation/Utf8Text.h"
@@ -30,7 +30,7 @@ namespace
     }
 }
 
-std::vector<AISuggestion> AISuggestionEngine::parseJsonSuggestions (const juce::String& text)
+std::vector<AISuggestion> ReplyParsers::parseJsonSuggestions (const juce::String& text)
 {
     // Line ends are normalised first so that a fence closed by old-Mac line ends is still removed.
     const auto parsed = parseReplyJson (trimCodeFence (normalizeNewlines (Utf8Text::repaired (text))));

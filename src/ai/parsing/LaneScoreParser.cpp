@@ -1,5 +1,6 @@
-#include "ai/AISuggestionEngine.h"
+#include "ai/parsing/ReplyParsers.h"
 #include "ai/parsing/ReplyParsing.h"
+#include "model/MusicProject.h"
 
 #include <algorithm>
 #include <map>
@@ -541,7 +542,7 @@ namespace
     }
 }
 
-std::vector<AISuggestion> AISuggestionEngine::parseLaneScoreFormat (const juce::String& text, int projectPpq)
+std::vector<AISuggestion> ReplyParsers::parseLaneScoreFormat (const juce::String& text, int projectPpq)
 {
     LaneScore score;
 

@@ -1,4 +1,4 @@
-#include "ai/AISuggestionEngine.h"
+#include "ai/parsing/ReplyParsers.h"
 #include "ai/parsing/ReplyParsing.h"
 #include "app/foundation/Utf8Text.h"
 
@@ -241,7 +241,7 @@ namespace
     };
 }
 
-std::vector<AISuggestion> AISuggestionEngine::parseMarkdownSuggestions (const juce::String& text)
+std::vector<AISuggestion> ReplyParsers::parseMarkdownSuggestions (const juce::String& text)
 {
     return MarkdownReader().read (locateDocument (normalizeNewlines (Utf8Text::repaired (text))));
 }

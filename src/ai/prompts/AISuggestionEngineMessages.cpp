@@ -115,7 +115,7 @@ juce::String AISuggestionEngine::truncateForPromptCap (const juce::String& text,
 std::vector<AISuggestionEngine::ChatTurn> AISuggestionEngine::collectCappedHistoryTurns() const
 {
     std::vector<ChatTurn> turns;
-    for (const auto& turn : conversationHistory)
+    for (const auto& turn : settings.conversationHistory)
     {
         const auto role = turn.role.trim();
         if ((role == "user" || role == "assistant") && turn.content.isNotEmpty())
@@ -137,7 +137,7 @@ juce::String AISuggestionEngine::buildUserContentWithAttachments (const juce::St
 {
     auto text = userText;
     InlineTextBudget budget;
-    for (const auto& attachment : attachments)
+    for (const auto& attachment : settings.attachments)
     {
         if (attachment.mimeType.isNotEmpty())
             continue;
@@ -155,7 +155,7 @@ juce::var AISuggestionEngine::buildUserMessageContentVar (const juce::String& us
     const auto text = buildUserContentWithAttachments (userText);
 
     juce::Array<juce::var> mediaParts;
-    for (const auto& attachment : attachments)
+    for (const auto& attachment : settings.attachments)
     {
         if (attachment.mimeType.isEmpty())
             continue;
@@ -190,19 +190,19 @@ juce::StringArray AISuggestionEngine::writeImageAttachmentsToDir (const juce::Fi
     const auto attachmentsFolder = workspace.getChildFile ("attachments");
     removeStaleAttachmentFolders (attachmentsFolder);
 
-    if (std::none_of (attachments.begin(), attachments.end(), isImage))
+    if (std::none_of (settings.attachments.begin(), settings.attachments.end(), isImage))
         return {};
 
     const auto folder = attachmentsFolder.getChildFile (juce::Uuid().toString().substring (0, 8));
     if (! AppBrand::createPrivateFolder (attachmentsFolder) || ! AppBrand::createPrivateFolder (folder))
     {
-        juce::Logger::writeToLog ("Failed to create CLI image attachments directory: " + folder.getFullPathName());
+        juce::Logger::writeToLog ("Failed to create CLI image settings.attachments directory: " + folder.getFullPathName());
         return {};
     }
 
     juce::StringArray written;
     juce::StringArray usedNames;
-    for (const auto& attachment : attachments)
+    for (const auto& attachment : settings.attachments)
     {
         if (! isImage (attachment))
             continue;
@@ -244,7 +244,7 @@ juce::String AISuggestionEngine::buildCliContextPrefix (const juce::StringArray&
     }
 
     InlineTextBudget budget;
-    for (const auto& attachment : attachments)
+    for (const auto& attachment : settings.attachments)
     {
         if (attachment.mimeType.isNotEmpty())
         {

@@ -55,10 +55,10 @@ namespace
     juce::String closingSections (const AISuggestionEngine& engine, const MusicProject& project, const juce::String& request)
     {
         juce::String sections;
-        if (engine.userInstructions.isNotEmpty())
-            sections << "\n# User Instructions\n" << engine.userInstructions << "\n";
-        sections << AISuggestionEngine::buildIntentProtocolSection (project, engine.editLock)
-                 << AISuggestionEngine::buildArrangeEditPolicySection (request, project, engine.editLock)
+        if (engine.getSettings().userInstructions.isNotEmpty())
+            sections << "\n# User Instructions\n" << engine.getSettings().userInstructions << "\n";
+        sections << AISuggestionEngine::buildIntentProtocolSection (project, engine.getSettings().editLock)
+                 << AISuggestionEngine::buildArrangeEditPolicySection (request, project, engine.getSettings().editLock)
                  << AISuggestionEngine::buildAccompanimentPolicySection (request, project, false);
         return sections;
     }
@@ -83,16 +83,16 @@ juce::String AISuggestionEngine::buildCatalogueSystemPrompt (const MusicProject&
     auto prompt = SystemPromptTexts::catalogueBase();
     prompt << gridLineA (project) << SystemPromptTexts::roleInstrumentContract() << getInstrumentTemplatesPromptSection();
 
-    if (! installedVstInstruments.isEmpty())
+    if (! settings.installedVstInstruments.isEmpty())
     {
         prompt << "\nINSTALLED VST INSTRUMENTS. When a listed VST fits a track's role, set\n"
                << "details.pluginId to the exact list name and instrumentKind=vst3.\n"
                << "Keep instrumentPreset as a musical name (e.g. Viola) only when no listed\n"
                << "VST is a good match. Installed VST instruments:\n";
-        for (int i = 0; i < std::min (kCatalogueVstNames, installedVstInstruments.size()); ++i)
-            prompt << "- " << installedVstInstruments[i] << "\n";
+        for (int i = 0; i < std::min (kCatalogueVstNames, settings.installedVstInstruments.size()); ++i)
+            prompt << "- " << settings.installedVstInstruments[i] << "\n";
     }
-    prompt << collectionsSection (trackPresetManager);
+    prompt << collectionsSection (settings.trackPresetManager);
 
     return prompt + closingSections (*this, project, request);
 }
@@ -100,7 +100,7 @@ juce::String AISuggestionEngine::buildCatalogueSystemPrompt (const MusicProject&
 juce::String AISuggestionEngine::buildMarkdownBlueprintSystemPrompt (const MusicProject& project, const juce::String& request) const
 {
     auto prompt = SystemPromptTexts::blueprintBase();
-    prompt << gridLineA (project) << getInstrumentTemplatesPromptSection() << collectionsSection (trackPresetManager)
+    prompt << gridLineA (project) << getInstrumentTemplatesPromptSection() << collectionsSection (settings.trackPresetManager)
            << buildInstrumentAccessPromptSection (false);
 
     return prompt + closingSections (*this, project, request);
@@ -113,7 +113,7 @@ juce::String AISuggestionEngine::buildLaneScoreSystemPrompt (const MusicProject&
 
     if (const auto templates = getInstrumentTemplatesPromptSection(); templates.isNotEmpty())
         prompt << "\n" << templates;
-    if (const auto collections = collectionsSection (trackPresetManager); collections.isNotEmpty())
+    if (const auto collections = collectionsSection (settings.trackPresetManager); collections.isNotEmpty())
         prompt << "\n" << collections;
     prompt << buildInstrumentAccessPromptSection (true);
 
@@ -131,7 +131,7 @@ juce::String AISuggestionEngine::buildCompactPitchSystemPrompt (const MusicProje
         prompt << "\nEXISTING PROJECT POLICY\n"
                << "- The user prompt contains the active-tab project context.\n"
                << "- Use only the listed active-tab tracks unless the user explicitly asks to create new tracks.\n";
-        if (editLock || promptLooksLikeArrangeEditRequest (request))
+        if (settings.editLock || promptLooksLikeArrangeEditRequest (request))
             prompt << "- This is an arrangement/edit request: rewrite phrases in place on the existing timeline.\n"
                    << "- Do not start a second full arrangement after the listed endTick.\n"
                    << "- Keep the song length unless the user explicitly asks to change it.\n";
@@ -144,25 +144,25 @@ juce::String AISuggestionEngine::buildCompactPitchSystemPrompt (const MusicProje
 
 juce::String AISuggestionEngine::getInstrumentTemplatesPromptSection() const
 {
-    if (templateManager != nullptr)
-        if (auto section = templateManager->buildPromptSection(); section.isNotEmpty())
+    if (settings.templateManager != nullptr)
+        if (auto section = settings.templateManager->buildPromptSection(); section.isNotEmpty())
             return section;
 
-    if (rolePresetMap.size() == 0)
+    if (settings.rolePresetMap.size() == 0)
         return {};
 
     juce::String section;
     section << "\n## User Instrument Templates\n"
             << "When creating tracks, prefer these instruments for each role/type:\n";
-    for (int i = 0; i < rolePresetMap.size(); ++i)
-        section << "- " << rolePresetMap.getAllKeys()[i] << ": " << rolePresetMap.getAllValues()[i] << "\n";
+    for (int i = 0; i < settings.rolePresetMap.size(); ++i)
+        section << "- " << settings.rolePresetMap.getAllKeys()[i] << ": " << settings.rolePresetMap.getAllValues()[i] << "\n";
     section << "(Use these as the `preset` field in ADD_TRACK suggestions.)\n";
     return section;
 }
 
 juce::String AISuggestionEngine::buildInstrumentAccessPromptSection (bool laneSyntax) const
 {
-    if (recentInstruments.empty() && installedVstInstruments.isEmpty())
+    if (settings.recentInstruments.empty() && settings.installedVstInstruments.isEmpty())
         return {};
 
     juce::String section ("\nINSTRUMENT SELECTION\n");
@@ -180,11 +180,11 @@ juce::String AISuggestionEngine::buildInstrumentAccessPromptSection (bool laneSy
     section << "- Prefer the user's collections and recently used instruments when they fit the requested style; "
                "otherwise use gm:<program>.\n";
 
-    if (! recentInstruments.empty())
+    if (! settings.recentInstruments.empty())
     {
         section << "\nRecently used instruments (most recent first):\n";
         int lines = 0;
-        for (const auto& entry : recentInstruments)
+        for (const auto& entry : settings.recentInstruments)
         {
             const auto& instrument = entry.instrument;
             if (instrument.preset.isEmpty())
@@ -200,9 +200,9 @@ juce::String AISuggestionEngine::buildInstrumentAccessPromptSection (bool laneSy
         }
     }
 
-    if (! installedVstInstruments.isEmpty())
+    if (! settings.installedVstInstruments.isEmpty())
     {
-        juce::StringArray listed (installedVstInstruments);
+        juce::StringArray listed (settings.installedVstInstruments);
         listed.removeRange (kSelectionVstNames, listed.size());
         section << "\nInstalled VST instruments: " << listed.joinIntoString (", ") << "\n";
     }

@@ -101,7 +101,7 @@ juce::String AISuggestionEngine::buildUserPrompt (const juce::String& request, c
     // The lane and compact formats get a compose plan and a summary instead of the full context.
     const int targetBars = inferRequestedBarCount (request, project);
     const bool hasTracks = ! project.tracks.empty();
-    const bool edit = hasTracks && (editLock || promptLooksLikeArrangeEditRequest (request));
+    const bool edit = hasTracks && (settings.editLock || promptLooksLikeArrangeEditRequest (request));
     const bool accompaniment = hasTracks && ! edit && promptLooksLikeAccompanimentRequest (request);
 
     juce::String prompt;

@@ -156,7 +156,7 @@ AITextResult AISuggestionEngine::requestTextCompletion (const juce::String& apiT
     {
         // Without credentials nothing is sent. The offline notice is only true when the offline
         // composer will stand in; otherwise the caller must learn that credentials are missing.
-        if (! offlineFallbackEnabled)
+        if (! settings.offlineFallbackEnabled)
         {
             result.error = TransportTexts::kNoCredentials;
             return result;
@@ -166,7 +166,7 @@ AITextResult AISuggestionEngine::requestTextCompletion (const juce::String& apiT
         return result;
     }
 
-    const bool proxy = serverBaseUrl.isNotEmpty();
+    const bool proxy = settings.serverBaseUrl.isNotEmpty();
     const auto body = buildChatRequestBody (modelId, systemPrompt, userPrompt, maxTokens, ! proxy, {});
     status (proxy ? "Connecting to server..." : "Connecting to model...");
 
@@ -244,8 +244,8 @@ juce::var AISuggestionEngine::buildChatRequestBody (const juce::String& modelId,
     body->setProperty ("messages", messages);
     body->setProperty ("temperature", 0.7);
     body->setProperty ("stream", stream);
-    if (reasoningEffort.isNotEmpty())
-        body->setProperty ("reasoning_effort", reasoningEffort);
+    if (settings.reasoningEffort.isNotEmpty())
+        body->setProperty ("reasoning_effort", settings.reasoningEffort);
     if (maxTokens > 0)
         body->setProperty ("max_tokens", juce::jlimit (kMinMaxTokens, kMaxMaxTokens, maxTokens));
     if (const auto* list = tools.getArray(); list != nullptr && ! list->isEmpty())
@@ -259,11 +259,11 @@ StreamingHttpClient::Result AISuggestionEngine::postChatRequest (const juce::var
                                                                  const std::function<void (const char*, size_t)>& onData) const
 {
     StreamingHttpClient::Request request;
-    request.url = serverBaseUrl.isNotEmpty() ? serverBaseUrl + kProxyPath : openRouterBaseUrl() + kOpenRouterPath;
+    request.url = settings.serverBaseUrl.isNotEmpty() ? settings.serverBaseUrl + kProxyPath : openRouterBaseUrl() + kOpenRouterPath;
     request.body = juce::JSON::toString (body, true).toStdString();
     request.headers = { "Content-Type: application/json", "Authorization: Bearer " + apiToken };
-    request.connectTimeoutMs = transportLimits.httpConnectTimeoutMs;
-    request.idleTimeoutMs = transportLimits.httpIdleTimeoutMs;
+    request.connectTimeoutMs = settings.transportLimits.httpConnectTimeoutMs;
+    request.idleTimeoutMs = settings.transportLimits.httpIdleTimeoutMs;
     request.shouldCancel = callbacks.shouldCancel;
     request.onConnected = std::move (onConnected);
     return StreamingHttpClient::post (request, onData);
@@ -277,7 +277,7 @@ juce::String AISuggestionEngine::transferFailureText (const StreamingHttpClient:
             return TransportTexts::kCancelled;
         case StreamingHttpClient::Outcome::timedOut:
             return "The model service stopped responding (no data for "
-                   + juce::String ((transportLimits.httpIdleTimeoutMs + 999) / 1000) + " s).";
+                   + juce::String ((settings.transportLimits.httpIdleTimeoutMs + 999) / 1000) + " s).";
         case StreamingHttpClient::Outcome::interrupted:
             return "Stream read error: " + transfer.errorText;
         case StreamingHttpClient::Outcome::complete:

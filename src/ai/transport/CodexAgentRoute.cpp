@@ -78,11 +78,11 @@ AITextResult AISuggestionEngine::requestLocalCodexAppServerCompletion (const juc
     request->setProperty ("systemPrompt", systemPrompt);
     request->setProperty ("userPrompt", buildCliUserPrompt (userPrompt, {}));
     request->setProperty ("maxTokens", maxTokens);
-    request->setProperty ("timeoutMs", transportLimits.localAgentTimeoutMs);
+    request->setProperty ("timeoutMs", settings.transportLimits.localAgentTimeoutMs);
     if (requestKind.isNotEmpty())
         request->setProperty ("requestKind", requestKind);
-    if (reasoningEffort.isNotEmpty())
-        request->setProperty ("reasoningEffort", reasoningEffort);
+    if (settings.reasoningEffort.isNotEmpty())
+        request->setProperty ("reasoningEffort", settings.reasoningEffort);
     if (! imagePaths.isEmpty())
     {
         juce::Array<juce::var> paths;
@@ -121,7 +121,7 @@ AITextResult AISuggestionEngine::requestLocalCodexAppServerCompletion (const juc
                 status (text);
     };
 
-    LocalAgentProcess::Watchdog watchdog (callbacks.shouldCancel, transportLimits.codexTimeoutMs);
+    LocalAgentProcess::Watchdog watchdog (callbacks.shouldCancel, settings.transportLimits.codexTimeoutMs);
     const bool stopped = node.pumpOutput (kReadChunkBytes, kReadSliceMs,
                                           [&] (const char* data, size_t size)
                                           {

@@ -157,7 +157,7 @@ AITextResult AISuggestionEngine::requestLocalCliCompletion (const LocalCliRoute&
     ChildProcessGroup process;
     if (executable.isEmpty()
         || ! LocalAgentProcess::startLocalCliProcess (process, workspace, executable, modelOverride, promptFile,
-                                                      route.passesEffort ? reasoningEffort : juce::String(), stderrFile))
+                                                      route.passesEffort ? settings.reasoningEffort : juce::String(), stderrFile))
     {
         promptFile.deleteFile();
         stderrFile.deleteFile();
@@ -167,7 +167,7 @@ AITextResult AISuggestionEngine::requestLocalCliCompletion (const LocalCliRoute&
 
     const auto outcome = LocalAgentProcess::readLocalCliProcessOutput (process, callbacks.onContentDelta,
                                                                        callbacks.shouldCancel,
-                                                                       transportLimits.localAgentTimeoutMs);
+                                                                       settings.transportLimits.localAgentTimeoutMs);
     promptFile.deleteFile();
     const auto errorText = stderrFile.loadFileAsString().trim();
     stderrFile.deleteFile();
@@ -180,7 +180,7 @@ AITextResult AISuggestionEngine::requestLocalCliCompletion (const LocalCliRoute&
     }
     else if (outcome.timedOut)
     {
-        result.error = name + " timed out (" + juce::String ((transportLimits.localAgentTimeoutMs + 999) / 1000) + "s).";
+        result.error = name + " timed out (" + juce::String ((settings.transportLimits.localAgentTimeoutMs + 999) / 1000) + "s).";
     }
     else if (exitCode != 0)
     {

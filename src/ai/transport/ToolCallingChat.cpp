@@ -117,13 +117,13 @@ ChatToolResult AISuggestionEngine::requestTextCompletionWithTools (const juce::S
     if (apiToken.trim().isEmpty())
     {
         result.error = "No login session or API key is configured.";
-        if (! offlineFallbackEnabled)
+        if (! settings.offlineFallbackEnabled)
             return result;
         status ("Using offline generation...");
         return buildOfflineFallbackToolResult (userPrompt, result.error);
     }
 
-    const bool proxy = serverBaseUrl.isNotEmpty();
+    const bool proxy = settings.serverBaseUrl.isNotEmpty();
     const auto body = buildChatRequestBody (modelId, systemPrompt, userPrompt, maxTokens, false, tools);
     status (proxy ? "Connecting to server (tools)..." : "Connecting to model (tools)...");
 
@@ -153,7 +153,7 @@ ChatToolResult AISuggestionEngine::requestTextCompletionWithTools (const juce::S
     if (transfer.outcome == StreamingHttpClient::Outcome::noConnection)
     {
         result.error = proxy ? "Failed to connect to server." : "Failed to connect to API.";
-        if (offlineFallbackEnabled)
+        if (settings.offlineFallbackEnabled)
             return buildOfflineFallbackToolResult (userPrompt, result.error);
         return result;
     }

@@ -322,10 +322,7 @@ TEST (SuggestionApplierTrackActions, NewTracksTakeInstrumentsFromTheUsersLibrari
     {
         SCOPED_TRACE (c.details);
         auto project = song ({});
-        SuggestionApplier applier;
-        applier.setTemplateManager (&templates);
-        applier.setTrackPresetManager (&collections);
-        applier.recentInstruments = { recent };
+        SuggestionApplier applier ({ &templates, &collections, { recent } }, true);
         applier.apply (project, { action ("ADD_TRACK", c.details) });
         ASSERT_EQ (project.tracks.size(), 1u);
         EXPECT_EQ (describeTrack (project.tracks[0]), c.track);
@@ -334,13 +331,10 @@ TEST (SuggestionApplierTrackActions, NewTracksTakeInstrumentsFromTheUsersLibrari
 
     // The collection entry's plug-in state comes along.
     auto project = song ({});
-    SuggestionApplier applier;
-    applier.setTrackPresetManager (&collections);
-    applier.apply (project, { action ("ADD_TRACK", R"({"collectionEntryId": "e1"})") });
+    SuggestionApplier ({ nullptr, &collections, {} }, true).apply (project, { action ("ADD_TRACK", R"({"collectionEntryId": "e1"})") });
     EXPECT_EQ (project.tracks[0].instrument.state, juce::MemoryBlock ("state", 5));
 
     // UPDATE_TRACK takes a template's sound as well.
-    applier.setTemplateManager (&templates);
-    applier.apply (project, { action ("UPDATE_TRACK", R"({"templateName": "Grand"})", project.tracks[0].id.toRawUTF8()) });
+    SuggestionApplier ({ &templates, &collections, {} }, true).apply (project, { action ("UPDATE_TRACK", R"({"templateName": "Grand"})", project.tracks[0].id.toRawUTF8()) });
     EXPECT_EQ (describeTrack (project.tracks[0]), "Grand | melody | vst3 | Grand | Acme/Grand | Concert | 5 | 7 | -1");
 }

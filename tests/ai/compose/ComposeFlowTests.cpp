@@ -1,4 +1,5 @@
 #include "ai/TransportTestSupport.h"
+#include "ai/EngineSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ namespace
 
     struct ProxyEngine
     {
-        explicit ProxyEngine (const LocalHttpServer& server) { engine.setServerBaseUrl (server.baseUrl()); }
+        explicit ProxyEngine (const LocalHttpServer& server) { engine = reconfigured (engine, [&] (auto& s) { s.serverBaseUrl = server.baseUrl(); }); }
         AISuggestionEngine engine;
     };
 
@@ -173,7 +174,7 @@ TEST (ComposeFlow, OfflineComposerStandsInOnlyWhenTheModelFailed)
         else
             answerInTurn (server, c.replies);
         ProxyEngine proxy (server);
-        proxy.engine.offlineFallbackEnabled = true;
+        proxy.engine = reconfigured (proxy.engine, [&] (auto& s) { s.offlineFallbackEnabled = true; });
         CallbackLog log;
         if (c.cancel)
             log.cancelWhen = [&server] { return server.requestCount (kProxyPath) > 0; };

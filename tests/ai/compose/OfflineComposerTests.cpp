@@ -1,6 +1,6 @@
 #include "ai/AISuggestionEngine.h"
 #include "ai/apply/SuggestionApplier.h"
-#include "ai/PromptTestSongs.h"
+#include "support/SongBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ namespace
         return suggestion.details["notes"];
     }
 
-    AISuggestionResult compose (const juce::String& request, const MusicProject& project = PromptTestSongs::emptySong())
+    AISuggestionResult compose (const juce::String& request, const MusicProject& project = SongBuilders::emptySong())
     {
         const AISuggestionEngine engine;
         return engine.buildOfflineFallbackSuggestionResult (request, project, Format::laneScore, "HTTP 503");
@@ -133,10 +133,10 @@ TEST (OfflineComposer, RequestWordsChooseKeyTempoLengthAndParts)
 
 TEST (OfflineComposer, ContinuationFollowsEveryTrackFromTheNextWholeBar)
 {
-    auto project = PromptTestSongs::emptySong();
-    project.tracks.push_back (PromptTestSongs::trackWithClip ("Kit", "drums", 0, 10000, 1));
-    project.tracks.push_back (PromptTestSongs::trackWithClip ("Grand Piano", "other", 0, 1920, 1));
-    project.tracks.push_back (PromptTestSongs::trackWithClip ("Thing", "", 0, 1920, 1));
+    auto project = SongBuilders::emptySong();
+    project.tracks.push_back (SongBuilders::trackWithClip ("Kit", "drums", 0, 10000, 1));
+    project.tracks.push_back (SongBuilders::trackWithClip ("Grand Piano", "other", 0, 1920, 1));
+    project.tracks.push_back (SongBuilders::trackWithClip ("Thing", "", 0, 1920, 1));
     project.tempoBpm = 97.5f;
 
     const auto result = compose ("keep going", project);
@@ -162,7 +162,7 @@ TEST (OfflineComposer, ContinuationFollowsEveryTrackFromTheNextWholeBar)
 
 TEST (OfflineComposer, SmallPpqAndOutOfRangeTempo)
 {
-    auto project = PromptTestSongs::emptySong (96);
+    auto project = SongBuilders::emptySong (96);
     project.tempoBpm = 310.0f;
     const auto result = compose ("a tune", project);
     EXPECT_EQ ((int) result.suggestions[0].details["bpm"], 120);
@@ -245,7 +245,7 @@ TEST (OfflineComposer, AppliedToANewSongOrAfterAnExistingOneItPlays)
         SCOPED_TRACE (c.request);
         MusicProject song;   // the default three-track song
         if (c.newSong)
-            song = PromptTestSongs::emptySong();
+            song = SongBuilders::emptySong();
         const auto tracksBefore = song.tracks.size();
         const auto endBefore = song.getSongEndTick();
 

@@ -1,4 +1,4 @@
-#include "ai/AISuggestionEngine.h"
+#include "ai/parsing/ReplyParsers.h"
 #include "ai/parsing/ReplyParsing.h"
 #include "ai/SuggestionText.h"
 
@@ -10,7 +10,7 @@ namespace
 {
     std::vector<AISuggestion> parseLanes (const juce::String& reply, int projectPpq = 480)
     {
-        return AISuggestionEngine::parseLaneScoreFormat (reply, projectPpq);
+        return ReplyParsers::parseLaneScoreFormat (reply, projectPpq);
     }
 }
 

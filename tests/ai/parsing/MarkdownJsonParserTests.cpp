@@ -1,4 +1,4 @@
-#include "ai/AISuggestionEngine.h"
+#include "ai/parsing/ReplyParsers.h"
 #include "ai/parsing/ReplyParsing.h"
 #include "ai/SuggestionText.h"
 
@@ -10,12 +10,12 @@ namespace
 {
     std::vector<AISuggestion> parseMarkdown (const juce::String& reply)
     {
-        return AISuggestionEngine::parseMarkdownSuggestions (reply);
+        return ReplyParsers::parseMarkdownSuggestions (reply);
     }
 
     std::vector<AISuggestion> parseJson (const juce::String& reply)
     {
-        return AISuggestionEngine::parseJsonSuggestions (reply);
+        return ReplyParsers::parseJsonSuggestions (reply);
     }
 
     const char* const kWorkedExample = "# TESK_SUGGESTIONS v1\n"

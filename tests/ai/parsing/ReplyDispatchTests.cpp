@@ -1,9 +1,9 @@
-#include "ai/AISuggestionEngine.h"
+#include "ai/parsing/ReplyParsers.h"
 #include "ai/SuggestionText.h"
 
 #include <gtest/gtest.h>
 
-using Format = AISuggestionEngine::SuggestionFormat;
+using Format = SuggestionFormat;
 using namespace SuggestionText;
 
 namespace
@@ -18,7 +18,7 @@ namespace
     // 103 Markdown, 104 JSON; 0 for no actions.
     int winner (const juce::String& reply, Format format)
     {
-        const auto result = AISuggestionEngine::parseAssistantContent (reply, format, 480);
+        const auto result = ReplyParsers::parseAssistantContent (reply, format, 480);
         return result.empty() ? 0 : (int) result.front().details["bpm"];
     }
 }
@@ -81,7 +81,7 @@ TEST (ReplyDispatch, AStageWithOneActionEndsTheChain)
     // A lane reply that yields only the header (tracks and phrases without notes) stops the chain
     // although the Markdown part would give more.
     const auto reply = "@ bpm110\nT D\nP A\n" + juce::String (kMarkdownReply);
-    const auto result = AISuggestionEngine::parseAssistantContent (reply, Format::laneScore, 480);
+    const auto result = ReplyParsers::parseAssistantContent (reply, Format::laneScore, 480);
     EXPECT_EQ (actions (result), juce::StringArray ({ "SET_TEMPO", "SET_TIME_SIGNATURE" }));
 }
 
@@ -97,7 +97,7 @@ TEST (ReplyDispatch, FencesAndLineEndsDoNotChangeTheResult)
 
     for (const auto& [format, reply] : replies)
     {
-        const auto expected = describe (AISuggestionEngine::parseAssistantContent (reply, format, 480));
+        const auto expected = describe (ReplyParsers::parseAssistantContent (reply, format, 480));
         ASSERT_FALSE (expected.isEmpty());
 
         for (auto* lineEnd : { "\n", "\r\n", "\r" })
@@ -108,7 +108,7 @@ TEST (ReplyDispatch, FencesAndLineEndsDoNotChangeTheResult)
                                          "  \n" + withEnds + "\n\n" })
             {
                 SCOPED_TRACE (variant.replace ("\r", "<CR>").replace ("\n", "<LF>"));
-                EXPECT_EQ (describe (AISuggestionEngine::parseAssistantContent (variant, format, 480)), expected);
+                EXPECT_EQ (describe (ReplyParsers::parseAssistantContent (variant, format, 480)), expected);
             }
         }
     }
@@ -116,10 +116,10 @@ TEST (ReplyDispatch, FencesAndLineEndsDoNotChangeTheResult)
 
 TEST (ReplyDispatch, FormatLogNames)
 {
-    EXPECT_EQ (AISuggestionEngine::formatLogName (Format::markdownKv), "markdownKv");
-    EXPECT_EQ (AISuggestionEngine::formatLogName (Format::markdownBlueprint), "markdownBlueprint");
-    EXPECT_EQ (AISuggestionEngine::formatLogName (Format::laneScore), "laneScore");
-    EXPECT_EQ (AISuggestionEngine::formatLogName (Format::compactPitch), "compactPitch");
-    EXPECT_EQ (AISuggestionEngine::formatLogName (Format::json), "unknown");
-    EXPECT_EQ (AISuggestionEngine::formatLogName (static_cast<Format> (9)), "unknown");
+    EXPECT_EQ (ReplyParsers::formatLogName (Format::markdownKv), "markdownKv");
+    EXPECT_EQ (ReplyParsers::formatLogName (Format::markdownBlueprint), "markdownBlueprint");
+    EXPECT_EQ (ReplyParsers::formatLogName (Format::laneScore), "laneScore");
+    EXPECT_EQ (ReplyParsers::formatLogName (Format::compactPitch), "compactPitch");
+    EXPECT_EQ (ReplyParsers::formatLogName (Format::json), "unknown");
+    EXPECT_EQ (ReplyParsers::formatLogName (static_cast<Format> (9)), "unknown");
 }

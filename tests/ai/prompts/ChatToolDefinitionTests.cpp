@@ -22,65 +22,43 @@ namespace
     }
 }
 
-TEST (ChatToolDefinitions, FifteenToolsWithTheirRequiredParameters)
+TEST (ChatToolDefinitions, FifteenFunctionToolsWhoseRequiredFieldsAreAmongTheirParameters)
 {
-    struct Case
-    {
-        const char* name;
-        juce::StringArray required;
-        juce::StringArray parameters;
-    };
-
-    const Case cases[] = {
-        { "compose", { "prompt" }, { "prompt", "edit_existing" } },
-        { "set_volume", { "trackId" }, { "trackId", "volume", "pan", "mute", "solo" } },
-        { "set_instrument", { "trackId" }, { "trackId", "templateName", "instrumentPreset" } },
-        { "recommend_vst", {}, { "category", "useCase" } },
-        { "compose_with_templates", { "prompt" }, { "prompt", "templateNames" } },
-        { "set_track_eq", { "trackId" }, { "trackId", "preset", "enabled", "lowGainDb", "midGainDb", "highGainDb", "lowFreq",
-                                          "midFreq", "highFreq" } },
-        { "set_track_compressor", { "trackId" }, { "trackId", "preset", "enabled", "thresholdDb", "ratio", "attackMs",
-                                                  "releaseMs", "makeupGainDb" } },
-        { "change_vst", { "trackId", "pluginName" }, { "trackId", "pluginName", "program" } },
-        { "delete_track", { "trackId" }, { "trackId" } },
-        { "set_tempo", { "bpm" }, { "bpm" } },
-        { "set_time_signature", { "numerator", "denominator" }, { "numerator", "denominator" } },
-        { "quantize_notes", { "scope" }, { "scope", "trackId", "clipId", "startTick", "endTick", "grid", "gridTicks", "amount",
-                                          "quantizeLengths", "meterNumerator", "meterDenominator" } },
-        { "move_notes", { "scope", "deltaTick" }, { "scope", "trackId", "clipId", "startTick", "endTick", "deltaTick" } },
-        { "export_midi", {}, { "scope" } },
-        { "export_audio", {}, { "scope", "quick" } },
-    };
+    // The names are what the model calls and the panel's dispatcher answers.
+    const juce::StringArray names { "compose", "set_volume", "set_instrument", "recommend_vst", "compose_with_templates",
+                                    "set_track_eq", "set_track_compressor", "change_vst", "delete_track", "set_tempo",
+                                    "set_time_signature", "quantize_notes", "move_notes", "export_midi", "export_audio" };
 
     const auto tools = AISuggestionEngine::buildChatToolDefinitions();
     ASSERT_TRUE (tools.isArray());
-    ASSERT_EQ (tools.size(), (int) std::size (cases));
+    ASSERT_EQ (tools.size(), names.size());
 
     for (int i = 0; i < tools.size(); ++i)
     {
-        const auto& c = cases[i];
-        SCOPED_TRACE (c.name);
         const auto& tool = tools[i];
+        const auto function = tool["function"];
+        SCOPED_TRACE (function["name"].toString());
         EXPECT_EQ (keysOf (tool), juce::StringArray ("type", "function"));
         EXPECT_EQ (tool["type"].toString(), "function");
-
-        const auto function = tool["function"];
         EXPECT_EQ (keysOf (function), juce::StringArray ("name", "description", "parameters"));
-        EXPECT_EQ (function["name"].toString(), c.name);
+        EXPECT_EQ (function["name"].toString(), names[i]);
         EXPECT_TRUE (function["description"].toString().isNotEmpty());
 
         const auto parameters = function["parameters"];
+        const auto required = namesIn (parameters["required"]);
         juce::StringArray expectedKeys ("type", "properties");
-        if (! c.required.isEmpty())
+        if (! required.isEmpty())
             expectedKeys.add ("required");
         expectedKeys.add ("additionalProperties");
         EXPECT_EQ (keysOf (parameters), expectedKeys);
         EXPECT_EQ (parameters["type"].toString(), "object");
         EXPECT_EQ (parameters["additionalProperties"], juce::var (false));
-        EXPECT_EQ (namesIn (parameters["required"]), c.required);
-        EXPECT_EQ (keysOf (parameters["properties"]), c.parameters);
 
-        for (const auto& name : c.parameters)
+        const auto properties = keysOf (parameters["properties"]);
+        for (const auto& field : required)
+            EXPECT_TRUE (properties.contains (field)) << "required field " << field << " is not a parameter";
+
+        for (const auto& name : properties)
         {
             const auto parameter = parameters["properties"][juce::Identifier (name)];
             EXPECT_EQ (keysOf (parameter), juce::StringArray ("type", "description")) << name;

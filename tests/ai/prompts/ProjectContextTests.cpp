@@ -1,12 +1,13 @@
 #include "ai/AISuggestionEngine.h"
-#include "ai/PromptTestSongs.h"
+#include "ai/EngineSettings.h"
+#include "support/SongBuilders.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
     using Format = AISuggestionEngine::SuggestionFormat;
-    using PromptTestSongs::trackWithClip;
+    using SongBuilders::trackWithClip;
 
     juce::String targetBarsOf (const juce::String& prompt)
     {
@@ -24,7 +25,7 @@ namespace
     // A song with effects, a drum pattern and a plug-in instrument, so that every optional line shows.
     MusicProject richSong()
     {
-        auto project = PromptTestSongs::emptySong();
+        auto project = SongBuilders::emptySong();
         project.tempoBpm = 98.5f;
         project.keyRootNote = 14;
         project.scale = "dorian";
@@ -91,7 +92,7 @@ TEST (ProjectContext, ContextDescribesTheSongTracksAndClips)
 
 TEST (ProjectContext, ContextCapsClipsAndNotes)
 {
-    auto project = PromptTestSongs::emptySong();
+    auto project = SongBuilders::emptySong();
     project.keyRootNote = -2;
     auto track = trackWithClip ("Lead", "melody", 0, 1920, 400);
     for (int i = 1; i < 15; ++i)
@@ -117,12 +118,12 @@ TEST (ProjectContext, ContextCapsClipsAndNotes)
 TEST (ProjectContext, BlueprintContextSummarisesTracksWithSixtyFourNotesPerClip)
 {
     const AISuggestionEngine engine;
-    EXPECT_EQ (engine.renderProjectBlueprintContextMarkdown (PromptTestSongs::emptySong()),
+    EXPECT_EQ (engine.renderProjectBlueprintContextMarkdown (SongBuilders::emptySong()),
                "# TESK_PROJECT_BLUEPRINT_CONTEXT v1\n\n## Project Meta\n"
                "version: 1.0.0\nppq: 480\ntempoBpm: 120\ntimeSignature: 4/4\nkeyRootNote: 0 (C)\nscale: major\n"
                "masterVolume: 1.000\n\n## Existing Tracks\n- none\n");
 
-    auto project = PromptTestSongs::emptySong();
+    auto project = SongBuilders::emptySong();
     project.tracks.push_back (trackWithClip ("Bass", "bass", 960, 1920, 70));
     const auto context = engine.renderProjectBlueprintContextMarkdown (project);
     EXPECT_TRUE (context.contains ("\n### Track track-bass\nname: Bass\nrole: bass\ninstrumentKind: builtin_synth\n"
@@ -136,7 +137,7 @@ TEST (ProjectContext, BlueprintContextSummarisesTracksWithSixtyFourNotesPerClip)
 TEST (ProjectContext, UserPromptOfEachFormat)
 {
     const AISuggestionEngine engine;
-    auto project = PromptTestSongs::emptySong();
+    auto project = SongBuilders::emptySong();
     project.tracks.push_back (trackWithClip ("Bass", "bass", 0, 1920, 1));
     const juce::String request ("  write a groove \n");
 
@@ -153,13 +154,13 @@ TEST (ProjectContext, UserPromptOfEachFormat)
 TEST (ProjectContext, ComposePlanOfANewSong)
 {
     const AISuggestionEngine engine;
-    EXPECT_EQ (engine.buildUserPrompt ("add a bass line", PromptTestSongs::emptySong(), Format::laneScore),
+    EXPECT_EQ (engine.buildUserPrompt ("add a bass line", SongBuilders::emptySong(), Format::laneScore),
                "# USER_REQUEST\nadd a bass line\n\nCOMPOSE_PLAN\n"
                "intent_hint=compose_music (heuristic - your INTENT declaration decides)\n"
                "targetBars=16\nstartBar=1\nrequiredRoles=drums,bass,chords,melody\nminSectionContrast=a_vs_b\n"
                "requireExplicitVelocityLane=true\noutputFormat=lane_score\nallowProse=false\n");
 
-    const auto compact = engine.buildUserPrompt ("a tune", PromptTestSongs::emptySong(), Format::compactPitch);
+    const auto compact = engine.buildUserPrompt ("a tune", SongBuilders::emptySong(), Format::compactPitch);
     EXPECT_TRUE (compact.contains ("minSectionContrast=a_vs_b\nrequireVelocityVariation=true\noutputFormat=compact_pitch\n"
                                    "allowProse=false\n"));
     EXPECT_FALSE (compact.contains ("Current project context"));
@@ -168,7 +169,7 @@ TEST (ProjectContext, ComposePlanOfANewSong)
 TEST (ProjectContext, ComposePlanOfAnAccompanimentAndOfAnEdit)
 {
     AISuggestionEngine engine;
-    auto project = PromptTestSongs::songEndingAt (192000, 2);   // 100 bars
+    auto project = SongBuilders::songEndingAt (192000, 2);   // 100 bars
     project.tempoBpm = 97.5f;
 
     const auto accompaniment = engine.buildUserPrompt ("add a bass line", project, Format::laneScore);
@@ -182,7 +183,7 @@ TEST (ProjectContext, ComposePlanOfAnAccompanimentAndOfAnEdit)
                "\nExisting notes per track (pitch@absStartTick/durationTick):\nT1 Piano: 60@0/5 61@10/5\n");
 
     // A locked edit wins over the accompaniment words.
-    engine.editLock = true;
+    engine = reconfigured (engine, [&] (auto& s) { s.editLock = true; });
     const auto locked = engine.buildUserPrompt ("add a bass line", project, Format::compactPitch);
     EXPECT_TRUE (locked.contains ("intent_hint=arrange_edit (heuristic - your INTENT declaration decides)\n"));
     EXPECT_TRUE (locked.contains ("requiredRoles=drums,bass,chords,melody\n"));
@@ -191,7 +192,7 @@ TEST (ProjectContext, ComposePlanOfAnAccompanimentAndOfAnEdit)
     EXPECT_TRUE (locked.contains ("\nExisting notes per track"));
 
     // A plain compose request on the song gets the summary but no note list.
-    engine.editLock = false;
+    engine = reconfigured (engine, [&] (auto& s) { s.editLock = false; });
     const auto compose = engine.buildUserPrompt ("write a new song", project, Format::compactPitch);
     EXPECT_TRUE (compose.contains ("\nCurrent project context:\n"));
     EXPECT_FALSE (compose.contains ("Existing notes per track"));
@@ -200,7 +201,7 @@ TEST (ProjectContext, ComposePlanOfAnAccompanimentAndOfAnEdit)
 TEST (ProjectContext, RequestedBarCount)
 {
     const AISuggestionEngine engine;
-    const auto empty = PromptTestSongs::emptySong();
+    const auto empty = SongBuilders::emptySong();
 
     const std::pair<const char*, const char*> requests[] = {
         { "write 8 bars", "8" },
@@ -218,12 +219,12 @@ TEST (ProjectContext, RequestedBarCount)
         EXPECT_EQ (targetBarsOf (engine.buildUserPrompt (juce::String::fromUTF8 (request), empty, Format::laneScore)), bars) << request;
 
     // Accompaniments and edits of a song with music cover the song, at most 256 bars.
-    EXPECT_EQ (targetBarsOf (engine.buildUserPrompt ("add a bass line", PromptTestSongs::songEndingAt (192000), Format::laneScore)), "100");
-    EXPECT_EQ (targetBarsOf (engine.buildUserPrompt ("fix the timing", PromptTestSongs::songEndingAt (576000), Format::laneScore)), "256");
-    EXPECT_EQ (targetBarsOf (engine.buildUserPrompt ("add a bass line", PromptTestSongs::songEndingAt (192000), Format::compactPitch)), "100");
+    EXPECT_EQ (targetBarsOf (engine.buildUserPrompt ("add a bass line", SongBuilders::songEndingAt (192000), Format::laneScore)), "100");
+    EXPECT_EQ (targetBarsOf (engine.buildUserPrompt ("fix the timing", SongBuilders::songEndingAt (576000), Format::laneScore)), "256");
+    EXPECT_EQ (targetBarsOf (engine.buildUserPrompt ("add a bass line", SongBuilders::songEndingAt (192000), Format::compactPitch)), "100");
 
     // A song whose tracks hold no clips has no length to cover.
-    auto silent = PromptTestSongs::emptySong();
+    auto silent = SongBuilders::emptySong();
     silent.tracks.emplace_back();
     EXPECT_EQ (targetBarsOf (engine.buildUserPrompt ("add a bass line", silent, Format::laneScore)), "16");
 }
@@ -231,8 +232,8 @@ TEST (ProjectContext, RequestedBarCount)
 TEST (ProjectContext, ExistingNotesShareNineHundredAtMostFourHundredPerTrack)
 {
     AISuggestionEngine engine;
-    engine.editLock = true;
-    auto project = PromptTestSongs::emptySong();
+    engine = reconfigured (engine, [&] (auto& s) { s.editLock = true; });
+    auto project = SongBuilders::emptySong();
     for (auto name : { "One", "Two", "Three", "Four" })
         project.tracks.push_back (trackWithClip (name, "melody", 1920, 19200, 500));
 

@@ -1,4 +1,5 @@
 #include "ai/AISuggestionEngine.h"
+#include "ai/EngineSettings.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -88,9 +89,9 @@ TEST (PromptMessages, HistoryKeepsTheLastTwelveUserAndAssistantTurnsCapped)
             role = "system";
         if (i == 15)
             content.clear();
-        engine.conversationHistory.push_back ({ role, content });
+        engine = reconfigured (engine, [&] (auto& s) { s.conversationHistory.push_back ({ role, content }); });
     }
-    engine.conversationHistory.push_back ({ "assistant", juce::String::repeatedString ("x", 9000) });
+    engine = reconfigured (engine, [&] (auto& s) { s.conversationHistory.push_back ({ "assistant", juce::String::repeatedString ("x", 9000) }); });
 
     const auto turns = engine.collectCappedHistoryTurns();
     ASSERT_EQ (turns.size(), 12u);
@@ -112,7 +113,7 @@ TEST (PromptMessages, InlineTextAttachmentsShareOneBudget)
 {
     AISuggestionEngine engine;
     for (auto letter : { "a", "b", "c", "d" })
-        engine.attachments.push_back (textAttachment (juce::String (letter) + ".txt", juce::String::repeatedString (letter, 60000)));
+        engine = reconfigured (engine, [&] (auto& s) { s.attachments.push_back (textAttachment (juce::String (letter) + ".txt", juce::String::repeatedString (letter, 60000))); });
 
     const auto content = engine.buildUserContentWithAttachments ("Please look");
     const auto fence = juce::String ("```");
@@ -129,13 +130,13 @@ TEST (PromptMessages, InlineTextAttachmentsShareOneBudget)
 TEST (PromptMessages, MediaAttachmentsBecomeImageAndAudioParts)
 {
     AISuggestionEngine engine;
-    engine.attachments = { textAttachment ("notes.txt", "hello"),
+    engine = reconfigured (engine, [&] (auto& s) { s.attachments = { textAttachment ("notes.txt", "hello"),
                            mediaAttachment ("shot.png", "image/png", 3),
                            mediaAttachment ("take.mp3", "audio/mpeg; codecs=mp3"),
                            mediaAttachment ("take.wav", "Audio/WAV"),
                            mediaAttachment ("take.m4a", "audio/mp4"),
                            mediaAttachment ("clip.mov", "video/quicktime"),
-                           mediaAttachment ("huge.png", "image/png", 20971521) };
+                           mediaAttachment ("huge.png", "image/png", 20971521) }; });
 
     const auto content = engine.buildUserMessageContentVar ("hi");
     ASSERT_TRUE (content.isArray());
@@ -153,7 +154,7 @@ TEST (PromptMessages, MediaAttachmentsBecomeImageAndAudioParts)
     }
 
     // Only unusable media: the plain string again.
-    engine.attachments = { mediaAttachment ("clip.mov", "video/quicktime") };
+    engine = reconfigured (engine, [&] (auto& s) { s.attachments = { mediaAttachment ("clip.mov", "video/quicktime") }; });
     EXPECT_EQ (engine.buildUserMessageContentVar ("hi"), juce::var ("hi"));
 }
 
@@ -167,11 +168,11 @@ TEST (PromptMessages, ImageAttachmentsAreWrittenPrivatelyUnderSafeUniqueNames)
     stale.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (2));
 
     AISuggestionEngine engine;
-    engine.attachments = { mediaAttachment (juce::String::fromUTF8 ("my shot \xe5\x86\x99\xe7\x9c\x9f.png"), "image/png"),
+    engine = reconfigured (engine, [&] (auto& s) { s.attachments = { mediaAttachment (juce::String::fromUTF8 ("my shot \xe5\x86\x99\xe7\x9c\x9f.png"), "image/png"),
                            mediaAttachment ("my*shot?!?.png", "image/png"),
                            mediaAttachment ("...", "IMAGE/jpeg"),
                            mediaAttachment ("take.wav", "audio/wav"),
-                           textAttachment ("notes.txt", "text") };
+                           textAttachment ("notes.txt", "text") }; });
 
     const auto paths = engine.writeImageAttachmentsToDir (workspace);
     ASSERT_EQ (paths.size(), 3);
@@ -188,7 +189,7 @@ TEST (PromptMessages, ImageAttachmentsAreWrittenPrivatelyUnderSafeUniqueNames)
     EXPECT_FALSE (stale.exists());
     EXPECT_TRUE (recent.exists());
 
-    engine.attachments = { textAttachment ("notes.txt", "text") };
+    engine = reconfigured (engine, [&] (auto& s) { s.attachments = { textAttachment ("notes.txt", "text") }; });
     EXPECT_TRUE (engine.writeImageAttachmentsToDir (workspace).isEmpty());
 }
 
@@ -197,9 +198,9 @@ TEST (PromptMessages, LocalAgentPromptCarriesHistoryImagesAndTextAttachments)
     AISuggestionEngine engine;
     EXPECT_EQ (engine.buildCliUserPrompt ("Compose", {}), "Compose");
 
-    engine.conversationHistory = { { "user", "make a song" }, { "assistant", "done" } };
-    engine.attachments = { mediaAttachment ("shot.png", "image/png"), mediaAttachment ("take.wav", "audio/wav"),
-                           textAttachment ("lyrics.txt", "la la") };
+    engine = reconfigured (engine, [&] (auto& s) { s.conversationHistory = { { "user", "make a song" }, { "assistant", "done" } }; });
+    engine = reconfigured (engine, [&] (auto& s) { s.attachments = { mediaAttachment ("shot.png", "image/png"), mediaAttachment ("take.wav", "audio/wav"),
+                           textAttachment ("lyrics.txt", "la la") }; });
 
     EXPECT_EQ (engine.buildCliUserPrompt ("Compose", { "/w/attachments/abcd1234/shot.png" }),
                "CONVERSATION SO FAR (context, oldest first):\n"

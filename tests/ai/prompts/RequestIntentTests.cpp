@@ -1,5 +1,5 @@
 #include "ai/AISuggestionEngine.h"
-#include "ai/PromptTestSongs.h"
+#include "support/SongBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ namespace
     // A 32-bar song in 4/4 at ppq 480: 61440 ticks.
     const MusicProject& thirtyTwoBarSong()
     {
-        static const auto song = PromptTestSongs::songEndingAt (61440);
+        static const auto song = SongBuilders::songEndingAt (61440);
         return song;
     }
 
@@ -115,7 +115,7 @@ TEST (RequestIntent, DeclaredIntentIsTheFirstLineThatNamesOne)
 
 TEST (RequestIntent, PolicySectionsNeedASongWithTracks)
 {
-    const auto empty = PromptTestSongs::emptySong();
+    const auto empty = SongBuilders::emptySong();
     const auto& song = thirtyTwoBarSong();
 
     EXPECT_TRUE (AISuggestionEngine::buildIntentProtocolSection (empty, true).isEmpty());
@@ -138,7 +138,7 @@ TEST (RequestIntent, PolicySectionsNeedASongWithTracks)
                                          "  EVERY new track must contain events from bar 1 through bar 32. Do not stop\n"));
 
     // Tracks without clips have no length of their own to cover.
-    auto silent = PromptTestSongs::emptySong();
+    auto silent = SongBuilders::emptySong();
     silent.tracks.emplace_back();
     EXPECT_TRUE (AISuggestionEngine::buildAccompanimentPolicySection ("add a bass line", silent, true).isEmpty());
 }
@@ -200,7 +200,7 @@ TEST (RequestIntent, CompletenessCoverageBoundaries)
     juce::String problem;
     EXPECT_TRUE (complete ({ addClip ("track-piano", 0, 100), addNotes ("track-piano", 2) }, thirtyTwoBarSong(), problem));
     EXPECT_TRUE (complete ({ action ("ADD_TRACK", "X"), addClip ("X", 0, 10), addNotes ("X", 1) },
-                           PromptTestSongs::songEndingAt (1920), problem));
+                           SongBuilders::songEndingAt (1920), problem));
 
     // Listed keys are in ascending order.
     const std::vector<AISuggestion> twoShort { action ("ADD_TRACK", "long"), addClip ("long", 0, 61440), addNotes ("long", 1),

@@ -1,11 +1,15 @@
 #include "ai/AISuggestionEngine.h"
-#include "ai/PromptTestSongs.h"
+#include "ai/apply/SuggestionApplier.h"
+#include "ai/EngineSettings.h"
+#include "support/SongBuilders.h"
 #include "app/foundation/AppBrand.h"
 #include "model/InstrumentTemplateManager.h"
 #include "model/VstCollectionManager.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <regex>
 
 namespace
 {
@@ -33,7 +37,7 @@ namespace
 
     MusicProject songWithMeter (int ppq, int numerator, int denominator)
     {
-        auto project = PromptTestSongs::songEndingAt (61440);
+        auto project = SongBuilders::songEndingAt (61440);
         project.ppq = ppq;
         project.timeSigNumerator = numerator;
         project.timeSigDenominator = denominator;
@@ -43,12 +47,11 @@ namespace
     // An engine whose every optional section has content, so each one shows its place.
     AISuggestionEngine fullyConfiguredEngine()
     {
-        AISuggestionEngine engine;
-        engine.rolePresetMap.clear();
-        engine.rolePresetMap.set ("bass", "Fingered Bass");
-        engine.installedVstInstruments = vstNames (3);
-        engine.userInstructions = "Always use swing.";
-        return engine;
+        AISuggestionEngine::Settings settings;
+        settings.rolePresetMap.set ("bass", "Fingered Bass");
+        settings.installedVstInstruments = vstNames (3);
+        settings.userInstructions = "Always use swing.";
+        return AISuggestionEngine (settings);
     }
 }
 
@@ -140,7 +143,7 @@ TEST (SystemPrompts, BlueprintLaneAndCompactSectionsInOrder)
 TEST (SystemPrompts, GridLinesFollowPpqAndMeter)
 {
     AISuggestionEngine engine;
-    engine.rolePresetMap.clear();
+    engine = reconfigured (engine, [&] (auto& s) { s.rolePresetMap.clear(); });
 
     struct Case
     {
@@ -179,8 +182,8 @@ TEST (SystemPrompts, GridLinesFollowPpqAndMeter)
 TEST (SystemPrompts, InstalledInstrumentListsAreCapped)
 {
     AISuggestionEngine engine;
-    engine.installedVstInstruments = vstNames (60);
-    const auto project = PromptTestSongs::emptySong();
+    engine = reconfigured (engine, [&] (auto& s) { s.installedVstInstruments = vstNames (60); });
+    const auto project = SongBuilders::emptySong();
 
     const auto catalogue = engine.buildSystemPrompt (project, Format::markdownKv, {});
     EXPECT_TRUE (catalogue.contains ("\n- Synth48\n"));
@@ -194,7 +197,7 @@ TEST (SystemPrompts, InstalledInstrumentListsAreCapped)
         EXPECT_FALSE (prompt.contains ("Synth41"));
     }
 
-    engine.installedVstInstruments.clear();
+    engine = reconfigured (engine, [&] (auto& s) { s.installedVstInstruments.clear(); });
     EXPECT_FALSE (engine.buildSystemPrompt (project, Format::laneScore, {}).contains ("INSTRUMENT SELECTION"));
 }
 
@@ -204,7 +207,7 @@ TEST (SystemPrompts, RolePresetsComeFromTextPropertiesOfTheTemplateFile)
     const auto file = folder.getChildFile ("instrument-templates.json");
 
     AISuggestionEngine engine;
-    engine.rolePresetMap.clear();
+    engine = reconfigured (engine, [&] (auto& s) { s.rolePresetMap.clear(); });
     EXPECT_TRUE (engine.getInstrumentTemplatesPromptSection().isEmpty());
 
     ASSERT_TRUE (file.replaceWithText (R"({"Bass": "Fingered Bass", "pad": "", "Lead": "Saw Lead", "bass": "Slap Bass"})"));
@@ -220,7 +223,7 @@ TEST (SystemPrompts, RolePresetsComeFromTextPropertiesOfTheTemplateFile)
     EXPECT_FALSE (engine.loadInstrumentTemplates (folder.getChildFile ("missing.json")));
     ASSERT_TRUE (file.replaceWithText ("[1, 2]"));
     EXPECT_FALSE (engine.loadInstrumentTemplates (file));
-    EXPECT_EQ (engine.rolePresetMap.size(), 2);
+    EXPECT_EQ (engine.getSettings().rolePresetMap.size(), 2);
 
     // The template library's own file holds no presets: its number and array are not listed.
     ASSERT_TRUE (file.replaceWithText (R"({"version": 2, "templates": [{"name": "Piano"}]})"));
@@ -231,7 +234,7 @@ TEST (SystemPrompts, RolePresetsComeFromTextPropertiesOfTheTemplateFile)
 TEST (SystemPrompts, EmptySongAndEditLock)
 {
     AISuggestionEngine engine;
-    const auto empty = PromptTestSongs::emptySong();
+    const auto empty = SongBuilders::emptySong();
     const juce::String request ("fix the timing and add a bass line");
 
     for (auto format : { Format::markdownKv, Format::markdownBlueprint, Format::laneScore, Format::compactPitch })
@@ -247,7 +250,7 @@ TEST (SystemPrompts, EmptySongAndEditLock)
     EXPECT_FALSE (unlocked.contains ("LOCKED"));
     EXPECT_FALSE (unlocked.contains ("ARRANGEMENT EDIT POLICY"));
 
-    engine.editLock = true;
+    engine = reconfigured (engine, [&] (auto& s) { s.editLock = true; });
     const auto locked = engine.buildSystemPrompt (song, Format::compactPitch, "make it longer");
     expectInOrder (locked, { "- This is an arrangement/edit request: rewrite phrases in place on the existing timeline.\n"
                              "- Do not start a second full arrangement after the listed endTick.\n"
@@ -265,10 +268,10 @@ TEST (SystemPrompts, EngineSetUpReadsTheDataFolderAndTrimsTheServiceAddress)
     ASSERT_TRUE (file.replaceWithText (R"({"drums": "Brush Kit"})"));
     {
         AISuggestionEngine engine;
-        EXPECT_EQ (engine.rolePresetMap["DRUMS"], "Brush Kit");
+        EXPECT_EQ (engine.getSettings().rolePresetMap["DRUMS"], "Brush Kit");
 
-        engine.setServerBaseUrl ("https://example.test/api//");
-        EXPECT_EQ (engine.serverBaseUrl, "https://example.test/api");
+        engine = reconfigured (engine, [&] (auto& s) { s.serverBaseUrl = "https://example.test/api//"; });
+        EXPECT_EQ (engine.getSettings().serverBaseUrl, "https://example.test/api");
     }
     file.deleteFile();
 }
@@ -283,8 +286,8 @@ TEST (SystemPrompts, LibrarySectionsTakeTheirPlaces)
     collections.collections.front().addEntry (entry);
 
     auto engine = fullyConfiguredEngine();
-    engine.setTemplateManager (&templates);
-    engine.setTrackPresetManager (&collections);
+    engine = reconfigured (engine, [&] (auto& s) { s.templateManager = &templates; });
+    engine = reconfigured (engine, [&] (auto& s) { s.trackPresetManager = &collections; });
     const auto templatesSection = templates.buildPromptSection();
     const auto collectionsSection = collections.buildPromptSection();
     ASSERT_TRUE (templatesSection.isNotEmpty() && collectionsSection.isNotEmpty());
@@ -317,7 +320,7 @@ TEST (SystemPrompts, RecentInstrumentsListTwelveNamedEntries)
             entry.instrument.pluginId = "Strings.vst3";
         if (i == 5)
             entry.instrument.pluginProgramName = "Warm";
-        engine.recentInstruments.push_back (entry);
+        engine = reconfigured (engine, [&] (auto& s) { s.recentInstruments.push_back (entry); });
     }
 
     const auto section = engine.buildInstrumentAccessPromptSection (true);
@@ -326,4 +329,33 @@ TEST (SystemPrompts, RecentInstrumentsListTwelveNamedEntries)
     EXPECT_TRUE (section.endsWith ("- Sound15\n"));   // no installed list follows
     EXPECT_FALSE (section.contains ("Sound16"));
     EXPECT_FALSE (section.contains ("\nInstalled VST instruments: "));
+}
+
+TEST (SystemPrompts, EveryActionAPromptNamesIsOneTheApplierKnowsAndTheReverse)
+{
+    const auto engine = fullyConfiguredEngine();
+    const auto song = songWithMeter (480, 4, 4);
+    std::string prompts;
+    for (auto format : { Format::json, Format::markdownKv, Format::markdownBlueprint, Format::laneScore, Format::compactPitch })
+        prompts += engine.buildSystemPrompt (song, format, "add a bass line and fix the timing").toStdString() + "\n";
+
+    const auto isWordInPrompts = [&prompts] (const juce::String& name)
+    {
+        return std::regex_search (prompts, std::regex ("\\b" + name.toStdString() + "\\b"));
+    };
+
+    // Upper-case words joined by underscores name actions, except the format and section markers
+    // ("TESK_LANES", "COMPOSE_PLAN", ...).
+    const auto known = SuggestionApplier::actionNames();
+    const std::regex joinedWord ("\\b[A-Z]+(?:_[A-Z]+)+\\b");
+    for (std::sregex_iterator it (prompts.begin(), prompts.end(), joinedWord), end; it != end; ++it)
+        if (const juce::String name (it->str()); ! name.startsWith ("TESK_") && name != "COMPOSE_PLAN")
+            EXPECT_TRUE (known.contains (name)) << name << " is named by a prompt but the applier does not know it";
+
+    // Aliases of named actions, and the actions the assistant panel reads itself, need no mention.
+    const juce::StringArray unnamed { "REMOVE_TRACK", "SET_TRACK_STATE", "MUTE_UNUSED_TRACKS", "SET_RECORD_TARGET",
+                                      "SELECT_TRACK", "REMOVE_CLIP", "CREATE_TAB", "SWITCH_TAB" };
+    for (const auto& name : known)
+        if (! unnamed.contains (name))
+            EXPECT_TRUE (isWordInPrompts (name)) << name << " is known to the applier but no prompt names it";
 }

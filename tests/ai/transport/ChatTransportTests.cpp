@@ -1,4 +1,5 @@
 #include "ai/TransportTestSupport.h"
+#include "ai/EngineSettings.h"
 #include "app/foundation/L10n.h"
 #include "app/foundation/SettingsFile.h"
 
@@ -25,7 +26,7 @@ TEST (ChatTransport, OpenRouterRequestStreamsContentAsItArrives)
                                                      event (R"({"choices":[],"usage":{"prompt_tokens":11,"completion_tokens":4,"total_tokens":15}})"),
                                                      "data: [DONE]\n\n" }, 20));
     OpenRouterAt openRouter (server);
-    openRouter.engine.reasoningEffort = "high";
+    openRouter.engine = reconfigured (openRouter.engine, [&] (auto& s) { s.reasoningEffort = "high"; });
     CallbackLog log;
     const auto result = complete (openRouter.engine, log, 1200);
 
@@ -74,7 +75,7 @@ TEST (ChatTransport, ProxyReadsAWholeJsonReplyWithUsage)
         R"("_usage":{"costUnits":0.25,"windows":[{"label":"fiveHours","remaining":3,"limit":10}]})")));
 
     AISuggestionEngine engine;
-    engine.setServerBaseUrl (server.baseUrl() + "//");
+    engine = reconfigured (engine, [&] (auto& s) { s.serverBaseUrl = server.baseUrl() + "//"; });
     CallbackLog log;
     const auto result = complete (engine, log);
 
@@ -174,7 +175,7 @@ TEST (ChatTransport, WholeBodyRepliesAndTheirFailures)
         LocalHttpServer server;
         server.setResponse (kProxyPath, c.response);
         AISuggestionEngine engine;
-        engine.setServerBaseUrl (server.baseUrl());
+        engine = reconfigured (engine, [&] (auto& s) { s.serverBaseUrl = server.baseUrl(); });
         CallbackLog log;
         const auto result = complete (engine, log);
         EXPECT_EQ (result.content, c.content) << c.error;
@@ -203,7 +204,7 @@ TEST (ChatTransport, RequestsThatNeverFinishAreEnded)
         LocalHttpServer server;
         server.setResponse (kOpenRouterPath, c.response);
         OpenRouterAt openRouter (server);
-        openRouter.engine.transportLimits.httpIdleTimeoutMs = 400;
+        openRouter.engine = reconfigured (openRouter.engine, [&] (auto& s) { s.transportLimits.httpIdleTimeoutMs = 400; });
         CallbackLog log;
         if (c.cancel)
             log.cancelWhen = [&server] { return server.requestCount (kOpenRouterPath) > 0; };
@@ -229,7 +230,7 @@ TEST (ChatTransport, NoServerMeansNoConnection)
     }
 
     AISuggestionEngine proxyEngine;
-    proxyEngine.setServerBaseUrl (closed);
+    proxyEngine = reconfigured (proxyEngine, [&] (auto& s) { s.serverBaseUrl = closed; });
     CallbackLog proxyLog;
     EXPECT_EQ (complete (proxyEngine, proxyLog).error, "Failed to connect to server");
 
@@ -248,7 +249,7 @@ TEST (ChatTransport, WithoutCredentialsNothingIsSent)
     for (const bool offline : { false, true })
     {
         OpenRouterAt openRouter (server);
-        openRouter.engine.offlineFallbackEnabled = offline;
+        openRouter.engine = reconfigured (openRouter.engine, [&] (auto& s) { s.offlineFallbackEnabled = offline; });
         CallbackLog log;
         const auto result = complete (openRouter.engine, log, 0, "  ");
 

@@ -1,4 +1,5 @@
 #include "ai/FakeAgents.h"
+#include "ai/EngineSettings.h"
 #include "ai/TransportTestSupport.h"
 #include "app/foundation/AppBrand.h"
 
@@ -29,8 +30,8 @@ namespace
               recordVariable ("FAKE_CODEX_DIR", record.getFullPathName()),
               replyVariable ("FAKE_CODEX_REPLY", "TESK score")
         {
-            engine.transportLimits.localAgentTimeoutMs = 20000;
-            engine.transportLimits.codexTimeoutMs = 30000;
+            engine = reconfigured (engine, [&] (auto& s) { s.transportLimits.localAgentTimeoutMs = 20000; });
+            engine = reconfigured (engine, [&] (auto& s) { s.transportLimits.codexTimeoutMs = 30000; });
         }
 
         juce::String recorded (const char* name) const { return record.getChildFile (name).loadFileAsString(); }
@@ -46,7 +47,7 @@ TEST (CodexAgentRoute, RunsCodexThroughTheClientScript)
 {
     CodexFixture fixture;
     fixture.bin.add ("codex", kRecordingCodex);
-    fixture.engine.reasoningEffort = "high";
+    fixture.engine = reconfigured (fixture.engine, [&] (auto& s) { s.reasoningEffort = "high"; });
     CallbackLog log;
 
     const auto result = fixture.engine.requestLocalCodexAppServerCompletion ("local/codex-app-server/GPT-5.5-Mini", "SYS",
@@ -94,7 +95,7 @@ TEST (CodexAgentRoute, CodexModelAndEffortChoices)
     {
         CodexFixture fixture;
         fixture.bin.add ("codex", kRecordingCodex);
-        fixture.engine.reasoningEffort = c.effort;
+        fixture.engine = reconfigured (fixture.engine, [&] (auto& s) { s.reasoningEffort = c.effort; });
         TestSupport::ScopedEnvironmentVariable model ("KESTRELMOOR_CODEX_MODEL", c.environmentModel != nullptr ? c.environmentModel : "",
                                                       c.environmentModel == nullptr);
         CallbackLog log;
@@ -136,7 +137,7 @@ TEST (CodexAgentRoute, CodexFailuresReachTheUser)
         CodexFixture fixture;
         if (c.codexScript != nullptr)
             fixture.bin.add ("codex", c.codexScript);
-        fixture.engine.transportLimits.localAgentTimeoutMs = 700;
+        fixture.engine = reconfigured (fixture.engine, [&] (auto& s) { s.transportLimits.localAgentTimeoutMs = 700; });
         CallbackLog log;
         const auto result = fixture.engine.requestLocalCodexAppServerCompletion ("local/codex-app-server", "S", "U", 0, log.callbacks(), {});
         EXPECT_EQ (result.error, c.error) << c.name;
@@ -178,7 +179,7 @@ TEST (CodexAgentRoute, ClientOutputIsReadLineByLine)
     {
         CodexFixture fixture;
         fixture.bin.add ("node", c.nodeScript);
-        fixture.engine.transportLimits.codexTimeoutMs = 700;
+        fixture.engine = reconfigured (fixture.engine, [&] (auto& s) { s.transportLimits.codexTimeoutMs = 700; });
         CallbackLog log;
         if (c.cancel)
             log.cancelWhen = [&log] { return log.status.size() > 2; };

@@ -1,4 +1,5 @@
 #include "ai/FakeAgents.h"
+#include "ai/EngineSettings.h"
 #include "ai/TransportTestSupport.h"
 #include "app/foundation/AppBrand.h"
 
@@ -81,7 +82,7 @@ TEST (LocalCliAgents, ClaudeRunsInTheWorkspaceWithAPrivatePromptFile)
     FakeAgents::ScopedBin bin;
     bin.add ("claude", kReportingAgent);
     AISuggestionEngine engine;
-    engine.reasoningEffort = "High ";
+    engine = reconfigured (engine, [&] (auto& s) { s.reasoningEffort = "High "; });
     CallbackLog log;
 
     const auto result = engine.requestLocalClaudeCliCompletion ("local/claude-cli/Opus", "SYSTEM\nRULES", "USER", log.callbacks());
@@ -108,7 +109,7 @@ TEST (LocalCliAgents, CursorAgentGetsNoEffortAndOnlySafeModelNames)
     const auto marker = bin.path().getChildFile ("pwned");
     bin.add ("cursor-agent", "printf 'ARGS:%s' \"$*\"");
     AISuggestionEngine engine;
-    engine.reasoningEffort = "high";
+    engine = reconfigured (engine, [&] (auto& s) { s.reasoningEffort = "high"; });
 
     struct Case { juce::String modelId; const char* args; };
     const Case cases[] = {
@@ -159,7 +160,7 @@ TEST (LocalCliAgents, AgentFailuresBecomeErrors)
         if (c.script != nullptr)
             bin.add ("claude", c.script);
         AISuggestionEngine engine;
-        engine.transportLimits.localAgentTimeoutMs = c.timeoutMs;
+        engine = reconfigured (engine, [&] (auto& s) { s.transportLimits.localAgentTimeoutMs = c.timeoutMs; });
         CallbackLog log;
         if (c.cancelOnOutput)
             log.cancelWhen = [&log] { return ! log.content.isEmpty(); };

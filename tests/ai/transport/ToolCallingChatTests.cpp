@@ -1,4 +1,5 @@
 #include "ai/FakeAgents.h"
+#include "ai/EngineSettings.h"
 #include "ai/TransportTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ TEST (ToolCallingChat, EmptyToolListSendsNoToolsField)
     LocalHttpServer server;
     server.setResponse (kProxyPath, LocalHttpServer::Response::json (wholeReply ("Plain answer.")));
     AISuggestionEngine engine;
-    engine.setServerBaseUrl (server.baseUrl());
+    engine = reconfigured (engine, [&] (auto& s) { s.serverBaseUrl = server.baseUrl(); });
     CallbackLog log;
     const auto result = engine.chatWithTools ("jwt", "vendor/model", "SYS", "hi", juce::Array<juce::var>(), 0, log.callbacks());
 
@@ -110,8 +111,8 @@ TEST (ToolCallingChat, OfflineToolResultOnlyWhenNothingReachedAModel)
     for (const auto& c : cases)
     {
         AISuggestionEngine engine;
-        engine.setServerBaseUrl (closed);
-        engine.offlineFallbackEnabled = c.offline;
+        engine = reconfigured (engine, [&] (auto& s) { s.serverBaseUrl = closed; });
+        engine = reconfigured (engine, [&] (auto& s) { s.offlineFallbackEnabled = c.offline; });
         CallbackLog log;
         const auto result = engine.chatWithTools (c.token, "m", "S", "make a happy song", tempoTool(), 0, log.callbacks());
 

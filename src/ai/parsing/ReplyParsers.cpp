@@ -1,6 +1,6 @@
-#include "ai/AISuggestionEngine.h"
+#include "ai/parsing/ReplyParsers.h"
 
-juce::String AISuggestionEngine::formatLogName (SuggestionFormat format)
+juce::String ReplyParsers::formatLogName (SuggestionFormat format)
 {
     switch (format)
     {
@@ -13,9 +13,7 @@ juce::String AISuggestionEngine::formatLogName (SuggestionFormat format)
     return "unknown";
 }
 
-std::vector<AISuggestion> AISuggestionEngine::parseAssistantContent (const juce::String& content,
-                                                                     SuggestionFormat format,
-                                                                     int projectPpq)
+std::vector<AISuggestion> ReplyParsers::parseAssistantContent (const juce::String& content, SuggestionFormat format, int projectPpq)
 {
     using Stage = std::vector<AISuggestion> (*) (const juce::String&, int);
 

@@ -1,0 +1,78 @@
+#include "support/SongBuilders.h"
+
+namespace SongBuilders
+{
+    MusicProject emptySong (int ppq)
+    {
+        MusicProject song;
+        song.tracks.clear();
+        song.tabs.clear();
+        song.tempoBpm = 120.0f;
+        song.ppq = ppq;
+        return song;
+    }
+
+    MusicTrack track (std::initializer_list<NoteSpec> notes, int clipStart)
+    {
+        MusicTrack t;
+        t.id = juce::Uuid().toString();
+        t.name = "Track";
+        MusicClip clip;
+        clip.id = juce::Uuid().toString();
+        clip.startTick = clipStart;
+        clip.lengthTick = 1920;
+        for (const auto& spec : notes)
+        {
+            MusicNote note;
+            note.id = spec.id;
+            note.pitch = spec.pitch;
+            note.startTick = spec.startTick;
+            note.durationTick = spec.durationTick;
+            note.velocity = spec.velocity;
+            clip.notes.push_back (note);
+        }
+        t.clips.push_back (clip);
+        return t;
+    }
+
+    MusicTrack pluginTrack (MusicTrack t)
+    {
+        t.instrument.kind = "vst3";
+        t.instrument.pluginId = "Test Instrument";
+        t.instrument.midiChannel = 5;
+        return t;
+    }
+
+    MusicTrack trackWithClip (const juce::String& name, const juce::String& role, int start, int length, int notes)
+    {
+        MusicTrack track;
+        track.id = "track-" + name.toLowerCase().removeCharacters (" ");
+        track.name = name;
+        track.role = role;
+
+        MusicClip clip;
+        clip.id = track.id + "-clip";
+        clip.name = name + " clip";
+        clip.startTick = start;
+        clip.lengthTick = length;
+        for (int i = 0; i < notes; ++i)
+        {
+            MusicNote note;
+            note.id = "n" + juce::String (i);
+            note.pitch = 60 + i % 12;
+            note.startTick = i * 10;
+            note.durationTick = 5;
+            note.velocity = 90;
+            clip.notes.push_back (note);
+        }
+        track.clips.push_back (clip);
+        return track;
+    }
+
+    MusicProject songEndingAt (int endTick, int notes)
+    {
+        auto project = emptySong();
+        project.tracks.push_back (trackWithClip ("Piano", "chords", 0, endTick, notes));
+        return project;
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "model/MusicProject.h"
+
+#include <initializer_list>
+
+// Small songs the tests build in code (the benchmark songs are in BenchSongs.h).
+namespace SongBuilders
+{
+    struct NoteSpec
+    {
+        int pitch;
+        int startTick;      // relative to the clip
+        int durationTick;
+        int velocity = 100;
+        const char* id = "";
+    };
+
+    /** A song without tracks or tabs at 120 bpm (what an empty active tab hands the engine). */
+    MusicProject emptySong (int ppq = 480);
+
+    /** A built-in-synthesiser track on channel 1 with one clip at clipStart holding the notes. */
+    MusicTrack track (std::initializer_list<NoteSpec> notes, int clipStart = 0);
+
+    /** The track with its instrument switched to a plug-in kind ("vst3"). */
+    MusicTrack pluginTrack (MusicTrack t);
+
+    /** A track named `name` (id "track-<name>") with one clip at `start` of `length` ticks holding
+        `notes` short notes, ten ticks apart. */
+    MusicTrack trackWithClip (const juce::String& name, const juce::String& role, int start, int length, int notes);
+
+    /** A song whose only track holds one clip from 0 to `endTick`. */
+    MusicProject songEndingAt (int endTick, int notes = 4);
+}
