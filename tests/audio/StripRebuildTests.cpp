@@ -365,6 +365,46 @@ TEST_F (StripRebuild, EffectSlotsLoadInOrderKeepingThePlacesOfMissingOnes)
     EXPECT_TRUE (log.contains ("FX plugin not found for track 'Track' (pluginId: " + synthId + ")."));
 }
 
+TEST_F (StripRebuild, EffectSlotsThatDidNotChangeKeepTheirInstances)
+{
+    auto song = SongBuilders::emptySong();
+    song.tracks.push_back (synthTrack (synthId));
+    song.tracks[0].fxChain = { slot (gainId), slot (gainId, true) };
+    song.masterFxChain = { slot (gainId) };
+    rig.load (song);
+
+    auto& strip = *rig.engine.getTrackProcessor (0);
+    auto& master = rig.engine.getMasterFxProcessor();
+    auto* first = effectOf (strip, 0);
+    auto* second = effectOf (strip, 1);
+    auto* masterGain = effectOf (master, 0);
+    setLive (*first, "Gain", 0.3f);   // an unsaved change, kept while the instance is
+
+    // Rebuilt unchanged, with a bypass flipped, and with a slot added after them.
+    song.tracks[0].fxChain[1].bypass = false;
+    rig.engine.rebuildTrackProcessors (song);
+    EXPECT_EQ (effectOf (strip, 0), first);
+    EXPECT_EQ (effectOf (strip, 1), second);
+    song.tracks[0].fxChain.push_back (slot (gainId));
+    rig.engine.rebuildTrackProcessors (song);
+    EXPECT_EQ (effectOf (strip, 0), first);
+    EXPECT_EQ (effectOf (strip, 1), second);
+    ASSERT_NE (effectOf (strip, 2), nullptr);
+    EXPECT_NEAR (getParameter (*first, "Gain"), 0.3f, 0.001f);
+
+    // A slot whose saved state changed loads again from it.
+    song.tracks[0].fxChain[1].state = stateOf (*first);
+    rig.engine.rebuildTrackProcessors (song);
+    EXPECT_EQ (effectOf (strip, 0), first);
+    EXPECT_NE (effectOf (strip, 1), second);
+    EXPECT_NEAR (getParameter (*effectOf (strip, 1), "Gain"), 0.3f, 0.001f);
+
+    // The master chain keeps its instance through a capture of its state and a rebuild.
+    rig.engine.captureMasterFxState (song);
+    rig.engine.rebuildMasterFxChain (song);
+    EXPECT_EQ (effectOf (master, 0), masterGain);
+}
+
 TEST_F (StripRebuild, EffectsProcessTheInstrumentsSound)
 {
     // The same note with and without a gain effect at half amplitude, then through a third-party effect.
