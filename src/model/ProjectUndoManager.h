@@ -25,10 +25,6 @@ public:
         writing an AI-edit backup copy when the description asks for one. */
     void captureSnapshot (const juce::String& description);
 
-    /** Puts `snapshot` into the project and leaves the project's previous state, held to the
-        ranges of its file, in `snapshot`. */
-    static void swapProjectSnapshot (MusicProject& project, MusicProjectFields& snapshot);
-
     /** When the description contains "ai" (any case), writes the song into the project's backup
         folder as "<time>-<description>.tesk". Failures are ignored. */
     void maybeWriteBackupSnapshot (const MusicProject& project, const juce::String& description) const;
@@ -48,6 +44,10 @@ public:
 
 private:
     class SnapshotSwapAction;
+
+    /** Puts `snapshot` into the project and leaves the project's previous state, held to the
+        ranges of its file, in `snapshot`. */
+    static void swapProjectSnapshot (MusicProject& project, MusicProjectFields& snapshot);
 
     MusicProject* owner;
     juce::UndoManager history { kMaxUnitsToKeep, kMinTransactionsToKeep };
