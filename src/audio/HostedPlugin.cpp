@@ -77,7 +77,7 @@ bool HostedPlugin::takeFailure (juce::String& what)
     return true;
 }
 
-HostedPlugin::Outcome HostedPlugin::renderInstrument (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
+HostedPlugin::Outcome HostedPlugin::renderInstrument (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     return run (buffer, &midi);
 }
@@ -87,7 +87,7 @@ HostedPlugin::Outcome HostedPlugin::processEffect (juce::AudioBuffer<float>& buf
     return run (buffer, nullptr);
 }
 
-HostedPlugin::Outcome HostedPlugin::run (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer* midi)
+HostedPlugin::Outcome HostedPlugin::run (juce::AudioBuffer<float>& buffer, juce::MidiBuffer* midi)
 {
     if (failed.load())
         return Outcome::failed;
@@ -137,14 +137,18 @@ HostedPlugin::Outcome HostedPlugin::run (juce::AudioBuffer<float>& buffer, const
                 for (int c = inputs; c < channels; ++c)
                     scratch.clear (c, 0, length);
 
-            // Each chunk gets the events that fall into it; an effect gets none.
+            // A block in one chunk gets its MIDI as it is; each chunk of a longer one the events that
+            // fall into it; an effect gets none.
+            auto* events = &chunkMidi.getEvents();
             chunkMidi.clear();
-            if (isInstrument)
+            if (isInstrument && length == numSamples)
+                events = midi;
+            else if (isInstrument)
                 for (const auto metadata : *midi)
                     if (metadata.samplePosition >= start && metadata.samplePosition < start + length)
                         chunkMidi.add (metadata.data, metadata.numBytes, metadata.samplePosition - start);
 
-            instance->processBlock (scratch, chunkMidi.getEvents());
+            instance->processBlock (scratch, *events);
 
             if (outputs > 0)
                 for (int c = 0; c < bufferChannels; ++c)

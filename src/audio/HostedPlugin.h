@@ -47,10 +47,10 @@ public:
 
     enum class Outcome { played, busy, failed };
 
-    /** Audio thread: an instrument writes its sound over the first numSamples of `buffer` (at most
-        two channels; further ones are cleared), in chunks of the prepared block size with the MIDI
-        of each chunk. Never waits or allocates. */
-    Outcome renderInstrument (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
+    /** Audio thread: an instrument writes its sound over `buffer` (at most two channels; further
+        ones are cleared) for the MIDI, in chunks of the prepared block size with the events of each
+        chunk. The plug-in may change the MIDI buffer, as plug-ins may. Never waits or allocates. */
+    Outcome renderInstrument (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     /** Audio thread: an effect processes the first two channels of `buffer` in place (a mono
         effect gets both sides mixed and feeds both), with an empty MIDI buffer. */
     Outcome processEffect (juce::AudioBuffer<float>& buffer);
@@ -61,7 +61,7 @@ public:
     bool takeFailure (juce::String& what);
 
 private:
-    Outcome run (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer* midi);
+    Outcome run (juce::AudioBuffer<float>& buffer, juce::MidiBuffer* midi);
     void fail (const char* what) noexcept;
 
     std::unique_ptr<juce::AudioPluginInstance> instance;

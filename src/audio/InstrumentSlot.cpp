@@ -121,7 +121,7 @@ void InstrumentSlot::setBuiltInProgram (int program) noexcept
                                                                         : std::max (0, program));
 }
 
-void InstrumentSlot::render (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
+void InstrumentSlot::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const auto program = builtInProgram.load();
     if (program != appliedProgram)

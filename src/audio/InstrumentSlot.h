@@ -29,7 +29,7 @@ public:
     /** Audio thread: the instrument's sound for the MIDI, over the whole buffer (replacing what
         was there). A failed plug-in gives way to the built-in synthesiser within the block; a
         plug-in the message thread is holding leaves the block silent. */
-    void render (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
+    void render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
     /** Message thread: plays this plug-in from the next block (null: the built-in synthesiser).
         One not yet prepared for the slot's rate and block size is prepared first; when that

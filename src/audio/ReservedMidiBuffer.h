@@ -2,10 +2,15 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <limits>
 
 /** A MidiBuffer filled on the audio thread within storage reserved beforehand on another thread.
-    It never grows: an event that does not fit is dropped, and the add reports it. */
+    It never grows: an event that does not fit is dropped, and the add reports it. Events added in
+    order of their positions (as nearly all are) are appended where they belong at once; the
+    framework's own add looks through the whole buffer for each event's place, which makes a
+    buffer of thousands of events (a note stop on every channel) cost their square. */
 class ReservedMidiBuffer
 {
 public:
@@ -26,15 +31,38 @@ public:
     const juce::MidiBuffer& getEvents() const noexcept { return events; }
 
     bool isEmpty() const noexcept { return events.isEmpty(); }
-    void clear() noexcept         { events.clear(); }
+
+    void clear() noexcept
+    {
+        events.clear();
+        bytesAdded = 0;
+        lastPosition = std::numeric_limits<int>::min();
+    }
 
     /** Adds the event (after events already at its position) when it fits. */
     bool add (const juce::uint8* bytes, int numBytes, int samplePosition)
     {
-        if ((std::size_t) events.data.size() + sizeof (juce::int32) + sizeof (juce::uint16) + (std::size_t) numBytes > capacity)
+        if (numBytes <= 0 || (std::size_t) events.data.size() + headerBytes + (std::size_t) numBytes > capacity)
             return false;
 
-        events.addEvent (bytes, numBytes, samplePosition);
+        // In order, and nobody else added to the buffer since: append. (System exclusive and meta
+        // events keep the framework's rules for their length.)
+        if (samplePosition >= lastPosition && events.data.size() == bytesAdded && bytes[0] != 0xf0 && bytes[0] != 0xff)
+        {
+            const auto size = (juce::uint16) std::min (numBytes, juce::MidiMessage::getMessageLengthFromFirstByte (bytes[0]));
+            const auto position = (juce::int32) samplePosition;
+            events.data.addArray (reinterpret_cast<const juce::uint8*> (&position), (int) sizeof (position));
+            events.data.addArray (reinterpret_cast<const juce::uint8*> (&size), (int) sizeof (size));
+            events.data.addArray (bytes, size);
+        }
+        else
+        {
+            events.addEvent (bytes, numBytes, samplePosition);
+            if (events.data.size() != bytesAdded + (int) headerBytes + numBytes)
+                samplePosition = events.getLastEventTime();   // another hand added events meanwhile
+        }
+        bytesAdded = events.data.size();
+        lastPosition = std::max (lastPosition, samplePosition);
         return true;
     }
 
@@ -66,6 +94,10 @@ public:
     }
 
 private:
+    static constexpr std::size_t headerBytes = sizeof (juce::int32) + sizeof (juce::uint16);
+
     juce::MidiBuffer events;
     std::size_t capacity = 0;
+    int bytesAdded = 0;                                   // the buffer's size after the last add here
+    int lastPosition = std::numeric_limits<int>::min();   // the latest position added
 };

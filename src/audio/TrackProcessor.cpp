@@ -74,7 +74,7 @@ void TrackProcessor::releaseResources()
     effects.release();
 }
 
-void TrackProcessor::renderInstrument (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
+void TrackProcessor::renderInstrument (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     instrument.render (buffer, midi);
 }

@@ -30,7 +30,7 @@ public:
     void releaseResources();
 
     /** Audio thread: the instrument's sound for the MIDI, replacing the buffer's contents. */
-    void renderInstrument (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
+    void renderInstrument (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     /** Audio thread: the built-in effects, the effect plug-ins and the meters, in place. */
     void processEffectsOnly (juce::AudioBuffer<float>& buffer);
 

@@ -101,7 +101,8 @@ TEST (TrackProcessor, PlaysAStandInWhileTheNamedPluginIsAbsentOrFailed)
 
     fakeIn (hosted).throwInProcess = true;
     auto buffer = steady (0.0f, 0.0f);
-    strip.renderInstrument (buffer, noteOn (60));
+    auto midi = noteOn (60);
+    strip.renderInstrument (buffer, midi);
     EXPECT_TRUE (strip.playsStandIn());
 }
 
