@@ -110,6 +110,7 @@ function(brindlestave_add_layers core)
         target_link_libraries(${target} PRIVATE
             juce::juce_recommended_config_flags
             juce::juce_recommended_warning_flags)
+        target_compile_options(${target} PRIVATE ${BRINDLESTAVE_SANITIZER_COMPILE_OPTIONS})
         brindlestave_use_precompiled_headers(${target})
         target_sources(${core} PRIVATE $<TARGET_OBJECTS:${target}>)
     endforeach()
