@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
 
@@ -16,11 +17,15 @@ int main (int argc, char** argv)
     const juce::File root (pattern);
     TestSupport::pointEnvironmentAt (root);
 
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    {
+        // The main component's benchmark needs the message loop.
+        juce::ScopedJuceInitialiser_GUI juceRuntime;
+        benchmark::Initialize (&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments (argc, argv))
+            return 1;
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
 
     root.deleteRecursively();
     return 0;

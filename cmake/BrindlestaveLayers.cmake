@@ -5,8 +5,9 @@
 # modules (compiled once), into the static library brindlestave_core.
 #
 #   shell       app/ (start-up, main window, command line, headless modes)
-#   ui          main/ and the views it owns (editors/, mixing/, assistant/, settings/); the views
-#               and the main component call each other, so they form one layer
+#   ui          main/ and the views it owns (editors/, mixing/, assistant/, settings/, and the
+#               export dialog in export/dialog/); the views and the main component call each other,
+#               so they form one layer
 #   export      export/ (offline render, file writers, MIDI files)
 #   ai          ai/ and its sub-folders (prompts, transports, parsing, applying, account, secrets)
 #   audio       audio/ (engine, plug-in host, synthesisers, recorders, MIDI input)
@@ -25,7 +26,7 @@ set(BRINDLESTAVE_LAYER_ai_DIRS ai ai/account ai/secrets ai/transport ai/prompts 
 set(BRINDLESTAVE_LAYER_ai_USES model foundation)
 set(BRINDLESTAVE_LAYER_export_DIRS export)
 set(BRINDLESTAVE_LAYER_export_USES audio model foundation)
-set(BRINDLESTAVE_LAYER_ui_DIRS main editors mixing assistant settings)
+set(BRINDLESTAVE_LAYER_ui_DIRS main editors mixing assistant settings export/dialog)
 set(BRINDLESTAVE_LAYER_ui_USES export ai audio model foundation)
 set(BRINDLESTAVE_LAYER_shell_DIRS app)
 set(BRINDLESTAVE_LAYER_shell_USES ui export ai audio model foundation)

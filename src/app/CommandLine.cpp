@@ -151,6 +151,7 @@ namespace CommandLine
         if (extractInspectPluginUiArg (commandLine).isNotEmpty())  return HeadlessMode::inspectPluginUi;
         if (commandLineHasExportSmokeTest (commandLine))           return HeadlessMode::exportSmokeTest;
         if (commandLineHasProjectSmokeTest (commandLine))          return HeadlessMode::projectSmokeTest;
+        if (hasTokenStartingWith (commandLine, "--list-ui-views"))  return HeadlessMode::listUiViews;
         return HeadlessMode::none;
     }
 
@@ -270,5 +271,10 @@ namespace CommandLine
     juce::String findUiShotPath (const juce::String& commandLine)
     {
         return valueOfFirstTokenWithPrefix (commandLine, "--ui-shot=");
+    }
+
+    juce::String findUiViewName (const juce::String& commandLine)
+    {
+        return valueOfFirstTokenWithPrefix (commandLine, "--ui-view=");
     }
 }

@@ -33,7 +33,8 @@ namespace CommandLine
         inspectPlugin,
         inspectPluginUi,
         exportSmokeTest,
-        projectSmokeTest
+        projectSmokeTest,
+        listUiViews
     };
 
     /** The headless mode the line asks for; the first in the order above wins. */
@@ -85,4 +86,7 @@ namespace CommandLine
 
     /** The path of the first "--ui-shot=" token, outer quotes stripped; empty when there is none. */
     juce::String findUiShotPath (const juce::String& commandLine);
+
+    /** The view the first "--ui-view=" token names (see UiViews); empty when there is none. */
+    juce::String findUiViewName (const juce::String& commandLine);
 }

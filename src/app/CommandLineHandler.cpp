@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/WindowSnapshot.h"
 #include "main/MainComponent.h"
+#include "main/UiViews.h"
 
 namespace CommandLineHandler
 {
@@ -122,6 +123,19 @@ namespace CommandLineHandler
 
         for (auto which : CommandLine::findStagingSwitches (commandLine))
             scheduleStagingSwitch (*main, which);
+
+        if (const auto name = CommandLine::findUiViewName (commandLine); name.isNotEmpty())
+        {
+            // Staged once the command line's song has opened and its processors were rebuilt.
+            if (const auto view = UiViews::find (name))
+                juce::Timer::callAfterDelay (kStagingDelayMs, [safeMain = SafeMain (main), stage = view->stage]
+                {
+                    if (safeMain != nullptr)
+                        stage (*safeMain);
+                });
+            else
+                juce::Logger::writeToLog ("[Debug] Unknown view \"" + name + "\".");
+        }
 
         if (const auto path = CommandLine::findUiShotPath (commandLine); path.isNotEmpty())
         {

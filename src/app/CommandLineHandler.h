@@ -9,7 +9,8 @@ class MainWindow;
 namespace CommandLineHandler
 {
     /** Asks before signing in with a token from the browser, opens a named project, opens the
-        settings dialog at a page, schedules the staging switches and the "--ui-shot=" snapshot.
+        settings dialog at a page, schedules the staging switches, the "--ui-view=" view and the
+        "--ui-shot=" snapshot.
         Does nothing unless the window's content is the main component. Message thread. */
     void handle (MainWindow& window, const juce::String& commandLine);
 }

@@ -19,14 +19,18 @@ namespace CrashRecovery
         return candidate.existsAsFile() && candidate.getSize() >= kSmallestSong ? candidate : juce::File();
     }
 
-    void offerIfPresent (MainWindow& window)
+    void offerIfPresent (MainWindow& window, std::function<void()> afterwards)
     {
         const auto programFolder = juce::File::getSpecialLocation (juce::File::currentApplicationFile).getParentDirectory();
         const auto file = findRecoveryCandidate (AppBrand::appDataRoot(), programFolder);
         if (file == juce::File())
+        {
+            if (afterwards)
+                juce::MessageManager::callAsync (std::move (afterwards));
             return;
+        }
 
-        juce::MessageManager::callAsync ([file, safeWindow = juce::Component::SafePointer<MainWindow> (&window)]
+        juce::MessageManager::callAsync ([file, afterwards, safeWindow = juce::Component::SafePointer<MainWindow> (&window)]
         {
             auto options = juce::MessageBoxOptions()
                                .withIconType (juce::MessageBoxIconType::WarningIcon)
@@ -36,7 +40,7 @@ namespace CrashRecovery
                                .withButton (L10n::text ("Yes", "はい"))
                                .withButton (L10n::text ("No", "いいえ"));
 
-            juce::AlertWindow::showAsync (options, [file, safeWindow] (int result)
+            juce::AlertWindow::showAsync (options, [file, afterwards, safeWindow] (int result)
             {
                 auto* main = safeWindow != nullptr ? safeWindow->getMainComponent() : nullptr;
                 if (main == nullptr)
@@ -46,6 +50,8 @@ namespace CrashRecovery
                                                       : main->keepCrashFileInBackups (file);
                 if (safeToDelete)
                     file.deleteFile();
+                if (afterwards)
+                    afterwards();
             });
         });
     }

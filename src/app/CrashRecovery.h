@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 class MainWindow;
 
 // The offer to recover, at the next start, the song the crash handler left behind
@@ -14,6 +16,8 @@ namespace CrashRecovery
 
     /** Posts the question whether to recover the song of the last crash, when one was left behind.
         Yes loads it into the main window's song; either answer keeps a copy among the backups, and
-        only then is the file deleted (a cancelled or failed load keeps it). Message thread. */
-    void offerIfPresent (MainWindow& window);
+        only then is the file deleted (a cancelled or failed load keeps it). `afterwards` runs once
+        the answer was handled, or on the next turn of the message loop when there is nothing to
+        offer. Message thread. */
+    void offerIfPresent (MainWindow& window, std::function<void()> afterwards = {});
 }

@@ -14,8 +14,11 @@
 #include "app/MainWindow.h"
 #include "app/PluginProbes.h"
 #include "app/ProjectSmokeTest.h"
+#include "main/MainComponent.h"
+#include "main/UiViews.h"
 
 #include <csignal>
+#include <iostream>
 
 namespace
 {
@@ -95,6 +98,17 @@ void KestrelmoorApp::initialise (const juce::String& commandLine)
     if (runHeadlessMode (commandLine))
         return;
 
+    // A snapshot of a view that does not exist is refused before any window opens.
+    if (const auto view = CommandLine::findUiViewName (commandLine); view.isNotEmpty() && ! UiViews::find (view))
+    {
+        const auto message = "Unknown view \"" + view + "\". Views: " + UiViews::names().joinIntoString (", ");
+        juce::Logger::writeToLog (message);
+        std::cerr << message << std::endl;
+        setApplicationReturnValue (2);
+        quit();
+        return;
+    }
+
     lookAndFeel = std::make_unique<JapaneseLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
     cursorInstaller = std::make_unique<ButtonCursorInstaller>();
@@ -117,6 +131,16 @@ bool KestrelmoorApp::runHeadlessMode (const juce::String& commandLine)
     if (mode == Mode::projectSmokeTest || mode == Mode::exportSmokeTest)
     {
         setApplicationReturnValue (mode == Mode::projectSmokeTest ? ProjectSmokeTest::run() : runExportSmokeTest (commandLine));
+        quit();
+        return true;
+    }
+
+    if (mode == Mode::listUiViews)
+    {
+        // One line per view: its name, a tab and what it needs on the command line.
+        for (const auto& view : UiViews::all())
+            std::cout << view.name << '\t' << view.needs << '\n';
+        std::cout.flush();
         quit();
         return true;
     }
@@ -166,8 +190,17 @@ void KestrelmoorApp::handleCommandLine (const juce::String& commandLine)
 
 void KestrelmoorApp::offerCrashRecoveryIfPresent()
 {
-    if (mainWindow != nullptr)
-        CrashRecovery::offerIfPresent (*mainWindow);
+    if (mainWindow == nullptr)
+        return;
+
+    // The most recent project reopens only after the command line and the recovery question had
+    // their turn, and only while the start-up song is untouched.
+    CrashRecovery::offerIfPresent (*mainWindow, [safeWindow = juce::Component::SafePointer<MainWindow> (mainWindow.get())]
+    {
+        if (safeWindow != nullptr)
+            if (auto* main = safeWindow->getMainComponent())
+                main->reopenMostRecentProject();
+    });
 }
 
 void KestrelmoorApp::systemRequestedQuit()

@@ -28,7 +28,8 @@ public:
         switches, snapshots); ignored without a main window. */
     void handleCommandLine (const juce::String& commandLine);
 
-    /** Asks whether to recover the song a crash left behind, when there is one. */
+    /** Asks whether to recover the song a crash left behind, when there is one; then reopens the
+        most recent project while the start-up song is untouched. */
     void offerCrashRecoveryIfPresent();
 
 private:

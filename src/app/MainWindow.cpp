@@ -31,12 +31,14 @@ namespace
     }
 }
 
-MainWindow::MainWindow (const juce::String& title)
+MainWindow::MainWindow (const juce::String& title) : MainWindow (title, MainComponent::Options()) {}
+
+MainWindow::MainWindow (const juce::String& title, MainComponent::Options options)
     : juce::DocumentWindow (title, Theme::bgDarkest, juce::DocumentWindow::allButtons, true)
 {
     setUsingNativeTitleBar (false);
     setTitleBarHeight (kTitleBarHeight);
-    setContentOwned (new MainComponent(), true);
+    setContentOwned (new MainComponent (std::move (options)), true);
     setResizable (true, true);
     setResizeLimits (1024, 720, 3840, 2160);
     centreWithSize (1400, 900);

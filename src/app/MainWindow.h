@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "main/MainComponent.h"
 
-class MainComponent;
+#include <juce_gui_basics/juce_gui_basics.h>
 
 /** The program's one top-level window: a 40-pixel title bar of our own (drawn by the default
     look-and-feel), the main component as its content, the alpha-preview notice until the user has
@@ -11,6 +11,8 @@ class MainWindow : public juce::DocumentWindow
 {
 public:
     explicit MainWindow (const juce::String& title);
+    /** The window with a main component built with `options` (tests). */
+    MainWindow (const juce::String& title, MainComponent::Options options);
 
     void closeButtonPressed() override;
 

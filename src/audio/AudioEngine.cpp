@@ -101,6 +101,8 @@ void AudioEngine::syncTrackStates (const MusicProject& project)
         strip.setMuted (track.muted);
         strip.setSoloed (track.solo);
         strip.setMixSettings (track);
+        for (size_t slot = 0; slot < track.fxChain.size(); ++slot)
+            strip.setFxBypass ((int) slot, track.fxChain[slot].bypass);
     });
 }
 

@@ -84,8 +84,8 @@ public:
     /** Publishes the song to the audio thread: one copy held to the song's ranges, with its
         decoded audio clips, feeds the callback and the connected sequencer alike. */
     void updateProjectSnapshot (const MusicProject& project);
-    /** Copies each track's mute, solo, volume, pan and effect settings into its existing strip
-        (publishes nothing). */
+    /** Copies each track's mute, solo, volume, pan, effect settings and effect-slot bypass flags
+        into its existing strip (publishes nothing). */
     void syncTrackStates (const MusicProject& project);
     /** Publishes the song, then gives every track its strip: the strip a track had keeps playing
         (its instrument, its effects' tails, its effect plug-ins whose slots did not change) and is
@@ -96,6 +96,11 @@ public:
         instrument plug-ins found by file or name are stored by their identifier strings, and an
         instrument loaded without a state or program records its current program. */
     void rebuildTrackProcessors (MusicProject& project);
+    /** Every strip, the master's included, lets its instrument and effect plug-ins go (the
+        built-in synthesiser stands in): after the song was replaced, a running instance holds the
+        old song's state, which the next rebuild must not keep even where the new song stores the
+        same plug-in and saved state. */
+    void releasePluginInstances();
     /** Loads the song's master effect slots into the master effect strip (empties it with
         plug-in hosting off), keeping the instances of unchanged slots; may rewrite slot ids. */
     void rebuildMasterFxChain (MusicProject& project);

@@ -295,6 +295,19 @@ void AudioEngine::updateInstrument (TrackProcessor& strip, MusicTrack& track)
 }
 
 //==============================================================================
+void AudioEngine::releasePluginInstances()
+{
+    forEachStrip ([] (TrackProcessor& strip, int)
+    {
+        if (strip.getInstrument().hasPlugin())
+            strip.getInstrument().setPlugin (nullptr);
+        if (strip.getPluginChain().getNumSlots() > 0)
+            strip.getPluginChain().clear();
+    });
+    if (masterFxProcessor.getPluginChain().getNumSlots() > 0)
+        masterFxProcessor.getPluginChain().clear();
+}
+
 void AudioEngine::rebuildMasterFxChain (MusicProject& project)
 {
     auto& chain = masterFxProcessor.getPluginChain();

@@ -99,6 +99,12 @@ std::shared_ptr<HostedPlugin> PluginChain::getSlot (int index) const
     return index >= 0 && index < (int) chain.size() ? chain[(size_t) index]->plugin : nullptr;
 }
 
+bool PluginChain::isBypassed (int index) const
+{
+    const auto chain = current();
+    return index >= 0 && index < (int) chain.size() && chain[(size_t) index]->bypassed.load();
+}
+
 int PluginChain::getNumSlots() const
 {
     return (int) current().size();

@@ -38,6 +38,7 @@ public:
     /** Message thread. Out-of-range indices change nothing and read as absent. */
     void setBypass (int index, bool bypassed);
     std::shared_ptr<HostedPlugin> getSlot (int index) const;
+    bool isBypassed (int index) const;
     int getNumSlots() const;
     bool isSlotFailed (int index) const;
 

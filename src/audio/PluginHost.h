@@ -167,6 +167,31 @@ public:
         builds the report. A plug-in that cannot be created gives ok false and a failure report. */
     PluginInspectionInfo inspectPlugin (const juce::PluginDescription& description, double sampleRate, int blockSize);
 
+    //==========================================================================
+    // Plug-in editor windows. Every window goes before the instance it shows: owners of instances
+    // close them before they rebuild processors, turn hosting off or remove an effect slot.
+
+    /** The window of one plug-in's own editor, owned by the host. */
+    class PluginEditorWindow : public juce::DocumentWindow
+    {
+    public:
+        PluginEditorWindow (const juce::String& title, juce::AudioPluginInstance& shown);
+
+        juce::AudioPluginInstance& getInstance() const noexcept { return instance; }
+        /** Only hides the window: it stays in the host's list with its editor. */
+        void closeButtonPressed() override;
+
+    private:
+        juce::AudioPluginInstance& instance;
+    };
+
+    /** Deletes every editor window and its editor. */
+    void closeAllPluginEditors();
+    /** True when any editor window is visible. */
+    bool hasOpenPluginEditors() const;
+    /** The instance of the first visible editor window, in the order they were opened, or null. */
+    juce::AudioPluginInstance* getOpenEditorPlugin() const;
+
 private:
     /** The known list's scanAndAddFile, with any exception caught, logged with context and
         reported as false. */
@@ -178,6 +203,7 @@ private:
                      const juce::String& context);
 
     const bool saveListOnDestruction;
+    std::vector<std::unique_ptr<PluginEditorWindow>> editorWindows;
 
     JUCE_DECLARE_NON_COPYABLE (PluginHost)
 };

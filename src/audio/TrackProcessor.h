@@ -48,6 +48,9 @@ public:
         track's General MIDI program when it has one. */
     void setBuiltInSynthProgramFor (const MusicTrack& track);
 
+    /** Message thread: bypasses an effect slot from the next block (an absent slot changes nothing). */
+    void setFxBypass (int slot, bool bypassed)   { plugins.setBypass (slot, bypassed); }
+
     void setMuted (bool shouldMute) noexcept     { muted.store (shouldMute); }
     void setSoloed (bool shouldSolo) noexcept    { soloed.store (shouldSolo); }
     bool isMuted() const noexcept                { return muted.load(); }

@@ -1,229 +1,374 @@
+// MainComponent: its members, construction in its fixed order, teardown, the settings read at
+// start, the engines' callbacks and the deferred start-up tasks.
 #include "main/MainComponent.h"
 
-#include "app/foundation/AppBrand.h"
 #include "app/foundation/CrashLog.h"
 #include "app/foundation/L10n.h"
 #include "app/foundation/SettingsFile.h"
-#include "app/foundation/Theme.h"
+#include "assistant/AIPanelComponent.h"
+#include "editors/DrumSequencerComponent.h"
+#include "editors/PianoRollComponent.h"
+#include "editors/ResponsivePianoRollComponent.h"
+#include "editors/TimelineComponent.h"
+#include "export/dialog/ExportDialogComponent.h"
+#include "main/AiPanelResizeHandleComponent.h"
+#include "main/DrumSequencerWindow.h"
+#include "main/MidiReferenceGeneratorWindow.h"
+#include "main/ModalScrimComponent.h"
+#include "main/PanelDockWindow.h"
+#include "main/PianoRollWindow.h"
 #include "main/ProjectFileChooser.h"
-
-#include <BinaryData.h>
+#include "main/ResponsivePianoRollWindow.h"
+#include "main/StatusBarComponent.h"
+#include "main/VideoPreviewWindow.h"
+#include "main/WelcomeTipsCard.h"
+#include "mixing/AiWorkspaceComponent.h"
+#include "mixing/EffectsWorkspaceComponent.h"
+#include "mixing/InspectorComponent.h"
+#include "mixing/LowerPanelComponent.h"
+#include "mixing/MixerWorkspaceComponent.h"
+#include "mixing/ToolbarComponent.h"
 
 namespace
 {
-    constexpr const char* kUntitled = "Untitled";
-    constexpr const char* kCrashRecoveryLabel = "crash-recovery";
+    constexpr int kSettingsSaveDelayMs = 200;
+    constexpr int kTimerHz = 20;
+    constexpr int kWelcomeCardDelayMs = 1200;
+    constexpr int kUpdateCheckDelayMs = 8000;
+    constexpr int kTooltipDelayMs = 450;
+    constexpr int kMaxInputLatencyMs = 250;
 
-    bool readRecoveredSong (const juce::File& file, MusicProject& song)
-    {
-        return file.existsAsFile() && file.getSize() <= ProjectManager::kMaxProjectFileBytes
-            && song.fromJson (file.loadFileAsString());
-    }
+    constexpr const char* kWelcomeCardShownKey = "welcomeCardShown";
+    constexpr const char* kDisabledMidiInput = "__DISABLED__";
 
-    // What decides which channel strips exist: the tracks and the instruments they play.
-    juce::String routingSignature (const MusicProject& song)
+    bool commandLineAsksForSnapshot (const juce::String& commandLine)
     {
-        juce::String signature;
-        for (const auto& track : song.tracks)
-            signature << track.id << '|' << track.instrument.kind << '|' << track.instrument.pluginId << '\n';
-        return signature;
+        return commandLine.containsIgnoreCase ("--ui-shot");
     }
 }
 
-MainComponent::MainComponent()
-    : crashSaveCopy (CrashLog::recoveryFile())
+std::atomic<MainComponent*> MainComponent::instanceForCrashSave { nullptr };
+
+MainComponent::MainComponent() : MainComponent (Options()) {}
+
+MainComponent::MainComponent (Options options)
+    : clock (std::move (options.clock)),
+      browserLauncher (std::move (options.launchBrowser)),
+      autosaveWriter (std::move (options.writeAutosave)),
+      commandLine (options.commandLine),
+      warnWithoutAudioOutput (options.warnWithoutAudioOutput),
+      crashSaveCopy (CrashLog::recoveryFile()),
+      audioEngine (std::move (options.audioDeviceType))
 {
+    instanceForCrashSave.store (this);
     projectManager.chooseFile = ProjectFileChooser::chooseWithSystemDialog;
     pluginHost.loadPluginList();
-    audioEngine.setPluginHostingEnabled (SettingsFile().getBoolValue ("plugins.hostingEnabled", true));
-    audioEngine.connect ({ transport, sequencer, &midiEngine, &audioRecorder, &pluginHost });
-    midiEngine.setDeviceManager (&audioEngine.getDeviceManager());
+    loadKeyBindings();
 
+    transport.setTempoBpm (project.tempoBpm);
+    transport.setPpq (project.ppq);
+
+    // One connection: the engine hands every published song to the sequencer as well.
+    midiEngine.setDeviceManager (&audioEngine.getDeviceManager());
+    audioEngine.connect ({ transport, midiSequencer, &midiEngine, &audioRecorder, &pluginHost });
+    audioEngine.updateProjectSnapshot (project);
+    audioEngine.setPluginHostingEnabled (pluginHostingEnabled);
+
+    installEngineCallbacks();
+    updateMidiMonitoringTarget();
+
+    if (SettingsFile settings (kSettingsSaveDelayMs); settings.isValidFile())
+        midiLearnManager.loadFromProperties (settings);
+
+    buildPanels();
+    updateWorkspaceVisibility();
+    loadPersistedMidiSettings();
+    authManager.addListener (this);
+
+    midiEngine.onMidiMessage = [this] (const juce::MidiMessage& message) { handleRecordedMidi (message); };
+
+    setWantsKeyboardFocus (true);
+    juce::MessageManager::callAsync ([safeThis = SafeThis (this)]
+    {
+        if (safeThis != nullptr && safeThis->isShowing())
+            safeThis->grabKeyboardFocus();
+    });
+
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, kTooltipDelayMs);
+
+    welcomeCard = std::make_unique<WelcomeTipsCard> (*this);
+    addChildComponent (*welcomeCard);
+    scheduleWelcomeCard();
+
+    setSize (1600, 994);
+    startTimerHz (kTimerHz);
     projectChanged();
     backupManager.resetBaseline (project);
-    setSize (1600, 994);
+    startupSongUntouched = true;
+
+    scheduleStartupTasks();
+    recentInstruments.loadFromAppData();
+    vstCollections.loadFromAppData();
 }
 
 MainComponent::~MainComponent()
 {
-    // The callback must let go of the objects it reads before they are destroyed.
+    authManager.removeListener (this);
+    auto* self = this;
+    instanceForCrashSave.compare_exchange_strong (self, nullptr);
+    stopTimer();
+
+    // The callback must let go of the parts it reads before any of them is destroyed.
     audioEngine.disconnect();
+    midiEngine.onMidiMessage = nullptr;
+    midiEngine.onControllerMessage = nullptr;
     midiEngine.disableInput();
+
+    // Floating workspace windows own themselves, but their pages hold this component: they go with it.
+    for (auto& [view, window] : workspaceWindows)
+        delete window.getComponent();
 }
 
 //==============================================================================
-void MainComponent::projectChanged()
+void MainComponent::installEngineCallbacks()
 {
-    syncBackupContext();
-    backupManager.notifyProjectChanged (project, {});
-    project.ensureTabsExist();
-    refreshAudio();
-    refreshCrashSaveCopy();
-    repaint();
+    audioEngine.onTrackPluginFallback = [this] (int trackIndex, const juce::String& reason)
+    {
+        setStatusMessage (L10n::trackPluginFallbackStatus (trackIndex, reason));
+    };
+
+    midiEngine.onControllerMessage = [this] (int channel, int controller, int value)
+    {
+        constexpr int kSustainPedal = 64;
+        if (controller == kSustainPedal && transport.isRecording() && midiRecorder.isArmed()
+            && midiRecorder.handleSustainPedal (project, value >= 64, transport.getPlayheadTick()))
+            projectChanged();
+
+        midiLearnManager.handleCC (channel, controller, value);
+    };
 }
 
-void MainComponent::refreshAudio()
+void MainComponent::handleRecordedMidi (const juce::MidiMessage& message)
 {
-    transport.setTempoBpm (project.tempoBpm);
-    transport.setPpq (project.ppq);
-    transport.setLoopEnabled (project.loopEnabled);
-    transport.setLoopPoints (project.loopStartTick, project.loopEndTick);
+    if (! transport.isRecording() || ! transport.isPlaying() || ! ensureRecordingTarget())
+        return;
 
-    // One publication per edit: the rebuild publishes the song itself.
-    audioEngine.refreshAudioClipCache (project);
-    const auto signature = routingSignature (project);
-    if (signature != lastRoutingSignature)
+    if (! midiRecorder.isArmed())
     {
-        audioEngine.rebuildTrackProcessors (project);
-        lastRoutingSignature = signature;
+        midiRecorder.beginTake (selectedTrackIndex, selectedClipIndex, transport.getPlayheadTick());
+        audioEngine.setMidiTakeActive (true);
+        if (transport.isPlaying())
+            audioEngine.panicAllNotesOff();
     }
+
+    // The note sounded when it was played: move it back by the input's latency, within reason.
+    int tick = transport.getPlayheadTick();
+    if (message.getTimeStamp() > 0.0)
+    {
+        const auto latencyMs = juce::jlimit (0.0, (double) kMaxInputLatencyMs,
+                                             juce::Time::getMillisecondCounter() - message.getTimeStamp() * 1000.0);
+        const auto latencyTicks = (int) std::lround (project.ppq * project.tempoBpm / 60000.0 * latencyMs);
+        tick = juce::jmax (0, tick - latencyTicks);
+    }
+
+    if (midiRecorder.handleMidiMessage (project, message, tick))
+        projectChanged();
+}
+
+//==============================================================================
+void MainComponent::buildPanels()
+{
+    toolbar = std::make_unique<ToolbarComponent> (*this);
+    inspector = std::make_unique<InspectorComponent> (*this);
+    inspector->onRailModeChanged = [this] (bool rail) { setInspectorCollapsed (rail); };
+    statusBar = std::make_unique<StatusBarComponent> (*this);
+    timeline = std::make_unique<TimelineComponent> (*this);
+    lowerPanel = std::make_unique<LowerPanelComponent> (*this);
+
+    mixerPage = std::make_unique<MixerWorkspaceComponent> (*this);
+    effectsPage = std::make_unique<EffectsWorkspaceComponent> (*this);
+    aiWorkspacePage = std::make_unique<AiWorkspaceComponent> (*this, 0);
+    midiEditorPage = std::make_unique<PianoRollComponent> (*this);
+
+    auto roll = std::make_unique<PianoRollComponent> (*this);
+    midiEditorWindowRoll = roll.get();
+    midiEditorWindow = std::make_unique<PianoRollWindow> (std::move (roll));
+
+    aiPanel = std::make_unique<AIPanelComponent> (*this);
+    aiPanelResizeHandle = std::make_unique<AiPanelResizeHandleComponent>();
+    aiPanelResizeHandle->getCurrentWidth = [this] { return aiPanelWidth; };
+    aiPanelResizeHandle->onWidthChanged = [this] (int width) { setAIPanelWidth (width); };
+
+    backupBrowser = std::make_unique<BackupBrowserComponent> (*this);
+    exportDialog = std::make_unique<ExportDialogComponent> (*this);
+
+    for (juce::Component* panel : { (juce::Component*) toolbar.get(), (juce::Component*) statusBar.get(),
+                                    (juce::Component*) lowerPanel.get(), (juce::Component*) timeline.get(),
+                                    (juce::Component*) inspector.get(), (juce::Component*) mixerPage.get(),
+                                    (juce::Component*) effectsPage.get(), (juce::Component*) midiEditorPage.get(),
+                                    (juce::Component*) aiWorkspacePage.get(), (juce::Component*) aiPanel.get(),
+                                    (juce::Component*) aiPanelResizeHandle.get() })
+        addAndMakeVisible (panel);
+
+    modalScrim = std::make_unique<ModalScrimComponent>();
+    addChildComponent (*modalScrim);
+    addChildComponent (*backupBrowser);
+    addChildComponent (*exportDialog);
+}
+
+//==============================================================================
+void MainComponent::loadKeyBindings()
+{
+    if (SettingsFile settings (kSettingsSaveDelayMs); settings.isValidFile())
+        keyBindings.loadFromProperties (settings);
+}
+
+void MainComponent::loadPersistedMidiSettings()
+{
+    SettingsFile settings (kSettingsSaveDelayMs);
+    if (! settings.isValidFile())
+        return;
+
+    const auto tickValue = [&] (const char* key, int current)
+    {
+        return juce::jlimit (1, 1920, settings.getIntValue (key, current));
+    };
+    midiRecorder.quantizeEnabled = settings.getBoolValue ("midi.recordQuantizeEnabled", midiRecorder.quantizeEnabled);
+    midiRecorder.quantizeTicks = tickValue ("midi.recordQuantizeTick", midiRecorder.quantizeTicks);
+    midiRecorder.minNoteTicks = tickValue ("midi.recordMinDurationTick", midiRecorder.minNoteTicks);
+    midiRecorder.overdub = settings.getBoolValue ("midi.recordOverdub", false);
+    recordAudioInput = settings.getBoolValue ("record.audioInput", false);
+
+    const auto minutes = settings.getIntValue ("project.autosaveMinutes", 30);
+    autosaveIntervalMinutes = minutes < 1 ? 0 : juce::jmin (minutes, 240);
+
+    pluginHostingEnabled = settings.getBoolValue ("plugins.hostingEnabled", true);
+    midiEngine.filterAftertouch.store (settings.getBoolValue ("midi.filterAftertouch", false));
+    midiEngine.filterSysEx.store (settings.getBoolValue ("midi.filterSysEx", true));
+    midiEngine.filterProgramChange.store (settings.getBoolValue ("midi.filterProgramChange", false));
+    midiEngine.filterPitchBend.store (settings.getBoolValue ("midi.filterPitchBend", false));
+
+    const auto input = settings.getValue ("midi.inputDeviceId").trim();
+    bool connected = false;
+    for (const auto& device : juce::MidiInput::getAvailableDevices())
+        connected = connected || device.identifier == input;
+
+    if (input == kDisabledMidiInput)
+        midiEngine.disableInput();
+    else if (connected && input != MidiEngine::allInputsId)
+        midiEngine.enableInput (input);
     else
+        midiEngine.enableAllInputs();
+
+    applyBackupSettings();
+}
+
+void MainComponent::applyBackupSettings()
+{
+    // Clamped as the settings page clamps them, so a restart keeps the user's backup limits.
+    SettingsFile settings (kSettingsSaveDelayMs);
+    const auto currentSeconds = (int) ((backupManager.getAutoBackupIntervalMs() + 500) / 1000);
+    const auto seconds = juce::jmax (5, settings.getIntValue ("backup.autoIntervalSec", currentSeconds));
+    const auto maximum = juce::jlimit (5, 500, settings.getIntValue ("backup.maxPerProject", backupManager.getMaxBackupsPerProject()));
+    backupManager.setAutoBackupIntervalMs ((juce::int64) seconds * 1000);
+    backupManager.setMaxBackupsPerProject (maximum);
+}
+
+//==============================================================================
+void MainComponent::scheduleWelcomeCard()
+{
     {
-        audioEngine.updateProjectSnapshot (project);
-        audioEngine.syncTrackStates (project);
+        // An unreadable settings file counts as a first start; the key is written at once, before
+        // anything is shown, so the card appears once per user.
+        SettingsFile settings (0);
+        if (settings.isValidFile() && settings.getBoolValue (kWelcomeCardShownKey, false))
+            return;
+        settings.setValue (kWelcomeCardShownKey, true);
+        settings.save();
     }
 
-    audioEngine.setActiveTabTrackIndices (project.getActiveTabTrackIndices());
-}
+    if (commandLineAsksForSnapshot (commandLine))
+        return;
 
-void MainComponent::syncBackupContext()
-{
-    const auto& file = projectManager.currentFile;
-    backupManager.setProjectContext (file, file.existsAsFile() ? file.getFileNameWithoutExtension() : juce::String (kUntitled));
-}
-
-bool MainComponent::hasUnsavedChanges() const
-{
-    return backupManager.hasUnsavedChanges (project);
-}
-
-bool MainComponent::confirmReplacingUnsavedSong()
-{
-    if (! hasUnsavedChanges())
-        return true;
-
-    const auto answer = juce::AlertWindow::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon,
-                                                               L10n::text ("Unsaved Changes", "未保存の変更"),
-                                                               L10n::text ("There are unsaved changes.", "保存されていない変更があります。"),
-                                                               L10n::text ("Save", "保存"),
-                                                               L10n::text ("Discard", "破棄"),
-                                                               L10n::text ("Cancel", "キャンセル"),
-                                                               this);
-    if (answer == 1)
-        return saveProject();
-    return answer == 2;
-}
-
-bool MainComponent::openProjectFile (const juce::File& file)
-{
-    if (! confirmReplacingUnsavedSong())
-        return false;
-
-    if (! projectManager.loadProjectFromFile (project, file))
+    juce::Timer::callAfterDelay (kWelcomeCardDelayMs, [safeThis = SafeThis (this)]
     {
+        if (safeThis != nullptr)
+            safeThis->showWelcomeCard();
+    });
+}
+
+void MainComponent::showWelcomeCard()
+{
+    if (welcomeCard == nullptr)
+        return;
+    welcomeCard->setLoginVisible (! authManager.isLoggedIn());
+    welcomeCard->repaint();
+    welcomeCard->setVisible (true);
+    welcomeCard->toFront (false);
+}
+
+void MainComponent::authStateChanged()
+{
+    if (welcomeCard == nullptr)
+        return;
+    welcomeCard->setLoginVisible (! authManager.isLoggedIn());
+    welcomeCard->repaint();
+}
+
+void MainComponent::scheduleStartupTasks()
+{
+    juce::Timer::callAfterDelay (kUpdateCheckDelayMs, [safeThis = SafeThis (this)]
+    {
+        if (safeThis != nullptr)
+            safeThis->checkForAppUpdates (true);
+    });
+
+    authManager.verifyAsync ([safeThis = SafeThis (this)] (const AuthManager::AuthResult&)
+    {
+        if (safeThis != nullptr)
+            safeThis->authStateChanged();
+    });
+
+    if (! warnWithoutAudioOutput || commandLineAsksForSnapshot (commandLine))
+        return;
+
+    juce::MessageManager::callAsync ([safeThis = SafeThis (this)]
+    {
+        if (safeThis == nullptr || safeThis->audioEngine.hasValidOutputDevice())
+            return;
+
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                L10n::text ("Project Open Failed", "プロジェクトを開けませんでした"),
-                                                projectManager.lastError, {}, this);
-        return false;
-    }
-
-    projectChanged();
-    backupManager.resetBaseline (project);
-    return true;
+                                                L10n::text ("No Audio Output", "オーディオ出力なし"),
+                                                L10n::text ("No valid audio output device is available. Open Settings (toolbar gear button) and choose an output device on the Audio/MIDI page.",
+                                                            "有効なオーディオ出力デバイスがありません。ツールバーの「⚙ 設定」からオーディオ/MIDIページを開き、出力デバイスを選択してください。"));
+    });
 }
 
-bool MainComponent::saveProject()
+void MainComponent::reopenMostRecentProject()
 {
-    const auto saved = projectManager.saveProject (project, this);
-    syncBackupContext();
+    // A song from the command line or a crash recovery, or one the user already changed, stays.
+    if (! startupSongUntouched || projectManager.currentFile.existsAsFile() || hasUnsavedChanges())
+        return;
 
-    if (saved)
+    for (const auto& path : projectManager.getRecentFiles())
     {
-        backupManager.resetBaseline (project);
-        repaint();
+        const juce::File file (path.trim());
+        if (path.trim().isNotEmpty() && juce::File::isAbsolutePath (path.trim()) && file.existsAsFile())
+        {
+            openProjectFile (file);
+            return;
+        }
     }
-    else if (projectManager.lastError.isNotEmpty())
+}
+
+//==============================================================================
+void regenerateTrackObjectIds (MusicTrack& track)
+{
+    track.id = juce::Uuid().toString();
+    for (auto& clip : track.clips)
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                L10n::text ("Save Failed", "保存に失敗しました"),
-                                                projectManager.lastError, {}, this);
+        clip.id = juce::Uuid().toString();
+        for (auto& note : clip.notes)
+            note.id = juce::Uuid().toString();
     }
-    return saved;
-}
-
-//==============================================================================
-bool MainComponent::writeCrashRecoveryBackup (const MusicProject& song)
-{
-    backupManager.setProjectContext ({}, kUntitled);
-    const auto written = backupManager.writeManualSnapshot (song, kCrashRecoveryLabel);
-    syncBackupContext();
-    return written;
-}
-
-bool MainComponent::recoverFromCrashFile (const juce::File& file)
-{
-    if (! confirmReplacingUnsavedSong())
-        return false;
-
-    MusicProject recovered;
-    if (! readRecoveredSong (file, recovered))
-    {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                L10n::text ("Project Open Failed", "プロジェクトを開けませんでした"),
-                                                L10n::text ("The recovered project could not be read.",
-                                                            "復元するプロジェクトを読み込めませんでした。"),
-                                                {}, this);
-        return false;
-    }
-
-    // The recovered song belongs to no file: the recovery file is about to go, and saving must ask
-    // where to. Its baseline stays the song it replaces, so it counts as unsaved.
-    project = recovered;
-    projectManager.currentFile = juce::File();
-    project.setUndoBackupProjectFile ({});
-    project.setUndoBackupProjectName (kUntitled);
-    projectChanged();
-
-    return writeCrashRecoveryBackup (project);
-}
-
-bool MainComponent::keepCrashFileInBackups (const juce::File& file)
-{
-    MusicProject song;
-    return readRecoveredSong (file, song) && writeCrashRecoveryBackup (song);
-}
-
-//==============================================================================
-void MainComponent::refreshCrashSaveCopy()
-{
-    crashSaveCopy.publish (project.toJson());
-}
-
-//==============================================================================
-void MainComponent::showSettingsDialog (int, std::function<void()>) {}
-void MainComponent::debugStageUpdateAvailable() {}
-void MainComponent::showAudioExportDialog() {}
-void MainComponent::setInspectorCollapsed (bool) {}
-void MainComponent::toggleAIPanelDetached() {}
-void MainComponent::toggleLowerPanelDetached() {}
-
-//==============================================================================
-void MainComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (Theme::bgEditor);
-
-    const auto logo = juce::ImageCache::getFromMemory (BinaryData::brindlestavelogo_png, BinaryData::brindlestavelogo_pngSize);
-    auto area = getLocalBounds().withSizeKeepingCentre (520, 260);
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImage (logo, area.removeFromTop (140).toFloat(), juce::RectanglePlacement::centred);
-
-    area.removeFromTop (24);
-    g.setColour (Theme::textPrimary);
-    g.setFont (Theme::fontOptions (26.0f, 1));
-    g.drawText (AppBrand::kAppName, area.removeFromTop (36), juce::Justification::centred, false);
-    g.setColour (Theme::textFaint);
-    g.setFont (Theme::fontOptions (15.0f, 0));
-    g.drawText (L10n::text ("Music composition workstation with an AI assistant",
-                            "AIアシスタント付き作曲ワークステーション"),
-                area.removeFromTop (28), juce::Justification::centred, false);
 }

@@ -5,113 +5,500 @@
 #include "audio/AudioEngine.h"
 #include "audio/AudioRecorder.h"
 #include "audio/MidiEngine.h"
+#include "audio/MidiLearnManager.h"
+#include "audio/MidiRecorder.h"
 #include "audio/MidiSequencer.h"
 #include "audio/PluginHost.h"
 #include "audio/TransportState.h"
+#include "main/KeyBindings.h"
 #include "model/BackupManager.h"
+#include "model/InstrumentTemplateManager.h"
 #include "model/MusicProject.h"
 #include "model/ProjectManager.h"
+#include "model/RecentInstrumentsManager.h"
+#include "model/VstCollectionManager.h"
+#include "settings/BackupBrowserComponent.h"
+#include "settings/UpdateManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <functional>
+#include <map>
+#include <memory>
 
-/** The content of the main window: it owns the open song, its file, its backups and the account
-    client, and will own the engines and every panel. Message thread only, except where noted. */
-class MainComponent : public juce::Component
+class AIPanelComponent;
+class AiPanelResizeHandleComponent;
+class AiWorkspaceComponent;
+class DrumSequencerComponent;
+class DrumSequencerWindow;
+class EffectsWorkspaceComponent;
+class ExportDialogComponent;
+class InspectorComponent;
+class LowerPanelComponent;
+class MidiReferenceGeneratorWindow;
+class MixerWorkspaceComponent;
+class ModalScrimComponent;
+class PanelDockWindow;
+class PianoRollComponent;
+class PianoRollWindow;
+class ResponsivePianoRollComponent;
+class ResponsivePianoRollWindow;
+class StatusBarComponent;
+class TimelineComponent;
+class ToolbarComponent;
+class VideoPreviewWindow;
+class WelcomeTipsCard;
+
+/** The content of the main window and the hub of the program: it owns the open song, every engine
+    and manager, every panel and window, and every panel calls back into it. Each edit anywhere
+    follows one order: MusicProject::pushUndoSnapshot, change the song in place, projectChanged().
+    Message thread only, except where noted. */
+class MainComponent : public juce::Component,
+                      public juce::Timer,
+                      public juce::DragAndDropContainer,
+                      public BackupBrowserComponent::Listener,
+                      public AuthManager::Listener
 {
 public:
+    /** The arrangement's edit tools, in the order of the keys 1 to 7. */
+    enum class EditTool { Select = 0, Cut, Pencil, Eraser, Mute, Glue, Range };
+
+    /** The page of the centre area. */
+    enum class WorkspaceView { arrangement = 0, mixer, effects, midiEditor, aiWorkspace };
+
+    /** How the hub is built: the program passes none; tests and benchmarks replace the parts of
+        the outside world. */
+    struct Options
+    {
+        /** The only audio device type used (tests pass one without devices); none: the system's. */
+        std::unique_ptr<juce::AudioIODeviceType> audioDeviceType;
+        /** The program's command line; "--ui-shot" keeps the welcome card and the no-output warning away. */
+        juce::String commandLine = juce::JUCEApplicationBase::getCommandLineParameters();
+        /** Milliseconds of a monotonic clock, read by the 20 Hz timer (autosave interval). */
+        std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
+        /** Opens an address in the web browser (the welcome card's Log In). */
+        std::function<bool (const juce::URL&)> launchBrowser = [] (const juce::URL& url) { return url.launchInDefaultBrowser(); };
+        /** Writes an autosave; runs on the autosave worker. */
+        std::function<bool (const juce::File&, const juce::String&, ProjectManager::WriteTicket)> writeAutosave =
+            [] (const juce::File& file, const juce::String& text, ProjectManager::WriteTicket ticket)
+            { return ProjectManager::atomicWriteTextFile (file, text, ticket); };
+        /** Warns after start when no audio output device is available. */
+        bool warnWithoutAudioOutput = true;
+    };
+
+    /** Dims the whole window and swallows its clicks while track processors are rebuilt, with an
+        animated "Loading" text. */
+    class LoadingOverlay : public juce::Component,
+                           public juce::Timer
+    {
+    public:
+        LoadingOverlay();
+
+        /** Covers `parent`, in front of everything, with the dots starting again from none. */
+        void show (juce::Component& parent);
+        void hide();
+
+        int getAnimationTick() const noexcept { return animationTick; }
+        /** "Loading" followed by zero to three dots. */
+        juce::String getText() const;
+
+        void paint (juce::Graphics&) override;
+        void timerCallback() override;
+
+    private:
+        int animationTick = 0;
+    };
+
+    /** The program's hub: the system's audio devices and the program's command line. */
     MainComponent();
+    explicit MainComponent (Options options);
     ~MainComponent() override;
 
+    /** The live main component, read by the crash handler; null when there is none. */
+    static std::atomic<MainComponent*> instanceForCrashSave;
+    /** Writes the open song's ready copy into the crash-recovery file. Async-signal-safe. */
+    static void emergencySaveOnCrash();
+
     void paint (juce::Graphics&) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    /** The 20 Hz tick: playback follow-up, scrim, automatic backups, autosave, status bar. */
+    void timerCallback() override;
+    void authStateChanged() override;
 
     //==============================================================================
-    /** The open song. Edits follow one order: pushUndoSnapshot, change it, then projectChanged(). */
-    MusicProject& getProject() { return project; }
-    ProjectManager& getProjectManager() { return projectManager; }
-    AuthManager& getAuthManager() { return authManager; }
-    AudioEngine& getAudioEngine() { return audioEngine; }
-    TransportState& getTransport() { return transport; }
-    PluginHost& getPluginHost() { return pluginHost; }
+    // What the panels read and change.
+    MusicProject& getProject() noexcept                          { return project; }
+    ProjectManager& getProjectManager() noexcept                 { return projectManager; }
+    BackupManager& getBackupManager() noexcept                   { return backupManager; }
+    AudioEngine& getAudioEngine() noexcept                       { return audioEngine; }
+    PluginHost& getPluginHost() noexcept                         { return pluginHost; }
+    UpdateManager& getUpdateManager() noexcept                   { return updateManager; }
+    TransportState& getTransport() noexcept                      { return transport; }
+    AudioRecorder& getAudioRecorder() noexcept                   { return audioRecorder; }
+    MidiEngine& getMidiEngine() noexcept                         { return midiEngine; }
+    MidiSequencer& getMidiSequencer() noexcept                   { return midiSequencer; }
+    MidiRecorder& getMidiRecorder() noexcept                     { return midiRecorder; }
+    MidiLearnManager& getMidiLearnManager() noexcept             { return midiLearnManager; }
+    InstrumentTemplateManager& getTemplateManager() noexcept     { return templateManager; }
+    RecentInstrumentsManager& getRecentInstruments() noexcept    { return recentInstruments; }
+    VstCollectionManager& getVstCollections() noexcept           { return vstCollections; }
+    const KeyBindings& getKeyBindings() const noexcept           { return keyBindings; }
+    AuthManager& getAuthManager() noexcept                       { return authManager; }
 
-    /** Brings everything up to date after the song changed. */
+    int getSelectedTrackIndex() const noexcept                   { return selectedTrackIndex; }
+    int getSelectedClipIndex() const noexcept                    { return selectedClipIndex; }
+    /** The instrument of an "instrument-drag" under way, stored by the instrument browser. */
+    MusicInstrument& getPendingDragInstrument() noexcept         { return pendingDragInstrument; }
+    bool isPluginHostingEnabled() const noexcept                 { return pluginHostingEnabled; }
+    EditTool getEditTool() const noexcept                        { return editTool; }
+    int getRangeStartTick() const noexcept                       { return rangeStartTick; }
+    int getRangeEndTick() const noexcept                         { return rangeEndTick; }
+    bool isRebuildInProgress() const noexcept                    { return rebuildInProgress.load(); }
+    WorkspaceView getWorkspaceView() const noexcept              { return workspaceView; }
+    bool isInspectorCollapsed() const noexcept                   { return inspectorCollapsed; }
+    int getLowerPanelHeight() const noexcept                     { return lowerPanelHeight; }
+    int getAIPanelWidth() const noexcept                         { return aiPanelWidth; }
+    bool isAIPanelDetached() const noexcept                      { return aiPanelDockWindow != nullptr; }
+    bool isLowerPanelDetached() const noexcept                   { return lowerPanelDockWindow != nullptr; }
+    bool isRecordAudioInputEnabled() const noexcept              { return recordAudioInput; }
+    int getAutosaveIntervalMinutes() const noexcept              { return autosaveIntervalMinutes; }
+    const juce::String& getStatusMessage() const noexcept        { return statusMessage; }
+    /** The tab at index; the first for an index out of range; an empty tab when there are none. */
+    const ProjectTab& getTab (int index) const;
+
+    ToolbarComponent* getToolbar() const noexcept                { return toolbar.get(); }
+    InspectorComponent* getInspector() const noexcept            { return inspector.get(); }
+    StatusBarComponent* getStatusBar() const noexcept            { return statusBar.get(); }
+    TimelineComponent* getTimeline() const noexcept              { return timeline.get(); }
+    LowerPanelComponent* getLowerPanel() const noexcept          { return lowerPanel.get(); }
+    MixerWorkspaceComponent* getMixerPage() const noexcept       { return mixerPage.get(); }
+    EffectsWorkspaceComponent* getEffectsPage() const noexcept   { return effectsPage.get(); }
+    AiWorkspaceComponent* getAiWorkspacePage() const noexcept    { return aiWorkspacePage.get(); }
+    PianoRollComponent* getMidiEditorPage() const noexcept       { return midiEditorPage.get(); }
+    PianoRollComponent* getMidiEditorWindowRoll() const noexcept { return midiEditorWindowRoll; }
+    PianoRollWindow* getMidiEditorWindow() const noexcept        { return midiEditorWindow.get(); }
+    AIPanelComponent* getAIPanel() const noexcept                { return aiPanel.get(); }
+    AiPanelResizeHandleComponent* getAIPanelResizeHandle() const noexcept { return aiPanelResizeHandle.get(); }
+    PanelDockWindow* getAIPanelDockWindow() const noexcept       { return aiPanelDockWindow.get(); }
+    PanelDockWindow* getLowerPanelDockWindow() const noexcept    { return lowerPanelDockWindow.get(); }
+    BackupBrowserComponent* getBackupBrowser() const noexcept    { return backupBrowser.get(); }
+    ExportDialogComponent* getExportDialog() const noexcept      { return exportDialog.get(); }
+    WelcomeTipsCard* getWelcomeCard() const noexcept             { return welcomeCard.get(); }
+    ModalScrimComponent* getModalScrim() const noexcept          { return modalScrim.get(); }
+    LoadingOverlay& getLoadingOverlay() noexcept                 { return loadingOverlay; }
+    DrumSequencerComponent* getDrumSequencer() const noexcept    { return drumSequencer; }
+    ResponsivePianoRollComponent* getResponsivePianoRoll() const noexcept { return responsivePianoRoll; }
+    /** Opens addresses in the web browser (the welcome card's Log In). */
+    bool launchBrowser (const juce::URL& url) const              { return browserLauncher (url); }
+
+    //==============================================================================
+    // Start-up.
+    /** Reads the twelve key bindings from the settings file. */
+    void loadKeyBindings();
+    /** Reads the recorder, autosave, hosting, MIDI-filter and MIDI-input settings, and the backup
+        interval and limit. */
+    void loadPersistedMidiSettings();
+    /** Opens the newest recent project that still exists, but only while the open song is the
+        untouched start-up song: a song from the command line or a crash recovery stays. The program
+        calls it once the command line and the recovery offer were handled. */
+    void reopenMostRecentProject();
+    /** Shows the welcome card (Log In only while signed out), in front, without taking the focus. */
+    void showWelcomeCard();
+
+    //==============================================================================
+    // Change fan-out and selection.
+    /** Carries a change of the song to backups, transport, audio thread, processors and views. */
     void projectChanged();
+    /** What decides which processors exist: hosting, the tracks with their instruments and the
+        effect slots of the tracks and the master. */
+    juce::String buildAudioRoutingSignature() const;
+    /** Live MIDI goes to the selected track (a plug-in on channel 1, else the track's channel). */
+    void updateMidiMonitoringTarget();
+    void setSelectedTrackIndex (int index);
+    void setSelectedClipIndex (int index);
+    /** Clamps the selection into the active tab's tracks and the selected track's clips. */
+    void normalizeSelection();
+    void setEditTool (EditTool tool);
+    /** Stores the time range as given (no ordering or clamping). */
+    void setRange (int startTick, int endTick);
+    /** A fader being dragged: the track's volume (0..2) in the song and its processor, without undo
+        or fan-out. */
+    void applyLiveTrackVolume (int trackIndex, float volume);
+    void setStatusMessage (const juce::String& text);
+    /** "Composed with ..." for a song the assistant composed; clears that note otherwise. */
+    void refreshAgentComposeStatus();
+    /** What the status bar's MIDI monitor says, in the order the states are decided. */
+    enum class MidiMonitorState { off = 0, input, selectTrack, trackMuted, soloOtherTrack, ready };
+    MidiMonitorState getMidiMonitorState() const;
+    juce::String getMidiMonitorStatusText() const;
+    juce::Colour getMidiMonitorStatusColour() const;
+    /** Copies the live plug-in programs and states into the song. */
+    void capturePluginProgramStateFromProcessors();
 
-    /** Points the backup manager at the open song's file and name ("Untitled" without a file). */
-    void syncBackupContext();
+    //==============================================================================
+    // Processor rebuilds.
+    /** Rebuilds the track processors on a later turn of the message loop behind the loading
+        overlay, then refreshes the views and runs `onComplete` (may be empty). A request during a
+        rebuild is retried 150 ms later. */
+    void rebuildProcessorsAsync (std::function<void()> onComplete);
 
+    //==============================================================================
+    // Timer and video.
+    /** Keeps the video preview at the transport's position. */
+    void syncVideoPreviewToTransport();
+
+    //==============================================================================
+    // Layout, panel sizes, docking and workspaces.
+    /** Shows the centre page of the current workspace view only. */
+    void updateWorkspaceVisibility();
+    void setLowerPanelHeight (int height);
+    void setAIPanelWidth (int width);
+    void setLowerPanelTab (int tab);
+    void setInspectorCollapsed (bool collapsed);
+    void switchWorkspace (WorkspaceView view);
+    void showWorkspaceWindow (WorkspaceView view);
+    void toggleAIPanelDetached();
+    void toggleLowerPanelDetached();
+
+    //==============================================================================
+    // Project, backup, tab and preview commands.
+    /** Asks Save / Discard / Cancel when the song has unsaved changes; true lets the caller go on. */
+    bool confirmSaveOrDiscardUnsavedChanges();
+    bool confirmUnsavedChangesBeforeRestore() override;
     /** Whether the open song differs from its last saved or loaded state. */
     bool hasUnsavedChanges() const;
-
+    bool newProject();
+    bool openProject();
     /** Loads a ".tesk" file into the open song after asking about unsaved changes; false when the
         user cancelled or the file did not load (reported to the user; the song stays as it was). */
     bool openProjectFile (const juce::File& file);
-
     /** Writes the song to its file, or asks for one; false when cancelled or failed (reported). */
     bool saveProject();
+    bool saveProjectAs();
+    /** Points the backup manager at the open song's file and name ("Untitled" without a file). */
+    void syncBackupContext();
+    void showBackupHistory();
+    juce::File captureAIPreApplyBackup (const juce::String& label);
+    bool restoreFromBackupFile (const juce::File& file);
+    void switchToTab (int index);
+    void createNewTab (const juce::String& name);
+    void deleteTab (int index, bool removeExclusiveTracks, bool pushUndo);
+    void closeOtherTabs (int keepIndex);
+    void renameTab (int index, const juce::String& name);
+    void previewGeneratedProject (const MusicProject& generated, const juce::String& previewId);
+    void restoreMainProjectAudioAfterPreview();
+    bool isGeneratedPreviewActive (const juce::String& previewId) const;
 
-    //==============================================================================
     /** Replaces the open song with the song a crash left behind, after asking about unsaved
         changes. The recovered song has no file and counts as unsaved, and a copy of it is kept
         among the backups. True only when it was loaded and that copy was written, so that the
         recovery file may go. */
     bool recoverFromCrashFile (const juce::File& file);
-
     /** Keeps the song of a recovery file the user did not want among the backups; true when the
         copy was written, so that the file may go. */
     bool keepCrashFileInBackups (const juce::File& file);
 
     //==============================================================================
+    // Recording and transport.
+    void togglePlayPause();
+    void stopPlayback();
+    void setRecordingEnabled (bool enabled);
+    bool ensureRecordingTarget();
+    juce::File buildAudioRecordingOutputFile() const;
+    bool flushRecordingTake();
+    void setAutosaveIntervalMinutes (int minutes);
+    void setRecordAudioInputEnabled (bool enabled);
+    void setRecordOverdubMode (bool overdub);
+
     //==============================================================================
-    // Commands of panels and dialogs that are not built yet; each does nothing until its panel lands.
+    // Keys and forwarders.
+    void setKeyBindings (const KeyBindings& bindings);
+    void saveKeyBindings();
+    void timelineScrollBy (int dx, int dy);
+    void timelineHandleWheel (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel);
+    void showMidiExportDialog();
+    void showAudioExportDialog();
+    void quickAudioExport();
 
+    //==============================================================================
+    // Editor windows and plug-in editors.
+    void showMidiEditorWindow (int focusTick);
+    void showDrumSequencerWindow (int trackIndex);
+    void showResponsivePianoRollWindow();
+    void showVideoPreviewWindow (const juce::String& path);
+    void showMidiReferenceGeneratorWindow();
+    bool openPluginEditorForTrack (int trackIndex, bool showAlerts, bool allowRebuild);
+
+    //==============================================================================
+    // Settings, shortcut sheet and updates.
     /** Opens the settings dialog at a page (0 audio and MIDI, 1 plug-ins, 2 general, 3 shortcuts);
-        `onClose` runs when it closes. */
-    void showSettingsDialog (int pageIndex, std::function<void()> onClose);
-
+        `onClosed` runs when it has gone. */
+    void showSettingsDialog (int page, std::function<void()> onClosed);
+    void showAudioSettingsDialog();
+    void showShortcutList();
+    void checkForAppUpdates (bool silent);
+    void promptToInstallUpdate();
     /** Shows a demonstration update as available in the toolbar. */
     void debugStageUpdateAvailable();
 
-    /** Opens the export dialog on its audio-export page. */
-    void showAudioExportDialog();
+    //==============================================================================
+    // Tracks, instruments, clips and import.
+    void addTrack (const juce::String& name, const juce::String& role, const juce::String& instrumentName);
+    void addTrackWithInstrument (const MusicInstrument& instrument);
+    void applyInstrumentToTrack (int trackIndex, const MusicInstrument& instrument);
+    void setPluginHostingEnabled (bool enabled);
+    int autoAssignVstInstrumentsForAiTracks (MusicProject& target);
+    void capturePluginStateForExport();
+    int addClipToTrack (int trackIndex, int startTick, int lengthTicks, const juce::String& name);
+    int addClipToSelectedTrackAt (int startTick, int lengthTicks, const juce::String& name);
+    void showAudioImportDialog();
+    void showVideoImportDialog();
+    void showMidiImportDialog();
+    void showMidiImportDialogFromFile (const juce::File& file);
+    void importGeneratedProjectAsNewTab (const MusicProject& generated, const juce::String& label);
+    void addTrackInstrumentToCollection (int trackIndex);
 
-    /** Collapses the track inspector to its narrow rail (false restores it). */
-    void setInspectorCollapsed (bool collapsed);
+    //==============================================================================
+    // Track and instrument dialogs.
+    void showTrackAddMenu();
+    void showAddTrackDialog();
+    void showChangeInstrumentDialog (int trackIndex, bool newTrack);
+    void showTemplateManagementDialog();
 
-    /** Moves the assistant panel into a floating window, or back. */
-    void toggleAIPanelDetached();
-
-    /** Moves the lower editor panel into a floating window, or back. */
-    void toggleLowerPanelDetached();
+    //==============================================================================
+    // Note edits.
+    bool quantizeSelectedClipNotes();
+    bool quantizeSelectedClipNotes (int gridTicks, int amountPercent, bool quantizeLengths, int meterNumerator, int meterDenominator);
+    bool quantizeClipNotes (int trackIndex, int clipIndex, int gridTicks, int amountPercent, bool quantizeLengths,
+                            int meterNumerator, int meterDenominator, int rangeFrom, int rangeTo);
+    bool quantizeActiveTabNotes (int gridTicks, int amountPercent, bool quantizeLengths, int meterNumerator,
+                                 int meterDenominator, int rangeFrom, int rangeTo);
+    bool shiftClipNotes (int trackIndex, int clipIndex, int deltaTicks, int rangeFrom, int rangeTo);
+    bool shiftActiveTabNotes (int deltaTicks, int rangeFrom, int rangeTo);
 
 private:
-    /** Asks Save / Discard / Cancel when the song has unsaved changes; true when it may be replaced. */
-    bool confirmReplacingUnsavedSong();
+    using SafeThis = juce::Component::SafePointer<MainComponent>;
 
+    // Start-up (MainComponent.cpp).
+    void buildPanels();
+    void installEngineCallbacks();
+    void handleRecordedMidi (const juce::MidiMessage& message);
+    void applyBackupSettings();
+    void scheduleWelcomeCard();
+    void scheduleStartupTasks();
+
+    // Fan-out (MainComponentChanges.cpp).
+    void migrateTrackColours();
+    void refreshAudioAfterChange();
+    void refreshSelectionViews (bool includeTimeline);
+    void refreshViewsAfterChange();
+    /** Serialises the open song once for the backup bookkeeping and the crash handler's copy;
+        every change of the song must call it. */
+    void publishSongText();
+
+    // Rebuilds (MainComponentRebuild.cpp).
+    void runProcessorRebuild (bool hosting, int reopenIndex, std::function<void()> onComplete);
+    void completeProcessorRebuild (int reopenIndex, bool editedSinceLoad);
+    int findTrackWithOpenEditor() const;
+
+    // Timer and autosave (MainComponentTimer.cpp).
+    void followPlayback();
+    void updateModalScrim();
+    void maybeStartAutosave();
+    void finishAutosave (bool written, const MusicProject& saved, const juce::File& target);
+
+    // Project files (MainComponentProject.cpp).
     /** A manual backup labelled "crash-recovery" of `song`, kept with the songs that have no file. */
     bool writeCrashRecoveryBackup (const MusicProject& song);
 
-    /** Serialises the open song for the crash handler; every change of the song must call it. */
-    void refreshCrashSaveCopy();
+    // The outside world, as the options gave it.
+    std::function<double()> clock;
+    std::function<bool (const juce::URL&)> browserLauncher;
+    std::function<bool (const juce::File&, const juce::String&, ProjectManager::WriteTicket)> autosaveWriter;
+    const juce::String commandLine;
+    const bool warnWithoutAudioOutput;
+    CrashSaveCopy crashSaveCopy;
+    /** True until the song is replaced or changed after start: the start-up reopen may replace it. */
+    bool startupSongUntouched = true;
 
-    /** Hands the song to the transport, the engine and the sequencer; rebuilds the channel strips
-        when the tracks or their instruments changed, else only updates their settings. */
-    void refreshAudio();
-
+    // Built in this order, destroyed in reverse: the engines outlive every panel.
     MusicProject project;
     ProjectManager projectManager;
     BackupManager backupManager;
     AudioEngine audioEngine;
     PluginHost pluginHost { true };
+    UpdateManager updateManager;
     TransportState transport;
     AudioRecorder audioRecorder;
     MidiEngine midiEngine;
-    MidiSequencer sequencer;
+    MidiSequencer midiSequencer;
+    MidiRecorder midiRecorder;
+    MidiLearnManager midiLearnManager;
+    InstrumentTemplateManager templateManager;
+    RecentInstrumentsManager recentInstruments;
+    VstCollectionManager vstCollections;
+    KeyBindings keyBindings;
     AuthManager authManager;
+
+    int selectedTrackIndex = -1;
+    int selectedClipIndex = -1;
+    MusicInstrument pendingDragInstrument;
+    bool pluginHostingEnabled = true;
+    EditTool editTool = EditTool::Select;
+    int rangeStartTick = -1, rangeEndTick = -1;
+    std::atomic<bool> rebuildInProgress { false };
+    /** Set by a load: until its rebuild completes, the processors still belong to the old song. */
+    bool projectLoadPending = false;
+    WorkspaceView workspaceView = WorkspaceView::arrangement;
+
+    std::unique_ptr<ToolbarComponent> toolbar;
+    std::unique_ptr<InspectorComponent> inspector;
+    std::unique_ptr<StatusBarComponent> statusBar;
+    std::unique_ptr<TimelineComponent> timeline;
+    std::unique_ptr<LowerPanelComponent> lowerPanel;
+    int lowerPanelHeight = 350;
+    bool inspectorCollapsed = false;
+    std::unique_ptr<MixerWorkspaceComponent> mixerPage;
+    std::unique_ptr<EffectsWorkspaceComponent> effectsPage;
+    std::unique_ptr<AiWorkspaceComponent> aiWorkspacePage;
+    std::unique_ptr<UpdateManager::UpdateInfo> pendingUpdate;
+    bool updateCheckRunning = false, updateInstallRunning = false;
+    std::unique_ptr<PianoRollComponent> midiEditorPage;
+    PianoRollComponent* midiEditorWindowRoll = nullptr;
+    std::unique_ptr<PianoRollWindow> midiEditorWindow;
+    DrumSequencerComponent* drumSequencer = nullptr;
+    std::unique_ptr<DrumSequencerWindow> drumSequencerWindow;
+    ResponsivePianoRollComponent* responsivePianoRoll = nullptr;
+    std::unique_ptr<ResponsivePianoRollWindow> responsivePianoRollWindow;
+    std::unique_ptr<VideoPreviewWindow> videoPreviewWindow;
+    std::unique_ptr<MidiReferenceGeneratorWindow> referenceGeneratorWindow;
+    juce::String videoPreviewFile;
+    MusicProject previewProject;
+    bool generatedPreviewActive = false;
+    juce::String generatedPreviewId;
+    std::unique_ptr<AIPanelComponent> aiPanel;
+    std::unique_ptr<AiPanelResizeHandleComponent> aiPanelResizeHandle;
+    int aiPanelWidth = 380;
+    std::unique_ptr<BackupBrowserComponent> backupBrowser;
+    std::unique_ptr<ExportDialogComponent> exportDialog;
     juce::String lastRoutingSignature;
-    CrashSaveCopy crashSaveCopy;
+    juce::String statusMessage;
+    bool recordAudioInput = false;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<WelcomeTipsCard> welcomeCard;
+    double lastAutosaveMs = 0.0;
+    int autosaveIntervalMinutes = 30;
+    std::atomic<bool> autosaveRunning { false };
+    std::unique_ptr<ModalScrimComponent> modalScrim;
+    std::map<WorkspaceView, juce::Component::SafePointer<juce::DocumentWindow>> workspaceWindows;
+    std::unique_ptr<PanelDockWindow> aiPanelDockWindow, lowerPanelDockWindow;
+    LoadingOverlay loadingOverlay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };
+
+/** Gives the track, each of its MIDI clips and each of their notes a fresh id (tracks copied from
+    a generated song into the open one). */
+void regenerateTrackObjectIds (MusicTrack& track);

@@ -8,9 +8,14 @@ namespace
 {
     constexpr const char* kLabelTimeFormat = "%Y-%m-%d %H:%M:%S";
 
+    juce::String hashOf (const juce::String& projectJson)
+    {
+        return juce::String (projectJson.hashCode64());
+    }
+
     juce::String hashText (const MusicProject& project)
     {
-        return juce::String (project.toJson().hashCode64());
+        return hashOf (project.toJson());
     }
 
     int countClips (const MusicTrack& track) { return (int) track.clips.size(); }
@@ -63,7 +68,12 @@ bool BackupManager::hasUnsavedChanges (const MusicProject& project) const
 
 void BackupManager::notifyProjectChanged (const MusicProject& project, const juce::String& reason)
 {
-    const auto hash = hashText (project);
+    notifyProjectTextChanged (project.toJson(), reason);
+}
+
+void BackupManager::notifyProjectTextChanged (const juce::String& projectJson, const juce::String& reason)
+{
+    const auto hash = hashOf (projectJson);
     if (currentHash.isEmpty())
     {
         currentHash = hash;

@@ -60,6 +60,8 @@ public:
     /** Marks the song changed when it differs from the last song seen; reason names the next
         automatic copy (an earlier reason is kept when empty). */
     void notifyProjectChanged (const MusicProject& project, const juce::String& reason);
+    /** The same for the song's file text (MusicProject::toJson), when the caller has it already. */
+    void notifyProjectTextChanged (const juce::String& projectJson, const juce::String& reason);
     /** Writes an "autosave" copy once the interval has passed since the first change after the
         previous copy; a failed write is retried on the next call. */
     bool maybeWriteAutoBackup (const MusicProject& project);

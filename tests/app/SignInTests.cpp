@@ -2,6 +2,7 @@
 #include "app/CommandLineHandler.h"
 #include "app/MainWindow.h"
 #include "main/MainComponent.h"
+#include "support/ui/HeadlessMain.h"
 
 namespace
 {
@@ -17,7 +18,7 @@ namespace
                 GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
             SettingsFile (0).setValue ("alphaNoticeAccepted", true);
             logger = std::make_unique<TestSupport::ScopedLogCapture>();
-            window = std::make_unique<MainWindow> ("sign-in");
+            window = std::make_unique<MainWindow> ("sign-in", UiTestSupport::withoutAudioDevices());
         }
 
         void TearDown() override

@@ -52,7 +52,7 @@ TEST (UiSnapshot, MainWindowIsWrittenAloneWithItsTitleBar)
     EXPECT_EQ (image.getWidth(), 1400);
     EXPECT_EQ (image.getHeight(), 900);
     EXPECT_EQ (image.getPixelAt (700, 20).getARGB(), 0xff0f0f10u) << "the 40-pixel title bar of our own";
-    EXPECT_EQ (image.getPixelAt (700, 60).getARGB(), 0xff1d1d1fu) << "the main component below it";
+    EXPECT_EQ (image.getPixelAt (700, 60).getARGB(), 0xff131315u) << "the main component's toolbar below it";
 
     int iconPixels = 0;
     for (int y = 8; y < 32; ++y)

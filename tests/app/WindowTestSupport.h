@@ -7,6 +7,7 @@
 #include "model/ProjectManager.h"
 
 #include "support/TestSupport.h"
+#include "support/ui/HeadlessMain.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ namespace WindowTestSupport
                 GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
             AppBrand::settingsFile().deleteFile();
             SettingsFile (0).setValue ("alphaNoticeAccepted", true);
-            window = std::make_unique<MainWindow> ("test window");
+            window = std::make_unique<MainWindow> ("test window", UiTestSupport::withoutAudioDevices());
             window->quitApplication = [this] { ++quitRequests; };
             main().getProjectManager().chooseFile = [] (const ProjectManager::ChooserRequest&) { return juce::File(); };
         }

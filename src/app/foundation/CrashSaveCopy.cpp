@@ -2,6 +2,7 @@
 
 #include "app/foundation/CrashLog.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,8 +21,23 @@ CrashSaveCopy::~CrashSaveCopy()
 
 void CrashSaveCopy::publish (const juce::String& projectText)
 {
+    // One pass over the bytes (a song's text runs to megabytes): every LF not after a CR gets one.
     auto fresh = std::make_unique<Copy>();
-    fresh->bytes = projectText.replace ("\r\n", "\n").replace ("\n", "\r\n").toStdString();
+    const auto* text = projectText.toRawUTF8();
+    const auto size = projectText.getNumBytesAsUTF8();
+    fresh->bytes.reserve (size);
+    for (size_t start = 0; start < size;)
+    {
+        const auto* found = static_cast<const char*> (std::memchr (text + start, '\n', size - start));
+        const auto end = found != nullptr ? (size_t) (found - text) : size;
+        fresh->bytes.append (text + start, end - start);
+        if (found == nullptr)
+            break;
+        if (end == 0 || text[end - 1] != '\r')
+            fresh->bytes.push_back ('\r');
+        fresh->bytes.push_back ('\n');
+        start = end + 1;
+    }
     replace (std::move (fresh));
     CrashLog::refreshLocalTimeOffset();
 }

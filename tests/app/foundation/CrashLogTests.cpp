@@ -71,6 +71,11 @@ TEST (CrashSaveCopy, WritesOnlyTheLatestPublishedCopy)
     EXPECT_EQ (bytes.toString(), "{\"line\":\"a\"}\r\n{\"b\":2}");
     EXPECT_FALSE (target.getSiblingFile ("recovery.tesk.tmp").exists());
 
+    // Line ends already CR LF stay as they are; LF at either end gets its CR.
+    copy.publish ("\n{\"a\":1}\r\n{\"b\":2}\n");
+    ASSERT_TRUE (copy.writeNow());
+    EXPECT_EQ (target.loadFileAsString(), "\r\n{\"a\":1}\r\n{\"b\":2}\r\n");
+
     copy.clear();
     EXPECT_FALSE (copy.writeNow());
     EXPECT_TRUE (target.existsAsFile()) << "clearing the copy leaves an earlier file alone";

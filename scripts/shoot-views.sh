@@ -1,0 +1,105 @@
+#!/bin/sh
+# Shoots views of the main window as PNG files, in English and Japanese: every view the program
+# lists ("--list-ui-views"), or the views named on the command line. Each shot runs the built
+# program with folders of its own; a view that needs a song gets the fixture song
+# (tests/fixtures/fixture-song). Runs itself under Xvfb when there is no display.
+#
+#   scripts/shoot-views.sh [-o folder] [-b program] [view ...]
+#
+# The PNG files are named <view>-en.png and <view>-ja.png (default folder: build/views).
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+app="$root/build/bin/Brindlestave"
+out="$root/build/views"
+
+while getopts "o:b:" option; do
+    case $option in
+        o) out=$OPTARG ;;
+        b) app=$OPTARG ;;
+        *) echo "usage: $0 [-o folder] [-b program] [view ...]" >&2; exit 2 ;;
+    esac
+done
+shift $((OPTIND - 1))
+
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1920x1200x24" "$0" -o "$out" -b "$app" "$@"
+fi
+
+[ -x "$app" ] || { echo "No program at $app: build it first (cmake --build build)." >&2; exit 1; }
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Runs the program with every folder under $1; the remaining arguments are passed on.
+run_in() {
+    folder=$1
+    shift
+    mkdir -p "$folder/home" "$folder/config" "$folder/share" "$folder/data" "$folder/run"
+    chmod 700 "$folder/run"
+    HOME="$folder/home" XDG_CONFIG_HOME="$folder/config" XDG_DATA_HOME="$folder/share" \
+        XDG_RUNTIME_DIR="$folder/run" TMPDIR="$folder/home" BRINDLESTAVE_APPDATA="$folder/data" \
+        "$app" "$@"
+}
+
+write_settings() {
+    mkdir -p "$1/config/Brindlestave"
+    cat > "$1/config/Brindlestave/Brindlestave.settings" <<SETTINGS
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="alphaNoticeAccepted" val="1"/>
+  <VALUE name="welcomeCardShown" val="1"/>
+  <VALUE name="ui.language" val="$2"/>
+</PROPERTIES>
+SETTINGS
+}
+
+# The fixture song with its media paths pointing at the copy in $1.
+fixture_song() {
+    mkdir -p "$1"
+    cp "$root/tests/fixtures/fixture-song/"* "$1/"
+    sed -i "s#/@MEDIA@#$1#g" "$1/fixture-song.tesk"
+    echo "$1/fixture-song.tesk"
+}
+
+run_in "$work/list" --list-ui-views > "$work/views.txt"
+filter=" $* "
+failed=0
+
+while IFS="$(printf '\t')" read -r name needs; do
+    [ -n "$name" ] || continue
+    if [ "$filter" != "  " ]; then
+        case "$filter" in *" $name "*) ;; *) continue ;; esac
+    fi
+
+    for language in English Japanese; do
+        tag=en
+        [ $language = Japanese ] && tag=ja
+        folder="$work/$name-$tag"
+        png="$out/$name-$tag.png"
+        rm -f "$png"
+        write_settings "$folder" $language
+        song=""
+        [ "$needs" = song ] && song=$(fixture_song "$folder/song")
+
+        run_in "$folder" --ui-shot="$png" --ui-view="$name" $song >"$folder/output.txt" 2>&1 &
+        pid=$!
+        waited=0
+        until grep -qF "UI snapshot saved: $png" "$folder/data/brindlestave.log" 2>/dev/null || [ $waited -ge 300 ]; do
+            sleep 0.1
+            waited=$((waited + 1))
+        done
+        kill $pid 2>/dev/null || true
+        wait $pid 2>/dev/null || true
+
+        if [ -f "$png" ]; then
+            echo "$png"
+        else
+            echo "FAILED: $name ($language); its log:" >&2
+            cat "$folder/data/brindlestave.log" >&2 || true
+            failed=1
+        fi
+    done
+done < "$work/views.txt"
+
+exit $failed

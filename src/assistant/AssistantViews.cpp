@@ -1,0 +1,9 @@
+#include "main/UiViews.h"
+
+namespace AssistantViews
+{
+    std::vector<UiView> views()
+    {
+        return {};
+    }
+}

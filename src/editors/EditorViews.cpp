@@ -1,0 +1,9 @@
+#include "main/UiViews.h"
+
+namespace EditorViews
+{
+    std::vector<UiView> views()
+    {
+        return {};
+    }
+}

@@ -1,0 +1,9 @@
+#include "main/UiViews.h"
+
+namespace ExportViews
+{
+    std::vector<UiView> views()
+    {
+        return {};
+    }
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+/** The window of the drum step sequencer of one track; closing it hides it and posts onClose (which deletes it). */
+class DrumSequencerWindow : public juce::DocumentWindow
+{
+public:
+    DrumSequencerWindow (const juce::String& title, juce::Colour background);
+
+    /** Runs on a later turn of the message loop after the close button was pressed; may delete the window. */
+    std::function<void()> onClose;
+
+    void closeButtonPressed() override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (DrumSequencerWindow)
+};

@@ -1,0 +1,432 @@
+// MainComponent: the change fan-out that follows every edit, the routing signature that decides
+// between a processor rebuild and a state sync, the selection, and the short status texts.
+#include "main/MainComponent.h"
+
+#include "app/foundation/L10n.h"
+#include "app/foundation/Theme.h"
+#include "editors/DrumSequencerComponent.h"
+#include "editors/PianoRollComponent.h"
+#include "editors/ResponsivePianoRollComponent.h"
+#include "editors/TimelineComponent.h"
+#include "main/StatusBarComponent.h"
+#include "mixing/AiWorkspaceComponent.h"
+#include "mixing/EffectsWorkspaceComponent.h"
+#include "mixing/InspectorComponent.h"
+#include "mixing/LowerPanelComponent.h"
+#include "mixing/MixerWorkspaceComponent.h"
+#include "mixing/ToolbarComponent.h"
+
+namespace
+{
+    constexpr double kMidiActivityMs = 500.0;
+
+    bool isValidIndex (int index, size_t size)
+    {
+        return index >= 0 && index < (int) size;
+    }
+
+    /** A name the assistant's reply mangled: it holds one of the characters a wrong decoding leaves. */
+    bool isUsableName (const juce::String& name)
+    {
+        for (const auto* broken : { "鬯", "驛", "髫", "隴" })
+            if (name.contains (juce::String::fromUTF8 (broken)))
+                return false;
+        return true;
+    }
+
+    struct MidiMonitorRow
+    {
+        const char* english;
+        const char* japanese;
+        const juce::Colour* colour;
+    };
+
+    const MidiMonitorRow& midiMonitorRow (MainComponent::MidiMonitorState state)
+    {
+        static const MidiMonitorRow rows[] = {
+            { "MIDI: Off", "MIDI: オフ", &Theme::rose500 },
+            { "MIDI: Input", "MIDI: 入力", &Theme::accentBright },
+            { "MIDI: Select track", "MIDI: トラック選択", &Theme::amber500 },
+            { "MIDI: Track muted", "MIDI: トラックMute", &Theme::amber500 },
+            { "MIDI: Solo other track", "MIDI: 他トラックSolo", &Theme::amber500 },
+            { "MIDI: Ready", "MIDI: 準備完了", &Theme::textDim },
+        };
+        return rows[(size_t) state];
+    }
+
+    void appendEffectSlots (juce::String& signature, const std::vector<TrackFxSlot>& slots)
+    {
+        signature << "FX:";
+        for (const auto& slot : slots)
+            signature << slot.pluginId << ',';
+        signature << '|';
+    }
+}
+
+//==============================================================================
+void MainComponent::projectChanged()
+{
+    startupSongUntouched = false;
+
+    restoreMainProjectAudioAfterPreview();
+    syncBackupContext();
+    project.ensureTabsExist();
+    migrateTrackColours();
+    normalizeSelection();
+
+    // Between a load and the end of its rebuild the processors still play the previous song.
+    if (! projectLoadPending)
+        capturePluginProgramStateFromProcessors();
+
+    transport.setTempoBpm (project.tempoBpm);
+    transport.setPpq (project.ppq);
+    transport.setLoopPoints (project.loopStartTick, project.loopEndTick);
+    transport.setLoopEnabled (project.loopEnabled);
+    audioEngine.setPluginHostingEnabled (pluginHostingEnabled);
+
+    refreshAudioAfterChange();
+    publishSongText();
+
+    project.ensureTabsExist();
+    audioEngine.setActiveTabTrackIndices (project.getActiveTabTrackIndices());
+    refreshViewsAfterChange();
+}
+
+void MainComponent::refreshAudioAfterChange()
+{
+    audioEngine.refreshAudioClipCache (project);
+    audioEngine.backfillAudioClipSourceInfo (project);
+    project.syncAudioClipLengthsToTempo();
+
+    // One publication reaches the audio callback and the sequencer alike.
+    audioEngine.updateProjectSnapshot (project);
+
+    if (buildAudioRoutingSignature() != lastRoutingSignature)
+    {
+        rebuildProcessorsAsync ({});
+        return;
+    }
+
+    try
+    {
+        audioEngine.syncTrackStates (project);
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog (juce::String ("projectChanged/syncTrackStates failed: ") + e.what());
+    }
+    catch (...)
+    {
+    }
+}
+
+void MainComponent::publishSongText()
+{
+    // Serialising a large song is the dearest step of an edit: it is done once, after every
+    // in-place change, for the backup bookkeeping and the crash handler's copy alike.
+    const auto text = project.toJson();
+    backupManager.notifyProjectTextChanged (text, {});
+    crashSaveCopy.publish (text);
+}
+
+juce::String MainComponent::buildAudioRoutingSignature() const
+{
+    juce::String signature;
+    signature << "VST:" << (pluginHostingEnabled ? 1 : 0) << '|'
+              << "N:" << (int) project.tracks.size() << '|';
+    for (const auto& track : project.tracks)
+        signature << track.id << '#' << track.instrument.kind << '#' << track.instrument.pluginId << '#'
+                  << track.instrument.preset << '|';
+
+    // The effect slots too: an undone effect change must rebuild the chain it changed.
+    for (const auto& track : project.tracks)
+        appendEffectSlots (signature, track.fxChain);
+    signature << "M";
+    appendEffectSlots (signature, project.masterFxChain);
+    return signature;
+}
+
+void MainComponent::migrateTrackColours()
+{
+    for (size_t i = 0; i < project.tracks.size(); ++i)
+    {
+        auto& track = project.tracks[i];
+        if (Theme::isGeneratedOrLegacyTrackColour (track.colour))
+            track.colour = Theme::trackColour ((int) i).getARGB();
+    }
+}
+
+void MainComponent::capturePluginProgramStateFromProcessors()
+{
+    const auto count = juce::jmin ((int) project.tracks.size(), audioEngine.getTrackProcessorCount());
+    for (int i = 0; i < count; ++i)
+    {
+        auto* strip = audioEngine.getTrackProcessor (i);
+        auto& track = project.tracks[(size_t) i];
+        // A strip built for another track (the song was replaced) has nothing of this track's.
+        if (strip == nullptr || strip->getTrackId() != track.id)
+            continue;
+
+        if (track.instrument.namesPlugin())
+        {
+            if (auto plugin = strip->getInstrument().getPlugin())
+            {
+                auto& instance = plugin->getInstance();
+                try
+                {
+                    juce::MemoryBlock state;
+                    instance.getStateInformation (state);
+                    track.instrument.state = state;
+                    // The song now holds this state: a rebuild keeps the running instance.
+                    plugin->setSavedState (std::move (state));
+                }
+                catch (const std::exception& e)
+                {
+                    juce::Logger::writeToLog ("Failed to capture plugin state for track '" + track.name + "': " + e.what());
+                }
+                catch (...)
+                {
+                    juce::Logger::writeToLog ("Failed to capture plugin state for track '" + track.name + "' (unknown error).");
+                }
+
+                if (instance.getNumPrograms() > 0)
+                {
+                    track.instrument.pluginProgramIndex = instance.getCurrentProgram();
+                    const auto name = instance.getProgramName (track.instrument.pluginProgramIndex).trim();
+                    if (name.isNotEmpty())
+                        track.instrument.pluginProgramName = name;
+                }
+            }
+        }
+
+        auto& chain = strip->getPluginChain();
+        for (size_t slot = 0; slot < track.fxChain.size(); ++slot)
+        {
+            auto plugin = chain.getSlot ((int) slot);
+            if (plugin == nullptr)
+                continue;
+            try
+            {
+                juce::MemoryBlock state;
+                plugin->getInstance().getStateInformation (state);
+                track.fxChain[slot].state = state;
+                plugin->setSavedState (std::move (state));
+            }
+            catch (const std::exception& e)
+            {
+                juce::Logger::writeToLog ("Failed to capture FX state for track '" + track.name + "' slot "
+                                          + juce::String ((int) slot) + ": " + e.what());
+            }
+            catch (...)
+            {
+                juce::Logger::writeToLog ("Failed to capture FX state for track '" + track.name + "' slot "
+                                          + juce::String ((int) slot) + " (unknown error).");
+            }
+        }
+    }
+}
+
+//==============================================================================
+void MainComponent::refreshSelectionViews (bool includeTimeline)
+{
+    if (includeTimeline && timeline != nullptr)
+        timeline->refresh();
+    if (midiEditorWindowRoll != nullptr)
+        midiEditorWindowRoll->refresh();
+    if (midiEditorPage != nullptr)
+        midiEditorPage->refresh();
+    if (lowerPanel != nullptr)
+    {
+        lowerPanel->getPianoRoll().refresh();
+        lowerPanel->getMixerPage().repaint();
+        lowerPanel->getEffectsPage().repaint();
+        lowerPanel->repaint();
+    }
+}
+
+void MainComponent::refreshViewsAfterChange()
+{
+    if (toolbar != nullptr)
+        toolbar->updateTransportDisplay();
+    if (inspector != nullptr)
+        inspector->updateContent();
+    updateMidiMonitoringTarget();
+    refreshSelectionViews (true);
+    for (juce::Component* page : { (juce::Component*) mixerPage.get(), (juce::Component*) effectsPage.get(),
+                                   (juce::Component*) aiWorkspacePage.get() })
+        if (page != nullptr)
+            page->repaint();
+    if (drumSequencer != nullptr)
+        drumSequencer->refresh();
+    if (responsivePianoRoll != nullptr)
+        responsivePianoRoll->refresh();
+    if (statusBar != nullptr)
+        statusBar->update();
+}
+
+void MainComponent::updateMidiMonitoringTarget()
+{
+    if (! isValidIndex (selectedTrackIndex, project.tracks.size()))
+    {
+        audioEngine.setLiveMonitoringTarget (-1, 1);
+        return;
+    }
+
+    const auto& instrument = project.tracks[(size_t) selectedTrackIndex].instrument;
+    audioEngine.setLiveMonitoringTarget (selectedTrackIndex,
+                                         instrument.isPlugin() ? 1 : juce::jlimit (1, 16, instrument.midiChannel));
+}
+
+void MainComponent::setSelectedTrackIndex (int index)
+{
+    if (project.tracks.empty() || index < 0)
+    {
+        selectedTrackIndex = selectedClipIndex = -1;
+    }
+    else
+    {
+        selectedTrackIndex = juce::jmin (index, (int) project.tracks.size() - 1);
+        selectedClipIndex = project.tracks[(size_t) selectedTrackIndex].clips.empty() ? -1 : 0;
+    }
+
+    if (inspector != nullptr)
+        inspector->updateContent();
+    updateMidiMonitoringTarget();
+    refreshSelectionViews (true);
+    if (mixerPage != nullptr)
+        mixerPage->repaint();
+    if (effectsPage != nullptr)
+        effectsPage->repaint();
+}
+
+void MainComponent::setSelectedClipIndex (int index)
+{
+    if (index < 0 || ! isValidIndex (selectedTrackIndex, project.tracks.size())
+        || project.tracks[(size_t) selectedTrackIndex].clips.empty())
+        selectedClipIndex = -1;
+    else
+        selectedClipIndex = juce::jmin (index, (int) project.tracks[(size_t) selectedTrackIndex].clips.size() - 1);
+
+    refreshSelectionViews (false);
+}
+
+void MainComponent::normalizeSelection()
+{
+    if (project.tracks.empty())
+    {
+        selectedTrackIndex = selectedClipIndex = -1;
+        return;
+    }
+
+    if (! project.tabs.empty())
+    {
+        const auto inTab = project.getActiveTabTrackIndices();
+        if (inTab.empty())
+        {
+            selectedTrackIndex = selectedClipIndex = -1;
+            return;
+        }
+        if (std::find (inTab.begin(), inTab.end(), selectedTrackIndex) == inTab.end())
+        {
+            selectedTrackIndex = inTab.front();
+            selectedClipIndex = -1;
+        }
+    }
+    else if (selectedTrackIndex < 0)
+    {
+        selectedTrackIndex = 0;
+    }
+
+    if (selectedTrackIndex >= (int) project.tracks.size())
+    {
+        selectedTrackIndex = selectedClipIndex = -1;
+        return;
+    }
+
+    const auto clips = (int) project.tracks[(size_t) selectedTrackIndex].clips.size();
+    selectedClipIndex = (clips == 0 || selectedClipIndex < 0) ? -1 : juce::jmin (selectedClipIndex, clips - 1);
+}
+
+void MainComponent::setEditTool (EditTool tool)
+{
+    editTool = tool;
+    if (timeline != nullptr)
+    {
+        timeline->updateEditToolCursor();
+        timeline->repaint();
+    }
+}
+
+void MainComponent::setRange (int startTick, int endTick)
+{
+    rangeStartTick = startTick;
+    rangeEndTick = endTick;
+    if (timeline != nullptr)
+        timeline->repaint();
+}
+
+void MainComponent::applyLiveTrackVolume (int trackIndex, float volume)
+{
+    if (! isValidIndex (trackIndex, project.tracks.size()))
+        return;
+
+    const auto value = juce::jlimit (0.0f, 2.0f, volume);
+    project.tracks[(size_t) trackIndex].volume = value;
+    if (auto* strip = audioEngine.getTrackProcessor (trackIndex))
+        strip->getEffects().setVolume (value);
+}
+
+//==============================================================================
+void MainComponent::setStatusMessage (const juce::String& text)
+{
+    statusMessage = text;
+    if (statusBar != nullptr)
+        statusBar->update();
+}
+
+void MainComponent::refreshAgentComposeStatus()
+{
+    const auto& meta = project.agentMetadata;
+    if (! meta.isEmpty())
+    {
+        const auto by = meta.model.isNotEmpty() && isUsableName (meta.model)   ? meta.model
+                      : meta.engine.isNotEmpty() && isUsableName (meta.engine) ? meta.engine
+                                                                               : L10n::text ("AI agent", "AIエージェント");
+        setStatusMessage (L10n::text ("Composed with ", "作曲: ") + by);
+        return;
+    }
+
+    if (statusMessage.containsIgnoreCase ("Composed with") || statusMessage.contains (juce::String::fromUTF8 ("作曲:")))
+        setStatusMessage ({});
+}
+
+MainComponent::MidiMonitorState MainComponent::getMidiMonitorState() const
+{
+    if (! midiEngine.isAllInputsMode() && midiEngine.getCurrentInputId().isEmpty())
+        return MidiMonitorState::off;
+
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    if (now - midiEngine.getLastNoteActivityMs() < kMidiActivityMs || now - midiEngine.getLastControlActivityMs() < kMidiActivityMs)
+        return MidiMonitorState::input;
+
+    if (! isValidIndex (selectedTrackIndex, project.tracks.size()))
+        return MidiMonitorState::selectTrack;
+
+    const auto& selected = project.tracks[(size_t) selectedTrackIndex];
+    if (selected.muted)
+        return MidiMonitorState::trackMuted;
+
+    const bool anySolo = std::any_of (project.tracks.begin(), project.tracks.end(), [] (const auto& t) { return t.solo; });
+    return anySolo && ! selected.solo ? MidiMonitorState::soloOtherTrack : MidiMonitorState::ready;
+}
+
+juce::String MainComponent::getMidiMonitorStatusText() const
+{
+    const auto& row = midiMonitorRow (getMidiMonitorState());
+    return L10n::text (row.english, row.japanese);
+}
+
+juce::Colour MainComponent::getMidiMonitorStatusColour() const
+{
+    return *midiMonitorRow (getMidiMonitorState()).colour;
+}

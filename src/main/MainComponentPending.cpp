@@ -1,0 +1,90 @@
+// Commands whose dialogs, windows or commands are not built yet: each does nothing (or gives a
+// neutral answer) until then, and moves into a file of its own when it is built.
+#include "main/MainComponent.h"
+
+// Project, backup, tab and preview commands.
+bool MainComponent::newProject()                                                      { return false; }
+bool MainComponent::openProject()                                                     { return false; }
+bool MainComponent::saveProjectAs()                                                   { return false; }
+void MainComponent::showBackupHistory()                                               {}
+juce::File MainComponent::captureAIPreApplyBackup (const juce::String&)               { return {}; }
+bool MainComponent::restoreFromBackupFile (const juce::File&)                         { return false; }
+void MainComponent::switchToTab (int)                                                 {}
+void MainComponent::createNewTab (const juce::String&)                                {}
+void MainComponent::deleteTab (int, bool, bool)                                       {}
+void MainComponent::closeOtherTabs (int)                                              {}
+void MainComponent::renameTab (int, const juce::String&)                              {}
+void MainComponent::previewGeneratedProject (const MusicProject&, const juce::String&) {}
+void MainComponent::restoreMainProjectAudioAfterPreview()                             {}
+bool MainComponent::isGeneratedPreviewActive (const juce::String&) const              { return false; }
+
+// Recording and transport.
+void MainComponent::togglePlayPause()                                                 {}
+void MainComponent::stopPlayback()                                                    {}
+void MainComponent::setRecordingEnabled (bool)                                        {}
+bool MainComponent::ensureRecordingTarget()                                           { return false; }
+juce::File MainComponent::buildAudioRecordingOutputFile() const                       { return {}; }
+bool MainComponent::flushRecordingTake()                                              { return false; }
+void MainComponent::setAutosaveIntervalMinutes (int)                                  {}
+void MainComponent::setRecordAudioInputEnabled (bool)                                 {}
+void MainComponent::setRecordOverdubMode (bool)                                       {}
+
+// Note edits.
+bool MainComponent::quantizeSelectedClipNotes()                                       { return false; }
+bool MainComponent::quantizeSelectedClipNotes (int, int, bool, int, int)              { return false; }
+bool MainComponent::quantizeClipNotes (int, int, int, int, bool, int, int, int, int)  { return false; }
+bool MainComponent::quantizeActiveTabNotes (int, int, bool, int, int, int, int)       { return false; }
+bool MainComponent::shiftClipNotes (int, int, int, int, int)                          { return false; }
+bool MainComponent::shiftActiveTabNotes (int, int, int)                               { return false; }
+
+// Settings, shortcut sheet and updates.
+void MainComponent::showSettingsDialog (int, std::function<void()>)                  {}
+void MainComponent::showAudioSettingsDialog()                                         {}
+void MainComponent::showShortcutList()                                                {}
+void MainComponent::checkForAppUpdates (bool)                                         {}
+void MainComponent::promptToInstallUpdate()                                           {}
+void MainComponent::debugStageUpdateAvailable()                                       {}
+
+// Tracks, instruments, clips and import.
+void MainComponent::addTrack (const juce::String&, const juce::String&, const juce::String&) {}
+void MainComponent::addTrackWithInstrument (const MusicInstrument&)                   {}
+void MainComponent::applyInstrumentToTrack (int, const MusicInstrument&)              {}
+void MainComponent::setPluginHostingEnabled (bool)                                    {}
+int MainComponent::autoAssignVstInstrumentsForAiTracks (MusicProject&)               { return 0; }
+void MainComponent::capturePluginStateForExport()                                     {}
+int MainComponent::addClipToTrack (int, int, int, const juce::String&)                { return -1; }
+int MainComponent::addClipToSelectedTrackAt (int, int, const juce::String&)           { return -1; }
+void MainComponent::showAudioImportDialog()                                           {}
+void MainComponent::showVideoImportDialog()                                           {}
+void MainComponent::showMidiImportDialog()                                            {}
+void MainComponent::showMidiImportDialogFromFile (const juce::File&)                  {}
+void MainComponent::importGeneratedProjectAsNewTab (const MusicProject&, const juce::String&) {}
+void MainComponent::addTrackInstrumentToCollection (int)                              {}
+
+// Panels, workspaces, editor windows and plug-in editors.
+void MainComponent::setLowerPanelTab (int)                                            {}
+void MainComponent::switchWorkspace (WorkspaceView)                                   {}
+void MainComponent::showWorkspaceWindow (WorkspaceView)                               {}
+void MainComponent::toggleAIPanelDetached()                                           {}
+void MainComponent::toggleLowerPanelDetached()                                        {}
+void MainComponent::showMidiEditorWindow (int)                                        {}
+void MainComponent::showDrumSequencerWindow (int)                                     {}
+void MainComponent::showResponsivePianoRollWindow()                                   {}
+void MainComponent::showVideoPreviewWindow (const juce::String&)                      {}
+void MainComponent::showMidiReferenceGeneratorWindow()                                {}
+bool MainComponent::openPluginEditorForTrack (int, bool, bool)                        { return false; }
+void MainComponent::syncVideoPreviewToTransport()                                     {}
+
+// Keys, forwarders and the track and instrument dialogs.
+bool MainComponent::keyPressed (const juce::KeyPress&)                                { return false; }
+void MainComponent::setKeyBindings (const KeyBindings&)                               {}
+void MainComponent::saveKeyBindings()                                                 {}
+void MainComponent::timelineScrollBy (int, int)                                       {}
+void MainComponent::timelineHandleWheel (const juce::MouseEvent&, const juce::MouseWheelDetails&) {}
+void MainComponent::showMidiExportDialog()                                            {}
+void MainComponent::showAudioExportDialog()                                           {}
+void MainComponent::quickAudioExport()                                                {}
+void MainComponent::showTrackAddMenu()                                                {}
+void MainComponent::showAddTrackDialog()                                              {}
+void MainComponent::showChangeInstrumentDialog (int, bool)                            {}
+void MainComponent::showTemplateManagementDialog()                                    {}

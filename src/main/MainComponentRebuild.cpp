@@ -1,0 +1,134 @@
+// MainComponent: rebuilding the track processors off the caller's stack, behind the loading
+// overlay, one rebuild at a time.
+#include "main/MainComponent.h"
+
+
+namespace
+{
+    constexpr int kRetryDelayMs = 150;
+
+    void log (const juce::String& message)
+    {
+        juce::Logger::writeToLog (message);
+    }
+}
+
+void MainComponent::rebuildProcessorsAsync (std::function<void()> onComplete)
+{
+    bool idle = false;
+    if (! rebuildInProgress.compare_exchange_strong (idle, true))
+    {
+        // Requests are never queued, only retried: each retry rebuilds the song as it is then.
+        log ("rebuildProcessorsAsync: already in progress, retrying after current rebuild.");
+        juce::Timer::callAfterDelay (kRetryDelayMs, [safeThis = SafeThis (this), callback = std::move (onComplete)]() mutable
+        {
+            if (safeThis != nullptr)
+                safeThis->rebuildProcessorsAsync (std::move (callback));
+        });
+        return;
+    }
+
+    audioEngine.updateProjectSnapshot (project);
+    loadingOverlay.show (*this);
+
+    const auto reopenIndex = findTrackWithOpenEditor();
+    pluginHost.closeAllPluginEditors();
+
+    juce::MessageManager::callAsync ([safeThis = SafeThis (this), hosting = pluginHostingEnabled, reopenIndex,
+                                      callback = std::move (onComplete)]() mutable
+    {
+        if (safeThis != nullptr)
+            safeThis->runProcessorRebuild (hosting, reopenIndex, std::move (callback));
+    });
+}
+
+int MainComponent::findTrackWithOpenEditor() const
+{
+    if (! pluginHost.hasOpenPluginEditors())
+        return -1;
+
+    const auto* open = pluginHost.getOpenEditorPlugin();
+    if (open == nullptr)
+        return -1;
+
+    for (int i = 0; i < audioEngine.getTrackProcessorCount(); ++i)
+        if (auto* strip = audioEngine.getTrackProcessor (i))
+            if (auto plugin = strip->getInstrument().getPlugin(); plugin != nullptr && &plugin->getInstance() == open)
+                return i;
+    return -1;
+}
+
+void MainComponent::runProcessorRebuild (bool hosting, int reopenIndex, std::function<void()> onComplete)
+{
+    audioEngine.setPluginHostingEnabled (hosting);
+
+    // A loaded song gets its plug-ins as its file stores them, never the old song's running ones.
+    // Edits made to it since it was loaded stay unsaved, whatever the rebuild writes into it.
+    const bool editedSinceLoad = projectLoadPending && hasUnsavedChanges();
+    if (projectLoadPending)
+        audioEngine.releasePluginInstances();
+
+    // A rebuild that throws is tried once more without plug-ins; hosting stays on for the next.
+    const auto retryWithoutPlugins = [this] (const juce::String& reason)
+    {
+        log (reason);
+        audioEngine.setPluginHostingEnabled (false);
+        try { audioEngine.rebuildTrackProcessors (project); }
+        catch (...) {}
+    };
+    try
+    {
+        audioEngine.rebuildTrackProcessors (project);
+    }
+    catch (const std::exception& e)
+    {
+        retryWithoutPlugins (juce::String ("rebuildProcessorsAsync failed: ") + e.what());
+    }
+    catch (...)
+    {
+        retryWithoutPlugins ("rebuildProcessorsAsync failed (unknown).");
+    }
+
+    // Cleared before the completion steps: a request made by them starts a new cycle at once.
+    rebuildInProgress.exchange (false);
+    loadingOverlay.hide();
+
+    try { audioEngine.releaseAllNotes(); }
+    catch (...) {}
+
+    try
+    {
+        completeProcessorRebuild (reopenIndex, editedSinceLoad);
+        if (onComplete)
+            onComplete();
+    }
+    catch (const std::exception& e)
+    {
+        log (juce::String ("rebuildProcessorsAsync completion failed: ") + e.what());
+    }
+    catch (...)
+    {
+    }
+}
+
+void MainComponent::completeProcessorRebuild (int reopenIndex, bool editedSinceLoad)
+{
+    capturePluginProgramStateFromProcessors();
+    lastRoutingSignature = buildAudioRoutingSignature();
+    syncBackupContext();
+
+    publishSongText();
+    if (projectLoadPending && ! editedSinceLoad)
+        backupManager.resetBaseline (project);
+    projectLoadPending = false;
+
+    normalizeSelection();
+    transport.setTempoBpm (project.tempoBpm);
+    transport.setPpq (project.ppq);
+    audioEngine.refreshAudioClipCache (project);
+
+    refreshViewsAfterChange();
+
+    if (reopenIndex >= 0 && reopenIndex < (int) project.tracks.size())
+        openPluginEditorForTrack (reopenIndex, false, true);
+}

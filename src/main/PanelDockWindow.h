@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+/** The window that holds a detached assistant panel or lower panel. The panel is its content but
+    not owned by it: deleting the window leaves the panel alive. */
+class PanelDockWindow : public juce::DocumentWindow
+{
+public:
+    PanelDockWindow (const juce::String& title, std::function<void()> onClose);
+
+    /** Hides the window, then calls onClose (which docks the panel on a later turn). */
+    void closeButtonPressed() override;
+
+private:
+    std::function<void()> onClose;
+
+    JUCE_DECLARE_NON_COPYABLE (PanelDockWindow)
+};

@@ -1,0 +1,30 @@
+#include "main/UiViews.h"
+
+namespace UiViews
+{
+    std::vector<UiView> all()
+    {
+        std::vector<UiView> views;
+        for (auto folder : { MainViews::views, EditorViews::views, MixingViews::views,
+                             AssistantViews::views, SettingsViews::views, ExportViews::views })
+            for (auto& view : folder())
+                views.push_back (std::move (view));
+        return views;
+    }
+
+    std::optional<UiView> find (const juce::String& name)
+    {
+        for (auto& view : all())
+            if (view.name == name)
+                return view;
+        return std::nullopt;
+    }
+
+    juce::StringArray names()
+    {
+        juce::StringArray result;
+        for (const auto& view : all())
+            result.add (view.name);
+        return result;
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class MainComponent;
+
+/** One named state of the main window that "--ui-view=NAME" stages for a "--ui-shot=" snapshot. */
+struct UiView
+{
+    juce::String name;
+    /** What the command line must give besides the name: "song" (a project file; the shooting
+        script passes the fixture song), or nothing. */
+    juce::String needs;
+    /** Brings the window into the view's state; runs once the window is up and the song is open. */
+    std::function<void (MainComponent&)> stage;
+};
+
+// The views of each folder, each in that folder's own file; UiViews::all() joins them. A later
+// folder adds its function here and to all().
+namespace MainViews      { std::vector<UiView> views(); }
+namespace EditorViews    { std::vector<UiView> views(); }
+namespace MixingViews    { std::vector<UiView> views(); }
+namespace AssistantViews { std::vector<UiView> views(); }
+namespace SettingsViews  { std::vector<UiView> views(); }
+namespace ExportViews    { std::vector<UiView> views(); }
+
+namespace UiViews
+{
+    /** Every view, folder by folder. */
+    std::vector<UiView> all();
+    /** The view of that name (exact), or none. */
+    std::optional<UiView> find (const juce::String& name);
+    /** Every view's name, in the order of all(). */
+    juce::StringArray names();
+}

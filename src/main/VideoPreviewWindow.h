@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+/** The silent "Video Preview" window that follows the transport; its close button hides it. */
+class VideoPreviewWindow : public juce::DocumentWindow
+{
+public:
+    VideoPreviewWindow (const juce::String& title, juce::Colour background);
+
+    std::function<void()> onClose;
+
+    void activeWindowStatusChanged() override;
+    void closeButtonPressed() override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (VideoPreviewWindow)
+};

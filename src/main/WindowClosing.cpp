@@ -1,0 +1,11 @@
+#include "main/WindowClosing.h"
+
+namespace WindowClosing
+{
+    void hideAndPostClose (juce::Component& window, const std::function<void()>& onClose)
+    {
+        window.setVisible (false);
+        if (onClose)
+            juce::MessageManager::callAsync (onClose);
+    }
+}

@@ -1,0 +1,9 @@
+#include "main/UiViews.h"
+
+namespace MixingViews
+{
+    std::vector<UiView> views()
+    {
+        return {};
+    }
+}

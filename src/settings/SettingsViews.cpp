@@ -1,0 +1,9 @@
+#include "main/UiViews.h"
+
+namespace SettingsViews
+{
+    std::vector<UiView> views()
+    {
+        return {};
+    }
+}

@@ -1,0 +1,229 @@
+#include "app/foundation/CrashLog.h"
+#include "export/dialog/ExportDialogComponent.h"
+#include "main/ModalScrimComponent.h"
+#include "support/ScopedLanguage.h"
+#include "support/SongBuilders.h"
+#include "support/ui/HeadlessMain.h"
+
+#include <gtest/gtest.h>
+
+using UiTestSupport::HeadlessMain;
+
+namespace
+{
+    void settle (MainComponent& main)
+    {
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&main] { return ! main.isRebuildInProgress(); }, 10000));
+    }
+
+    void edit (MainComponent& main, float tempo)
+    {
+        main.getProject().pushUndoSnapshot ("tempo");
+        main.getProject().tempoBpm = tempo;
+        main.projectChanged();
+        settle (main);
+    }
+
+    constexpr double kMinute = 60000.0;
+}
+
+TEST (MainComponentTimer, PlaybackStopsOneBeatPastTheSongEndUnlessLoopingRecordingOrEmpty)
+{
+    struct Case
+    {
+        const char* what;
+        bool loop, recording, emptyTab;
+        int playhead;
+        bool stops;
+    };
+    const Case cases[] = {
+        { "at one beat past the end", false, false, false, 8160, false },
+        { "just past it", false, false, false, 8161, true },
+        { "looping", true, false, false, 20000, false },
+        { "recording", false, true, false, 20000, false },
+        { "an empty tab", false, false, true, 20000, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        HeadlessMain hub;
+        auto song = SongBuilders::songEndingAt (7680);
+        song.loopEnabled = c.loop;
+        song.loopStartTick = 0;
+        song.loopEndTick = 1920;
+        if (c.emptyTab)
+        {
+            song.tabs = { { "all", "All", { 0 } }, { "empty", "Empty", {} } };
+            song.activeTabIndex = 1;
+        }
+        hub->getProject() = song;
+        hub->projectChanged();
+        settle (hub.main());
+
+        auto& transport = hub->getTransport();
+        transport.setRecording (c.recording);
+        transport.play();
+        transport.seek (c.playhead);
+        hub->timerCallback();
+
+        EXPECT_EQ (transport.isPlaying(), ! c.stops);
+        EXPECT_EQ (transport.getPlayheadTick(), c.stops ? 7680 : c.playhead);
+    }
+}
+
+TEST (MainComponentTimer, AutosaveWaitsForItsIntervalForChangesAndForTheEndOfRecording)
+{
+    const ScopedLanguage english (false);
+    HeadlessMain::Setup setup;
+    setup.settings.set ("project.autosaveMinutes", "1");
+    HeadlessMain hub (setup);
+    auto& projects = hub->getProjectManager();
+
+    hub->timerCallback();   // the first interval starts here
+    edit (hub.main(), 140.0f);
+    hub.clockMs += kMinute - 1.0;
+    hub->timerCallback();
+    EXPECT_EQ (projects.currentFile, juce::File()) << "a minute has not passed";
+
+    hub->getTransport().setRecording (true);
+    hub.clockMs += 1.0;
+    hub->timerCallback();
+    EXPECT_EQ (projects.currentFile, juce::File()) << "never while recording";
+
+    hub->getTransport().setRecording (false);
+    hub->timerCallback();   // the interval has passed meanwhile
+    const auto target = projects.currentFile;
+    ASSERT_NE (target, juce::File()) << "a song never saved gets a new file";
+    EXPECT_TRUE (target.isAChildOf (ProjectManager::getDefaultProjectsDirectory()));
+
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return hub->getStatusMessage().isNotEmpty(); }, 10000));
+    EXPECT_EQ (hub->getStatusMessage(), "Autosaved: " + target.getFileName());
+    MusicProject saved;
+    ASSERT_TRUE (saved.fromJson (target.loadFileAsString()));
+    EXPECT_FLOAT_EQ (saved.tempoBpm, 140.0f);
+    EXPECT_FALSE (hub->hasUnsavedChanges());
+}
+
+TEST (MainComponentTimer, NoAutosaveWithAnIntervalOfZeroOrWithoutChanges)
+{
+    for (const auto* minutes : { "0", "1" })
+    {
+        SCOPED_TRACE (minutes);
+        HeadlessMain::Setup setup;
+        setup.settings.set ("project.autosaveMinutes", minutes);
+        HeadlessMain hub (setup);
+        if (juce::String (minutes) == "0")
+            edit (hub.main(), 150.0f);
+        hub->timerCallback();
+        hub.clockMs += 1000 * kMinute;
+        hub->timerCallback();
+        TestSupport::pumpMessages (50);
+        EXPECT_EQ (hub->getProjectManager().currentFile, juce::File());
+        EXPECT_EQ (hub->getStatusMessage(), "");
+    }
+}
+
+TEST (MainComponentTimer, ASlowAutosaveNeverReplacesALaterSave)
+{
+    auto release = std::make_shared<juce::WaitableEvent>();
+    HeadlessMain::Setup setup;
+    setup.settings.set ("project.autosaveMinutes", "1");
+    setup.writeAutosave = [release] (const juce::File& file, const juce::String& text, ProjectManager::WriteTicket ticket)
+    {
+        release->wait (10000);
+        return ProjectManager::atomicWriteTextFile (file, text, ticket);
+    };
+    HeadlessMain hub (setup);
+
+    const auto file = hub.root.getChildFile ("songs/mine.tesk");
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (ProjectManager::atomicWriteTextFile (file, MusicProject().toJson()));
+    ASSERT_TRUE (hub->openProjectFile (file));
+    settle (hub.main());
+
+    hub->timerCallback();
+    edit (hub.main(), 101.0f);
+    hub.clockMs += kMinute;
+    hub->timerCallback();   // the autosave of 101 bpm starts and waits
+
+    edit (hub.main(), 202.0f);
+    ASSERT_TRUE (hub->saveProject());
+    release->signal();
+
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return hub->getStatusMessage().isNotEmpty(); }, 10000));
+    MusicProject onDisk;
+    ASSERT_TRUE (onDisk.fromJson (file.loadFileAsString()));
+    EXPECT_FLOAT_EQ (onDisk.tempoBpm, 202.0f);
+}
+
+TEST (MainComponentTimer, AFailedAutosaveIsLoggedAndShownAndRetriedAfterAFullInterval)
+{
+    const ScopedLanguage japanese (true);
+    int attempts = 0;
+    HeadlessMain::Setup setup;
+    setup.settings.set ("project.autosaveMinutes", "1");
+    setup.writeAutosave = [&attempts] (const juce::File&, const juce::String&, ProjectManager::WriteTicket)
+    {
+        ++attempts;
+        return false;
+    };
+    TestSupport::ScopedLogCapture log;
+    HeadlessMain hub (setup);
+
+    hub->timerCallback();
+    edit (hub.main(), 111.0f);
+    hub.clockMs += kMinute;
+    hub->timerCallback();
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return hub->getStatusMessage().isNotEmpty(); }, 10000));
+
+    const auto name = hub->getProjectManager().currentFile.getFileName();
+    EXPECT_EQ (hub->getStatusMessage(), juce::String::fromUTF8 ("自動保存に失敗: ") + name);
+    EXPECT_TRUE (log.contains ("Autosave failed: " + hub->getProjectManager().currentFile.getFullPathName())) << log.text();
+    EXPECT_TRUE (hub->hasUnsavedChanges());
+
+    hub.clockMs += kMinute / 2;
+    hub->timerCallback();
+    TestSupport::pumpMessages (50);
+    EXPECT_EQ (attempts, 1);
+    hub.clockMs += kMinute / 2;
+    hub->timerCallback();
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return attempts == 2; }, 10000));
+}
+
+TEST (MainComponentTimer, TheScrimLiesUnderAVisibleModalPanelOnly)
+{
+    HeadlessMain hub;
+    auto* scrim = hub->getModalScrim();
+    auto* dialog = hub->getExportDialog();
+
+    hub->timerCallback();
+    EXPECT_FALSE (scrim->isVisible());
+
+    dialog->showAudioExport();
+    hub->timerCallback();
+    EXPECT_TRUE (scrim->isVisible());
+    EXPECT_EQ (scrim->getBounds(), hub->getLocalBounds());
+    EXPECT_GT (hub->getIndexOfChildComponent (dialog), hub->getIndexOfChildComponent (scrim)) << "the dialog lies above it";
+
+    dialog->requestCancelOrClose();
+    hub->timerCallback();
+    EXPECT_FALSE (scrim->isVisible());
+
+    hub->getBackupBrowser()->showForCurrentProject();
+    hub->timerCallback();
+    EXPECT_TRUE (scrim->isVisible());
+}
+
+TEST (MainComponentTimer, TheCrashSaveWritesTheSongAsItStandsAfterTheLastChange)
+{
+    HeadlessMain hub;
+    edit (hub.main(), 77.0f);
+    CrashLog::recoveryFile().deleteFile();
+
+    MainComponent::emergencySaveOnCrash();
+
+    MusicProject recovered;
+    ASSERT_TRUE (recovered.fromJson (CrashLog::recoveryFile().loadFileAsString()));
+    EXPECT_FLOAT_EQ (recovered.tempoBpm, 77.0f);
+}

@@ -1,0 +1,83 @@
+#include "support/ui/HeadlessMain.h"
+
+#include "app/foundation/AppBrand.h"
+#include "app/foundation/SettingsFile.h"
+
+namespace UiTestSupport
+{
+    namespace
+    {
+        /** An audio device type that finds no devices. */
+        class NoDevices : public juce::AudioIODeviceType
+        {
+        public:
+            NoDevices() : juce::AudioIODeviceType ("No devices") {}
+            void scanForDevices() override {}
+            juce::StringArray getDeviceNames (bool) const override { return {}; }
+            int getDefaultDeviceIndex (bool) const override { return -1; }
+            int getIndexOfDevice (juce::AudioIODevice*, bool) const override { return -1; }
+            bool hasSeparateInputsAndOutputs() const override { return false; }
+            juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override { return nullptr; }
+        };
+
+        juce::File freshRoot()
+        {
+            static int count = 0;
+            return TestSupport::freshFolder ("main-component-" + juce::String (++count));
+        }
+    }
+
+    MainComponent::Options withoutAudioDevices()
+    {
+        MainComponent::Options options;
+        options.audioDeviceType = std::make_unique<NoDevices>();
+        options.warnWithoutAudioOutput = false;
+        return options;
+    }
+
+    HeadlessMain::HeadlessMain() : HeadlessMain (Setup()) {}
+
+    HeadlessMain::HeadlessMain (Setup setup)
+        : root (freshRoot()),
+          home ("HOME", root.getChildFile ("home").getFullPathName()),
+          config ("XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName()),
+          data (AppBrand::kDataFolderVariable, root.getChildFile ("data").getFullPathName())
+    {
+        // Under a display, the windows of the component and its plug-ins provoke harmless X errors
+        // that Xlib's default handler would end the process for.
+        windowsAvailable();
+
+        root.getChildFile ("home").createDirectory();
+        {
+            SettingsFile settings (0);
+            if (! setup.settings.containsKey ("welcomeCardShown"))
+                settings.setValue ("welcomeCardShown", true);
+            for (const auto& key : setup.settings.getAllKeys())
+                settings.setValue (key, setup.settings[key]);
+        }
+
+        auto options = withoutAudioDevices();
+        options.commandLine = setup.commandLine;
+        options.clock = [this] { return clockMs; };
+        options.launchBrowser = [this] (const juce::URL& url)
+        {
+            launchedUrls.push_back (url);
+            return true;
+        };
+        if (setup.writeAutosave)
+            options.writeAutosave = std::move (setup.writeAutosave);
+
+        component = std::make_unique<MainComponent> (std::move (options));
+        if (setup.inWindow && windowsAvailable())
+        {
+            component->setTopLeftPosition (0, 0);
+            component->addToDesktop (0);
+            component->setVisible (true);
+        }
+    }
+
+    HeadlessMain::~HeadlessMain()
+    {
+        component.reset();
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "main/MainComponent.h"
+#include "support/TestSupport.h"
+
+#include <memory>
+#include <vector>
+
+// The real main component as the interface tests build it: its own HOME, settings and data
+// folders, no audio device, no start-up warning, a clock and a browser the test controls.
+namespace UiTestSupport
+{
+    /** Options of a main component without audio devices and without the warning that none is there. */
+    MainComponent::Options withoutAudioDevices();
+
+    class HeadlessMain
+    {
+    public:
+        struct Setup
+        {
+            /** Keys of the settings file before the component is built ("welcomeCardShown" is
+                true unless given). */
+            juce::StringPairArray settings;
+            /** The command line the component reads. */
+            juce::String commandLine;
+            /** Puts the component in a window of its own (needs a display: see available()). */
+            bool inWindow = false;
+            /** Replaces the autosave's file writer. */
+            std::function<bool (const juce::File&, const juce::String&, ProjectManager::WriteTicket)> writeAutosave;
+        };
+
+        HeadlessMain();
+        explicit HeadlessMain (Setup setup);
+        ~HeadlessMain();
+
+        MainComponent& main() { return *component; }
+        MainComponent* operator->() { return component.get(); }
+
+        /** What the component's clock reads (milliseconds); tests move it. */
+        double clockMs = 1000.0;
+        /** The addresses the component asked the browser to open. */
+        std::vector<juce::URL> launchedUrls;
+        /** This component's folder: home, config, data. */
+        const juce::File root;
+
+        /** True when a window can be opened here (an X display, with the error handler installed). */
+        static bool windowsAvailable() { return TestSupport::enableInProcessWindows(); }
+
+    private:
+        TestSupport::ScopedEnvironmentVariable home, config, data;
+        std::unique_ptr<MainComponent> component;
+    };
+}

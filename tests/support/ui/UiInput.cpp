@@ -1,0 +1,106 @@
+#include "support/ui/UiInput.h"
+
+namespace UiInput
+{
+    namespace
+    {
+        juce::int64 nextEventTime()
+        {
+            // Strictly increasing, so the mouse source never takes two events for one.
+            static juce::int64 last = 0;
+            last = juce::jmax (last + 1, juce::Time::currentTimeMillis());
+            return last;
+        }
+
+        /** The position in the coordinates of the window `target` lies in (its peer's component). */
+        juce::Point<float> inPeer (juce::Component& target, juce::Point<int> position)
+        {
+            auto* peer = target.getPeer();
+            jassert (peer != nullptr);   // the component must be on the desktop
+            return peer != nullptr ? peer->getComponent().getLocalPoint (&target, position).toFloat() : juce::Point<float>();
+        }
+
+        void sendToPeer (juce::ComponentPeer* peer, juce::Point<float> position, juce::ModifierKeys modifiers)
+        {
+            if (peer == nullptr)
+                return;
+            juce::ModifierKeys::currentModifiers = modifiers;
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, modifiers,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    nextEventTime());
+        }
+
+        void send (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers)
+        {
+            sendToPeer (target.getPeer(), inPeer (target, position), modifiers);
+        }
+
+        juce::ModifierKeys withoutButtons (juce::ModifierKeys modifiers)
+        {
+            return modifiers.withoutMouseButtons();
+        }
+    }
+
+    void moveTo (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers)
+    {
+        send (target, position, withoutButtons (modifiers));
+    }
+
+    void mouseDown (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers)
+    {
+        moveTo (target, position, modifiers);
+        send (target, position, withoutButtons (modifiers).withFlags (juce::ModifierKeys::leftButtonModifier));
+    }
+
+    void mouseUp (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers)
+    {
+        send (target, position, withoutButtons (modifiers));
+    }
+
+    void drag (juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps, juce::ModifierKeys modifiers)
+    {
+        // The path is fixed in the window at the start: the target may move while it is dragged.
+        auto* peer = target.getPeer();
+        const auto start = inPeer (target, from), end = inPeer (target, to);
+        const auto held = withoutButtons (modifiers).withFlags (juce::ModifierKeys::leftButtonModifier);
+
+        sendToPeer (peer, start, withoutButtons (modifiers));
+        sendToPeer (peer, start, held);
+        for (int step = 1; step <= juce::jmax (1, steps); ++step)
+            sendToPeer (peer, start + (end - start) * ((float) step / (float) juce::jmax (1, steps)), held);
+        sendToPeer (peer, end, withoutButtons (modifiers));
+    }
+
+    void click (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers)
+    {
+        mouseDown (target, position, modifiers);
+        mouseUp (target, position, modifiers);
+    }
+
+    bool pressKey (juce::Component& target, const juce::KeyPress& key)
+    {
+        if (auto* peer = target.getPeer())
+        {
+            target.grabKeyboardFocus();
+            return peer->handleKeyPress (key);
+        }
+
+        for (auto* component = &target; component != nullptr; component = component->getParentComponent())
+            if (component->keyPressed (key))
+                return true;
+        return false;
+    }
+
+    juce::Image snapshot (juce::Component& component)
+    {
+        return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    }
+
+    juce::Image paintEntire (juce::Component& component)
+    {
+        juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()), true);
+        juce::Graphics g (image);
+        component.paintEntireComponent (g, true);
+        return image;
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Driving real components as a user would: mouse events enter through the window's peer, as the
+// system delivers them, and go to the desktop's main mouse source, which finds the component under
+// the pointer (overlays and intercepting layers included); key presses go to the focused
+// component. Probing pixels of what a component draws.
+namespace UiInput
+{
+    /** Moves the pointer to `position` (in `target`'s coordinates) without a button. `target` must
+        be on the desktop (a window). */
+    void moveTo (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers = {});
+    void mouseDown (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers = {});
+    void mouseUp (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers = {});
+    /** Down at `from`, through `steps` moves, up at `to`. */
+    void drag (juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps = 4,
+               juce::ModifierKeys modifiers = {});
+    /** Down and up at `position` with the left button. */
+    void click (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers = {});
+
+    /** Gives `target` the keyboard focus and delivers the key through its window's peer (or, for a
+        component not on the desktop, to it and its parents in turn); true when a component used it. */
+    bool pressKey (juce::Component& target, const juce::KeyPress& key);
+
+    /** The component's snapshot at scale 1 (children included). */
+    juce::Image snapshot (juce::Component& component);
+    /** The component painted whole into an image of its size (children included). */
+    juce::Image paintEntire (juce::Component& component);
+}
