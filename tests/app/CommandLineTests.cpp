@@ -32,6 +32,8 @@ TEST (CommandLine, HeadlessModePrecedenceAndSingleInstanceRule)
         { "\"--Project-Smoke-Test\"", "", HeadlessMode::projectSmokeTest, true },
         { "--project-smoke-test", "", HeadlessMode::projectSmokeTest, true },
         { "x--project-smoke-test", "", HeadlessMode::none, false },
+        { "--ui-shot=/tmp/a.png --list-ui-views", "", HeadlessMode::listUiViews, true },
+        { "--project-smoke-test --list-ui-views", "", HeadlessMode::projectSmokeTest, true },
     };
 
     for (const auto& c : cases)
@@ -215,4 +217,6 @@ TEST (CommandLine, StagingSwitchesAreFoundAnywhereAndSnapshotsNeedAPath)
     EXPECT_EQ (CommandLine::findUiShotPath ("--collapse-inspector \"--ui-shot=/tmp/my shot.png\""), "/tmp/my shot.png");
     EXPECT_EQ (CommandLine::findUiShotPath ("--UI-SHOT=/tmp/a.png --ui-shot=/tmp/b.png"), "/tmp/a.png");
     EXPECT_EQ (CommandLine::findUiShotPath ("--ui-shot="), "");
+    EXPECT_EQ (CommandLine::findUiViewName ("--ui-shot=/tmp/a.png \"--ui-view=welcome-card\" song.tesk"), "welcome-card");
+    EXPECT_EQ (CommandLine::findUiViewName ("--ui-shot=/tmp/a.png"), "");
 }

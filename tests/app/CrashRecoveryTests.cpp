@@ -127,3 +127,45 @@ TEST_F (CrashRecoveryTest, ACancelledOrFailedRecoveryKeepsTheFile)
     EXPECT_NE (findAlert ("Project Open Failed"), nullptr);
     EXPECT_FLOAT_EQ (main().getProject().tempoBpm, 141.0f);
 }
+
+TEST_F (CrashRecoveryTest, TheStartUpReopenLeavesTheCommandLineSongOpen)
+{
+    const auto recent = writeSong (folder.getChildFile ("songs/recent.tesk"), 91.0f);
+    const auto opened = writeSong (folder.getChildFile ("songs/opened.tesk"), 133.0f);
+    main().getProjectManager().addRecentFile (recent);
+
+    CommandLineHandler::handle (*window, opened.getFullPathName());
+    CrashRecovery::offerIfPresent (*window, [this] { main().reopenMostRecentProject(); });
+    pump (100);
+    EXPECT_FLOAT_EQ (main().getProject().tempoBpm, 133.0f);
+    EXPECT_EQ (main().getProjectManager().currentFile, opened);
+}
+
+TEST_F (CrashRecoveryTest, TheStartUpReopenWaitsForTheRecoveryAnswerAndLeavesARecoveredSongWithoutAsking)
+{
+    const auto recent = writeSong (folder.getChildFile ("songs/recent.tesk"), 91.0f);
+    main().getProjectManager().addRecentFile (recent);
+    writeSong (recoveryFile(), 97.0f);
+    const auto tempoBefore = main().getProject().tempoBpm;
+
+    CrashRecovery::offerIfPresent (*window, [this] { main().reopenMostRecentProject(); });
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert (kQuestion) != nullptr; }, 3000));
+    EXPECT_FLOAT_EQ (main().getProject().tempoBpm, tempoBefore) << "nothing reopens before the answer";
+    ASSERT_TRUE (answerAlert (kQuestion, 1));
+    pump (100);
+    EXPECT_FLOAT_EQ (main().getProject().tempoBpm, 97.0f);
+    EXPECT_EQ (findAlert ("Unsaved Changes"), nullptr);
+}
+
+TEST_F (CrashRecoveryTest, AfterARefusedRecoveryTheMostRecentProjectReopens)
+{
+    const auto recent = writeSong (folder.getChildFile ("songs/recent.tesk"), 91.0f);
+    main().getProjectManager().addRecentFile (recent);
+    writeSong (recoveryFile(), 97.0f);
+
+    CrashRecovery::offerIfPresent (*window, [this] { main().reopenMostRecentProject(); });
+    ASSERT_TRUE (answerAlert (kQuestion, 0));
+    pump (100);
+    EXPECT_FLOAT_EQ (main().getProject().tempoBpm, 91.0f);
+    EXPECT_EQ (main().getProjectManager().currentFile, recent);
+}
