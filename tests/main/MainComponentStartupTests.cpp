@@ -205,7 +205,54 @@ TEST (MainComponentStart, TheWelcomeCardOpensTheSignInPageAndClosesThroughItsBut
     UiInput::click (*close, close->getLocalBounds().getCentre());
     EXPECT_FALSE (card->isVisible());
 
+    // Return on the focused Close button closes it too.
+    hub->showWelcomeCard();
+    EXPECT_TRUE (UiInput::pressKey (*close, juce::KeyPress (juce::KeyPress::returnKey)));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([card] { return ! card->isVisible(); }, 2000));
+
     // With the inspector collapsed the card sits 220 pixels further left.
     hub->setInspectorCollapsed (true);
     EXPECT_EQ (card->getX(), 48);
+}
+
+TEST (MainComponentStart, WithoutAnOutputDeviceAWarningFollowsTheStartButNotInASnapshot)
+{
+    if (! HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+
+    const ScopedLanguage english (false);
+    const auto warning = []
+    {
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                if (alert->getName() == "No Audio Output")
+                    return alert;
+        return (juce::AlertWindow*) nullptr;
+    };
+
+    for (const auto* commandLine : { "--ui-shot=/tmp/shot.png", "" })
+    {
+        SCOPED_TRACE (commandLine);
+        auto options = UiTestSupport::withoutAudioDevices();
+        options.warnWithoutAudioOutput = true;
+        options.commandLine = commandLine;
+        MainComponent main (std::move (options));
+        TestSupport::pumpMessages (100);
+        EXPECT_EQ (warning() != nullptr, juce::String (commandLine).isEmpty());
+        if (auto* alert = warning())
+            alert->exitModalState (0);
+        TestSupport::pumpMessages (20);
+    }
+}
+
+TEST (MainComponentStart, ControllerMessagesReachMidiLearnWhetherRecordingOrNot)
+{
+    HeadlessMain hub;
+    double learned = -1.0;
+    hub->getMidiLearnManager().beginLearn ("fader", [&learned] (double value) { learned = value; });
+
+    hub->getMidiEngine().onControllerMessage (1, 64, 127);   // a sustain pedal, with no take running
+    EXPECT_TRUE (hub->getMidiLearnManager().isMapped ("fader"));
+    hub->getMidiEngine().onControllerMessage (1, 64, 0);
+    EXPECT_DOUBLE_EQ (learned, 0.0);
 }
