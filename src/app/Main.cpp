@@ -14,6 +14,7 @@
 #include "app/MainWindow.h"
 #include "app/PluginProbes.h"
 #include "app/ProjectSmokeTest.h"
+#include "settings/UpdateManager.h"
 
 #include <csignal>
 
@@ -139,6 +140,8 @@ bool KestrelmoorApp::runHeadlessMode (const juce::String& commandLine)
 
 void KestrelmoorApp::shutdown()
 {
+    // First, while the log is still open for its line.
+    UpdateManager::runPendingRelaunch();
     PluginProbes::releaseEditor();
     mainWindow.reset();
     cursorInstaller.reset();
