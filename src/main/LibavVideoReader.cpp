@@ -11,7 +11,9 @@ extern "C"
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace
@@ -35,12 +37,16 @@ namespace
              + L10n::text (", larger than 8192 x 8192 or empty.", "）が8192 x 8192を超えているか、空です。");
     }
 
-    /** Stream positions of a time in milliseconds, counted from the stream's first timestamp. */
+    /** The stream position of a time in milliseconds, counted from the stream's first timestamp;
+        a file's absurd start or time base saturates instead of overflowing. */
     std::int64_t streamTimestamp (double timeMs, const AVStream& stream)
     {
         const double clampedMs = std::isfinite (timeMs) ? juce::jlimit (0.0, 1.0e12, timeMs) : 0.0;
-        const auto offset = av_rescale_q ((std::int64_t) std::llround (clampedMs * 1000.0), AVRational { 1, 1000000 }, stream.time_base);
-        return stream.start_time != AV_NOPTS_VALUE ? stream.start_time + offset : offset;
+        const auto offset = std::max<std::int64_t> (0, av_rescale_q ((std::int64_t) std::llround (clampedMs * 1000.0),
+                                                                     AVRational { 1, 1000000 }, stream.time_base));
+        const auto start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+        return start > 0 && offset > std::numeric_limits<std::int64_t>::max() - start ? std::numeric_limits<std::int64_t>::max()
+                                                                                       : start + offset;
     }
 
     /** Turns a decoded picture of any pixel format into an ARGB image (premultiplied, as the

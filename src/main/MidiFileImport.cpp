@@ -310,15 +310,24 @@ namespace
                 addNote (laneFor (channel), on.tick, std::max (on.tick + kUnterminatedNoteMinTicks, lastEventTick), pitch, on.velocity);
             });
 
-            if (trackName.isNotEmpty())
-                for (auto it = lanes.lower_bound ({ fileTrack, 1 }); it != lanes.end() && it->first.first == fileTrack; ++it)
-                    if (it->second.name.isEmpty())
-                        it->second.name = trackName;
+            // Lanes that played nothing make no track: they go, so that a file of many silent tracks
+            // costs no memory.
+            for (auto it = lanes.lower_bound ({ fileTrack, 1 }); it != lanes.end() && it->first.first == fileTrack;)
+            {
+                if (it->second.notes.empty())
+                {
+                    it = lanes.erase (it);
+                    continue;
+                }
+                if (it->second.name.isEmpty())
+                    it->second.name = trackName;
+                ++it;
+            }
 
             return lanesWithNotes <= MusicProject::kMaxTracks;
         }
 
-        /** Ordered by file track, then channel. */
+        /** The lanes that played notes, ordered by file track, then channel. */
         std::map<std::pair<int, int>, ImportedLane> lanes;
         int noteCount = 0;
         int lanesWithNotes = 0;
@@ -524,8 +533,6 @@ bool importMidiAsProject (const juce::File& file, MusicProject& project, juce::S
     int previousFileTrack = -1;
     for (const auto& [key, lane] : collector.lanes)
     {
-        if (lane.notes.empty())
-            continue;
         imported.tracks.push_back (trackFor (lane, lane.fileTrack == previousFileTrack));
         previousFileTrack = lane.fileTrack;
     }
