@@ -63,6 +63,11 @@ namespace L10n
                      "オーディオレンダリングに失敗しました。プロジェクトにミュートされていない再生可能なコンテンツがあるか確認してください。");
     }
 
+    juce::String ExportMsg::exportCancelled()
+    {
+        return text ("Export cancelled.", "書き出しをキャンセルしました。");
+    }
+
     juce::String ExportMsg::songTooLongToRender()
     {
         return text ("The song is too long to render in memory. Shorten it or set a maximum length.",

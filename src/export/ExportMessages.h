@@ -21,6 +21,7 @@ namespace L10n
 
         // Render and file writing.
         static juce::String renderFailed();
+        static juce::String exportCancelled();
         static juce::String songTooLongToRender();
         static juce::String audioFileNotWritten();
         static juce::String couldNotOpenOutput();

@@ -377,11 +377,11 @@ bool renderBuffer (const MusicProject& project, juce::AudioBuffer<float>& output
     };
 
     if (project.tracks.empty())
-        return false;
+        return fail (L10n::ExportMsg::noContent());
 
     const auto selected = selectTracks (project, trackIndex, honourMuteSolo);
     if (selected.empty())
-        return false;
+        return fail (L10n::ExportMsg::renderFailed());
 
     const auto length = renderLength (project, settings);
     if (! fitsInMemory (length))
@@ -432,12 +432,12 @@ bool renderBuffer (const MusicProject& project, juce::AudioBuffer<float>& output
         }
 
     if (! rendered)
-        return false;
+        return fail (L10n::ExportMsg::exportCancelled());
     if (trackIndex >= 0 || masterBusPerSegment)
         return true;
 
     if (! ExportPlugins::runMasterEffects (masterChain, output, settings, *warnings, kBlockSize))
-        return false;
+        return fail (L10n::ExportMsg::renderFailed());
 
     masterBus.apply (output, project);
     return true;

@@ -1,3 +1,4 @@
+#include "export/ExportMessages.h"
 #include "export/OfflineRender.h"
 #include "model/MusicProject.h"
 #include "model/TickMath.h"
@@ -284,7 +285,9 @@ TEST (OfflineRender, MuteSoloAndSingleTrackRules)
     song.masterVolume = 0.5f;
     EXPECT_NEAR (render (song, at (44100.0)).buffer.getSample (0, 44100), 0.035f, 1.0e-6f);
     EXPECT_NEAR (render (song, at (44100.0), 2).buffer.getSample (0, 44100), 0.04f, 1.0e-6f);
-    EXPECT_FALSE (render (SongBuilders::emptySong(), at (44100.0)).ok);
+    const auto empty = render (SongBuilders::emptySong(), at (44100.0));
+    EXPECT_FALSE (empty.ok);
+    EXPECT_EQ (empty.failure, L10n::ExportMsg::noContent());
 }
 
 TEST (OfflineRender, TheSameSongRendersIdenticallyTwice)
@@ -362,6 +365,7 @@ TEST (OfflineRender, TheMixIsTheSumOfItsTracksOnAnyNumberOfThreads)
 
 TEST (OfflineRender, CancellingStopsAfterTheCurrentBlock)
 {
+    const ScopedLanguage english (false);
     auto song = SongBuilders::emptySong();
     song.tracks.push_back (SongBuilders::track ({ { 60, 0, 480 * 200 } }));
     song.tracks[0].clips[0].lengthTick = 480 * 200;   // 100 s
@@ -378,7 +382,7 @@ TEST (OfflineRender, CancellingStopsAfterTheCurrentBlock)
     EXPECT_FALSE (ok);
     EXPECT_EQ (calls, 10);
     EXPECT_NEAR (last, 0.85 * 9 * 512 / (102.0 * 44100), 1.0e-9);
-    EXPECT_TRUE (failure.isEmpty());
+    EXPECT_EQ (failure, "Export cancelled.");
 }
 
 TEST (OfflineRender, ASongTooLongForMemoryFailsWithAMessage)
