@@ -16,6 +16,7 @@
 #include "app/ProjectSmokeTest.h"
 #include "main/MainComponent.h"
 #include "main/UiViews.h"
+#include "settings/UpdateManager.h"
 
 #include <csignal>
 #include <iostream>
@@ -163,6 +164,8 @@ bool KestrelmoorApp::runHeadlessMode (const juce::String& commandLine)
 
 void KestrelmoorApp::shutdown()
 {
+    // First, while the log is still open for its line.
+    UpdateManager::runPendingRelaunch();
     PluginProbes::releaseEditor();
     mainWindow.reset();
     cursorInstaller.reset();

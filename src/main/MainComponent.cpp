@@ -361,14 +361,3 @@ void MainComponent::reopenMostRecentProject()
     }
 }
 
-//==============================================================================
-void regenerateTrackObjectIds (MusicTrack& track)
-{
-    track.id = juce::Uuid().toString();
-    for (auto& clip : track.clips)
-    {
-        clip.id = juce::Uuid().toString();
-        for (auto& note : clip.notes)
-            note.id = juce::Uuid().toString();
-    }
-}

@@ -498,7 +498,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };
-
-/** Gives the track, each of its MIDI clips and each of their notes a fresh id (tracks copied from
-    a generated song into the open one). */
-void regenerateTrackObjectIds (MusicTrack& track);

@@ -59,7 +59,8 @@ namespace TestSupport
             for (const auto& [name, value] : response.headers)
                 text += name.toStdString() + ": " + value.toStdString() + "\r\n";
             text += chunked ? std::string ("Transfer-Encoding: chunked\r\n")
-                            : "Content-Length: " + std::to_string (response.body.size()) + "\r\n";
+                            : "Content-Length: " + std::to_string (response.announcedLength >= 0 ? (size_t) response.announcedLength
+                                                                                                 : response.body.size()) + "\r\n";
             text += "Connection: close\r\n\r\n";
             return text;
         }

@@ -23,7 +23,8 @@ namespace TestSupport
         matching; unknown paths get 404 with an empty body):
 
         - a fixed Response, or a Handler that builds one from the request;
-        - a whole body with Content-Length, optionally after `delayMs`;
+        - a whole body with Content-Length, optionally after `delayMs` (a larger announced length
+          makes a reply that ends short);
         - `stall`: read the request, then send nothing at all until the server stops or the
           client hangs up (a server that accepted the connection but never answers);
         - `hangUp`: read the request, then close the connection without a reply;
@@ -78,6 +79,7 @@ namespace TestSupport
             juce::String contentType = "application/json";
             std::vector<std::pair<juce::String, juce::String>> headers;   // further headers
             std::string body;                                             // sent with Content-Length
+            long long announcedLength = -1;                               // Content-Length to send instead of the body's size
             int delayMs = 0;                                              // before the status line
             bool stall = false;
             bool hangUp = false;

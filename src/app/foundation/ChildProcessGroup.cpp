@@ -1,5 +1,7 @@
 #include "app/foundation/ChildProcessGroup.h"
 
+#include "app/foundation/ArgumentVector.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -66,16 +68,9 @@ bool ChildProcessGroup::start (const juce::StringArray& arguments, Output output
     posix_spawnattr_setpgroup (&attributes, 0);
     posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-    std::vector<std::string> storage;
-    for (const auto& argument : arguments)
-        storage.push_back (argument.toStdString());
-    std::vector<char*> argv;
-    for (auto& argument : storage)
-        argv.push_back (argument.data());
-    argv.push_back (nullptr);
-
+    const ArgumentVector argv (arguments);
     pid_t child = -1;
-    const int rc = ::posix_spawnp (&child, argv[0], &actions, &attributes, argv.data(), environ);
+    const int rc = ::posix_spawnp (&child, argv.program(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy (&actions);
     posix_spawnattr_destroy (&attributes);
     ::close (fds[1]);

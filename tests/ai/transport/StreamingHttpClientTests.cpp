@@ -245,3 +245,123 @@ TEST (Utf8StreamDecoder, HoldsBackACharacterCutBetweenPieces)
         EXPECT_EQ (first + second, juce::String::fromUTF8 (text.data(), (int) text.size())) << "cut at " << cut;
     }
 }
+
+namespace
+{
+    struct Fetched
+    {
+        std::vector<StreamingHttpClient::ReplyHead> heads;
+        std::string bytes;
+        StreamingHttpClient::Result result;
+    };
+
+    Fetched fetch (const StreamingHttpClient::Request& request, size_t stopAfterBytes = std::string::npos)
+    {
+        Fetched fetched;
+        fetched.result = StreamingHttpClient::get (request,
+            [&] (const StreamingHttpClient::ReplyHead& head)
+            {
+                fetched.heads.push_back (head);
+                return true;
+            },
+            [&] (const char* data, size_t size)
+            {
+                fetched.bytes.append (data, size);
+                return fetched.bytes.size() < stopAfterBytes;
+            });
+        return fetched;
+    }
+
+    StreamingHttpClient::Request getFrom (const LocalHttpServer& server, const juce::String& path)
+    {
+        StreamingHttpClient::Request request;
+        request.url = server.baseUrl() + path;
+        request.connectTimeoutMs = 5000;
+        request.idleTimeoutMs = 10000;
+        request.maxRedirects = 3;
+        return request;
+    }
+}
+
+TEST (StreamingHttpClient, GetHandsOverTheFinalReplysHeadOnceAndItsBody)
+{
+    LocalHttpServer server;
+    LocalHttpServer::Response moved;
+    moved.status = 302;
+    moved.body = "moved";
+    moved.headers = { { "Location", "/file" } };
+    server.setResponse ("/old", moved);
+    LocalHttpServer::Response file;
+    file.contentType = "application/zip";
+    file.body = std::string (200000, 'z');
+    server.setResponse ("/file", file);
+    LocalHttpServer::Response chunked;
+    chunked.stream = LocalHttpServer::chunks ({ "ab", "cd" });
+    server.setResponse ("/chunked", chunked);
+    server.setResponse ("/empty404", LocalHttpServer::Response::json ("", 404));
+
+    struct Case { const char* path; int status; juce::int64 length; std::string body; };
+    const Case cases[] = {
+        { "/old", 200, 200000, file.body },
+        { "/chunked", 200, -1, "abcd" },
+        { "/empty404", 404, 0, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto fetched = fetch (getFrom (server, c.path));
+        EXPECT_EQ (fetched.result.outcome, StreamingHttpClient::Outcome::complete) << c.path;
+        EXPECT_EQ (fetched.result.status, c.status) << c.path;
+        ASSERT_EQ (fetched.heads.size(), 1u) << c.path;
+        EXPECT_EQ (fetched.heads[0].status, c.status) << c.path;
+        EXPECT_EQ (fetched.heads[0].contentLength, c.length) << c.path;
+        EXPECT_EQ (fetched.bytes, c.body) << c.path;
+    }
+    for (const auto& request : server.requests())
+        EXPECT_EQ (request.method, "GET");
+}
+
+TEST (StreamingHttpClient, GetReportsAShortOrCutReplyAsInterrupted)
+{
+    LocalHttpServer server;
+    LocalHttpServer::Response shortBody;
+    shortBody.body = "half";
+    shortBody.announcedLength = 8;
+    server.setResponse ("/short", shortBody);
+    LocalHttpServer::Response cut;
+    cut.stream = [] (LocalHttpServer::Stream& stream)
+    {
+        stream.write ("part");
+        stream.hangUp();
+    };
+    server.setResponse ("/cut", cut);
+
+    for (const auto* path : { "/short", "/cut" })
+        EXPECT_EQ (fetch (getFrom (server, path)).result.outcome, StreamingHttpClient::Outcome::interrupted) << path;
+}
+
+TEST (StreamingHttpClient, GetStopsWhenTheReceiverSaysSoAndKeepsToItsSchemes)
+{
+    LocalHttpServer server;
+    LocalHttpServer::Response big;
+    big.body = std::string (1 << 20, 'b');
+    server.setResponse ("/big", big);
+    LocalHttpServer::Response toFile;
+    toFile.status = 302;
+    toFile.headers = { { "Location", "file:///etc/hostname" } };
+    server.setResponse ("/to-file", toFile);
+
+    const auto stopped = fetch (getFrom (server, "/big"), 1000);
+    EXPECT_EQ (stopped.result.outcome, StreamingHttpClient::Outcome::cancelled);
+    EXPECT_LT (stopped.bytes.size(), big.body.size());
+
+    const auto redirected = fetch (getFrom (server, "/to-file"));
+    EXPECT_NE (redirected.result.outcome, StreamingHttpClient::Outcome::complete);
+    EXPECT_TRUE (redirected.bytes.empty());
+
+    auto httpsOnly = getFrom (server, "/big");
+    httpsOnly.schemes = "https";
+    const auto refused = fetch (httpsOnly);
+    EXPECT_EQ (refused.result.outcome, StreamingHttpClient::Outcome::noConnection);
+    EXPECT_EQ (server.requestCount ("/big"), 1);
+}
