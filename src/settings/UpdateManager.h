@@ -17,6 +17,9 @@
 class UpdateManager
 {
 public:
+    /** The main component holds one, which keeps no state: every operation is static. */
+    UpdateManager() = default;
+
     /** One release of the update feed, passed unchanged from the check to the install. */
     struct UpdateInfo
     {
@@ -84,8 +87,6 @@ public:
     };
     static void setSeams (Seams replacement);
     static Seams seams();
-
-    UpdateManager() = delete;
 
 private:
     /** The installed program's executable (the seam's when set, else the running one), absolute
