@@ -19,6 +19,13 @@ namespace
     constexpr int kJoinWaitMs = 5000;
     constexpr int kTeardownWaitMs = 30000;
 
+    juce::String runningStatus (bool midi, const juce::File& outputFile)
+    {
+        return (midi ? L10n::text ("Exporting MIDI... ", "MIDIを書き出しています... ")
+                     : L10n::text ("Rendering audio... ", "オーディオをレンダリングしています... "))
+             + outputFile.getFileName();
+    }
+
     int countNotes (const MusicProject& project)
     {
         int count = 0;
@@ -187,12 +194,8 @@ void ExportDialogComponent::beginRun (const juce::File& outputFile, AudioExporte
 
     progressValue = 0.0;
     progressBar.setVisible (true);
-    if (rangeNote.isNotEmpty())
-        setStatus (rangeNote);
-    else
-        setStatus ((midiMode ? L10n::text ("Exporting MIDI... ", "MIDIを書き出しています... ")
-                             : L10n::text ("Rendering audio... ", "オーディオをレンダリングしています... "))
-                   + outputFile.getFileName());
+    // A loop range that does not apply is said for the whole run.
+    setStatus (rangeNote.isNotEmpty() ? rangeNote : runningStatus (midiMode, outputFile));
     updateControlState (true);
     resized();
 
@@ -411,7 +414,7 @@ void ExportDialogComponent::showRunningStateForView (const juce::File& outputFil
 {
     progressValue = progress;
     progressBar.setVisible (true);
-    setStatus (L10n::text ("Rendering audio... ", "オーディオをレンダリングしています... ") + outputFile.getFileName());
+    setStatus (runningStatus (false, outputFile));
     updateControlState (true);
     resized();
 }
