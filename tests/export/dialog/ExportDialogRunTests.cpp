@@ -349,7 +349,7 @@ TEST_F (ExportRuns, AnExportOverAFileTheSongPlaysIsRefused)
 
 TEST_F (ExportRuns, CancellingDuringTheStemsSaysTheMixWasWritten)
 {
-    openSong (beatSong (3, 300));
+    openSong (beatSong (3, 600));
     dialog().showAudioExport();
     control<juce::ToggleButton> ("stemsToggle").setToggleState (true, juce::dontSendNotification);
     const auto mix = folder.getChildFile ("album.wav");
