@@ -2,6 +2,7 @@
 #include "assistant/AssistantWelcomePane.h"
 #include "assistant/InstrumentBrowserComponent.h"
 #include "support/ui/HeadlessMain.h"
+#include "support/ui/UiInput.h"
 
 #include "AIPanelTestAccess.h"
 
@@ -185,6 +186,40 @@ TEST (AIPanelLayout, TheWelcomePaneCoversAnEmptyTranscriptUnderTheSessionButton)
     transcript.setText ("Hello");
     panel.updateWelcomeVisibility();
     EXPECT_FALSE (welcome.isVisible());
+}
+
+TEST (AIPanelLayout, TheCurrentSectionIsMarkedUnderItsButton)
+{
+    HeadlessMain hub;
+    auto& panel = panelAt (hub, 380, 600);
+    const auto markerAt = [&] (const char* id)
+    {
+        const auto button = child<juce::TextButton> (panel, id).getBounds();
+        return UiInput::paintEntire (panel).getPixelAt (button.getCentreX(), button.getBottom() - 4).getBrightness();
+    };
+
+    EXPECT_GT (markerAt ("chatTabButton"), 0.7f);
+    EXPECT_LT (markerAt ("historyTabButton"), 0.3f);
+    panel.selectAssistantTab (AIPanelComponent::AssistantTab::History);
+    EXPECT_LT (markerAt ("chatTabButton"), 0.3f);
+    EXPECT_GT (markerAt ("historyTabButton"), 0.7f);
+}
+
+TEST (AIPanelLayout, APromptReLayoutPostedForAPanelThatWentDoesNothing)
+{
+    HeadlessMain hub;
+    TestSupport::pumpMessages (30);
+    {
+        AIPanelComponent panel (hub.main());
+        panel.setBounds (0, 0, 380, 900);
+        TestSupport::pumpMessages (30);
+        juce::StringArray lines;
+        for (int i = 0; i < 30; ++i)
+            lines.add ("line");
+        panel.setPromptText (lines.joinIntoString ("\n"));
+    }
+    TestSupport::pumpMessages (50);
+    EXPECT_NE (hub->getAIPanel(), nullptr);
 }
 
 TEST (AIPanelLayout, ATinyPanelGetsEmptyControlsNeverNegativeOnes)

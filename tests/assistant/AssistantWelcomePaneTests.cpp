@@ -78,6 +78,11 @@ TEST (AssistantWelcomePane, ACardFillsAndFocusesThePromptWithItsModeAndSendsNoth
     EXPECT_EQ (pane.getHoveredIndex(), 0);
     UiInput::moveTo (pane, chords.getCentre());
     EXPECT_EQ (pane.getHoveredIndex(), 1);
+    UiInput::moveTo (pane, { chords.getCentreX(), chords.getY() - 4 });
+    EXPECT_EQ (pane.getHoveredIndex(), -1) << "between the cards";
+    UiInput::moveTo (pane, chords.getCentre());
+    UiInput::moveTo (panel, { 20, 5 });
+    EXPECT_EQ (pane.getHoveredIndex(), -1) << "leaving the pane clears the highlight";
 
     UiInput::click (pane, chords.getCentre());
     TestSupport::pumpMessages (30);
