@@ -4,6 +4,7 @@ namespace
 {
     // A private-use character that neither face maps: both draw their box glyph for it.
     constexpr juce::juce_wchar kUnmappedCharacter = 0xe000;
+    constexpr juce::juce_wchar kLatinEnd = 0x250;
 
     juce::String outlineText (juce::Typeface& face, juce::juce_wchar character)
     {
@@ -30,8 +31,9 @@ bool GlyphFallbackTypeface::holds (juce::Typeface& face, const juce::String& box
 
 juce::Typeface& GlyphFallbackTypeface::faceFor (juce::juce_wchar character)
 {
-    // Blanks and controls have no outline in any face: they stay with the primary one.
-    if (secondary == nullptr || character <= ' ')
+    // Blanks and controls have no outline in any face, and the embedded faces hold all of Latin
+    // up to Latin Extended-B: those stay with the primary face without a look-up.
+    if (secondary == nullptr || character < kLatinEnd)
         return *primary;
 
     const std::lock_guard<std::mutex> lock (cacheLock);
