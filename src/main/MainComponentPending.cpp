@@ -81,9 +81,6 @@ void MainComponent::setKeyBindings (const KeyBindings&)                         
 void MainComponent::saveKeyBindings()                                                 {}
 void MainComponent::timelineScrollBy (int, int)                                       {}
 void MainComponent::timelineHandleWheel (const juce::MouseEvent&, const juce::MouseWheelDetails&) {}
-void MainComponent::showMidiExportDialog()                                            {}
-void MainComponent::showAudioExportDialog()                                           {}
-void MainComponent::quickAudioExport()                                                {}
 void MainComponent::showTrackAddMenu()                                                {}
 void MainComponent::showAddTrackDialog()                                              {}
 void MainComponent::showChangeInstrumentDialog (int, bool)                            {}
