@@ -77,6 +77,26 @@ namespace UiInput
         mouseUp (target, position, modifiers);
     }
 
+    void rightClick (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers)
+    {
+        moveTo (target, position, modifiers);
+        send (target, position, withoutButtons (modifiers).withFlags (juce::ModifierKeys::rightButtonModifier));
+        mouseUp (target, position, modifiers);
+    }
+
+    void wheel (juce::Component& target, juce::Point<int> position, float deltaX, float deltaY, juce::ModifierKeys modifiers)
+    {
+        moveTo (target, position, modifiers);
+        juce::MouseWheelDetails details;
+        details.deltaX = deltaX;
+        details.deltaY = deltaY;
+        details.isReversed = false;
+        details.isSmooth = false;
+        details.isInertial = false;
+        if (auto* peer = target.getPeer())
+            peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, inPeer (target, position), nextEventTime(), details);
+    }
+
     bool pressKey (juce::Component& target, const juce::KeyPress& key)
     {
         if (auto* peer = target.getPeer())
