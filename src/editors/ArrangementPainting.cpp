@@ -28,6 +28,17 @@ namespace
         return base.interpolatedWith (Theme::emerald500, 0.35f);
     }
 
+    /** A vertical gradient filled one pixel row at a time: the colours of the renderer's gradient
+        fill at a fraction of its cost, which counts with hundreds of clips in view. */
+    void fillVerticalGradient (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour top, juce::Colour bottom)
+    {
+        for (auto y = std::floor (area.getY()); y < area.getBottom(); y += 1.0f)
+        {
+            g.setColour (top.interpolatedWith (bottom, juce::jlimit (0.0f, 1.0f, (y + 0.5f - area.getY()) / area.getHeight())));
+            g.fillRect (area.getIntersection ({ area.getX(), y, area.getWidth(), 1.0f }));
+        }
+    }
+
     /** A file named by an absolute path; anything else names no file. */
     juce::File fileAt (const juce::String& path)
     {
@@ -106,7 +117,10 @@ void ArrangementComponent::paintGrid (juce::Graphics& g, const MusicProject& son
     const auto width = getWidth();
     const auto height = (float) getHeight();
     const juce::int64 bar = ticksPerBar (song), beat = song.ppq;
-    const auto lastBar = std::max<juce::int64> (song.getSongEndTick(), 32 * bar) + 2 * bar;
+    // The song end counts only where the view reaches past 34 bars (finding it reads every note).
+    const auto visibleEnd = (juce::int64) pixelsToTicks ((double) width + scrollX - kHeaderWidth);
+    const auto songEnd = visibleEnd > 32 * bar ? (juce::int64) song.getSongEndTick() : 0;
+    const auto lastBar = std::max<juce::int64> (songEnd, 32 * bar) + 2 * bar;
 
     // From the bar that holds the left edge of the lanes (its beat lines may show), not from bar 0.
     const auto firstBar = std::max<juce::int64> (0, (juce::int64) (pixelsToTicks (scrollX) / (double) bar) - 1);
@@ -177,10 +191,8 @@ void ArrangementComponent::paintClip (juce::Graphics& g, const PaintContext& con
     const auto top = (float) rowTop;
     const juce::Rectangle<float> body (left, top + 1.0f, right - left, (float) rowHeight - 2.0f);
 
-    g.setGradientFill (juce::ColourGradient::vertical (
-        laneColour.darker (hovered ? 0.14f : 0.18f).withAlpha ((hovered ? 0.54f : 0.50f) * m), top + 1.0f,
-        laneColour.darker (hovered ? 0.42f : 0.46f).withAlpha ((hovered ? 0.46f : 0.43f) * m), top + (float) rowHeight - 1.0f));
-    g.fillRect (body);
+    fillVerticalGradient (g, body, laneColour.darker (hovered ? 0.14f : 0.18f).withAlpha ((hovered ? 0.54f : 0.50f) * m),
+                          laneColour.darker (hovered ? 0.42f : 0.46f).withAlpha ((hovered ? 0.46f : 0.43f) * m));
 
     const juce::Rectangle<float> outline (left + 0.5f, top + 1.5f, juce::jmax (right - left - 1.0f, 0.0f), (float) juce::jmax (rowHeight - 3, 0));
     if (selected)

@@ -22,14 +22,6 @@ namespace
         return song;
     }
 
-    float brightestIn (const juce::Image& image, juce::Rectangle<int> area)
-    {
-        float brightest = 0.0f;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                brightest = juce::jmax (brightest, image.getPixelAt (x, y).getBrightness());
-        return brightest;
-    }
 
     /** How far each channel of a pixel lies from a background pixel, scaled by `by`. */
     void expectScaledDifference (juce::Colour pixel, juce::Colour reference, juce::Colour background, float by)
@@ -165,8 +157,8 @@ TEST (ArrangementLanes, AMutedClipIsDrawnAtAThirdOfItsStrengthWithItsMark)
 
     expectScaledDifference (muted.getPixelAt (body.x, body.y), shot.getPixelAt (body.x, body.y),
                             shot.getPixelAt (background.x, background.y), 0.35f);
-    EXPECT_GT (brightestIn (muted, mark), brightestIn (muted, besideMark) + 0.2f) << "the M at the clip's right";
-    EXPECT_LT (brightestIn (shot, mark), brightestIn (shot, besideMark) + 0.05f) << "no M on a playing clip";
+    EXPECT_GT (UiInput::brightestIn (muted, mark), UiInput::brightestIn (muted, besideMark) + 0.2f) << "the M at the clip's right";
+    EXPECT_LT (UiInput::brightestIn (shot, mark), UiInput::brightestIn (shot, besideMark) + 0.05f) << "no M on a playing clip";
 }
 
 TEST (ArrangementLanes, NotePreviewsAreCutAtTheClipsEnd)

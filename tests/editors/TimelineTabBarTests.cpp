@@ -56,14 +56,6 @@ namespace
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return renameDialog() == nullptr; }, 5000));
     }
 
-    float brightestIn (const juce::Image& image, juce::Rectangle<int> area)
-    {
-        float brightest = 0.0f;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                brightest = juce::jmax (brightest, image.getPixelAt (x, y).getBrightness());
-        return brightest;
-    }
 }
 
 TEST (TimelineTabBar, GeometryHitsTabsCloseBoxesAndThePlusButton)
@@ -107,13 +99,13 @@ TEST (TimelineTabBar, OneTabHasNoCloseBoxToDrawOrHit)
     TimelineRig rig (TimelineRig::fixtureSong());
     auto& bar = rig.timeline().getTabBar();
     const auto closeBox = bar.getCloseButtonBounds (0);
-    EXPECT_GT (brightestIn (UiInput::paintEntire (bar), closeBox), 0.6f) << "two tabs: the close box shows";
+    EXPECT_GT (UiInput::brightestIn (UiInput::paintEntire (bar), closeBox), 0.6f) << "two tabs: the close box shows";
 
     rig.song().tabs.pop_back();
     bar.updateHover (closeBox.getCentre());
     EXPECT_EQ (bar.getHoveredTab(), 0);
     EXPECT_EQ (bar.getHoveredCloseButton(), -1);
-    EXPECT_LT (brightestIn (UiInput::paintEntire (bar), closeBox), 0.4f);
+    EXPECT_LT (UiInput::brightestIn (UiInput::paintEntire (bar), closeBox), 0.4f);
     EXPECT_EQ (bar.getAddButtonBounds().getX(), 126);
 }
 

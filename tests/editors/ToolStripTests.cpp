@@ -57,15 +57,7 @@ TEST (ToolStrip, QuantizeNeedsASelectedClipWithNotes)
     ASSERT_EQ (button, juce::Rectangle<int> (268, 2, 96, 24));
 
     // The label's brightest pixel: bright text when enabled, dim when not.
-    const auto labelBrightness = [&strip, button]
-    {
-        const auto image = UiInput::paintEntire (strip);
-        float brightest = 0.0f;
-        for (int y = button.getY(); y < button.getBottom(); ++y)
-            for (int x = button.getX(); x < button.getRight(); ++x)
-                brightest = juce::jmax (brightest, image.getPixelAt (x, y).getBrightness());
-        return brightest;
-    };
+    const auto labelBrightness = [&strip, button] { return UiInput::brightestIn (UiInput::paintEntire (strip), button); };
 
     struct Case
     {

@@ -32,4 +32,6 @@ namespace UiInput
     juce::Image snapshot (juce::Component& component);
     /** The component painted whole into an image of its size (children included). */
     juce::Image paintEntire (juce::Component& component);
+    /** The highest brightness (0..1) of the pixels in the area. */
+    float brightestIn (const juce::Image& image, juce::Rectangle<int> area);
 }
