@@ -35,20 +35,30 @@ namespace
         {
             g.drawLine ({ at (a1, b1), at (a2, b2) }, thickness);
         }
+        /** The points joined in order, starting a new sub-path at the first. */
+        juce::Path path (std::initializer_list<juce::Point<float>> unitPoints) const
+        {
+            juce::Path result;
+            bool first = true;
+            for (const auto& p : unitPoints)
+            {
+                if (first)
+                    result.startNewSubPath (at (p.x, p.y));
+                else
+                    result.lineTo (at (p.x, p.y));
+                first = false;
+            }
+            return result;
+        }
         void polygon (juce::Graphics& g, std::initializer_list<juce::Point<float>> unitPoints) const
         {
-            juce::Path path;
-            for (const auto& p : unitPoints)
-                path.isEmpty() ? path.startNewSubPath (at (p.x, p.y)) : path.lineTo (at (p.x, p.y));
-            path.closeSubPath();
-            g.fillPath (path);
+            auto shape = path (unitPoints);
+            shape.closeSubPath();
+            g.fillPath (shape);
         }
         void polyline (juce::Graphics& g, std::initializer_list<juce::Point<float>> unitPoints) const
         {
-            juce::Path path;
-            for (const auto& p : unitPoints)
-                path.isEmpty() ? path.startNewSubPath (at (p.x, p.y)) : path.lineTo (at (p.x, p.y));
-            g.strokePath (path, juce::PathStrokeType (1.5f));
+            g.strokePath (path (unitPoints), juce::PathStrokeType (1.5f));
         }
     };
 }

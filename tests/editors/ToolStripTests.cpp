@@ -87,3 +87,28 @@ TEST (ToolStrip, QuantizeNeedsASelectedClipWithNotes)
             EXPECT_LT (labelBrightness(), 0.6f);
     }
 }
+
+TEST (ToolStrip, EveryToolIconIsDrawnInItsButton)
+{
+    // Each icon on black in a button of the strip's size: enough lit pixels to make out its shape,
+    // all of them inside the button's inner area.
+    const juce::Rectangle<int> button (0, 0, 34, 24);
+    for (const auto& info : ToolStripComponent::tools)
+    {
+        for (const bool active : { false, true })
+        {
+            juce::Image image (juce::Image::RGB, 40, 30, true);
+            {
+                juce::Graphics g (image);
+                ToolStripComponent::drawToolIcon (g, info.tool, button, active);
+            }
+            int lit = 0, outside = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    if (image.getPixelAt (x, y).getBrightness() > 0.25f)
+                        (button.contains (x, y) ? lit : outside)++;
+            EXPECT_GE (lit, 20) << info.name << (active ? " (active)" : "");
+            EXPECT_EQ (outside, 0) << info.name;
+        }
+    }
+}
