@@ -93,7 +93,9 @@ private:
     const MusicClip* findClip (int track, int clip) const;
 
     void paintGrid (juce::Graphics& g, const MusicProject& song) const;
-    void paintLane (juce::Graphics& g, const PaintContext& context, int trackIndex, int row) const;
+    bool isRowInView (const PaintContext& context, int row) const;
+    void paintLaneBackground (juce::Graphics& g, const PaintContext& context, int trackIndex, int row) const;
+    void paintLaneClips (juce::Graphics& g, const PaintContext& context, int trackIndex, int row) const;
     void paintClip (juce::Graphics& g, const PaintContext& context, const MusicClip& clip, juce::Colour laneColour,
                     int rowTop, bool hovered, bool selected) const;
     void paintAudioClip (juce::Graphics& g, const PaintContext& context, const AudioClip& clip, const MusicTrack& track, int rowTop) const;

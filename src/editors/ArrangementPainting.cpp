@@ -96,9 +96,12 @@ void ArrangementComponent::paint (juce::Graphics& g)
                                      SelectionLookup (selectedClips, selectedTrack, mainComponent.getSelectedClipIndex()) };
         const juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (kHeaderWidth, 0, juce::jmax (0, width - kHeaderWidth), height);
+        // The rows' backgrounds are opaque: the grid goes over them and under the clips.
+        for (size_t row = 0; row < shown.size(); ++row)
+            paintLaneBackground (g, context, shown[row], (int) row);
         paintGrid (g, song);
         for (size_t row = 0; row < shown.size(); ++row)
-            paintLane (g, context, shown[row], (int) row);
+            paintLaneClips (g, context, shown[row], (int) row);
         paintOverlays (g);
     }
 
@@ -145,27 +148,40 @@ void ArrangementComponent::paintGrid (juce::Graphics& g, const MusicProject& son
     }
 }
 
-void ArrangementComponent::paintLane (juce::Graphics& g, const PaintContext& context, int trackIndex, int row) const
+bool ArrangementComponent::isRowInView (const PaintContext& context, int row) const
 {
-    const auto rowHeight = context.rowHeight;
-    const auto rowTop = row * rowHeight - scrollY;
-    if (rowTop + rowHeight < 0 || rowTop > context.height)
+    const auto rowTop = row * context.rowHeight - scrollY;
+    return rowTop + context.rowHeight >= 0 && rowTop <= context.height;
+}
+
+void ArrangementComponent::paintLaneBackground (juce::Graphics& g, const PaintContext& context, int trackIndex, int row) const
+{
+    if (! isRowInView (context, row))
         return;
 
-    const auto& track = context.song.tracks[(size_t) trackIndex];
+    const auto rowHeight = context.rowHeight;
+    const auto rowTop = row * rowHeight - scrollY;
     const auto laneWidth = juce::jmax (0, context.width - kHeaderWidth);
-    const bool hovered = trackIndex == hoverTrack;
 
     g.setColour (trackIndex == context.selectedTrack ? kSelectedLane : (row % 2 == 1 ? kOddLane : kEvenLane));
     g.fillRect (kHeaderWidth, rowTop, laneWidth, rowHeight);
-    if (hovered)
+    if (trackIndex == hoverTrack)
     {
         g.setColour (juce::Colours::white.withAlpha (0.025f));
         g.fillRect (kHeaderWidth, rowTop + 1, laneWidth, juce::jmax (rowHeight - 2, 0));
     }
     g.setColour (Theme::textFaint.withAlpha (0.07f));
     g.drawHorizontalLine (rowTop + rowHeight - 1, (float) kHeaderWidth, (float) context.width);
+}
 
+void ArrangementComponent::paintLaneClips (juce::Graphics& g, const PaintContext& context, int trackIndex, int row) const
+{
+    if (! isRowInView (context, row))
+        return;
+
+    const auto rowTop = row * context.rowHeight - scrollY;
+    const auto& track = context.song.tracks[(size_t) trackIndex];
+    const bool hovered = trackIndex == hoverTrack;
     const auto laneColour = getTrackLaneColour (track, trackIndex);
     for (size_t c = 0; c < track.clips.size(); ++c)
         paintClip (g, context, track.clips[c], laneColour, rowTop, hovered, context.selection.contains (trackIndex, (int) c));

@@ -271,6 +271,7 @@ TEST (ArrangementLanes, GridPlayheadAndDropIndicatorsAreDrawnWhereTheyBelong)
     const auto empty = image.getPixelAt (195, 300);
     EXPECT_GT (image.getPixelAt (174, 300).getBrightness(), empty.getBrightness()) << "a beat line of a bar left of the lanes";
     EXPECT_GT (image.getPixelAt (217, 300).getBrightness(), image.getPixelAt (174, 300).getBrightness()) << "a bar line";
+    EXPECT_GT (image.getPixelAt (217, 30).getBrightness(), image.getPixelAt (195, 30).getBrightness()) << "bar lines show inside a lane too";
     const auto playhead = image.getPixelAt (210, 300);
     EXPECT_GT (playhead.getRed(), playhead.getBlue() + 60) << "the warm playhead";
 
