@@ -12,8 +12,12 @@ class MainComponent;
 /** The clip lanes of the timeline view: one row per track of the active tab, with the track's
     header (name, instrument, mute, solo, volume) in a 172-pixel column at the left, an add-track
     button under the headers, and the track's MIDI, audio and video clips in its lane, under the
-    playhead, the selected range and the rubber band. The timeline view writes its scroll offsets. */
-class ArrangementComponent : public juce::Component
+    playhead, the selected range and the rubber band. The timeline view writes its scroll offsets.
+    Every edit made here is one undo step; a drag records it at its first change and spreads the
+    change once, at the release. */
+class ArrangementComponent : public juce::Component,
+                             public juce::DragAndDropTarget,
+                             public juce::FileDragAndDropTarget
 {
 public:
     /** The header controls hitTestRowButton reports. */
@@ -34,7 +38,26 @@ public:
         juce::String title, label;
     };
 
+    /** Writes the chosen colour into the track the selector was opened for, found by its id. */
+    class TrackColourListener : public juce::ChangeListener
+    {
+    public:
+        void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+        ArrangementComponent* owner = nullptr;
+        juce::String trackId;
+    };
+
+    /** The track menu's item ids. */
+    enum TrackMenuItem
+    {
+        addTrackItem = 1, changeInstrumentItem = 2, renameItem = 3, deleteTrackItem = 4, muteItem = 5,
+        soloItem = 6, colourItem = 7, collectionItem = 8, volume0Item = 21, volume100Item = 25,
+        copyClipItem = 30, pasteClipItem = 31, deleteClipItem = 32, drumSequencerItem = 40
+    };
+
     explicit ArrangementComponent (MainComponent& owner);
+    ~ArrangementComponent() override;
 
     void setScrollOffsets (int x, int y);
     int getScrollX() const noexcept { return scrollX; }
@@ -68,6 +91,60 @@ public:
     void clearClipSelection();
 
     //==============================================================================
+    // Snap, selection, clipboard and keys.
+    /** The tick rounded down to the song's edit snap (off, one bar or that many ticks). */
+    int snapTick (int tick) const;
+    /** Every MIDI clip of the active tab, track by track. */
+    void selectAllClips();
+    /** Fills the drag batch from the selection list, or with the one clip when the list is empty. */
+    void beginClipDragBatch (int track, int clip);
+    /** Moves the whole batch by the rows between the leading clip's track and targetTrack, or
+        nothing when any clip would not fit. */
+    void moveClipBatchToTrackRow (int targetTrack);
+    void copySelectedClip();
+    /** The clipboard clip at the playhead (snapped), or at the next free place after it. */
+    void pasteClip();
+    void deleteSelectedClip() { deleteSelectedClips(); }
+    void deleteSelectedClips();
+    /** Moves every listed clip by delta ticks, or none when any cannot move. */
+    void nudgeSelectedClips (int deltaTicks);
+    bool hasClipboard() const noexcept { return hasClipboardClip; }
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    //==============================================================================
+    // Gestures.
+    /** Seeks the playhead to the tick at x (snapped unless noSnap); nothing in the header column. */
+    void seekPlayheadAtX (int x, bool noSnap);
+    /** A clip drag, pencil stretch or rubber band is under way (arrow keys are ignored). */
+    bool isDragActive() const noexcept { return draggingClip || rubberBandActive || pencilDragging; }
+    /** Any press is still being handled (a drag, seek, range, pan or volume drag). */
+    bool isGestureActive() const noexcept;
+    /** Ends an open gesture as its release would, so nothing writes into a song that is about to
+        be replaced or rewound. */
+    void endGesture();
+
+    //==============================================================================
+    // Track actions.
+    void renameTrackWithDialog (int track);
+    /** Opens a colour selector for the track beside its header; colour edits are not undoable. */
+    void setTrackColour (int track);
+    void setTrackVolumePreset (int track, float volume);
+    void showTrackContextMenu (int track);
+    juce::PopupMenu buildTrackMenu (int track) const;
+    /** Runs a track menu result for the track with that id; nothing when it is gone. */
+    void handleTrackMenuResult (int result, const juce::String& trackId);
+    TrackColourListener& getColourListener() noexcept { return colourListener; }
+
+    //==============================================================================
+    // Drops.
+    bool isInterestedInDragSource (const SourceDetails& details) override;
+    void itemDragMove (const SourceDetails& details) override;
+    void itemDragExit (const SourceDetails& details) override;
+    void itemDropped (const SourceDetails& details) override;
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    //==============================================================================
     // What the pointer and a drag over the lanes show.
     /** The row under the pointer, the header control under it and whether it is over the add-track button. */
     void setHover (int track, RowButton button, bool overAddTrackButton);
@@ -83,6 +160,13 @@ public:
 
     void paint (juce::Graphics&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void visibilityChanged() override;
 
 private:
     class SelectionLookup;
@@ -91,6 +175,42 @@ private:
     /** The top of the track's row: its place in the active tab, or its index when it is not there. */
     int getRowTopForTrack (int track) const;
     const MusicClip* findClip (int track, int clip) const;
+    MusicClip* findClip (int track, int clip);
+    bool isValidTrack (int track) const;
+    /** The track's row in the active tab, or -1. */
+    int visualRowOf (int track) const;
+    /** The signed tick under x: (x + scrollX - 172) / zoom, truncated toward zero. */
+    int tickAtX (int x) const;
+    /** The first MIDI clip of the track covering the tick, or -1. */
+    int hitClipAt (int track, int tick) const;
+    /** Undo step (once per gesture) and the spread of the change. */
+    void pushUndoOnce (const char* label);
+    void changed();
+    void releasePlayheadHold();
+    void finishGesture (juce::Point<int> position);
+
+    void pressInLanes (const juce::MouseEvent& e, int track);
+    void pressOnClip (const juce::MouseEvent& e, int track, int clip, int tick);
+    void pressOnEmptyLane (const juce::MouseEvent& e, int track, int tick);
+    void startClipDrag (const juce::MouseEvent& e, int track, int clip, int tick);
+    void splitClip (int track, int clip, int tick);
+    void glueClip (int track, int clip);
+    void createPencilClip (int track, int tick);
+    void startRubberBand (const juce::MouseEvent& e);
+    void dragPencil (int tick);
+    void dragResize (int tick);
+    void dragMove (int tick);
+    void finishRangeSelection();
+    void finishRubberBand();
+    void finishSingleClipRowChange (juce::Point<int> position);
+
+    void pressHeader (const juce::MouseEvent& e, int track);
+    void setLiveVolumeAtX (int x);
+    void toggleSolo (int track);
+    void deleteTrack (int track);
+    void showEmptyAreaMenu();
+    int trackIndexForId (const juce::String& id) const;
+    void moveSelectionByRows (int rows);
 
     void paintGrid (juce::Graphics& g, const MusicProject& song) const;
     bool isRowInView (const PaintContext& context, int row) const;
@@ -139,6 +259,9 @@ private:
     int pencilStart = 0;
     bool rangeDragging = false;
     int rangeAnchorTick = 0;
+    bool holdingPlayhead = false;
+    juce::Point<int> lastPointerPosition;
+    TrackColourListener colourListener;
 
     JUCE_DECLARE_NON_COPYABLE (ArrangementComponent)
 };

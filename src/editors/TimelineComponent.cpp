@@ -72,6 +72,17 @@ TimelineComponent::~TimelineComponent()
 }
 
 //==============================================================================
+void TimelineComponent::endGesture()
+{
+    arrangement.endGesture();
+}
+
+void TimelineComponent::visibilityChanged()
+{
+    if (! isShowing())
+        endGesture();
+}
+
 void TimelineComponent::refresh()
 {
     updateScroll();

@@ -28,6 +28,9 @@ public:
     /** Gives the lanes the mouse cursor of the main component's edit tool. */
     void updateEditToolCursor();
     void scrollByPixels (int dx, int dy);
+    /** Ends a gesture of the lanes as its release would. The hub calls it before undo, redo, a new
+        or opened song, a backup restore and a tab switch, so no drag writes into the changed song. */
+    void endGesture();
     /** Ctrl (or Cmd) with Shift: row height; Ctrl or Alt: horizontal zoom around the pointer;
         otherwise scrolling (Shift turns the vertical wheel horizontal). */
     void handleWheelInput (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel);
@@ -68,6 +71,8 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** A hidden view ends its gesture: a press it no longer sees must not hold the playhead. */
+    void visibilityChanged() override;
 
 private:
     void scrollBarMoved (juce::ScrollBar* bar, double newRangeStart) override;

@@ -52,6 +52,11 @@ namespace UiInput
         send (target, position, withoutButtons (modifiers).withFlags (juce::ModifierKeys::leftButtonModifier));
     }
 
+    void dragTo (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers)
+    {
+        send (target, position, withoutButtons (modifiers).withFlags (juce::ModifierKeys::leftButtonModifier));
+    }
+
     void mouseUp (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers)
     {
         send (target, position, withoutButtons (modifiers));

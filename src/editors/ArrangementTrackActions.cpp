@@ -1,0 +1,361 @@
+// ArrangementComponent: the header controls, the track rename, colour and volume presets, the
+// track and empty-area menus, and the instrument and file drops.
+#include "editors/ArrangementComponent.h"
+
+#include "app/foundation/L10n.h"
+#include "editors/TimelineGeometry.h"
+#include "main/MainComponent.h"
+#include "model/TickMath.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+using namespace TimelineGeometry;
+
+namespace
+{
+    const juce::StringArray videoExtensions { ".mp4", ".avi", ".mov", ".wmv", ".mkv", ".webm" };
+    const juce::StringArray midiExtensions { ".mid", ".midi" };
+    const juce::StringArray audioExtensions { ".wav", ".mp3", ".flac", ".ogg", ".aiff", ".aif" };
+
+    juce::String extensionOf (const juce::String& path)
+    {
+        return juce::File (path).getFileExtension().toLowerCase();
+    }
+}
+
+int ArrangementComponent::trackIndexForId (const juce::String& id) const
+{
+    const auto& tracks = mainComponent.getProject().tracks;
+    for (int i = 0; i < (int) tracks.size(); ++i)
+        if (tracks[(size_t) i].id == id)
+            return i;
+    return -1;
+}
+
+//==============================================================================
+void ArrangementComponent::pressHeader (const juce::MouseEvent& e, int track)
+{
+    if (e.mods.isPopupMenu() || e.mods.isCtrlDown())
+    {
+        showTrackContextMenu (track);
+        return;
+    }
+
+    auto& song = mainComponent.getProject();
+    auto& lane = song.tracks[(size_t) track];
+    switch (hitTestRowButton (track, e.getPosition()))
+    {
+        case RowButton::Mute:
+            song.pushUndoSnapshot();
+            lane.muted = ! lane.muted;
+            changed();
+            break;
+        case RowButton::Solo:
+            toggleSolo (track);
+            break;
+        case RowButton::QuickInstrument:
+            if (lane.instrument.pluginId.isNotEmpty() && (lane.instrument.kind == "vst" || lane.instrument.kind == "vst3"))
+                mainComponent.openPluginEditorForTrack (track, true, true);
+            else
+                mainComponent.showChangeInstrumentDialog (track, false);
+            break;
+        case RowButton::None:
+            if (getVolumeBarBounds (track).contains (e.getPosition()))
+            {
+                song.pushUndoSnapshot();
+                volumeDragTrack = track;
+                setLiveVolumeAtX (e.x);
+                repaint();
+            }
+            break;
+    }
+}
+
+void ArrangementComponent::setLiveVolumeAtX (int x)
+{
+    mainComponent.applyLiveTrackVolume (volumeDragTrack, juce::jlimit (0.0f, 1.0f, (float) (x - 78) / 76.0f) * 2.0f);
+}
+
+void ArrangementComponent::toggleSolo (int track)
+{
+    auto& song = mainComponent.getProject();
+    song.pushUndoSnapshot();
+    const auto solo = ! song.tracks[(size_t) track].solo;
+    for (auto& each : song.tracks)
+        each.solo = false;
+    song.tracks[(size_t) track].solo = solo;
+    changed();
+}
+
+void ArrangementComponent::deleteTrack (int track)
+{
+    auto& song = mainComponent.getProject();
+    song.pushUndoSnapshot();
+    if (! song.removeTrackAt (track))
+        return;
+    const auto count = (int) song.tracks.size();
+    if (mainComponent.getSelectedTrackIndex() >= count)
+        mainComponent.setSelectedTrackIndex (juce::jmax (count - 1, 0));
+    changed();
+}
+
+//==============================================================================
+void ArrangementComponent::renameTrackWithDialog (int track)
+{
+    if (! isValidTrack (track))
+        return;
+    const auto& lane = mainComponent.getProject().tracks[(size_t) track];
+    auto* dialog = new juce::AlertWindow ("Rename Track", "Enter new name:", juce::MessageBoxIconType::QuestionIcon);
+    dialog->addTextEditor ("name", lane.name, {});
+    dialog->addButton ("OK", 1);
+    dialog->addButton ("Cancel", 0);
+
+    // The dialog deletes itself after the callback has run; the track is found again by its id.
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create (
+        [safeThis = juce::Component::SafePointer<ArrangementComponent> (this),
+         safeDialog = juce::Component::SafePointer<juce::AlertWindow> (dialog), trackId = lane.id] (int result)
+        {
+            if (safeThis == nullptr || safeDialog == nullptr || result != 1)
+                return;
+            const auto index = safeThis->trackIndexForId (trackId);
+            if (index < 0)
+                return;
+            auto& song = safeThis->mainComponent.getProject();
+            song.pushUndoSnapshot();
+            song.tracks[(size_t) index].name = safeDialog->getTextEditorContents ("name");
+            safeThis->changed();
+        }), true);
+}
+
+void ArrangementComponent::setTrackColour (int track)
+{
+    if (! isValidTrack (track))
+        return;
+    const auto& lane = mainComponent.getProject().tracks[(size_t) track];
+
+    auto selector = std::make_unique<juce::ColourSelector> (juce::ColourSelector::showColourAtTop
+                                                            | juce::ColourSelector::showSliders
+                                                            | juce::ColourSelector::showColourspace,
+                                                            4, 7);
+    selector->setSize (300, 280);
+    colourListener.owner = this;
+    colourListener.trackId = lane.id;
+    selector->setCurrentColour (juce::Colour (lane.colour), juce::sendNotification);
+    selector->addChangeListener (&colourListener);
+
+    auto* parent = getParentComponent();
+    const auto area = getLaneHeaderBoundsForTrack (track) + getPosition();
+    juce::CallOutBox::launchAsynchronously (std::move (selector), area, parent);
+}
+
+void ArrangementComponent::TrackColourListener::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    auto* selector = dynamic_cast<juce::ColourSelector*> (source);
+    if (owner == nullptr || selector == nullptr)
+        return;
+    const auto index = owner->trackIndexForId (trackId);
+    if (index < 0)
+        return;
+    owner->mainComponent.getProject().tracks[(size_t) index].colour = selector->getCurrentColour().getARGB();
+    owner->changed();
+}
+
+void ArrangementComponent::setTrackVolumePreset (int track, float volume)
+{
+    if (! isValidTrack (track))
+        return;
+    auto& song = mainComponent.getProject();
+    song.pushUndoSnapshot();
+    song.tracks[(size_t) track].volume = juce::jlimit (0.0f, 1.0f, volume);
+    changed();
+}
+
+//==============================================================================
+juce::PopupMenu ArrangementComponent::buildTrackMenu (int track) const
+{
+    const auto& lane = mainComponent.getProject().tracks[(size_t) track];
+    const auto selectedTrack = mainComponent.getSelectedTrackIndex(), selectedClip = mainComponent.getSelectedClipIndex();
+
+    juce::PopupMenu menu;
+    menu.addItem (addTrackItem, L10n::text ("Add Track", "トラック追加"));
+    menu.addSeparator();
+    menu.addItem (changeInstrumentItem, L10n::text ("Change Instrument...", "インストゥルメントを変更..."));
+    menu.addItem (collectionItem, L10n::text ("Add to Collection...", "コレクションに追加..."));
+    menu.addItem (renameItem, L10n::text ("Rename Track", "トラック名を変更"));
+    menu.addItem (colourItem, L10n::text ("Change Track Colour...", "トラック色を変更..."));
+    menu.addItem (deleteTrackItem, L10n::text ("Delete Track", "トラック削除"));
+    menu.addSeparator();
+    menu.addItem (muteItem, L10n::text ("Mute Track", "トラックをミュート"), true, lane.muted);
+    menu.addItem (soloItem, L10n::text ("Solo Track", "トラックをソロ"), true, lane.solo);
+    menu.addSeparator();
+    menu.addItem (drumSequencerItem, L10n::text ("Open Drum Sequencer...", "ドラムシーケンサーを開く..."), lane.role == "drums");
+    menu.addSeparator();
+    menu.addItem (copyClipItem, L10n::text ("Copy Clip", "クリップをコピー"), hasClipboardClip || (selectedTrack >= 0 && selectedClip >= 0));
+    menu.addItem (pasteClipItem, L10n::text ("Paste Clip", "クリップを貼り付け"), hasClipboardClip);
+    menu.addItem (deleteClipItem, L10n::text ("Delete Clip", "クリップを削除"), selectedTrack == track && selectedClip >= 0);
+
+    juce::PopupMenu volume;
+    const char* const labels[] = { "0%", "25%", "50%", "75%", "100%" };
+    for (int i = 0; i < 5; ++i)
+        volume.addItem (volume0Item + i, labels[i]);
+    menu.addSubMenu ("Track Volume", volume);
+    return menu;
+}
+
+void ArrangementComponent::showTrackContextMenu (int track)
+{
+    if (! isValidTrack (track))
+        return;
+    // The menu keeps the track's id: a track removed while it is open is not replaced by its neighbour.
+    buildTrackMenu (track).showMenuAsync (juce::PopupMenu::Options(),
+        [safeThis = juce::Component::SafePointer<ArrangementComponent> (this),
+         trackId = mainComponent.getProject().tracks[(size_t) track].id] (int result)
+        {
+            if (safeThis != nullptr)
+                safeThis->handleTrackMenuResult (result, trackId);
+        });
+}
+
+void ArrangementComponent::handleTrackMenuResult (int result, const juce::String& trackId)
+{
+    const auto track = trackIndexForId (trackId);
+    if (track < 0)
+        return;
+
+    auto& song = mainComponent.getProject();
+    switch (result)
+    {
+        case addTrackItem:         mainComponent.showTrackAddMenu(); break;
+        case changeInstrumentItem: mainComponent.showChangeInstrumentDialog (track, false); break;
+        case renameItem:           renameTrackWithDialog (track); break;
+        case deleteTrackItem:      deleteTrack (track); break;
+        case muteItem:
+            song.pushUndoSnapshot();
+            song.tracks[(size_t) track].muted = ! song.tracks[(size_t) track].muted;
+            changed();
+            break;
+        case soloItem:             toggleSolo (track); break;
+        case colourItem:           setTrackColour (track); break;
+        case collectionItem:       mainComponent.addTrackInstrumentToCollection (track); break;
+        case copyClipItem:         copySelectedClip(); break;
+        case pasteClipItem:        pasteClip(); break;
+        case deleteClipItem:       deleteSelectedClips(); break;
+        case drumSequencerItem:    mainComponent.showDrumSequencerWindow (track); break;
+        default:
+            if (result >= volume0Item && result <= volume100Item)
+                setTrackVolumePreset (track, (float) (result - volume0Item) * 0.25f);
+            break;
+    }
+}
+
+void ArrangementComponent::showEmptyAreaMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem (addTrackItem, L10n::text ("Add Track", "トラック追加"));
+    menu.showMenuAsync (juce::PopupMenu::Options(),
+        [safeThis = juce::Component::SafePointer<ArrangementComponent> (this)] (int result)
+        {
+            if (safeThis != nullptr && result == addTrackItem)
+                safeThis->mainComponent.showTrackAddMenu();
+        });
+}
+
+//==============================================================================
+bool ArrangementComponent::isInterestedInDragSource (const SourceDetails& details)
+{
+    return details.description.toString() == "instrument-drag";
+}
+
+void ArrangementComponent::itemDragMove (const SourceDetails& details)
+{
+    const auto track = getTrackIndexAtY (details.localPosition.y);
+    const auto valid = isValidTrack (track);
+    if ((valid ? track : -1) != dropTargetTrack || ! valid != dropAsNewTrack)
+        setDropIndicator (valid ? track : -1, ! valid);
+}
+
+void ArrangementComponent::itemDragExit (const SourceDetails&)
+{
+    setDropIndicator (-1, false);
+}
+
+void ArrangementComponent::itemDropped (const SourceDetails& details)
+{
+    const auto track = getTrackIndexAtY (details.localPosition.y);
+    setDropIndicator (-1, false);
+    const auto instrument = mainComponent.getPendingDragInstrument();
+    if (isValidTrack (track))
+        mainComponent.applyInstrumentToTrack (track, instrument);
+    else
+        mainComponent.addTrackWithInstrument (instrument);
+}
+
+bool ArrangementComponent::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    for (const auto& file : files)
+    {
+        const auto extension = extensionOf (file);
+        if (videoExtensions.contains (extension) || midiExtensions.contains (extension) || audioExtensions.contains (extension))
+            return true;
+    }
+    return false;
+}
+
+void ArrangementComponent::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    auto& song = mainComponent.getProject();
+    if (song.tracks.empty())
+        return;
+
+    const auto under = getTrackIndexAtY (y);
+    const auto target = juce::jmax (0, isValidTrack (under) ? under : mainComponent.getSelectedTrackIndex());
+    auto position = (std::int64_t) TickMath::clampTick (snapTick (xToTick (x, scrollX)));
+
+    song.pushUndoSnapshot ("drop files");
+    mainComponent.setSelectedTrackIndex (target);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    for (const auto& path : files)
+    {
+        const juce::File file (path);
+        const auto extension = extensionOf (path);
+        auto& lane = song.tracks[(size_t) target];
+        if (videoExtensions.contains (extension))
+        {
+            VideoClip clip;
+            clip.id = juce::Uuid().toString();
+            clip.name = file.getFileNameWithoutExtension();
+            clip.filePath = file.getFullPathName();
+            clip.startTick = TickMath::clampTick (position);
+            clip.lengthTick = TickMath::clampLength ((std::int64_t) song.ppq * song.timeSigNumerator * 8);
+            position += clip.lengthTick;
+            lane.videoClips.push_back (std::move (clip));
+        }
+        else if (midiExtensions.contains (extension))
+        {
+            mainComponent.showMidiImportDialogFromFile (file);
+        }
+        else if (audioExtensions.contains (extension))
+        {
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+            // A reader without a sample rate would give the clip no length.
+            if (reader == nullptr || ! (reader->sampleRate > 0.0))
+                continue;
+            AudioClip clip;
+            clip.id = juce::Uuid().toString();
+            clip.name = file.getFileNameWithoutExtension();
+            clip.filePath = file.getFullPathName();
+            clip.startTick = TickMath::clampTick (position);
+            clip.sourceSampleRate = reader->sampleRate;
+            clip.sourceNumChannels = (int) reader->numChannels;
+            clip.sourceLengthSamples = (int) std::min<juce::int64> (reader->lengthInSamples, std::numeric_limits<int>::max());
+            const auto ticks = (double) song.ppq * song.tempoBpm / 60.0 * (double) reader->lengthInSamples / reader->sampleRate;
+            clip.lengthTick = TickMath::clampLength ((std::int64_t) juce::jmin (ticks, (double) TickMath::kMaxTick));
+            position += clip.lengthTick;
+            lane.audioClips.push_back (std::move (clip));
+        }
+    }
+    changed();
+}

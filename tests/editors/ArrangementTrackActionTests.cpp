@@ -1,0 +1,177 @@
+#include "editors/TimelineTestRig.h"
+#include "support/SongBuilders.h"
+#include "support/TestSupport.h"
+#include "support/ui/UiInput.h"
+
+#include <gtest/gtest.h>
+
+using Item = ArrangementComponent::TrackMenuItem;
+
+namespace
+{
+    int undoSteps (const MusicProject& song)
+    {
+        return song.getUndoManager()->getHistory().getUndoDescriptions().size();
+    }
+
+    juce::File writeWav (const juce::File& folder, const juce::String& name, double rate, int samples)
+    {
+        auto file = folder.getChildFile (name);
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, 1, 16, {}, 0));
+        juce::AudioBuffer<float> buffer (1, samples);
+        buffer.clear();
+        writer->writeFromAudioSampleBuffer (buffer, 0, samples);
+        return file;
+    }
+}
+
+TEST (ArrangementTrackActions, SoloIsExclusiveAndTheVolumeBarFollowsThePointer)
+{
+    TimelineRig rig (TimelineRig::songOf (3, 1));
+    auto& lanes = rig.lanes();
+    auto& song = rig.song();
+
+    song.tracks[0].solo = true;
+    UiInput::click (lanes, lanes.getSoloButtonBounds (1).getCentre());
+    EXPECT_FALSE (song.tracks[0].solo);
+    EXPECT_TRUE (song.tracks[1].solo);
+    UiInput::click (lanes, lanes.getSoloButtonBounds (1).getCentre());
+    EXPECT_FALSE (song.tracks[1].solo) << "soloing it again leaves none";
+
+    const auto y = lanes.getVolumeBarBounds (2).getCentreY();
+    const auto steps = undoSteps (song);
+    UiInput::mouseDown (lanes, { 116, y });
+    EXPECT_FLOAT_EQ (song.tracks[2].volume, 1.0f);
+    UiInput::dragTo (lanes, { 40, y });
+    EXPECT_FLOAT_EQ (song.tracks[2].volume, 0.0f);
+    UiInput::dragTo (lanes, { 300, y });
+    EXPECT_FLOAT_EQ (song.tracks[2].volume, 2.0f);
+    UiInput::mouseUp (lanes, { 300, y });
+    EXPECT_EQ (undoSteps (song), steps + 1);
+
+    lanes.setTrackVolumePreset (2, 1.0f);
+    EXPECT_FLOAT_EQ (song.tracks[2].volume, 1.0f);
+}
+
+TEST (ArrangementTrackActions, TheTrackMenuActsOnItsTrackByIdOrNotAtAll)
+{
+    TimelineRig rig (TimelineRig::songOf (3, 1));
+    auto& lanes = rig.lanes();
+    auto& song = rig.song();
+    const auto idOf = [&] (int t) { return song.tracks[(size_t) t].id; };
+
+    struct Case { int item; std::function<bool()> done; const char* name; };
+    const Case cases[] = {
+        { Item::muteItem, [&] { return song.tracks[1].muted; }, "mute" },
+        { Item::soloItem, [&] { return song.tracks[1].solo; }, "solo" },
+        { 23, [&] { return song.tracks[1].volume == 0.5f; }, "volume 50%" },
+        { Item::copyClipItem, [&] { return lanes.hasClipboard(); }, "copy" },
+        { Item::pasteClipItem, [&] { return song.tracks[1].clips.size() == 2; }, "paste" },
+        { Item::deleteClipItem, [&] { return song.tracks[1].clips.size() == 1; }, "delete clip" },
+    };
+    rig.main().setSelectedTrackIndex (1);
+    rig.main().setSelectedClipIndex (0);
+    for (const auto& c : cases)
+    {
+        lanes.handleTrackMenuResult (c.item, idOf (1));
+        EXPECT_TRUE (c.done()) << c.name;
+    }
+
+    // Deleting the selected last track selects the new last one.
+    rig.main().setSelectedTrackIndex (2);
+    lanes.handleTrackMenuResult (Item::deleteTrackItem, idOf (2));
+    EXPECT_EQ (song.tracks.size(), 2u);
+    EXPECT_EQ (rig.main().getSelectedTrackIndex(), 1);
+
+    // A result for a track removed while the menu was open changes nothing.
+    const auto goneId = idOf (1);
+    song.removeTrackAt (1);
+    rig.main().projectChanged();
+    const auto steps = undoSteps (song);
+    lanes.handleTrackMenuResult (Item::muteItem, goneId);
+    EXPECT_FALSE (song.tracks[0].muted);
+    EXPECT_EQ (undoSteps (song), steps);
+}
+
+TEST (ArrangementTrackActions, TheColourSelectorWritesOnlyTheTrackItWasOpenedFor)
+{
+    TimelineRig rig (TimelineRig::songOf (3, 1));
+    auto& song = rig.song();
+    song.tracks[1].colour = 0xff112233;
+    rig.lanes().setTrackColour (1);
+    TestSupport::pumpMessages (50);
+
+    const auto steps = undoSteps (song);
+    juce::ColourSelector selector;
+    selector.setCurrentColour (juce::Colour (0xffaa0000), juce::dontSendNotification);
+    rig.lanes().getColourListener().changeListenerCallback (&selector);
+    EXPECT_EQ (song.tracks[1].colour, 0xffaa0000u);
+    EXPECT_EQ (undoSteps (song), steps) << "colours stay out of the undo history";
+
+    song.removeTrackAt (1);
+    rig.main().projectChanged();
+    const auto before = std::vector<juce::uint32> { song.tracks[0].colour, song.tracks[1].colour };
+    selector.setCurrentColour (juce::Colour (0xff00bb00), juce::dontSendNotification);
+    rig.lanes().getColourListener().changeListenerCallback (&selector);
+    EXPECT_EQ ((std::vector<juce::uint32> { song.tracks[0].colour, song.tracks[1].colour }), before);
+
+    for (auto* child : rig.timeline().getChildren())
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (child))
+            box->dismiss();
+    TestSupport::pumpMessages (50);
+}
+
+TEST (ArrangementTrackActions, DropsLandOnTheTrackUnderThePointerOrBelowTheRows)
+{
+    TimelineRig rig (TimelineRig::songOf (2, 1));
+    auto& lanes = rig.lanes();
+    auto& song = rig.song();
+    const auto folder = TestSupport::freshFolder ("arrangement-drops");
+    const auto first = writeWav (folder, "one.wav", 48000.0, 48000);    // one second: 960 ticks at 120 bpm
+    const auto second = writeWav (folder, "two.wav", 48000.0, 24000);
+    const auto notAudio = folder.getChildFile ("noise.wav");
+    notAudio.replaceWithText ("not a wav");
+
+    EXPECT_TRUE (lanes.isInterestedInFileDrag ({ "/x/a.TXT", "/x/b.Mid" }));
+    EXPECT_FALSE (lanes.isInterestedInFileDrag ({ "/x/a.txt" }));
+
+    struct Case
+    {
+        const char* name;
+        int snap, x, y, selectedTrack;
+        int expectedTrack, expectedStart;
+    };
+    const Case cases[] = {
+        { "snap off, on row 2", -1, 272, 100, 0, 1, 3333 },
+        { "a bar's snap", 0, 272, 30, 1, 0, 1920 },
+        { "below the rows: the selected track", -1, 172, 400, 1, 1, 0 },
+        { "below the rows, none selected: track 0", -1, 172, 400, -1, 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        for (auto& track : song.tracks)
+            track.audioClips.clear();
+        song.snapGridTicks = c.snap;
+        rig.main().setSelectedTrackIndex (c.selectedTrack);
+        lanes.filesDropped ({ first.getFullPathName(), notAudio.getFullPathName(), second.getFullPathName() }, c.x, c.y);
+
+        const auto& clips = song.tracks[(size_t) c.expectedTrack].audioClips;
+        ASSERT_EQ (clips.size(), 2u) << c.name;
+        EXPECT_EQ (clips[0].startTick, c.expectedStart) << c.name;
+        EXPECT_EQ (clips[0].lengthTick, 960) << c.name;
+        EXPECT_EQ (clips[1].startTick, c.expectedStart + 960) << c.name << ": end to end";
+        EXPECT_EQ (clips[1].name, "two") << c.name;
+        EXPECT_EQ (song.getUndoManager()->getHistory().getUndoDescription(), "drop files") << c.name;
+        EXPECT_EQ (rig.main().getSelectedTrackIndex(), c.expectedTrack) << c.name;
+    }
+
+    // An instrument dropped below the rows becomes a new track; over a row it marks that row.
+    const juce::DragAndDropTarget::SourceDetails below ("instrument-drag", nullptr, { 300, 400 });
+    EXPECT_TRUE (lanes.isInterestedInDragSource (below));
+    EXPECT_FALSE (lanes.isInterestedInDragSource ({ "something-else", nullptr, { 300, 400 } }));
+    lanes.itemDropped (below);
+    UiTestSupport::settle (rig.main());
+    EXPECT_EQ (song.tracks.size(), 3u);
+}
