@@ -1,4 +1,5 @@
 #include "editors/TimelineGeometry.h"
+#include "model/ProjectUndoManager.h"
 #include "editors/TimelineTestRig.h"
 #include "support/SongBuilders.h"
 #include "support/TestSupport.h"

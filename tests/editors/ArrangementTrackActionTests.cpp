@@ -1,9 +1,11 @@
 #include "editors/TimelineTestRig.h"
+#include "model/ProjectUndoManager.h"
 #include "support/SongBuilders.h"
 #include "support/TestSupport.h"
 #include "support/ui/UiInput.h"
 
 #include <gtest/gtest.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
 using Item = ArrangementComponent::TrackMenuItem;
 
