@@ -378,6 +378,15 @@ public:
     bool shiftClipNotes (int trackIndex, int clipIndex, int deltaTicks, int rangeFrom, int rangeTo);
     bool shiftActiveTabNotes (int deltaTicks, int rangeFrom, int rangeTo);
 
+    //==============================================================================
+    // What the commands add for their callers.
+    /** Ends a running take and copies the live plug-in and master-effect states into the song (not
+        while a load's rebuild is pending), so that a question about unsaved changes sees them all. */
+    void settleLiveChangesIntoSong();
+    /** The version of the update known to be available; empty when none is known. */
+    juce::String getPendingUpdateVersion() const;
+    bool isUpdateCheckRunning() const noexcept                   { return updateCheckRunning; }
+
 private:
     using SafeThis = juce::Component::SafePointer<MainComponent>;
 
@@ -412,6 +421,15 @@ private:
     // Project files (MainComponentProject.cpp).
     /** A manual backup labelled "crash-recovery" of `song`, kept with the songs that have no file. */
     bool writeCrashRecoveryBackup (const MusicProject& song);
+    /** What follows every load into the open song: hosting for its plug-ins, a rebuild, a baseline. */
+    void adoptLoadedSong();
+    bool writeSong (bool asNewFile);
+
+    // Preview (MainComponentPreview.cpp): the song the processors, sequencer and transport play.
+    void playThroughEngine (MusicProject& song);
+
+    // Updates (MainComponentUpdates.cpp).
+    void installUpdate (const UpdateManager::UpdateInfo& info);
 
     // The outside world, as the options gave it.
     std::function<double()> clock;

@@ -66,6 +66,8 @@ namespace UiTestSupport
         };
         if (setup.writeAutosave)
             options.writeAutosave = std::move (setup.writeAutosave);
+        if (setup.audioDevices)
+            options.audioDeviceType = setup.audioDevices();
 
         component = std::make_unique<MainComponent> (std::move (options));
         if (setup.inWindow && windowsAvailable())
@@ -74,6 +76,13 @@ namespace UiTestSupport
             component->addToDesktop (0);
             component->setVisible (true);
         }
+    }
+
+    bool HeadlessMain::settle()
+    {
+        const auto done = TestSupport::pumpMessagesUntil ([this] { return ! component->isRebuildInProgress(); }, 10000);
+        TestSupport::pumpMessages (20);
+        return done;
     }
 
     HeadlessMain::~HeadlessMain()
