@@ -2,10 +2,10 @@
 # Shoots views of the main window as PNG files, in English and Japanese: every view the program
 # lists ("--list-ui-views"), or the views named on the command line. Each shot runs the built
 # program with folders of its own; a view that needs a song gets the fixture song
-# (tests/fixtures/fixture-song); a view that needs the update server runs a copy of the program
-# installed as Brindlestave.app, with BRINDLESTAVE_SERVICE_URL at a feed served on 127.0.0.1 that
-# offers version 9.0.0 with an archive whose checksum does not match. Runs itself under Xvfb when
-# there is no display.
+# (tests/fixtures/fixture-song), one that needs a MIDI file also tests/fixtures/midi/fixture-import.mid;
+# a view that needs the update server runs a copy of the program installed as Brindlestave.app, with
+# BRINDLESTAVE_SERVICE_URL at a feed served on 127.0.0.1 that offers version 9.0.0 with an archive
+# whose checksum does not match. Runs itself under Xvfb when there is no display.
 #
 #   scripts/shoot-views.sh [-o folder] [-b program] [view ...]
 #
@@ -117,7 +117,8 @@ while IFS="$(printf '\t')" read -r name needs; do
         rm -f "$png"
         write_settings "$folder" $language
         song=""
-        [ "$needs" = song ] && song=$(fixture_song "$folder/song")
+        case $needs in song*) song=$(fixture_song "$folder/song") ;; esac
+        case $needs in *+midi) song="$song $root/tests/fixtures/midi/fixture-import.mid" ;; esac
         program=""
         service=""
         server=""
