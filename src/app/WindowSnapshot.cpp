@@ -95,7 +95,7 @@ namespace WindowSnapshot
         for (int i = count; --i >= 0;)
         {
             auto* window = juce::TopLevelWindow::getTopLevelWindow (i);
-            if (window == nullptr || window == mainWindow || ! window->isVisible() || (mainWindow != nullptr && isDialogOrBox (window)))
+            if (window == nullptr || window == mainWindow || ! window->isVisible())
                 continue;
 
             if (written == 0)

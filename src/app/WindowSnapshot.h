@@ -7,8 +7,8 @@
 namespace WindowSnapshot
 {
     /** The window of `mainComponent` at `target`, with the open dialog windows and alert boxes
-        drawn over it where they stand, and every other visible window at numbered siblings
-        (shot-2.png, shot-3.png, ...). Without a main component, an open dialog window alone when
+        drawn over it where they stand, and every other visible window (those dialogs and boxes
+        too) at numbered siblings (shot-2.png, shot-3.png, ...). Without a main component, an open dialog window alone when
         there is one, else every visible window in turn. Returns the number of files written.
         Message thread. */
     int saveOpenWindows (const juce::File& target, juce::Component* mainComponent);

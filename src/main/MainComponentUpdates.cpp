@@ -49,9 +49,10 @@ void MainComponent::checkForAppUpdates (bool silent)
             main.pendingUpdate = std::make_unique<UpdateManager::UpdateInfo> (info);
             if (main.toolbar != nullptr)
                 main.toolbar->setUpdateAvailable (info.version);
-            if (silent)
-                main.setStatusMessage ({});
-            else
+            // The check is over whether or not it was asked for: "Checking for updates..." must
+            // not stand under the offer, nor stay after it.
+            main.setStatusMessage ({});
+            if (! silent)
                 main.promptToInstallUpdate();
             return;
         }

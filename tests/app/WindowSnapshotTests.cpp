@@ -54,7 +54,8 @@ TEST (WindowSnapshot, DialogsAreDrawnOverTheMainWindowAndOtherWindowsWrittenInTu
     EXPECT_FALSE (folder.getChildFile ("shot-3.png").exists());
 
     {
-        // A dialog and an alert box over the main window: drawn into its picture where they stand.
+        // A dialog and an alert box over the main window: drawn into its picture where they
+        // stand, and written beside it as well.
         Dialog dialog;
         dialog.setTopLeftPosition (40, 60);
         juce::AlertWindow box ("Question", "Sure?", juce::MessageBoxIconType::NoIcon);
@@ -65,10 +66,11 @@ TEST (WindowSnapshot, DialogsAreDrawnOverTheMainWindowAndOtherWindowsWrittenInTu
 
         folder.deleteRecursively();
         folder.createDirectory();
-        EXPECT_EQ (WindowSnapshot::saveOpenWindows (target, &content), 1);
+        EXPECT_EQ (WindowSnapshot::saveOpenWindows (target, &content), 3);
         const auto image = load (target);
         EXPECT_EQ (image.getWidth(), main.getWidth());
-        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1);
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 3);
+        EXPECT_EQ (load (folder.getChildFile ("shot-2.png")).getWidth() + load (folder.getChildFile ("shot-3.png")).getWidth(), 500 + 200);
         EXPECT_EQ (image.getPixelAt (140, 160), juce::Colours::black) << "the dialog's background";
         EXPECT_EQ (image.getPixelAt (410, 385), box.findColour (juce::AlertWindow::backgroundColourId)) << "the box";
 

@@ -183,6 +183,7 @@ TEST_F (UpdatePrompt, ChecksTellTheUserOnlyWhenAsked)
     ASSERT_TRUE (finishCheck (hub.main()));
     TestSupport::pumpMessages (50);
     EXPECT_TRUE (boxMessage (kOffer).startsWith ("A new version is available: 1.3.0\n\nFaster.")) << boxMessage (kOffer);
+    EXPECT_TRUE (hub->getStatusMessage().isEmpty()) << "the finished check no longer says it is checking";
     EXPECT_EQ (server.requestCount ("/download/appcast.json"), 5);
 }
 
