@@ -90,6 +90,7 @@ bool MainComponent::confirmUnsavedChangesBeforeRestore()
 
 bool MainComponent::newProject()
 {
+    endTimelineGesture();
     if (! confirmSaveOrDiscardUnsavedChanges())
         return false;
 
@@ -105,6 +106,7 @@ bool MainComponent::newProject()
 
 bool MainComponent::openProject()
 {
+    endTimelineGesture();
     if (! confirmSaveOrDiscardUnsavedChanges())
         return false;
 
@@ -122,6 +124,7 @@ bool MainComponent::openProject()
 
 bool MainComponent::openProjectFile (const juce::File& file)
 {
+    endTimelineGesture();
     try
     {
         if (! confirmSaveOrDiscardUnsavedChanges())
@@ -223,6 +226,7 @@ juce::File MainComponent::captureAIPreApplyBackup (const juce::String& label)
 
 bool MainComponent::restoreFromBackupFile (const juce::File& file)
 {
+    endTimelineGesture();
     // A running take belongs to the song it was recorded into, not to the restored one.
     setRecordingEnabled (false);
 
