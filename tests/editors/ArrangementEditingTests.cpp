@@ -378,6 +378,7 @@ TEST (ArrangementGestures, AnEmptyLaneSeeksHoldingThePlayheadUntilFivePixelsMake
     rig.timeline().setVisible (false);
     EXPECT_FALSE (transport.isPlayheadHeld());
     EXPECT_FALSE (lanes.isGestureActive());
+    UiInput::mouseUp (lanes, { 600, rowY (0) });
 }
 
 TEST (ArrangementGestures, PressesOnClipsSelectMoveAndChangeRowsAsAUserExpects)
@@ -410,7 +411,9 @@ TEST (ArrangementGestures, PressesOnClipsSelectMoveAndChangeRowsAsAUserExpects)
     rig.main().setEditTool (EditTool::Eraser);
     UiInput::rightClick (lanes, { xOf (1000), rowY (0) });
     EXPECT_EQ (song.tracks[0].clips.size(), 2u);
+    TestSupport::pumpMessages (20);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    TestSupport::pumpMessages (20);
     UiInput::click (lanes, { xOf (1000), rowY (0) });
     EXPECT_EQ (song.tracks[0].clips.size(), 1u);
     EXPECT_EQ (lastUndo (song), "erase clip");
