@@ -540,9 +540,5 @@ private:
     ImportFileChooser importFileChooser;
     std::unique_ptr<juce::FileChooser> importFileChooserWindow;
 
-    // Arrangement gestures.
-    /** Ends a gesture the timeline's mouse still holds, before the song is replaced or switched. */
-    void endTimelineGesture();
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

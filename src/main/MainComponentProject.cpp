@@ -3,6 +3,7 @@
 #include "main/MainComponent.h"
 
 #include "app/foundation/L10n.h"
+#include "editors/TimelineComponent.h"
 #include "export/dialog/ExportDialogComponent.h"
 
 #include <exception>
@@ -90,7 +91,9 @@ bool MainComponent::confirmUnsavedChangesBeforeRestore()
 
 bool MainComponent::newProject()
 {
-    endTimelineGesture();
+    // A drag still under way must not write into the song that replaces this one.
+    if (timeline != nullptr)
+        timeline->endGesture();
     if (! confirmSaveOrDiscardUnsavedChanges())
         return false;
 
@@ -106,7 +109,9 @@ bool MainComponent::newProject()
 
 bool MainComponent::openProject()
 {
-    endTimelineGesture();
+    // A drag still under way must not write into the song that replaces this one.
+    if (timeline != nullptr)
+        timeline->endGesture();
     if (! confirmSaveOrDiscardUnsavedChanges())
         return false;
 
@@ -124,7 +129,9 @@ bool MainComponent::openProject()
 
 bool MainComponent::openProjectFile (const juce::File& file)
 {
-    endTimelineGesture();
+    // A drag still under way must not write into the song that replaces this one.
+    if (timeline != nullptr)
+        timeline->endGesture();
     try
     {
         if (! confirmSaveOrDiscardUnsavedChanges())
@@ -226,7 +233,9 @@ juce::File MainComponent::captureAIPreApplyBackup (const juce::String& label)
 
 bool MainComponent::restoreFromBackupFile (const juce::File& file)
 {
-    endTimelineGesture();
+    // A drag still under way must not write into the song that replaces this one.
+    if (timeline != nullptr)
+        timeline->endGesture();
     // A running take belongs to the song it was recorded into, not to the restored one.
     setRecordingEnabled (false);
 

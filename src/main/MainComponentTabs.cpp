@@ -3,6 +3,7 @@
 
 #include "app/foundation/L10n.h"
 #include "editors/ResponsivePianoRollComponent.h"
+#include "editors/TimelineComponent.h"
 #include "main/StatusBarComponent.h"
 #include "mixing/InspectorComponent.h"
 
@@ -47,7 +48,9 @@ namespace
 
 void MainComponent::switchToTab (int index)
 {
-    endTimelineGesture();
+    // A drag still under way must not write into the song that replaces this one.
+    if (timeline != nullptr)
+        timeline->endGesture();
     project.ensureTabsExist();
     if (project.tabs.empty())
         return;
