@@ -2,7 +2,9 @@
 # Shoots views of the main window as PNG files, in English and Japanese: every view the program
 # lists ("--list-ui-views"), or the views named on the command line. Each shot runs the built
 # program with folders of its own; a view that needs a song gets the fixture song
-# (tests/fixtures/fixture-song). Runs itself under Xvfb when there is no display.
+# (tests/fixtures/fixture-song), one that needs "synth" or "gain" the fixture plug-in the build
+# made. Windows beside the main window are shot next to it (<view>-<language>-2.png, ...). Runs
+# itself under Xvfb when there is no display.
 #
 #   scripts/shoot-views.sh [-o folder] [-b program] [view ...]
 #
@@ -62,6 +64,11 @@ fixture_song() {
     echo "$1/fixture-song.tesk"
 }
 
+# The fixture plug-in bundle named $1 that the build made beside the program.
+fixture_plugin() {
+    find "$(dirname "$app")/../tests/fixtures/plugins" -type d -name "$1.vst3" 2>/dev/null | head -n 1
+}
+
 run_in "$work/list" --list-ui-views > "$work/views.txt"
 filter=" $* "
 failed=0
@@ -79,21 +86,30 @@ while IFS="$(printf '\t')" read -r name needs; do
         png="$out/$name-$tag.png"
         rm -f "$png"
         write_settings "$folder" $language
+        rm -f "$out/$name-$tag"-[0-9]*.png
         song=""
-        [ "$needs" = song ] && song=$(fixture_song "$folder/song")
+        input=""
+        case " $needs " in *" song "*) song=$(fixture_song "$folder/song") ;; esac
+        case " $needs " in *" synth "*) input="--ui-input=$(fixture_plugin FixtureSineSynth)" ;; esac
+        case " $needs " in *" gain "*) input="--ui-input=$(fixture_plugin FixtureGain)" ;; esac
 
-        run_in "$folder" --ui-shot="$png" --ui-view="$name" $song >"$folder/output.txt" 2>&1 &
+        run_in "$folder" --ui-shot="$png" --ui-view="$name" $song ${input:+"$input"} >"$folder/output.txt" 2>&1 &
         pid=$!
         waited=0
         until grep -qF "UI snapshot saved: $png" "$folder/data/brindlestave.log" 2>/dev/null || [ $waited -ge 300 ]; do
             sleep 0.1
             waited=$((waited + 1))
         done
+        # The other windows are written right after the main one.
+        sleep 0.5
         kill $pid 2>/dev/null || true
         wait $pid 2>/dev/null || true
 
         if [ -f "$png" ]; then
             echo "$png"
+            for extra in "$out/$name-$tag"-[0-9]*.png; do
+                [ -f "$extra" ] && echo "$extra"
+            done
         else
             echo "FAILED: $name ($language); its log:" >&2
             cat "$folder/data/brindlestave.log" >&2 || true

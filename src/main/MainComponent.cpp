@@ -113,6 +113,8 @@ MainComponent::MainComponent (Options options)
 
 MainComponent::~MainComponent()
 {
+    // No editor window may outlive the plug-in instance it shows.
+    pluginHost.closeAllPluginEditors();
     authManager.removeListener (this);
     auto* self = this;
     instanceForCrashSave.compare_exchange_strong (self, nullptr);
@@ -124,9 +126,12 @@ MainComponent::~MainComponent()
     midiEngine.onControllerMessage = nullptr;
     midiEngine.disableInput();
 
-    // Floating workspace windows own themselves, but their pages hold this component: they go with it.
+    // Floating workspace windows own themselves, but their pages hold this component: they go with
+    // it, before the panels, as do the dock windows that show panels they do not own.
     for (auto& [view, window] : workspaceWindows)
         delete window.getComponent();
+    aiPanelDockWindow.reset();
+    lowerPanelDockWindow.reset();
 }
 
 //==============================================================================

@@ -1,3 +1,4 @@
+#include "audio/PluginTestSupport.h"
 #include "main/UiViews.h"
 #include "support/FixtureSong.h"
 #include "support/TestSupport.h"
@@ -51,8 +52,13 @@ TEST_P (UiViewShot, TheProgramWritesTheViewsPng)
 
     juce::StringArray arguments { TestSupport::appBinary().getFullPathName(), "--ui-shot=" + png.getFullPathName(),
                                   "--ui-view=" + shot.view };
-    if (view->needs == "song")
+    const auto needs = juce::StringArray::fromTokens (view->needs, false);
+    if (needs.contains ("song"))
         arguments.add (FixtureSong::writeTo (root.getChildFile ("song")).getFullPathName());
+    if (needs.contains ("synth"))
+        arguments.add ("--ui-input=" + PluginTestSupport::synthBundle().getFullPathName());
+    if (needs.contains ("gain"))
+        arguments.add ("--ui-input=" + PluginTestSupport::gainBundle().getFullPathName());
 
     TestSupport::BackgroundProcess app (arguments, environment);
     ASSERT_TRUE (TestSupport::waitUntil ([&] { return log.loadFileAsString().contains ("[Debug] UI snapshot saved: " + png.getFullPathName()); },
@@ -60,8 +66,10 @@ TEST_P (UiViewShot, TheProgramWritesTheViewsPng)
         << log.loadFileAsString();
     const auto image = juce::ImageFileFormat::loadFrom (png);
     ASSERT_TRUE (image.isValid());
-    EXPECT_EQ (image.getWidth(), 1400);
-    EXPECT_EQ (image.getHeight(), 900);
+    // The main window, or a dialog the view opened, which is shot alone.
+    const auto size = view->dialogSize.isOrigin() ? juce::Point<int> (1400, 900) : view->dialogSize;
+    EXPECT_EQ (image.getWidth(), size.x);
+    EXPECT_EQ (image.getHeight(), size.y);
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryView, UiViewShot, ::testing::ValuesIn (everyShot()),
