@@ -17,6 +17,14 @@ namespace MainViews
             return -1;
         }
 
+        /** Adds the plug-in "--ui-input=" named to the host's known list. */
+        void makeInputPluginKnown (PluginHost& host)
+        {
+            juce::PluginDescription description;
+            if (host.resolvePluginDescription (UiViews::inputFile().getFullPathName(), description, {}))
+                host.knownPluginList.addType (description);
+        }
+
         /** The song's first video clip, or null. */
         const VideoClip* firstVideoClip (const MusicProject& song)
         {
@@ -50,8 +58,7 @@ namespace MainViews
             { "plugin-editor", "song synth", [] (MainComponent& main)
               {
                   // The instrument becomes known, then its track opens the editor through a rebuild.
-                  juce::PluginDescription description;
-                  main.getPluginHost().resolvePluginDescription (UiViews::inputFile().getFullPathName(), description, {});
+                  makeInputPluginKnown (main.getPluginHost());
                   main.openPluginEditorForTrack (firstPluginTrack (main.getProject()), true, true);
               } },
             { "generic-editor", "song gain", [] (MainComponent& main)
@@ -72,8 +79,7 @@ namespace MainViews
               } },
             { "plugin-manager", "song synth", [] (MainComponent& main)
               {
-                  juce::PluginDescription description;
-                  main.getPluginHost().resolvePluginDescription (UiViews::inputFile().getFullPathName(), description, {});
+                  makeInputPluginKnown (main.getPluginHost());
                   main.getPluginHost().showPluginManagerDialog (&main);
               }, { 880, 600 } },
             { "plugin-not-loaded", "song", [] (MainComponent& main)

@@ -115,13 +115,14 @@ namespace
 
 TEST_F (PluginEditorWindows, OneWindowAtATimeAndTheSamePluginKeepsItsWindowWithoutANewPicture)
 {
-    const auto picture = AppBrand::instrumentThumbnailFile ("Fixture Sine Synth");
+    // The generic editor is drawn by the host, so its picture is certain to come.
+    const auto picture = AppBrand::instrumentThumbnailFile ("Fixture Gain");
 
-    ASSERT_TRUE (host.showPluginEditor (synth.get(), "Lead - Fixture Sine Synth", {}, "Fixture Sine Synth"));
+    ASSERT_TRUE (host.showPluginEditor (gain.get(), "Bus - Fixture Gain", {}, "Fixture Gain"));
     auto* first = windows().at (0);
     EXPECT_TRUE (first->isAlwaysOnTop());
-    EXPECT_EQ (first->getName(), "Lead - Fixture Sine Synth");
-    EXPECT_EQ (host.getOpenEditorPlugin(), synth.get());
+    EXPECT_EQ (first->getName(), "Bus - Fixture Gain");
+    EXPECT_EQ (host.getOpenEditorPlugin(), gain.get());
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return picture.existsAsFile(); }, 3000));
 
     // The user closes it (hidden, kept) and opens it again: same window, where it was, no picture.
@@ -130,19 +131,20 @@ TEST_F (PluginEditorWindows, OneWindowAtATimeAndTheSamePluginKeepsItsWindowWitho
     first->closeButtonPressed();
     EXPECT_FALSE (host.hasOpenPluginEditors());
     EXPECT_EQ (host.getOpenEditorPlugin(), nullptr);
-    ASSERT_TRUE (host.showPluginEditor (synth.get(), "Lead - Fixture Sine Synth", {}, "Fixture Sine Synth"));
+    ASSERT_TRUE (host.showPluginEditor (gain.get(), "Bus - Fixture Gain", {}, "Fixture Gain"));
     ASSERT_EQ (windows(), (std::vector<PluginHost::PluginEditorWindow*> { first }));
     EXPECT_EQ (first->getPosition(), juce::Point<int> (40, 50));
     EXPECT_TRUE (host.hasOpenPluginEditors());
     TestSupport::pumpMessages (400);
     EXPECT_FALSE (picture.existsAsFile());
 
-    // Another plug-in's editor replaces the window.
+    // Another plug-in's editor (its own, this time) replaces the window.
     juce::Component::SafePointer<juce::Component> firstWindow (first);
-    ASSERT_TRUE (host.showPluginEditor (gain.get(), "FX", {}, {}));
+    ASSERT_TRUE (host.showPluginEditor (synth.get(), "Lead - Fixture Sine Synth", {}, {}));
     EXPECT_EQ (firstWindow, nullptr) << "deleted, not hidden";
-    EXPECT_EQ (windows().size(), 1u);
-    EXPECT_EQ (host.getOpenEditorPlugin(), gain.get());
+    ASSERT_EQ (windows().size(), 1u);
+    EXPECT_EQ (dynamic_cast<juce::GenericAudioProcessorEditor*> (windows().at (0)->getContentComponent()), nullptr);
+    EXPECT_EQ (host.getOpenEditorPlugin(), synth.get());
 
     EXPECT_FALSE (host.showPluginEditor (nullptr, "none", {}, {}));
 }

@@ -50,7 +50,7 @@ namespace
     /** A video made by ffmpeg from its test source. */
     juce::File makeClip (const juce::String& name, double seconds)
     {
-        const auto file = TestSupport::freshFolder ("video").getChildFile (name);
+        const auto file = TestSupport::freshFolder ("video-" + name).getChildFile (name);
         const auto run = TestSupport::runProcess ({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
                                                     "testsrc=duration=" + juce::String (seconds) + ":size=160x120:rate=25",
                                                     "-pix_fmt", "yuv420p", "-c:v", "mpeg4", file.getFullPathName() },
@@ -94,6 +94,7 @@ TEST_F (EditorWindows, TheMidiEditorWindowComesBackWithOrWithoutATickToShow)
 
 TEST_F (EditorWindows, OneDrumSequencerWindowFollowsTheTrackAskedFor)
 {
+    hub->setSelectedTrackIndex (-1);
     hub->showDrumSequencerWindow (-1);
     EXPECT_EQ (hub->getDrumSequencerWindow(), nullptr) << "no track selected";
     hub->showDrumSequencerWindow (3);

@@ -109,6 +109,8 @@ TEST_F (TrackPluginEditor, TracksOutOfRangeOrWithoutAPluginInstrumentGiveFalse)
     song.tracks.push_back (SongBuilders::trackWithClip ("Piano", "melody", 0, 1920, 2));
     song.tracks.push_back (synthTrack ("No id", ""));
     hub->getProject() = song;
+    // The start-up's own rebuild ends first, so that any later one is this operation's.
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! hub->isRebuildInProgress(); }, 10000));
 
     struct Case
     {
