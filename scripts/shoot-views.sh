@@ -2,9 +2,10 @@
 # Shoots views of the main window as PNG files, in English and Japanese: every view the program
 # lists ("--list-ui-views"), or the views named on the command line. Each shot runs the built
 # program with folders of its own; a view that needs a song gets the fixture song
-# (tests/fixtures/fixture-song), one that needs "synth" or "gain" the fixture plug-in the build
-# made. Windows beside the main window are shot next to it (<view>-<language>-2.png, ...). Runs
-# itself under Xvfb when there is no display.
+# (tests/fixtures/fixture-song), one that needs a MIDI file also tests/fixtures/midi/fixture-import.mid,
+# one that needs "synth" or "gain" the fixture plug-in the build made. Windows beside the main
+# window are shot next to it (<view>-<language>-2.png, ...). Runs itself under Xvfb when there is
+# no display.
 #
 #   scripts/shoot-views.sh [-o folder] [-b program] [view ...]
 #
@@ -89,9 +90,10 @@ while IFS="$(printf '\t')" read -r name needs; do
         rm -f "$out/$name-$tag"-[0-9]*.png
         song=""
         input=""
-        case " $needs " in *" song "*) song=$(fixture_song "$folder/song") ;; esac
-        case " $needs " in *" synth "*) input="--ui-input=$(fixture_plugin FixtureSineSynth)" ;; esac
-        case " $needs " in *" gain "*) input="--ui-input=$(fixture_plugin FixtureGain)" ;; esac
+        case $needs in song*) song=$(fixture_song "$folder/song") ;; esac
+        case $needs in *+midi) song="$song $root/tests/fixtures/midi/fixture-import.mid" ;; esac
+        case $needs in *+synth) input="--ui-input=$(fixture_plugin FixtureSineSynth)" ;; esac
+        case $needs in *+gain) input="--ui-input=$(fixture_plugin FixtureGain)" ;; esac
 
         run_in "$folder" --ui-shot="$png" --ui-view="$name" $song ${input:+"$input"} >"$folder/output.txt" 2>&1 &
         pid=$!

@@ -113,8 +113,13 @@ MainComponent::MainComponent (Options options)
 
 MainComponent::~MainComponent()
 {
+    // A running export is ended first, while everything its worker and its end reach still exists.
+    if (exportDialog != nullptr)
+        exportDialog->endRunningExport();
+
     // No editor window may outlive the plug-in instance it shows.
     pluginHost.closeAllPluginEditors();
+
     authManager.removeListener (this);
     auto* self = this;
     instanceForCrashSave.compare_exchange_strong (self, nullptr);

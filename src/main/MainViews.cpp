@@ -4,6 +4,36 @@
 #include "audio/TrackProcessor.h"
 #include "main/MainComponent.h"
 
+namespace
+{
+    /** The Standard MIDI File named on the program's command line, or none. */
+    juce::File midiFileFromCommandLine()
+    {
+        for (const auto& token : juce::StringArray::fromTokens (juce::JUCEApplicationBase::getCommandLineParameters(), true))
+        {
+            const auto path = token.unquoted();
+            if (juce::File::isAbsolutePath (path) && (path.endsWithIgnoreCase (".mid") || path.endsWithIgnoreCase (".midi")))
+                return juce::File (path);
+        }
+        return {};
+    }
+
+    /** Presses button `result` of the open box titled `title`. */
+    void answerBox (const juce::String& title, int result)
+    {
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                if (box->getName() == title)
+                    box->exitModalState (result);
+    }
+
+    /** Makes the imports open `file` in place of asking for one. */
+    void chooseForImports (MainComponent& main, const juce::File& file)
+    {
+        main.setImportFileChooser ([file] (const ImportFileRequest&, std::function<void (const juce::File&)> onChosen) { onChosen (file); });
+    }
+}
+
 namespace MainViews
 {
     namespace
@@ -55,13 +85,51 @@ namespace MainViews
                   main.setStatusMessage (L10n::text ("Autosaved: ", "自動保存: ")
                                          + (file == juce::File() ? juce::String ("Untitled.tesk") : file.getFileName()));
               } },
-            { "plugin-editor", "song synth", [] (MainComponent& main)
+            { "midi-import-question", "song+midi", [] (MainComponent& main) { main.showMidiImportDialogFromFile (midiFileFromCommandLine()); } },
+            { "midi-imported", "song+midi", [] (MainComponent& main)
+              {
+                  main.showMidiImportDialogFromFile (midiFileFromCommandLine());
+                  answerBox (L10n::text ("Import MIDI", "MIDIのインポート"), 2);   // Add to New Tab
+              } },
+            { "audio-import-failed", "song", [] (MainComponent& main)
+              {
+                  // A text file under an audio file's name, as a damaged download would be.
+                  const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Interview.m4a");
+                  file.replaceWithText ("not audio");
+                  chooseForImports (main, file);
+                  main.showAudioImportDialog();
+              } },
+            { "video-import-no-track", "song", [] (MainComponent& main)
+              {
+                  main.setSelectedTrackIndex (-1);
+                  main.showVideoImportDialog();
+              } },
+            { "no-collections", "song", [] (MainComponent& main)
+              {
+                  main.getVstCollections().collections.clear();
+                  main.addTrackInstrumentToCollection (0);
+              } },
+            { "collection-menu", "song", [] (MainComponent& main)
+              {
+                  auto& collections = main.getVstCollections().collections;
+                  for (const auto* name : { "Film Strings", "ライブセット", "Drum Machines" })
+                  {
+                      VstCollection collection;
+                      collection.id = juce::Uuid().toString();
+                      collection.name = juce::String::fromUTF8 (name);
+                      collections.push_back (collection);
+                  }
+                  // The menu opens at the mouse: over the second track's lane.
+                  juce::Desktop::setMousePosition (main.localPointToGlobal (juce::Point<int> (520, 250)));
+                  main.addTrackInstrumentToCollection (1);
+              } },
+            { "plugin-editor", "song+synth", [] (MainComponent& main)
               {
                   // The instrument becomes known, then its track opens the editor through a rebuild.
                   makeInputPluginKnown (main.getPluginHost());
                   main.openPluginEditorForTrack (firstPluginTrack (main.getProject()), true, true);
               } },
-            { "generic-editor", "song gain", [] (MainComponent& main)
+            { "generic-editor", "song+gain", [] (MainComponent& main)
               {
                   // The effect in the first track's first slot, shown as an effect slot shows it.
                   TrackFxSlot slot;
@@ -77,7 +145,7 @@ namespace MainViews
                               safeMain->getPluginHost().showPluginEditor (&plugin->getInstance(), "Fixture Gain", {}, {});
                   });
               } },
-            { "plugin-manager", "song synth", [] (MainComponent& main)
+            { "plugin-manager", "song+synth", [] (MainComponent& main)
               {
                   makeInputPluginKnown (main.getPluginHost());
                   main.getPluginHost().showPluginManagerDialog (&main);

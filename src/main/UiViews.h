@@ -12,9 +12,10 @@ class MainComponent;
 struct UiView
 {
     juce::String name;
-    /** What the command line must give besides the name, as words: "song" (a project file; the
-        shooting script passes the fixture song), "synth" or "gain" ("--ui-input=" with the fixture
-        instrument's or effect's VST3 bundle); empty for nothing. */
+    /** What the command line must give besides the name: "song" (a project file; the shooting
+        script passes the fixture song), followed by "+midi" (a Standard MIDI File; the script
+        passes tests/fixtures/midi/fixture-import.mid), "+synth" or "+gain" ("--ui-input=" with the
+        fixture instrument's or effect's VST3 bundle); or nothing. */
     juce::String needs;
     /** Brings the window into the view's state; runs once the window is up and the song is open. */
     std::function<void (MainComponent&)> stage;

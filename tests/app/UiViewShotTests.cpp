@@ -52,12 +52,13 @@ TEST_P (UiViewShot, TheProgramWritesTheViewsPng)
 
     juce::StringArray arguments { TestSupport::appBinary().getFullPathName(), "--ui-shot=" + png.getFullPathName(),
                                   "--ui-view=" + shot.view };
-    const auto needs = juce::StringArray::fromTokens (view->needs, false);
-    if (needs.contains ("song"))
+    if (view->needs.startsWith ("song"))
         arguments.add (FixtureSong::writeTo (root.getChildFile ("song")).getFullPathName());
-    if (needs.contains ("synth"))
+    if (view->needs.endsWith ("+midi"))
+        arguments.add (juce::File (BRINDLESTAVE_FIXTURES_DIR).getChildFile ("midi/fixture-import.mid").getFullPathName());
+    if (view->needs.endsWith ("+synth"))
         arguments.add ("--ui-input=" + PluginTestSupport::synthBundle().getFullPathName());
-    if (needs.contains ("gain"))
+    if (view->needs.endsWith ("+gain"))
         arguments.add ("--ui-input=" + PluginTestSupport::gainBundle().getFullPathName());
 
     TestSupport::BackgroundProcess app (arguments, environment);
