@@ -67,7 +67,8 @@ fixture_song() {
 
 # The fixture plug-in bundle named $1 that the build made beside the program.
 fixture_plugin() {
-    find "$(dirname "$app")/../tests/fixtures/plugins" -type d -name "$1.vst3" 2>/dev/null | head -n 1
+    plugins="$(cd "$(dirname "$app")/../tests/fixtures/plugins" 2>/dev/null && pwd)" || return 0
+    find "$plugins" -type d -name "$1.vst3" | head -n 1
 }
 
 run_in "$work/list" --list-ui-views > "$work/views.txt"

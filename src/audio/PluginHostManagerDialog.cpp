@@ -24,6 +24,19 @@ namespace
               onListChanged (std::move (listChanged))
         {
             pluginList.setOptionsButtonText (L10n::text ("Folders / Manage", "フォルダ / 管理"));
+            // The framework's table in the colours of the rest of the program.
+            auto& table = pluginList.getTableListBox();
+            for (auto* component : { static_cast<juce::Component*> (&pluginList), static_cast<juce::Component*> (&table) })
+            {
+                component->setColour (juce::ListBox::backgroundColourId, Theme::bgEditor);
+                component->setColour (juce::ListBox::textColourId, Theme::textPrimary);
+                component->setColour (juce::ListBox::outlineColourId, Theme::outline);
+            }
+            auto& header = table.getHeader();
+            header.setColour (juce::TableHeaderComponent::backgroundColourId, Theme::bgSection);
+            header.setColour (juce::TableHeaderComponent::textColourId, Theme::textSecondary);
+            header.setColour (juce::TableHeaderComponent::outlineColourId, Theme::outlineSoft);
+            header.setColour (juce::TableHeaderComponent::highlightColourId, Theme::bgTabActive);
 
             scanButton.setButtonText (L10n::text ("Scan for Plugins", "プラグインをスキャン"));
             scanButton.setColour (juce::TextButton::buttonColourId, Theme::buttonPrimaryBg);

@@ -235,6 +235,37 @@ TEST_F (TrackPluginEditor, TheEditorStoresThePluginsProgramWithItsNameTrimmed)
     hub->getPluginHost().closeAllPluginEditors();
 }
 
+TEST_F (TrackPluginEditor, NoEditorWindowOutlivesItsPluginWhenTheHubGoes)
+{
+    /** Counts the editor windows still on the desktop when the instance is deleted. */
+    struct Watched : ProgrammedFake
+    {
+        explicit Watched (int& windowsSeen) : ProgrammedFake (1, 0, "Only", false), seen (windowsSeen) {}
+        ~Watched() override
+        {
+            seen = 0;
+            for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+                if (dynamic_cast<PluginHost::PluginEditorWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)) != nullptr)
+                    ++seen;
+        }
+        int& seen;
+    };
+
+    int windowsAtDeletion = -1;
+    {
+        HeadlessMain hub;
+        auto song = SongBuilders::emptySong();
+        song.tracks.push_back (synthTrack ("Lead", "Fake Synth"));
+        hub->getProject() = song;
+        rebuildNow (hub.main());
+        ASSERT_TRUE (hub->getAudioEngine().getTrackProcessor (0)->getInstrument().setPlugin (
+            std::make_shared<HostedPlugin> (std::make_unique<Watched> (windowsAtDeletion))));
+        ASSERT_TRUE (hub->openPluginEditorForTrack (0, false, false));
+        ASSERT_TRUE (hub->getPluginHost().hasOpenPluginEditors());
+    }
+    EXPECT_EQ (windowsAtDeletion, 0) << "the editor window went before its plug-in";
+}
+
 TEST_F (TrackPluginEditor, HostingSwitchedOffIsSwitchedOnFirst)
 {
     {
