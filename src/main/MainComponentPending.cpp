@@ -52,8 +52,6 @@ void MainComponent::showMidiReferenceGeneratorWindow()                          
 bool MainComponent::keyPressed (const juce::KeyPress&)                                { return false; }
 void MainComponent::setKeyBindings (const KeyBindings&)                               {}
 void MainComponent::saveKeyBindings()                                                 {}
-void MainComponent::timelineScrollBy (int, int)                                       {}
-void MainComponent::timelineHandleWheel (const juce::MouseEvent&, const juce::MouseWheelDetails&) {}
 void MainComponent::showTrackAddMenu()                                                {}
 void MainComponent::showAddTrackDialog()                                              {}
 void MainComponent::showChangeInstrumentDialog (int, bool)                            {}
