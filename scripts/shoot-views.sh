@@ -2,10 +2,12 @@
 # Shoots views of the main window as PNG files, in English and Japanese: every view the program
 # lists ("--list-ui-views"), or the views named on the command line. Each shot runs the built
 # program with folders of its own; a view that needs a song gets the fixture song
-# (tests/fixtures/fixture-song), one that needs a MIDI file also tests/fixtures/midi/fixture-import.mid;
-# a view that needs the update server runs a copy of the program installed as Brindlestave.app, with
-# BRINDLESTAVE_SERVICE_URL at a feed served on 127.0.0.1 that offers version 9.0.0 with an archive
-# whose checksum does not match. Runs itself under Xvfb when there is no display.
+# (tests/fixtures/fixture-song), one that needs a MIDI file also tests/fixtures/midi/fixture-import.mid,
+# one that needs "synth" or "gain" the fixture plug-in the build made; a view that needs the update
+# server runs a copy of the program installed as Brindlestave.app, with BRINDLESTAVE_SERVICE_URL at
+# a feed served on 127.0.0.1 that offers version 9.0.0 with an archive whose checksum does not match.
+# Windows beside the main window are shot next to it (<view>-<language>-2.png, ...). Runs itself
+# under Xvfb when there is no display.
 #
 #   scripts/shoot-views.sh [-o folder] [-b program] [view ...]
 #
@@ -99,6 +101,12 @@ fixture_song() {
     echo "$1/fixture-song.tesk"
 }
 
+# The fixture plug-in bundle named $1 that the build made beside the program.
+fixture_plugin() {
+    plugins="$(cd "$(dirname "$app")/../tests/fixtures/plugins" 2>/dev/null && pwd)" || return 0
+    find "$plugins" -type d -name "$1.vst3" | head -n 1
+}
+
 run_in "$work/list" --list-ui-views > "$work/views.txt"
 filter=" $* "
 failed=0
@@ -116,7 +124,9 @@ while IFS="$(printf '\t')" read -r name needs; do
         png="$out/$name-$tag.png"
         rm -f "$png"
         write_settings "$folder" $language
+        rm -f "$out/$name-$tag"-[0-9]*.png
         song=""
+        input=""
         case $needs in song*) song=$(fixture_song "$folder/song") ;; esac
         case $needs in *+midi) song="$song $root/tests/fixtures/midi/fixture-import.mid" ;; esac
         program=""
@@ -132,14 +142,18 @@ while IFS="$(printf '\t')" read -r name needs; do
             until [ -f "$folder/port" ] || [ $waited -ge 100 ]; do sleep 0.1; waited=$((waited + 1)); done
             service="http://127.0.0.1:$(cat "$folder/port")"
         fi
+        case $needs in *+synth) input="--ui-input=$(fixture_plugin FixtureSineSynth)" ;; esac
+        case $needs in *+gain) input="--ui-input=$(fixture_plugin FixtureGain)" ;; esac
 
-        run_in "$folder" --ui-shot="$png" --ui-view="$name" $song >"$folder/output.txt" 2>&1 &
+        run_in "$folder" --ui-shot="$png" --ui-view="$name" $song ${input:+"$input"} >"$folder/output.txt" 2>&1 &
         pid=$!
         waited=0
         until grep -qF "UI snapshot saved: $png" "$folder/data/brindlestave.log" 2>/dev/null || [ $waited -ge 300 ]; do
             sleep 0.1
             waited=$((waited + 1))
         done
+        # The other windows are written right after the main one.
+        sleep 0.5
         kill $pid 2>/dev/null || true
         wait $pid 2>/dev/null || true
         if [ -n "$server" ]; then
@@ -149,6 +163,9 @@ while IFS="$(printf '\t')" read -r name needs; do
 
         if [ -f "$png" ]; then
             echo "$png"
+            for extra in "$out/$name-$tag"-[0-9]*.png; do
+                [ -f "$extra" ] && echo "$extra"
+            done
         else
             echo "FAILED: $name ($language); its log:" >&2
             cat "$folder/data/brindlestave.log" >&2 || true

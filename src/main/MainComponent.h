@@ -191,6 +191,11 @@ public:
     LoadingOverlay& getLoadingOverlay() noexcept                 { return loadingOverlay; }
     DrumSequencerComponent* getDrumSequencer() const noexcept    { return drumSequencer; }
     ResponsivePianoRollComponent* getResponsivePianoRoll() const noexcept { return responsivePianoRoll; }
+    DrumSequencerWindow* getDrumSequencerWindow() const noexcept { return drumSequencerWindow.get(); }
+    ResponsivePianoRollWindow* getResponsivePianoRollWindow() const noexcept { return responsivePianoRollWindow.get(); }
+    VideoPreviewWindow* getVideoPreviewWindow() const noexcept   { return videoPreviewWindow.get(); }
+    /** The floating window of a workspace page while it exists, or null. */
+    juce::DocumentWindow* getWorkspaceWindow (WorkspaceView view) const;
     /** Opens addresses in the web browser (the welcome card's Log In). */
     bool launchBrowser (const juce::URL& url) const              { return browserLauncher (url); }
 
@@ -453,6 +458,11 @@ private:
     /** Adds the video clip once the worker has read the file; the track is found again by its id. */
     void finishVideoImport (const juce::String& trackId, const juce::File& file, int startTick, double durationMs,
                             const juce::String& error);
+
+    // Editor windows and plug-in editors (MainComponentEditorWindows.cpp, MainComponentPluginEditor.cpp).
+    /** Gives the video clips of `path` whose length was unknown the length the preview found. */
+    void fillUnknownVideoClipDurations (const juce::String& path, double durationSeconds);
+    void showPluginNotLoadedMessage (const MusicTrack& track);
 
     // The outside world, as the options gave it.
     std::function<double()> clock;

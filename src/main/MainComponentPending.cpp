@@ -3,19 +3,8 @@
 #include "main/MainComponent.h"
 
 
-// Panels, workspaces, editor windows and plug-in editors.
-void MainComponent::setLowerPanelTab (int)                                            {}
-void MainComponent::switchWorkspace (WorkspaceView)                                   {}
-void MainComponent::showWorkspaceWindow (WorkspaceView)                               {}
-void MainComponent::toggleAIPanelDetached()                                           {}
-void MainComponent::toggleLowerPanelDetached()                                        {}
-void MainComponent::showMidiEditorWindow (int)                                        {}
-void MainComponent::showDrumSequencerWindow (int)                                     {}
-void MainComponent::showResponsivePianoRollWindow()                                   {}
-void MainComponent::showVideoPreviewWindow (const juce::String&)                      {}
+// The variation generator's window.
 void MainComponent::showMidiReferenceGeneratorWindow()                                {}
-bool MainComponent::openPluginEditorForTrack (int, bool, bool)                        { return false; }
-void MainComponent::syncVideoPreviewToTransport()                                     {}
 
 // Keys, forwarders and the track and instrument dialogs.
 bool MainComponent::keyPressed (const juce::KeyPress&)                                { return false; }
