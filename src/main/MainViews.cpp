@@ -210,7 +210,7 @@ namespace MainViews
               {
                   makeInputPluginKnown (main.getPluginHost());
                   main.getPluginHost().showPluginManagerDialog (&main);
-              }, { 880, 600 } },
+              } },
             { "plugin-not-loaded", "song", [] (MainComponent& main)
               {
                   main.openPluginEditorForTrack (firstPluginTrack (main.getProject()), true, false);
