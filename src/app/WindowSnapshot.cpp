@@ -14,6 +14,22 @@ namespace WindowSnapshot
         {
             juce::Logger::writeToLog ("[Debug] UI snapshot saved: " + target.getFullPathName());
         }
+
+        /** The newest dialog window, or an alert box opened over one (such as a dialog's form). */
+        juce::Component* frontDialog()
+        {
+            const auto count = juce::TopLevelWindow::getNumTopLevelWindows();
+            juce::Component* alertInFront = nullptr;
+            for (int i = count; --i >= 0;)
+            {
+                auto* window = juce::TopLevelWindow::getTopLevelWindow (i);
+                if (dynamic_cast<juce::DialogWindow*> (window) != nullptr)
+                    return alertInFront != nullptr ? alertInFront : window;
+                if (alertInFront == nullptr && dynamic_cast<juce::AlertWindow*> (window) != nullptr && window->isVisible())
+                    alertInFront = window;
+            }
+            return nullptr;
+        }
     }
 
     bool writePng (juce::Component& component, const juce::File& target)
@@ -33,15 +49,12 @@ namespace WindowSnapshot
     {
         const auto count = juce::TopLevelWindow::getNumTopLevelWindows();
 
-        for (int i = count; --i >= 0;)
+        if (auto* dialog = frontDialog())
         {
-            if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-            {
-                if (! writePng (*dialog, target))
-                    return 0;
-                logSaved (target);
-                return 1;
-            }
+            if (! writePng (*dialog, target))
+                return 0;
+            logSaved (target);
+            return 1;
         }
 
         int written = 0;

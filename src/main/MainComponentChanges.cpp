@@ -54,6 +54,18 @@ namespace
         return rows[(size_t) state];
     }
 
+    /** Whether the running plug-in is the one the instrument names (by the identifier it was loaded
+        with, or as the same known plug-in under another of its names). */
+    bool playsInstrument (const PluginHost& host, const HostedPlugin& plugin, const MusicInstrument& instrument)
+    {
+        const auto id = instrument.pluginId.trim();
+        if (plugin.getIdentifier().equalsIgnoreCase (id))
+            return true;
+        juce::PluginDescription known;
+        return host.findKnownPluginDescription (id, known)
+            && known.createIdentifierString() == plugin.getInstance().getPluginDescription().createIdentifierString();
+    }
+
     void appendEffectSlots (juce::String& signature, const std::vector<TrackFxSlot>& slots)
     {
         signature << "FX:";
@@ -169,7 +181,10 @@ void MainComponent::capturePluginProgramStateFromProcessors()
 
         if (track.instrument.namesPlugin())
         {
-            if (auto plugin = strip->getInstrument().getPlugin())
+            // A plug-in other than the track's (its instrument was changed and the rebuild is
+            // still to come) holds no state of the track's instrument.
+            auto plugin = strip->getInstrument().getPlugin();
+            if (plugin != nullptr && playsInstrument (pluginHost, *plugin, track.instrument))
             {
                 auto& instance = plugin->getInstance();
                 try

@@ -74,17 +74,3 @@ void MainComponent::showVideoPreviewWindow (const juce::String&)                
 void MainComponent::showMidiReferenceGeneratorWindow()                                {}
 bool MainComponent::openPluginEditorForTrack (int, bool, bool)                        { return false; }
 void MainComponent::syncVideoPreviewToTransport()                                     {}
-
-// Keys, forwarders and the track and instrument dialogs.
-bool MainComponent::keyPressed (const juce::KeyPress&)                                { return false; }
-void MainComponent::setKeyBindings (const KeyBindings&)                               {}
-void MainComponent::saveKeyBindings()                                                 {}
-void MainComponent::timelineScrollBy (int, int)                                       {}
-void MainComponent::timelineHandleWheel (const juce::MouseEvent&, const juce::MouseWheelDetails&) {}
-void MainComponent::showMidiExportDialog()                                            {}
-void MainComponent::showAudioExportDialog()                                           {}
-void MainComponent::quickAudioExport()                                                {}
-void MainComponent::showTrackAddMenu()                                                {}
-void MainComponent::showAddTrackDialog()                                              {}
-void MainComponent::showChangeInstrumentDialog (int, bool)                            {}
-void MainComponent::showTemplateManagementDialog()                                    {}

@@ -59,6 +59,12 @@ TEST (WindowSnapshot, AnOpenDialogIsWrittenAloneElseEveryVisibleWindowInTurn)
         EXPECT_EQ (WindowSnapshot::saveOpenWindows (target, &content), 1);
         EXPECT_EQ (load (target).getWidth(), 500);
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1);
+
+        juce::AlertWindow form ("Edit", {}, juce::MessageBoxIconType::NoIcon);
+        form.setSize (360, 200);
+        form.setVisible (true);
+        EXPECT_EQ (WindowSnapshot::saveOpenWindows (target, &content), 1);
+        EXPECT_EQ (load (target).getWidth(), 360) << "an alert box over the dialog is what the user looks at";
     }
 
     main.clearContentComponent();
