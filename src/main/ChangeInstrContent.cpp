@@ -210,6 +210,8 @@ ChangeInstrContent::ChangeInstrContent (MainComponent& main, int track, bool for
     searchBox.setColour (juce::TextEditor::outlineColourId, Theme::outline);
     searchBox.setColour (juce::TextEditor::textColourId, Theme::textPrimary);
     searchBox.setFont (Theme::fontOptions (15.0f));
+    searchBox.setJustification (juce::Justification::centredLeft);
+    searchBox.setIndents (12, 0);
     searchBox.addListener (this);
     // Escape still closes the window while the search box has the focus.
     searchBox.setEscapeAndReturnKeysConsumed (false);

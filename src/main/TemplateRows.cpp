@@ -41,7 +41,8 @@ namespace TemplateRows
         const juce::Rectangle<int> pill (8, height / 2 - 10, 70, 20);
         g.setColour (badge.colour);
         g.fillRoundedRectangle (pill.toFloat(), 4.0f);
-        g.setColour (juce::Colours::white);
+        // The strings pill is nearly white in this palette: its label is dark.
+        g.setColour (badge.colour.getPerceivedBrightness() > 0.6f ? Theme::zinc900 : juce::Colours::white);
         g.setFont (Theme::fontOptions (13.0f, 1));
         g.drawFittedText (badge.label, pill, juce::Justification::centred, 1);
     }

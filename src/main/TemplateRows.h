@@ -23,7 +23,8 @@ namespace TemplateRows
 
     /** Selected rows in a blue tint, the others alternating between two greys. */
     void paintBackground (juce::Graphics& g, int row, int width, int height, bool selected);
-    /** The category pill at the row's left, 70 x 20, vertically centred. */
+    /** The category pill at the row's left, 70 x 20, vertically centred; its label white, or dark
+        on a light pill. */
     void paintCategoryPill (juce::Graphics& g, const juce::String& category, int height);
 
     /** "Program: <name>", the format ("Built-in Synth" or upper case) and, when asked, the plug-in

@@ -79,6 +79,13 @@ TEST_F (AddTrackDialog, ACategoryIsMatchedExactlyForItsPill)
     const auto pillAt = [&image] (int row) { return image.getPixelAt (10, row * 52 + 26); };
     EXPECT_EQ (pillAt (0), juce::Colour (0xff646469)) << "\"Strings\" is not a category: the grey Other pill";
     EXPECT_EQ (pillAt (1), juce::Colour (0xffe4e4e7)) << "the Strings pill";
+
+    // That pill is nearly white: its label must stand out in a dark colour.
+    bool darkLabel = false;
+    for (int y = 52 + 18; y < 52 + 34; ++y)
+        for (int x = 12; x < 76; ++x)
+            darkLabel = darkLabel || image.getPixelAt (x, y).getBrightness() < 0.4f;
+    EXPECT_TRUE (darkLabel);
 }
 
 // These two add tracks through MainComponent::addTrack, built in another branch: enable them once
