@@ -3,6 +3,7 @@
 #include "app/foundation/L10n.h"
 #include "app/foundation/SettingsFile.h"
 #include "app/foundation/Theme.h"
+#include "export/dialog/ExportDialogComponent.h"
 #include "main/MainComponent.h"
 
 #include <BinaryData.h>
@@ -98,7 +99,7 @@ void MainWindow::requestClose()
     auto* main = getMainComponent();
     if (main == nullptr || ! main->hasUnsavedChanges())
     {
-        quitApplication();
+        quitOnceExportEnded();
         return;
     }
 
@@ -125,14 +126,33 @@ void MainWindow::requestClose()
 
         if (result == 2)
         {
-            safeThis->quitApplication();
+            safeThis->quitOnceExportEnded();
         }
         else if (result == 1)
         {
             // A cancelled or failed save keeps the program open; the main component reports a failure.
             auto* content = safeThis->getMainComponent();
             if (content != nullptr && content->saveProject() && safeThis != nullptr)
-                safeThis->quitApplication();
+                safeThis->quitOnceExportEnded();
         }
+    });
+}
+
+void MainWindow::quitOnceExportEnded()
+{
+    // An export's worker may be waiting for the message loop (plug-ins are created and destroyed
+    // through it): it is cancelled, and the quit follows once the run has ended.
+    auto* main = getMainComponent();
+    auto* exportDialog = main != nullptr ? main->getExportDialog() : nullptr;
+    if (exportDialog == nullptr)
+    {
+        quitApplication();
+        return;
+    }
+
+    exportDialog->cancelExportThen ([safeThis = juce::Component::SafePointer<MainWindow> (this)]
+    {
+        if (safeThis != nullptr)
+            safeThis->quitApplication();
     });
 }

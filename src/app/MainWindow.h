@@ -30,6 +30,8 @@ public:
 
 private:
     void showAlphaNoticeIfNeeded();
+    /** Quits at once, or, while an export runs, cancels it and quits once it has ended. */
+    void quitOnceExportEnded();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

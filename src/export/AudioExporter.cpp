@@ -106,6 +106,14 @@ bool AudioExporter::exportStems (const MusicProject& original, const juce::File&
     bool allWritten = true;
     for (size_t i = 0; i < project.tracks.size(); ++i)
     {
+        // Each stem is written whole or not at all: a cancel stops before the next one starts.
+        if (settings.isCancelled())
+        {
+            allWritten = false;
+            appendLine (errorOut, Msg::exportCancelled());
+            break;
+        }
+
         const auto low = (double) i / (double) count, high = (double) (i + 1) / (double) count;
         const std::function<void (double)> forward = ! progress ? std::function<void (double)>()
                                                                  : [&] (double v) { progress (juce::jlimit (0.0, 1.0, low + (high - low) * v)); };

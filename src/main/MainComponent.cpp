@@ -113,6 +113,10 @@ MainComponent::MainComponent (Options options)
 
 MainComponent::~MainComponent()
 {
+    // A running export is ended first, while everything its worker and its end reach still exists.
+    if (exportDialog != nullptr)
+        exportDialog->endRunningExport();
+
     authManager.removeListener (this);
     auto* self = this;
     instanceForCrashSave.compare_exchange_strong (self, nullptr);

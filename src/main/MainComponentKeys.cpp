@@ -1,5 +1,5 @@
 // MainComponent: the key bindings and the keyboard commands of the main window, and the
-// forwarders to the timeline and the export dialog.
+// forwarders to the timeline.
 #include "main/MainComponent.h"
 
 #include "app/foundation/SettingsFile.h"
@@ -238,22 +238,4 @@ void MainComponent::timelineHandleWheel (const juce::MouseEvent& event, const ju
 {
     if (timeline != nullptr)
         timeline->handleWheelInput (event, wheel);
-}
-
-void MainComponent::showMidiExportDialog()
-{
-    if (exportDialog != nullptr)
-        exportDialog->showMidiExport();
-}
-
-void MainComponent::showAudioExportDialog()
-{
-    if (exportDialog != nullptr)
-        exportDialog->showAudioExport();
-}
-
-void MainComponent::quickAudioExport()
-{
-    if (exportDialog != nullptr)
-        exportDialog->quickExportAudio();
 }

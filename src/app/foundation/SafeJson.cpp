@@ -1,6 +1,8 @@
 #include "app/foundation/SafeJson.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -272,6 +274,42 @@ namespace
             buffer.append (bytes, count);
         }
 
+        // Where the leading significant digit of a number in range [first, last) stands: 1 for
+        // units, 2 for tens, 0 for tenths, -1 for hundredths; saturated far beyond any double.
+        static long long decimalOrder (const char* first, const char* last)
+        {
+            constexpr long long limit = 1'000'000'000;
+            long long order = 0;
+            bool significant = false;
+            const auto* c = first;
+            for (; c != last && *c >= '0' && *c <= '9'; ++c)
+                if (significant || *c != '0')
+                {
+                    significant = true;
+                    order = std::min (order + 1, limit);
+                }
+            if (c != last && *c == '.')
+                for (++c; c != last && *c >= '0' && *c <= '9'; ++c)
+                {
+                    if (*c != '0')
+                        significant = true;
+                    else if (! significant)
+                        order = std::max (order - 1, -limit);
+                }
+            if (c != last && (*c == 'e' || *c == 'E'))
+            {
+                ++c;
+                const bool negativeExponent = c != last && *c == '-';
+                if (c != last && (*c == '+' || *c == '-'))
+                    ++c;
+                long long exponent = 0;
+                for (; c != last && *c >= '0' && *c <= '9'; ++c)
+                    exponent = std::min (exponent * 10 + (*c - '0'), limit);
+                order += negativeExponent ? -exponent : exponent;
+            }
+            return order;
+        }
+
         juce::var parseNumber()
         {
             bool negative = false;
@@ -308,9 +346,9 @@ namespace
                 const auto result = std::from_chars (digits, p, value);
                 if (result.ec == std::errc::result_out_of_range)
                 {
-                    // Beyond a double's range either way: the framework's reader gives infinity or zero.
-                    auto text = juce::CharPointer_UTF8 (digits);
-                    value = juce::CharacterFunctions::readDoubleValue (text);
+                    // Beyond a double's range either way: infinity or zero, as the framework's reader
+                    // gives (its own parse of the exponent overflows an int on long exponents).
+                    value = decimalOrder (digits, p) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
                 }
                 else if (result.ec != std::errc() || result.ptr != p)
                 {

@@ -1,9 +1,38 @@
 #include "main/UiViews.h"
 
+#include "export/dialog/ExportDialogComponent.h"
+#include "main/MainComponent.h"
+
 namespace ExportViews
 {
     std::vector<UiView> views()
     {
-        return {};
+        return {
+            { "export-audio", "song", [] (MainComponent& main) { main.showAudioExportDialog(); } },
+            { "export-midi", "song", [] (MainComponent& main) { main.showMidiExportDialog(); } },
+            { "export-running", "song", [] (MainComponent& main)
+              {
+                  // Held at one point of a run, so every shot reads the same.
+                  main.showAudioExportDialog();
+                  if (auto* dialog = main.getExportDialog())
+                      dialog->showRunningStateForView (dialog->getChooserStartFile(), 0.42);
+              } },
+            { "export-not-started", "song", [] (MainComponent& main)
+              {
+                  // A new tab without tracks has no notes: its MIDI export is refused.
+                  auto& song = main.getProject();
+                  song.pushUndoSnapshot ("new tab");
+                  ProjectTab sketch;
+                  sketch.id = juce::Uuid().toString();
+                  sketch.name = "Sketch";
+                  song.tabs.push_back (sketch);
+                  song.activeTabIndex = (int) song.tabs.size() - 1;
+                  main.projectChanged();
+
+                  main.showMidiExportDialog();
+                  if (auto* dialog = main.getExportDialog())
+                      dialog->exportToChosenFile (dialog->getChooserStartFile());
+              } },
+        };
     }
 }

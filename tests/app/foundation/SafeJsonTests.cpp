@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 
 namespace
 {
@@ -113,4 +115,21 @@ TEST (SafeJson, IntegersBeyondSixtyFourBitsReadAsDoubles)
     EXPECT_TRUE (value[0].isDouble());
     EXPECT_DOUBLE_EQ ((double) value[0], 1.2345678901234568e23);
     EXPECT_DOUBLE_EQ ((double) value[1], -1.0e20);
+}
+
+TEST (SafeJson, NumbersBeyondADoublesRangeBecomeInfinityOrZero)
+{
+    const auto longExponent = "1e" + std::string (40, '9');
+    const auto value = SafeJson::parse ("[" + longExponent + ", -" + longExponent + ", 1e-" + std::string (40, '9')
+                                        + ", 0.0000" + std::string (400, '0') + "1, 123" + std::string (400, '0')
+                                        + "e-5, 1" + std::string (400, '0') + "e-800]");
+    ASSERT_TRUE (value.isArray());
+    ASSERT_EQ (value.size(), 6);
+    const auto inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ ((double) value[0], inf);
+    EXPECT_EQ ((double) value[1], -inf);
+    EXPECT_EQ ((double) value[2], 0.0);
+    EXPECT_EQ ((double) value[3], 0.0);
+    EXPECT_EQ ((double) value[4], inf);
+    EXPECT_EQ ((double) value[5], 0.0);
 }
