@@ -2,7 +2,8 @@
 # Shoots views of the main window as PNG files, in English and Japanese: every view the program
 # lists ("--list-ui-views"), or the views named on the command line. Each shot runs the built
 # program with folders of its own; a view that needs a song gets the fixture song
-# (tests/fixtures/fixture-song). Runs itself under Xvfb when there is no display.
+# (tests/fixtures/fixture-song), one that needs a MIDI file also tests/fixtures/midi/fixture-import.mid.
+# Runs itself under Xvfb when there is no display.
 #
 #   scripts/shoot-views.sh [-o folder] [-b program] [view ...]
 #
@@ -80,7 +81,8 @@ while IFS="$(printf '\t')" read -r name needs; do
         rm -f "$png"
         write_settings "$folder" $language
         song=""
-        [ "$needs" = song ] && song=$(fixture_song "$folder/song")
+        case $needs in song*) song=$(fixture_song "$folder/song") ;; esac
+        case $needs in *+midi) song="$song $root/tests/fixtures/midi/fixture-import.mid" ;; esac
 
         run_in "$folder" --ui-shot="$png" --ui-view="$name" $song >"$folder/output.txt" 2>&1 &
         pid=$!

@@ -4,6 +4,7 @@
 #include "app/foundation/L10n.h"
 #include "app/MainWindow.h"
 #include "app/WindowSnapshot.h"
+#include "assistant/AIPanelComponent.h"
 #include "main/MainComponent.h"
 #include "main/UiViews.h"
 
@@ -69,10 +70,13 @@ namespace CommandLineHandler
                         safeMain->toggleLowerPanelDetached();
                     break;
                 }
-                // These stage the assistant panel, which is not built yet.
+                case Switch::instrumentsTab:
+                    if (auto* panel = main.getAIPanel())
+                        panel->showInstrumentsTab();
+                    break;
+                // These stage parts of the assistant panel that are not built yet.
                 case Switch::aiCardDemo:
                 case Switch::aiBusyDemo:
-                case Switch::instrumentsTab:
                 case Switch::modelDialogDemo:
                     break;
             }

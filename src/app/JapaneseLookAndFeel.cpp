@@ -1,5 +1,6 @@
 #include "app/JapaneseLookAndFeel.h"
 
+#include "app/GlyphFallbackTypeface.h"
 #include "app/foundation/Theme.h"
 
 #include <BinaryData.h>
@@ -7,6 +8,7 @@
 namespace
 {
     constexpr int kTitleBarButtonWidth = 58;
+    constexpr const char* kSymbolFamily = "DejaVu Sans";
     constexpr float kCloseGlyphHalf = 5.4f;
 
     bool isInterfaceFamily (const juce::String& name)
@@ -60,10 +62,14 @@ namespace
 
 JapaneseLookAndFeel::JapaneseLookAndFeel()
 {
-    regularTypeface = juce::Typeface::createSystemTypefaceFor (BinaryData::NotoSansJPRegular_otf,
-                                                               (size_t) BinaryData::NotoSansJPRegular_otfSize);
-    mediumTypeface = juce::Typeface::createSystemTypefaceFor (BinaryData::NotoSansJPMedium_otf,
-                                                              (size_t) BinaryData::NotoSansJPMedium_otfSize);
+    // Symbols the embedded faces lack (such as the dingbats the assistant shows) come from the
+    // installed DejaVu Sans.
+    regularTypeface = new GlyphFallbackTypeface (juce::Typeface::createSystemTypefaceFor (BinaryData::NotoSansJPRegular_otf,
+                                                                                          (size_t) BinaryData::NotoSansJPRegular_otfSize),
+                                                 juce::Typeface::createSystemTypefaceFor (juce::Font (kSymbolFamily, "Book", 12.0f)));
+    mediumTypeface = new GlyphFallbackTypeface (juce::Typeface::createSystemTypefaceFor (BinaryData::NotoSansJPMedium_otf,
+                                                                                         (size_t) BinaryData::NotoSansJPMedium_otfSize),
+                                                juce::Typeface::createSystemTypefaceFor (juce::Font (kSymbolFamily, "Bold", 12.0f)));
 
     setDefaultSansSerifTypefaceName (Theme::appFontFamily);
 
@@ -94,10 +100,9 @@ juce::Typeface::Ptr JapaneseLookAndFeel::getTypefaceForFont (const juce::Font& f
     if (! isInterfaceFamily (font.getTypefaceName()))
         return LookAndFeel_V4::getTypefaceForFont (font);
 
-    // The embedded faces render the interface in both languages: they cover Latin and Japanese,
-    // and JUCE 7 does not fall back to another face for a missing glyph.
-    auto face = isBoldRequest (font) ? mediumTypeface : regularTypeface;
-    return face != nullptr ? face : LookAndFeel_V4::getTypefaceForFont (font);
+    // The embedded faces render the interface in both languages (they cover Latin and Japanese);
+    // the symbols they lack come from their fallback face.
+    return isBoldRequest (font) ? mediumTypeface : regularTypeface;
 }
 
 //==============================================================================

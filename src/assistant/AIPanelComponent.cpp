@@ -1,11 +1,160 @@
+// AIPanelComponent: construction and destruction, the operations other subsystems call, the
+// section switch, the mode-change handler and the keyboard.
 #include "assistant/AIPanelComponent.h"
 
-#include "app/foundation/Theme.h"
-#include "main/PlaceholderLook.h"
+#include "assistant/AIPanelLookAndFeel.h"
+#include "assistant/AssistantWelcomePane.h"
+#include "assistant/HistoryListModel.h"
+#include "assistant/InstrumentBrowserComponent.h"
+#include "assistant/TrackTabListModel.h"
+#include "main/MainComponent.h"
 
-AIPanelComponent::AIPanelComponent (MainComponent& mainComponent) : owner (mainComponent) {}
-
-void AIPanelComponent::paint (juce::Graphics& g)
+namespace
 {
-    PlaceholderLook::paint (g, getLocalBounds(), "AIPanelComponent", Theme::bgPanel);
+    /** True while an editable text field (or a component inside one) has the keyboard focus: it
+        types the key itself. */
+    bool editableTextHasFocus()
+    {
+        for (auto* component = juce::Component::getCurrentlyFocusedComponent(); component != nullptr;
+             component = component->getParentComponent())
+            if (auto* editor = dynamic_cast<juce::TextEditor*> (component))
+                return ! editor->isReadOnly();
+        return false;
+    }
+}
+
+AIPanelComponent::AIPanelComponent (MainComponent& owner) : mainComponent (owner)
+{
+    configureSectionButtons();
+
+    instrumentBrowser = std::make_unique<InstrumentBrowserComponent> (mainComponent);
+    instrumentBrowser->setComponentID ("instrumentBrowser");
+    addChildComponent (*instrumentBrowser);
+
+    configureTranscript();
+    configureHistoryControls();
+    configureTabListControls();
+    configurePromptEditor();
+    createWelcomePane();
+    configureComposerButtons();
+    configureModeSelector();
+
+    refreshSessionAndAttachButtons();
+    rebuildTranscriptFromActiveSession();
+
+    configureRevertButton();
+    configureTemplatesViewport();
+    configureAccountControls();
+
+    loadSettings();
+    loadHistory();
+    refreshHistoryUi();
+    updateModeUiState();
+    refreshPromptLayout();
+    mainComponent.getAuthManager().addListener (this);
+    updateAuthUi();
+    mainComponent.getAuthManager().fetchModelsAsync ([safeThis = juce::Component::SafePointer<AIPanelComponent> (this)] (bool)
+    {
+        if (safeThis != nullptr)
+            safeThis->refreshModelSelectorBtnText();
+    });
+}
+
+AIPanelComponent::~AIPanelComponent()
+{
+    stopTimer();
+    for (auto* button : styledButtons())
+        button->setLookAndFeel (nullptr);
+    mainComponent.getAuthManager().removeListener (this);
+}
+
+//==============================================================================
+void AIPanelComponent::setPromptText (const juce::String& text)
+{
+    promptEditor.setText (text, false);
+    focusPromptEditor();
+    refreshPromptLayout();
+}
+
+void AIPanelComponent::setComposeMode()
+{
+    modeSelector.setSelectedId (composeMode, juce::sendNotificationSync);
+}
+
+void AIPanelComponent::setChatMode()
+{
+    modeSelector.setSelectedId (autoMode, juce::sendNotificationSync);
+}
+
+void AIPanelComponent::focusPromptEditor()
+{
+    promptEditor.grabKeyboardFocus();
+    promptEditor.moveCaretToEnd();
+}
+
+void AIPanelComponent::showInstrumentsTab()
+{
+    selectAssistantTab (AssistantTab::Instruments);
+}
+
+void AIPanelComponent::showModelSelectorDialog()
+{
+    showModelSelectorPopup();
+}
+
+//==============================================================================
+void AIPanelComponent::selectAssistantTab (AssistantTab tab)
+{
+    if (tab == currentTab)
+        return;
+
+    currentTab = tab;
+    if (tab == AssistantTab::TrackList)
+        refreshTrackTabList();
+    else if (tab == AssistantTab::Instruments && instrumentBrowser != nullptr)
+        instrumentBrowser->refreshEntries();
+
+    resized();
+    repaint();
+}
+
+int AIPanelComponent::getModeId() const
+{
+    return modeSelector.getSelectedId();
+}
+
+void AIPanelComponent::modeChanged()
+{
+    updateModeUiState();
+    saveSettings();
+}
+
+//==============================================================================
+bool AIPanelComponent::keyPressed (const juce::KeyPress& key)
+{
+    const auto modifiers = key.getModifiers();
+    const bool plainSpace = key.getKeyCode() == juce::KeyPress::spaceKey
+                         && ! (modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isAltDown() || modifiers.isCommandDown());
+    if (plainSpace)
+    {
+        if (editableTextHasFocus())
+            return false;
+        mainComponent.togglePlayPause();
+        return true;
+    }
+
+    // Docked, the key travels on to the main window, whose bindings see it there.
+    if (! mainComponent.isAIPanelDetached() || editableTextHasFocus())
+        return false;
+    return mainComponent.keyPressed (key);
+}
+
+bool AIPanelComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    return pasteClipboardAttachments (key);
+}
+
+void AIPanelComponent::authStateChanged()
+{
+    updateAuthUi();
 }

@@ -1,20 +1,307 @@
 #pragma once
 
+#include "ai/account/AuthManager.h"
+#include "assistant/ChatSessionStore.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class MainComponent;
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
 
-/** The assistant panel: chat transcript, candidate cards, request controls and the instrument
-    browser; docked at the right of the main window or in a window of its own. */
-class AIPanelComponent : public juce::Component
+class AssistantWelcomePane;
+class HistoryListModel;
+class InstrumentBrowserComponent;
+class MainComponent;
+class TrackTabListModel;
+namespace AIPanelLayout { struct Composer; }
+
+/** The assistant panel: five sections (chat, templates, history, project tabs, sounds), the prompt
+    box with its mode, model, effort, session and attachment buttons, and the account line. Docked
+    at the right of the main window or in a window of its own; the same object moves between them.
+    Several panels may exist at once, each with its own files and account registration.
+
+    The class is spread over files by concern: construction, keys and the operations other
+    subsystems call (AIPanelComponent.cpp), the controls' texts, looks and actions
+    (AIPanelControls.cpp), layout and painting (AIPanelLayout.cpp), the prompt editor
+    (AIPanelPromptEditor.cpp), and one file for each later concern (transcript, sessions, settings,
+    requests, attachments, candidates, history, templates, tab list). Message thread only. */
+class AIPanelComponent : public juce::Component,
+                         public AuthManager::Listener,
+                         public juce::KeyListener,
+                         private juce::Timer
 {
 public:
-    explicit AIPanelComponent (MainComponent& owner);
+    /** The panel's sections, in the order of their buttons. */
+    enum class AssistantTab : juce::int32 { Chat = 0, Templates, History, TrackList, Instruments };
 
+    /** The assistant modes, as held by the hidden mode selector. Every panel starts in Auto. */
+    enum ModeId { composeMode = 1, analyzeMode = 2, autoMode = 3, arrangeMode = 4, chatMode = 5 };
+
+    /** The prompt box: Return sends (onSubmit); Return with Shift, Ctrl or Alt inserts a line
+        break (then onNewlineInserted). On this platform Ctrl plays the Command role: the Control
+        rule wins, so Ctrl+Return breaks the line too. */
+    class PromptEditor : public juce::TextEditor
+    {
+    public:
+        std::function<void()> onSubmit;
+        std::function<void()> onNewlineInserted;
+
+        bool keyPressed (const juce::KeyPress& key) override;
+    };
+
+    /** Draws the candidate cards over the transcript. */
+    class CandidateOverlay : public juce::Component,
+                             public juce::Timer
+    {
+    public:
+        explicit CandidateOverlay (AIPanelComponent& owner);
+        void timerCallback() override;
+
+    private:
+        AIPanelComponent& panel;
+    };
+
+    /** The user-message bubbles behind the transparent transcript. */
+    class TranscriptUnderlay : public juce::Component,
+                               public juce::Timer
+    {
+    public:
+        explicit TranscriptUnderlay (AIPanelComponent& owner);
+        void timerCallback() override;
+
+    private:
+        AIPanelComponent& panel;
+    };
+
+    /** The spinner box under the transcript while a request runs. */
+    class ProcessingIndicator : public juce::Component
+    {
+    public:
+        explicit ProcessingIndicator (AIPanelComponent& owner);
+
+    private:
+        [[maybe_unused]] AIPanelComponent& panel;
+    };
+
+    struct PendingAiCandidate;
+    struct AiTemplateEntry;
+    struct PendingVstApply;
+
+    explicit AIPanelComponent (MainComponent& owner);
+    ~AIPanelComponent() override;
+
+    //==============================================================================
+    // Component, key, account and timer callbacks.
+    void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    /** Space toggles playback unless an editable text field has the focus; while detached the
+        main window's key bindings work here too. */
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+    /** Keys of the prompt editor, before it sees them: the paste shortcut may attach files. */
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+    void authStateChanged() override;
+
+    //==============================================================================
+    // What other subsystems call.
+    /** Replaces the prompt (without a change notification), focuses it with the caret at the end. */
+    void setPromptText (const juce::String& text);
+    /** Selects Compose; the mode-change handler has run when it returns. */
+    void setComposeMode();
+    /** Selects Auto (not Chat); the mode-change handler has run when it returns. */
+    void setChatMode();
+    void focusPromptEditor();
+    void showInstrumentsTab();
+    void showModelSelectorDialog();
+
+    //==============================================================================
+    // Sections and mode.
+    /** Shows a section; choosing the shown one does nothing. */
+    void selectAssistantTab (AssistantTab tab);
+    AssistantTab getCurrentTab() const noexcept { return currentTab; }
+    /** The mode id the hidden selector holds. */
+    int getModeId() const;
+    /** Opens the mode menu at the mode button; `menuParent`, when given, holds the menu as a child
+        instead of a window of its own (the view shots use it). */
+    void showModeMenu (juce::Component* menuParent = nullptr);
+    /** What the mode menu does with its result: selects a chosen id with a notification. */
+    void handleModeMenuResult (int result);
+
+    //==============================================================================
+    // Layout.
+    /** Places the model and effort buttons in the composer's bottom-row area. */
+    void layoutModelAndEffort (juce::Rectangle<int> area);
+    /** Shows the welcome pane exactly while the Chat section shows an empty transcript. */
+    void updateWelcomeVisibility();
+    /** The prompt box height the current text wants: 82 up to 220. */
+    int computePromptHeightForCurrentText() const;
+    /** Follows the prompt text: a new height re-lays out the panel once, on a later turn. */
+    void refreshPromptLayout();
+
+    //==============================================================================
+    // Settings and the model (assistant settings).
+    void loadSettings();
+    void saveSettings();
+    void updateModeUiState();
+    void updateAuthUi();
+    void showModelSelectorPopup();
+    void refreshModelSelectorBtnText();
+    /** The reasoning-effort levels the selected model offers (possibly none). */
+    juce::StringArray getReasoningEffortOptions() const;
+    void showReasoningEffortPopup();
+
+    //==============================================================================
+    // Requests.
+    void sendPrompt();
+    void cancelAIRequest();
+    bool isRequestBusy() const noexcept { return requestBusy.load(); }
+
+    //==============================================================================
+    // Transcript and sessions.
+    void rebuildTranscriptFromActiveSession();
+    void refreshSessionAndAttachButtons();
+    void showSessionMenu();
+
+    //==============================================================================
+    // Attachments.
+    void showAttachMenu();
+    /** True when the key was the paste shortcut and files were attached. */
+    bool pasteClipboardAttachments (const juce::KeyPress& key);
+
+    //==============================================================================
+    // Generation history.
+    void loadHistory();
+    void refreshHistoryUi();
+    void updateHistoryPreview();
+    void useSelectedHistoryPrompt();
+    void reapplySelectedHistoryEntry();
+    void revertSelectedHistoryEntry();
+
+    //==============================================================================
+    // Prompt templates.
+    void buildTemplateList();
+    void rebuildTemplatesUi();
+    void layoutTemplatesContent (int width);
+
+    //==============================================================================
+    // Project tab list.
+    void refreshTrackTabList();
+    void openProjectTabFromList (int row);
+    void playProjectTabFromList (int row);
+    void applyTabSearchFilter();
+    void addProjectTabFromList();
 
 private:
-    [[maybe_unused]] MainComponent& owner;
+    friend struct AIPanelTestAccess;
+
+    // Construction steps (AIPanelControls.cpp): each configures its controls' texts, looks and actions.
+    void configureSectionButtons();
+    void configureTranscript();
+    void configureHistoryControls();
+    void configureTabListControls();
+    void configurePromptEditor();
+    void createWelcomePane();
+    void configureComposerButtons();
+    void configureModeSelector();
+    void configureRevertButton();
+    void configureTemplatesViewport();
+    void configureAccountControls();
+    void openSignInPage();
+    /** Every button drawn by the shared panel look-and-feel. */
+    std::vector<juce::Button*> styledButtons();
+
+    void modeChanged();
+    void timerCallback() override;
+
+    // Layout of each section (AIPanelLayout.cpp): places its controls in the content area and
+    // lists them in `shown`.
+    void layoutChatSection (juce::Rectangle<int> content, std::vector<juce::Component*>& shown);
+    void layoutTemplatesSection (juce::Rectangle<int> content, std::vector<juce::Component*>& shown);
+    void layoutHistorySection (juce::Rectangle<int> content, std::vector<juce::Component*>& shown);
+    void layoutTrackListSection (juce::Rectangle<int> content, std::vector<juce::Component*>& shown);
+    void layoutComposer (const AIPanelLayout::Composer& composer, bool withAttachButton, std::vector<juce::Component*>& shown);
+    void paintComposerCard (juce::Graphics& g);
+
+    MainComponent& mainComponent;
+    AssistantTab currentTab = AssistantTab::Chat;
+    juce::TextButton chatTabButton, templatesTabButton, historyTabButton, trackListTabButton, instrumentsTabButton;
+    std::unique_ptr<InstrumentBrowserComponent> instrumentBrowser;
+    juce::TextEditor chatDisplay;
+    std::unique_ptr<AssistantWelcomePane> welcomePane;
+    std::unique_ptr<HistoryListModel> historyListModel;
+    juce::ListBox historyList { "HistoryList" };
+    juce::TextEditor historyPreview;
+    juce::TextButton useHistoryPromptButton, reapplyHistoryButton, revertHistoryButton;
+    std::unique_ptr<TrackTabListModel> trackTabListModel;
+    juce::TextEditor tabSearchEditor;
+    juce::ListBox trackTabList { "TrackTabList" };
+    juce::TextButton addTabButton;
+    PromptEditor promptEditor;
+    juce::TextButton sendButton;
+    juce::TextButton modeButton;
+    juce::ComboBox modeSelector;
+    ChatSessionStore sessionStore;
+    bool suppressSessionRecording = false;
+    std::vector<juce::File> pendingAttachments;
+    juce::TextButton sessionButton, attachButton;
+    std::unique_ptr<juce::FileChooser> attachChooser;
+    int agentStepCount = 0;
+    juce::String agentOriginalRequest;
+    juce::StringArray agentToolResults;
+    bool collectingToolResults = false, agentComposeStarted = false;
+    juce::TextButton modelSelectorBtn, effortSelectorBtn;
+    juce::String selectedModelId { "local/codex-app-server" };
+    juce::String reasoningEffort;
+    juce::File lastAiBackupFile;
+    std::vector<AiTemplateEntry> templateEntries;
+    juce::Viewport templatesViewport;
+    std::unique_ptr<juce::Component> templatesContent;
+    juce::OwnedArray<juce::TextButton> templateButtons;
+    juce::OwnedArray<juce::Label> templateHeadings;
+    std::vector<PendingVstApply> pendingVstApplies;
+    bool changeVstSnapshotTaken = false;
+    juce::Label accountLabel;
+    juce::TextButton loginButton;
+    juce::Array<juce::var> historyEntries;
+    juce::Array<int> historyRowIndices;
+    juce::String applySafetyMode { "confirm_destructive" };
+    int maxTokens = 0;
+    juce::String customPrompt, responseLanguage;
+    float chatFontSize = 16.0f, promptFontSize = 14.0f;
+    bool streamingActive = false, streamDirty = false;
+    juce::String streamBaseText, streamAssistantText, streamReasoningText, streamStatusText;
+    juce::int64 requestStartMs = 0;
+    int spinnerTick = 0;
+    std::atomic<bool> requestBusy { false };
+    std::atomic<int> requestGeneration { 0 };
+    std::shared_ptr<std::atomic<bool>> requestCancelFlag;
+    /** Where the History title goes, kept by the layout for paint. */
+    int historyHeaderTop = 0;
+    int promptBoxHeight = 100;
+    std::vector<PendingAiCandidate> pendingCandidates;
+    int candidateCounter = 0;
+    int transcriptRevision = 0;
+    CandidateOverlay candidateOverlay { *this };
+    std::vector<juce::Range<int>> userMessageRanges;
+    TranscriptUnderlay transcriptUnderlay { *this };
+    ProcessingIndicator processingIndicator { *this };
 
     JUCE_DECLARE_NON_COPYABLE (AIPanelComponent)
+};
+
+/** One staged compose result shown as a card. */
+struct AIPanelComponent::PendingAiCandidate
+{
+};
+
+/** One prompt template of the Templates section. */
+struct AIPanelComponent::AiTemplateEntry
+{
+};
+
+/** A plug-in change waiting for the processor rebuild of its tool batch. */
+struct AIPanelComponent::PendingVstApply
+{
 };

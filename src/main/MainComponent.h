@@ -10,6 +10,7 @@
 #include "audio/MidiSequencer.h"
 #include "audio/PluginHost.h"
 #include "audio/TransportState.h"
+#include "main/ImportFileChooser.h"
 #include "main/KeyBindings.h"
 #include "model/BackupManager.h"
 #include "model/InstrumentTemplateManager.h"
@@ -359,6 +360,8 @@ public:
     void showMidiImportDialogFromFile (const juce::File& file);
     void importGeneratedProjectAsNewTab (const MusicProject& generated, const juce::String& label);
     void addTrackInstrumentToCollection (int trackIndex);
+    /** Replaces the desktop's file chooser of the MIDI, audio and video imports. */
+    void setImportFileChooser (ImportFileChooser chooser);
 
     //==============================================================================
     // Track and instrument dialogs.
@@ -412,6 +415,26 @@ private:
     // Project files (MainComponentProject.cpp).
     /** A manual backup labelled "crash-recovery" of `song`, kept with the songs that have no file. */
     bool writeCrashRecoveryBackup (const MusicProject& song);
+
+    // Tracks, instruments and import (MainComponentTracks.cpp, MainComponentImport.cpp).
+    /** Stores the hosting flag, in the settings file and the engine; turning it off closes the
+        plug-in editors and silences the engine. No fan-out: the caller follows with one. */
+    void storePluginHostingEnabled (bool enabled);
+    /** Appends a built track as one undo step, in the active tab, and selects it; no fan-out.
+        False (with a warning, nothing changed) when the song holds as many tracks as it may. */
+    bool appendTrack (MusicTrack track, const juce::String& undoDescription = "edit");
+    /** True, after warning the user, when `incoming` more tracks would not fit in the song. */
+    bool refuseTracksPastLimit (size_t incoming);
+    /** Asks through the chooser set for tests, or the desktop's own. */
+    void chooseImportFile (const ImportFileRequest& request, std::function<void (const juce::File&)> onChosen);
+    void importAudioFile (const juce::File& file);
+    void replaceSongWithImportedMidi (const MusicProject& imported);
+    /** importGeneratedProjectAsNewTab; false when nothing was added. */
+    bool addTracksAsNewTab (const MusicProject& generated, const juce::String& label);
+    void showMidiImportedMessage (const MusicProject& imported, const juce::String& summary);
+    /** Adds the video clip once the worker has read the file; the track is found again by its id. */
+    void finishVideoImport (const juce::String& trackId, const juce::File& file, int startTick, double durationMs,
+                            const juce::String& error);
 
     // The outside world, as the options gave it.
     std::function<double()> clock;
@@ -495,6 +518,9 @@ private:
     std::map<WorkspaceView, juce::Component::SafePointer<juce::DocumentWindow>> workspaceWindows;
     std::unique_ptr<PanelDockWindow> aiPanelDockWindow, lowerPanelDockWindow;
     LoadingOverlay loadingOverlay;
+
+    ImportFileChooser importFileChooser;
+    std::unique_ptr<juce::FileChooser> importFileChooserWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

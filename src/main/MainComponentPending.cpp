@@ -45,22 +45,6 @@ void MainComponent::checkForAppUpdates (bool)                                   
 void MainComponent::promptToInstallUpdate()                                           {}
 void MainComponent::debugStageUpdateAvailable()                                       {}
 
-// Tracks, instruments, clips and import.
-void MainComponent::addTrack (const juce::String&, const juce::String&, const juce::String&) {}
-void MainComponent::addTrackWithInstrument (const MusicInstrument&)                   {}
-void MainComponent::applyInstrumentToTrack (int, const MusicInstrument&)              {}
-void MainComponent::setPluginHostingEnabled (bool)                                    {}
-int MainComponent::autoAssignVstInstrumentsForAiTracks (MusicProject&)               { return 0; }
-void MainComponent::capturePluginStateForExport()                                     {}
-int MainComponent::addClipToTrack (int, int, int, const juce::String&)                { return -1; }
-int MainComponent::addClipToSelectedTrackAt (int, int, const juce::String&)           { return -1; }
-void MainComponent::showAudioImportDialog()                                           {}
-void MainComponent::showVideoImportDialog()                                           {}
-void MainComponent::showMidiImportDialog()                                            {}
-void MainComponent::showMidiImportDialogFromFile (const juce::File&)                  {}
-void MainComponent::importGeneratedProjectAsNewTab (const MusicProject&, const juce::String&) {}
-void MainComponent::addTrackInstrumentToCollection (int)                              {}
-
 // Panels, workspaces, editor windows and plug-in editors.
 void MainComponent::setLowerPanelTab (int)                                            {}
 void MainComponent::switchWorkspace (WorkspaceView)                                   {}

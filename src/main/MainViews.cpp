@@ -16,6 +16,33 @@ namespace
                     return content;
         return nullptr;
     }
+
+    /** The Standard MIDI File named on the program's command line, or none. */
+    juce::File midiFileFromCommandLine()
+    {
+        for (const auto& token : juce::StringArray::fromTokens (juce::JUCEApplicationBase::getCommandLineParameters(), true))
+        {
+            const auto path = token.unquoted();
+            if (juce::File::isAbsolutePath (path) && (path.endsWithIgnoreCase (".mid") || path.endsWithIgnoreCase (".midi")))
+                return juce::File (path);
+        }
+        return {};
+    }
+
+    /** Presses button `result` of the open box titled `title`. */
+    void answerBox (const juce::String& title, int result)
+    {
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                if (box->getName() == title)
+                    box->exitModalState (result);
+    }
+
+    /** Makes the imports open `file` in place of asking for one. */
+    void chooseForImports (MainComponent& main, const juce::File& file)
+    {
+        main.setImportFileChooser ([file] (const ImportFileRequest&, std::function<void (const juce::File&)> onChosen) { onChosen (file); });
+    }
 }
 
 namespace MainViews
@@ -39,6 +66,44 @@ namespace MainViews
                   const auto file = main.getProjectManager().currentFile;
                   main.setStatusMessage (L10n::text ("Autosaved: ", "自動保存: ")
                                          + (file == juce::File() ? juce::String ("Untitled.tesk") : file.getFileName()));
+              } },
+            { "midi-import-question", "song+midi", [] (MainComponent& main) { main.showMidiImportDialogFromFile (midiFileFromCommandLine()); } },
+            { "midi-imported", "song+midi", [] (MainComponent& main)
+              {
+                  main.showMidiImportDialogFromFile (midiFileFromCommandLine());
+                  answerBox (L10n::text ("Import MIDI", "MIDIのインポート"), 2);   // Add to New Tab
+              } },
+            { "audio-import-failed", "song", [] (MainComponent& main)
+              {
+                  // A text file under an audio file's name, as a damaged download would be.
+                  const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Interview.m4a");
+                  file.replaceWithText ("not audio");
+                  chooseForImports (main, file);
+                  main.showAudioImportDialog();
+              } },
+            { "video-import-no-track", "song", [] (MainComponent& main)
+              {
+                  main.setSelectedTrackIndex (-1);
+                  main.showVideoImportDialog();
+              } },
+            { "no-collections", "song", [] (MainComponent& main)
+              {
+                  main.getVstCollections().collections.clear();
+                  main.addTrackInstrumentToCollection (0);
+              } },
+            { "collection-menu", "song", [] (MainComponent& main)
+              {
+                  auto& collections = main.getVstCollections().collections;
+                  for (const auto* name : { "Film Strings", "ライブセット", "Drum Machines" })
+                  {
+                      VstCollection collection;
+                      collection.id = juce::Uuid().toString();
+                      collection.name = juce::String::fromUTF8 (name);
+                      collections.push_back (collection);
+                  }
+                  // The menu opens at the mouse: over the second track's lane.
+                  juce::Desktop::setMousePosition (main.localPointToGlobal (juce::Point<int> (520, 250)));
+                  main.addTrackInstrumentToCollection (1);
               } },
             { "add-track", "song", [] (MainComponent& main)
               {

@@ -9,4 +9,8 @@ void regenerateTrackObjectIds (MusicTrack& track)
         for (auto& note : clip.notes)
             note.id = juce::Uuid().toString();
     }
+    for (auto& clip : track.audioClips)
+        clip.id = juce::Uuid().toString();
+    for (auto& clip : track.videoClips)
+        clip.id = juce::Uuid().toString();
 }

@@ -110,6 +110,38 @@ TEST_F (LookAndFeelTest, JapaneseAndLatinTextHaveRealGlyphsNotBoxes)
     }
 }
 
+TEST_F (LookAndFeelTest, SymbolsTheEmbeddedFacesLackComeFromTheSymbolFace)
+{
+    // The assistant's prefixes, buttons and cards: ✕ ☰ ➤ ✦ are not in the embedded faces.
+    const auto symbols = juce::String::fromUTF8 ("✕⚠·●☰➤■♪♬✦◎");
+    for (auto font : { Theme::fontOptions (16.0f, 0), Theme::fontOptions (22.0f, 1) })
+    {
+        auto typeface = font.getTypefacePtr();
+        EXPECT_EQ (typeface->getName(), "Noto Sans CJK JP");
+        juce::Path missing;
+        typeface->getOutlineForGlyph (0xe000, missing);
+
+        for (auto p = symbols.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            juce::GlyphArrangement glyphs;
+            glyphs.addLineOfText (font, juce::String::charToString (*p), 0.0f, 0.0f);
+            juce::Path outline;
+            glyphs.createPath (outline);
+            EXPECT_FALSE (outline.isEmpty()) << std::hex << (int) *p;
+            EXPECT_GT (font.getStringWidthFloat (juce::String::charToString (*p)), 1.0f) << std::hex << (int) *p;
+
+            juce::Path own;
+            typeface->getOutlineForGlyph ((int) *p, own);
+            EXPECT_NE (own.toString(), missing.toString()) << std::hex << (int) *p;
+        }
+
+        // A symbol in a line of text takes its own width, and the text after it keeps its place.
+        const auto line = juce::String::fromUTF8 ("✕ Error");
+        EXPECT_NEAR (font.getStringWidthFloat (line),
+                     font.getStringWidthFloat (juce::String::fromUTF8 ("✕")) + font.getStringWidthFloat (" Error"), 0.5f);
+    }
+}
+
 TEST_F (LookAndFeelTest, FontSizesOfButtonsAlertsMenusAndComboBoxes)
 {
     juce::TextButton button;

@@ -1,4 +1,5 @@
 #include "app/CommandLineHandler.h"
+#include "assistant/AIPanelComponent.h"
 
 #include "WindowTestSupport.h"
 
@@ -153,4 +154,13 @@ TEST_F (QuitTest, CommandLineProjectsOpenOnTheNextTurnOfTheMessageLoop)
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert ("Project Open Failed") != nullptr; }, 3000));
     EXPECT_FLOAT_EQ (main().getProject().tempoBpm, 87.0f);
     EXPECT_EQ (main().getProjectManager().currentFile, song);
+}
+
+TEST_F (WindowTest, TheInstrumentsTabSwitchShowsTheAssistantsSoundsSection)
+{
+    auto* panel = main().getAIPanel();
+    ASSERT_NE (panel, nullptr);
+    CommandLineHandler::handle (*window, "--instruments-tab");
+    EXPECT_EQ (panel->getCurrentTab(), AIPanelComponent::AssistantTab::Chat) << "staged once the window has settled";
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([panel] { return panel->getCurrentTab() == AIPanelComponent::AssistantTab::Instruments; }, 3000));
 }

@@ -42,6 +42,16 @@ namespace
 
         AuthManager& account() { return window->getMainComponent()->getAuthManager(); }
 
+        /** The verification requests (the assistant panel also asks for the model catalogue at start). */
+        std::vector<TestSupport::LocalHttpServer::Request> verifications() const
+        {
+            std::vector<TestSupport::LocalHttpServer::Request> found;
+            for (const auto& request : server.requests())
+                if (request.path == kVerify)
+                    found.push_back (request);
+            return found;
+        }
+
         std::unique_ptr<TestSupport::ScopedLogCapture> logger;
         std::unique_ptr<MainWindow> window;
     };
@@ -56,8 +66,8 @@ TEST_F (SignInTest, ConfirmedTokenIsAdoptedAndVerified)
         << logger->text();
     EXPECT_EQ (account().getJwt(), "tok.7");
     EXPECT_EQ (account().getAccount().name, "Ren");
-    ASSERT_EQ (server.requests().size(), 1u);
-    EXPECT_EQ (server.requests().front().header ("Authorization"), "Bearer tok.7");
+    ASSERT_EQ (verifications().size(), 1u);
+    EXPECT_EQ (verifications().front().header ("Authorization"), "Bearer tok.7");
     EXPECT_FALSE (logger->text().contains ("tok.7"));
 }
 
@@ -65,7 +75,7 @@ TEST_F (SignInTest, CancelLeavesTheAccountUntouched)
 {
     answerConfirmation ("--token=tok-cancelled", 0);
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([this] { return logger->text().contains ("[Auth] Desktop login callback declined by user."); }, 5000));
-    EXPECT_TRUE (server.requests().empty());
+    EXPECT_TRUE (verifications().empty());
     EXPECT_EQ (account().getJwt(), "");
 }
 
@@ -85,5 +95,5 @@ TEST_F (SignInTest, ATokenWithControlCharactersIsRefusedBeforeAnyQuestion)
     for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
         EXPECT_EQ (dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)), nullptr);
     EXPECT_FALSE (logger->text().contains ("[Auth] Desktop login"));
-    EXPECT_TRUE (server.requests().empty());
+    EXPECT_TRUE (verifications().empty());
 }

@@ -51,8 +51,10 @@ TEST_P (UiViewShot, TheProgramWritesTheViewsPng)
 
     juce::StringArray arguments { TestSupport::appBinary().getFullPathName(), "--ui-shot=" + png.getFullPathName(),
                                   "--ui-view=" + shot.view };
-    if (view->needs == "song")
+    if (view->needs.startsWith ("song"))
         arguments.add (FixtureSong::writeTo (root.getChildFile ("song")).getFullPathName());
+    if (view->needs.endsWith ("+midi"))
+        arguments.add (juce::File (BRINDLESTAVE_FIXTURES_DIR).getChildFile ("midi/fixture-import.mid").getFullPathName());
 
     TestSupport::BackgroundProcess app (arguments, environment);
     ASSERT_TRUE (TestSupport::waitUntil ([&] { return log.loadFileAsString().contains ("[Debug] UI snapshot saved: " + png.getFullPathName()); },

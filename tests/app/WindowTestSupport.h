@@ -8,6 +8,7 @@
 
 #include "support/TestSupport.h"
 #include "support/ui/HeadlessMain.h"
+#include "support/ui/UiInput.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,7 @@ namespace WindowTestSupport
     /** The open alert box with this title, or null. */
     inline juce::AlertWindow* findAlert (const juce::String& title)
     {
-        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-                if (alert->getName() == title)
-                    return alert;
-        return nullptr;
+        return UiInput::findAlert (title);
     }
 
     /** Delivers messages until the alert is open, then answers it with `button`; false when it never opened. */

@@ -88,9 +88,7 @@ TEST_F (AddTrackDialog, ACategoryIsMatchedExactlyForItsPill)
     EXPECT_TRUE (darkLabel);
 }
 
-// These two add tracks through MainComponent::addTrack, built in another branch: enable them once
-// it is on main.
-TEST_F (AddTrackDialog, DISABLED_TheCardsAddANumberedTrackAndThePluginCardOpensThePluginChooser)
+TEST_F (AddTrackDialog, TheCardsAddANumberedTrackAndThePluginCardOpensThePluginChooser)
 {
     for (const bool plugInCard : { false, true })
     {
@@ -117,7 +115,7 @@ TEST_F (AddTrackDialog, DISABLED_TheCardsAddANumberedTrackAndThePluginCardOpensT
     }
 }
 
-TEST_F (AddTrackDialog, DISABLED_ATemplateRowAddsItsInstrumentOnDoubleClickOrReturn)
+TEST_F (AddTrackDialog, ATemplateRowAddsItsInstrumentOnDoubleClickOrReturn)
 {
     useTemplates ({ makeTemplate ("Grand Piano", "keys", "builtin_synth"),
                     makeTemplate ({}, "synth", "vst3", "/plugins/Fixture Sine Synth.vst3") });

@@ -7,24 +7,11 @@
 #include <gtest/gtest.h>
 
 using UiTestSupport::HeadlessMain;
+using UiTestSupport::openSong;
+using UiTestSupport::settle;
 
 namespace
 {
-    /** Waits for the rebuild a change asked for (and its completion) to be done. */
-    void settle (MainComponent& main)
-    {
-        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&main] { return ! main.isRebuildInProgress(); }, 10000));
-        TestSupport::pumpMessages (20);
-    }
-
-    /** Replaces the song the way a load does (the processors follow at the next rebuild). */
-    void openSong (MainComponent& main, MusicProject song)
-    {
-        main.getProject() = std::move (song);
-        main.projectChanged();
-        settle (main);
-    }
-
     MusicProject threeTracks()
     {
         auto song = SongBuilders::emptySong();
@@ -46,6 +33,7 @@ TEST (MainComponentChanges, EachEditEitherSyncsTheStripsOrRebuildsThemOnce)
         std::function<void (MusicProject&)> change;
         bool rebuilds;
         std::function<bool (TrackProcessor&)> synced;   // for a sync: the strip of track 0 shows it
+        std::function<void (MainComponent&)> command;   // a hub command in place of a song edit
     };
 
     const Edit edits[] = {
@@ -60,6 +48,8 @@ TEST (MainComponentChanges, EachEditEitherSyncsTheStripsOrRebuildsThemOnce)
         { "add", [] (MusicProject& p) { p.tracks.push_back (SongBuilders::trackWithClip ("New", "melody", 0, 960, 1)); }, true, {} },
         { "remove", [] (MusicProject& p) { p.removeTrackAt (3); }, true, {} },
         { "reorder", [] (MusicProject& p) { std::swap (p.tracks[1], p.tracks[2]); }, true, {} },
+        { "plug-in hosting off", {}, true, {}, [] (MainComponent& m) { m.setPluginHostingEnabled (false); } },
+        { "plug-in hosting on", {}, true, {}, [] (MainComponent& m) { m.setPluginHostingEnabled (true); } },
     };
 
     HeadlessMain hub;
@@ -71,9 +61,17 @@ TEST (MainComponentChanges, EachEditEitherSyncsTheStripsOrRebuildsThemOnce)
         auto* stripBefore = hub->getAudioEngine().getTrackProcessor (0);
         ASSERT_NE (stripBefore, nullptr);
 
-        hub->getProject().pushUndoSnapshot (edit.what);
-        edit.change (hub->getProject());
-        hub->projectChanged();
+        TestSupport::ScopedLogCapture log;
+        if (edit.command)
+        {
+            edit.command (hub.main());
+        }
+        else
+        {
+            hub->getProject().pushUndoSnapshot (edit.what);
+            edit.change (hub->getProject());
+            hub->projectChanged();
+        }
         EXPECT_EQ (hub->isRebuildInProgress(), edit.rebuilds);
         EXPECT_EQ (hub->getLoadingOverlay().getParentComponent() == &hub.main(), edit.rebuilds);
         if (! edit.rebuilds)
@@ -86,6 +84,8 @@ TEST (MainComponentChanges, EachEditEitherSyncsTheStripsOrRebuildsThemOnce)
         settle (hub.main());
         EXPECT_EQ (hub->getAudioEngine().getTrackProcessorCount(), (int) hub->getProject().tracks.size());
         EXPECT_EQ (hub->getLoadingOverlay().getParentComponent(), nullptr);
+
+        EXPECT_FALSE (log.contains ("already in progress")) << "one rebuild, never a second one queued behind it";
 
         hub->projectChanged();
         EXPECT_FALSE (hub->isRebuildInProgress()) << "the rebuilt routing is remembered: once is enough";

@@ -69,6 +69,17 @@ namespace SongBuilders
         return track;
     }
 
+    MusicProject twoTabSong (int ppq)
+    {
+        auto song = emptySong (ppq);
+        song.tracks.push_back (trackWithClip ("Keys", "chords", 0, 4 * ppq, 4));
+        song.tracks.push_back (trackWithClip ("Bass", "bass", 2 * ppq, 4 * ppq, 2));
+        song.tracks.push_back (trackWithClip ("Pad", "pad", 0, 4 * ppq, 1));
+        song.tabs = { { "tab-a", "A", { 0 } }, { "tab-b", "B", { 1, 2 } } };
+        song.activeTabIndex = 1;
+        return song;
+    }
+
     MusicProject songEndingAt (int endTick, int notes)
     {
         auto project = emptySong();

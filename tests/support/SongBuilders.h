@@ -29,6 +29,10 @@ namespace SongBuilders
         `notes` short notes, ten ticks apart. */
     MusicTrack trackWithClip (const juce::String& name, const juce::String& role, int start, int length, int notes);
 
+    /** Three tracks in two tabs, the second active: "Keys" (4 notes, bar 1) alone in "A", then
+        "Bass" (2 notes, from beat 3) and "Pad" (1 note, bar 1) in "B". */
+    MusicProject twoTabSong (int ppq = 480);
+
     /** A song whose only track holds one clip from 0 to `endTick`. */
     MusicProject songEndingAt (int endTick, int notes = 4);
 }

@@ -3,6 +3,8 @@
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/SettingsFile.h"
 
+#include <gtest/gtest.h>
+
 namespace UiTestSupport
 {
     namespace
@@ -33,6 +35,19 @@ namespace UiTestSupport
         options.audioDeviceType = std::make_unique<NoDevices>();
         options.warnWithoutAudioOutput = false;
         return options;
+    }
+
+    void settle (MainComponent& main)
+    {
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&main] { return ! main.isRebuildInProgress(); }, 10000));
+        TestSupport::pumpMessages (20);
+    }
+
+    void openSong (MainComponent& main, MusicProject song)
+    {
+        main.getProject() = std::move (song);
+        main.projectChanged();
+        settle (main);
     }
 
     HeadlessMain::HeadlessMain() : HeadlessMain (Setup()) {}

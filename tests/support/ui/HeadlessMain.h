@@ -13,6 +13,12 @@ namespace UiTestSupport
     /** Options of a main component without audio devices and without the warning that none is there. */
     MainComponent::Options withoutAudioDevices();
 
+    /** Waits (at most 10 s) for the processor rebuilds asked for to be done, then lets what they
+        posted run. */
+    void settle (MainComponent& main);
+    /** Replaces the open song the way a load does and waits for its rebuild. */
+    void openSong (MainComponent& main, MusicProject song);
+
     class HeadlessMain
     {
     public:

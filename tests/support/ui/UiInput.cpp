@@ -91,6 +91,38 @@ namespace UiInput
         return false;
     }
 
+    juce::AlertWindow* findAlert (const juce::String& title)
+    {
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                if (alert->getName() == title)
+                    return alert;
+        return nullptr;
+    }
+
+    juce::String messageOf (const juce::AlertWindow& alert)
+    {
+        // The framework keeps the message for screen readers only, after the title.
+        return alert.getDescription().fromFirstOccurrenceOf (alert.getName() + ". ", false, false);
+    }
+
+    void closeAlerts()
+    {
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                alert->exitModalState (0);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    juce::Component* findMenu (juce::Component& parent)
+    {
+        // The framework's menu window is private; it names itself "menu".
+        for (auto* child : parent.getChildren())
+            if (child->getName() == "menu" && child->isVisible())
+                return child;
+        return nullptr;
+    }
+
     juce::Image snapshot (juce::Component& component)
     {
         return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);

@@ -23,6 +23,15 @@ namespace UiInput
         component not on the desktop, to it and its parents in turn); true when a component used it. */
     bool pressKey (juce::Component& target, const juce::KeyPress& key);
 
+    /** The open alert box with this title, or null. */
+    juce::AlertWindow* findAlert (const juce::String& title);
+    /** The message an alert box shows (below its title). */
+    juce::String messageOf (const juce::AlertWindow& alert);
+    /** Dismisses every open alert box (as its last button would) and lets its follow-up run. */
+    void closeAlerts();
+    /** The pop-up menu shown inside `parent` (a menu shown with it as parent component), or null. */
+    juce::Component* findMenu (juce::Component& parent);
+
     /** The component's snapshot at scale 1 (children included). */
     juce::Image snapshot (juce::Component& component);
     /** The component painted whole into an image of its size (children included). */

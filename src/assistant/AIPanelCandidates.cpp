@@ -1,0 +1,18 @@
+// AIPanelComponent: the candidate cards staged from compose results. Not built yet: no card is
+// ever staged, so the overlay stays hidden.
+#include "assistant/AIPanelComponent.h"
+
+AIPanelComponent::CandidateOverlay::CandidateOverlay (AIPanelComponent& owner) : panel (owner)
+{
+    setInterceptsMouseClicks (true, false);
+}
+
+void AIPanelComponent::CandidateOverlay::timerCallback()
+{
+    if (panel.pendingCandidates.empty())
+        stopTimer();
+}
+
+void AIPanelComponent::mouseDown (const juce::MouseEvent&)
+{
+}

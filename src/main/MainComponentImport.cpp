@@ -1,0 +1,421 @@
+// MainComponent: new clips on tracks, audio and video files as clips, Standard MIDI Files as the
+// song or as a new tab, and the tracks of any generated song as a new tab.
+#include "main/MainComponent.h"
+
+#include "ai/prompts/PromptMeasures.h"
+#include "app/foundation/L10n.h"
+#include "app/foundation/Theme.h"
+#include "main/LibavVideoReader.h"
+#include "main/MidiFileImport.h"
+#include "main/TickRescaling.h"
+#include "main/TrackObjectIds.h"
+#include "model/TickMath.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    constexpr const char* kMidiFolderKey = "midi.lastImportDir";
+    constexpr const char* kAudioFolderKey = "audio.lastImportDir";
+    constexpr const char* kNewTrackName = "New Track";
+    constexpr int kVideoClipBars = 8;
+
+    enum MidiImportChoice { cancelImport = 0, replaceAll = 1, addToNewTab = 2 };
+
+    juce::File documentsFolder()
+    {
+        return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    }
+
+    void warn (juce::Component* owner, const juce::String& title, const juce::String& message)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, {}, owner);
+    }
+
+    bool isValidTrack (const MusicProject& song, int index)
+    {
+        return index >= 0 && index < (int) song.tracks.size();
+    }
+
+    int countNotes (const MusicProject& song)
+    {
+        int notes = 0;
+        for (const auto& track : song.tracks)
+            notes += PromptMeasures::noteCount (track);
+        return notes;
+    }
+
+    /** The length in ticks of `samples` at `sampleRate`, rounded up, held to the song's range. */
+    int audioLengthTicks (juce::int64 samples, double sampleRate, float tempoBpm, int ppq)
+    {
+        const auto ticks = std::ceil ((double) tempoBpm / 60.0 * ppq * ((double) samples / std::max (1.0, sampleRate)));
+        if (! std::isfinite (ticks) || ticks >= (double) TickMath::kMaxTick)
+            return TickMath::kMaxTick;
+        return TickMath::clampLength ((std::int64_t) ticks);
+    }
+
+    /** Positions stored at the song's old resolution, moved to the resolution it takes on. */
+    void rescaleSongPositions (MusicProject& song, int fromPpq, int toPpq)
+    {
+        song.loopStartTick = TickRescaling::rescaleTick (song.loopStartTick, fromPpq, toPpq);
+        song.loopEndTick = TickRescaling::rescaleTick (song.loopEndTick, fromPpq, toPpq);
+        for (auto& marker : song.markers)
+            marker.tick = TickRescaling::rescaleTick (marker.tick, fromPpq, toPpq);
+        if (song.snapGridTicks > 0)
+            song.snapGridTicks = std::max (1, TickRescaling::rescaleTick (song.snapGridTicks, fromPpq, toPpq));
+    }
+
+    /** `base`, or `base` followed by " 2", " 3" ... when a tab already has that name. */
+    juce::String unusedTabName (const std::vector<ProjectTab>& tabs, const juce::String& base)
+    {
+        const auto taken = [&tabs] (const juce::String& name)
+        {
+            return std::any_of (tabs.begin(), tabs.end(), [&name] (const ProjectTab& tab) { return tab.name == name; });
+        };
+        auto name = base;
+        for (int n = 2; taken (name); ++n)
+            name = base + " " + juce::String (n);
+        return name;
+    }
+}
+
+//==============================================================================
+void MainComponent::setImportFileChooser (ImportFileChooser chooser)
+{
+    importFileChooser = std::move (chooser);
+}
+
+void MainComponent::chooseImportFile (const ImportFileRequest& request, std::function<void (const juce::File&)> onChosen)
+{
+    if (importFileChooser)
+    {
+        importFileChooser (request, std::move (onChosen));
+        return;
+    }
+
+    // The chooser belongs to this component: once it is gone, no answer arrives.
+    importFileChooserWindow = std::make_unique<juce::FileChooser> (request.title, request.initialFolder, request.patterns, true);
+    importFileChooserWindow->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                          [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
+                                          {
+                                              onChosen (chooser.getResult());
+                                          });
+}
+
+//==============================================================================
+int MainComponent::addClipToTrack (int trackIndex, int startTick, int lengthTicks, const juce::String& name)
+{
+    if (! isValidTrack (project, trackIndex))
+        return -1;
+
+    auto& track = project.tracks[(size_t) trackIndex];
+    MusicClip clip;
+    clip.id = juce::Uuid().toString();
+    clip.name = name.isNotEmpty() ? name : juce::String ("Clip");
+    clip.startTick = TickMath::clampTick (startTick);
+    clip.lengthTick = TickMath::clampLength (std::max (lengthTicks, project.ppq));
+    if (track.wouldClipOverlap (clip.startTick, clip.lengthTick, -1))
+        clip.startTick = track.findNextFreePosition (clip.startTick, clip.lengthTick);
+
+    project.pushUndoSnapshot();
+    track.clips.push_back (std::move (clip));
+    const auto clipIndex = (int) track.clips.size() - 1;
+    selectedTrackIndex = trackIndex;
+    selectedClipIndex = clipIndex;
+    projectChanged();
+    return clipIndex;
+}
+
+int MainComponent::addClipToSelectedTrackAt (int startTick, int lengthTicks, const juce::String& name)
+{
+    if (! isValidTrack (project, selectedTrackIndex))
+    {
+        addTrack (kNewTrackName, "melody", "Built-in Synth");
+        if (! isValidTrack (project, selectedTrackIndex))
+            return -1;
+    }
+    return addClipToTrack (selectedTrackIndex, startTick, lengthTicks, name);
+}
+
+//==============================================================================
+void MainComponent::showAudioImportDialog()
+{
+    const ImportFileRequest request { L10n::text ("Import Audio File", "オーディオファイルのインポート"),
+                                      getPersistedDirectory (kAudioFolderKey, juce::File::getSpecialLocation (juce::File::userMusicDirectory)),
+                                      "*.wav;*.wave;*.aif;*.aiff;*.flac;*.mp3;*.ogg;*.m4a" };
+    chooseImportFile (request, [safeThis = SafeThis (this)] (const juce::File& file)
+    {
+        if (safeThis != nullptr && file != juce::File())
+            safeThis->importAudioFile (file);
+    });
+}
+
+void MainComponent::importAudioFile (const juce::File& file)
+{
+    savePersistedDirectory (kAudioFolderKey, file.getParentDirectory());
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels == 0 || ! (reader->sampleRate > 0.0))
+    {
+        warn (this, L10n::text ("Audio Import Failed", "オーディオのインポートに失敗しました"),
+              L10n::text ("This file could not be opened as a supported audio file.\n\nSupported formats depend on the installed JUCE codecs, and normally include WAV, AIFF, FLAC and MP3.",
+                          "このファイルは対応するオーディオ形式として開けませんでした。\n\n対応形式はインストールされているJUCEコーデックに依存し、通常はWAV、AIFF、FLAC、MP3が含まれます。"));
+        return;
+    }
+
+    const auto fileName = file.getFileNameWithoutExtension();
+    if (isValidTrack (project, selectedTrackIndex))
+    {
+        project.pushUndoSnapshot ("import audio clip");
+    }
+    else
+    {
+        MusicTrack track;
+        track.id = juce::Uuid().toString();
+        track.name = fileName;
+        track.role = "audio";
+        track.instrument.kind = "audio";
+        track.instrument.preset = "Audio";
+        track.colour = Theme::trackColour ((int) project.tracks.size()).getARGB();
+        if (! appendTrack (std::move (track), "import audio track"))
+            return;
+    }
+    auto& target = project.tracks[(size_t) selectedTrackIndex];
+
+    AudioClip clip;
+    clip.id = juce::Uuid().toString();
+    clip.name = fileName;
+    clip.filePath = file.getFullPathName();
+    clip.startTick = TickMath::clampTick (transport.getPlayheadTick());
+    clip.lengthTick = audioLengthTicks (reader->lengthInSamples, reader->sampleRate, project.tempoBpm, project.ppq);
+    clip.sourceSampleRate = reader->sampleRate;
+    clip.sourceNumChannels = (int) std::min<unsigned int> (reader->numChannels, (unsigned int) std::numeric_limits<int>::max());
+    clip.sourceLengthSamples = (int) std::min<juce::int64> (reader->lengthInSamples, std::numeric_limits<int>::max());
+
+    if (target.name.trim().isEmpty() || target.name == kNewTrackName)
+        target.name = fileName;
+    if (target.role.trim().isEmpty() || target.role == "melody")
+        target.role = "audio";
+
+    target.audioClips.push_back (std::move (clip));
+    std::stable_sort (target.audioClips.begin(), target.audioClips.end(), [] (const AudioClip& a, const AudioClip& b)
+    {
+        return a.startTick != b.startTick ? a.startTick < b.startTick : a.id < b.id;
+    });
+
+    selectedClipIndex = -1;
+    projectChanged();
+}
+
+//==============================================================================
+void MainComponent::showVideoImportDialog()
+{
+    const auto videoImportTitle = L10n::text ("Video Import", "動画のインポート");
+    if (! isValidTrack (project, selectedTrackIndex))
+    {
+        warn (this, videoImportTitle, L10n::text ("Please select a track first.", "先にトラックを選択してください。"));
+        return;
+    }
+
+    const ImportFileRequest request { L10n::text ("Import Video File", "動画ファイルのインポート"), documentsFolder(),
+                                      "*.mp4;*.avi;*.mov;*.wmv;*.mkv;*.webm" };
+    chooseImportFile (request, [safeThis = SafeThis (this)] (const juce::File& file)
+    {
+        if (safeThis == nullptr || file == juce::File() || ! isValidTrack (safeThis->project, safeThis->selectedTrackIndex))
+            return;
+
+        // The clip goes where the user was when the file was chosen, once the file has been read.
+        const auto trackId = safeThis->project.tracks[(size_t) safeThis->selectedTrackIndex].id;
+        const auto startTick = safeThis->transport.getPlayheadTick();
+
+        // Opening a video can be slow (and a damaged one slower still): never on the message thread.
+        juce::Thread::launch ([safeThis, trackId, file, startTick]
+        {
+            LibavVideoReader reader;
+            juce::String error;
+            const auto durationMs = reader.open (file, error) ? reader.getDurationMs() : 0.0;
+            juce::MessageManager::callAsync ([safeThis, trackId, file, startTick, durationMs, error]
+            {
+                if (safeThis != nullptr)
+                    safeThis->finishVideoImport (trackId, file, startTick, durationMs, error);
+            });
+        });
+    });
+}
+
+void MainComponent::finishVideoImport (const juce::String& trackId, const juce::File& file, int startTick, double durationMs,
+                                       const juce::String& error)
+{
+    if (error.isNotEmpty())
+    {
+        warn (this, L10n::text ("Video Import", "動画のインポート"),
+              L10n::text ("This file could not be imported as a video.", "このファイルは動画としてインポートできませんでした。")
+                  + "\n\n" + error);
+        return;
+    }
+
+    const auto track = std::find_if (project.tracks.begin(), project.tracks.end(),
+                                     [&trackId] (const MusicTrack& t) { return t.id == trackId; });
+    if (track == project.tracks.end())
+        return;   // removed while the file was read
+
+    VideoClip clip;
+    clip.id = juce::Uuid().toString();
+    clip.name = file.getFileNameWithoutExtension();
+    clip.filePath = file.getFullPathName();
+    clip.startTick = TickMath::clampTick (startTick);
+    clip.lengthTick = TickMath::clampLength ((std::int64_t) project.ppq * project.timeSigNumerator * kVideoClipBars);
+    clip.sourceDurationMs = std::max (0.0, durationMs);
+
+    project.pushUndoSnapshot ("import video");
+    track->videoClips.push_back (std::move (clip));
+    projectChanged();
+}
+
+//==============================================================================
+void MainComponent::showMidiImportDialog()
+{
+    const ImportFileRequest request { L10n::text ("Import MIDI File", "MIDIファイルのインポート"),
+                                      getPersistedDirectory (kMidiFolderKey, documentsFolder()), "*.mid;*.midi" };
+    chooseImportFile (request, [safeThis = SafeThis (this)] (const juce::File& file)
+    {
+        if (safeThis == nullptr || file == juce::File())
+            return;
+        savePersistedDirectory (kMidiFolderKey, file.getParentDirectory());
+        safeThis->showMidiImportDialogFromFile (file);
+    });
+}
+
+void MainComponent::showMidiImportDialogFromFile (const juce::File& file)
+{
+    auto imported = std::make_shared<MusicProject>();
+    juce::String summary, error;
+    if (! importMidiAsProject (file, *imported, summary, error))
+    {
+        warn (this, L10n::text ("MIDI Import Failed", "MIDIインポート失敗"),
+              error.isNotEmpty() ? error : L10n::text ("Could not import MIDI file.", "MIDIファイルをインポートできませんでした。"));
+        return;
+    }
+
+    if (project.tracks.empty())
+    {
+        replaceSongWithImportedMidi (*imported);
+        showMidiImportedMessage (*imported, summary);
+        return;
+    }
+
+    const auto message = L10n::text ("How would you like to import the MIDI file?\n\n", "MIDIファイルをどのようにインポートしますか?\n\n")
+                       + L10n::text ("Current: ", "現在: ") + juce::String ((int) project.tracks.size())
+                       + L10n::text (" tracks, ", "トラック, ") + juce::String (countNotes (project))
+                       + L10n::text (" notes\n", "ノート\n") + L10n::text ("Incoming: ", "インポート内容: ") + summary;
+
+    // Buttons without key shortcuts: a stray key must not replace the song.
+    auto* question = new juce::AlertWindow (L10n::text ("Import MIDI", "MIDIのインポート"), message,
+                                            juce::MessageBoxIconType::QuestionIcon, this);
+    question->addButton (L10n::text ("Cancel", "キャンセル"), cancelImport);
+    question->addButton (L10n::text ("Replace All", "すべて置き換え"), replaceAll);
+    question->addButton (L10n::text ("Add to New Tab", "新しいタブに追加"), addToNewTab);
+    question->enterModalState (true, juce::ModalCallbackFunction::create (
+        [safeThis = SafeThis (this), imported, summary, label = file.getFileNameWithoutExtension()] (int choice)
+        {
+            if (safeThis == nullptr)
+                return;
+            if (choice == replaceAll)
+                safeThis->replaceSongWithImportedMidi (*imported);
+            else if (choice != addToNewTab || ! safeThis->addTracksAsNewTab (*imported, label))
+                return;
+            safeThis->showMidiImportedMessage (*imported, summary);
+        }), true);
+}
+
+void MainComponent::replaceSongWithImportedMidi (const MusicProject& imported)
+{
+    project.pushUndoSnapshot ("midi-import");
+    const auto previousPpq = project.ppq;
+    project.version = imported.version;
+    project.ppq = imported.ppq;
+    project.tempoBpm = imported.tempoBpm;
+    project.masterVolume = imported.masterVolume;
+    project.timeSigNumerator = imported.timeSigNumerator;
+    project.timeSigDenominator = imported.timeSigDenominator;
+    project.tracks = imported.tracks;
+
+    // The old tabs named tracks that are gone, and the old positions counted another resolution.
+    ProjectTab tab;
+    tab.id = juce::Uuid().toString();
+    tab.name = L10n::tabName (1);
+    for (int i = 0; i < (int) project.tracks.size(); ++i)
+        tab.trackIndices.push_back (i);
+    project.tabs = { tab };
+    project.activeTabIndex = 0;
+    rescaleSongPositions (project, previousPpq, project.ppq);
+
+    selectedTrackIndex = project.tracks.empty() ? -1 : 0;
+    selectedClipIndex = selectedTrackIndex >= 0 && ! project.tracks[0].clips.empty() ? 0 : -1;
+    transport.seek (0);
+    projectChanged();
+}
+
+void MainComponent::showMidiImportedMessage (const MusicProject& imported, const juce::String& summary)
+{
+    const auto details = L10n::text ("\nTempo: ", "\nテンポ: ") + juce::String (imported.tempoBpm, 1)
+                       + L10n::text (" BPM, Time Signature: ", " BPM、拍子: ") + juce::String (imported.timeSigNumerator) + "/"
+                       + juce::String (imported.timeSigDenominator);
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, L10n::text ("MIDI Imported", "MIDIをインポートしました"),
+                                            summary + details, {}, this);
+}
+
+//==============================================================================
+void MainComponent::importGeneratedProjectAsNewTab (const MusicProject& generated, const juce::String& label)
+{
+    addTracksAsNewTab (generated, label);
+}
+
+bool MainComponent::addTracksAsNewTab (const MusicProject& generated, const juce::String& label)
+{
+    if (generated.tracks.empty() || refuseTracksPastLimit (generated.tracks.size()))
+        return false;
+
+    project.pushUndoSnapshot ("midi-reference-import");
+    project.ensureTabsExist();
+    if (MusicProjectFields::kTempoBpmRange.contains (generated.tempoBpm))
+    {
+        project.tempoBpm = generated.tempoBpm;
+        project.timeSigNumerator = MusicProjectFields::kTimeSigValueRange.clamp (generated.timeSigNumerator);
+        project.timeSigDenominator = MusicProjectFields::kTimeSigValueRange.clamp (generated.timeSigDenominator);
+    }
+
+    // The song keeps its resolution; the incoming tracks are moved to it, so that a 480-per-quarter
+    // file in a 960-per-quarter song plays at its own speed and the old tracks at theirs.
+    const auto named = label.trim().isNotEmpty();
+    std::vector<int> indices;
+    for (auto track : generated.tracks)
+    {
+        if (named)
+            track.name = label + " - " + track.name;
+        regenerateTrackObjectIds (track);
+        TickRescaling::rescaleTrack (track, generated.ppq, project.ppq);
+        project.tracks.push_back (std::move (track));
+        indices.push_back ((int) project.tracks.size() - 1);
+    }
+
+    ProjectTab tab;
+    tab.id = juce::Uuid().toString();
+    tab.name = unusedTabName (project.tabs, named ? label : juce::String ("Candidate"));
+    tab.trackIndices = indices;
+    project.tabs.push_back (std::move (tab));
+    project.activeTabIndex = (int) project.tabs.size() - 1;
+
+    projectChanged();
+    refreshAgentComposeStatus();
+    setSelectedTrackIndex (indices.front());
+    setSelectedClipIndex (0);
+    transport.seek (0);
+    return true;
+}

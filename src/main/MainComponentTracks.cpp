@@ -1,0 +1,289 @@
+// MainComponent: the one road for adding tracks and giving tracks their instruments, the plug-in
+// hosting switch, the assistant's choice of plug-ins by role and name, and filing a track's
+// instrument into a collection.
+#include "main/MainComponent.h"
+
+#include "app/foundation/L10n.h"
+#include "app/foundation/SettingsFile.h"
+#include "main/InstrumentSelection.h"
+#include "main/TrackInstrumentNaming.h"
+#include "mixing/InspectorComponent.h"
+
+namespace
+{
+    constexpr int kSettingsSaveDelayMs = 200;
+    constexpr const char* kHostingKey = "plugins.hostingEnabled";
+    constexpr const char* kNewTrackName = "New Track";
+    constexpr const char* kBuiltInSynthPreset = "Built-in Synth";
+
+    /** A known instrument plug-in that `describe` names gives the instrument its plug-in: kind,
+        identifier and (over an empty or default preset) its name; the program and any saved state
+        belonged to the sound before. False, changing nothing, when there is no such plug-in. */
+    bool takePlugin (MusicInstrument& instrument, const juce::PluginDescription& description)
+    {
+        if (description.name.isEmpty() || ! description.isInstrument)
+            return false;
+
+        instrument.kind = InstrumentSelection::pluginKindForFormat (description.pluginFormatName);
+        instrument.changePlugin (description.createIdentifierString());
+        if (instrument.preset.isEmpty() || instrument.preset == kBuiltInSynthPreset)
+            instrument.preset = description.name;
+        return true;
+    }
+
+    bool sameSound (const MusicInstrument& a, const MusicInstrument& b)
+    {
+        return a.kind == b.kind && a.pluginId == b.pluginId && a.preset == b.preset
+            && a.pluginProgramIndex == b.pluginProgramIndex && a.gmProgram == b.gmProgram;
+    }
+
+    /** The name an instrument is filed under in a collection. */
+    juce::String collectionLabel (const MusicTrack& track)
+    {
+        if (track.instrument.preset.isNotEmpty())
+            return track.instrument.preset;
+        return track.instrument.kind == MusicInstrument::kBuiltInKind ? juce::String (kBuiltInSynthPreset) : track.name;
+    }
+}
+
+//==============================================================================
+bool MainComponent::refuseTracksPastLimit (size_t incoming)
+{
+    if (project.tracks.size() + incoming <= (size_t) MusicProject::kMaxTracks)
+        return false;
+
+    // A song past the limit could be saved but never opened again.
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                            L10n::text ("Too Many Tracks", "トラックが多すぎます"),
+                                            L10n::text ("A song holds at most 10000 tracks, so nothing was added.",
+                                                        "1つの曲には最大10000トラックまでしか入らないため、何も追加しませんでした。"),
+                                            {}, this);
+    return true;
+}
+
+bool MainComponent::appendTrack (MusicTrack track, const juce::String& undoDescription)
+{
+    if (refuseTracksPastLimit (1))
+        return false;
+
+    project.pushUndoSnapshot (undoDescription);
+    project.tracks.push_back (std::move (track));
+    const auto index = (int) project.tracks.size() - 1;
+    if (! project.tabs.empty())
+    {
+        project.activeTabIndex = juce::jlimit (0, (int) project.tabs.size() - 1, project.activeTabIndex);
+        project.tabs[(size_t) project.activeTabIndex].trackIndices.push_back (index);
+    }
+
+    selectedTrackIndex = index;
+    selectedClipIndex = -1;
+    return true;
+}
+
+void MainComponent::addTrack (const juce::String& name, const juce::String& role, const juce::String& instrumentName)
+{
+    MusicTrack track;
+    track.id = juce::Uuid().toString();
+    track.name = name.isNotEmpty() ? name : juce::String (kNewTrackName);
+    track.role = role.isNotEmpty() ? role : juce::String ("melody");
+
+    auto& instrument = track.instrument;
+    instrument.kind = MusicInstrument::kBuiltInKind;
+    instrument.preset = instrumentName.isNotEmpty() ? instrumentName : juce::String (kBuiltInSynthPreset);
+    instrument.pluginProgramName.clear();
+    instrument.pluginProgramIndex = -1;
+    if (track.role == "drums")
+    {
+        instrument.midiChannel = InstrumentSelection::kDrumChannel;
+        if (instrumentName.isEmpty() || instrument.preset == kBuiltInSynthPreset)
+            instrument.preset = InstrumentSelection::kDrumPreset;
+    }
+    else
+    {
+        instrument.midiChannel = 1;
+    }
+
+    if (pluginHostingEnabled && pluginHost.hasScannedPlugins())
+        takePlugin (instrument, pluginHost.findBestInstrument (track.role, instrument.preset));
+
+    if (appendTrack (std::move (track)))
+        projectChanged();
+}
+
+void MainComponent::addTrackWithInstrument (const MusicInstrument& instrument)
+{
+    MusicTrack track;
+    track.id = juce::Uuid().toString();
+    track.name = instrument.preset.isNotEmpty() ? instrument.preset : juce::String (kNewTrackName);
+    track.role = instrument.midiChannel == InstrumentSelection::kDrumChannel ? "drums" : "melody";
+    track.instrument = instrument;
+    if (! appendTrack (std::move (track)))
+        return;
+
+    if (! pluginHostingEnabled && instrument.isPlugin())
+        storePluginHostingEnabled (true);
+    recentInstruments.recordUsage (instrument);
+    recentInstruments.saveToAppData();
+    projectChanged();
+}
+
+void MainComponent::applyInstrumentToTrack (int trackIndex, const MusicInstrument& instrument)
+{
+    if (trackIndex < 0 || trackIndex >= (int) project.tracks.size())
+        return;
+
+    auto& track = project.tracks[(size_t) trackIndex];
+    if (sameSound (track.instrument, instrument))
+        return;
+
+    const auto previousPreset = track.instrument.preset;
+    project.pushUndoSnapshot();
+    track.instrument = instrument;
+    maybeRenameTrackForInstrumentChange (track, previousPreset);
+    if (! pluginHostingEnabled && instrument.isPlugin())
+        storePluginHostingEnabled (true);
+
+    // The rebuild publishes the change; selection, the recent list and the inspector follow it.
+    rebuildProcessorsAsync ([safeThis = SafeThis (this), trackIndex, instrument]
+    {
+        if (safeThis == nullptr)
+            return;
+        safeThis->setSelectedTrackIndex (trackIndex);
+        safeThis->recentInstruments.recordUsage (instrument);
+        safeThis->recentInstruments.saveToAppData();
+        if (safeThis->inspector != nullptr)
+            safeThis->inspector->updateContent();
+    });
+}
+
+//==============================================================================
+void MainComponent::setPluginHostingEnabled (bool enabled)
+{
+    if (enabled == pluginHostingEnabled)
+        return;
+
+    storePluginHostingEnabled (enabled);
+    projectChanged();
+}
+
+void MainComponent::storePluginHostingEnabled (bool enabled)
+{
+    pluginHostingEnabled = enabled;
+    if (SettingsFile settings (kSettingsSaveDelayMs); settings.isValidFile())
+    {
+        settings.setValue (kHostingKey, enabled);
+        settings.save();
+    }
+
+    audioEngine.setPluginHostingEnabled (enabled);
+    if (! enabled)
+    {
+        pluginHost.closeAllPluginEditors();
+        audioEngine.stopAllSound();
+    }
+}
+
+int MainComponent::autoAssignVstInstrumentsForAiTracks (MusicProject& target)
+{
+    if (! pluginHostingEnabled)
+        return 0;
+    if (! pluginHost.hasScannedPlugins() && pluginHost.getAiVisibleInstrumentNames().isEmpty())
+        return 0;
+
+    int assigned = 0;
+
+    // Repair: a plug-in the assistant named by words rather than by identifier.
+    for (auto& track : target.tracks)
+    {
+        auto& instrument = track.instrument;
+        juce::PluginDescription known;
+        if (! instrument.isPlugin() || instrument.pluginId.isEmpty() || pluginHost.findKnownPluginDescription (instrument.pluginId, known))
+            continue;
+
+        const auto resolved = pluginHost.resolveInstrumentIdentifierByName (instrument.pluginId);
+        if (resolved.isEmpty())
+        {
+            instrument.kind = MusicInstrument::kBuiltInKind;
+            instrument.pluginId.clear();
+            continue;
+        }
+        if (instrument.preset.isEmpty())
+            instrument.preset = instrument.pluginId;
+        instrument.changePlugin (resolved);
+        ++assigned;
+    }
+
+    // By role, then by the preset's words as a plug-in name.
+    for (auto& track : target.tracks)
+        if (track.instrument.kind == MusicInstrument::kBuiltInKind
+            && takePlugin (track.instrument, pluginHost.findBestInstrument (track.role, track.instrument.preset)))
+            ++assigned;
+
+    for (auto& track : target.tracks)
+    {
+        auto& instrument = track.instrument;
+        if (instrument.kind != MusicInstrument::kBuiltInKind || instrument.preset.isEmpty())
+            continue;
+
+        const auto identifier = pluginHost.resolveInstrumentIdentifierByName (instrument.preset);
+        if (identifier.isEmpty())
+            continue;
+        instrument.kind = InstrumentSelection::pluginKindForFormat (identifier);
+        instrument.changePlugin (identifier);
+        ++assigned;
+    }
+
+    if (assigned > 0)
+        juce::Logger::writeToLog ("AI compose: assigned " + juce::String (assigned) + " VST instrument(s) by track role.");
+    return assigned;
+}
+
+void MainComponent::capturePluginStateForExport()
+{
+    capturePluginProgramStateFromProcessors();
+    audioEngine.captureMasterFxState (project);
+}
+
+//==============================================================================
+void MainComponent::addTrackInstrumentToCollection (int trackIndex)
+{
+    if (trackIndex < 0 || trackIndex >= (int) project.tracks.size())
+        return;
+
+    if (vstCollections.collections.empty())
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon,
+                                                L10n::text ("No Collections", "コレクションがありません"),
+                                                L10n::text ("No collections found. Create one in the Inspector panel first.",
+                                                            "コレクションが見つかりません。先にインスペクターパネルで作成してください。"),
+                                                {}, this);
+        return;
+    }
+
+    // What is filed is the instrument as it is now, whatever happens to the track meanwhile.
+    const auto& track = project.tracks[(size_t) trackIndex];
+    auto instrument = track.instrument;
+    auto label = collectionLabel (track);
+
+    juce::PopupMenu menu;
+    for (size_t i = 0; i < vstCollections.collections.size(); ++i)
+        menu.addItem ((int) i + 1, vstCollections.collections[i].name);
+
+    // Inside the window, at the mouse, so that window snapshots show it too.
+    menu.showMenuAsync (juce::PopupMenu::Options().withParentComponent (this),
+                        [safeThis = SafeThis (this), instrument = std::move (instrument), label = std::move (label)] (int chosen)
+    {
+        if (safeThis == nullptr || chosen <= 0)
+            return;
+        auto& collections = safeThis->vstCollections;
+        if (chosen > (int) collections.collections.size())
+            return;
+
+        VstEntry entry;
+        entry.id = juce::Uuid().toString();
+        entry.label = label;
+        entry.instrument = instrument;
+        collections.collections[(size_t) chosen - 1].addEntry (entry);
+        collections.saveToAppData();
+    });
+}

@@ -1,0 +1,238 @@
+#include "assistant/AIPanelComponent.h"
+#include "assistant/AssistantWelcomePane.h"
+#include "assistant/InstrumentBrowserComponent.h"
+#include "support/ui/HeadlessMain.h"
+#include "support/ui/UiInput.h"
+
+#include "AIPanelTestAccess.h"
+
+#include <gtest/gtest.h>
+
+using AIPanelTestSupport::child;
+using UiTestSupport::HeadlessMain;
+
+namespace
+{
+    // Signed out, the sections start under the Log In row: 48 + 34 + 4.
+    constexpr int kContentTop = 86;
+    constexpr int kBottomMargin = 12;
+
+    /** The panel laid out at a size, with the messages its construction posted delivered. */
+    AIPanelComponent& panelAt (HeadlessMain& hub, int width, int height)
+    {
+        auto& panel = *hub->getAIPanel();
+        TestSupport::pumpMessages (30);
+        panel.setBounds (0, 0, width, height);
+        return panel;
+    }
+
+    /** The composer's height: from 2 above the prompt editor to 1 below the send button. */
+    int composerHeight (AIPanelComponent& panel)
+    {
+        const auto& prompt = child<juce::TextEditor> (panel, "promptEditor");
+        const auto& send = child<juce::TextButton> (panel, "sendButton");
+        return send.getBottom() + 1 - (prompt.getY() - 2);
+    }
+
+    void setTallPromptText (AIPanelComponent& panel)
+    {
+        juce::StringArray lines;
+        for (int i = 0; i < 30; ++i)
+            lines.add ("line " + juce::String (i));
+        panel.setPromptText (lines.joinIntoString ("\n"));
+        TestSupport::pumpMessages (30);
+    }
+}
+
+TEST (AIPanelLayout, SectionButtonsShareTheHeaderAndTheLastGetsWhatIsLeft)
+{
+    HeadlessMain hub;
+    auto& panel = panelAt (hub, 300, 700);
+
+    const char* ids[] = { "chatTabButton", "templatesTabButton", "historyTabButton", "trackListTabButton", "instrumentsTabButton" };
+    const int expectedX[] = { 14, 70, 126, 182, 238 };
+    const int expectedWidth[] = { 56, 56, 56, 56, 48 };   // (300 - 28) / 5 = 54 is raised to 56
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (child<juce::TextButton> (panel, ids[i]).getBounds(), juce::Rectangle<int> (expectedX[i], 2, expectedWidth[i], 38)) << ids[i];
+
+    EXPECT_EQ (child<juce::TextButton> (panel, "loginButton").getBounds(), juce::Rectangle<int> (196, 50, 96, 30));
+}
+
+TEST (AIPanelLayout, ThePromptBoxKeepsItsMinimumForTheChatHeight)
+{
+    struct Case { int available, prompt, composer; };
+    const Case cases[] = {
+        { 200, 82, 124 },    // under 220: one line is 82 high
+        { 219, 82, 124 },
+        { 220, 118, 160 },   // from 220 on: at least 118
+        { 500, 118, 160 },
+    };
+
+    HeadlessMain hub;
+    for (const auto& c : cases)
+    {
+        auto& panel = panelAt (hub, 380, kContentTop + c.available + kBottomMargin);
+        EXPECT_EQ (child<juce::TextEditor> (panel, "promptEditor").getHeight(), c.prompt) << c.available;
+        EXPECT_EQ (composerHeight (panel), c.composer) << c.available;
+        EXPECT_EQ (child<juce::TextButton> (panel, "sendButton").getBottom() + 1, panel.getHeight() - kBottomMargin) << c.available;
+    }
+}
+
+TEST (AIPanelLayout, ThePromptBoxGrowsWithItsTextUpTo220AndTemplatesCapIt)
+{
+    HeadlessMain hub;
+    auto& panel = panelAt (hub, 380, 900);
+    EXPECT_EQ (panel.computePromptHeightForCurrentText(), 82);
+
+    panel.setPromptText ("one short line");
+    TestSupport::pumpMessages (30);
+    EXPECT_EQ (panel.computePromptHeightForCurrentText(), 82);
+
+    setTallPromptText (panel);
+    EXPECT_EQ (panel.computePromptHeightForCurrentText(), 220) << "204 + 16 for any text taller than 204";
+    EXPECT_EQ (child<juce::TextEditor> (panel, "promptEditor").getHeight(), 220);
+    EXPECT_EQ (composerHeight (panel), 262);
+
+    panel.selectAssistantTab (AIPanelComponent::AssistantTab::Templates);
+    EXPECT_EQ (child<juce::TextEditor> (panel, "promptEditor").getHeight(), 140);
+    EXPECT_EQ (composerHeight (panel), 182);
+    EXPECT_FALSE (child<juce::TextButton> (panel, "attachButton").isVisible());
+    EXPECT_FALSE (child<juce::TextButton> (panel, "sessionButton").isVisible());
+}
+
+TEST (AIPanelLayout, ABusyRequestShortensTheTranscriptByTheProcessingBox)
+{
+    HeadlessMain hub;
+    auto& panel = panelAt (hub, 380, 800);
+    auto& transcript = child<juce::TextEditor> (panel, "chatDisplay");
+    auto& indicator = child<juce::Component> (panel, "processingIndicator");
+    const auto idle = transcript.getBounds();
+    EXPECT_FALSE (indicator.isVisible());
+
+    AIPanelTestAccess::setRequestBusy (panel, true);
+    panel.resized();
+    EXPECT_EQ (transcript.getBounds(), idle.withHeight (idle.getHeight() - 52));
+    EXPECT_TRUE (indicator.isVisible());
+    EXPECT_EQ (indicator.getBounds(), juce::Rectangle<int> (10, transcript.getBottom() + 6, 360, 46));
+
+    AIPanelTestAccess::setRequestBusy (panel, false);
+    panel.resized();
+    EXPECT_EQ (transcript.getBounds(), idle);
+    EXPECT_FALSE (indicator.isVisible());
+}
+
+TEST (AIPanelLayout, TheEffortButtonNeedsRoomBesideTheModelButton)
+{
+    // The start-up model (the local Codex agent) offers effort levels.
+    HeadlessMain hub;
+    auto& effort = child<juce::TextButton> (*hub->getAIPanel(), "effortSelectorBtn");
+    auto& model = child<juce::TextButton> (*hub->getAIPanel(), "modelSelectorBtn");
+
+    auto& wide = panelAt (hub, 300, 700);
+    ASSERT_TRUE (effort.isVisible()) << "an area of 124 pixels holds the model button and 34 + 60 for the effort";
+    EXPECT_EQ (effort.getRight(), child<juce::TextButton> (wide, "attachButton").getX() - 2 - 2);
+    EXPECT_LT (model.getRight(), effort.getX());
+
+    panelAt (hub, 250, 700);
+    EXPECT_FALSE (effort.isVisible()) << "74 pixels are not enough";
+    EXPECT_EQ (model.getWidth(), 74 - 8);
+}
+
+TEST (AIPanelLayout, EachSectionShowsOnlyItsOwnControls)
+{
+    using Tab = AIPanelComponent::AssistantTab;
+    struct Case { Tab tab; std::vector<const char*> shown, hidden; };
+    const Case cases[] = {
+        { Tab::Chat, { "chatDisplay", "promptEditor", "sendButton", "modeButton", "sessionButton", "attachButton", "welcomePane" },
+          { "templatesViewport", "historyList", "trackTabList", "instrumentBrowser" } },
+        { Tab::Templates, { "templatesViewport", "promptEditor", "sendButton", "modeButton", "modelSelectorBtn" },
+          { "chatDisplay", "sessionButton", "attachButton", "welcomePane", "historyList" } },
+        { Tab::History, { "historyList", "historyPreview", "useHistoryPromptButton", "reapplyHistoryButton", "revertHistoryButton" },
+          { "promptEditor", "chatDisplay", "welcomePane", "effortSelectorBtn" } },
+        { Tab::TrackList, { "tabSearchEditor", "trackTabList", "addTabButton" }, { "promptEditor", "historyList" } },
+        { Tab::Instruments, { "instrumentBrowser" }, { "promptEditor", "trackTabList", "welcomePane", "sessionButton" } },
+    };
+
+    HeadlessMain hub;
+    auto& panel = panelAt (hub, 380, 800);
+    for (const auto& c : cases)
+    {
+        panel.selectAssistantTab (c.tab);
+        EXPECT_EQ (panel.getCurrentTab(), c.tab);
+        for (auto* id : c.shown)
+            EXPECT_TRUE (child<juce::Component> (panel, id).isVisible()) << id << " in section " << (int) c.tab;
+        for (auto* id : c.hidden)
+            EXPECT_FALSE (child<juce::Component> (panel, id).isVisible()) << id << " in section " << (int) c.tab;
+    }
+}
+
+TEST (AIPanelLayout, TheWelcomePaneCoversAnEmptyTranscriptUnderTheSessionButton)
+{
+    HeadlessMain hub;
+    auto& panel = panelAt (hub, 380, 800);
+    auto& transcript = child<juce::TextEditor> (panel, "chatDisplay");
+    auto& welcome = child<AssistantWelcomePane> (panel, "welcomePane");
+    auto& session = child<juce::TextButton> (panel, "sessionButton");
+
+    ASSERT_TRUE (welcome.isVisible());
+    EXPECT_EQ (welcome.getBounds(), transcript.getBounds());
+    EXPECT_GT (panel.getIndexOfChildComponent (&session), panel.getIndexOfChildComponent (&welcome)) << "the session button stays clickable";
+    EXPECT_EQ (welcome.getCardBounds().size(), 4u);
+
+    transcript.setText ("  \n ");
+    panel.updateWelcomeVisibility();
+    EXPECT_TRUE (welcome.isVisible()) << "white space counts as empty";
+
+    transcript.setText ("Hello");
+    panel.updateWelcomeVisibility();
+    EXPECT_FALSE (welcome.isVisible());
+}
+
+TEST (AIPanelLayout, TheCurrentSectionIsMarkedUnderItsButton)
+{
+    HeadlessMain hub;
+    auto& panel = panelAt (hub, 380, 600);
+    const auto markerAt = [&] (const char* id)
+    {
+        const auto button = child<juce::TextButton> (panel, id).getBounds();
+        return UiInput::paintEntire (panel).getPixelAt (button.getCentreX(), button.getBottom() - 4).getBrightness();
+    };
+
+    EXPECT_GT (markerAt ("chatTabButton"), 0.7f);
+    EXPECT_LT (markerAt ("historyTabButton"), 0.3f);
+    panel.selectAssistantTab (AIPanelComponent::AssistantTab::History);
+    EXPECT_LT (markerAt ("chatTabButton"), 0.3f);
+    EXPECT_GT (markerAt ("historyTabButton"), 0.7f);
+}
+
+TEST (AIPanelLayout, APromptReLayoutPostedForAPanelThatWentDoesNothing)
+{
+    HeadlessMain hub;
+    TestSupport::pumpMessages (30);
+    {
+        AIPanelComponent panel (hub.main());
+        panel.setBounds (0, 0, 380, 900);
+        TestSupport::pumpMessages (30);
+        juce::StringArray lines;
+        for (int i = 0; i < 30; ++i)
+            lines.add ("line");
+        panel.setPromptText (lines.joinIntoString ("\n"));
+    }
+    TestSupport::pumpMessages (50);
+    EXPECT_NE (hub->getAIPanel(), nullptr);
+}
+
+TEST (AIPanelLayout, ATinyPanelGetsEmptyControlsNeverNegativeOnes)
+{
+    HeadlessMain hub;
+    for (auto size : { juce::Point<int> (10, 10), juce::Point<int> (0, 0), juce::Point<int> (60, 120) })
+    {
+        auto& panel = panelAt (hub, size.x, size.y);
+        for (int i = 0; i < panel.getNumChildComponents(); ++i)
+        {
+            const auto bounds = panel.getChildComponent (i)->getBounds();
+            EXPECT_GE (bounds.getWidth(), 0) << panel.getChildComponent (i)->getComponentID();
+            EXPECT_GE (bounds.getHeight(), 0) << panel.getChildComponent (i)->getComponentID();
+        }
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "assistant/AIPanelComponent.h"
+#include "support/ui/HeadlessMain.h"
+
+/** What the panel's tests reach inside it: the request state, which only a running request sets. */
+struct AIPanelTestAccess
+{
+    static void setRequestBusy (AIPanelComponent& panel, bool busy) { panel.requestBusy = busy; }
+};
+
+namespace AIPanelTestSupport
+{
+    /** The set-up of a main window on the desktop, so that clicks and keys go through its peer. */
+    inline UiTestSupport::HeadlessMain::Setup inWindow()
+    {
+        UiTestSupport::HeadlessMain::Setup setup;
+        setup.inWindow = true;
+        return setup;
+    }
+
+    /** The panel of `hub`, with the messages its construction posted delivered. */
+    inline AIPanelComponent& settledPanel (UiTestSupport::HeadlessMain& hub)
+    {
+        TestSupport::pumpMessages (30);
+        return *hub->getAIPanel();
+    }
+
+    /** The panel's child with that component ID (its member name), as type T. */
+    template <typename T>
+    T& child (AIPanelComponent& panel, const char* id)
+    {
+        auto* found = dynamic_cast<T*> (panel.findChildWithID (id));
+        if (found == nullptr)
+            throw std::runtime_error (std::string ("no child ") + id);
+        return *found;
+    }
+}

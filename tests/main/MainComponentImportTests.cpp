@@ -1,0 +1,579 @@
+#include "app/foundation/SettingsFile.h"
+#include "app/foundation/Theme.h"
+#include "main/MidiFileImport.h"
+#include "support/FixtureSong.h"
+#include "support/ScopedLanguage.h"
+#include "support/SongBuilders.h"
+#include "support/ui/HeadlessMain.h"
+#include "support/ui/UiInput.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+
+using SongBuilders::twoTabSong;
+using UiTestSupport::HeadlessMain;
+using UiTestSupport::openSong;
+
+namespace
+{
+    /** Answers the file chooser of every import with `answer`, remembering what was asked. */
+    struct ChooserAnswers
+    {
+        explicit ChooserAnswers (MainComponent& main)
+        {
+            main.setImportFileChooser ([this] (const ImportFileRequest& request, std::function<void (const juce::File&)> onChosen)
+            {
+                requests.push_back (request);
+                onChosen (answer);
+            });
+        }
+
+        juce::File answer;
+        std::vector<ImportFileRequest> requests;
+    };
+
+    /** Waits for the alert box titled `title` and returns its message; empty when none opened. */
+    juce::String alertMessage (const juce::String& title)
+    {
+        if (! TestSupport::pumpMessagesUntil ([&title] { return UiInput::findAlert (title) != nullptr; }, 3000))
+            return {};
+        return UiInput::messageOf (*UiInput::findAlert (title));
+    }
+
+    /** Presses button `button` of the box titled `title` once it is open; false when it never opened. */
+    bool answerAlert (const juce::String& title, int button)
+    {
+        if (! TestSupport::pumpMessagesUntil ([&title] { return UiInput::findAlert (title) != nullptr; }, 3000))
+            return false;
+        UiInput::findAlert (title)->exitModalState (button);
+        TestSupport::pumpMessages (50);
+        return true;
+    }
+
+    juce::File writeWav (const juce::File& file, double seconds, double sampleRate, int channels)
+    {
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::AudioBuffer<float> buffer (channels, (int) std::lround (seconds * sampleRate));
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (c, i, 0.25f * (float) std::sin (i * 0.05));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (file), sampleRate, (unsigned int) channels, 16, {}, 0));
+        EXPECT_NE (writer, nullptr);
+        if (writer != nullptr)
+            writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+        return file;
+    }
+
+    /** A Standard MIDI File at 480 ticks per quarter and 100 bpm: a named track playing `notes`
+        (pitch, start and length in quarters). */
+    juce::File writeMidi (const juce::File& file, const char* trackName, std::initializer_list<std::array<double, 3>> notes)
+    {
+        juce::MidiMessageSequence conductor, track;
+        conductor.addEvent (juce::MidiMessage::tempoMetaEvent (600000));
+        track.addEvent (juce::MidiMessage::textMetaEvent (3, trackName));
+        for (const auto& [pitch, start, length] : notes)
+        {
+            track.addEvent (juce::MidiMessage::noteOn (1, (int) pitch, (juce::uint8) 100), start * 480.0);
+            track.addEvent (juce::MidiMessage::noteOff (1, (int) pitch), (start + length) * 480.0);
+        }
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (480);
+        midi.addTrack (conductor);
+        midi.addTrack (track);
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        midi.writeTo (out, 1);
+        return file;
+    }
+
+    bool displayMissing()
+    {
+        return ! HeadlessMain::windowsAvailable();
+    }
+}
+
+//==============================================================================
+TEST (MainComponentImport, NewClipsStartAtZeroOrLaterLastAtLeastAQuarterAndAvoidOtherClips)
+{
+    HeadlessMain hub;
+    auto song = SongBuilders::emptySong();
+    song.tracks.push_back (SongBuilders::trackWithClip ("Keys", "chords", 0, 1920, 2));
+    song.tracks.push_back (SongBuilders::trackWithClip ("Empty", "melody", 0, 480, 0));
+    song.tracks[1].clips.clear();
+    openSong (hub.main(), song);
+
+    struct Case
+    {
+        int track, start, length;
+        const char* name;
+        int expectedIndex, expectedStart, expectedLength;
+        const char* expectedName;
+    };
+    const Case cases[] = {
+        { 1, -50, 10, "", 0, 0, 480, "Clip" },
+        { 0, -5, 10, "Fill", 1, 1920, 480, "Fill" },    // moved past the clip at 0..1920
+        { 0, 100, 5000, "Verse", 2, 2400, 5000, "Verse" },
+        { 2, 0, 480, "", -1, 0, 0, "" },
+        { -1, 0, 480, "", -1, 0, 0, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.track) + " " + juce::String (c.start) + "+" + juce::String (c.length));
+        const auto undoable = hub->getProject().canUndo();
+        const auto index = hub->addClipToTrack (c.track, c.start, c.length, c.name);
+        ASSERT_EQ (index, c.expectedIndex);
+        if (index < 0)
+        {
+            EXPECT_EQ (hub->getProject().canUndo(), undoable);
+            continue;
+        }
+        const auto& clip = hub->getProject().tracks[(size_t) c.track].clips[(size_t) index];
+        EXPECT_EQ (clip.startTick, c.expectedStart);
+        EXPECT_EQ (clip.lengthTick, c.expectedLength);
+        EXPECT_EQ (clip.name, c.expectedName);
+        EXPECT_TRUE (clip.notes.empty());
+        EXPECT_EQ (hub->getSelectedTrackIndex(), c.track);
+        EXPECT_EQ (hub->getSelectedClipIndex(), index);
+        EXPECT_TRUE (hub->getProject().canUndo());
+    }
+}
+
+TEST (MainComponentImport, AClipWithoutASelectedTrackGetsANewTrackFirst)
+{
+    HeadlessMain hub;
+    openSong (hub.main(), SongBuilders::emptySong());
+    ASSERT_EQ (hub->getSelectedTrackIndex(), -1);
+
+    EXPECT_EQ (hub->addClipToSelectedTrackAt (960, 1920, "Idea"), 0);
+    ASSERT_EQ (hub->getProject().tracks.size(), 1u);
+    const auto& track = hub->getProject().tracks[0];
+    EXPECT_EQ (track.name, "New Track");
+    EXPECT_EQ (track.role, "melody");
+    EXPECT_EQ (track.instrument.preset, "Built-in Synth");
+    ASSERT_EQ (track.clips.size(), 1u);
+    EXPECT_EQ (track.clips[0].startTick, 960);
+
+    EXPECT_EQ (hub->addClipToSelectedTrackAt (0, 100, ""), 1) << "the selected track takes the next one";
+    EXPECT_EQ (hub->getProject().tracks.size(), 1u);
+}
+
+//==============================================================================
+TEST (MainComponentImport, AudioFilesBecomeClipsAsLongAsTheyPlayOnTheSelectedOrANewAudioTrack)
+{
+    HeadlessMain hub;
+    openSong (hub.main(), twoTabSong());
+    ChooserAnswers chooser (hub.main());
+    const auto folder = TestSupport::freshFolder ("audio-import");
+    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    auto& song = hub->getProject();
+
+    // No track selected: a new audio track, in the tab on screen, named after the file.
+    chooser.answer = writeWav (folder.getChildFile ("takes/Take 1.wav"), 2.0, 44100.0, 2);
+    hub->setSelectedTrackIndex (-1);
+    hub->getTransport().seek (960);
+    hub->showAudioImportDialog();
+    ASSERT_EQ (chooser.requests.size(), 1u);
+    EXPECT_EQ (chooser.requests[0].title, "Import Audio File");
+    EXPECT_EQ (chooser.requests[0].patterns, "*.wav;*.wave;*.aif;*.aiff;*.flac;*.mp3;*.ogg;*.m4a");
+    EXPECT_EQ (chooser.requests[0].initialFolder, music);
+
+    ASSERT_EQ (song.tracks.size(), 4u);
+    const auto& track = song.tracks[3];
+    EXPECT_EQ (track.name, "Take 1");
+    EXPECT_EQ (track.role, "audio");
+    EXPECT_EQ (track.instrument.kind, "audio");
+    EXPECT_EQ (track.instrument.preset, "Audio");
+    EXPECT_EQ (track.colour, Theme::trackColour (3).getARGB());
+    EXPECT_EQ (song.tabs[1].trackIndices, (std::vector<int> { 1, 2, 3 })) << "in the active tab, not the first";
+    ASSERT_EQ (track.audioClips.size(), 1u);
+    const auto& clip = track.audioClips[0];
+    EXPECT_EQ (clip.name, "Take 1");
+    EXPECT_EQ (clip.filePath, chooser.answer.getFullPathName());
+    EXPECT_EQ (clip.startTick, 960);
+    EXPECT_EQ (clip.lengthTick, 1920) << "two seconds at 120 bpm";
+    EXPECT_DOUBLE_EQ (clip.sourceSampleRate, 44100.0);
+    EXPECT_EQ (clip.sourceNumChannels, 2);
+    EXPECT_EQ (clip.sourceLengthSamples, 88200);
+    EXPECT_EQ (hub->getSelectedTrackIndex(), 3);
+    EXPECT_EQ (hub->getSelectedClipIndex(), -1);
+    EXPECT_EQ (SettingsFile (0).getValue ("audio.lastImportDir"), folder.getChildFile ("takes").getFullPathName());
+
+    // The remembered folder comes back; the selected track takes the next clip, in start order.
+    chooser.answer = writeWav (folder.getChildFile ("takes/Take 2.wav"), 0.5, 48000.0, 1);
+    hub->getTransport().seek (0);
+    hub->showAudioImportDialog();
+    EXPECT_EQ (chooser.requests[1].initialFolder, folder.getChildFile ("takes"));
+    ASSERT_EQ (song.tracks.size(), 4u);
+    ASSERT_EQ (song.tracks[3].audioClips.size(), 2u);
+    EXPECT_EQ (song.tracks[3].audioClips[0].name, "Take 2");
+    EXPECT_EQ (song.tracks[3].audioClips[0].lengthTick, 480);
+    EXPECT_EQ (song.tracks[3].audioClips[1].name, "Take 1");
+
+    ASSERT_TRUE (song.undo());
+    EXPECT_EQ (song.tracks[3].audioClips.size(), 1u) << "the second import is one undo step";
+    ASSERT_TRUE (song.undo());
+    EXPECT_EQ (song.tracks.size(), 3u) << "the first made the track and its clip in one step";
+
+    // A blank track added by hand becomes the file's audio track.
+    hub->projectChanged();
+    hub->addTrack ("", "", "");
+    chooser.answer = folder.getChildFile ("takes/Take 1.wav");
+    hub->showAudioImportDialog();
+    ASSERT_EQ (song.tracks.size(), 4u);
+    EXPECT_EQ (song.tracks[3].name, "Take 1");
+    EXPECT_EQ (song.tracks[3].role, "audio");
+    EXPECT_EQ (song.tracks[3].instrument.kind, "builtin_synth") << "only the name and role change";
+
+    // A remembered folder that has gone gives way to the music folder; cancelling changes nothing.
+    folder.getChildFile ("takes").deleteRecursively();
+    const auto before = song.toJson();
+    chooser.answer = juce::File();
+    hub->showAudioImportDialog();
+    EXPECT_EQ (chooser.requests.back().initialFolder, music);
+    EXPECT_EQ (song.toJson(), before);
+}
+
+TEST (MainComponentImport, FilesNoReaderOpensAreRefusedWithTheAudioImportBox)
+{
+    if (displayMissing())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+
+    const ScopedLanguage english (false);
+    HeadlessMain hub;
+    openSong (hub.main(), twoTabSong());
+    ChooserAnswers chooser (hub.main());
+    const auto folder = TestSupport::freshFolder ("audio-import-failures");
+    const auto empty = writeWav (folder.getChildFile ("silence.wav"), 0.0, 44100.0, 1);
+
+    for (const auto& file : { folder.getChildFile ("notes.wav"), folder.getChildFile ("voice.m4a"), empty })
+    {
+        SCOPED_TRACE (file.getFileName());
+        if (file != empty)
+            file.replaceWithText ("this is no audio");
+        chooser.answer = file;
+        const auto before = hub->getProject().toJson();
+        hub->showAudioImportDialog();
+        EXPECT_EQ (alertMessage ("Audio Import Failed"),
+                   "This file could not be opened as a supported audio file.\n\nSupported formats depend on the installed JUCE codecs, "
+                   "and normally include WAV, AIFF, FLAC and MP3.");
+        EXPECT_EQ (hub->getProject().toJson(), before);
+        EXPECT_FALSE (hub->getProject().canUndo());
+        EXPECT_EQ (SettingsFile (0).getValue ("audio.lastImportDir"), folder.getFullPathName()) << "the folder is remembered all the same";
+        UiInput::closeAlerts();
+    }
+}
+
+//==============================================================================
+TEST (MainComponentImport, VideoFilesAreReadOffTheMessageThreadAndBecomeEightBarClipsWithTheirDuration)
+{
+    if (displayMissing())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+
+    const ScopedLanguage english (false);
+    HeadlessMain hub;
+    auto song = twoTabSong();
+    song.timeSigNumerator = 3;
+    openSong (hub.main(), song);
+    ChooserAnswers chooser (hub.main());
+
+    // No track selected: the user is asked to choose one, and no file.
+    hub->setSelectedTrackIndex (-1);
+    hub->showVideoImportDialog();
+    EXPECT_EQ (alertMessage ("Video Import"), "Please select a track first.");
+    EXPECT_TRUE (chooser.requests.empty());
+    UiInput::closeAlerts();
+
+    hub->setSelectedTrackIndex (2);
+    hub->getTransport().seek (240);
+    chooser.answer = FixtureSong::committedFolder().getChildFile ("fixture-clip.mp4");
+    hub->showVideoImportDialog();
+    ASSERT_EQ (chooser.requests.size(), 1u);
+    EXPECT_EQ (chooser.requests[0].title, "Import Video File");
+    EXPECT_EQ (chooser.requests[0].patterns, "*.mp4;*.avi;*.mov;*.wmv;*.mkv;*.webm");
+    EXPECT_EQ (chooser.requests[0].initialFolder, juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    EXPECT_TRUE (hub->getProject().tracks[2].videoClips.empty()) << "the file is read on a worker first";
+
+    const auto& clips = hub->getProject().tracks[2].videoClips;
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&clips] { return ! clips.empty(); }, 10000));
+    EXPECT_EQ (clips[0].name, "fixture-clip");
+    EXPECT_EQ (clips[0].filePath, chooser.answer.getFullPathName());
+    EXPECT_EQ (clips[0].startTick, 240);
+    EXPECT_EQ (clips[0].lengthTick, 11520) << "eight bars of 3/4";
+    EXPECT_NEAR (clips[0].sourceDurationMs, 1000.0, 50.0);
+    EXPECT_EQ (clips[0].id.length(), 32);
+
+    // A file the video reader cannot open is refused with its reason.
+    const auto text = TestSupport::freshFolder ("video-import").getChildFile ("notes.mp4");
+    text.replaceWithText ("this is no video");
+    chooser.answer = text;
+    const auto before = hub->getProject().toJson();
+    hub->showVideoImportDialog();
+    const auto message = alertMessage ("Video Import");
+    EXPECT_TRUE (message.startsWith ("This file could not be imported as a video.\n\n")) << message;
+    EXPECT_TRUE (message.fromFirstOccurrenceOf ("\n\n", false, false).isNotEmpty()) << "the reason follows";
+    EXPECT_EQ (hub->getProject().toJson(), before);
+    UiInput::closeAlerts();
+}
+
+//==============================================================================
+TEST (MidiImportIntoTheSong, ReplaceAllAndAddToNewTabKeepMusicalPositionsInASongOfAnotherResolution)
+{
+    if (displayMissing())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+
+    const ScopedLanguage english (false);
+    const auto file = writeMidi (TestSupport::freshFolder ("midi-into-song").getChildFile ("Hook.mid"), "Lead",
+                                 { { 60, 1, 1 }, { 64, 2, 0.5 } });
+
+    // A song at 960 per quarter: its loop is bar 2, its markers at beats 2 and 5.
+    auto base = twoTabSong (960);
+    base.loopStartTick = 3840;
+    base.loopEndTick = 7680;
+    base.loopEnabled = true;
+    base.markers = { { 960, "Verse" }, { 3840, "Chorus" } };
+    base.snapGridTicks = 240;
+
+    struct Case
+    {
+        const char* what;
+        int button;
+    };
+    for (const auto& c : { Case { "cancel", 0 }, Case { "add to new tab", 2 }, Case { "replace all", 1 } })
+    {
+        SCOPED_TRACE (c.what);
+        HeadlessMain hub;
+        openSong (hub.main(), base);
+        auto& song = hub->getProject();
+        hub->getTransport().seek (1000);
+        const auto before = song.toJson();
+
+        hub->showMidiImportDialogFromFile (file);
+        EXPECT_EQ (alertMessage ("Import MIDI"),
+                   "How would you like to import the MIDI file?\n\nCurrent: 3 tracks, 7 notes\nIncoming: Imported 1 tracks / 2 notes");
+        ASSERT_TRUE (answerAlert ("Import MIDI", c.button));
+
+        if (c.button == 0)
+        {
+            EXPECT_EQ (song.toJson(), before);
+            EXPECT_EQ (UiInput::findAlert ("MIDI Imported"), nullptr);
+            continue;
+        }
+
+        EXPECT_EQ (alertMessage ("MIDI Imported"), "Imported 1 tracks / 2 notes\nTempo: 100.0 BPM, Time Signature: 4/4");
+        UiInput::closeAlerts();
+        EXPECT_FLOAT_EQ (song.tempoBpm, 100.0f);
+        EXPECT_EQ (hub->getTransport().getPlayheadTick(), 0);
+
+        if (c.button == 2)
+        {
+            EXPECT_EQ (song.ppq, 960) << "the song keeps its resolution";
+            ASSERT_EQ (song.tracks.size(), 4u);
+            const auto& added = song.tracks[3];
+            EXPECT_EQ (added.name, "Hook - Lead");
+            ASSERT_EQ (added.clips.size(), 1u);
+            EXPECT_EQ (added.clips[0].startTick, 960) << "beat 2 of the file is beat 2 of the song";
+            ASSERT_EQ (added.clips[0].notes.size(), 2u);
+            EXPECT_EQ (added.clips[0].notes[0].durationTick, 960);
+            EXPECT_EQ (added.clips[0].notes[1].startTick, 960);
+            EXPECT_EQ (added.clips[0].notes[1].durationTick, 480);
+            EXPECT_EQ (song.tracks[1].clips[0].startTick, 1920) << "the song's own tracks stay where they were";
+            ASSERT_EQ (song.tabs.size(), 3u);
+            EXPECT_EQ (song.tabs[2].name, "Hook");
+            EXPECT_EQ (song.tabs[2].trackIndices, std::vector<int> { 3 });
+            EXPECT_EQ (song.activeTabIndex, 2);
+            EXPECT_EQ (song.loopEndTick, 7680);
+            EXPECT_EQ (hub->getSelectedTrackIndex(), 3);
+            EXPECT_EQ (hub->getSelectedClipIndex(), 0);
+        }
+        else
+        {
+            EXPECT_EQ (song.ppq, 480);
+            ASSERT_EQ (song.tracks.size(), 1u);
+            EXPECT_EQ (song.tracks[0].name, "Lead");
+            EXPECT_EQ (song.tracks[0].clips[0].startTick, 480);
+            ASSERT_EQ (song.tabs.size(), 1u) << "the old tabs named tracks that are gone";
+            EXPECT_EQ (song.tabs[0].name, "Tab 1");
+            EXPECT_EQ (song.tabs[0].trackIndices, std::vector<int> { 0 });
+            EXPECT_EQ (song.activeTabIndex, 0);
+            EXPECT_EQ (song.loopStartTick, 1920) << "the loop is still bar 2";
+            EXPECT_EQ (song.loopEndTick, 3840);
+            EXPECT_TRUE (song.loopEnabled);
+            EXPECT_EQ (song.markers[0].tick, 480);
+            EXPECT_EQ (song.markers[1].tick, 1920);
+            EXPECT_EQ (song.snapGridTicks, 120);
+            EXPECT_EQ (hub->getSelectedTrackIndex(), 0);
+            EXPECT_EQ (hub->getSelectedClipIndex(), 0);
+            EXPECT_EQ (hub->getTransport().getPpq(), 480);
+        }
+
+        ASSERT_TRUE (song.undo());
+        EXPECT_EQ (song.toJson(), before) << "one undo step";
+    }
+}
+
+TEST (MidiImportIntoTheSong, AnEmptySongIsReplacedWithoutAQuestionAndFailuresAreShown)
+{
+    if (displayMissing())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+
+    const ScopedLanguage english (false);
+    const auto folder = TestSupport::freshFolder ("midi-into-empty-song");
+    HeadlessMain hub;
+    openSong (hub.main(), SongBuilders::emptySong());
+
+    const auto text = folder.getChildFile ("notes.mid");
+    text.replaceWithText ("this is no MIDI file");
+    hub->showMidiImportDialogFromFile (text);
+    EXPECT_EQ (alertMessage ("MIDI Import Failed"), "MIDI parse failed.");
+    EXPECT_TRUE (hub->getProject().tracks.empty());
+    UiInput::closeAlerts();
+
+    hub->showMidiImportDialogFromFile (writeMidi (folder.getChildFile ("Riff.mid"), "Riff", { { 40, 0, 1 } }));
+    EXPECT_EQ (UiInput::findAlert ("Import MIDI"), nullptr);
+    EXPECT_EQ (alertMessage ("MIDI Imported"), "Imported 1 tracks / 1 notes\nTempo: 100.0 BPM, Time Signature: 4/4");
+    ASSERT_EQ (hub->getProject().tracks.size(), 1u);
+    EXPECT_EQ (hub->getProject().tracks[0].name, "Riff");
+    UiInput::closeAlerts();
+}
+
+TEST (MidiImportIntoTheSong, TheChooserStartsInTheFolderOfTheLastImportWhileItExists)
+{
+    if (displayMissing())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+
+    const ScopedLanguage english (false);
+    HeadlessMain hub;
+    openSong (hub.main(), SongBuilders::emptySong());
+    ChooserAnswers chooser (hub.main());
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto folder = TestSupport::freshFolder ("midi-chooser").getChildFile ("sketches");
+
+    chooser.answer = writeMidi (folder.getChildFile ("Idea.mid"), "Idea", { { 60, 0, 1 } });
+    hub->showMidiImportDialog();
+    ASSERT_EQ (chooser.requests.size(), 1u);
+    EXPECT_EQ (chooser.requests[0].title, "Import MIDI File");
+    EXPECT_EQ (chooser.requests[0].patterns, "*.mid;*.midi");
+    EXPECT_EQ (chooser.requests[0].initialFolder, documents);
+    EXPECT_EQ (alertMessage ("MIDI Imported").upToFirstOccurrenceOf ("\n", false, false), "Imported 1 tracks / 1 notes");
+    UiInput::closeAlerts();
+
+    chooser.answer = juce::File();   // cancelled
+    hub->showMidiImportDialog();
+    EXPECT_EQ (chooser.requests[1].initialFolder, folder);
+    EXPECT_EQ (hub->getProject().tracks.size(), 1u);
+
+    folder.deleteRecursively();
+    hub->showMidiImportDialog();
+    EXPECT_EQ (chooser.requests[2].initialFolder, documents);
+}
+
+TEST (MidiImportIntoTheSong, GeneratedSongsBecomeTabsWithNamesOfTheirOwnAndIdsNoOtherTrackHas)
+{
+    HeadlessMain hub;
+    openSong (hub.main(), twoTabSong());
+    auto& song = hub->getProject();
+
+    auto generated = SongBuilders::emptySong();
+    generated.tempoBpm = 90.0f;
+    generated.timeSigNumerator = 6;
+    generated.timeSigDenominator = 8;
+    generated.tracks.push_back (SongBuilders::trackWithClip ("Lead", "melody", 0, 1920, 3));
+    AudioClip audio;
+    audio.id = "audio-1";
+    generated.tracks[0].audioClips.push_back (audio);
+    VideoClip video;
+    video.id = "video-1";
+    generated.tracks[0].videoClips.push_back (video);
+
+    hub->importGeneratedProjectAsNewTab (SongBuilders::emptySong(), "Nothing");   // no tracks: nothing happens
+    EXPECT_EQ (song.tabs.size(), 2u);
+    EXPECT_FALSE (song.canUndo());
+
+    for (const auto* label : { "", "   ", "" })
+        hub->importGeneratedProjectAsNewTab (generated, label);
+    hub->importGeneratedProjectAsNewTab (generated, "Verse");
+
+    ASSERT_EQ (song.tabs.size(), 6u);
+    EXPECT_EQ (song.tabs[2].name, "Candidate");
+    EXPECT_EQ (song.tabs[3].name, "Candidate 2");
+    EXPECT_EQ (song.tabs[4].name, "Candidate 3");
+    EXPECT_EQ (song.tabs[5].name, "Verse");
+    EXPECT_EQ (song.tracks[3].name, "Lead");
+    EXPECT_EQ (song.tracks[4].name, "Lead") << "a label of blanks names nothing";
+    EXPECT_EQ (song.tracks[6].name, "Verse - Lead");
+    EXPECT_EQ (song.activeTabIndex, 5);
+    EXPECT_EQ (hub->getSelectedTrackIndex(), 6);
+    EXPECT_FLOAT_EQ (song.tempoBpm, 90.0f);
+    EXPECT_EQ (song.timeSigNumerator, 6);
+    EXPECT_EQ (song.timeSigDenominator, 8);
+
+    // The same song added four times leaves no id used twice.
+    std::set<juce::String> ids;
+    size_t count = 0;
+    const auto collect = [&] (const juce::String& id) { ids.insert (id); ++count; };
+    for (const auto& track : song.tracks)
+        collect (track.id);
+    for (size_t t = 3; t < song.tracks.size(); ++t)
+    {
+        const auto& track = song.tracks[t];
+        for (const auto& clip : track.clips)
+        {
+            collect (clip.id);
+            for (const auto& note : clip.notes)
+                collect (note.id);
+        }
+        for (const auto& clip : track.audioClips)
+            collect (clip.id);
+        for (const auto& clip : track.videoClips)
+            collect (clip.id);
+    }
+    EXPECT_EQ (ids.size(), count);
+
+    ASSERT_TRUE (song.undo());
+    EXPECT_EQ (song.tabs.size(), 5u) << "each addition is one undo step";
+    EXPECT_EQ (song.tracks.size(), 6u);
+}
+
+TEST (MidiImportIntoTheSong, TracksThatWouldTakeTheSongPastItsLimitAreRefused)
+{
+    if (displayMissing())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+
+    const ScopedLanguage english (false);
+    HeadlessMain hub;
+    UiTestSupport::settle (hub.main());   // the start's rebuild, before the song grows
+    auto song = SongBuilders::emptySong();
+    song.tracks.resize ((size_t) MusicProject::kMaxTracks - 1, SongBuilders::trackWithClip ("Many", "melody", 0, 480, 1));
+    hub->getProject() = std::move (song);
+
+    auto generated = SongBuilders::emptySong();
+    generated.tracks.resize (2, SongBuilders::trackWithClip ("Pair", "melody", 0, 480, 1));
+    hub->importGeneratedProjectAsNewTab (generated, "Too many");
+    EXPECT_EQ (alertMessage ("Too Many Tracks"), "A song holds at most 10000 tracks, so nothing was added.");
+    EXPECT_EQ ((int) hub->getProject().tracks.size(), MusicProject::kMaxTracks - 1);
+    EXPECT_FALSE (hub->getProject().canUndo());
+    UiInput::closeAlerts();
+}
+
+TEST (MidiImportIntoTheSong, TheMidiFileTheViewsImportIsABandOfThreeTracks)
+{
+    const ScopedLanguage english (false);
+    MusicProject song;
+    juce::String summary, error;
+    ASSERT_TRUE (importMidiAsProject (juce::File (BRINDLESTAVE_FIXTURES_DIR).getChildFile ("midi/fixture-import.mid"), song, summary, error))
+        << error;
+    EXPECT_EQ (summary, "Imported 3 tracks / 128 notes (preserved 2 tempo events timing)");
+    ASSERT_EQ (song.tracks.size(), 3u);
+    EXPECT_EQ (song.tracks[0].name, "Piano");
+    EXPECT_EQ (song.tracks[1].role, "bass");
+    EXPECT_EQ (song.tracks[2].role, "drums");
+    EXPECT_FLOAT_EQ (song.tempoBpm, 96.0f);
+}
