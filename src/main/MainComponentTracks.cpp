@@ -209,7 +209,8 @@ int MainComponent::autoAssignVstInstrumentsForAiTracks (MusicProject& target)
         }
         if (instrument.preset.isEmpty())
             instrument.preset = instrument.pluginId;
-        instrument.changePlugin (resolved);
+        // The same plug-in, now named by its identifier: its program and state stay.
+        instrument.pluginId = resolved;
         ++assigned;
     }
 
