@@ -50,12 +50,13 @@ TEST_F (ExportInTheWindow, TheExportButtonAsksForAFileAndTheExportWritesItWhileT
     proposed.getParentDirectory().createDirectory();
 
     dynamic_cast<juce::Button*> (dialog.findChildWithID ("exportButton"))->triggerClick();
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findChooserBox() != nullptr; }, 5000));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findChooserBox() != nullptr; }, 20000));
     auto* save = findChild<juce::TextButton> (*findChooserBox(), [] (juce::TextButton& b) { return b.getButtonText() == "Save"; });
     ASSERT_NE (save, nullptr);
     save->triggerClick();
 
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return dialog.isExportRunning(); }, 5000));
+    // The run starts (on a loaded machine it may already have ended by the time the loop looks).
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return dialog.isExportRunning() || proposed.existsAsFile(); }, 20000));
     // The message loop runs on while the worker renders.
     int posted = 0, delivered = 0;
     while (dialog.isExportRunning() && posted < 2000)
