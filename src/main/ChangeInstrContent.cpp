@@ -89,16 +89,16 @@ namespace
 
     juce::String detailText (const juce::PluginDescription& row)
     {
-        auto detail = row.manufacturerName == ChangeInstrContent::kQuickScanManufacturer ? juce::String ("Quick Scan")
-                    : row.manufacturerName.isEmpty() ? juce::String ("Unknown manufacturer")
+        auto detail = row.manufacturerName == ChangeInstrContent::kQuickScanManufacturer ? L10n::text ("Quick Scan", "クイックスキャン")
+                    : row.manufacturerName.isEmpty() ? L10n::text ("Unknown manufacturer", "メーカー不明")
                                                      : row.manufacturerName;
         if (row.category.isNotEmpty())
         {
             detail << "  |  ";
             if (row.category.containsIgnoreCase ("metadata unresolved"))
-                detail << "Instrument (unscanned)";
+                detail << L10n::text ("Instrument (unscanned)", "インストゥルメント（未スキャン）");
             else if (row.category.equalsIgnoreCase ("Instrument"))
-                detail << "Instrument";
+                detail << L10n::text ("Instrument", "インストゥルメント");
             else
                 detail << row.category;
         }
