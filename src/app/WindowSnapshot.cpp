@@ -15,12 +15,33 @@ namespace WindowSnapshot
             juce::Logger::writeToLog ("[Debug] UI snapshot saved: " + target.getFullPathName());
         }
 
+        juce::Image snapshotOf (juce::Component& component)
+        {
+            return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+        }
+
+        /** The window with the pop-ups over it (menus, tooltips): each is a desktop window of its own. */
+        juce::Image snapshotWithPopups (juce::Component& window)
+        {
+            auto image = snapshotOf (window);
+            juce::Graphics g (image);
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+            {
+                auto* popup = desktop.getComponent (i);
+                if (popup == &window || ! popup->isVisible() || dynamic_cast<juce::TopLevelWindow*> (popup) != nullptr)
+                    continue;
+                const auto offset = popup->getScreenPosition() - window.getScreenPosition();
+                g.drawImageAt (snapshotOf (*popup), offset.x, offset.y);
+            }
+            return image;
+        }
+
         /** The newest dialog window, or an alert box opened over one (such as a dialog's form). */
         juce::Component* frontDialog()
         {
-            const auto count = juce::TopLevelWindow::getNumTopLevelWindows();
             juce::Component* alertInFront = nullptr;
-            for (int i = count; --i >= 0;)
+            for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
             {
                 auto* window = juce::TopLevelWindow::getTopLevelWindow (i);
                 if (dynamic_cast<juce::DialogWindow*> (window) != nullptr)
@@ -30,19 +51,22 @@ namespace WindowSnapshot
             }
             return nullptr;
         }
+
+        bool writeImage (const juce::Image& image, const juce::File& target)
+        {
+            target.deleteFile();
+            juce::FileOutputStream stream (target, 32768);
+            if (! stream.openedOk())
+                return false;
+
+            juce::PNGImageFormat png;
+            return png.writeImageToStream (image, stream);
+        }
     }
 
     bool writePng (juce::Component& component, const juce::File& target)
     {
-        const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
-
-        target.deleteFile();
-        juce::FileOutputStream stream (target, 32768);
-        if (! stream.openedOk())
-            return false;
-
-        juce::PNGImageFormat png;
-        return png.writeImageToStream (image, stream);
+        return writeImage (snapshotOf (component), target);
     }
 
     int saveOpenWindows (const juce::File& target, juce::Component* mainComponent)
@@ -62,7 +86,7 @@ namespace WindowSnapshot
         if (mainComponent != nullptr)
         {
             mainWindow = mainComponent->getTopLevelComponent();
-            if (writePng (*mainWindow, target))
+            if (writeImage (snapshotWithPopups (*mainWindow), target))
             {
                 logSaved (target);
                 written = 1;

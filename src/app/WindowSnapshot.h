@@ -6,8 +6,9 @@
 // ("--ui-shot=").
 namespace WindowSnapshot
 {
-    /** An open dialog window alone when there is one (or the alert box opened over it); otherwise the window of `mainComponent` at
-        `target` and every other visible window at numbered siblings (shot-2.png, shot-3.png, ...).
+    /** An open dialog window alone when there is one (or the alert box opened over it); otherwise
+        the window of `mainComponent` at `target`, with the pop-up menus and tooltips over it drawn
+        in, and every other visible window at numbered siblings (shot-2.png, shot-3.png, ...).
         Returns the number of files written. Message thread. */
     int saveOpenWindows (const juce::File& target, juce::Component* mainComponent);
 

@@ -1,5 +1,4 @@
-// MainComponent: the key bindings and the keyboard commands of the main window, and the
-// forwarders to the timeline.
+// MainComponent: the key bindings and the keyboard commands of the main window.
 #include "main/MainComponent.h"
 
 #include "app/foundation/SettingsFile.h"
@@ -225,17 +224,4 @@ void MainComponent::saveKeyBindings()
     SettingsFile settings (kSettingsSaveDelayMs);
     keyBindings.saveToProperties (settings);
     settings.save();
-}
-
-//==============================================================================
-void MainComponent::timelineScrollBy (int dx, int dy)
-{
-    if (timeline != nullptr)
-        timeline->scrollByPixels (dx, dy);
-}
-
-void MainComponent::timelineHandleWheel (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
-{
-    if (timeline != nullptr)
-        timeline->handleWheelInput (event, wheel);
 }

@@ -29,6 +29,21 @@ namespace
     {
         return juce::ImageFileFormat::loadFrom (file);
     }
+
+    struct Flat : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::limegreen); }
+    };
+
+    /** The open pop-up menu's window: a desktop component that is no top-level window. */
+    juce::Component* openMenu()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c->isVisible() && dynamic_cast<juce::TopLevelWindow*> (c) == nullptr)
+                return c;
+        return nullptr;
+    }
 }
 
 TEST (WindowSnapshot, AnOpenDialogIsWrittenAloneElseEveryVisibleWindowInTurn)
@@ -70,4 +85,39 @@ TEST (WindowSnapshot, AnOpenDialogIsWrittenAloneElseEveryVisibleWindowInTurn)
     main.clearContentComponent();
     EXPECT_EQ (WindowSnapshot::saveOpenWindows (folder.getChildFile ("missing/shot.png"), nullptr), 0)
         << "a snapshot that cannot be written is skipped";
+}
+
+TEST (WindowSnapshot, AnOpenMenuIsDrawnOverTheMainWindowWhereItStands)
+{
+    if (! TestSupport::enableInProcessWindows())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+
+    const auto folder = TestSupport::freshFolder ("window-snapshot-menu");
+    const auto target = folder.getChildFile ("shot.png");
+
+    PlainWindow main ("main", 640, 480);
+    Flat content;
+    content.setSize (640, 440);
+    main.setContentNonOwned (&content, true);
+
+    juce::PopupMenu menu;
+    menu.addItem (1, "First command");
+    menu.addItem (2, "Second command");
+    const auto anchor = content.localPointToGlobal (juce::Point<int> (100, 100));
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ anchor.x, anchor.y, 1, 1 }));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return openMenu() != nullptr && openMenu()->isShowing(); }, 3000));
+
+    const auto menuArea = openMenu()->getScreenBounds() - main.getScreenPosition();
+    EXPECT_EQ (WindowSnapshot::saveOpenWindows (target, &content), 1) << "the menu is no window of its own";
+    const auto image = load (target);
+    juce::PopupMenu::dismissAllActiveMenus();
+    TestSupport::pumpMessagesUntil ([] { return openMenu() == nullptr; }, 3000);
+
+    ASSERT_TRUE (image.isValid());
+    ASSERT_TRUE (image.getBounds().contains (menuArea.getCentre()));
+    EXPECT_NE (image.getPixelAt (menuArea.getCentreX(), menuArea.getCentreY()), juce::Colours::limegreen) << "the menu covers the window";
+    const auto beside = content.localPointToGlobal (juce::Point<int> (600, 400)) - main.getScreenPosition();
+    ASSERT_FALSE (menuArea.contains (beside));
+    EXPECT_EQ (image.getPixelAt (beside.x, beside.y), juce::Colours::limegreen) << "the window shows beside the menu";
+    main.clearContentComponent();
 }
