@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 namespace
 {
     struct Shot
@@ -29,21 +27,6 @@ namespace
     }
 
     class UiViewShot : public ::testing::TestWithParam<Shot> {};
-
-    /** The shot's size: the main window's, or that of the dialog a view opens (written alone). */
-    juce::Point<int> expectedSize (const juce::String& view)
-    {
-        static const std::map<juce::String, juce::Point<int>> dialogs {
-            { "add-track", { 620, 368 } },
-            { "add-track-templates", { 620, 560 } },
-            { "change-instrument", { 820, 620 } },
-            { "change-instrument-new-track", { 820, 620 } },
-            { "templates", { 720, 540 } },
-            { "template-form", { 350, 411 } },
-        };
-        const auto found = dialogs.find (view);
-        return found != dialogs.end() ? found->second : juce::Point<int> (1400, 900);
-    }
 }
 
 TEST_P (UiViewShot, TheProgramWritesTheViewsPng)
@@ -79,7 +62,8 @@ TEST_P (UiViewShot, TheProgramWritesTheViewsPng)
         << log.loadFileAsString();
     const auto image = juce::ImageFileFormat::loadFrom (png);
     ASSERT_TRUE (image.isValid());
-    EXPECT_EQ (image.getBounds().getBottomRight(), expectedSize (shot.view));
+    EXPECT_EQ (image.getWidth(), 1400);
+    EXPECT_EQ (image.getHeight(), 900);
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryView, UiViewShot, ::testing::ValuesIn (everyShot()),

@@ -201,8 +201,7 @@ TEST (MainComponentKeys, EachKeyReachesItsCommand)
     runCases (cases);
 }
 
-// The commands these keys call are built in other branches; enable once they are all on main.
-TEST (MainComponentKeys, DISABLED_KeysReachTheCommandsOfTransportFilesAndWindows)
+TEST (MainComponentKeys, KeysReachTheTransportAndFileCommands)
 {
     const auto nothing = [] (KeyRig&) {};
     runCases ({
@@ -212,18 +211,6 @@ TEST (MainComponentKeys, DISABLED_KeysReachTheCommandsOfTransportFilesAndWindows
           [] (KeyRig& rig) { EXPECT_TRUE (rig.transport().isPlaying()); } },
         { "Shift+Ctrl+S asks where to save", juce::KeyPress ('S', kCtrl | kShift, 0), Focus::mainWindow, nothing, true,
           [] (KeyRig& rig) { EXPECT_EQ (rig.choosersShown, 1); } },
-        { "Delete in the mixer view is not the main window's", juce::KeyPress (juce::KeyPress::deleteKey), Focus::mainWindow,
-          [] (KeyRig& rig)
-          {
-              rig.main().switchWorkspace (MainComponent::WorkspaceView::mixer);
-              ASSERT_EQ (rig.main().getWorkspaceView(), MainComponent::WorkspaceView::mixer);
-          },
-          false, nothing },
-        { "Ctrl+D on a drum track opens its step sequencer", juce::KeyPress ('d', kCtrl, 0), Focus::mainWindow,
-          [] (KeyRig& rig) { rig.main().setSelectedTrackIndex (0); rig.song().tracks[0].role = "drums"; }, true,
-          [] (KeyRig& rig) { EXPECT_NE (rig.main().getDrumSequencer(), nullptr); } },
-        { "Ctrl+M opens the MIDI editor window", juce::KeyPress ('m', kCtrl, 0), Focus::mainWindow, nothing, true,
-          [] (KeyRig& rig) { EXPECT_TRUE (rig.main().getMidiEditorWindow()->isVisible()); } },
         { "R arms recording", juce::KeyPress ('r', {}, 'r'), Focus::mainWindow, nothing, true,
           [] (KeyRig& rig) { EXPECT_TRUE (rig.transport().isRecording()); } },
         { "Ctrl+Z while recording ends the take first", juce::KeyPress ('z', kCtrl, 0), Focus::mainWindow,
@@ -239,6 +226,26 @@ TEST (MainComponentKeys, DISABLED_KeysReachTheCommandsOfTransportFilesAndWindows
               EXPECT_FALSE (rig.transport().isRecording());
               EXPECT_FLOAT_EQ (rig.song().tempoBpm, 120.0f);
           } },
+    });
+}
+
+// The windows these keys open are built in another branch; enable once it is on main.
+TEST (MainComponentKeys, DISABLED_KeysReachTheCommandsOfWindows)
+{
+    const auto nothing = [] (KeyRig&) {};
+    runCases ({
+        { "Delete in the mixer view is not the main window's", juce::KeyPress (juce::KeyPress::deleteKey), Focus::mainWindow,
+          [] (KeyRig& rig)
+          {
+              rig.main().switchWorkspace (MainComponent::WorkspaceView::mixer);
+              ASSERT_EQ (rig.main().getWorkspaceView(), MainComponent::WorkspaceView::mixer);
+          },
+          false, nothing },
+        { "Ctrl+D on a drum track opens its step sequencer", juce::KeyPress ('d', kCtrl, 0), Focus::mainWindow,
+          [] (KeyRig& rig) { rig.main().setSelectedTrackIndex (0); rig.song().tracks[0].role = "drums"; }, true,
+          [] (KeyRig& rig) { EXPECT_NE (rig.main().getDrumSequencer(), nullptr); } },
+        { "Ctrl+M opens the MIDI editor window", juce::KeyPress ('m', kCtrl, 0), Focus::mainWindow, nothing, true,
+          [] (KeyRig& rig) { EXPECT_TRUE (rig.main().getMidiEditorWindow()->isVisible()); } },
     });
 }
 
