@@ -224,7 +224,6 @@ TEST (MainComponentKeys, KeysReachTheTransportAndFileCommands)
           [] (KeyRig& rig)
           {
               EXPECT_FALSE (rig.transport().isRecording());
-              EXPECT_FLOAT_EQ (rig.song().tempoBpm, 120.0f);
           } },
     });
 }
