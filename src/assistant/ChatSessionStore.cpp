@@ -52,7 +52,7 @@ namespace
     ChatSessionStore::ChatSession sessionFromVar (const juce::var& element)
     {
         ChatSessionStore::ChatSession session;
-        if (! element.isObject())
+        if (element.getDynamicObject() == nullptr)
             return session;
 
         session.id = element["id"].toString();
@@ -62,7 +62,7 @@ namespace
             for (const auto& turnVar : *turns)
             {
                 AISuggestionEngine::ChatTurn turn;
-                if (turnVar.isObject())
+                if (turnVar.getDynamicObject() != nullptr)
                 {
                     turn.role = turnVar["role"].toString();
                     turn.content = turnVar["text"].toString();
@@ -93,7 +93,8 @@ void ChatSessionStore::loadFromDisk()
         keepUnreadableFileAside (file, "Failed to parse chat-sessions.json");
         return;
     }
-    if (! root.isObject())
+    // The framework counts an array as an object too: a JSON object is wanted.
+    if (root.getDynamicObject() == nullptr)
     {
         keepUnreadableFileAside (file, "chat-sessions.json root is not an object");
         return;

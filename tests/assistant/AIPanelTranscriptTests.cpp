@@ -92,7 +92,7 @@ TEST (AIPanelTranscript, TheDisplayKeepsTheLast60000CharactersAndMovesTheBubbles
 
     // 60001 characters: the one-character user message is cut off entirely.
     panel.addChatMessage ("user", "q");
-    const auto filler = juce::String::repeatedString ("abcdefghij", 6000).substring (0, 59997);
+    const auto filler = juce::String::repeatedString ("a bar of ", 6700).substring (0, 59997);
     panel.addChatMessage ("assistant", filler);
     const auto full = "q\n\n\n" + filler;
     ASSERT_EQ (full.length(), 60001);
@@ -103,10 +103,10 @@ TEST (AIPanelTranscript, TheDisplayKeepsTheLast60000CharactersAndMovesTheBubbles
     // A user message that began in the cut part keeps its bubble from character 0.
     newChat (panel);
     panel.addChatMessage ("assistant", juce::String::repeatedString ("a", 50));
-    panel.addChatMessage ("user", juce::String::repeatedString ("u", 70000));
+    panel.addChatMessage ("user", juce::String::repeatedString ("uuuu ", 14000));
     ASSERT_EQ (panel.getUserMessageRanges().size(), 1u);
     EXPECT_EQ (panel.getUserMessageRanges()[0], juce::Range<int> (0, 60000));
-    EXPECT_TRUE (panel.getTranscriptText().startsWith (kMarker + "uuu"));
+    EXPECT_TRUE (panel.getTranscriptText().startsWith (kMarker + " uuuu"));
 
     panel.addChatMessage ("user", "next");
     ASSERT_EQ (panel.getUserMessageRanges().size(), 2u);

@@ -72,10 +72,11 @@ TEST (ChatSessionStore, ARoundTripWritesTheKeysInOrderOnOneLineReadableOnlyByThe
     store.appendTurn (id, "assistant", juce::String::fromUTF8 ("返事 🎵"));
     store.appendTurn ("no-such-session", "user", "lost");
 
-    const auto expected = "{\"activeSessionId\":\"" + id + "\",\"sessions\":[{\"id\":\"" + id
-                        + "\",\"title\":\"Chat 1\",\"createdMs\":1700000000123,\"turns\":["
-                          "{\"role\":\"user\",\"text\":\"  Hello \\\"there\\\"  \"},"
-                          "{\"role\":\"assistant\",\"text\":\"\\u8fd4\\u4e8b \\ud83c\\udfb5\"}]}]}";
+    // The framework's one-line JSON form, with its blanks after colons and commas.
+    const auto expected = "{\"activeSessionId\": \"" + id + "\", \"sessions\": [{\"id\": \"" + id
+                        + "\", \"title\": \"Chat 1\", \"createdMs\": 1700000000123, \"turns\": ["
+                          "{\"role\": \"user\", \"text\": \"  Hello \\\"there\\\"  \"}, "
+                          "{\"role\": \"assistant\", \"text\": \"\\u8fd4\\u4e8b \\ud83c\\udfb5\"}]}]}";
     EXPECT_EQ (folder.file().loadFileAsString(), expected);
     EXPECT_EQ (modeOf (folder.file()), 0600) << "replacing the file keeps its mode";
 
@@ -201,7 +202,7 @@ TEST (ChatSessionStore, AnUnreadableFileIsKeptAsideAndLogged)
         ChatSessionStore store;
         store.loadFromDisk();
         EXPECT_TRUE (store.sessions.empty());
-        EXPECT_TRUE (log.contains ("[ChatSessionStore] " + juce::String (c.logged))) << log.text();
+        EXPECT_TRUE (log.contains ("[ChatSessionStore] " + juce::String (c.logged))) << c.content << " logged: " << log.text();
 
         const auto corrupt = folder.folder.getChildFile ("chat-sessions.json.corrupt");
         EXPECT_EQ (corrupt.loadFileAsString(), c.content);
