@@ -381,6 +381,15 @@ public:
     bool shiftClipNotes (int trackIndex, int clipIndex, int deltaTicks, int rangeFrom, int rangeTo);
     bool shiftActiveTabNotes (int deltaTicks, int rangeFrom, int rangeTo);
 
+    //==============================================================================
+    // What the commands add for their callers.
+    /** Ends a running take and copies the live plug-in and master-effect states into the song (not
+        while a load's rebuild is pending), so that a question about unsaved changes sees them all. */
+    void settleLiveChangesIntoSong();
+    /** The version of the update known to be available; empty when none is known. */
+    juce::String getPendingUpdateVersion() const;
+    bool isUpdateCheckRunning() const noexcept                   { return updateCheckRunning; }
+
 private:
     using SafeThis = juce::Component::SafePointer<MainComponent>;
 
@@ -415,6 +424,15 @@ private:
     // Project files (MainComponentProject.cpp).
     /** A manual backup labelled "crash-recovery" of `song`, kept with the songs that have no file. */
     bool writeCrashRecoveryBackup (const MusicProject& song);
+    /** What follows every load into the open song: hosting for its plug-ins, a rebuild, a baseline. */
+    void adoptLoadedSong();
+    bool writeSong (bool asNewFile);
+
+    // Preview (MainComponentPreview.cpp): the song the processors, sequencer and transport play.
+    void playThroughEngine (MusicProject& song);
+
+    // Updates (MainComponentUpdates.cpp).
+    void installUpdate (const UpdateManager::UpdateInfo& info);
 
     // Tracks, instruments and import (MainComponentTracks.cpp, MainComponentImport.cpp).
     /** Stores the hosting flag, in the settings file and the engine; turning it off closes the

@@ -2,9 +2,22 @@
 
 #include "app/foundation/L10n.h"
 #include "main/MainComponent.h"
+#include "main/UpdatePromptText.h"
 
 namespace
 {
+    using SafeMain = juce::Component::SafePointer<MainComponent>;
+
+    /** Runs a question that waits for its answer after the staging has returned. */
+    void askLater (MainComponent& main, std::function<void (MainComponent&)> question)
+    {
+        juce::MessageManager::callAsync ([safeMain = SafeMain (&main), question = std::move (question)]
+        {
+            if (safeMain != nullptr)
+                question (*safeMain);
+        });
+    }
+
     /** The Standard MIDI File named on the program's command line, or none. */
     juce::File midiFileFromCommandLine()
     {
@@ -17,13 +30,29 @@ namespace
         return {};
     }
 
-    /** Presses button `result` of the open box titled `title`. */
-    void answerBox (const juce::String& title, int result)
+    /** Presses button `result` of the open box titled `title`; false when no such box is open. */
+    bool answerBox (const juce::String& title, int result)
     {
+        bool answered = false;
         for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+        {
             if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            {
                 if (box->getName() == title)
+                {
                     box->exitModalState (result);
+                    answered = true;
+                }
+            }
+        }
+        return answered;
+    }
+
+    /** Answers the box titled `title` with `result` as soon as it is open (polled for five seconds). */
+    void answerWhenOpen (const juce::String& title, int result, int attemptsLeft = 250)
+    {
+        if (! answerBox (title, result) && attemptsLeft > 0)
+            juce::Timer::callAfterDelay (20, [title, result, attemptsLeft] { answerWhenOpen (title, result, attemptsLeft - 1); });
     }
 
     /** Makes the imports open `file` in place of asking for one. */
@@ -92,6 +121,38 @@ namespace MainViews
                   // The menu opens at the mouse: over the second track's lane.
                   juce::Desktop::setMousePosition (main.localPointToGlobal (juce::Point<int> (520, 250)));
                   main.addTrackInstrumentToCollection (1);
+              } },
+            { "unsaved-changes", "song", [] (MainComponent& main)
+              {
+                  auto& song = main.getProject();
+                  song.pushUndoSnapshot ("tempo");
+                  song.tempoBpm = 96.0f;
+                  main.projectChanged();
+                  askLater (main, [] (MainComponent& m) { m.confirmSaveOrDiscardUnsavedChanges(); });
+              } },
+            { "quantize", "song", [] (MainComponent& main)
+              {
+                  main.setSelectedTrackIndex (1);   // the bass line's clip
+                  main.setSelectedClipIndex (0);
+                  askLater (main, [] (MainComponent& m) { m.quantizeSelectedClipNotes(); });
+              } },
+            { "update-offer", "song", [] (MainComponent& main)
+              {
+                  main.debugStageUpdateAvailable();
+                  main.promptToInstallUpdate();
+              } },
+            { "update-progress", "song", [] (MainComponent& main)
+              {
+                  main.setStatusMessage (UpdatePromptText::progress (0.46, "Downloading"));
+              } },
+            { "inspector-rail", "song", [] (MainComponent& main) { main.setInspectorCollapsed (true); } },
+            // A real check against the update server the shooting script starts ("update-server"):
+            // the offer, and the offer accepted ending in the failure of a checksum mismatch.
+            { "update-check-offer", "update-server", [] (MainComponent& main) { main.checkForAppUpdates (false); } },
+            { "update-check-failed", "update-server", [] (MainComponent& main)
+              {
+                  main.checkForAppUpdates (false);
+                  answerWhenOpen (L10n::text ("Update Available", "アップデートがあります"), 1);
               } },
         };
     }

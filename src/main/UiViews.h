@@ -14,7 +14,9 @@ struct UiView
     juce::String name;
     /** What the command line must give besides the name: "song" (a project file; the shooting
         script passes the fixture song), "song+midi" (that and a Standard MIDI File; the script
-        passes tests/fixtures/midi/fixture-import.mid), or nothing. */
+        passes tests/fixtures/midi/fixture-import.mid), "update-server" (the shooting script runs
+        the program from a "Brindlestave.app" folder with BRINDLESTAVE_SERVICE_URL at an update feed
+        it serves), or nothing. */
     juce::String needs;
     /** Brings the window into the view's state; runs once the window is up and the song is open. */
     std::function<void (MainComponent&)> stage;

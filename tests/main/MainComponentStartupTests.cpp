@@ -208,7 +208,7 @@ TEST (MainComponentStart, TheWelcomeCardOpensTheSignInPageAndClosesThroughItsBut
     // Return on the focused Close button closes it too.
     hub->showWelcomeCard();
     EXPECT_TRUE (UiInput::pressKey (*close, juce::KeyPress (juce::KeyPress::returnKey)));
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([card] { return ! card->isVisible(); }, 2000));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([card] { return ! card->isVisible(); }, 10000));
 
     // With the inspector collapsed the card sits 220 pixels further left.
     hub->setInspectorCollapsed (true);

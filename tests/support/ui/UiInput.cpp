@@ -77,6 +77,26 @@ namespace UiInput
         mouseUp (target, position, modifiers);
     }
 
+    void rightClick (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers)
+    {
+        moveTo (target, position, modifiers);
+        send (target, position, withoutButtons (modifiers).withFlags (juce::ModifierKeys::rightButtonModifier));
+        mouseUp (target, position, modifiers);
+    }
+
+    void wheel (juce::Component& target, juce::Point<int> position, float deltaX, float deltaY, juce::ModifierKeys modifiers)
+    {
+        moveTo (target, position, modifiers);
+        juce::MouseWheelDetails details;
+        details.deltaX = deltaX;
+        details.deltaY = deltaY;
+        details.isReversed = false;
+        details.isSmooth = false;
+        details.isInertial = false;
+        if (auto* peer = target.getPeer())
+            peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, inPeer (target, position), nextEventTime(), details);
+    }
+
     bool pressKey (juce::Component& target, const juce::KeyPress& key)
     {
         if (auto* peer = target.getPeer())
@@ -134,5 +154,14 @@ namespace UiInput
         juce::Graphics g (image);
         component.paintEntireComponent (g, true);
         return image;
+    }
+
+    float brightestIn (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        float brightest = 0.0f;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                brightest = juce::jmax (brightest, image.getPixelAt (x, y).getBrightness());
+        return brightest;
     }
 }

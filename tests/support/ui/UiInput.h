@@ -18,6 +18,11 @@ namespace UiInput
                juce::ModifierKeys modifiers = {});
     /** Down and up at `position` with the left button. */
     void click (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers = {});
+    /** Down and up at `position` with the right button. */
+    void rightClick (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers = {});
+    /** Turns the wheel with the pointer at `position` and the modifier keys held. */
+    void wheel (juce::Component& target, juce::Point<int> position, float deltaX, float deltaY,
+                juce::ModifierKeys modifiers = {});
 
     /** Gives `target` the keyboard focus and delivers the key through its window's peer (or, for a
         component not on the desktop, to it and its parents in turn); true when a component used it. */
@@ -36,4 +41,6 @@ namespace UiInput
     juce::Image snapshot (juce::Component& component);
     /** The component painted whole into an image of its size (children included). */
     juce::Image paintEntire (juce::Component& component);
+    /** The highest brightness (0..1) of the pixels in the area. */
+    float brightestIn (const juce::Image& image, juce::Rectangle<int> area);
 }

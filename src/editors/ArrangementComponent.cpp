@@ -1,0 +1,189 @@
+// ArrangementComponent: its state, its geometry and its selection queries (the painting is in
+// ArrangementPainting.cpp).
+#include "editors/ArrangementComponent.h"
+
+#include "app/foundation/Theme.h"
+#include "editors/TimelineGeometry.h"
+#include "main/MainComponent.h"
+
+#include <algorithm>
+
+using namespace TimelineGeometry;
+
+ArrangementComponent::ArrangementComponent (MainComponent& owner) : mainComponent (owner)
+{
+    setWantsKeyboardFocus (true);
+}
+
+void ArrangementComponent::setScrollOffsets (int x, int y)
+{
+    scrollX = x;
+    scrollY = y;
+}
+
+//==============================================================================
+int ArrangementComponent::getTrackIndexAtY (int y) const
+{
+    const auto row = (y + scrollY) / g_timelineTrackHeight;
+    const auto shown = mainComponent.getProject().getActiveTabTrackIndices();
+    return row >= 0 && row < (int) shown.size() ? shown[(size_t) row] : -1;
+}
+
+int ArrangementComponent::getRowTopForTrack (int track) const
+{
+    const auto shown = mainComponent.getProject().getActiveTabTrackIndices();
+    const auto found = std::find (shown.begin(), shown.end(), track);
+    const auto row = found != shown.end() ? (int) (found - shown.begin()) : track;
+    return row * g_timelineTrackHeight - scrollY;
+}
+
+juce::Rectangle<int> ArrangementComponent::getLaneHeaderBoundsForTrack (int track) const
+{
+    return { 0, getRowTopForTrack (track), kHeaderWidth, g_timelineTrackHeight };
+}
+
+juce::Rectangle<int> ArrangementComponent::getAddTrackButtonBounds() const
+{
+    return { 8, getHeight() - 42, 156, 34 };
+}
+
+bool ArrangementComponent::isInAddTrackButton (juce::Point<int> position) const
+{
+    return getAddTrackButtonBounds().contains (position);
+}
+
+juce::Rectangle<int> ArrangementComponent::getMuteButtonBounds (int track) const
+{
+    return { 14, getRowTopForTrack (track) + g_timelineTrackHeight - 25, 25, 18 };
+}
+
+juce::Rectangle<int> ArrangementComponent::getSoloButtonBounds (int track) const
+{
+    return { 44, getRowTopForTrack (track) + g_timelineTrackHeight - 25, 25, 18 };
+}
+
+juce::Rectangle<int> ArrangementComponent::getQuickInstrumentButtonBounds (int track) const
+{
+    const auto height = g_timelineTrackHeight;
+    return { 12, getRowTopForTrack (track) + 6, 148, height < 66 ? height - 32 : 34 };
+}
+
+juce::Rectangle<int> ArrangementComponent::getVolumeBarBounds (int track) const
+{
+    return { 78, getRowTopForTrack (track) + g_timelineTrackHeight - 18, 76, 8 };
+}
+
+ArrangementComponent::RowButton ArrangementComponent::hitTestRowButton (int track, juce::Point<int> position) const
+{
+    if (getMuteButtonBounds (track).contains (position))
+        return RowButton::Mute;
+    if (getSoloButtonBounds (track).contains (position))
+        return RowButton::Solo;
+    if (getQuickInstrumentButtonBounds (track).contains (position))
+        return RowButton::QuickInstrument;
+    return RowButton::None;
+}
+
+const MusicClip* ArrangementComponent::findClip (int track, int clip) const
+{
+    const auto& tracks = mainComponent.getProject().tracks;
+    if (track < 0 || track >= (int) tracks.size())
+        return nullptr;
+    const auto& clips = tracks[(size_t) track].clips;
+    return clip >= 0 && clip < (int) clips.size() ? &clips[(size_t) clip] : nullptr;
+}
+
+int ArrangementComponent::clipHitEdgeX (int track, int clip, int x) const
+{
+    const auto* found = findClip (track, clip);
+    if (found == nullptr)
+        return 0;
+
+    const auto left = (juce::int64) truncToInt (ticksToPixels (found->startTick)) - scrollX;
+    const auto right = left + juce::jmax (4, truncToInt (ticksToPixels (found->lengthTick)));
+    if (right + 166 <= x && x <= right + 174)
+        return 1;
+    if (left + 172 <= x && x < left + 178)
+        return -1;
+    return 0;
+}
+
+//==============================================================================
+bool ArrangementComponent::isClipInSelectionList (int track, int clip) const
+{
+    return std::find (selectedClips.begin(), selectedClips.end(), std::make_pair (track, clip)) != selectedClips.end();
+}
+
+bool ArrangementComponent::isClipSelected (int track, int clip) const
+{
+    if (selectedClips.empty())
+        return track == mainComponent.getSelectedTrackIndex() && clip == mainComponent.getSelectedClipIndex();
+    return isClipInSelectionList (track, clip);
+}
+
+void ArrangementComponent::setSelectedClips (std::vector<std::pair<int, int>> clips)
+{
+    selectedClips = std::move (clips);
+    repaint();
+}
+
+void ArrangementComponent::clearClipSelection()
+{
+    selectedClips.clear();
+    repaint();
+}
+
+void ArrangementComponent::setHover (int track, RowButton button, bool overAddTrackButton)
+{
+    if (track == hoverTrack && button == hoverButton && overAddTrackButton == addTrackHovered)
+        return;
+    hoverTrack = track;
+    hoverButton = button;
+    addTrackHovered = overAddTrackButton;
+    repaint();
+}
+
+void ArrangementComponent::setDropIndicator (int track, bool asNewTrack)
+{
+    dropTargetTrack = track;
+    dropAsNewTrack = asNewTrack;
+    repaint();
+}
+
+void ArrangementComponent::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    mainComponent.timelineHandleWheel (e, wheel);
+}
+
+//==============================================================================
+juce::Colour ArrangementComponent::getTrackLaneColour (const MusicTrack& track, int index)
+{
+    if (track.colour == 0xff4a90d9 || Theme::isGeneratedOrLegacyTrackColour (track.colour))
+        return Theme::trackColour (index);
+    return juce::Colour (track.colour);
+}
+
+ArrangementComponent::HeaderText ArrangementComponent::getHeaderText (const MusicTrack& track, int rowHeight)
+{
+    static const juce::String builtInSynth ("Built-in Synth");
+    const auto& instrument = track.instrument;
+
+    HeaderText text;
+    if (instrument.kind == "vst3" || instrument.kind == "vst")
+        text.label = instrument.pluginProgramName.isNotEmpty() ? instrument.pluginProgramName : instrument.preset;
+    else
+        text.label = instrument.preset.isNotEmpty() && instrument.preset != builtInSynth ? instrument.preset : builtInSynth;
+
+    text.title = track.name.trim();
+    // A name the program gave ("Track 3") says less than the instrument does.
+    const bool numberedName = text.title.startsWithIgnoreCase ("Track ")
+                              && text.title.substring (6).trim().containsOnly ("0123456789");
+    if ((text.title.isEmpty() || numberedName) && text.label.isNotEmpty())
+    {
+        text.title = text.label;
+        text.label = {};
+    }
+    if (text.label.equalsIgnoreCase (text.title) || rowHeight <= 61)
+        text.label = {};
+    return text;
+}
