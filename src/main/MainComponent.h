@@ -381,6 +381,12 @@ public:
     bool shiftClipNotes (int trackIndex, int clipIndex, int deltaTicks, int rangeFrom, int rangeTo);
     bool shiftActiveTabNotes (int deltaTicks, int rangeFrom, int rangeTo);
 
+    //==============================================================================
+    // Note grids.
+    /** Ends the mouse gesture of every note grid as a release would; called before the song is
+        replaced or rolled back (undo, redo, new, open, backup restore, tab switch). */
+    void endNoteGridGestures();
+
 private:
     using SafeThis = juce::Component::SafePointer<MainComponent>;
 

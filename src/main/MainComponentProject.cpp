@@ -54,6 +54,7 @@ bool MainComponent::openProjectFile (const juce::File& file)
     if (! confirmSaveOrDiscardUnsavedChanges())
         return false;
 
+    endNoteGridGestures();
     if (! projectManager.loadProjectFromFile (project, file))
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
@@ -129,6 +130,7 @@ bool MainComponent::recoverFromCrashFile (const juce::File& file)
 
     // The recovered song belongs to no file: the recovery file is about to go, and saving must ask
     // where to. Its baseline stays the song it replaces, so it counts as unsaved.
+    endNoteGridGestures();
     project = recovered;
     projectManager.currentFile = juce::File();
     project.setUndoBackupProjectFile ({});
