@@ -43,7 +43,14 @@ namespace EditorViews
             g_pianoNoteHeight = 14;
             grid.pixelsPerTick = 0.12f;
             grid.showGhostNotes = true;
-            grid.scrollY = grid.getSuggestedScrollYForAllTracks (page.getHeight());
+            // The melody's pitches in the middle of the view.
+            int lowest = 127, highest = 0;
+            for (const auto& note : main.getProject().tracks[2].clips[0].notes)
+            {
+                lowest = juce::jmin (lowest, note.pitch);
+                highest = juce::jmax (highest, note.pitch);
+            }
+            grid.scrollY = juce::jmax (0, (127 - (lowest + highest) / 2) * g_pianoNoteHeight - page.getHeight() / 2);
             grid.clearSelection();
             for (int n = 0; n < 3; ++n)
                 grid.addToSelection ({ 2, 0, n });

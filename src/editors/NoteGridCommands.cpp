@@ -24,6 +24,18 @@ namespace
     }
 
     constexpr int kVelocityChoices[] = { 32, 48, 64, 80, 96, 112, 127 };
+
+    /** A menu item whose key hint the menu shows right-aligned. */
+    void addItemWithHint (juce::PopupMenu& menu, int itemId, const juce::String& label, const juce::String& hint,
+                          bool enabled = true, bool ticked = false)
+    {
+        juce::PopupMenu::Item item (label);
+        item.itemID = itemId;
+        item.shortcutKeyDescription = hint;
+        item.isEnabled = enabled;
+        item.isTicked = ticked;
+        menu.addItem (std::move (item));
+    }
 }
 
 //==============================================================================
@@ -352,11 +364,11 @@ bool NoteGridComponent::keyPressed (const juce::KeyPress& key)
 juce::PopupMenu NoteGridComponent::buildNoteMenu() const
 {
     juce::PopupMenu menu;
-    menu.addItem (noteDeleteItem, L10n::text ("Delete", "削除") + "\tDel");
-    menu.addItem (noteCutItem, L10n::text ("Cut", "切り取り") + "\tCtrl+X");
-    menu.addItem (noteCopyItem, L10n::text ("Copy", "コピー") + "\tCtrl+C");
-    menu.addItem (notePasteItem, L10n::text ("Paste at playhead", "再生位置に貼り付け") + "\tCtrl+V", ! clipboard.empty());
-    menu.addItem (noteDuplicateItem, L10n::text ("Duplicate", "複製") + "\tCtrl+D");
+    addItemWithHint (menu, noteDeleteItem, L10n::text ("Delete", "削除"), "Del");
+    addItemWithHint (menu, noteCutItem, L10n::text ("Cut", "切り取り"), "Ctrl+X");
+    addItemWithHint (menu, noteCopyItem, L10n::text ("Copy", "コピー"), "Ctrl+C");
+    addItemWithHint (menu, notePasteItem, L10n::text ("Paste at playhead", "再生位置に貼り付け"), "Ctrl+V", ! clipboard.empty());
+    addItemWithHint (menu, noteDuplicateItem, L10n::text ("Duplicate", "複製"), "Ctrl+D");
     menu.addSeparator();
     menu.addItem (noteQuantizeItem, L10n::text ("Quantize", "クオンタイズ"));
     juce::PopupMenu velocities;
@@ -364,7 +376,7 @@ juce::PopupMenu NoteGridComponent::buildNoteMenu() const
         velocities.addItem (noteVelocityItemBase + v, juce::String (v));
     menu.addSubMenu (L10n::text ("Set velocity", "ベロシティを設定"), velocities);
     menu.addSeparator();
-    menu.addItem (noteSelectAllItem, L10n::text ("Select all", "すべて選択") + "\tCtrl+A");
+    addItemWithHint (menu, noteSelectAllItem, L10n::text ("Select all", "すべて選択"), "Ctrl+A");
     return menu;
 }
 
@@ -374,7 +386,7 @@ juce::PopupMenu NoteGridComponent::buildEmptyMenu (int ppq) const
     menu.addItem (emptyAddNoteItem, L10n::text ("Add note here", "ここにノートを追加"));
     menu.addItem (emptyPasteItem, L10n::text ("Paste here", "ここに貼り付け"), ! clipboard.empty());
     menu.addSeparator();
-    menu.addItem (emptySelectAllItem, L10n::text ("Select all", "すべて選択") + "\tCtrl+A");
+    addItemWithHint (menu, emptySelectAllItem, L10n::text ("Select all", "すべて選択"), "Ctrl+A");
     menu.addItem (emptyClearSelectionItem, L10n::text ("Clear selection", "選択解除"), ! selection.empty());
     menu.addSeparator();
 
@@ -386,9 +398,9 @@ juce::PopupMenu NoteGridComponent::buildEmptyMenu (int ppq) const
     menu.addSubMenu (L10n::text ("Snap", "スナップ"), snaps);
 
     juce::PopupMenu tools;
-    tools.addItem (emptyToolItemBase + 0, L10n::text ("Select", "選択") + "\t1", true, currentTool == NoteEditTool::Select);
-    tools.addItem (emptyToolItemBase + 1, L10n::text ("Pencil", "ペンシル") + "\t2", true, currentTool == NoteEditTool::Pencil);
-    tools.addItem (emptyToolItemBase + 2, L10n::text ("Eraser", "消しゴム") + "\t3", true, currentTool == NoteEditTool::Eraser);
+    addItemWithHint (tools, emptyToolItemBase + 0, L10n::text ("Select", "選択"), "1", true, currentTool == NoteEditTool::Select);
+    addItemWithHint (tools, emptyToolItemBase + 1, L10n::text ("Pencil", "ペンシル"), "2", true, currentTool == NoteEditTool::Pencil);
+    addItemWithHint (tools, emptyToolItemBase + 2, L10n::text ("Eraser", "消しゴム"), "3", true, currentTool == NoteEditTool::Eraser);
     menu.addSubMenu (L10n::text ("Tool", "ツール"), tools);
     return menu;
 }
