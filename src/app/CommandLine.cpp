@@ -277,4 +277,10 @@ namespace CommandLine
     {
         return valueOfFirstTokenWithPrefix (commandLine, "--ui-view=");
     }
+
+    juce::File findUiViewInput (const juce::String& commandLine)
+    {
+        const auto path = valueOfFirstTokenWithPrefix (commandLine, "--ui-input=");
+        return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    }
 }

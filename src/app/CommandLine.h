@@ -89,4 +89,8 @@ namespace CommandLine
 
     /** The view the first "--ui-view=" token names (see UiViews); empty when there is none. */
     juce::String findUiViewName (const juce::String& commandLine);
+
+    /** The file the first "--ui-input=" token gives the view (a plug-in or a video); none when
+        there is no such token or its path is not absolute. */
+    juce::File findUiViewInput (const juce::String& commandLine);
 }

@@ -131,6 +131,7 @@ namespace CommandLineHandler
         if (const auto name = CommandLine::findUiViewName (commandLine); name.isNotEmpty())
         {
             // Staged once the command line's song has opened and its processors were rebuilt.
+            UiViews::setInputFile (CommandLine::findUiViewInput (commandLine));
             if (const auto view = UiViews::find (name))
                 juce::Timer::callAfterDelay (kStagingDelayMs, [safeMain = SafeMain (main), stage = view->stage]
                 {

@@ -97,6 +97,9 @@ void MainWindow::closeButtonPressed()
 void MainWindow::requestClose()
 {
     auto* main = getMainComponent();
+    // A running take and tweaks made in plug-in windows belong to the song before it is judged saved.
+    if (main != nullptr)
+        main->settleLiveChangesIntoSong();
     if (main == nullptr || ! main->hasUnsavedChanges())
     {
         quitOnceExportEnded();

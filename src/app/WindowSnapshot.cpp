@@ -20,19 +20,45 @@ namespace WindowSnapshot
             return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
         }
 
-        /** The window with the pop-ups over it (menus, tooltips): each is a desktop window of its own. */
-        juce::Image snapshotWithPopups (juce::Component& window)
+        bool isBox (juce::Component* window)
+        {
+            return dynamic_cast<juce::AlertWindow*> (window) != nullptr;
+        }
+
+        bool isDialogOrBox (juce::Component* window)
+        {
+            return dynamic_cast<juce::DialogWindow*> (window) != nullptr || isBox (window);
+        }
+
+        void drawOver (juce::Graphics& g, juce::Component& window, juce::Component& other)
+        {
+            const auto offset = other.getScreenPosition() - window.getScreenPosition();
+            g.drawImageAt (snapshotOf (other), offset.x, offset.y);
+        }
+
+        /** The window with what stands over it drawn in where it stands on the screen: the dialog
+            windows, then the alert boxes, which open over them, then the pop-ups (menus, tooltips),
+            each a desktop window of its own. */
+        juce::Image snapshotWithWindowsOver (juce::Component& window)
         {
             auto image = snapshotOf (window);
             juce::Graphics g (image);
+            for (const bool boxes : { false, true })
+            {
+                for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+                {
+                    auto* other = juce::TopLevelWindow::getTopLevelWindow (i);
+                    if (other != nullptr && other != &window && other->isVisible() && isDialogOrBox (other) && isBox (other) == boxes)
+                        drawOver (g, window, *other);
+                }
+            }
+
             auto& desktop = juce::Desktop::getInstance();
             for (int i = 0; i < desktop.getNumComponents(); ++i)
             {
                 auto* popup = desktop.getComponent (i);
-                if (popup == &window || ! popup->isVisible() || dynamic_cast<juce::TopLevelWindow*> (popup) != nullptr)
-                    continue;
-                const auto offset = popup->getScreenPosition() - window.getScreenPosition();
-                g.drawImageAt (snapshotOf (*popup), offset.x, offset.y);
+                if (popup != &window && popup->isVisible() && dynamic_cast<juce::TopLevelWindow*> (popup) == nullptr)
+                    drawOver (g, window, *popup);
             }
             return image;
         }
@@ -58,14 +84,17 @@ namespace WindowSnapshot
     {
         const auto count = juce::TopLevelWindow::getNumTopLevelWindows();
 
-        for (int i = count; --i >= 0;)
+        if (mainComponent == nullptr)
         {
-            if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            for (int i = count; --i >= 0;)
             {
-                if (! writePng (*dialog, target))
-                    return 0;
-                logSaved (target);
-                return 1;
+                if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                {
+                    if (! writePng (*dialog, target))
+                        return 0;
+                    logSaved (target);
+                    return 1;
+                }
             }
         }
 
@@ -74,7 +103,7 @@ namespace WindowSnapshot
         if (mainComponent != nullptr)
         {
             mainWindow = mainComponent->getTopLevelComponent();
-            if (writeImage (snapshotWithPopups (*mainWindow), target))
+            if (writeImage (snapshotWithWindowsOver (*mainWindow), target))
             {
                 logSaved (target);
                 written = 1;

@@ -174,7 +174,7 @@ bool AudioRecorder::endTake (MusicProject& project, float tempoBpm, int ppq, juc
     if (samples < 1)
     {
         take.file.deleteFile();
-        setError (error, "No audio input was captured.");
+        setError (error, kNothingCaptured);
         return false;
     }
 

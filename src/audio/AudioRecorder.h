@@ -20,6 +20,9 @@
 class AudioRecorder : public AudioInputRecorder
 {
 public:
+    /** endTake's message for a take that received no input at all. */
+    static constexpr const char* kNothingCaptured = "No audio input was captured.";
+
     AudioRecorder();
     ~AudioRecorder() override;
 

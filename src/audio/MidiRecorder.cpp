@@ -15,18 +15,6 @@ namespace
         auto& clips = project.tracks[(size_t) trackIndex].clips;
         return clipIndex < (int) clips.size() ? &clips[(size_t) clipIndex] : nullptr;
     }
-
-    void sortNotes (std::vector<MusicNote>& notes)
-    {
-        std::stable_sort (notes.begin(), notes.end(), [] (const MusicNote& a, const MusicNote& b)
-        {
-            if (a.startTick != b.startTick)
-                return a.startTick < b.startTick;
-            if (a.pitch != b.pitch)
-                return a.pitch < b.pitch;
-            return a.id < b.id;
-        });
-    }
 }
 
 void MidiRecorder::beginTake (int trackIndex, int clipIndex, int startTick)
@@ -88,7 +76,7 @@ bool MidiRecorder::appendNote (MusicProject& project, int trackIndex, int clipIn
     takeNoteIds.insert (note.id);
 
     clip->lengthTick = std::max (clip->lengthTick, TickMath::clampLength ((std::int64_t) note.startTick + note.durationTick));
-    sortNotes (clip->notes);
+    clip->sortNotes();
     return true;
 }
 

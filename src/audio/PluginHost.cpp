@@ -58,6 +58,7 @@ PluginHost::PluginHost (bool saveOnDestruction)
 
 PluginHost::~PluginHost()
 {
+    delete pluginManagerDialog.getComponent();
     if (saveListOnDestruction)
         savePluginList();
 }

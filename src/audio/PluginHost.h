@@ -171,11 +171,13 @@ public:
     // Plug-in editor windows. Every window goes before the instance it shows: owners of instances
     // close them before they rebuild processors, turn hosting off or remove an effect slot.
 
-    /** The window of one plug-in's own editor, owned by the host. */
+    /** The window of one plug-in's own editor (or of the generic editor), owned by the host: it
+        owns the editor, follows the editor's size and stays on top. */
     class PluginEditorWindow : public juce::DocumentWindow
     {
     public:
-        PluginEditorWindow (const juce::String& title, juce::AudioPluginInstance& shown);
+        PluginEditorWindow (const juce::String& title, juce::AudioPluginInstance& shown,
+                            std::unique_ptr<juce::AudioProcessorEditor> editor);
 
         juce::AudioPluginInstance& getInstance() const noexcept { return instance; }
         /** Only hides the window: it stays in the host's list with its editor. */
@@ -183,14 +185,32 @@ public:
 
     private:
         juce::AudioPluginInstance& instance;
+
+        JUCE_DECLARE_NON_COPYABLE (PluginEditorWindow)
     };
 
+    /** Opens the instance's editor in a window beside `anchor` (screen coordinates; empty: none),
+        or brings back the window already open for it; any other editor window is deleted. A
+        plug-in without an editor of its own gets the generic parameter editor. With a thumbnail
+        key, the window's picture is written for the instrument browser thumbnailDelayMs later
+        (unless the window was closed meanwhile). False when no window could be shown. */
+    bool showPluginEditor (juce::AudioPluginInstance* instance, const juce::String& title,
+                           juce::Rectangle<int> anchor, const juce::String& thumbnailKey);
     /** Deletes every editor window and its editor. */
     void closeAllPluginEditors();
     /** True when any editor window is visible. */
     bool hasOpenPluginEditors() const;
     /** The instance of the first visible editor window, in the order they were opened, or null. */
     juce::AudioPluginInstance* getOpenEditorPlugin() const;
+
+    /** How long after an editor opens its picture is taken. */
+    int thumbnailDelayMs = 2500;
+
+    //==========================================================================
+    /** Opens the "Plugin Manager" dialog over the known list, centred around `parent` (may be
+        null), and returns at once; every change made in it is saved to the list file. The host
+        closes the dialog when it goes. */
+    void showPluginManagerDialog (juce::Component* parent);
 
 private:
     /** The known list's scanAndAddFile, with any exception caught, logged with context and
@@ -203,6 +223,7 @@ private:
                      const juce::String& context);
 
     const bool saveListOnDestruction;
+    juce::Component::SafePointer<juce::DialogWindow> pluginManagerDialog;
     std::vector<std::unique_ptr<PluginEditorWindow>> editorWindows;
 
     JUCE_DECLARE_NON_COPYABLE (PluginHost)

@@ -1,15 +1,143 @@
-// PluginHost: the editor windows of hosted plug-ins.
+// PluginHost: the editor windows of hosted plug-ins and the pictures of instrument editors.
 #include "audio/PluginHost.h"
 
-PluginHost::PluginEditorWindow::PluginEditorWindow (const juce::String& title, juce::AudioPluginInstance& shown)
+#include "app/foundation/AppBrand.h"
+#include "audio/EditorPlacement.h"
+#include "audio/InstrumentThumbnail.h"
+#include "audio/X11ScreenGrab.h"
+
+namespace
+{
+    constexpr int kFallbackWidth = 800;
+    constexpr int kFallbackHeight = 600;
+
+    void log (const juce::String& message)
+    {
+        juce::Logger::writeToLog ("PluginHost::showPluginEditor: " + message);
+    }
+
+    /** The instance's own editor, or the generic one for a plug-in without; null when it failed (logged). */
+    std::unique_ptr<juce::AudioProcessorEditor> createEditorFor (juce::AudioPluginInstance& instance)
+    {
+        try
+        {
+            if (! instance.hasEditor())
+            {
+                log ("plugin has no custom editor, using generic editor.");
+                return std::make_unique<juce::GenericAudioProcessorEditor> (instance);
+            }
+
+            std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+            if (editor == nullptr)
+                log ("createEditor() returned null.");
+            return editor;
+        }
+        catch (const std::exception& e)
+        {
+            log (juce::String ("createEditor() threw: ") + e.what());
+        }
+        catch (...)
+        {
+            log ("createEditor() threw an unknown exception.");
+        }
+        return nullptr;
+    }
+
+    /** The window's picture for the instrument browser. The window alone shows only its flat
+        background; the editor's own drawing comes next, and, as the editor may draw in a native
+        child window that a snapshot cannot see, the window's area on screen last. A picture that
+        comes out empty every way is not written. */
+    void captureThumbnail (juce::Component& window, const juce::String& key)
+    {
+        auto image = window.createComponentSnapshot (window.getLocalBounds(), false, 1.0f);
+        if (InstrumentThumbnail::looksEmpty (image))
+            image = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
+        if (InstrumentThumbnail::looksEmpty (image))
+            image = X11ScreenGrab::grab (window.getScreenBounds());
+        if (InstrumentThumbnail::looksEmpty (image))
+            return;
+
+        const auto scaled = InstrumentThumbnail::scaledForThumbnail (image);
+        if (scaled.isValid())
+            InstrumentThumbnail::writePng (scaled, AppBrand::instrumentThumbnailFile (key));
+    }
+}
+
+PluginHost::PluginEditorWindow::PluginEditorWindow (const juce::String& title, juce::AudioPluginInstance& shown,
+                                                    std::unique_ptr<juce::AudioProcessorEditor> editor)
     : juce::DocumentWindow (title, juce::Colour (0xff1a1a1c), juce::DocumentWindow::closeButton, true),
       instance (shown)
 {
+    setUsingNativeTitleBar (true);
+    setResizable (true, false);
+    setContentOwned (editor.release(), true);
 }
 
 void PluginHost::PluginEditorWindow::closeButtonPressed()
 {
     setVisible (false);
+}
+
+bool PluginHost::showPluginEditor (juce::AudioPluginInstance* instance, const juce::String& title,
+                                   juce::Rectangle<int> anchor, const juce::String& thumbnailKey)
+{
+    if (instance == nullptr)
+        return false;
+
+    // The same plug-in keeps its window where the user left it, and no new picture is taken.
+    const auto existing = std::find_if (editorWindows.begin(), editorWindows.end(),
+                                        [instance] (const auto& window) { return &window->getInstance() == instance; });
+    if (existing != editorWindows.end())
+    {
+        auto kept = std::move (*existing);
+        editorWindows.clear();
+        editorWindows.push_back (std::move (kept));
+        editorWindows.back()->setVisible (true);
+        editorWindows.back()->toFront (true);
+        return true;
+    }
+
+    closeAllPluginEditors();
+    auto editor = createEditorFor (*instance);
+    if (editor == nullptr)
+        return false;
+
+    try
+    {
+        auto window = std::make_unique<PluginEditorWindow> (title, *instance, std::move (editor));
+        auto width = window->getWidth(), height = window->getHeight();
+        if (width <= 0 || height <= 0)
+            width = kFallbackWidth, height = kFallbackHeight;
+
+        window->setBounds (EditorPlacement::place (EditorPlacement::screenAreaFor (anchor), anchor, width, height));
+        window->setVisible (true);
+        window->setAlwaysOnTop (true);
+        window->toFront (true);
+        editorWindows.push_back (std::move (window));
+    }
+    catch (const std::exception& e)
+    {
+        log (juce::String ("window creation threw: ") + e.what());
+        return false;
+    }
+    catch (...)
+    {
+        log ("window creation threw unknown exception.");
+        return false;
+    }
+
+    if (thumbnailKey.isNotEmpty())
+    {
+        juce::Timer::callAfterDelay (thumbnailDelayMs,
+                                     [window = juce::Component::SafePointer<PluginEditorWindow> (editorWindows.back().get()),
+                                      key = thumbnailKey]
+        {
+            // A window the user closed, or that went with its plug-in, gives no picture.
+            if (window != nullptr && window->isVisible())
+                captureThumbnail (*window, key);
+        });
+    }
+    return true;
 }
 
 void PluginHost::closeAllPluginEditors()

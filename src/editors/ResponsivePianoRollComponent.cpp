@@ -10,6 +10,11 @@ void ResponsivePianoRollComponent::refresh()
     repaint();
 }
 
+void ResponsivePianoRollComponent::startPractice()
+{
+    practiceMode = true;
+}
+
 void ResponsivePianoRollComponent::stopPractice()
 {
     practiceMode = false;

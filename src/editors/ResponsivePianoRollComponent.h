@@ -12,6 +12,7 @@ public:
     explicit ResponsivePianoRollComponent (MainComponent& owner);
 
     void refresh();
+    void startPractice();
     void stopPractice();
     bool isPracticeMode() const noexcept { return practiceMode; }
 

@@ -117,6 +117,9 @@ MainComponent::~MainComponent()
     if (exportDialog != nullptr)
         exportDialog->endRunningExport();
 
+    // No editor window may outlive the plug-in instance it shows.
+    pluginHost.closeAllPluginEditors();
+
     authManager.removeListener (this);
     auto* self = this;
     instanceForCrashSave.compare_exchange_strong (self, nullptr);
@@ -128,9 +131,12 @@ MainComponent::~MainComponent()
     midiEngine.onControllerMessage = nullptr;
     midiEngine.disableInput();
 
-    // Floating workspace windows own themselves, but their pages hold this component: they go with it.
+    // Floating workspace windows own themselves, but their pages hold this component: they go with
+    // it, before the panels, as do the dock windows that show panels they do not own.
     for (auto& [view, window] : workspaceWindows)
         delete window.getComponent();
+    aiPanelDockWindow.reset();
+    lowerPanelDockWindow.reset();
 }
 
 //==============================================================================

@@ -191,6 +191,11 @@ public:
     LoadingOverlay& getLoadingOverlay() noexcept                 { return loadingOverlay; }
     DrumSequencerComponent* getDrumSequencer() const noexcept    { return drumSequencer; }
     ResponsivePianoRollComponent* getResponsivePianoRoll() const noexcept { return responsivePianoRoll; }
+    DrumSequencerWindow* getDrumSequencerWindow() const noexcept { return drumSequencerWindow.get(); }
+    ResponsivePianoRollWindow* getResponsivePianoRollWindow() const noexcept { return responsivePianoRollWindow.get(); }
+    VideoPreviewWindow* getVideoPreviewWindow() const noexcept   { return videoPreviewWindow.get(); }
+    /** The floating window of a workspace page while it exists, or null. */
+    juce::DocumentWindow* getWorkspaceWindow (WorkspaceView view) const;
     /** Opens addresses in the web browser (the welcome card's Log In). */
     bool launchBrowser (const juce::URL& url) const              { return browserLauncher (url); }
 
@@ -382,6 +387,15 @@ public:
     bool shiftActiveTabNotes (int deltaTicks, int rangeFrom, int rangeTo);
 
     //==============================================================================
+    // What the commands add for their callers.
+    /** Ends a running take and copies the live plug-in and master-effect states into the song (not
+        while a load's rebuild is pending), so that a question about unsaved changes sees them all. */
+    void settleLiveChangesIntoSong();
+    /** The version of the update known to be available; empty when none is known. */
+    juce::String getPendingUpdateVersion() const;
+    bool isUpdateCheckRunning() const noexcept                   { return updateCheckRunning; }
+
+    //==============================================================================
     // Note grids.
     /** Ends the mouse gesture of every note grid as a release would; called before the song is
         replaced or rolled back (undo, redo, new, open, backup restore, tab switch). */
@@ -421,6 +435,15 @@ private:
     // Project files (MainComponentProject.cpp).
     /** A manual backup labelled "crash-recovery" of `song`, kept with the songs that have no file. */
     bool writeCrashRecoveryBackup (const MusicProject& song);
+    /** What follows every load into the open song: hosting for its plug-ins, a rebuild, a baseline. */
+    void adoptLoadedSong();
+    bool writeSong (bool asNewFile);
+
+    // Preview (MainComponentPreview.cpp): the song the processors, sequencer and transport play.
+    void playThroughEngine (MusicProject& song);
+
+    // Updates (MainComponentUpdates.cpp).
+    void installUpdate (const UpdateManager::UpdateInfo& info);
 
     // Tracks, instruments and import (MainComponentTracks.cpp, MainComponentImport.cpp).
     /** Stores the hosting flag, in the settings file and the engine; turning it off closes the
@@ -441,6 +464,11 @@ private:
     /** Adds the video clip once the worker has read the file; the track is found again by its id. */
     void finishVideoImport (const juce::String& trackId, const juce::File& file, int startTick, double durationMs,
                             const juce::String& error);
+
+    // Editor windows and plug-in editors (MainComponentEditorWindows.cpp, MainComponentPluginEditor.cpp).
+    /** Gives the video clips of `path` whose length was unknown the length the preview found. */
+    void fillUnknownVideoClipDurations (const juce::String& path, double durationSeconds);
+    void showPluginNotLoadedMessage (const MusicTrack& track);
 
     // The outside world, as the options gave it.
     std::function<double()> clock;

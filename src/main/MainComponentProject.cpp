@@ -1,25 +1,63 @@
-// MainComponent: the song's file (the unsaved-changes question, open, save, the backup context),
-// its tabs as the panels read them, and the song a crash left behind.
+// MainComponent: the song as a whole (the unsaved-changes question, new, open, save, the backup
+// context, backups and their restore) and the song a crash left behind.
 #include "main/MainComponent.h"
 
 #include "app/foundation/L10n.h"
+#include "export/dialog/ExportDialogComponent.h"
+
+#include <exception>
 
 namespace
 {
     constexpr const char* kUntitled = "Untitled";
     constexpr const char* kCrashRecoveryLabel = "crash-recovery";
+    constexpr const char* kBeforeRestoreLabel = "before-restore";
 
     bool readRecoveredSong (const juce::File& file, MusicProject& song)
     {
         return file.existsAsFile() && file.getSize() <= ProjectManager::kMaxProjectFileBytes
             && song.fromJson (file.loadFileAsString());
     }
+
+    /** The name the backups and undo copies file the song under: its file's name, else "Untitled". */
+    juce::String displayNameOf (const juce::File& file)
+    {
+        return file.existsAsFile() ? file.getFileNameWithoutExtension() : juce::String (kUntitled);
+    }
+
+    bool usesPluginInstruments (const MusicProject& song)
+    {
+        return std::any_of (song.tracks.begin(), song.tracks.end(),
+                            [] (const MusicTrack& track) { return track.instrument.namesPlugin(); });
+    }
+
+    void showOpenFailure (juce::Component* parent, const juce::String& message)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                L10n::text ("Project Open Failed", "プロジェクトを開けませんでした"),
+                                                message, {}, parent);
+    }
 }
 
 void MainComponent::syncBackupContext()
 {
     const auto& file = projectManager.currentFile;
-    backupManager.setProjectContext (file, file.existsAsFile() ? file.getFileNameWithoutExtension() : juce::String (kUntitled));
+    backupManager.setProjectContext (file, displayNameOf (file));
+}
+
+void MainComponent::settleLiveChangesIntoSong()
+{
+    // A running take belongs to this song: it goes into it (and its file is closed) before anyone
+    // asks whether the song is saved, or replaces it.
+    setRecordingEnabled (false);
+
+    // Tweaks made in a plug-in's own window reach the song only when its state is read. Until a
+    // load's rebuild is done the processors still hold the previous song's plug-ins.
+    if (projectLoadPending)
+        return;
+    capturePluginProgramStateFromProcessors();
+    audioEngine.captureMasterFxState (project);
+    publishSongText();
 }
 
 bool MainComponent::hasUnsavedChanges() const
@@ -29,6 +67,7 @@ bool MainComponent::hasUnsavedChanges() const
 
 bool MainComponent::confirmSaveOrDiscardUnsavedChanges()
 {
+    settleLiveChangesIntoSong();
     if (! hasUnsavedChanges())
         return true;
 
@@ -49,18 +88,82 @@ bool MainComponent::confirmUnsavedChangesBeforeRestore()
     return confirmSaveOrDiscardUnsavedChanges();
 }
 
-bool MainComponent::openProjectFile (const juce::File& file)
+bool MainComponent::newProject()
 {
     if (! confirmSaveOrDiscardUnsavedChanges())
         return false;
 
     endNoteGridGestures();
-    if (! projectManager.loadProjectFromFile (project, file))
-    {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                L10n::text ("Project Open Failed", "プロジェクトを開けませんでした"),
-                                                projectManager.lastError, {}, this);
+    projectManager.newProject (project);
+    selectedTrackIndex = project.tracks.empty() ? -1 : 0;
+    selectedClipIndex = selectedTrackIndex >= 0 && ! project.tracks.front().clips.empty() ? 0 : -1;
+    projectChanged();
+    switchToTab (project.activeTabIndex);
+    backupManager.resetBaseline (project);
+    refreshAgentComposeStatus();
+    return true;
+}
+
+bool MainComponent::openProject()
+{
+    if (! confirmSaveOrDiscardUnsavedChanges())
         return false;
+
+    endNoteGridGestures();
+    if (! projectManager.loadProject (project, this))
+    {
+        // A cancelled chooser leaves no message and shows nothing.
+        if (projectManager.lastError.isNotEmpty())
+            showOpenFailure (this, projectManager.lastError);
+        return false;
+    }
+
+    adoptLoadedSong();
+    return true;
+}
+
+bool MainComponent::openProjectFile (const juce::File& file)
+{
+    try
+    {
+        if (! confirmSaveOrDiscardUnsavedChanges())
+            return false;
+
+        endNoteGridGestures();
+        if (! projectManager.loadProjectFromFile (project, file))
+        {
+            if (projectManager.lastError.isNotEmpty())
+                showOpenFailure (this, projectManager.lastError);
+            return false;
+        }
+
+        adoptLoadedSong();
+        refreshAgentComposeStatus();
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog (juce::String ("openProjectFile failed: ") + e.what());
+        showOpenFailure (this, e.what());
+    }
+    catch (...)
+    {
+        juce::Logger::writeToLog ("openProjectFile failed with unknown error.");
+        showOpenFailure (this, L10n::text ("An unknown error occurred while opening the project.",
+                                           "プロジェクトを開く際に不明なエラーが発生しました。"));
+    }
+    return false;
+}
+
+void MainComponent::adoptLoadedSong()
+{
+    // A song that plays plug-ins gets them for this run of the program, whatever the saved choice.
+    if (usesPluginInstruments (project))
+    {
+        pluginHostingEnabled = true;
+        audioEngine.setPluginHostingEnabled (true);
+        if (pluginHost.knownPluginList.getNumTypes() == 0)
+            pluginHost.loadPluginList();
     }
 
     // The processors still play the previous song: rebuild them, and take nothing from them
@@ -69,17 +172,28 @@ bool MainComponent::openProjectFile (const juce::File& file)
     projectLoadPending = true;
     projectChanged();
     backupManager.resetBaseline (project);
-    return true;
 }
 
 bool MainComponent::saveProject()
+{
+    return writeSong (false);
+}
+
+bool MainComponent::saveProjectAs()
+{
+    return writeSong (true);
+}
+
+bool MainComponent::writeSong (bool asNewFile)
 {
     if (! projectLoadPending)
         capturePluginProgramStateFromProcessors();
     audioEngine.captureMasterFxState (project);
 
-    const auto saved = projectManager.saveProject (project, this);
-    syncBackupContext();
+    const auto saved = asNewFile ? projectManager.saveProjectAs (project, this)
+                                 : projectManager.saveProject (project, this);
+    if (saved || ! asNewFile)
+        syncBackupContext();
 
     if (saved)
     {
@@ -93,6 +207,51 @@ bool MainComponent::saveProject()
                                                 projectManager.lastError, {}, this);
     }
     return saved;
+}
+
+//==============================================================================
+void MainComponent::showBackupHistory()
+{
+    if (exportDialog != nullptr && exportDialog->isVisible())
+        exportDialog->setVisible (false);
+    if (backupBrowser != nullptr)
+        backupBrowser->showForCurrentProject();
+}
+
+juce::File MainComponent::captureAIPreApplyBackup (const juce::String& label)
+{
+    syncBackupContext();
+    return backupManager.writeAIPreApplySnapshot (project, label);
+}
+
+bool MainComponent::restoreFromBackupFile (const juce::File& file)
+{
+    // A running take belongs to the song it was recorded into, not to the restored one.
+    setRecordingEnabled (false);
+    endNoteGridGestures();
+
+    MusicProject restored;
+    juce::String error;
+    if (! backupManager.loadBackupProject (file, restored, &error))
+    {
+        if (error.isNotEmpty())
+            juce::Logger::writeToLog ("Backup restore failed: " + error);
+        return false;
+    }
+
+    syncBackupContext();
+    backupManager.writeManualSnapshot (project, kBeforeRestoreLabel);
+
+    // The song's file stays: a later save writes the restored state over it.
+    project = std::move (restored);
+    project.setUndoBackupProjectFile (projectManager.currentFile);
+    project.setUndoBackupProjectName (displayNameOf (projectManager.currentFile));
+    selectedTrackIndex = selectedClipIndex = -1;
+    lastRoutingSignature.clear();
+    projectLoadPending = true;
+    projectChanged();
+    backupManager.resetBaseline (project);
+    return true;
 }
 
 const ProjectTab& MainComponent::getTab (int index) const
@@ -120,11 +279,8 @@ bool MainComponent::recoverFromCrashFile (const juce::File& file)
     MusicProject recovered;
     if (! readRecoveredSong (file, recovered))
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                L10n::text ("Project Open Failed", "プロジェクトを開けませんでした"),
-                                                L10n::text ("The recovered project could not be read.",
-                                                            "復元するプロジェクトを読み込めませんでした。"),
-                                                {}, this);
+        showOpenFailure (this, L10n::text ("The recovered project could not be read.",
+                                           "復元するプロジェクトを読み込めませんでした。"));
         return false;
     }
 

@@ -60,6 +60,8 @@ int MainComponent::findTrackWithOpenEditor() const
 
 void MainComponent::runProcessorRebuild (bool hosting, int reopenIndex, std::function<void()> onComplete)
 {
+    // An editor opened since the request must not outlive the instances this rebuild replaces.
+    pluginHost.closeAllPluginEditors();
     audioEngine.setPluginHostingEnabled (hosting);
 
     // A loaded song gets its plug-ins as its file stores them, never the old song's running ones.

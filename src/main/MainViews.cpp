@@ -1,10 +1,24 @@
 #include "main/UiViews.h"
 
 #include "app/foundation/L10n.h"
+#include "audio/TrackProcessor.h"
 #include "main/MainComponent.h"
+#include "main/UpdatePromptText.h"
 
 namespace
 {
+    using SafeMain = juce::Component::SafePointer<MainComponent>;
+
+    /** Runs a question that waits for its answer after the staging has returned. */
+    void askLater (MainComponent& main, std::function<void (MainComponent&)> question)
+    {
+        juce::MessageManager::callAsync ([safeMain = SafeMain (&main), question = std::move (question)]
+        {
+            if (safeMain != nullptr)
+                question (*safeMain);
+        });
+    }
+
     /** The Standard MIDI File named on the program's command line, or none. */
     juce::File midiFileFromCommandLine()
     {
@@ -17,13 +31,29 @@ namespace
         return {};
     }
 
-    /** Presses button `result` of the open box titled `title`. */
-    void answerBox (const juce::String& title, int result)
+    /** Presses button `result` of the open box titled `title`; false when no such box is open. */
+    bool answerBox (const juce::String& title, int result)
     {
+        bool answered = false;
         for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+        {
             if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            {
                 if (box->getName() == title)
+                {
                     box->exitModalState (result);
+                    answered = true;
+                }
+            }
+        }
+        return answered;
+    }
+
+    /** Answers the box titled `title` with `result` as soon as it is open (polled for five seconds). */
+    void answerWhenOpen (const juce::String& title, int result, int attemptsLeft = 250)
+    {
+        if (! answerBox (title, result) && attemptsLeft > 0)
+            juce::Timer::callAfterDelay (20, [title, result, attemptsLeft] { answerWhenOpen (title, result, attemptsLeft - 1); });
     }
 
     /** Makes the imports open `file` in place of asking for one. */
@@ -35,6 +65,35 @@ namespace
 
 namespace MainViews
 {
+    namespace
+    {
+        /** The first track of the song whose instrument is a plug-in; -1 when none is. */
+        int firstPluginTrack (MusicProject& song)
+        {
+            for (int i = 0; i < (int) song.tracks.size(); ++i)
+                if (song.tracks[(size_t) i].instrument.kind == "vst3")
+                    return i;
+            return -1;
+        }
+
+        /** Adds the plug-in "--ui-input=" named to the host's known list. */
+        void makeInputPluginKnown (PluginHost& host)
+        {
+            juce::PluginDescription description;
+            if (host.resolvePluginDescription (UiViews::inputFile().getFullPathName(), description, {}))
+                host.knownPluginList.addType (description);
+        }
+
+        /** The song's first video clip, or null. */
+        const VideoClip* firstVideoClip (const MusicProject& song)
+        {
+            for (const auto& track : song.tracks)
+                if (! track.videoClips.empty())
+                    return &track.videoClips.front();
+            return nullptr;
+        }
+    }
+
     std::vector<UiView> views()
     {
         return {
@@ -92,6 +151,94 @@ namespace MainViews
                   // The menu opens at the mouse: over the second track's lane.
                   juce::Desktop::setMousePosition (main.localPointToGlobal (juce::Point<int> (520, 250)));
                   main.addTrackInstrumentToCollection (1);
+              } },
+            { "unsaved-changes", "song", [] (MainComponent& main)
+              {
+                  auto& song = main.getProject();
+                  song.pushUndoSnapshot ("tempo");
+                  song.tempoBpm = 96.0f;
+                  main.projectChanged();
+                  askLater (main, [] (MainComponent& m) { m.confirmSaveOrDiscardUnsavedChanges(); });
+              } },
+            { "quantize", "song", [] (MainComponent& main)
+              {
+                  main.setSelectedTrackIndex (1);   // the bass line's clip
+                  main.setSelectedClipIndex (0);
+                  askLater (main, [] (MainComponent& m) { m.quantizeSelectedClipNotes(); });
+              } },
+            { "update-offer", "song", [] (MainComponent& main)
+              {
+                  main.debugStageUpdateAvailable();
+                  main.promptToInstallUpdate();
+              } },
+            { "update-progress", "song", [] (MainComponent& main)
+              {
+                  main.setStatusMessage (UpdatePromptText::progress (0.46, "Downloading"));
+              } },
+            { "inspector-rail", "song", [] (MainComponent& main) { main.setInspectorCollapsed (true); } },
+            // A real check against the update server the shooting script starts ("update-server"):
+            // the offer, and the offer accepted ending in the failure of a checksum mismatch.
+            { "update-check-offer", "update-server", [] (MainComponent& main) { main.checkForAppUpdates (false); } },
+            { "update-check-failed", "update-server", [] (MainComponent& main)
+              {
+                  main.checkForAppUpdates (false);
+                  answerWhenOpen (L10n::text ("Update Available", "アップデートがあります"), 1);
+              } },
+            { "plugin-editor", "song+synth", [] (MainComponent& main)
+              {
+                  // The instrument becomes known, then its track opens the editor through a rebuild.
+                  makeInputPluginKnown (main.getPluginHost());
+                  main.openPluginEditorForTrack (firstPluginTrack (main.getProject()), true, true);
+              } },
+            { "generic-editor", "song+gain", [] (MainComponent& main)
+              {
+                  // The effect in the first track's first slot, shown as an effect slot shows it.
+                  TrackFxSlot slot;
+                  slot.pluginId = UiViews::inputFile().getFullPathName();
+                  slot.pluginName = "Fixture Gain";
+                  main.getProject().tracks.front().fxChain.push_back (slot);
+                  main.rebuildProcessorsAsync ([safeMain = juce::Component::SafePointer<MainComponent> (&main)]
+                  {
+                      if (safeMain == nullptr)
+                          return;
+                      if (auto* strip = safeMain->getAudioEngine().getTrackProcessor (0))
+                          if (auto plugin = strip->getPluginChain().getSlot (0))
+                              safeMain->getPluginHost().showPluginEditor (&plugin->getInstance(), "Fixture Gain", {}, {});
+                  });
+              } },
+            { "plugin-manager", "song+synth", [] (MainComponent& main)
+              {
+                  makeInputPluginKnown (main.getPluginHost());
+                  main.getPluginHost().showPluginManagerDialog (&main);
+              }, { 880, 600 } },
+            { "plugin-not-loaded", "song", [] (MainComponent& main)
+              {
+                  main.openPluginEditorForTrack (firstPluginTrack (main.getProject()), true, false);
+              } },
+            { "mixer-window", "song", [] (MainComponent& main) { main.showWorkspaceWindow (MainComponent::WorkspaceView::mixer); } },
+            { "effects-window", "song", [] (MainComponent& main) { main.showWorkspaceWindow (MainComponent::WorkspaceView::effects); } },
+            { "ai-window", "song", [] (MainComponent& main) { main.showWorkspaceWindow (MainComponent::WorkspaceView::aiWorkspace); } },
+            { "detached-panels", "song", [] (MainComponent& main)
+              {
+                  main.toggleAIPanelDetached();
+                  main.toggleLowerPanelDetached();
+              } },
+            { "midi-editor", "song", [] (MainComponent& main)
+              {
+                  main.setSelectedTrackIndex (firstPluginTrack (main.getProject()));
+                  main.setSelectedClipIndex (0);
+                  main.showMidiEditorWindow (-1);
+              } },
+            { "drum-sequencer", "song", [] (MainComponent& main) { main.showDrumSequencerWindow (0); } },
+            { "falling-notes", "song", [] (MainComponent& main) { main.showResponsivePianoRollWindow(); } },
+            { "video-preview", "song", [] (MainComponent& main)
+              {
+                  // A quarter of a second into the song's video clip.
+                  if (const auto* clip = firstVideoClip (main.getProject()))
+                  {
+                      main.getTransport().seek (clip->startTick + main.getProject().ppq / 2);
+                      main.showVideoPreviewWindow (clip->filePath);
+                  }
               } },
         };
     }

@@ -398,14 +398,7 @@ namespace
             note.velocity = juce::jlimit (1, 127, imported.velocity);
             clip.notes.push_back (note);
         }
-        std::stable_sort (clip.notes.begin(), clip.notes.end(), [] (const MusicNote& a, const MusicNote& b)
-        {
-            if (a.startTick != b.startTick)
-                return a.startTick < b.startTick;
-            if (a.pitch != b.pitch)
-                return a.pitch < b.pitch;
-            return a.id < b.id;
-        });
+        clip.sortNotes();
         return clip;
     }
 

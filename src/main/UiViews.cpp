@@ -2,6 +2,15 @@
 
 namespace UiViews
 {
+    namespace
+    {
+        juce::File& stagedInput()
+        {
+            static juce::File file;
+            return file;
+        }
+    }
+
     std::vector<UiView> all()
     {
         std::vector<UiView> views;
@@ -26,5 +35,15 @@ namespace UiViews
         for (const auto& view : all())
             result.add (view.name);
         return result;
+    }
+
+    juce::File inputFile()
+    {
+        return stagedInput();
+    }
+
+    void setInputFile (const juce::File& file)
+    {
+        stagedInput() = file;
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <functional>
 #include <optional>
@@ -13,11 +13,17 @@ struct UiView
 {
     juce::String name;
     /** What the command line must give besides the name: "song" (a project file; the shooting
-        script passes the fixture song), "song+midi" (that and a Standard MIDI File; the script
-        passes tests/fixtures/midi/fixture-import.mid), or nothing. */
+        script passes the fixture song), followed by "+midi" (a Standard MIDI File; the script
+        passes tests/fixtures/midi/fixture-import.mid), "+synth" or "+gain" ("--ui-input=" with the
+        fixture instrument's or effect's VST3 bundle); "update-server" (the shooting script runs
+        the program from a "Brindlestave.app" folder with BRINDLESTAVE_SERVICE_URL at an update feed
+        it serves); or nothing. */
     juce::String needs;
     /** Brings the window into the view's state; runs once the window is up and the song is open. */
     std::function<void (MainComponent&)> stage;
+    /** The size of the dialog the view opens, which a snapshot then shows alone; none (0, 0) for
+        a view of the main window. */
+    juce::Point<int> dialogSize {};
 };
 
 // The views of each folder, each in that folder's own file; UiViews::all() joins them. A later
@@ -37,4 +43,8 @@ namespace UiViews
     std::optional<UiView> find (const juce::String& name);
     /** Every view's name, in the order of all(). */
     juce::StringArray names();
+
+    /** The file "--ui-input=" gave the view being staged; none when it gave none. Message thread. */
+    juce::File inputFile();
+    void setInputFile (const juce::File& file);
 }

@@ -3,6 +3,7 @@
 #include "model/TickMath.h"
 #include "model/VarHelper.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace
@@ -113,6 +114,18 @@ int MusicClip::endTick() const
         end = std::max (end, start + relativeEnd);
     }
     return TickMath::saturateToInt (end);
+}
+
+void MusicClip::sortNotes()
+{
+    std::stable_sort (notes.begin(), notes.end(), [] (const MusicNote& a, const MusicNote& b)
+    {
+        if (a.startTick != b.startTick)
+            return a.startTick < b.startTick;
+        if (a.pitch != b.pitch)
+            return a.pitch < b.pitch;
+        return a.id < b.id;
+    });
 }
 
 juce::var MusicClip::toVar() const

@@ -45,6 +45,10 @@ struct MusicClip
         last-ending note, whichever is later (saturating at the int limit). */
     int endTick() const;
 
+    /** Puts the notes in the order every note edit leaves them: start, then pitch, then id (text
+        order); notes equal in all three keep their order. */
+    void sortNotes();
+
     juce::var toVar() const;
     static MusicClip fromVar (const juce::var& value);
 };

@@ -11,12 +11,15 @@
 
 #include <limits>
 
+#include <unistd.h>
+
 namespace
 {
     constexpr int kConnectTimeoutMs = 10000;
     constexpr int kMaxRedirects = 5;
     constexpr size_t kMaxFeedBytes = 1 << 20;
     constexpr const char* kFallbackRunningVersion = "1.0.0";
+    constexpr int kRelaunchPollMs = 100;   // the shell's "sleep 0.1"
 
     juce::CriticalSection seamsLock;
     UpdateManager::Seams currentSeams;
@@ -68,6 +71,18 @@ namespace
         info.sha256 = release.getProperty ("sha256", {}).toString().trim();
         info.notes = release.getProperty ("notes", {}).toString();
         return info.version.isNotEmpty() && info.url.isNotEmpty();
+    }
+
+    /** The shell line that waits until the quitting process has gone (or its zombie is all that
+        is left), at most the seam's limit, then becomes the new program. */
+    juce::String relaunchCommand (const juce::File& executable)
+    {
+        const auto limits = UpdateManager::seams();
+        const auto pid = juce::String (limits.quittingProcessId > 0 ? limits.quittingProcessId : (int) ::getpid());
+        const auto polls = juce::String (juce::jmax (0, limits.relaunchWaitLimitMs / kRelaunchPollMs));
+        return "i=0; while [ -e /proc/" + pid + " ] && ! grep -qs '^State:[[:space:]]*[ZX]' /proc/" + pid + "/status"
+             + " && [ $i -lt " + polls + " ]; do sleep 0.1; i=$((i+1)); done; exec "
+             + LocalAgentProcess::quoteForShell (executable.getFullPathName());
     }
 
     bool fetchRelease (UpdateManager::UpdateInfo& info, const juce::String& schemes)
@@ -195,8 +210,7 @@ void UpdateManager::runPendingRelaunch()
     if (executable == juce::File())
         executable = installedExecutable();
 
-    // The shell waits for this process to be gone, then becomes the new program.
-    const auto command = "sleep 1; exec " + LocalAgentProcess::quoteForShell (executable.getFullPathName());
+    const auto command = relaunchCommand (executable);
     if (! DetachedProcess::start ({ "/bin/sh", "-c", command }))
     {
         juce::Logger::writeToLog ("UpdateManager: failed to start relaunch process");

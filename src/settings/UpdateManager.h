@@ -63,8 +63,10 @@ public:
         the user may refuse: the request then waits for the next quit). Message thread. */
     static void relaunchAndQuit();
 
-    /** When a relaunch was requested, starts the installed program one second from now, detached
-        from this process, and clears the request. The first step of the application's shutdown. */
+    /** When a relaunch was requested, starts the installed program once this process has gone
+        (waiting at most the seam's limit), detached from this process, and clears the request. The
+        first step of the application's shutdown: a program started while this one still runs
+        would hand its command line to it and end. */
     static void runPendingRelaunch();
 
     /** The process-wide relaunch request. */
@@ -84,6 +86,8 @@ public:
         int checkLimitMs = 60000;               // longest a whole check may take
         juce::int64 downloadLimitBytes = juce::int64 (1) << 30;
         std::function<bool (const juce::File& from, const juce::File& to)> rename;   // empty: the file system's
+        int quittingProcessId = 0;              // the process the relaunch waits for; 0: this one
+        int relaunchWaitLimitMs = 30000;        // longest the relaunch waits for it
     };
     static void setSeams (Seams replacement);
     static Seams seams();

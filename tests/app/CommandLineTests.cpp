@@ -219,4 +219,8 @@ TEST (CommandLine, StagingSwitchesAreFoundAnywhereAndSnapshotsNeedAPath)
     EXPECT_EQ (CommandLine::findUiShotPath ("--ui-shot="), "");
     EXPECT_EQ (CommandLine::findUiViewName ("--ui-shot=/tmp/a.png \"--ui-view=welcome-card\" song.tesk"), "welcome-card");
     EXPECT_EQ (CommandLine::findUiViewName ("--ui-shot=/tmp/a.png"), "");
+    EXPECT_EQ (CommandLine::findUiViewInput ("--ui-view=plugin-editor \"--ui-input=/plug ins/Synth.vst3\""),
+               juce::File ("/plug ins/Synth.vst3"));
+    EXPECT_EQ (CommandLine::findUiViewInput ("--ui-input=relative/Synth.vst3"), juce::File()) << "absolute paths only";
+    EXPECT_EQ (CommandLine::findUiViewInput ("--ui-view=main"), juce::File());
 }

@@ -1,5 +1,7 @@
 #include "app/CommandLineHandler.h"
 #include "assistant/AIPanelComponent.h"
+#include "audio/PluginTestSupport.h"
+#include "support/SongBuilders.h"
 
 #include "WindowTestSupport.h"
 
@@ -135,6 +137,34 @@ TEST_F (QuitTest, ASongWithAFileNamesItAndNoQuitsWithoutWritingWhileYesSavesFirs
     MusicProject saved;
     ASSERT_TRUE (saved.fromJson (song.loadFileAsString()));
     EXPECT_FLOAT_EQ (saved.tempoBpm, 111.0f);
+}
+
+TEST_F (QuitTest, AfterNothingButAPlugInParameterChangeTheQuestionComes)
+{
+    // A song playing "Fixture Sine Synth", saved as it is.
+    const auto synth = PluginTestSupport::describe (main().getPluginHost(), PluginTestSupport::synthBundle());
+    auto song = SongBuilders::emptySong();
+    song.tracks.push_back (SongBuilders::pluginTrack (SongBuilders::trackWithClip ("Lead", "melody", 0, 1920, 4)));
+    song.tracks[0].instrument.pluginId = synth.createIdentifierString();
+    const auto file = folder.getChildFile ("songs/synth.tesk");
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (ProjectManager::atomicWriteTextFile (file, song.toJson()));
+    ASSERT_TRUE (main().openProjectFile (file));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([this] { return ! main().isRebuildInProgress(); }, 10000));
+
+    window->requestClose();
+    EXPECT_EQ (quitRequests, 1) << "an untouched plug-in asks nothing";
+
+    auto plugin = main().getAudioEngine().getTrackProcessor (0)->getInstrument().getPlugin();
+    ASSERT_NE (plugin, nullptr);
+    PluginTestSupport::setParameter (plugin->getInstance(), "Level", 0.1f);   // in its own window only
+    EXPECT_TRUE (askToQuit().startsWith ("There are unsaved changes.")) << "the tweak would be lost";
+    ASSERT_TRUE (answerAlert (kQuitQuestion, 1));   // Yes: saved with the tweak
+    EXPECT_EQ (quitRequests, 2);
+    MusicProject saved;
+    ASSERT_TRUE (saved.fromJson (file.loadFileAsString()));
+    EXPECT_EQ (saved.tracks[0].instrument.state, main().getProject().tracks[0].instrument.state);
+    EXPECT_FALSE (main().hasUnsavedChanges());
 }
 
 TEST_F (QuitTest, CommandLineProjectsOpenOnTheNextTurnOfTheMessageLoop)

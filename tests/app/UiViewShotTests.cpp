@@ -1,3 +1,4 @@
+#include "audio/PluginTestSupport.h"
 #include "main/UiViews.h"
 #include "support/FixtureSong.h"
 #include "support/TestSupport.h"
@@ -55,6 +56,10 @@ TEST_P (UiViewShot, TheProgramWritesTheViewsPng)
         arguments.add (FixtureSong::writeTo (root.getChildFile ("song")).getFullPathName());
     if (view->needs.endsWith ("+midi"))
         arguments.add (juce::File (BRINDLESTAVE_FIXTURES_DIR).getChildFile ("midi/fixture-import.mid").getFullPathName());
+    if (view->needs.endsWith ("+synth"))
+        arguments.add ("--ui-input=" + PluginTestSupport::synthBundle().getFullPathName());
+    if (view->needs.endsWith ("+gain"))
+        arguments.add ("--ui-input=" + PluginTestSupport::gainBundle().getFullPathName());
 
     TestSupport::BackgroundProcess app (arguments, environment);
     ASSERT_TRUE (TestSupport::waitUntil ([&] { return log.loadFileAsString().contains ("[Debug] UI snapshot saved: " + png.getFullPathName()); },
@@ -62,8 +67,10 @@ TEST_P (UiViewShot, TheProgramWritesTheViewsPng)
         << log.loadFileAsString();
     const auto image = juce::ImageFileFormat::loadFrom (png);
     ASSERT_TRUE (image.isValid());
-    EXPECT_EQ (image.getWidth(), 1400);
-    EXPECT_EQ (image.getHeight(), 900);
+    // The main window, or a dialog the view opened, which is shot alone.
+    const auto size = view->dialogSize.isOrigin() ? juce::Point<int> (1400, 900) : view->dialogSize;
+    EXPECT_EQ (image.getWidth(), size.x);
+    EXPECT_EQ (image.getHeight(), size.y);
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryView, UiViewShot, ::testing::ValuesIn (everyShot()),

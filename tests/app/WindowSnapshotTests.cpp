@@ -46,7 +46,7 @@ namespace
     }
 }
 
-TEST (WindowSnapshot, AnOpenDialogIsWrittenAloneElseEveryVisibleWindowInTurn)
+TEST (WindowSnapshot, DialogsAreDrawnOverTheMainWindowAndOtherWindowsWrittenInTurn)
 {
     if (! TestSupport::enableInProcessWindows())
         GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
@@ -55,6 +55,7 @@ TEST (WindowSnapshot, AnOpenDialogIsWrittenAloneElseEveryVisibleWindowInTurn)
     const auto target = folder.getChildFile ("shot.png");
 
     PlainWindow main ("main", 640, 480);
+    main.setTopLeftPosition (0, 0);
     juce::Component content;
     content.setSize (640, 440);
     main.setContentNonOwned (&content, true);
@@ -68,12 +69,29 @@ TEST (WindowSnapshot, AnOpenDialogIsWrittenAloneElseEveryVisibleWindowInTurn)
     EXPECT_FALSE (folder.getChildFile ("shot-3.png").exists());
 
     {
+        // A dialog and an alert box over the main window: drawn into its picture where they
+        // stand, and written beside it as well.
         Dialog dialog;
+        dialog.setTopLeftPosition (40, 60);
+        juce::AlertWindow box ("Question", "Sure?", juce::MessageBoxIconType::NoIcon);
+        box.setSize (200, 100);
+        box.setTopLeftPosition (400, 300);
+        box.setVisible (true);
+        floating.setVisible (false);
+
         folder.deleteRecursively();
         folder.createDirectory();
-        EXPECT_EQ (WindowSnapshot::saveOpenWindows (target, &content), 1);
+        EXPECT_EQ (WindowSnapshot::saveOpenWindows (target, &content), 3);
+        const auto image = load (target);
+        EXPECT_EQ (image.getWidth(), main.getWidth());
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 3);
+        EXPECT_EQ (load (folder.getChildFile ("shot-2.png")).getWidth() + load (folder.getChildFile ("shot-3.png")).getWidth(), 500 + 200);
+        EXPECT_EQ (image.getPixelAt (140, 160), juce::Colours::black) << "the dialog's background";
+        EXPECT_EQ (image.getPixelAt (410, 385), box.findColour (juce::AlertWindow::backgroundColourId)) << "the box";
+
+        // Without a main component a dialog is written alone.
+        EXPECT_EQ (WindowSnapshot::saveOpenWindows (target, nullptr), 1);
         EXPECT_EQ (load (target).getWidth(), 500);
-        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1);
     }
 
     main.clearContentComponent();

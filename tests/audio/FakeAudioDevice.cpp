@@ -93,3 +93,13 @@ juce::AudioIODevice* FakeAudioDeviceType::createDevice (const juce::String& outp
             return new FakeAudioDevice (device);
     return nullptr;
 }
+
+juce::String openFakeDeviceInputs (juce::AudioDeviceManager& devices)
+{
+    auto setup = devices.getAudioDeviceSetup();
+    setup.inputDeviceName = setup.outputDeviceName;
+    setup.useDefaultInputChannels = false;
+    setup.inputChannels.clear();
+    setup.inputChannels.setRange (0, 2, true);
+    return devices.setAudioDeviceSetup (setup, true);
+}

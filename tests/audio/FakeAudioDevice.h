@@ -69,3 +69,7 @@ private:
     std::vector<FakeDeviceSpec> devices;
     int defaultIndex;
 };
+
+/** Chooses the running device's two inputs as well, as a user would in the settings dialog (the
+    default set-up opens outputs only). The empty string on success, else the manager's error. */
+juce::String openFakeDeviceInputs (juce::AudioDeviceManager& devices);

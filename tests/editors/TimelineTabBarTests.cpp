@@ -221,6 +221,7 @@ TEST (TimelineTabBar, TheCloseBoxDeletesATabAndOneUndoBringsItBackWithItsTracks)
 
     ASSERT_TRUE (rig.song().undo());
     rig.main().projectChanged();
+    UiTestSupport::settle (rig.main());   // the loading overlay of the rebuild takes clicks until it is done
     ASSERT_EQ (rig.song().tabs.size(), 3u);
     EXPECT_EQ (rig.song().tabs[2].name, "Extra");
     EXPECT_EQ (rig.song().tracks.size(), 5u);

@@ -160,7 +160,9 @@ TEST (MainComponentChanges, ALoadedSongEditedBeforeItsRebuildKeepsThePluginState
     ASSERT_TRUE (ProjectManager::atomicWriteTextFile (file, hub->getProject().toJson()));
     PluginTestSupport::setParameter (running->getInstance(), "Level", 0.9f);
 
-    hub->getBackupManager().resetBaseline (hub->getProject());   // nothing to ask about
+    // The running level counts as part of the open song, saved: nothing to ask about.
+    hub->capturePluginProgramStateFromProcessors();
+    hub->getBackupManager().resetBaseline (hub->getProject());
     ASSERT_TRUE (hub->openProjectFile (file));
     hub->getProject().pushUndoSnapshot ("tempo");   // an edit before the load's rebuild ran
     hub->getProject().tempoBpm = 99.0f;

@@ -11,6 +11,15 @@ namespace
         const juce::ScopedLock sl (UpdateManager::pending().lock);
         return UpdateManager::pending().requested;
     }
+
+    /** The id of a process that has ended and been reaped: the quitting program, already gone. */
+    int goneProcessId()
+    {
+        TestSupport::BackgroundProcess child ({ "/bin/true" }, {});
+        const auto pid = child.pid();
+        EXPECT_TRUE (TestSupport::waitUntil ([&child] { return ! child.isRunning(); }, 5000));
+        return pid;
+    }
 }
 
 TEST (UpdateRelaunch, StartsTheInstalledProgramOnlyWhenRequested)
@@ -28,6 +37,7 @@ TEST (UpdateRelaunch, StartsTheInstalledProgramOnlyWhenRequested)
         const auto parent = TestSupport::freshFolder ("relaunch").getChildFile (c.folder);
         UpdateManager::Seams seams;
         seams.executable = makeBundle (parent, "1.0.1");
+        seams.quittingProcessId = goneProcessId();
         ScopedUpdaterState state (seams);
         const auto marker = parent.getChildFile ("marker");
 
@@ -61,6 +71,7 @@ TEST (UpdateRelaunch, AfterAnInstallItStartsWhatTheInstallPutInPlace)
     const auto installed = makeBundle (TestSupport::freshFolder ("installed"), "1.0.1");
     UpdateManager::Seams seams;
     seams.executable = makeBundle (TestSupport::freshFolder ("elsewhere"), "1.0.0");
+    seams.quittingProcessId = goneProcessId();
     ScopedUpdaterState state (seams);
     {
         const juce::ScopedLock sl (UpdateManager::pending().lock);
@@ -72,4 +83,39 @@ TEST (UpdateRelaunch, AfterAnInstallItStartsWhatTheInstallPutInPlace)
 
     EXPECT_TRUE (TestSupport::waitUntil ([&] { return installed.getParentDirectory().getSiblingFile ("marker").existsAsFile(); }, 10000));
     EXPECT_FALSE (seams.executable.getParentDirectory().getSiblingFile ("marker").exists());
+}
+
+TEST (UpdateRelaunch, TheNewProgramStartsOnlyOnceTheQuittingOneHasGoneOrTheWaitRanOut)
+{
+    // A program that takes long to quit: the new launch would otherwise hand its command line to
+    // it and end, and nothing would restart.
+    struct Case { const char* name; int limitMs; bool quitsMidway; };
+    const Case cases[] = {
+        { "quits after two seconds", 30000, true },
+        { "never quits: the wait is bounded", 2500, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto parent = TestSupport::freshFolder ("relaunch-wait");
+        auto quitting = std::make_unique<TestSupport::BackgroundProcess> (juce::StringArray { "/bin/sleep", "60" },
+                                                                          std::map<std::string, std::string>());
+        UpdateManager::Seams seams;
+        seams.executable = makeBundle (parent, "1.0.1");
+        seams.quittingProcessId = quitting->pid();
+        seams.relaunchWaitLimitMs = c.limitMs;
+        ScopedUpdaterState state (seams);
+        const auto marker = parent.getChildFile ("marker");
+
+        UpdateManager::relaunchAndQuit();
+        UpdateManager::runPendingRelaunch();
+
+        juce::Thread::sleep (1800);   // longer than the old fixed one-second wait
+        EXPECT_FALSE (marker.exists()) << c.name << ": started while the old program still ran";
+
+        if (c.quitsMidway)
+            quitting.reset();   // killed and reaped
+        EXPECT_TRUE (TestSupport::waitUntil ([&] { return marker.existsAsFile(); }, 10000)) << c.name;
+        EXPECT_EQ (quitting != nullptr && quitting->isRunning(), ! c.quitsMidway) << c.name;
+    }
 }

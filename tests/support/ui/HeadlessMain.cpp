@@ -37,10 +37,27 @@ namespace UiTestSupport
         return options;
     }
 
+    namespace
+    {
+        /** False when a rebuild was still running after ten seconds. */
+        bool waitForRebuilds (MainComponent& main)
+        {
+            // A rebuild asked for while another ran is retried 150 ms after it: wait past that too.
+            for (int round = 0; round < 20; ++round)
+            {
+                if (! TestSupport::pumpMessagesUntil ([&main] { return ! main.isRebuildInProgress(); }, 10000))
+                    return false;
+                TestSupport::pumpMessages (200);
+                if (! main.isRebuildInProgress())
+                    return true;
+            }
+            return false;
+        }
+    }
+
     void settle (MainComponent& main)
     {
-        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&main] { return ! main.isRebuildInProgress(); }, 10000));
-        TestSupport::pumpMessages (20);
+        EXPECT_TRUE (waitForRebuilds (main));
     }
 
     void openSong (MainComponent& main, MusicProject song)
@@ -81,6 +98,8 @@ namespace UiTestSupport
         };
         if (setup.writeAutosave)
             options.writeAutosave = std::move (setup.writeAutosave);
+        if (setup.audioDevices)
+            options.audioDeviceType = setup.audioDevices();
 
         component = std::make_unique<MainComponent> (std::move (options));
         if (setup.inWindow && windowsAvailable())
@@ -89,6 +108,11 @@ namespace UiTestSupport
             component->addToDesktop (0);
             component->setVisible (true);
         }
+    }
+
+    bool HeadlessMain::settle()
+    {
+        return waitForRebuilds (*component);
     }
 
     HeadlessMain::~HeadlessMain()

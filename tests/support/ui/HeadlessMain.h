@@ -33,6 +33,8 @@ namespace UiTestSupport
             bool inWindow = false;
             /** Replaces the autosave's file writer. */
             std::function<bool (const juce::File&, const juce::String&, ProjectManager::WriteTicket)> writeAutosave;
+            /** Makes the only audio device type (default: one without devices). */
+            std::function<std::unique_ptr<juce::AudioIODeviceType>()> audioDevices;
         };
 
         HeadlessMain();
@@ -41,6 +43,10 @@ namespace UiTestSupport
 
         MainComponent& main() { return *component; }
         MainComponent* operator->() { return component.get(); }
+
+        /** Delivers messages until the processor rebuild a change asked for (and its completion)
+            is done; false when it took longer than ten seconds. */
+        bool settle();
 
         /** What the component's clock reads (milliseconds); tests move it. */
         double clockMs = 1000.0;

@@ -1,0 +1,257 @@
+// MainComponent: play, pause and stop; the start and end of a recording take (MIDI and, when asked
+// for, the audio input) with the track and clip it records into; and the small recording, autosave
+// and layout settings the settings dialog changes.
+#include "main/MainComponent.h"
+
+#include "app/foundation/L10n.h"
+#include "app/foundation/SettingsFile.h"
+#include "editors/PianoRollComponent.h"
+#include "editors/TimelineComponent.h"
+#include "mixing/ToolbarComponent.h"
+
+namespace
+{
+    constexpr int kSettingsSaveDelayMs = 200;
+    constexpr int kMaxAutosaveMinutes = 240;
+    constexpr const char* kAutosaveMinutesKey = "project.autosaveMinutes";
+    constexpr const char* kRecordAudioInputKey = "record.audioInput";
+    constexpr const char* kRecordOverdubKey = "midi.recordOverdub";
+
+    void storeSetting (const char* key, const juce::var& value)
+    {
+        SettingsFile settings (kSettingsSaveDelayMs);
+        if (! settings.isValidFile())
+            return;
+        settings.setValue (key, value);
+        settings.save();
+    }
+
+    void showRecordingWarning (juce::Component* parent, bool incomplete, const juce::String& error)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                incomplete ? L10n::text ("Recording Incomplete", "録音が欠けています")
+                                                           : L10n::text ("Recording Failed", "録音に失敗しました"),
+                                                error, {}, parent);
+    }
+
+    /** No device runs, or none of its inputs is open (the default set-up opens outputs only). */
+    bool noAudioInput (AudioEngine& engine)
+    {
+        auto* device = engine.getDeviceManager().getCurrentAudioDevice();
+        return device == nullptr || ! device->isPlaying() || device->getActiveInputChannels().isZero();
+    }
+
+    bool isValidIndex (int index, size_t size)
+    {
+        return index >= 0 && index < (int) size;
+    }
+}
+
+//==============================================================================
+void MainComponent::togglePlayPause()
+{
+    if (transport.isRecording())
+    {
+        setRecordingEnabled (false);
+        return;
+    }
+
+    const bool wasPlaying = transport.isPlaying();
+    transport.togglePlayPause();
+    if (wasPlaying)
+        audioEngine.panicAllNotesOff();
+    else
+        syncVideoPreviewToTransport();
+
+    if (toolbar != nullptr)
+        toolbar->updateTransportDisplay();
+}
+
+void MainComponent::stopPlayback()
+{
+    setRecordingEnabled (false);
+    transport.stop();
+    audioEngine.stopAllSound();
+    restoreMainProjectAudioAfterPreview();
+
+    if (toolbar != nullptr)
+        toolbar->updateTransportDisplay();
+    if (timeline != nullptr)
+        timeline->refresh();
+    if (midiEditorWindowRoll != nullptr)
+        midiEditorWindowRoll->refresh();
+}
+
+//==============================================================================
+void MainComponent::setRecordingEnabled (bool enabled)
+{
+    if (enabled == transport.isRecording())
+        return;
+
+    if (! enabled)
+    {
+        flushRecordingTake();
+        transport.setRecording (false);
+        midiRecorder.reset();
+        audioRecorder.reset();
+        audioEngine.setMidiTakeActive (false);
+        if (transport.isPlaying())
+        {
+            transport.pause();
+            audioEngine.panicAllNotesOff();
+        }
+        if (toolbar != nullptr)
+            toolbar->updateTransportDisplay();
+        return;
+    }
+
+    if (generatedPreviewActive)
+    {
+        transport.stop();
+        audioEngine.stopAllSound();
+        restoreMainProjectAudioAfterPreview();
+    }
+
+    if (! ensureRecordingTarget())
+    {
+        if (toolbar != nullptr)
+            toolbar->updateTransportDisplay();
+        return;
+    }
+
+    const auto startTick = transport.getPlayheadTick();
+    if (recordAudioInput)
+    {
+        if (noAudioInput (audioEngine))
+        {
+            // An audio take would capture nothing and end without a word: say so, and let the MIDI
+            // take go on.
+            setStatusMessage (L10n::text ("No audio input is active: this take records MIDI only. Choose an input in Settings.",
+                                          "有効なオーディオ入力がありません。このテイクはMIDIのみ録音します。設定で入力を選んでください。"));
+        }
+        else
+        {
+            juce::String error;
+            if (! audioRecorder.beginTake (selectedTrackIndex, startTick, buildAudioRecordingOutputFile(),
+                                           audioEngine.getSampleRate(), audioEngine.getInputLatencySamples(), &error))
+            {
+                juce::Logger::writeToLog ("Audio recording could not start: " + error);
+                showRecordingWarning (this, false, error);
+                if (toolbar != nullptr)
+                    toolbar->updateTransportDisplay();
+                return;
+            }
+        }
+    }
+
+    // Everything the take adds is one undo step.
+    project.pushUndoSnapshot ("Record");
+
+    // The MIDI take is armed before the transport records, so no played note falls between the two.
+    midiRecorder.beginTake (selectedTrackIndex, selectedClipIndex, startTick);
+    audioEngine.setMidiTakeActive (true);
+    if (transport.isPlaying())
+        audioEngine.panicAllNotesOff();
+
+    transport.setRecording (true);
+    if (! transport.isPlaying())
+    {
+        transport.play();
+        syncVideoPreviewToTransport();
+    }
+
+    if (toolbar != nullptr)
+        toolbar->updateTransportDisplay();
+}
+
+bool MainComponent::ensureRecordingTarget()
+{
+    if (! isValidIndex (selectedTrackIndex, project.tracks.size()))
+    {
+        const auto inTab = (int) project.getActiveTabTrackIndices().size();
+        addTrack ("Track " + juce::String (inTab + 1), "melody", "Built-in Synth");
+        if (! isValidIndex (selectedTrackIndex, project.tracks.size()))
+            return false;
+    }
+
+    if (! isValidIndex (selectedClipIndex, project.tracks[(size_t) selectedTrackIndex].clips.size()))
+    {
+        const auto barTicks = juce::jmax (1, 4 * project.ppq);
+        const auto playhead = juce::jmax (0, transport.getPlayheadTick());
+        addClipToSelectedTrackAt (playhead - playhead % barTicks, barTicks, "Take");
+    }
+
+    normalizeSelection();
+    updateMidiMonitoringTarget();
+    return isValidIndex (selectedTrackIndex, project.tracks.size())
+        && isValidIndex (selectedClipIndex, project.tracks[(size_t) selectedTrackIndex].clips.size());
+}
+
+juce::File MainComponent::buildAudioRecordingOutputFile() const
+{
+    const auto& songFile = projectManager.currentFile;
+    const auto folder = songFile.existsAsFile()
+                          ? songFile.getSiblingFile (songFile.getFileNameWithoutExtension() + "_audio")
+                          : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                                .getChildFile ("Brindlestave").getChildFile ("Recordings").getChildFile ("Unsaved");
+    folder.createDirectory();
+
+    const auto trackNumber = selectedTrackIndex >= 0 ? selectedTrackIndex + 1 : 1;
+    const auto base = "take_t" + juce::String (trackNumber) + "_" + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
+    auto file = folder.getChildFile (base + ".wav");
+    for (int k = 2; file.exists(); ++k)
+        file = folder.getChildFile (base + "_" + juce::String (k) + ".wav");
+    return file;
+}
+
+bool MainComponent::flushRecordingTake()
+{
+    if (! transport.isRecording())
+        return false;
+
+    bool changed = false;
+    if (midiRecorder.isArmed())
+        changed = midiRecorder.endTake (project, transport.getPlayheadTick());
+
+    if (audioRecorder.isTakeActive())
+    {
+        juce::String error;
+        const bool added = audioRecorder.endTake (project, project.tempoBpm, project.ppq, &error);
+        changed = added || changed;
+        if (error.isNotEmpty() && error != AudioRecorder::kNothingCaptured)
+        {
+            juce::Logger::writeToLog ("Audio recording: " + error);
+            showRecordingWarning (this, added, error);
+        }
+    }
+
+    if (changed)
+        projectChanged();
+    return changed;
+}
+
+//==============================================================================
+void MainComponent::setAutosaveIntervalMinutes (int minutes)
+{
+    const auto value = minutes < 1 ? 0 : juce::jmin (minutes, kMaxAutosaveMinutes);
+    if (value == autosaveIntervalMinutes)
+        return;
+    autosaveIntervalMinutes = value;
+    storeSetting (kAutosaveMinutesKey, value);
+}
+
+void MainComponent::setRecordAudioInputEnabled (bool enabled)
+{
+    if (enabled == recordAudioInput)
+        return;
+    recordAudioInput = enabled;
+    storeSetting (kRecordAudioInputKey, enabled);
+}
+
+void MainComponent::setRecordOverdubMode (bool overdub)
+{
+    if (overdub == midiRecorder.overdub)
+        return;
+    midiRecorder.overdub = overdub;
+    storeSetting (kRecordOverdubKey, overdub);
+}

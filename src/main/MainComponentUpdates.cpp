@@ -1,0 +1,152 @@
+// MainComponent: the user's side of the updater: the silent check at start and the check on
+// request, the offer to install, progress in the status bar, and the restart. Every callback holds
+// a safe pointer and does nothing once the main component is gone.
+#include "main/MainComponent.h"
+
+#include "app/foundation/L10n.h"
+#include "main/UpdatePromptText.h"
+#include "mixing/ToolbarComponent.h"
+
+namespace
+{
+    constexpr const char* kDemoVersion = "9.9.9";
+    constexpr const char* kDemoNotes = "Demo update (--update-demo). Not a real release.";
+}
+
+void MainComponent::checkForAppUpdates (bool silent)
+{
+    if (updateCheckRunning || updateInstallRunning)
+        return;
+
+    if (! silent)
+        setStatusMessage (L10n::text ("Checking for updates...", "アップデートを確認中..."));
+    updateCheckRunning = true;
+
+    UpdateManager::checkForUpdatesAsync ([safeThis = SafeThis (this), silent] (bool ok, bool updateAvailable,
+                                                                                 UpdateManager::UpdateInfo info)
+    {
+        if (safeThis == nullptr)
+            return;
+        auto& main = *safeThis;
+        main.updateCheckRunning = false;
+
+        if (! ok)
+        {
+            // The start-up check stays quiet when the server cannot be reached.
+            if (silent)
+                return;
+            main.setStatusMessage ({});
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                    L10n::text ("Update Check Failed", "アップデート確認に失敗"),
+                                                    L10n::text ("Could not reach the update server. Please try again later.",
+                                                                "アップデートサーバーに接続できませんでした。時間をおいて再度お試しください。"),
+                                                    {}, &main);
+            return;
+        }
+
+        if (updateAvailable)
+        {
+            main.pendingUpdate = std::make_unique<UpdateManager::UpdateInfo> (info);
+            if (main.toolbar != nullptr)
+                main.toolbar->setUpdateAvailable (info.version);
+            // The check is over whether or not it was asked for: "Checking for updates..." must
+            // not stand under the offer, nor stay after it.
+            main.setStatusMessage ({});
+            if (! silent)
+                main.promptToInstallUpdate();
+            return;
+        }
+
+        main.pendingUpdate.reset();
+        if (main.toolbar != nullptr)
+            main.toolbar->setUpdateAvailable ({});
+        if (silent)
+            return;
+        main.setStatusMessage ({});
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon,
+                                                L10n::text ("Up to Date", "最新版です"),
+                                                L10n::text ("You are running the latest version.", "現在のバージョンが最新です。"),
+                                                {}, &main);
+    });
+}
+
+void MainComponent::promptToInstallUpdate()
+{
+    if (updateInstallRunning)
+        return;
+    if (pendingUpdate == nullptr)
+    {
+        // A check that finds an update comes back here.
+        checkForAppUpdates (false);
+        return;
+    }
+
+    updateInstallRunning = true;
+    const auto options = juce::MessageBoxOptions()
+                             .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                             .withTitle (L10n::text ("Update Available", "アップデートがあります"))
+                             .withMessage (UpdatePromptText::offer (*pendingUpdate))
+                             .withButton (L10n::text ("Update and Restart", "アップデートして再起動"))
+                             .withButton (L10n::text ("Later", "後で"))
+                             .withAssociatedComponent (this);
+
+    juce::AlertWindow::showAsync (options, [safeThis = SafeThis (this), info = *pendingUpdate] (int result)
+    {
+        if (safeThis == nullptr)
+            return;
+        if (result == 1)
+            safeThis->installUpdate (info);
+        else
+            safeThis->updateInstallRunning = false;
+    });
+}
+
+void MainComponent::installUpdate (const UpdateManager::UpdateInfo& info)
+{
+    UpdateManager::downloadAndInstallAsync (info,
+        [safeThis = SafeThis (this)] (double fraction, juce::String stage)
+        {
+            if (safeThis != nullptr)
+                safeThis->setStatusMessage (UpdatePromptText::progress (fraction, stage));
+        },
+        [safeThis = SafeThis (this)] (bool ok, juce::String message)
+        {
+            if (safeThis == nullptr)
+                return;
+            safeThis->setStatusMessage ({});
+            safeThis->updateInstallRunning = false;
+
+            if (! ok)
+            {
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                        L10n::text ("Update Failed", "アップデート失敗"),
+                                                        message, {}, safeThis.getComponent());
+                return;
+            }
+
+            const auto options = juce::MessageBoxOptions()
+                                     .withIconType (juce::MessageBoxIconType::InfoIcon)
+                                     .withTitle (L10n::text ("Update Installed", "アップデート完了"))
+                                     .withMessage (L10n::text ("Brindlestave will now restart.", "Brindlestaveを再起動します。"))
+                                     .withButton (L10n::text ("OK", "OK"))
+                                     .withAssociatedComponent (safeThis.getComponent());
+            juce::AlertWindow::showAsync (options, [safeThis] (int)
+            {
+                // The new version starts when this one has quit.
+                if (safeThis != nullptr)
+                    UpdateManager::relaunchAndQuit();
+            });
+        });
+}
+
+void MainComponent::debugStageUpdateAvailable()
+{
+    pendingUpdate = std::make_unique<UpdateManager::UpdateInfo> (UpdateManager::UpdateInfo { kDemoVersion, {}, kDemoNotes, {} });
+    if (toolbar != nullptr)
+        toolbar->setUpdateAvailable (kDemoVersion);
+}
+
+juce::String MainComponent::getPendingUpdateVersion() const
+{
+    return pendingUpdate != nullptr ? pendingUpdate->version : juce::String();
+}

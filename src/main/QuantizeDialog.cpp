@@ -1,0 +1,79 @@
+#include "main/QuantizeDialog.h"
+
+#include "app/foundation/L10n.h"
+
+namespace QuantizeDialog
+{
+    namespace
+    {
+        struct Meter
+        {
+            const char* label;
+            int numerator;
+            int denominator;
+        };
+
+        // Items 2 and up of the meter list; item 1 keeps the song's meter.
+        constexpr Meter kMeters[] = { { "4/4", 4, 4 }, { "3/4", 3, 4 }, { "6/8", 6, 8 }, { "8/8", 8, 8 } };
+
+        /** The grid of item `id` (1: quarter, 2: eighth, 3: sixteenth, 4: thirty-second). */
+        int gridOfItem (int id, int quarter)
+        {
+            switch (id)
+            {
+                case 1:  return quarter;
+                case 2:  return juce::jmax (1, quarter / 2);
+                case 4:  return juce::jmax (1, quarter / 8);
+                default: return juce::jmax (1, quarter / 4);
+            }
+        }
+
+        int itemOfGrid (int grid, int quarter)
+        {
+            for (const int id : { 1, 2, 4 })
+                if (grid == gridOfItem (id, quarter))
+                    return id;
+            return 3;
+        }
+    }
+
+    std::optional<Choice> ask (const Request& request, juce::Component* associatedComponent)
+    {
+        const auto quarter = juce::jmax (1, request.quarterTicks);
+
+        juce::AlertWindow window (L10n::text ("Quantize", "クオンタイズ"),
+                                  L10n::text ("Choose how selected clip notes should snap before changing them.",
+                                              "変更前に、選択クリップのノートをどう揃えるか選んでください。"),
+                                  juce::MessageBoxIconType::NoIcon, associatedComponent);
+
+        juce::StringArray meters { "Project " + juce::String (request.songNumerator) + "/" + juce::String (request.songDenominator) };
+        for (const auto& meter : kMeters)
+            meters.add (meter.label);
+        window.addComboBox ("meter", meters, L10n::text ("Meter", "拍子"));
+        window.addComboBox ("grid", { "1/4", "1/8", "1/16", "1/32" }, L10n::text ("Grid", "グリッド"));
+        window.addTextEditor ("amount", "100", L10n::text ("Amount %", "適用量 %"));
+        window.addComboBox ("target", { L10n::text ("Starts only", "開始位置のみ"), L10n::text ("Starts and lengths", "開始位置と長さ") },
+                            L10n::text ("Target", "対象"));
+        window.getComboBoxComponent ("meter")->setSelectedId (1, juce::dontSendNotification);
+        window.getComboBoxComponent ("grid")->setSelectedId (itemOfGrid (request.initialGridTicks, quarter), juce::dontSendNotification);
+        window.getComboBoxComponent ("target")->setSelectedId (1, juce::dontSendNotification);
+        window.addButton (L10n::text ("Quantize", "クオンタイズ"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+        window.addButton (L10n::text ("Cancel", "キャンセル"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+        if (window.runModalLoop() != 1)
+            return std::nullopt;
+
+        Choice choice;
+        const auto meterId = window.getComboBoxComponent ("meter")->getSelectedId();
+        if (meterId >= 2 && meterId <= 5)
+        {
+            choice.meterNumerator = kMeters[meterId - 2].numerator;
+            choice.meterDenominator = kMeters[meterId - 2].denominator;
+        }
+        choice.gridTicks = gridOfItem (window.getComboBoxComponent ("grid")->getSelectedId(), quarter);
+        const auto amount = window.getTextEditorContents ("amount").trim();
+        choice.amountPercent = amount.isEmpty() ? 100 : juce::jlimit (0, 100, amount.getIntValue());
+        choice.quantizeLengths = window.getComboBoxComponent ("target")->getSelectedId() == 2;
+        return choice;
+    }
+}

@@ -1,0 +1,129 @@
+#include "app/foundation/L10n.h"
+#include "audio/PluginTestSupport.h"
+#include "support/ScopedLanguage.h"
+#include "support/ui/UiInput.h"
+
+#include <gtest/gtest.h>
+
+using namespace PluginTestSupport;
+
+namespace
+{
+    juce::DialogWindow* findManager()
+    {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                if (dialog->getName() == "Plugin Manager")
+                    return dialog;
+        return nullptr;
+    }
+
+    template <typename Type>
+    Type* childOf (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+            if (auto* found = dynamic_cast<Type*> (child))
+                return found;
+        return nullptr;
+    }
+
+    class PluginManagerDialog : public DataFolderTest
+    {
+    protected:
+        void SetUp() override
+        {
+            if (! TestSupport::enableInProcessWindows())
+                GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+            describe (host, synthBundle());
+            describe (host, gainBundle());
+        }
+
+        void TearDown() override
+        {
+            delete findManager();
+        }
+
+        PluginHost host { false };
+    };
+}
+
+TEST_F (PluginManagerDialog, ShowsTheListWithAScanButtonAndAHintInTheLanguageOfTheInterface)
+{
+    for (const bool japanese : { false, true })
+    {
+        const ScopedLanguage language (japanese);
+        host.showPluginManagerDialog (nullptr);
+        auto* dialog = findManager();
+        ASSERT_NE (dialog, nullptr);
+        auto& content = *dialog->getContentComponent();
+        EXPECT_EQ (content.getBounds().getWidth(), 880);
+        EXPECT_EQ (content.getBounds().getHeight(), 600);
+
+        auto* list = childOf<juce::PluginListComponent> (content);
+        auto* scan = childOf<juce::TextButton> (content);
+        auto* hint = childOf<juce::Label> (content);
+        ASSERT_TRUE (list != nullptr && scan != nullptr && hint != nullptr);
+        EXPECT_EQ (scan->getButtonText(), japanese ? juce::String::fromUTF8 ("プラグインをスキャン") : "Scan for Plugins");
+        EXPECT_EQ (hint->getText(), japanese ? juce::String::fromUTF8 ("初回は時間がかかることがあります。次回以降は検出済みのプラグインをスキップします。")
+                                             : "First scan may take a while. Later scans skip plugins already found.");
+        EXPECT_EQ (list->getTableListBox().getModel()->getNumRows(), 2);
+
+        // Header: 10 from each side, 8 from top and bottom; button 190, gap 12, the hint the rest.
+        struct Case
+        {
+            int width, height;
+            juce::Rectangle<int> button, label, list;
+        };
+        const Case cases[] = {
+            { 300, 600, { 10, 8, 190, 30 }, { 212, 8, 78, 30 }, { 0, 46, 300, 554 } },
+            { 150, 600, { 10, 8, 130, 30 }, { 140, 8, 0, 30 }, { 0, 46, 150, 554 } },
+            { 880, 30, { 10, 8, 190, 14 }, { 212, 8, 658, 14 }, { 0, 30, 880, 0 } },
+        };
+        for (const auto& c : cases)
+        {
+            content.setSize (c.width, c.height);
+            EXPECT_EQ (scan->getBounds(), c.button) << c.width << "x" << c.height;
+            EXPECT_EQ (hint->getBounds(), c.label) << c.width << "x" << c.height;
+            EXPECT_EQ (list->getBounds(), c.list) << c.width << "x" << c.height;
+        }
+
+        // The size limits, whatever is asked for.
+        auto* limits = dialog->getConstrainer();
+        ASSERT_NE (limits, nullptr);
+        EXPECT_EQ (juce::Rectangle<int> (limits->getMinimumWidth(), limits->getMinimumHeight(),
+                                         limits->getMaximumWidth(), limits->getMaximumHeight()),
+                   juce::Rectangle<int> (760, 480, 1800, 1200));
+
+        host.showPluginManagerDialog (nullptr);
+        EXPECT_EQ (findManager(), dialog) << "one dialog at a time";
+        delete dialog;
+    }
+}
+
+TEST_F (PluginManagerDialog, RemovingAPluginInTheOpenDialogRewritesTheListFile)
+{
+    host.savePluginList();
+    ASSERT_TRUE (listFile.loadFileAsString().contains ("Fixture Gain"));
+
+    host.showPluginManagerDialog (nullptr);
+    auto* dialog = findManager();
+    ASSERT_NE (dialog, nullptr);
+    auto& table = childOf<juce::PluginListComponent> (*dialog->getContentComponent())->getTableListBox();
+
+    // The list is sorted by name: "Fixture Gain" comes first.
+    table.selectRow (0);
+    EXPECT_TRUE (UiInput::pressKey (table, juce::KeyPress (juce::KeyPress::deleteKey)));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! listFile.loadFileAsString().contains ("Fixture Gain"); }, 3000));
+    EXPECT_TRUE (listFile.loadFileAsString().contains ("Fixture Sine Synth"));
+    EXPECT_EQ (findManager(), dialog) << "the dialog stays open";
+}
+
+TEST_F (PluginManagerDialog, TheHostClosesItsDialogWhenItGoes)
+{
+    auto own = std::make_unique<PluginHost> (false);
+    own->showPluginManagerDialog (nullptr);
+    juce::Component::SafePointer<juce::DialogWindow> dialog (findManager());
+    ASSERT_NE (dialog, nullptr);
+    own.reset();
+    EXPECT_EQ (dialog, nullptr);
+}

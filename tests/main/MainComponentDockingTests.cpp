@@ -1,0 +1,232 @@
+#include "assistant/AIPanelComponent.h"
+#include "editors/TimelineComponent.h"
+#include "main/AiPanelResizeHandleComponent.h"
+#include "main/PanelDockWindow.h"
+#include "main/PianoRollWindow.h"
+#include "mixing/AiWorkspaceComponent.h"
+#include "mixing/EffectsWorkspaceComponent.h"
+#include "mixing/LowerPanelComponent.h"
+#include "mixing/MixerWorkspaceComponent.h"
+#include "support/ScopedLanguage.h"
+#include "support/FixtureSong.h"
+#include "support/ui/HeadlessMain.h"
+#include "support/ui/UiInput.h"
+
+#include <gtest/gtest.h>
+
+using UiTestSupport::HeadlessMain;
+using View = MainComponent::WorkspaceView;
+
+namespace
+{
+    class Docking : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            if (! HeadlessMain::windowsAvailable())
+                GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+        }
+    };
+}
+
+TEST (PanelSizes, TheLowerPanelsPageIsClampedToItsThreePages)
+{
+    HeadlessMain hub;
+    auto& lower = *hub->getLowerPanel();
+    struct Case
+    {
+        int request, page;
+    };
+    for (const auto& c : { Case { -3, 0 }, Case { 1, 1 }, Case { 7, 2 }, Case { 0, 0 } })
+    {
+        hub->setLowerPanelTab (c.request);
+        EXPECT_EQ (lower.getSelectedTab(), c.page) << c.request;
+        EXPECT_EQ (lower.getPianoRoll().isVisible(), c.page == 0) << c.request;
+        EXPECT_EQ (lower.getMixerPage().isVisible(), c.page == 1) << c.request;
+        EXPECT_EQ (lower.getEffectsPage().isVisible(), c.page == 2) << c.request;
+    }
+}
+
+TEST_F (Docking, DetachedPanelsGetWindowsOfTheirSizeAndComeBackClamped)
+{
+    const ScopedLanguage english (false);
+    HeadlessMain hub;
+    hub->setSize (1600, 700);
+    hub->setAIPanelWidth (320);
+
+    hub->toggleAIPanelDetached();
+    auto* aiWindow = hub->getAIPanelDockWindow();
+    ASSERT_NE (aiWindow, nullptr);
+    EXPECT_EQ (aiWindow->getName(), "AI Assistant");
+    EXPECT_EQ (aiWindow->getContentComponent(), hub->getAIPanel());
+    EXPECT_EQ (aiWindow->getBounds().getWidth(), 380);
+    EXPECT_EQ (aiWindow->getBounds().getHeight(), 580);
+    EXPECT_FALSE (hub->getAIPanelResizeHandle()->isVisible());
+    EXPECT_EQ (hub->getTimeline()->getRight(), 1600) << "the centre takes the panel's room";
+    hub->setAIPanelWidth (500);
+    EXPECT_EQ (hub->getAIPanelWidth(), 320) << "a detached panel keeps its size";
+
+    // The user widens the window, then docks: the width comes back, clamped by the layout.
+    aiWindow->setSize (900, 580);
+    hub->toggleAIPanelDetached();
+    EXPECT_EQ (hub->getAIPanelDockWindow(), nullptr);
+    EXPECT_EQ (hub->getAIPanel()->getParentComponent(), &hub.main());
+    EXPECT_TRUE (hub->getAIPanel()->isVisible());
+    EXPECT_EQ (hub->getAIPanelWidth(), 760);
+    EXPECT_LT (hub->getIndexOfChildComponent (hub->getAIPanel()), hub->getIndexOfChildComponent (hub->getAIPanelResizeHandle()))
+        << "back under its handle";
+
+    hub->setSize (1000, 994);
+    hub->setLowerPanelHeight (350);
+    hub->toggleLowerPanelDetached();
+    auto* lowerWindow = hub->getLowerPanelDockWindow();
+    ASSERT_NE (lowerWindow, nullptr);
+    EXPECT_EQ (lowerWindow->getName(), "Editor Panel");
+    EXPECT_EQ (lowerWindow->getBounds().getWidth(), 900);
+    EXPECT_EQ (lowerWindow->getBounds().getHeight(), 390);
+    EXPECT_EQ (hub->getTimeline()->getBottom(), 970) << "down to the status bar";
+
+    // The close button docks on a later turn; until then the panel counts as detached.
+    lowerWindow->closeButtonPressed();
+    EXPECT_TRUE (hub->isLowerPanelDetached());
+    EXPECT_FALSE (lowerWindow->isVisible());
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! hub->isLowerPanelDetached(); }, 2000));
+    EXPECT_EQ (hub->getLowerPanelHeight(), 390);
+    EXPECT_EQ (hub->getLowerPanel()->getParentComponent(), &hub.main());
+    EXPECT_LT (hub->getIndexOfChildComponent (hub->getLowerPanel()), hub->getIndexOfChildComponent (hub->getTimeline()));
+
+    // Docked by a toggle between the close and the posted task: the task then does nothing.
+    hub->toggleAIPanelDetached();
+    hub->getAIPanelDockWindow()->closeButtonPressed();
+    hub->toggleAIPanelDetached();
+    TestSupport::pumpMessages (50);
+    EXPECT_FALSE (hub->isAIPanelDetached());
+
+    const ScopedLanguage japanese (true);
+    hub->toggleLowerPanelDetached();
+    EXPECT_EQ (hub->getLowerPanelDockWindow()->getName(), juce::String::fromUTF8 ("編集パネル"));
+}
+
+TEST_F (Docking, DraggingTheResizeHandleLeftWidensTheAssistantPanel)
+{
+    HeadlessMain::Setup setup;
+    setup.inWindow = true;
+    HeadlessMain hub (setup);
+    hub->setAIPanelWidth (400);
+
+    auto& handle = *hub->getAIPanelResizeHandle();
+    const auto grip = hub->getLocalPoint (&handle, handle.getLocalBounds().getCentre());
+    // Driven through the main component, which stays put while the handle moves with the panel.
+    UiInput::drag (hub.main(), grip, grip.translated (-100, 0));
+    EXPECT_EQ (hub->getAIPanelWidth(), 500);
+
+    const auto moved = hub->getLocalPoint (&handle, handle.getLocalBounds().getCentre());
+    UiInput::drag (hub.main(), moved, moved.translated (400, 0));
+    EXPECT_EQ (hub->getAIPanelWidth(), 320);
+}
+
+TEST_F (Docking, EachWorkspacePageGetsOneFloatingWindowRebuiltAfterItWasClosed)
+{
+    const ScopedLanguage english (false);
+    HeadlessMain hub;
+
+    struct Case
+    {
+        View view;
+        const char* title;
+        int width, height;
+    };
+    const Case cases[] = {
+        { View::mixer, "Mixer", 1120, 620 },
+        { View::effects, "Effects", 980, 560 },
+        { View::aiWorkspace, "AI Assistant", 760, 520 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        hub->showWorkspaceWindow (c.view);
+        juce::Component::SafePointer<juce::DocumentWindow> window (hub->getWorkspaceWindow (c.view));
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getName(), c.title);
+        EXPECT_EQ (window->getBounds().getWidth(), c.width);
+        EXPECT_EQ (window->getBounds().getHeight(), c.height);
+        EXPECT_TRUE (window->isVisible());
+        auto* page = window->getContentComponent();
+        EXPECT_NE (page, nullptr);
+        EXPECT_NE (page, (juce::Component*) hub->getMixerPage()) << "a page of its own";
+
+        hub->showWorkspaceWindow (c.view);
+        EXPECT_EQ (hub->getWorkspaceWindow (c.view), window.getComponent()) << "one window per view";
+
+        window->userTriedToCloseWindow();
+        EXPECT_FALSE (window->isVisible());
+        EXPECT_NE (window, nullptr) << "never deleted inside its own close handler";
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return window == nullptr; }, 2000));
+        EXPECT_EQ (hub->getWorkspaceWindow (c.view), nullptr);
+
+        hub->showWorkspaceWindow (c.view);
+        ASSERT_NE (hub->getWorkspaceWindow (c.view), nullptr) << "built anew";
+    }
+    EXPECT_NE (dynamic_cast<MixerWorkspaceComponent*> (hub->getWorkspaceWindow (View::mixer)->getContentComponent()), nullptr);
+    EXPECT_NE (dynamic_cast<EffectsWorkspaceComponent*> (hub->getWorkspaceWindow (View::effects)->getContentComponent()), nullptr);
+    EXPECT_NE (dynamic_cast<AiWorkspaceComponent*> (hub->getWorkspaceWindow (View::aiWorkspace)->getContentComponent()), nullptr);
+
+    // The arrangement only switches the centre; the MIDI editor only shows its floating window.
+    hub->switchWorkspace (View::mixer);
+    hub->showWorkspaceWindow (View::arrangement);
+    EXPECT_EQ (hub->getWorkspaceView(), View::arrangement);
+    EXPECT_EQ (hub->getWorkspaceWindow (View::arrangement), nullptr);
+    hub->showWorkspaceWindow (View::midiEditor);
+    EXPECT_TRUE (hub->getMidiEditorWindow()->isVisible());
+    EXPECT_EQ (hub->getWorkspaceWindow (View::midiEditor), nullptr);
+}
+
+TEST_F (Docking, SwitchingTheWorkspaceKeepsTypingInATextFieldAndOtherwiseTakesTheKeys)
+{
+    HeadlessMain::Setup setup;
+    setup.inWindow = true;
+    HeadlessMain hub (setup);
+    juce::TextEditor prompt;
+    prompt.setBounds (300, 100, 200, 30);
+    hub->addAndMakeVisible (prompt);
+
+    prompt.grabKeyboardFocus();
+    ASSERT_TRUE (prompt.hasKeyboardFocus (false));
+    hub->switchWorkspace (View::mixer);
+    EXPECT_TRUE (prompt.hasKeyboardFocus (false)) << "an editable field keeps the focus";
+    EXPECT_TRUE (hub->getMixerPage()->isVisible());
+    EXPECT_FALSE (hub->getTimeline()->isVisible());
+    // A key typed now goes wherever the focus is: still the field.
+    hub->getPeer()->handleKeyPress (juce::KeyPress ('a', {}, 'a'));
+    EXPECT_EQ (prompt.getText(), "a");
+
+    prompt.setReadOnly (true);
+    hub->switchWorkspace (View::effects);
+    EXPECT_TRUE (hub->hasKeyboardFocus (false)) << "a read-only field does not";
+
+    hub->unfocusAllComponents();
+    hub->switchWorkspace (View::arrangement);
+    EXPECT_TRUE (hub->hasKeyboardFocus (false)) << "nothing focused: the shortcuts work";
+    hub->removeChildComponent (&prompt);
+}
+
+TEST_F (Docking, TheHubGoesCleanlyWithEveryWindowOpen)
+{
+    const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
+    {
+        HeadlessMain hub;
+        hub->getProject() = FixtureSong::build (FixtureSong::committedFolder());
+        for (const auto view : { View::mixer, View::effects, View::aiWorkspace })
+            hub->showWorkspaceWindow (view);
+        hub->toggleAIPanelDetached();
+        hub->toggleLowerPanelDetached();
+        hub->showMidiEditorWindow (-1);
+        hub->showDrumSequencerWindow (0);
+        hub->showResponsivePianoRollWindow();
+        hub->getWorkspaceWindow (View::effects)->userTriedToCloseWindow();   // its deletion still pending
+        EXPECT_GE (juce::Desktop::getInstance().getNumComponents(), windowsBefore + 8);
+    }
+    TestSupport::pumpMessages (50);
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
+}

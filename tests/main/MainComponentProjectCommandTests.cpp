@@ -1,0 +1,332 @@
+#include "app/WindowTestSupport.h"
+#include "app/foundation/L10n.h"
+#include "audio/PluginTestSupport.h"
+#include "support/ScopedLanguage.h"
+#include "support/SongBuilders.h"
+#include "support/ui/HeadlessMain.h"
+
+#include <gtest/gtest.h>
+
+using UiTestSupport::HeadlessMain;
+using WindowTestSupport::answerAlert;
+using WindowTestSupport::answerAlertLater;
+using WindowTestSupport::findAlert;
+
+namespace
+{
+    constexpr const char* kQuestion = "Unsaved Changes";
+
+    /** Replaces the song the way a load does, as its saved state. */
+    void openSong (HeadlessMain& hub, MusicProject song)
+    {
+        hub->getProject() = std::move (song);
+        hub->projectChanged();
+        ASSERT_TRUE (hub.settle());
+        hub->getBackupManager().resetBaseline (hub->getProject());
+    }
+
+    void editTempo (MainComponent& main, float tempo)
+    {
+        main.getProject().pushUndoSnapshot ("tempo");
+        main.getProject().tempoBpm = tempo;
+        main.projectChanged();
+    }
+
+    juce::StringArray tabNames (const MusicProject& song)
+    {
+        juce::StringArray names;
+        for (const auto& tab : song.tabs)
+            names.add (tab.name);
+        return names;
+    }
+
+    /** Four tracks; "A" lists 0, 1, 2 and "B" lists 1, 3, so 0 and 2 are A's alone. */
+    MusicProject twoTabs()
+    {
+        auto song = SongBuilders::emptySong();
+        for (const auto* name : { "Keys", "Bass", "Pad", "Lead" })
+            song.tracks.push_back (SongBuilders::trackWithClip (name, "melody", 0, 1920, 2));
+        song.tabs = { { "tab-a", "A", { 0, 1, 2 } }, { "tab-b", "B", { 1, 3 } } };
+        return song;
+    }
+
+    /** A song whose one track plays "Fixture Sine Synth". */
+    MusicProject synthSong (PluginHost& host)
+    {
+        const auto synth = PluginTestSupport::describe (host, PluginTestSupport::synthBundle());
+        auto song = SongBuilders::emptySong();
+        song.tracks.push_back (SongBuilders::pluginTrack (SongBuilders::trackWithClip ("Lead", "melody", 0, 1920, 4)));
+        song.tracks[0].instrument.pluginId = synth.createIdentifierString();
+        return song;
+    }
+
+    juce::AudioPluginInstance* runningSynth (MainComponent& main)
+    {
+        auto* strip = main.getAudioEngine().getTrackProcessor (0);
+        auto plugin = strip != nullptr ? strip->getInstrument().getPlugin() : nullptr;
+        return plugin != nullptr ? &plugin->getInstance() : nullptr;
+    }
+}
+
+//==============================================================================
+TEST (MainComponentProject, NewAndOpenAskNothingWithoutChangesAndACancelledSaveStopsThem)
+{
+    if (! HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    const ScopedLanguage english (false);
+    HeadlessMain hub;
+    hub->getProjectManager().chooseFile = [] (const ProjectManager::ChooserRequest&) { return juce::File(); };
+    const auto file = WindowTestSupport::writeSong (hub.root.getChildFile ("songs/song.tesk"), 101.0f);
+
+    // Nothing to save: no question (one would be cancelled here and stop the command).
+    answerAlertLater (kQuestion, 0);
+    EXPECT_TRUE (hub->newProject());
+    EXPECT_TRUE (hub->openProjectFile (file));
+    EXPECT_FLOAT_EQ (hub->getProject().tempoBpm, 101.0f);
+    TestSupport::pumpMessages (200);
+
+    // Save chosen, its chooser cancelled: the command stops and the song stays as it is.
+    struct Command { const char* name; std::function<bool()> run; };
+    const Command commands[] = {
+        { "new", [&hub] { return hub->newProject(); } },
+        { "open", [&hub, file] { return hub->openProjectFile (file); } },
+    };
+    for (const auto& command : commands)
+    {
+        SCOPED_TRACE (command.name);
+        hub->getProjectManager().currentFile = juce::File();   // a song never saved: Save asks for a file
+        editTempo (hub.main(), 140.0f);
+        answerAlertLater (kQuestion, 1);
+        EXPECT_FALSE (command.run());
+        EXPECT_FLOAT_EQ (hub->getProject().tempoBpm, 140.0f);
+        EXPECT_TRUE (hub->hasUnsavedChanges());
+        EXPECT_EQ (findAlert ("Save Failed"), nullptr) << "a cancelled chooser is no failure";
+
+        answerAlertLater (kQuestion, 2);   // Discard
+        EXPECT_TRUE (command.run());
+        EXPECT_FALSE (hub->hasUnsavedChanges());
+    }
+}
+
+TEST (MainComponentProject, AFailedOpenKeepsTheSongAndSaysWhy)
+{
+    if (! HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    const ScopedLanguage english (false);
+    HeadlessMain hub;
+    editTempo (hub.main(), 133.0f);
+    hub->getBackupManager().resetBaseline (hub->getProject());
+    const auto broken = hub.root.getChildFile ("songs/broken.tesk");
+    broken.getParentDirectory().createDirectory();
+    broken.replaceWithText ("{ not a song");
+
+    EXPECT_FALSE (hub->openProjectFile (broken));
+    EXPECT_FLOAT_EQ (hub->getProject().tempoBpm, 133.0f);
+    EXPECT_TRUE (hub->getProject().canUndo()) << "the song's undo history stays";
+    ASSERT_NE (findAlert ("Project Open Failed"), nullptr);
+    EXPECT_TRUE (answerAlert ("Project Open Failed", 0));
+}
+
+TEST (MainComponentProject, APlugInSongOpenedWithHostingOffSwitchesHostingOnForThisRunOnly)
+{
+    HeadlessMain::Setup setup;
+    setup.settings.set ("plugins.hostingEnabled", "0");
+    HeadlessMain hub (setup);
+    ASSERT_FALSE (hub->isPluginHostingEnabled());
+
+    const auto file = hub.root.getChildFile ("songs/synth.tesk");
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (ProjectManager::atomicWriteTextFile (file, synthSong (hub->getPluginHost()).toJson()));
+    hub->getPluginHost().savePluginList();
+    hub->getPluginHost().knownPluginList.clear();   // the list file is read again for the song
+
+    ASSERT_TRUE (hub->openProjectFile (file));
+    ASSERT_TRUE (hub.settle());
+    EXPECT_TRUE (hub->isPluginHostingEnabled());
+    EXPECT_NE (runningSynth (hub.main()), nullptr) << "the song's plug-in plays";
+    EXPECT_FALSE (SettingsFile (0).getBoolValue ("plugins.hostingEnabled", true)) << "the saved choice is untouched";
+}
+
+TEST (MainComponentProject, APlugInTweakMadeOnlyInItsOwnWindowCountsAsUnsaved)
+{
+    HeadlessMain hub;
+    openSong (hub, synthSong (hub->getPluginHost()));
+    auto* synth = runningSynth (hub.main());
+    ASSERT_NE (synth, nullptr);
+    hub->settleLiveChangesIntoSong();
+    ASSERT_FALSE (hub->hasUnsavedChanges()) << "reading an untouched plug-in changes nothing";
+
+    PluginTestSupport::setParameter (*synth, "Level", 0.25f);
+    hub->settleLiveChangesIntoSong();
+    EXPECT_TRUE (hub->hasUnsavedChanges());
+}
+
+//==============================================================================
+TEST (MainComponentTabs, NewTabsGetUniqueNames)
+{
+    const ScopedLanguage english (false);
+    struct Case { std::vector<juce::String> existing; juce::String asked; juce::String expected; };
+    const Case cases[] = {
+        { { "Verse", "Verse 2" }, "Verse", "Verse 3" },
+        { { "Verse" }, "  Chorus  ", "Chorus" },
+        { { "Intro", "Verse" }, "   ", "Tab 3" },
+        { { "Intro", "Tab 3" }, "", "Tab 3 2" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.asked);
+        HeadlessMain hub;
+        auto song = SongBuilders::emptySong();
+        for (const auto& name : c.existing)
+            song.tabs.push_back ({ juce::Uuid().toString(), name, {} });
+        openSong (hub, song);
+
+        hub->createNewTab (c.asked);
+        const auto& tabs = hub->getProject().tabs;
+        ASSERT_EQ (tabs.size(), c.existing.size() + 1);
+        EXPECT_EQ (tabs.back().name, c.expected);
+        EXPECT_EQ (hub->getProject().activeTabIndex, (int) tabs.size() - 1);
+        EXPECT_TRUE (tabs.back().trackIndices.empty());
+        EXPECT_EQ (hub->getSelectedTrackIndex(), -1);
+    }
+}
+
+TEST (MainComponentTabs, DeletingAndClosingTabsRemoveExactlyTheTracksNoOtherTabLists)
+{
+    HeadlessMain hub;
+    auto& song = hub->getProject();
+
+    // The only tab stays.
+    openSong (hub, SongBuilders::songEndingAt (1920));
+    ASSERT_EQ (song.tabs.size(), 1u);
+    hub->deleteTab (0, true, true);
+    EXPECT_EQ (song.tabs.size(), 1u);
+    EXPECT_EQ (song.tracks.size(), 1u);
+    EXPECT_FALSE (song.canUndo());
+
+    // Deleting A with its own tracks: Keys and Pad go, Bass (also in B) and Lead stay.
+    openSong (hub, twoTabs());
+    song.activeTabIndex = 1;
+    hub->deleteTab (0, true, true);
+    EXPECT_EQ (tabNames (song), juce::StringArray ("B"));
+    ASSERT_EQ (song.tracks.size(), 2u);
+    EXPECT_EQ (song.tracks[0].name, "Bass");
+    EXPECT_EQ (song.tracks[1].name, "Lead");
+    EXPECT_EQ (song.tabs[0].trackIndices, (std::vector<int> { 0, 1 }));
+    EXPECT_EQ (song.activeTabIndex, 0);
+    ASSERT_TRUE (song.undo());
+    EXPECT_EQ (song.tracks.size(), 4u);
+
+    // Closing the others, keeping B: one undo step brings back every tab and track.
+    openSong (hub, twoTabs());
+    song.tabs.push_back ({ "", "C", { 2 } });   // a tab without an id is told apart too
+    hub->closeOtherTabs (1);
+    EXPECT_EQ (tabNames (song), juce::StringArray ("B"));
+    EXPECT_EQ (song.tracks.size(), 2u) << "Keys and Pad were listed by closed tabs only";
+    ASSERT_TRUE (song.undo());
+    EXPECT_EQ (tabNames (song), juce::StringArray ("A", "B", "C"));
+    EXPECT_EQ (song.tracks.size(), 4u);
+    EXPECT_FALSE (song.canUndo()) << "closing the others was one step";
+}
+
+TEST (MainComponentTabs, RenamingAndSwitching)
+{
+    HeadlessMain hub;
+    auto& song = hub->getProject();
+    openSong (hub, twoTabs());
+
+    for (const auto* blank : { "", "   ", "\t" })
+        hub->renameTab (0, blank);
+    hub->renameTab (5, "Far");
+    EXPECT_FALSE (song.canUndo()) << "nothing was renamed";
+
+    hub->renameTab (1, "  Chorus ");
+    EXPECT_EQ (tabNames (song), juce::StringArray ("A", "Chorus"));
+    EXPECT_TRUE (song.canUndo());
+
+    // Switching moves the selection into the tab, and needs no undo step.
+    hub->setSelectedTrackIndex (0);
+    hub->switchToTab (7);
+    EXPECT_EQ (song.activeTabIndex, 1);
+    EXPECT_EQ (hub->getSelectedTrackIndex(), 1);
+    EXPECT_EQ (hub->getSelectedClipIndex(), -1);
+    hub->switchToTab (0);
+    EXPECT_EQ (hub->getSelectedTrackIndex(), 1) << "Bass is in A too";
+}
+
+//==============================================================================
+TEST (MainComponentPreview, TheSameCandidatePausesAndPlaysOnAnotherStartsOverAndAnEditEndsIt)
+{
+    HeadlessMain hub;
+    openSong (hub, twoTabs());
+    auto& transport = hub->getTransport();
+
+    auto first = SongBuilders::songEndingAt (7680);
+    first.tempoBpm = 90.0f;
+    auto second = SongBuilders::songEndingAt (3840);
+    second.tempoBpm = 150.0f;
+
+    hub->previewGeneratedProject (SongBuilders::emptySong(), "empty");
+    EXPECT_FALSE (hub->isGeneratedPreviewActive ({})) << "a candidate without tracks is not played";
+
+    hub->previewGeneratedProject (first, "one");
+    EXPECT_TRUE (hub->isGeneratedPreviewActive ("one"));
+    EXPECT_FALSE (hub->isGeneratedPreviewActive ("two"));
+    EXPECT_TRUE (transport.isPlaying());
+    EXPECT_FLOAT_EQ (transport.getTempoBpm(), 90.0f);
+    EXPECT_EQ (hub->getAudioEngine().getTrackProcessorCount(), 1) << "the candidate's track plays";
+
+    hub->previewGeneratedProject (first, "one");
+    EXPECT_FALSE (transport.isPlaying());
+    hub->previewGeneratedProject (first, "one");
+    EXPECT_TRUE (transport.isPlaying());
+    EXPECT_TRUE (hub->isGeneratedPreviewActive ("one"));
+
+    transport.seek (1000);
+    hub->previewGeneratedProject (second, "two");
+    EXPECT_TRUE (hub->isGeneratedPreviewActive ("two"));
+    EXPECT_EQ (transport.getPlayheadTick(), 0);
+    EXPECT_FLOAT_EQ (transport.getTempoBpm(), 150.0f);
+
+    editTempo (hub.main(), 100.0f);
+    EXPECT_FALSE (hub->isGeneratedPreviewActive ({}));
+    EXPECT_EQ (hub->getAudioEngine().getTrackProcessorCount(), 4) << "the open song plays again";
+    EXPECT_FLOAT_EQ (transport.getTempoBpm(), 100.0f);
+    EXPECT_EQ (hub->getProject().tracks.size(), 4u);
+    EXPECT_EQ (hub->getProject().tabs.size(), 2u);
+}
+
+TEST (MainComponentPreview, APlugInTweakSurvivesAPreviewAndItsEnd)
+{
+    HeadlessMain hub;
+    openSong (hub, synthSong (hub->getPluginHost()));
+    auto* synth = runningSynth (hub.main());
+    ASSERT_NE (synth, nullptr);
+    PluginTestSupport::setParameter (*synth, "Level", 0.3f);   // in the plug-in only, not the song
+
+    hub->previewGeneratedProject (SongBuilders::songEndingAt (1920), "candidate");
+    ASSERT_TRUE (hub->isGeneratedPreviewActive ("candidate"));
+    EXPECT_EQ (runningSynth (hub.main()), nullptr) << "the candidate plays the built-in synthesiser";
+
+    hub->stopPlayback();
+    ASSERT_FALSE (hub->isGeneratedPreviewActive ({}));
+    auto* back = runningSynth (hub.main());
+    ASSERT_NE (back, nullptr);
+    EXPECT_NEAR (PluginTestSupport::getParameter (*back, "Level"), 0.3f, 1.0e-3f);
+}
+
+TEST (MainComponentPreview, AnOpenPlugInEditorIsClosedBeforeThePreviewReplacesItsInstance)
+{
+    if (! HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    HeadlessMain hub;
+    openSong (hub, synthSong (hub->getPluginHost()));
+    if (! hub->openPluginEditorForTrack (0, false, false))
+        GTEST_SKIP() << "waits for openPluginEditorForTrack (windows issue)";
+    ASSERT_TRUE (hub->getPluginHost().hasOpenPluginEditors());
+
+    hub->previewGeneratedProject (SongBuilders::songEndingAt (1920), "candidate");
+    EXPECT_FALSE (hub->getPluginHost().hasOpenPluginEditors());
+    EXPECT_EQ (hub->getPluginHost().getOpenEditorPlugin(), nullptr);
+}

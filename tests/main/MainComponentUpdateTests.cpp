@@ -1,0 +1,259 @@
+#include "app/WindowTestSupport.h"
+#include "audio/FakeAudioDevice.h"
+#include "main/UpdatePromptText.h"
+#include "support/LocalHttpServer.h"
+#include "support/ScopedLanguage.h"
+#include "support/ui/HeadlessMain.h"
+#include "support/ui/UiInput.h"
+
+#include <gtest/gtest.h>
+
+using TestSupport::LocalHttpServer;
+using UiTestSupport::HeadlessMain;
+using WindowTestSupport::answerAlert;
+using WindowTestSupport::findAlert;
+
+namespace
+{
+    constexpr const char* kOffer = "Update Available";
+
+    int openBoxes (const juce::String& title)
+    {
+        int count = 0;
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                count += box->getName() == title && box->isCurrentlyModal() ? 1 : 0;
+        return count;
+    }
+
+    /** The message of the open box with this title (its accessible description less the title). */
+    juce::String boxMessage (const juce::String& title)
+    {
+        auto* box = findAlert (title);
+        return box != nullptr ? box->getDescription().fromFirstOccurrenceOf (". ", false, false) : juce::String();
+    }
+
+    /** A feed announcing `version` for this build. */
+    LocalHttpServer::Response feed (const juce::String& version)
+    {
+        return LocalHttpServer::Response::json (R"({"linux":{"version":")" + version
+                                                + R"(","url":"https://example.invalid/u.zip","notes":"Faster."}})");
+    }
+
+    bool finishCheck (MainComponent& main)
+    {
+        return TestSupport::pumpMessagesUntil ([&main] { return ! main.isUpdateCheckRunning(); }, 20000);
+    }
+
+    class UpdatePrompt : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            if (! HeadlessMain::windowsAvailable())
+                GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+        }
+
+        void TearDown() override
+        {
+            for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+                if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                    box->exitModalState (0);
+            TestSupport::pumpMessages (20);
+        }
+
+        const ScopedLanguage english { false };
+    };
+}
+
+TEST (UpdatePromptText, ProgressLinesAndTheOffer)
+{
+    const ScopedLanguage english (false);
+    struct Case { double fraction; const char* stage; const char* expected; };
+    const Case cases[] = {
+        { 0.456, "Downloading", "Downloading update 46%" },
+        { 0.0, "Downloading", "Downloading update 0%" },
+        { -1.0, "Installing", "Installing update" },
+        { -1.0, "Verifying", "Verifying update" },
+        { 0.5, "Extracting", "Extracting update 50%" },
+        { 1.0, "Installed", "Update installed 100%" },
+        { -1.0, "Ready to restart", "Update installed" },
+        { -1.0, "Removing quarantine", "Installing update" },
+        { 0.25, "Something new", "Installing update 25%" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (UpdatePromptText::progress (c.fraction, c.stage), juce::String (c.expected)) << c.stage;
+
+    {
+        const ScopedLanguage japanese (true);
+        EXPECT_EQ (UpdatePromptText::progress (0.456, "Downloading"), juce::String::fromUTF8 ("アップデートをダウンロード中 46%"));
+    }
+
+    EXPECT_EQ (UpdatePromptText::offer ({ "1.2.0", "", "", "" }),
+               "A new version is available: 1.2.0\n\nDownload and restart now?");
+    EXPECT_EQ (UpdatePromptText::offer ({ "1.2.0", "", "Faster.", "" }),
+               "A new version is available: 1.2.0\n\nFaster.\n\nDownload and restart now?");
+
+    // A feed's pages of notes are cut short, by lines and by characters.
+    juce::StringArray manyLines;
+    for (int i = 0; i < 40; ++i)
+        manyLines.add ("Line " + juce::String (i));
+    const auto byLines = UpdatePromptText::offer ({ "2.0", "", manyLines.joinIntoString ("\n"), "" });
+    EXPECT_TRUE (byLines.contains ("Line 11" + juce::String::fromUTF8 ("\xe2\x80\xa6"))) << byLines;
+    EXPECT_FALSE (byLines.contains ("Line 12"));
+    const auto byCharacters = UpdatePromptText::offer ({ "2.0", "", juce::String::repeatedString ("x", 5000), "" });
+    EXPECT_LT (byCharacters.length(), UpdatePromptText::kMaxNotesCharacters + 100);
+    EXPECT_TRUE (byCharacters.endsWith ("Download and restart now?"));
+}
+
+TEST_F (UpdatePrompt, TheDemoUpdateIsOfferedOnceAtATimeAndItsInstallFails)
+{
+    HeadlessMain hub;
+    hub->debugStageUpdateAvailable();
+    EXPECT_EQ (hub->getPendingUpdateVersion(), "9.9.9");
+
+    hub->promptToInstallUpdate();
+    hub->promptToInstallUpdate();   // the badge pressed twice
+    TestSupport::pumpMessages (50);
+    EXPECT_EQ (openBoxes (kOffer), 1);
+    EXPECT_EQ (boxMessage (kOffer), "A new version is available: 9.9.9\n\nDemo update (--update-demo). Not a real release.\n\n"
+                                    "Download and restart now?");
+
+    ASSERT_TRUE (answerAlert (kOffer, 0));   // Later
+    EXPECT_EQ (openBoxes (kOffer), 0);
+    EXPECT_EQ (hub->getPendingUpdateVersion(), "9.9.9") << "the offer stays known";
+
+    hub->promptToInstallUpdate();
+    TestSupport::pumpMessages (50);
+    ASSERT_EQ (openBoxes (kOffer), 1) << "offered again without a check";
+    ASSERT_TRUE (answerAlert (kOffer, 1));   // Update and Restart
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert ("Update Failed") != nullptr; }, 10000));
+    EXPECT_EQ (boxMessage ("Update Failed"), "Update download URL is empty.");
+    EXPECT_TRUE (hub->getStatusMessage().isEmpty());
+    ASSERT_TRUE (answerAlert ("Update Failed", 0));
+
+    hub->promptToInstallUpdate();   // the install is over: a new offer is possible
+    TestSupport::pumpMessages (50);
+    EXPECT_EQ (openBoxes (kOffer), 1);
+}
+
+TEST_F (UpdatePrompt, ChecksTellTheUserOnlyWhenAsked)
+{
+    LocalHttpServer server;
+    TestSupport::ScopedEnvironmentVariable service (AppBrand::kServiceUrlVariable, server.baseUrl());
+    HeadlessMain hub;
+
+    // The server cannot answer: a silent check shows nothing, one asked for says so.
+    server.setResponse ("/download/appcast.json", LocalHttpServer::Response::json ("{}", 500));
+    hub->setStatusMessage ("Autosaved: song.tesk");
+    hub->checkForAppUpdates (true);
+    ASSERT_TRUE (finishCheck (hub.main()));
+    TestSupport::pumpMessages (50);
+    EXPECT_EQ (findAlert ("Update Check Failed"), nullptr);
+    EXPECT_EQ (hub->getStatusMessage(), "Autosaved: song.tesk");
+
+    hub->checkForAppUpdates (false);
+    EXPECT_EQ (hub->getStatusMessage(), "Checking for updates...");
+    ASSERT_TRUE (finishCheck (hub.main()));
+    EXPECT_EQ (boxMessage ("Update Check Failed"), "Could not reach the update server. Please try again later.");
+    EXPECT_TRUE (hub->getStatusMessage().isEmpty());
+    ASSERT_TRUE (answerAlert ("Update Check Failed", 0));
+
+    // A newer release found silently: known, status cleared, no box.
+    server.setResponse ("/download/appcast.json", feed ("1.2.0"));
+    hub->setStatusMessage ("Autosaved: song.tesk");
+    hub->checkForAppUpdates (true);
+    ASSERT_TRUE (finishCheck (hub.main()));
+    TestSupport::pumpMessages (50);
+    EXPECT_EQ (hub->getPendingUpdateVersion(), "1.2.0");
+    EXPECT_TRUE (hub->getStatusMessage().isEmpty());
+    EXPECT_EQ (openBoxes (kOffer), 0);
+
+    // Nothing newer, asked for: "Up to Date", and the known release is forgotten.
+    server.setResponse ("/download/appcast.json", feed ("1.0.0"));
+    hub->checkForAppUpdates (false);
+    ASSERT_TRUE (finishCheck (hub.main()));
+    EXPECT_EQ (boxMessage ("Up to Date"), "You are running the latest version.");
+    EXPECT_TRUE (hub->getPendingUpdateVersion().isEmpty());
+    ASSERT_TRUE (answerAlert ("Up to Date", 0));
+
+    // With nothing known, the update item checks first and then offers what it found.
+    server.setResponse ("/download/appcast.json", feed ("1.3.0"));
+    hub->promptToInstallUpdate();
+    ASSERT_TRUE (finishCheck (hub.main()));
+    TestSupport::pumpMessages (50);
+    EXPECT_TRUE (boxMessage (kOffer).startsWith ("A new version is available: 1.3.0\n\nFaster.")) << boxMessage (kOffer);
+    EXPECT_TRUE (hub->getStatusMessage().isEmpty()) << "the finished check no longer says it is checking";
+    EXPECT_EQ (server.requestCount ("/download/appcast.json"), 5);
+}
+
+TEST_F (UpdatePrompt, CallbacksAfterTheMainComponentHasGoneDoNothing)
+{
+    LocalHttpServer server;
+    TestSupport::ScopedEnvironmentVariable service (AppBrand::kServiceUrlVariable, server.baseUrl());
+    auto slow = feed ("1.2.0");
+    slow.delayMs = 300;
+    server.setResponse ("/download/appcast.json", slow);
+
+    {
+        HeadlessMain hub;
+        hub->checkForAppUpdates (false);
+        ASSERT_TRUE (server.waitForRequests ("/download/appcast.json", 1, 5000));
+    }
+    TestSupport::pumpMessages (800);   // the check's answer arrives with nobody to tell
+    EXPECT_EQ (openBoxes (kOffer), 0);
+}
+
+TEST_F (UpdatePrompt, TheSettingsDialogClosedWithEscapeStoresTheDeviceAndTellsTheCaller)
+{
+    HeadlessMain::Setup setup;
+    setup.audioDevices = [] { return std::make_unique<FakeAudioDeviceType> (std::vector<FakeDeviceSpec> { { "Fake Interface" } }); };
+    HeadlessMain hub (setup);
+    // A device chosen in the dialog (explicitly, so there is a state to store).
+    ASSERT_EQ (openFakeDeviceInputs (hub->getAudioEngine().getDeviceManager()), juce::String());
+    ASSERT_FALSE (SettingsFile (0).containsKey ("audioDeviceState"));
+
+    int closed = 0;
+    hub->showSettingsDialog (7, [&closed] { ++closed; });
+    juce::DialogWindow* dialog = nullptr;
+    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+        if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            dialog = window;
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "Settings");
+    EXPECT_EQ (dialog->getTitleBarHeight(), 0);
+    EXPECT_TRUE (dialog->isCurrentlyModal());
+
+    UiInput::pressKey (*dialog, juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&closed] { return closed == 1; }, 3000));
+    EXPECT_TRUE (SettingsFile (0).getValue ("audioDeviceState").contains ("audioInputDeviceName=\"Fake Interface\""))
+        << SettingsFile (0).getValue ("audioDeviceState");
+
+    // The shortcut sheet opens the same way, with its own limits.
+    hub->showShortcutList();
+    juce::DialogWindow* sheet = nullptr;
+    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+        if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            sheet = window;
+    ASSERT_NE (sheet, nullptr);
+    EXPECT_EQ (sheet->getName(), "Keyboard Shortcuts");
+    UiInput::pressKey (*sheet, juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 3000));
+}
+
+TEST_F (UpdatePrompt, ASettingsDialogClosedAfterTheMainComponentHasGoneDoesNothing)
+{
+    int closed = 0;
+    juce::Component::SafePointer<juce::DialogWindow> dialog;
+    {
+        HeadlessMain hub;
+        hub->showSettingsDialog (0, [&closed] { ++closed; });
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                dialog = window;
+    }
+    ASSERT_NE (dialog.getComponent(), nullptr);
+    delete dialog.getComponent();   // closed at quit, after the main component
+    TestSupport::pumpMessages (50);
+    EXPECT_EQ (closed, 0);
+}
