@@ -395,6 +395,12 @@ public:
     juce::String getPendingUpdateVersion() const;
     bool isUpdateCheckRunning() const noexcept                   { return updateCheckRunning; }
 
+    //==============================================================================
+    // Note grids.
+    /** Ends the mouse gesture of every note grid as a release would; called before the song is
+        replaced or rolled back (undo, redo, new, open, backup restore, tab switch). */
+    void endNoteGridGestures();
+
 private:
     using SafeThis = juce::Component::SafePointer<MainComponent>;
 

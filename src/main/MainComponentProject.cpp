@@ -93,6 +93,7 @@ bool MainComponent::newProject()
     if (! confirmSaveOrDiscardUnsavedChanges())
         return false;
 
+    endNoteGridGestures();
     projectManager.newProject (project);
     selectedTrackIndex = project.tracks.empty() ? -1 : 0;
     selectedClipIndex = selectedTrackIndex >= 0 && ! project.tracks.front().clips.empty() ? 0 : -1;
@@ -108,6 +109,7 @@ bool MainComponent::openProject()
     if (! confirmSaveOrDiscardUnsavedChanges())
         return false;
 
+    endNoteGridGestures();
     if (! projectManager.loadProject (project, this))
     {
         // A cancelled chooser leaves no message and shows nothing.
@@ -127,6 +129,7 @@ bool MainComponent::openProjectFile (const juce::File& file)
         if (! confirmSaveOrDiscardUnsavedChanges())
             return false;
 
+        endNoteGridGestures();
         if (! projectManager.loadProjectFromFile (project, file))
         {
             if (projectManager.lastError.isNotEmpty())
@@ -225,6 +228,7 @@ bool MainComponent::restoreFromBackupFile (const juce::File& file)
 {
     // A running take belongs to the song it was recorded into, not to the restored one.
     setRecordingEnabled (false);
+    endNoteGridGestures();
 
     MusicProject restored;
     juce::String error;
@@ -282,6 +286,7 @@ bool MainComponent::recoverFromCrashFile (const juce::File& file)
 
     // The recovered song belongs to no file: the recovery file is about to go, and saving must ask
     // where to. Its baseline stays the song it replaces, so it counts as unsaved.
+    endNoteGridGestures();
     project = recovered;
     projectManager.currentFile = juce::File();
     project.setUndoBackupProjectFile ({});

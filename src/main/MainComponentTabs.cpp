@@ -47,6 +47,7 @@ namespace
 
 void MainComponent::switchToTab (int index)
 {
+    endNoteGridGestures();
     project.ensureTabsExist();
     if (project.tabs.empty())
         return;

@@ -57,6 +57,11 @@ namespace UiInput
         send (target, position, withoutButtons (modifiers));
     }
 
+    void dragTo (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers)
+    {
+        send (target, position, withoutButtons (modifiers).withFlags (juce::ModifierKeys::leftButtonModifier));
+    }
+
     void drag (juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps, juce::ModifierKeys modifiers)
     {
         // The path is fixed in the window at the start: the target may move while it is dragged.

@@ -1,0 +1,13 @@
+#include "main/MainComponent.h"
+
+#include "editors/PianoRollComponent.h"
+#include "mixing/LowerPanelComponent.h"
+
+void MainComponent::endNoteGridGestures()
+{
+    PianoRollComponent* rolls[] = { midiEditorPage.get(), midiEditorWindowRoll,
+                                    lowerPanel != nullptr ? &lowerPanel->getPianoRoll() : nullptr };
+    for (auto* roll : rolls)
+        if (roll != nullptr)
+            roll->getNoteGrid().endGesture();
+}
