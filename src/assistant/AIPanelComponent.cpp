@@ -39,8 +39,7 @@ AIPanelComponent::AIPanelComponent (MainComponent& owner) : mainComponent (owner
     configureComposerButtons();
     configureModeSelector();
 
-    refreshSessionAndAttachButtons();
-    rebuildTranscriptFromActiveSession();
+    openChatSessions();
 
     configureRevertButton();
     configureTemplatesViewport();

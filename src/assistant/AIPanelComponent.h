@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/AIResults.h"
 #include "ai/account/AuthManager.h"
 #include "assistant/ChatSessionStore.h"
 
@@ -69,10 +70,13 @@ public:
     {
     public:
         explicit TranscriptUnderlay (AIPanelComponent& owner);
+        void paint (juce::Graphics&) override;
+        /** Every 66 ms: repaints when the first bubble's anchor moved (the transcript scrolled). */
         void timerCallback() override;
 
     private:
         AIPanelComponent& panel;
+        juce::Rectangle<int> lastAnchorBounds;
     };
 
     /** The spinner box under the transcript while a request runs. */
@@ -80,9 +84,10 @@ public:
     {
     public:
         explicit ProcessingIndicator (AIPanelComponent& owner);
+        void paint (juce::Graphics&) override;
 
     private:
-        [[maybe_unused]] AIPanelComponent& panel;
+        AIPanelComponent& panel;
     };
 
     struct PendingAiCandidate;
@@ -159,10 +164,49 @@ public:
     bool isRequestBusy() const noexcept { return requestBusy.load(); }
 
     //==============================================================================
-    // Transcript and sessions.
+    // Transcript.
+    /** Appends one message with its role's prefix; records user and assistant texts that are not
+        blank in the active session and, during a tool batch, collects system, error and warning
+        texts for the next agent step. While a reply streams, the message goes before the reply. */
+    void addChatMessage (const juce::String& role, const juce::String& text);
+    /** Replaces the transcript; with `limit`, trims it to the display limit and shifts the
+        user-message ranges with it. */
+    void setChatDisplayTextLimited (const juce::String& text, bool limit);
+    juce::String getTranscriptText() const { return chatDisplay.getText(); }
+    /** The user messages still on display, as character ranges of the transcript. */
+    const std::vector<juce::Range<int>>& getUserMessageRanges() const noexcept { return userMessageRanges; }
+    /** Raised each time the transcript's text is replaced. */
+    int getTranscriptRevision() const noexcept { return transcriptRevision; }
+
+    //==============================================================================
+    // The streamed reply: drawn on top of the transcript as it was when the reply began, and
+    // recorded into the session that was active then.
+    void beginStreamingAssistantMessage();
+    void appendStreamingAssistantText (const juce::String& delta);
+    void appendStreamingReasoningText (const juce::String& delta);
+    /** Shows a status line at once (only while a reply is open). */
+    void updateStreamingStatus (const juce::String& status);
+    void renderStreamingTranscript();
+    void finishStreamingAssistantMessage();
+    bool isStreamingReply() const noexcept { return streamingActive; }
+    /** Starts the processing box's clock and spinner and the 100 ms tick of a running request. */
+    void startRequestActivityIndicator();
+    /** Appends the reply's cost and remaining usage windows as a system message and hands the
+        windows to the account. The token counts are not shown. */
+    void appendTokenUsageSummary (int promptTokens, int completionTokens, int totalTokens, const AIUsageInfo& usage);
+
+    //==============================================================================
+    // Sessions.
+    const ChatSessionStore& getSessionStore() const noexcept { return sessionStore; }
     void rebuildTranscriptFromActiveSession();
     void refreshSessionAndAttachButtons();
-    void showSessionMenu();
+    /** Opens the session menu at the session button; `menuParent`, when given, holds the menu as a
+        child instead of a window of its own (the view shots use it). */
+    void showSessionMenu (juce::Component* menuParent = nullptr);
+    /** The session menu: new chat, one ticked item per session, delete the current chat. */
+    juce::PopupMenu buildSessionMenu() const;
+    /** What the session menu does with its result (0, dismissed, does nothing). */
+    void handleSessionMenuResult (int result);
 
     //==============================================================================
     // Attachments.
@@ -195,6 +239,7 @@ public:
 
 private:
     friend struct AIPanelTestAccess;
+    friend struct AIPanelViewStaging;
 
     // Construction steps (AIPanelControls.cpp): each configures its controls' texts, looks and actions.
     void configureSectionButtons();
@@ -214,6 +259,9 @@ private:
 
     void modeChanged();
     void timerCallback() override;
+
+    // Sessions (AIPanelSessions.cpp): the store loaded, and a first session made when none is active.
+    void openChatSessions();
 
     // Layout of each section (AIPanelLayout.cpp): places its controls in the content area and
     // lists them in `shown`.
@@ -243,7 +291,6 @@ private:
     juce::TextButton modeButton;
     juce::ComboBox modeSelector;
     ChatSessionStore sessionStore;
-    bool suppressSessionRecording = false;
     std::vector<juce::File> pendingAttachments;
     juce::TextButton sessionButton, attachButton;
     std::unique_ptr<juce::FileChooser> attachChooser;
@@ -285,6 +332,8 @@ private:
     int transcriptRevision = 0;
     CandidateOverlay candidateOverlay { *this };
     std::vector<juce::Range<int>> userMessageRanges;
+    /** The session that was active when the open streamed reply began: the reply is recorded there. */
+    juce::String streamSessionId;
     TranscriptUnderlay transcriptUnderlay { *this };
     ProcessingIndicator processingIndicator { *this };
 

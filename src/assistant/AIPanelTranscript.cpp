@@ -1,24 +1,191 @@
-// AIPanelComponent: the transcript, the streamed reply, the user-message bubbles and the
-// processing box. Not built yet beyond the children the layout places.
+// AIPanelComponent: the transcript, the user-message bubbles behind it, the processing box, the
+// panel's request tick and the usage line.
 #include "assistant/AIPanelComponent.h"
 
+#include "app/foundation/Theme.h"
+#include "assistant/ChatTranscriptRules.h"
+#include "main/MainComponent.h"
+
+#include <cmath>
+
+void AIPanelComponent::addChatMessage (const juce::String& role, const juce::String& text)
+{
+    // While a reply streams, the display is rebuilt from the stream's base at every render: a
+    // message that only reached the display would vanish, so it joins the base.
+    auto transcript = streamingActive ? streamBaseText : chatDisplay.getText();
+    const auto range = ChatTranscriptRules::appendMessage (transcript, role, text);
+    if (role == "user")
+        userMessageRanges.push_back (range);
+
+    if (streamingActive)
+    {
+        streamBaseText = transcript;
+        renderStreamingTranscript();
+    }
+    else
+    {
+        setChatDisplayTextLimited (transcript, true);
+        chatDisplay.moveCaretToEnd();
+    }
+
+    const bool meaningful = text.trim().isNotEmpty();
+    if ((role == "user" || role == "assistant") && meaningful)
+        sessionStore.appendTurn (sessionStore.activeSessionId, role, text);
+
+    if (collectingToolResults && meaningful && (role == "system" || role == "error" || role == "warning"))
+        agentToolResults.add (role == "system" ? text : "[" + role + "] " + text);
+}
+
+void AIPanelComponent::setChatDisplayTextLimited (const juce::String& text, bool limit)
+{
+    auto shown = text;
+    if (limit)
+    {
+        auto limited = ChatTranscriptRules::limitForDisplay (text);
+        ChatTranscriptRules::shiftRanges (userMessageRanges, limited.shift);
+        shown = std::move (limited.text);
+    }
+
+    chatDisplay.setText (shown, false);
+    ++transcriptRevision;
+    transcriptUnderlay.repaint();
+    if (! userMessageRanges.empty() && transcriptUnderlay.isVisible() && ! transcriptUnderlay.isTimerRunning())
+        transcriptUnderlay.startTimer (66);
+    updateWelcomeVisibility();
+}
+
+void AIPanelComponent::startRequestActivityIndicator()
+{
+    requestStartMs = juce::Time::currentTimeMillis();
+    spinnerTick = 0;
+    startTimer (100);
+    renderStreamingTranscript();
+    resized();
+    repaint();
+}
+
+void AIPanelComponent::timerCallback()
+{
+    if (! requestBusy.load())
+    {
+        // The request ended: the layout drops the processing box.
+        stopTimer();
+        resized();
+        repaint();
+        return;
+    }
+
+    ++spinnerTick;
+    processingIndicator.repaint();
+    // Streamed text reaches the screen at most once a tick, however many pieces arrived.
+    if (streamDirty)
+    {
+        streamDirty = false;
+        renderStreamingTranscript();
+    }
+}
+
+void AIPanelComponent::appendTokenUsageSummary (int, int, int, const AIUsageInfo& usage)
+{
+    if (usage.fiveHoursLimit > 0 || usage.weekLimit > 0)
+        mainComponent.getAuthManager().updateUsageWindows (usage.fiveHoursRemaining, usage.fiveHoursLimit,
+                                                           usage.weekRemaining, usage.weekLimit);
+
+    const auto summary = ChatTranscriptRules::usageSummary (usage);
+    if (summary.isEmpty())
+        return;
+
+    addChatMessage ("system", summary);
+    juce::Logger::writeToLog ("[TestRunner] " + summary.replace ("\n", " "));
+}
+
+//==============================================================================
 AIPanelComponent::TranscriptUnderlay::TranscriptUnderlay (AIPanelComponent& owner) : panel (owner)
 {
     setInterceptsMouseClicks (false, false);
+}
+
+void AIPanelComponent::TranscriptUnderlay::paint (juce::Graphics& g)
+{
+    g.fillAll (Theme::bgDarker);
+
+    const auto& editor = panel.chatDisplay;
+    const auto characters = editor.getTotalNumChars();
+    const auto width = (float) (juce::jmax (getWidth(), 74) - 14);
+    for (const auto& range : panel.userMessageRanges)
+    {
+        if (range.getStart() < 0 || range.getEnd() > characters || range.isEmpty())
+            continue;
+
+        const auto textTop = editor.getCaretRectangleForCharIndex (range.getStart()).getY();
+        const auto textBottom = editor.getCaretRectangleForCharIndex (range.getEnd()).getBottom();
+        if (textBottom < -20 || textTop > getHeight() + 20)
+            continue;
+
+        const juce::Rectangle<float> bubble (6.0f, (float) textTop - 6.0f, width, (float) (textBottom - textTop + 12));
+        g.setColour (juce::Colour (0xff232327));
+        g.fillRoundedRectangle (bubble, 7.0f);
+        g.setColour (juce::Colours::white.withAlpha (0.07f));
+        g.drawRoundedRectangle (bubble.reduced (0.5f), 7.0f, 1.0f);
+    }
 }
 
 void AIPanelComponent::TranscriptUnderlay::timerCallback()
 {
     // The bubbles follow the transcript only while there are user messages to mark.
     if (panel.userMessageRanges.empty() || ! isVisible())
+    {
         stopTimer();
+        return;
+    }
+
+    // The first bubble's anchor moves when the transcript scrolls.
+    const auto& first = panel.userMessageRanges.front();
+    const auto anchor = panel.chatDisplay.getTotalNumChars() < first.getEnd()
+                          ? juce::Rectangle<int>()
+                          : panel.chatDisplay.getCaretRectangleForCharIndex (first.getStart());
+    if (anchor != lastAnchorBounds)
+    {
+        lastAnchorBounds = anchor;
+        repaint();
+    }
 }
 
+//==============================================================================
 AIPanelComponent::ProcessingIndicator::ProcessingIndicator (AIPanelComponent& owner) : panel (owner)
 {
     setInterceptsMouseClicks (false, false);
 }
 
-void AIPanelComponent::timerCallback()
+void AIPanelComponent::ProcessingIndicator::paint (juce::Graphics& g)
 {
+    const auto bounds = getLocalBounds().toFloat();
+    g.setColour (juce::Colour (0xff1a1a1d));
+    g.fillRoundedRectangle (bounds, 8.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.1f));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), 8.0f, 1.0f);
+
+    // Eight dots clockwise from the top; the bright one advances one place a tick, a fading tail behind it.
+    const auto centreY = (float) getHeight() * 0.5f;
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto angle = juce::MathConstants<float>::twoPi * (float) i / 8.0f;
+        const auto x = 24.0f + 7.5f * std::sin (angle);
+        const auto y = centreY - 7.5f * std::cos (angle);
+        const auto step = ((i - panel.spinnerTick) % 8 + 8) % 8;
+        g.setColour (juce::Colours::white.withAlpha (0.15f + 0.8f * (float) step / 7.0f));
+        g.fillEllipse (x - 1.7f, y - 1.7f, 3.4f, 3.4f);
+    }
+
+    const auto title = ChatTranscriptRules::processingTitle();
+    const auto titleFont = Theme::fontOptions (14.0f, 1);
+    const auto titleWidth = (int) std::ceil (titleFont.getStringWidthFloat (title));
+    g.setFont (titleFont);
+    g.setColour (Theme::textBright);
+    g.drawText (title, 42, 0, titleWidth + 4, getHeight(), juce::Justification::centredLeft, true);
+
+    g.setFont (Theme::fontOptions (12.5f, 0));
+    g.setColour (Theme::textSecondary);
+    g.drawText (ChatTranscriptRules::processingStage (panel.streamStatusText, juce::Time::currentTimeMillis(), panel.requestStartMs),
+                titleWidth + 56, 0, getWidth() - titleWidth - 66, getHeight(), juce::Justification::centredLeft, true);
 }

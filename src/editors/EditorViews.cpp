@@ -1,5 +1,7 @@
 #include "main/UiViews.h"
 
+#include "editors/NoteGridComponent.h"
+#include "editors/PianoRollComponent.h"
 #include "editors/TimelineComponent.h"
 #include "editors/TimelineGeometry.h"
 #include "main/MainComponent.h"
@@ -24,6 +26,37 @@ namespace EditorViews
         {
             return timelineAt (main, TimelineGeometry::kStartPixelsPerTick, TimelineGeometry::kStartTrackHeight);
         }
+
+        /** The MIDI-editor page in front with the "Lead" track's melody clip selected, three of its
+            notes selected and the other tracks' notes as ghosts. */
+        NoteGridComponent& noteGridWithMelody (MainComponent& main)
+        {
+            // The workspace switch of the centre area is not built yet: the page is brought forward here.
+            main.getTimeline()->setVisible (false);
+            auto& page = *main.getMidiEditorPage();
+            page.setVisible (true);
+            page.toFront (false);
+
+            main.setSelectedTrackIndex (2);
+            main.setSelectedClipIndex (0);
+            auto& grid = page.getNoteGrid();
+            g_pianoNoteHeight = 14;
+            grid.pixelsPerTick = 0.12f;
+            grid.showGhostNotes = true;
+            // The melody's pitches in the middle of the view.
+            int lowest = 127, highest = 0;
+            for (const auto& note : main.getProject().tracks[2].clips[0].notes)
+            {
+                lowest = juce::jmin (lowest, note.pitch);
+                highest = juce::jmax (highest, note.pitch);
+            }
+            grid.scrollY = juce::jmax (0, (127 - (lowest + highest) / 2) * g_pianoNoteHeight - page.getHeight() / 2);
+            grid.clearSelection();
+            for (int n = 0; n < 3; ++n)
+                grid.addToSelection ({ 2, 0, n });
+            grid.repaint();
+            return grid;
+        }
     }
 
     std::vector<UiView> views()
@@ -36,6 +69,17 @@ namespace EditorViews
               {
                   auto& timeline = timelineAtStartZoom (main);
                   timeline.getArrangement().setDropIndicator (timeline.visualRowToTrackIndex (2), false);
+              } },
+            { "note-grid", "song", [] (MainComponent& main) { noteGridWithMelody (main); } },
+            { "note-grid-menu", "song", [] (MainComponent& main)
+              {
+                  auto& grid = noteGridWithMelody (main);
+                  const auto& clip = main.getProject().tracks[2].clips[0];
+                  const auto& note = clip.notes[0];
+                  const juce::Point<int> at { juce::roundToInt (grid.tickToX (clip.startTick + note.startTick)) + 4, grid.pitchToY (note.pitch) + 7 };
+                  grid.showNoteContextMenu (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), {},
+                                                              juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &grid, &grid,
+                                                              juce::Time::getCurrentTime(), at.toFloat(), juce::Time::getCurrentTime(), 1, false));
               } },
         };
     }

@@ -1,18 +1,18 @@
 #include "editors/PianoRollComponent.h"
 
-#include "app/foundation/Theme.h"
-#include "main/PlaceholderLook.h"
-
-PianoRollComponent::PianoRollComponent (MainComponent& mainComponent) : owner (mainComponent) {}
+PianoRollComponent::PianoRollComponent (MainComponent& mainComponent) : owner (mainComponent), grid (mainComponent)
+{
+    addAndMakeVisible (grid);
+}
 
 void PianoRollComponent::refresh()
 {
-    repaint();
+    grid.repaint();
 }
 
 void PianoRollComponent::refreshPlayhead()
 {
-    repaint();
+    grid.repaint();
 }
 
 void PianoRollComponent::refreshAndScrollTo (int)
@@ -20,7 +20,14 @@ void PianoRollComponent::refreshAndScrollTo (int)
     refresh();
 }
 
-void PianoRollComponent::paint (juce::Graphics& g)
+void PianoRollComponent::scrollByPixels (int dx, int dy)
 {
-    PlaceholderLook::paint (g, getLocalBounds(), "PianoRollComponent", Theme::bgEditor);
+    grid.scrollX = juce::jmax (0, grid.scrollX + dx);
+    grid.scrollY = juce::jmax (0, grid.scrollY + dy);
+    grid.repaint();
+}
+
+void PianoRollComponent::resized()
+{
+    grid.setBounds (getLocalBounds());
 }

@@ -1,5 +1,6 @@
 #include "editors/VariationGenerator.h"
 
+#include "ai/prompts/PromptMeasures.h"
 #include "app/foundation/L10n.h"
 #include "main/TrackObjectIds.h"
 #include "model/TickMath.h"
@@ -176,15 +177,6 @@ namespace
             }
         }
     }
-
-    int countNotes (const MusicProject& project)
-    {
-        int count = 0;
-        for (const auto& track : project.tracks)
-            for (const auto& clip : track.clips)
-                count += (int) clip.notes.size();
-        return count;
-    }
 }
 
 namespace VariationGenerator
@@ -261,7 +253,7 @@ namespace VariationGenerator
         candidate.id = juce::Uuid().toString();
         candidate.name = "Var " + juce::String (number + 1) + " - " + style.name;
         candidate.summary = juce::String (style.description) + " Target length " + secondsText (reference, lengths.target) + "s.";
-        candidate.stats = juce::String ((int) working.tracks.size()) + " tracks | " + juce::String (countNotes (working)) + " notes | "
+        candidate.stats = juce::String ((int) working.tracks.size()) + " tracks | " + juce::String (PromptMeasures::noteCount (working)) + " notes | "
                         + secondsText (working, working.getSongEndTick()) + "s | " + juce::String (working.tempoBpm, 1) + " BPM";
         candidate.project = std::move (working);
         return candidate;

@@ -395,6 +395,12 @@ public:
     juce::String getPendingUpdateVersion() const;
     bool isUpdateCheckRunning() const noexcept                   { return updateCheckRunning; }
 
+    //==============================================================================
+    // Edit gestures.
+    /** Ends the mouse gesture of the arrangement and of every note grid as a release would; called
+        before the song is replaced or rolled back (undo, redo, new, open, backup restore, tab switch). */
+    void endEditGestures();
+
 private:
     using SafeThis = juce::Component::SafePointer<MainComponent>;
 

@@ -41,14 +41,6 @@ namespace
         return index >= 0 && index < (int) song.tracks.size();
     }
 
-    int countNotes (const MusicProject& song)
-    {
-        int notes = 0;
-        for (const auto& track : song.tracks)
-            notes += PromptMeasures::noteCount (track);
-        return notes;
-    }
-
     /** The length in ticks of `samples` at `sampleRate`, rounded up, held to the song's range. */
     int audioLengthTicks (juce::int64 samples, double sampleRate, float tempoBpm, int ppq)
     {
@@ -312,7 +304,7 @@ void MainComponent::showMidiImportDialogFromFile (const juce::File& file)
 
     const auto message = L10n::text ("How would you like to import the MIDI file?\n\n", "MIDIファイルをどのようにインポートしますか?\n\n")
                        + L10n::text ("Current: ", "現在: ") + juce::String ((int) project.tracks.size())
-                       + L10n::text (" tracks, ", "トラック, ") + juce::String (countNotes (project))
+                       + L10n::text (" tracks, ", "トラック, ") + juce::String (PromptMeasures::noteCount (project))
                        + L10n::text (" notes\n", "ノート\n") + L10n::text ("Incoming: ", "インポート内容: ") + summary;
 
     // Buttons without key shortcuts: a stray key must not replace the song.

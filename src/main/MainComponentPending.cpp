@@ -5,12 +5,3 @@
 
 // The variation generator's window.
 void MainComponent::showMidiReferenceGeneratorWindow()                                {}
-
-// Keys, forwarders and the track and instrument dialogs.
-bool MainComponent::keyPressed (const juce::KeyPress&)                                { return false; }
-void MainComponent::setKeyBindings (const KeyBindings&)                               {}
-void MainComponent::saveKeyBindings()                                                 {}
-void MainComponent::showTrackAddMenu()                                                {}
-void MainComponent::showAddTrackDialog()                                              {}
-void MainComponent::showChangeInstrumentDialog (int, bool)                            {}
-void MainComponent::showTemplateManagementDialog()                                    {}

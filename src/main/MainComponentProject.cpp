@@ -3,7 +3,6 @@
 #include "main/MainComponent.h"
 
 #include "app/foundation/L10n.h"
-#include "editors/TimelineComponent.h"
 #include "export/dialog/ExportDialogComponent.h"
 
 #include <exception>
@@ -92,8 +91,7 @@ bool MainComponent::confirmUnsavedChangesBeforeRestore()
 bool MainComponent::newProject()
 {
     // A drag still under way must not write into the song that replaces this one.
-    if (timeline != nullptr)
-        timeline->endGesture();
+    endEditGestures();
     if (! confirmSaveOrDiscardUnsavedChanges())
         return false;
 
@@ -110,8 +108,7 @@ bool MainComponent::newProject()
 bool MainComponent::openProject()
 {
     // A drag still under way must not write into the song that replaces this one.
-    if (timeline != nullptr)
-        timeline->endGesture();
+    endEditGestures();
     if (! confirmSaveOrDiscardUnsavedChanges())
         return false;
 
@@ -130,8 +127,7 @@ bool MainComponent::openProject()
 bool MainComponent::openProjectFile (const juce::File& file)
 {
     // A drag still under way must not write into the song that replaces this one.
-    if (timeline != nullptr)
-        timeline->endGesture();
+    endEditGestures();
     try
     {
         if (! confirmSaveOrDiscardUnsavedChanges())
@@ -234,8 +230,7 @@ juce::File MainComponent::captureAIPreApplyBackup (const juce::String& label)
 bool MainComponent::restoreFromBackupFile (const juce::File& file)
 {
     // A drag still under way must not write into the song that replaces this one.
-    if (timeline != nullptr)
-        timeline->endGesture();
+    endEditGestures();
     // A running take belongs to the song it was recorded into, not to the restored one.
     setRecordingEnabled (false);
 
@@ -295,6 +290,7 @@ bool MainComponent::recoverFromCrashFile (const juce::File& file)
 
     // The recovered song belongs to no file: the recovery file is about to go, and saving must ask
     // where to. Its baseline stays the song it replaces, so it counts as unsaved.
+    endEditGestures();
     project = recovered;
     projectManager.currentFile = juce::File();
     project.setUndoBackupProjectFile ({});

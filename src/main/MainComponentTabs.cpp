@@ -3,7 +3,6 @@
 
 #include "app/foundation/L10n.h"
 #include "editors/ResponsivePianoRollComponent.h"
-#include "editors/TimelineComponent.h"
 #include "main/StatusBarComponent.h"
 #include "mixing/InspectorComponent.h"
 
@@ -48,9 +47,8 @@ namespace
 
 void MainComponent::switchToTab (int index)
 {
-    // A drag still under way must not write into the song that replaces this one.
-    if (timeline != nullptr)
-        timeline->endGesture();
+    // A drag still under way must not write into the tab's tracks once they are out of view.
+    endEditGestures();
     project.ensureTabsExist();
     if (project.tabs.empty())
         return;

@@ -25,12 +25,9 @@ namespace
             return false;
 
         instrument.kind = InstrumentSelection::pluginKindForFormat (description.pluginFormatName);
-        instrument.pluginId = description.createIdentifierString();
+        instrument.changePlugin (description.createIdentifierString());
         if (instrument.preset.isEmpty() || instrument.preset == kBuiltInSynthPreset)
             instrument.preset = description.name;
-        instrument.pluginProgramName.clear();
-        instrument.pluginProgramIndex = -1;
-        instrument.state.reset();
         return true;
     }
 
@@ -212,6 +209,7 @@ int MainComponent::autoAssignVstInstrumentsForAiTracks (MusicProject& target)
         }
         if (instrument.preset.isEmpty())
             instrument.preset = instrument.pluginId;
+        // The same plug-in, now named by its identifier: its program and state stay.
         instrument.pluginId = resolved;
         ++assigned;
     }
@@ -232,10 +230,7 @@ int MainComponent::autoAssignVstInstrumentsForAiTracks (MusicProject& target)
         if (identifier.isEmpty())
             continue;
         instrument.kind = InstrumentSelection::pluginKindForFormat (identifier);
-        instrument.pluginId = identifier;
-        instrument.pluginProgramName.clear();
-        instrument.pluginProgramIndex = -1;
-        instrument.state.reset();
+        instrument.changePlugin (identifier);
         ++assigned;
     }
 

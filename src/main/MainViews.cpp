@@ -2,7 +2,9 @@
 
 #include "app/foundation/L10n.h"
 #include "audio/TrackProcessor.h"
+#include "main/InstrumentSelection.h"
 #include "main/MainComponent.h"
+#include "main/TemplateManageContent.h"
 #include "main/UpdatePromptText.h"
 
 namespace
@@ -17,6 +19,16 @@ namespace
             if (safeMain != nullptr)
                 question (*safeMain);
         });
+    }
+
+    /** The content of the open template window, or null. */
+    TemplateManageContent* openTemplateWindow()
+    {
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                if (auto* content = dynamic_cast<TemplateManageContent*> (dialog->getContentComponent()))
+                    return content;
+        return nullptr;
     }
 
     /** The Standard MIDI File named on the program's command line, or none. */
@@ -210,7 +222,7 @@ namespace MainViews
               {
                   makeInputPluginKnown (main.getPluginHost());
                   main.getPluginHost().showPluginManagerDialog (&main);
-              }, { 880, 600 } },
+              } },
             { "plugin-not-loaded", "song", [] (MainComponent& main)
               {
                   main.openPluginEditorForTrack (firstPluginTrack (main.getProject()), true, false);
@@ -239,6 +251,32 @@ namespace MainViews
                       main.getTransport().seek (clip->startTick + main.getProject().ppq / 2);
                       main.showVideoPreviewWindow (clip->filePath);
                   }
+              } },
+            { "add-track", "song", [] (MainComponent& main)
+              {
+                  // Without templates (in memory only: the library file keeps them).
+                  auto& templates = main.getTemplateManager();
+                  while (templates.removeTemplate (0)) {}
+                  main.showAddTrackDialog();
+              } },
+            { "add-track-templates", "song", [] (MainComponent& main) { main.showAddTrackDialog(); } },
+            { "change-instrument", "song", [] (MainComponent& main)
+              {
+                  if (main.getProject().tracks.size() < 2)
+                      return;
+                  main.getProject().tracks[1].instrument = InstrumentSelection::makeBuiltInInstrumentChoice (33);
+                  main.showChangeInstrumentDialog (1, false);
+              } },
+            { "change-instrument-new-track", "song", [] (MainComponent& main)
+              {
+                  main.showChangeInstrumentDialog ((int) main.getProject().tracks.size() - 1, true);
+              } },
+            { "templates", "song", [] (MainComponent& main) { main.showTemplateManagementDialog(); } },
+            { "template-form", "song", [] (MainComponent& main)
+              {
+                  main.showTemplateManagementDialog();
+                  if (auto* content = openTemplateWindow())
+                      content->showAddEditForm (0);
               } },
         };
     }

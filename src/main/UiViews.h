@@ -21,9 +21,6 @@ struct UiView
     juce::String needs;
     /** Brings the window into the view's state; runs once the window is up and the song is open. */
     std::function<void (MainComponent&)> stage;
-    /** The size of the dialog the view opens, which a snapshot then shows alone; none (0, 0) for
-        a view of the main window. */
-    juce::Point<int> dialogSize {};
 };
 
 // The views of each folder, each in that folder's own file; UiViews::all() joins them. A later

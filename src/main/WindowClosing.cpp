@@ -8,4 +8,10 @@ namespace WindowClosing
         if (onClose)
             juce::MessageManager::callAsync (onClose);
     }
+
+    void exitEnclosingDialog (juce::Component& content, int result)
+    {
+        if (auto* dialog = content.findParentComponentOfClass<juce::DialogWindow>())
+            dialog->exitModalState (result);
+    }
 }

@@ -20,6 +20,19 @@ bool MusicInstrument::namesPlugin() const
     return isPlugin() && pluginId.trim().isNotEmpty();
 }
 
+bool MusicInstrument::changePlugin (const juce::String& newPluginId)
+{
+    const bool changed = ! pluginId.trim().equalsIgnoreCase (newPluginId.trim());
+    pluginId = newPluginId;
+    if (changed)
+    {
+        state.reset();
+        pluginProgramName.clear();
+        pluginProgramIndex = -1;
+    }
+    return changed;
+}
+
 void MusicInstrument::sanitize()
 {
     if (kind.isEmpty())

@@ -29,6 +29,13 @@ struct MusicInstrument
     /** A plug-in kind that names a plug-in (an identifier that is not blank). */
     bool namesPlugin() const;
 
+    /** Makes the instrument name the plug-in `newPluginId`. When that is another plug-in than
+        before (identifiers compared trimmed, ignoring case), the saved state and the program name
+        and index go with the previous one: a state block is only meaningful to the plug-in that
+        wrote it. Every change of a plug-in identifier goes through here. True when the plug-in
+        changed. */
+    bool changePlugin (const juce::String& newPluginId);
+
     /** Holds every field to its range; an empty kind becomes the built-in synthesiser and the old
         "JUCE Synth" preset name "Built-in Synth". */
     void sanitize();

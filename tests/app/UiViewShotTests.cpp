@@ -67,10 +67,9 @@ TEST_P (UiViewShot, TheProgramWritesTheViewsPng)
         << log.loadFileAsString();
     const auto image = juce::ImageFileFormat::loadFrom (png);
     ASSERT_TRUE (image.isValid());
-    // The main window, or a dialog the view opened, which is shot alone.
-    const auto size = view->dialogSize.isOrigin() ? juce::Point<int> (1400, 900) : view->dialogSize;
-    EXPECT_EQ (image.getWidth(), size.x);
-    EXPECT_EQ (image.getHeight(), size.y);
+    // The main window, with any dialog the view opened drawn over it.
+    EXPECT_EQ (image.getWidth(), 1400);
+    EXPECT_EQ (image.getHeight(), 900);
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryView, UiViewShot, ::testing::ValuesIn (everyShot()),

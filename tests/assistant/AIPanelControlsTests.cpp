@@ -50,7 +50,8 @@ TEST (AIPanelControls, EveryControlHasItsTextsAndLookInBothLanguages)
         EXPECT_EQ (send.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff2e2820));
 
         EXPECT_EQ (child<juce::TextButton> (panel, "sessionButton").getButtonText(), juce::String::fromUTF8 ("☰"));
-        EXPECT_EQ (child<juce::TextButton> (panel, "sessionButton").getTooltip(), pick ("Chat sessions: Chat", "チャットセッション: チャット"));
+        EXPECT_EQ (child<juce::TextButton> (panel, "sessionButton").getTooltip(), pick ("Chat sessions: Chat 1", "チャットセッション: Chat 1"))
+            << "the first session's title";
         EXPECT_EQ (child<juce::TextButton> (panel, "attachButton").getButtonText(), juce::String::fromUTF8 ("📎"));
 
         auto& model = child<juce::TextButton> (panel, "modelSelectorBtn");

@@ -3,10 +3,16 @@
 #include "assistant/AIPanelComponent.h"
 #include "support/ui/HeadlessMain.h"
 
-/** What the panel's tests reach inside it: the request state, which only a running request sets. */
+/** What the panel's tests reach inside it: the request state, which only a running request sets,
+    and the tool-batch and stream state that only later request steps read. */
 struct AIPanelTestAccess
 {
     static void setRequestBusy (AIPanelComponent& panel, bool busy) { panel.requestBusy = busy; }
+    static void setCollectingToolResults (AIPanelComponent& panel, bool collecting) { panel.collectingToolResults = collecting; }
+    static const juce::StringArray& toolResults (const AIPanelComponent& panel) { return panel.agentToolResults; }
+    static const juce::String& streamStatus (const AIPanelComponent& panel) { return panel.streamStatusText; }
+    static void tick (AIPanelComponent& panel) { panel.timerCallback(); }
+    static bool tickRunning (const AIPanelComponent& panel) { return panel.isTimerRunning(); }
 };
 
 namespace AIPanelTestSupport

@@ -97,3 +97,37 @@ TEST (SongRecords, CopiesStartWithoutHistoryWhileMovesCarryItToTheNewDocument)
     EXPECT_EQ (target.tempoBpm, 120.0f);
     EXPECT_TRUE (target.tracks.size() == 3);
 }
+
+TEST (SongRecords, AnotherPluginStartsWithoutThePreviousPluginsStateAndProgram)
+{
+    struct Case
+    {
+        const char* previous;
+        const char* next;
+        bool changed;
+    };
+    const Case cases[] = {
+        { "VST3-Fixture Sine Synth-1", "VST3-Other-2", true },
+        { "VST3-Fixture Sine Synth-1", "  vst3-fixture sine synth-1 ", false },   // the same plug-in
+        { "", "/usr/lib/vst3/Synth.vst3", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.next);
+        MusicInstrument instrument;
+        instrument.kind = "vst3";
+        instrument.pluginId = c.previous;
+        instrument.state.replaceAll ("state", 5);
+        instrument.pluginProgramName = "Warm";
+        instrument.pluginProgramIndex = 2;
+        instrument.gmProgram = 5;
+
+        EXPECT_EQ (instrument.changePlugin (c.next), c.changed);
+        EXPECT_EQ (instrument.pluginId, c.next);
+        EXPECT_EQ (instrument.state.getSize(), c.changed ? 0u : 5u);
+        EXPECT_EQ (instrument.pluginProgramName, c.changed ? "" : "Warm");
+        EXPECT_EQ (instrument.pluginProgramIndex, c.changed ? -1 : 2);
+        EXPECT_EQ (instrument.gmProgram, 5) << "the General MIDI fields are not the plug-in's";
+    }
+}

@@ -48,4 +48,12 @@ namespace PromptMeasures
             count += (int) clip.notes.size();
         return count;
     }
+
+    int noteCount (const MusicProject& project)
+    {
+        int count = 0;
+        for (const auto& track : project.tracks)
+            count += noteCount (track);
+        return count;
+    }
 }

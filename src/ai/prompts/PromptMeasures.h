@@ -25,4 +25,7 @@ namespace PromptMeasures
 
     /** Notes over all of a track's MIDI clips. */
     int noteCount (const MusicTrack& track);
+
+    /** Notes over every track of a song. */
+    int noteCount (const MusicProject& project);
 }

@@ -2,6 +2,7 @@
 // poll, cancelling, the end of a run with its messages, and playback paused around it.
 #include "export/dialog/ExportDialogComponent.h"
 
+#include "ai/prompts/PromptMeasures.h"
 #include "app/foundation/L10n.h"
 #include "export/ExportMessages.h"
 #include "export/dialog/ExportWorker.h"
@@ -24,15 +25,6 @@ namespace
         return (midi ? L10n::text ("Exporting MIDI... ", "MIDIを書き出しています... ")
                      : L10n::text ("Rendering audio... ", "オーディオをレンダリングしています... "))
              + outputFile.getFileName();
-    }
-
-    int countNotes (const MusicProject& project)
-    {
-        int count = 0;
-        for (const auto& track : project.tracks)
-            for (const auto& clip : track.clips)
-                count += (int) clip.notes.size();
-        return count;
     }
 
     /** The path a file is reached by once symbolic links among its folders are resolved: writing
@@ -142,7 +134,7 @@ juce::String ExportDialogComponent::checkRequest (const MusicProject& exportProj
 {
     if (midiMode)
     {
-        if (countNotes (exportProject) == 0)
+        if (PromptMeasures::noteCount (exportProject) == 0)
             return Msg::noMidiNotes();
         if (outputFile == juce::File())
             return Msg::noOutputFile();

@@ -13,7 +13,7 @@ namespace UiInput
     void moveTo (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers = {});
     void mouseDown (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers = {});
     void mouseUp (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers = {});
-    /** Moves the pointer to `position` with the left button held (a drag step after mouseDown). */
+    /** Moves the pointer to `position` with the left button held (after mouseDown). */
     void dragTo (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers = {});
     /** Down at `from`, through `steps` moves, up at `to`. */
     void drag (juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps = 4,

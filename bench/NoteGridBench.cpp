@@ -1,0 +1,87 @@
+// The note grid over the 100,000-note song (16 tracks of 6,250 notes), with the real main component
+// and no audio device, the first track selected and all of its notes selected:
+// - one paint of a 1200 x 600 grid with ghost notes on (goal: at most 16 ms);
+// - one rubber-band drag step over the whole song, selecting all of the track's notes (at most 5 ms);
+// - deleting them, the grid's own work without the undo step and the change fan-out (at most 50 ms).
+#include "support/BenchSongs.h"
+#include "support/TestSupport.h"
+#include "audio/FakeAudioDevice.h"
+#include "editors/NoteGridComponent.h"
+#include "main/MainComponent.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+    std::unique_ptr<MainComponent> benchMain()
+    {
+        MainComponent::Options options;
+        options.audioDeviceType = std::make_unique<FakeAudioDeviceType>();
+        options.warnWithoutAudioOutput = false;
+        auto main = std::make_unique<MainComponent> (std::move (options));
+        main->getProject() = BenchSongs::largeSong (100000);
+        main->projectChanged();
+        TestSupport::pumpMessagesUntil ([&main] { return ! main->isRebuildInProgress(); }, 60000);
+        main->setSelectedTrackIndex (0);
+        g_pianoNoteHeight = 14;
+        return main;
+    }
+
+    juce::MouseEvent eventAt (NoteGridComponent& grid, juce::Point<int> position, juce::Point<int> pressedAt)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position.toFloat(),
+                                 juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::MouseInputSource::defaultPressure,
+                                 0.0f, 0.0f, 0.0f, 0.0f, &grid, &grid, now, pressedAt.toFloat(), now, 1, position != pressedAt);
+    }
+}
+
+static void BM_PaintNoteGrid (benchmark::State& state)
+{
+    auto main = benchMain();
+    NoteGridComponent grid (*main);
+    grid.setSize (1200, 600);
+    grid.scrollY = grid.getSuggestedScrollYForAllTracks (600);
+    grid.selectAllNotes();
+
+    juce::Image image (juce::Image::ARGB, 1200, 600, true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        grid.paintEntireComponent (g, true);
+    }
+    state.counters["selected"] = (double) grid.getSelection().size();
+}
+
+static void BM_RubberBandSelectsTrack (benchmark::State& state)
+{
+    auto main = benchMain();
+    NoteGridComponent grid (*main);
+    grid.setSize (1200, 600);
+    grid.pixelsPerTick = 1200.0f / (25 * 3840);
+    const juce::Point<int> press { 0, 0 }, corner { 1200, 128 * 14 };
+    grid.mouseDown (eventAt (grid, press, press));
+    for (auto _ : state)
+        grid.mouseDrag (eventAt (grid, corner, press));
+    state.counters["selected"] = (double) grid.getSelection().size();
+}
+
+static void BM_EraseSelectedTrackNotes (benchmark::State& state)
+{
+    auto main = benchMain();
+    NoteGridComponent grid (*main);
+    auto& track = main->getProject().tracks[0];
+    const auto clips = track.clips;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        track.clips = clips;
+        grid.selectAllNotes();
+        state.ResumeTiming();
+        grid.eraseSelectedNotes();
+    }
+}
+
+BENCHMARK (BM_PaintNoteGrid)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (BM_RubberBandSelectsTrack)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK (BM_EraseSelectedTrackNotes)->Unit (benchmark::kMillisecond)->MinTime (1.0);

@@ -1,0 +1,108 @@
+#include "assistant/ChatTranscriptRules.h"
+
+#include "app/foundation/L10n.h"
+
+#include <cmath>
+
+namespace ChatTranscriptRules
+{
+    juce::String rolePrefix (const juce::String& role)
+    {
+        if (role == "user" || role == "assistant" || role == "tool")
+            return {};
+        if (role == "error")
+            return juce::String::fromUTF8 ("\xe2\x9c\x95 ");
+        if (role == "warning")
+            return juce::String::fromUTF8 ("\xe2\x9a\xa0 ");
+        if (role == "system")
+            return juce::String::fromUTF8 ("\xc2\xb7 ");
+        return "[" + role + "]\n";
+    }
+
+    juce::Range<int> appendMessage (juce::String& transcript, const juce::String& role, const juce::String& text)
+    {
+        if (transcript.isNotEmpty())
+            transcript << kSeparator;
+        transcript << rolePrefix (role) << text;
+        return { transcript.length() - text.length(), transcript.length() };
+    }
+
+    Limited limitForDisplay (const juce::String& text)
+    {
+        const auto length = text.length();
+        if (length <= kDisplayLimit)
+            return { text, 0 };
+
+        const juce::String marker (kTrimMarker);
+        const auto kept = kDisplayLimit - marker.length();
+        return { marker + text.substring (length - kept), length - kDisplayLimit };
+    }
+
+    void shiftRanges (std::vector<juce::Range<int>>& ranges, int shift)
+    {
+        if (shift <= 0)
+            return;
+
+        std::vector<juce::Range<int>> kept;
+        for (const auto& range : ranges)
+        {
+            const auto end = range.getEnd() - shift;
+            if (end <= 0)
+                continue;
+            kept.emplace_back (juce::jmax (0, range.getStart() - shift), end);
+        }
+        ranges = std::move (kept);
+    }
+
+    juce::String reasoningBlock (const juce::String& reasoning, bool finished)
+    {
+        if (reasoning.isEmpty())
+            return {};
+
+        juce::String block = "--- Thinking (" + juce::String (reasoning.length()) + " chars) ---\n";
+        if (finished && reasoning.length() > kFinishedReasoningLimit)
+            block << reasoning.substring (0, kFinishedReasoningLimit) << "...\n";
+        else
+            block << reasoning << "\n";
+        return block + "---\n\n";
+    }
+
+    juce::String usageSummary (const AIUsageInfo& usage)
+    {
+        juce::String lines;
+        if (usage.costUnits >= 0.0)
+            lines << L10n::text ("Used: ", "消費: ") << juce::String ((juce::int64) std::nearbyint (usage.costUnits))
+                  << L10n::text (" units", " ユニット") << "\n";
+        if (usage.fiveHoursLimit > 0)
+            lines << L10n::text ("Remaining (5h): ", "残り (5時間): ") << usage.fiveHoursRemaining << " / " << usage.fiveHoursLimit << "\n";
+        if (usage.weekLimit > 0)
+            lines << L10n::text ("Remaining (week): ", "残り (週): ") << usage.weekRemaining << " / " << usage.weekLimit << "\n";
+
+        return lines.isEmpty() ? juce::String() : "---\n" + lines + "---";
+    }
+
+    juce::int64 elapsedSeconds (juce::int64 nowMs, juce::int64 startMs)
+    {
+        return juce::jmax ((juce::int64) 0, (nowMs - startMs) / 1000);
+    }
+
+    juce::String processingStage (const juce::String& statusText, juce::int64 nowMs, juce::int64 startMs)
+    {
+        juce::String stage;
+        if (statusText.containsIgnoreCase ("thinking"))
+            stage = L10n::text ("Analyzing...", "解析中...");
+        else if (statusText.containsIgnoreCase ("generating"))
+            stage = L10n::text ("Generating...", "コード生成中...");
+        else if (statusText.isEmpty())
+            stage = L10n::text ("Working...", "解析中...");
+        else
+            stage = statusText;
+
+        return stage + "  (" + juce::String (elapsedSeconds (nowMs, startMs)) + "s)";
+    }
+
+    juce::String processingTitle()
+    {
+        return L10n::text ("Processing...", "処理中...");
+    }
+}

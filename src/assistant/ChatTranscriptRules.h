@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ai/AIResults.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+// The text rules of the assistant's transcript, apart from the component that shows it: role
+// prefixes, the display limit and what it does to the user-message ranges, the reasoning block of
+// a streamed reply, the usage summary and the processing box's stage line.
+namespace ChatTranscriptRules
+{
+    /** Between two messages. */
+    inline constexpr const char* kSeparator = "\n\n\n";
+    /** The transcript shows at most this many characters. */
+    inline constexpr int kDisplayLimit = 60000;
+    /** What replaces the cut part of a trimmed transcript (24 characters). */
+    inline constexpr const char* kTrimMarker = "\n\n[older chat trimmed]\n\n";
+    /** A finished reply keeps at most this many characters of its reasoning. */
+    inline constexpr int kFinishedReasoningLimit = 200;
+
+    /** The prefix shown before a message of `role` (exact, case-sensitive names). */
+    juce::String rolePrefix (const juce::String& role);
+
+    /** Appends one message (separator, prefix, text) to `transcript`; the range its text takes. */
+    juce::Range<int> appendMessage (juce::String& transcript, const juce::String& role, const juce::String& text);
+
+    /** The text shown for `text` under the display limit, and how many characters it lost at the front. */
+    struct Limited
+    {
+        juce::String text;
+        int shift = 0;
+    };
+    Limited limitForDisplay (const juce::String& text);
+
+    /** Moves every range `shift` characters to the left: ranges that end at 0 or before are gone,
+        ranges that began in the cut part begin at 0. */
+    void shiftRanges (std::vector<juce::Range<int>>& ranges, int shift);
+
+    /** The "--- Thinking ---" block of a reply (empty without reasoning); a finished reply keeps
+        only the first kFinishedReasoningLimit characters. */
+    juce::String reasoningBlock (const juce::String& reasoning, bool finished);
+
+    /** The usage summary between two "---" rules, in the interface language; empty when the usage
+        reports nothing worth a line. */
+    juce::String usageSummary (const AIUsageInfo& usage);
+
+    /** Whole seconds from startMs to nowMs, never below 0 (a clock set back shows 0). */
+    juce::int64 elapsedSeconds (juce::int64 nowMs, juce::int64 startMs);
+
+    /** The processing box's stage line: the stage word from the stream's status text and the
+        elapsed seconds, e.g. "Analyzing...  (3s)". */
+    juce::String processingStage (const juce::String& statusText, juce::int64 nowMs, juce::int64 startMs);
+
+    /** The processing box's title. */
+    juce::String processingTitle();
+}

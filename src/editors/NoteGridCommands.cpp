@@ -1,0 +1,491 @@
+#include "editors/NoteGridComponent.h"
+
+#include "app/foundation/L10n.h"
+#include "main/MainComponent.h"
+#include "model/TickMath.h"
+
+#include <map>
+
+namespace
+{
+    /** The clip-relative start that puts a note at an absolute tick, held to the song's range and
+        to the clip's start. */
+    int relativeStartFor (std::int64_t absoluteTick, int clipStart)
+    {
+        return juce::jmax (0, TickMath::clampTick (absoluteTick) - clipStart);
+    }
+
+    bool textEntryHasFocus()
+    {
+        for (auto* c = juce::Component::getCurrentlyFocusedComponent(); c != nullptr; c = c->getParentComponent())
+            if (auto* editor = dynamic_cast<juce::TextEditor*> (c); editor != nullptr && ! editor->isReadOnly())
+                return true;
+        return false;
+    }
+
+    constexpr int kVelocityChoices[] = { 32, 48, 64, 80, 96, 112, 127 };
+
+    /** A menu item whose key hint the menu shows right-aligned. */
+    void addItemWithHint (juce::PopupMenu& menu, int itemId, const juce::String& label, const juce::String& hint,
+                          bool enabled = true, bool ticked = false)
+    {
+        juce::PopupMenu::Item item (label);
+        item.itemID = itemId;
+        item.shortcutKeyDescription = hint;
+        item.isEnabled = enabled;
+        item.isTicked = ticked;
+        menu.addItem (std::move (item));
+    }
+}
+
+//==============================================================================
+void NoteGridComponent::deleteSelectedNotes()
+{
+    purgeInvalidSelections();
+    if (selection.empty())
+        return;
+    pushUndo();
+    eraseSelectedNotes();
+    mainComponent.projectChanged();
+    repaint();
+}
+
+void NoteGridComponent::eraseSelectedNotes()
+{
+    purgeInvalidSelections();
+    // Erasing one note at a time, highest index first, grows the clip to the notes left after
+    // each erase; only the first erase can lower that bound, so the clip grows to every note but
+    // the clip's highest selected one, then each clip is compacted in one pass.
+    std::map<std::pair<int, int>, std::vector<int>> byClip;
+    for (const auto& ref : selection)
+        byClip[{ ref.trackIndex, ref.clipIndex }].push_back (ref.noteIndex);
+
+    auto& tracks = mainComponent.getProject().tracks;
+    std::vector<char> erase;
+    for (auto& [key, indices] : byClip)
+    {
+        auto& clip = tracks[(size_t) key.first].clips[(size_t) key.second];
+        const auto highest = *std::max_element (indices.begin(), indices.end());
+        std::int64_t end = clip.lengthTick;
+        for (size_t n = 0; n < clip.notes.size(); ++n)
+            if ((int) n != highest)
+                end = std::max (end, (std::int64_t) clip.notes[n].startTick + clip.notes[n].durationTick);
+        clip.lengthTick = TickMath::clampLength (end);
+
+        erase.assign (clip.notes.size(), 0);
+        for (const auto index : indices)
+            erase[(size_t) index] = 1;
+        size_t kept = 0;
+        for (size_t n = 0; n < clip.notes.size(); ++n)
+            if (erase[n] == 0)
+            {
+                if (kept != n)
+                    clip.notes[kept] = std::move (clip.notes[n]);
+                ++kept;
+            }
+        clip.notes.erase (clip.notes.begin() + (std::ptrdiff_t) kept, clip.notes.end());
+    }
+    clearSelection();
+}
+
+void NoteGridComponent::copySelectionToClipboard (bool cut)
+{
+    purgeInvalidSelections();
+    clipboard.clear();
+    const auto& tracks = mainComponent.getProject().tracks;
+    for (const auto& ref : selection)
+    {
+        const auto& clip = tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex];
+        const auto& note = clip.notes[(size_t) ref.noteIndex];
+        clipboard.push_back ({ ref.trackIndex, note.pitch, TickMath::clampTick ((std::int64_t) clip.startTick + note.startTick),
+                               note.durationTick, note.velocity });
+    }
+    if (cut && ! selection.empty())
+        deleteSelectedNotes();
+}
+
+void NoteGridComponent::pasteClipboardAt (int tick)
+{
+    if (clipboard.empty())
+        return;
+    pushUndo();
+    auto& song = mainComponent.getProject();
+    const auto earliest = std::min_element (clipboard.begin(), clipboard.end(),
+                                            [] (const ClipboardNote& a, const ClipboardNote& b) { return a.absStart < b.absStart; })->absStart;
+    clearSelection();
+    for (const auto& copied : clipboard)
+    {
+        const auto track = juce::isPositiveAndBelow (copied.trackIndex, (int) song.tracks.size()) ? copied.trackIndex : getActiveTrackIndex();
+        if (! juce::isPositiveAndBelow (track, (int) song.tracks.size()))
+            continue;
+        const auto target = TickMath::clampTick ((std::int64_t) copied.absStart + juce::jmax (0, tick) - earliest);
+        auto clipIndex = findClipAtTick (track, target);
+        if (clipIndex < 0)
+        {
+            const auto bar = juce::jmax (1, 4 * song.ppq);
+            clipIndex = mainComponent.addClipToTrack (track, snapTick (target, bar), TickMath::clampLength (16 * (std::int64_t) song.ppq), "Clip");
+        }
+        if (! juce::isPositiveAndBelow (clipIndex, (int) song.tracks[(size_t) track].clips.size()))
+            continue;
+
+        auto& clip = song.tracks[(size_t) track].clips[(size_t) clipIndex];
+        MusicNote note;
+        note.id = juce::Uuid().toString();
+        note.pitch = copied.pitch;
+        note.durationTick = copied.length;
+        note.velocity = copied.velocity;
+        note.startTick = relativeStartFor (target, clip.startTick);
+        clip.notes.push_back (note);
+        addToSelection ({ track, clipIndex, (int) clip.notes.size() - 1 });
+        ensureClipLength (clip);
+    }
+    mainComponent.projectChanged();
+    repaint();
+}
+
+void NoteGridComponent::duplicateSelection()
+{
+    purgeInvalidSelections();
+    if (selection.empty())
+        return;
+    auto& tracks = mainComponent.getProject().tracks;
+    std::int64_t start = std::numeric_limits<std::int64_t>::max(), end = 0;
+    for (const auto& ref : selection)
+    {
+        const auto& clip = tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex];
+        const auto& note = clip.notes[(size_t) ref.noteIndex];
+        const auto noteStart = (std::int64_t) clip.startTick + note.startTick;
+        start = std::min (start, noteStart);
+        end = std::max (end, noteStart + note.durationTick);
+    }
+    auto span = std::max<std::int64_t> (1, end - start);
+    if (snapTicks > 0)
+        span = (span + snapTicks - 1) / snapTicks * snapTicks;
+
+    pushUndo();
+    const auto originals = selection;
+    clearSelection();
+    for (const auto& ref : originals)
+    {
+        auto& clip = tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex];
+        auto copy = clip.notes[(size_t) ref.noteIndex];
+        copy.id = juce::Uuid().toString();
+        copy.startTick = relativeStartFor ((std::int64_t) clip.startTick + copy.startTick + span, clip.startTick);
+        clip.notes.push_back (copy);
+        addToSelection ({ ref.trackIndex, ref.clipIndex, (int) clip.notes.size() - 1 });
+        ensureClipLength (clip);
+    }
+    mainComponent.projectChanged();
+    repaint();
+}
+
+void NoteGridComponent::quantizeSelection (int amountPercent, bool lengthsToo)
+{
+    purgeInvalidSelections();
+    if (selection.empty() || snapTicks <= 0)
+        return;
+    pushUndo();
+    const std::int64_t s = snapTicks, h = s / 2;
+    const auto f = (double) juce::jlimit (0, 100, amountPercent) / 100.0;
+    auto& tracks = mainComponent.getProject().tracks;
+    for (const auto& ref : selection)
+    {
+        auto& clip = tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex];
+        auto& note = clip.notes[(size_t) ref.noteIndex];
+        const std::int64_t start = note.startTick;
+        const auto moved = start + (std::int64_t) ((double) (h - (start + h) % s) * f);
+        note.startTick = relativeStartFor ((std::int64_t) clip.startTick + std::max<std::int64_t> (0, moved), clip.startTick);
+        if (lengthsToo && note.durationTick > 0)
+        {
+            const std::int64_t length = note.durationTick;
+            const auto target = std::max (s, (length + h) / s * s);
+            note.durationTick = TickMath::clampLength (length + (std::int64_t) ((double) (target - length) * f));
+        }
+    }
+    growAllClips();
+    mainComponent.projectChanged();
+    repaint();
+}
+
+void NoteGridComponent::setSelectedNotesVelocity (int velocity)
+{
+    purgeInvalidSelections();
+    if (selection.empty())
+        return;
+    pushUndo();
+    auto& tracks = mainComponent.getProject().tracks;
+    for (const auto& ref : selection)
+        tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex].notes[(size_t) ref.noteIndex].velocity = juce::jlimit (1, 127, velocity);
+    mainComponent.projectChanged();
+    repaint();
+}
+
+void NoteGridComponent::selectAllNotes()
+{
+    clearSelection();
+    const auto track = getActiveTrackIndex();
+    if (juce::isPositiveAndBelow (track, (int) mainComponent.getProject().tracks.size()) && isTrackEditableInActiveTab (track))
+    {
+        const auto& clips = mainComponent.getProject().tracks[(size_t) track].clips;
+        for (size_t c = 0; c < clips.size(); ++c)
+            for (size_t n = 0; n < clips[c].notes.size(); ++n)
+                addToSelection ({ track, (int) c, (int) n });
+    }
+    repaint();
+}
+
+void NoteGridComponent::setToolAndSyncStrip (NoteEditTool tool)
+{
+    // The piano roll that will hold a tool strip is not built yet: only the grid's tool changes.
+    setTool (tool);
+}
+
+void NoteGridComponent::moveSelectionPitch (int delta)
+{
+    pushUndo();
+    auto& tracks = mainComponent.getProject().tracks;
+    for (const auto& ref : selection)
+    {
+        auto& note = tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex].notes[(size_t) ref.noteIndex];
+        note.pitch = juce::jlimit (0, 127, note.pitch + delta);
+    }
+    mainComponent.projectChanged();
+    repaint();
+}
+
+void NoteGridComponent::moveSelectionTime (int delta)
+{
+    pushUndo();
+    auto& tracks = mainComponent.getProject().tracks;
+    for (const auto& ref : selection)
+    {
+        auto& clip = tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex];
+        auto& note = clip.notes[(size_t) ref.noteIndex];
+        note.startTick = relativeStartFor ((std::int64_t) clip.startTick + note.startTick + delta, clip.startTick);
+    }
+    growAllClips();
+    mainComponent.projectChanged();
+    repaint();
+}
+
+//==============================================================================
+bool NoteGridComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (textEntryHasFocus())
+        return false;
+
+    const auto code = key.getKeyCode();
+    const auto mods = key.getModifiers();
+    const auto cmd = mods.isCommandDown();
+    const auto upper = juce::CharacterFunctions::toUpperCase (code);
+
+    if (code == juce::KeyPress::spaceKey)
+    {
+        mainComponent.togglePlayPause();
+        return true;
+    }
+    if (! cmd && code >= '1' && code <= '3')
+    {
+        setToolAndSyncStrip ((NoteEditTool) (code - '1'));
+        return true;
+    }
+    if ((code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey) && ! mods.isAnyModifierKeyDown())
+    {
+        purgeInvalidSelections();
+        if (! selection.empty())
+        {
+            deleteSelectedNotes();
+            return true;
+        }
+    }
+    if (cmd)
+    {
+        switch (upper)
+        {
+            case 'A': selectAllNotes(); return true;
+            case 'C': copySelectionToClipboard (false); return true;
+            case 'X': copySelectionToClipboard (true); return true;
+            case 'D': duplicateSelection(); return true;
+            case 'V':
+                if (! clipboard.empty())
+                {
+                    pasteClipboardAt (mainComponent.getTransport().getPlayheadTick());
+                    return true;
+                }
+                break;
+            default: break;
+        }
+    }
+
+    purgeInvalidSelections();
+    if (! selection.empty())
+    {
+        if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
+        {
+            const auto step = mods.isShiftDown() ? 12 : 1;
+            moveSelectionPitch (code == juce::KeyPress::upKey ? step : -step);
+            return true;
+        }
+        if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
+        {
+            moveSelectionTime (code == juce::KeyPress::rightKey ? snapTicks : -snapTicks);
+            return true;
+        }
+    }
+
+    const auto ppq = mainComponent.getProject().ppq;
+    const auto setSnap = [this] (int ticks)
+    {
+        snapTicks = juce::jmax (1, ticks);
+        repaint();
+        return true;
+    };
+    if (cmd && code == '1') return setSnap (4 * ppq);
+    if (cmd && code == '2') return setSnap (ppq);
+    if (cmd && code == '3') return setSnap (ppq / 2);
+    if (code == '4') return setSnap (ppq / 4);
+    if (code == '5') return setSnap (ppq / 8);
+
+    if (cmd && upper == 'Q')
+    {
+        quantizeSelection (quantizeAmount, true);
+        return true;
+    }
+    if (cmd && upper == 'K')
+    {
+        showChordPanel = ! showChordPanel;
+        repaint();
+        return true;
+    }
+    return false;
+}
+
+//==============================================================================
+juce::PopupMenu NoteGridComponent::buildNoteMenu() const
+{
+    juce::PopupMenu menu;
+    addItemWithHint (menu, noteDeleteItem, L10n::text ("Delete", "削除"), "Del");
+    addItemWithHint (menu, noteCutItem, L10n::text ("Cut", "切り取り"), "Ctrl+X");
+    addItemWithHint (menu, noteCopyItem, L10n::text ("Copy", "コピー"), "Ctrl+C");
+    addItemWithHint (menu, notePasteItem, L10n::text ("Paste at playhead", "再生位置に貼り付け"), "Ctrl+V", ! clipboard.empty());
+    addItemWithHint (menu, noteDuplicateItem, L10n::text ("Duplicate", "複製"), "Ctrl+D");
+    menu.addSeparator();
+    menu.addItem (noteQuantizeItem, L10n::text ("Quantize", "クオンタイズ"));
+    juce::PopupMenu velocities;
+    for (const auto v : kVelocityChoices)
+        velocities.addItem (noteVelocityItemBase + v, juce::String (v));
+    menu.addSubMenu (L10n::text ("Set velocity", "ベロシティを設定"), velocities);
+    menu.addSeparator();
+    addItemWithHint (menu, noteSelectAllItem, L10n::text ("Select all", "すべて選択"), "Ctrl+A");
+    return menu;
+}
+
+juce::PopupMenu NoteGridComponent::buildEmptyMenu (int ppq) const
+{
+    juce::PopupMenu menu;
+    menu.addItem (emptyAddNoteItem, L10n::text ("Add note here", "ここにノートを追加"));
+    menu.addItem (emptyPasteItem, L10n::text ("Paste here", "ここに貼り付け"), ! clipboard.empty());
+    menu.addSeparator();
+    addItemWithHint (menu, emptySelectAllItem, L10n::text ("Select all", "すべて選択"), "Ctrl+A");
+    menu.addItem (emptyClearSelectionItem, L10n::text ("Clear selection", "選択解除"), ! selection.empty());
+    menu.addSeparator();
+
+    juce::PopupMenu snaps;
+    const int snapValues[] = { 4 * ppq, ppq, ppq / 2, ppq / 4, ppq / 8 };
+    const char* snapNames[] = { "1 bar", "1/4", "1/8", "1/16", "1/32" };
+    for (int i = 0; i < 5; ++i)
+        snaps.addItem (emptySnapItemBase + i, snapNames[i], true, snapTicks == snapValues[i]);
+    menu.addSubMenu (L10n::text ("Snap", "スナップ"), snaps);
+
+    juce::PopupMenu tools;
+    addItemWithHint (tools, emptyToolItemBase + 0, L10n::text ("Select", "選択"), "1", true, currentTool == NoteEditTool::Select);
+    addItemWithHint (tools, emptyToolItemBase + 1, L10n::text ("Pencil", "ペンシル"), "2", true, currentTool == NoteEditTool::Pencil);
+    addItemWithHint (tools, emptyToolItemBase + 2, L10n::text ("Eraser", "消しゴム"), "3", true, currentTool == NoteEditTool::Eraser);
+    menu.addSubMenu (L10n::text ("Tool", "ツール"), tools);
+    return menu;
+}
+
+void NoteGridComponent::showNoteContextMenu (const juce::MouseEvent& event)
+{
+    const auto options = juce::PopupMenu::Options().withTargetComponent (this)
+                                                   .withTargetScreenArea ({ event.getScreenX(), event.getScreenY(), 1, 1 });
+    buildNoteMenu().showMenuAsync (options, [safeThis = juce::Component::SafePointer<NoteGridComponent> (this)] (int result)
+    {
+        if (safeThis != nullptr && result != 0)
+            safeThis->handleNoteMenuResult (result);
+    });
+}
+
+void NoteGridComponent::showEmptyContextMenu (const juce::MouseEvent& event)
+{
+    const auto tick = snapTick (xToTick (event.x), snapTicks);
+    const auto pitch = yToPitch (event.y);
+    const auto ppq = mainComponent.getProject().ppq;
+    const auto options = juce::PopupMenu::Options().withTargetComponent (this)
+                                                   .withTargetScreenArea ({ event.getScreenX(), event.getScreenY(), 1, 1 });
+    buildEmptyMenu (ppq).showMenuAsync (options, [safeThis = juce::Component::SafePointer<NoteGridComponent> (this), tick, pitch, ppq] (int result)
+    {
+        if (safeThis != nullptr && result != 0)
+            safeThis->handleEmptyMenuResult (result, tick, pitch, ppq);
+    });
+}
+
+void NoteGridComponent::handleNoteMenuResult (int itemId)
+{
+    switch (itemId)
+    {
+        case noteDeleteItem:    deleteSelectedNotes(); break;
+        case noteCutItem:       copySelectionToClipboard (true); break;
+        case noteCopyItem:      copySelectionToClipboard (false); break;
+        case notePasteItem:     pasteClipboardAt (mainComponent.getTransport().getPlayheadTick()); break;
+        case noteDuplicateItem: duplicateSelection(); break;
+        case noteQuantizeItem:  quantizeSelection (quantizeAmount, true); break;
+        case noteSelectAllItem: selectAllNotes(); break;
+        default:
+            if (itemId > noteVelocityItemBase && itemId <= noteVelocityItemBase + 127)
+                setSelectedNotesVelocity (itemId - noteVelocityItemBase);
+            break;
+    }
+}
+
+void NoteGridComponent::handleEmptyMenuResult (int itemId, int tick, int pitch, int ppq)
+{
+    if (itemId == emptyAddNoteItem)
+    {
+        const auto track = getActiveTrackIndex();
+        if (juce::isPositiveAndBelow (track, (int) mainComponent.getProject().tracks.size()))
+        {
+            pushUndo();
+            addNoteAndSelect (tick, pitch);
+        }
+    }
+    else if (itemId == emptyPasteItem)
+        pasteClipboardAt (tick);
+    else if (itemId == emptySelectAllItem)
+        selectAllNotes();
+    else if (itemId == emptyClearSelectionItem)
+    {
+        clearSelection();
+        repaint();
+    }
+    else if (itemId >= emptySnapItemBase && itemId < emptySnapItemBase + 5)
+    {
+        const int snapValues[] = { 4 * ppq, ppq, ppq / 2, ppq / 4, ppq / 8 };
+        snapTicks = juce::jmax (1, snapValues[itemId - emptySnapItemBase]);
+        repaint();
+    }
+    else if (itemId >= emptyToolItemBase && itemId < emptyToolItemBase + 3)
+        setToolAndSyncStrip ((NoteEditTool) (itemId - emptyToolItemBase));
+}
+
+void NoteGridComponent::addNoteAndSelect (int tick, int pitch)
+{
+    NoteRef added;
+    if (placeNewNoteAt (getActiveTrackIndex(), tick, pitch, added))
+    {
+        clearSelection();
+        addToSelection (added);
+        mainComponent.projectChanged();
+    }
+    repaint();
+}

@@ -1,0 +1,232 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <functional>
+#include <unordered_set>
+#include <vector>
+
+class MainComponent;
+struct MusicClip;
+
+/** The piano roll's tools, in the order of the keys 1 to 3. */
+enum class NoteEditTool { Select = 0, Pencil, Eraser };
+
+/** Row height of every piano roll in pixels (their vertical zoom). */
+extern int g_pianoNoteHeight;
+
+/** The editing surface of the piano roll: the selected track's notes as bars on a pitch-by-time
+    grid (128 rows, pitch 127 at the top), ghost notes of the tab's other tracks, and the mouse, key
+    and menu commands that draw, move, resize, erase, select, copy and paste them. It edits the open
+    song in place through the main component and keeps no copy of it: notes are referred to by
+    index, so every operation first drops references the song no longer has. */
+class NoteGridComponent : public juce::Component
+{
+public:
+    struct NoteRef
+    {
+        int trackIndex = -1, clipIndex = -1, noteIndex = -1;
+
+        bool operator== (const NoteRef& other) const noexcept
+        {
+            return trackIndex == other.trackIndex && clipIndex == other.clipIndex && noteIndex == other.noteIndex;
+        }
+        bool operator!= (const NoteRef& other) const noexcept { return ! operator== (other); }
+    };
+
+    /** A selected note as it was when a drag began. */
+    struct OrigNote
+    {
+        int absStart = 0, pitch = 0, length = 0;
+    };
+
+    struct ClipboardNote
+    {
+        int trackIndex = 0, pitch = 0, absStart = 0, length = 0, velocity = 0;
+    };
+
+    enum class NoteDragMode { None = 0, Move, ResizeEnd, ResizeStart, RubberBand, Velocity, PaintRun };
+
+    explicit NoteGridComponent (MainComponent& owner);
+
+    //==============================================================================
+    // View state, written by the container.
+    int scrollX = 0, scrollY = 0;
+    int snapTicks = 120;
+    float pixelsPerTick = 0.08f;
+    bool showChordPanel = false;
+    bool showGhostNotes = true;
+    int quantizeAmount = 100;
+    /** Called with the pointer position (grid coordinates) on a press inside the chord panel while
+        it is shown; the panel decides what the press does. */
+    std::function<void (const juce::MouseEvent&)> onChordPanelPress;
+    /** Where the chord panel lies while shown (grid coordinates). */
+    juce::Rectangle<int> chordPanelBounds;
+
+    NoteEditTool getTool() const noexcept                      { return currentTool; }
+    void setTool (NoteEditTool tool)                           { currentTool = tool; repaint(); }
+    NoteDragMode getDragMode() const noexcept                  { return dragMode; }
+    int getLastNoteLength() const noexcept                     { return lastNoteLength; }
+    const std::vector<NoteRef>& getSelection() const noexcept  { return selection; }
+    const std::vector<ClipboardNote>& getClipboard() const noexcept { return clipboard; }
+
+    //==============================================================================
+    // Mapping between grid pixels and (tick, pitch).
+    int pitchToY (int pitch) const;
+    int yToPitch (int y) const;
+    float tickToX (int tick) const;
+    int xToTick (int x) const;
+    static int snapTick (int tick, int grid);
+    int snapDelta (int delta) const;
+    int absTickToClipRelative (int tick, int track, int clip) const;
+    int clipRelativeToAbsTick (int tick, int track, int clip) const;
+
+    //==============================================================================
+    // Clips and notes.
+    int findClipAtTick (int track, int tick) const;
+    /** The clip holding the tick, or a new four-bar clip "Clip" from the bar before it (one undo
+        step of its own); -1 when none could be made. */
+    int findOrCreateClipForTick (int track, int tick);
+    /** Grows the clip to its notes (never shrinks it); returns the new length. */
+    static int ensureClipLength (MusicClip& clip);
+    /** A new note (velocity 100, the last resized length or the snap) at the snapped tick; no undo
+        step and no fan-out. False, with nothing changed, off the active tab or without a clip. */
+    bool placeNewNoteAt (int track, int tick, int pitch, NoteRef& out);
+
+    //==============================================================================
+    // Editability and hit tests.
+    int getActiveTrackIndex() const;
+    bool isTrackEditableInActiveTab (int track) const;
+    bool isValidRef (const NoteRef& ref) const;
+    NoteRef findNoteAtTrack (int track, int x, int y) const;
+    /** The selected track's note under the point, when that track is editable. */
+    NoteRef findNoteAtMultiTrack (int x, int y) const;
+    bool getNoteXBounds (const NoteRef& ref, float& x, float& width) const;
+    static float resizeHandleWidth (float noteWidth);
+    bool isOnResizeHandle (const NoteRef& ref, int x) const;
+    bool isOnStartHandle (const NoteRef& ref, int x) const;
+
+    //==============================================================================
+    // Selection, in the order notes were added; a hashed index keeps the membership tests constant.
+    bool isNoteSelected (const NoteRef& ref) const;
+    void addToSelection (const NoteRef& ref);
+    void removeFromSelection (const NoteRef& ref);
+    void purgeInvalidSelections();
+    void clearSelection();
+
+    void updateMouseCursor (int x, int y);
+    int getSuggestedScrollYForAllTracks (int viewHeight) const;
+    int getSuggestedScrollXForAllTracks() const { return 0; }
+
+    //==============================================================================
+    // Note commands.
+    void deleteSelectedNotes();
+    /** The deletion itself, without undo step or fan-out: the selected notes leave their clips and
+        the selection empties. */
+    void eraseSelectedNotes();
+    void copySelectionToClipboard (bool cut);
+    void pasteClipboardAt (int tick);
+    void duplicateSelection();
+    void quantizeSelection (int amountPercent, bool lengthsToo);
+    void setSelectedNotesVelocity (int velocity);
+    void selectAllNotes();
+    /** Sets the tool here and in the enclosing piano roll's tool strip, when there is one. */
+    void setToolAndSyncStrip (NoteEditTool tool);
+    /** Ends a gesture under way as a release would, so that the song can change beneath the grid
+        (undo, redo, loads, tab switches) without a later drag step writing into it. */
+    void endGesture();
+
+    //==============================================================================
+    // Context menus: each is built by a function and answered by a handler.
+    void showNoteContextMenu (const juce::MouseEvent& event);
+    void showEmptyContextMenu (const juce::MouseEvent& event);
+    juce::PopupMenu buildNoteMenu() const;
+    juce::PopupMenu buildEmptyMenu (int ppq) const;
+    void handleNoteMenuResult (int itemId);
+    void handleEmptyMenuResult (int itemId, int tick, int pitch, int ppq);
+
+    /** The snap read-out, e.g. "Snap: 1/16". */
+    juce::String getSnapText() const;
+    /** Whether a note of the track would light up at the playhead tick (-1: not playing). */
+    bool isNoteSounding (int track, int clip, int note, int playheadTick) const;
+    /** Whether the track's notes are drawn at all (the selected track always; the others as ghosts). */
+    bool isTrackDrawn (int track) const;
+
+    void paint (juce::Graphics&) override;
+    void paintRowBackgrounds (juce::Graphics&);
+    void paintAllTrackNotes (juce::Graphics&, float pixelsPerTickToUse);
+
+    bool keyPressed (const juce::KeyPress& key) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+
+    /** Note menu ids. */
+    enum NoteMenuItem
+    {
+        noteDeleteItem = 1, noteCutItem = 2, noteCopyItem = 3, notePasteItem = 4, noteQuantizeItem = 5,
+        noteSelectAllItem = 6, noteDuplicateItem = 7, noteVelocityItemBase = 100
+    };
+    /** Empty-area menu ids. */
+    enum EmptyMenuItem
+    {
+        emptyAddNoteItem = 1, emptyPasteItem = 2, emptySelectAllItem = 3, emptyClearSelectionItem = 4,
+        emptySnapItemBase = 300, emptyToolItemBase = 400
+    };
+
+private:
+    struct RefHash
+    {
+        size_t operator() (const NoteRef& ref) const noexcept;
+    };
+
+    MainComponent& mainComponent;
+    NoteEditTool currentTool = NoteEditTool::Select;
+    bool panning = false;
+    juce::Point<int> lastPanPosition;
+    std::vector<NoteRef> selection;
+    std::unordered_set<NoteRef, RefHash> selectionIndex;
+
+    NoteDragMode dragMode = NoteDragMode::None;
+    NoteRef dragRef;
+    juce::Point<int> pressPosition;
+    int grabAbsStart = 0, grabPitch = 0, grabLength = 0;
+    int grabVelocity = 0, velocityLastY = 0;
+    int grabOffsetTicks = 0;
+    int axisLock = 0;
+    bool undoTaken = false;
+    int lastNoteLength = 0;
+    int paintCellTick = -1, paintCellPitch = -1;
+    std::vector<OrigNote> origNotes;
+    juce::Rectangle<int> rubberBand;
+    std::vector<ClipboardNote> clipboard;
+
+    /** Records one undo step of the grid's edits. */
+    void pushUndo();
+    void rebuildSelectionIndex();
+    /** Grows every clip of every track to its notes. */
+    void growAllClips();
+    void eraseNote (const NoteRef& ref);
+    void startNoteDrag (const NoteRef& hit, const juce::MouseEvent& event);
+    void placeNoteWithPencil (const juce::MouseEvent& event);
+    void dragMove (const juce::MouseEvent& event);
+    void dragResizeEnd (const juce::MouseEvent& event);
+    void dragResizeStart (const juce::MouseEvent& event);
+    void dragRubberBand (const juce::MouseEvent& event);
+    void dragVelocity (const juce::MouseEvent& event);
+    void dragPaintRun (const juce::MouseEvent& event);
+    /** Mode None and the drag fields cleared, without the release's follow-up. */
+    void resetGesture();
+    /** The release's follow-up for the gesture under way: lengths, clips and the fan-out. */
+    void finishGesture();
+    void moveSelectionPitch (int delta);
+    void moveSelectionTime (int delta);
+    void addNoteAndSelect (int tick, int pitch);
+    void paintHint (juce::Graphics&);
+    void paintSnapReadout (juce::Graphics&);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoteGridComponent)
+};

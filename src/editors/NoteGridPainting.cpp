@@ -1,0 +1,262 @@
+#include "editors/NoteGridComponent.h"
+
+#include "app/foundation/L10n.h"
+#include "app/foundation/Theme.h"
+#include "main/MainComponent.h"
+
+namespace
+{
+    const juce::Colour kBlackKeyRow { 0xff232327 };
+    const juce::Colour kWhiteKeyRow { 0xff29292d };
+    const juce::Colour kFaintLine { 0x0cffffff };
+    const juce::Colour kBarLine { 0x22ffffff };
+    const juce::Colour kSelectedOutline { 0xff8ec4ff };
+
+    bool isBlackKey (int pitch)
+    {
+        const auto pitchClass = pitch % 12;
+        return pitchClass == 1 || pitchClass == 3 || pitchClass == 6 || pitchClass == 8 || pitchClass == 10;
+    }
+
+    bool anyTrackSoloed (const MusicProject& song)
+    {
+        return std::any_of (song.tracks.begin(), song.tracks.end(), [] (const MusicTrack& t) { return t.solo; });
+    }
+
+    bool sounds (const MusicTrack& track, const MusicClip& clip, const MusicNote& note, int playheadTick, bool anySolo)
+    {
+        const auto start = (std::int64_t) clip.startTick + note.startTick;
+        return playheadTick >= 0 && playheadTick >= start && playheadTick < start + note.durationTick
+            && ! clip.clipMuted && ! track.muted && (! anySolo || track.solo);
+    }
+
+    juce::Colour baseColour (const MusicTrack& track, int trackIndex)
+    {
+        const auto own = track.colour == 0xff4a90d9u || Theme::isGeneratedOrLegacyTrackColour (track.colour)
+                             ? Theme::trackColour (trackIndex)
+                             : juce::Colour (track.colour);
+        return own.withMultipliedSaturation (0.8f).withMultipliedBrightness (0.88f);
+    }
+}
+
+juce::String NoteGridComponent::getSnapText() const
+{
+    const auto ppq = mainComponent.getProject().ppq;
+    if (snapTicks == 4 * ppq) return "Snap: 1 bar";
+    if (snapTicks == ppq)     return "Snap: 1/4";
+    if (snapTicks == ppq / 2) return "Snap: 1/8";
+    if (snapTicks == ppq / 4) return "Snap: 1/16";
+    if (snapTicks == ppq / 8) return "Snap: 1/32";
+    return "Snap: " + juce::String (snapTicks) + "t";
+}
+
+bool NoteGridComponent::isNoteSounding (int track, int clip, int note, int playheadTick) const
+{
+    const NoteRef ref { track, clip, note };
+    if (! isValidRef (ref))
+        return false;
+    const auto& song = mainComponent.getProject();
+    const auto& t = song.tracks[(size_t) track];
+    const auto& c = t.clips[(size_t) clip];
+    return sounds (t, c, c.notes[(size_t) note], playheadTick, anyTrackSoloed (song));
+}
+
+bool NoteGridComponent::isTrackDrawn (int track) const
+{
+    if (track < 0 || track >= (int) mainComponent.getProject().tracks.size())
+        return false;
+    if (track == getActiveTrackIndex())
+        return true;
+    return showGhostNotes && isTrackEditableInActiveTab (track);
+}
+
+void NoteGridComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (kBlackKeyRow);
+    purgeInvalidSelections();
+    paintRowBackgrounds (g);
+
+    // Beat and bar lines over the song's clips and four more quarters, at least 32 quarters.
+    const auto& song = mainComponent.getProject();
+    const auto ppq = juce::jmax (1, song.ppq);
+    std::int64_t extent = 32 * (std::int64_t) ppq;
+    for (const auto& track : song.tracks)
+        for (const auto& clip : track.clips)
+            extent = std::max (extent, (std::int64_t) clip.startTick + clip.lengthTick + 4 * ppq);
+    const auto width = (float) getWidth();
+    // Start at the first beat left of the view: the lines before it would all be skipped.
+    const auto firstBeat = juce::jmax<std::int64_t> (0, (std::int64_t) ((float) scrollX / juce::jmax (0.001f, pixelsPerTick)) / ppq - 1);
+    for (auto t = firstBeat * ppq; t < extent; t += ppq)
+    {
+        const auto x = (float) t * pixelsPerTick - (float) scrollX;
+        if (x > width)
+            break;
+        if (x < -1.0f)
+            continue;
+        g.setColour (t % (4 * ppq) == 0 ? kBarLine : kFaintLine);
+        g.fillRect (x, 0.0f, 1.0f, (float) getHeight());
+    }
+
+    paintAllTrackNotes (g, pixelsPerTick);
+
+    if (dragMode == NoteDragMode::RubberBand)
+    {
+        g.setColour (Theme::cyan500.withAlpha (0.1f));
+        g.fillRect (rubberBand);
+        g.setColour (Theme::cyan500.withAlpha (0.5f));
+        g.drawRect (rubberBand, 1);
+    }
+
+    if (const auto playhead = mainComponent.getTransport().getPlayheadTick(); playhead >= 0)
+    {
+        const auto x = (float) playhead * pixelsPerTick - (float) scrollX;
+        if (x >= 0.0f && x <= width)
+        {
+            const auto px = (int) x;
+            g.setColour (Theme::accentWarm.withAlpha (0.22f));
+            g.fillRect (px - 1, 0, 1, getHeight());
+            g.fillRect (px + 1, 0, 1, getHeight());
+            g.setColour (Theme::accentWarmBright.withAlpha (0.85f));
+            g.fillRect (px, 0, 1, getHeight());
+        }
+    }
+
+    paintHint (g);
+    paintSnapReadout (g);
+}
+
+void NoteGridComponent::paintRowBackgrounds (juce::Graphics& g)
+{
+    const auto r = g_pianoNoteHeight;
+    for (int i = 0; i < 128; ++i)
+    {
+        const auto y = i * r - scrollY;
+        if (y > getHeight())
+            break;
+        if (y + r < 0)
+            continue;
+        g.setColour (isBlackKey (127 - i) ? kBlackKeyRow : kWhiteKeyRow);
+        g.fillRect (0, y, getWidth(), r);
+        g.setColour (kFaintLine);
+        g.fillRect (0, y + r - 1, getWidth(), 1);
+    }
+}
+
+void NoteGridComponent::paintAllTrackNotes (juce::Graphics& g, float ppt)
+{
+    const auto& song = mainComponent.getProject();
+    const auto& transport = mainComponent.getTransport();
+    const auto playhead = transport.isPlaying() ? transport.getPlayheadTick() : -1;
+    const auto anySolo = anyTrackSoloed (song);
+    const auto selectedTrack = getActiveTrackIndex();
+    const auto r = g_pianoNoteHeight;
+    const auto h = (float) (r - 2);
+    const auto width = (float) getWidth();
+    const auto labelFont = Theme::fontOptions (12.0f);
+
+    const auto paintTrack = [&] (int trackIndex)
+    {
+        const auto& track = song.tracks[(size_t) trackIndex];
+        const auto isSelectedTrack = trackIndex == selectedTrack;
+        const auto alpha = isSelectedTrack ? 0.8f : 0.18f;
+        const auto base = baseColour (track, trackIndex);
+        const auto handleColour = base.darker (0.28f).withAlpha (alpha);
+        const auto stripColour = base.darker (0.12f).withAlpha (alpha * 0.54f);
+
+        for (size_t c = 0; c < track.clips.size(); ++c)
+        {
+            const auto& clip = track.clips[c];
+            for (size_t n = 0; n < clip.notes.size(); ++n)
+            {
+                const auto& note = clip.notes[n];
+                // Only what can show: the picture is the same as drawing every note clipped.
+                const auto x = (float) ((std::int64_t) clip.startTick + note.startTick) * ppt - (float) scrollX;
+                const auto w = juce::jmax (4.0f, (float) note.durationTick * ppt);
+                const auto top = pitchToY (note.pitch);
+                if (x > width || x + w < 0.0f || top > getHeight() || top + r < 0)
+                    continue;
+
+                const auto y = (float) (top + 1);
+                const auto v = juce::jlimit (0.0f, 1.0f, (float) note.velocity / 127.0f);
+                const auto selected = isSelectedTrack && isNoteSelected ({ trackIndex, (int) c, (int) n });
+                const auto sounding = sounds (track, clip, note, playhead, anySolo);
+
+                auto fill = base.withMultipliedBrightness (0.76f + 0.26f * v).withAlpha (alpha);
+                if (sounding)
+                    fill = fill.brighter (0.55f).withAlpha (juce::jmin (1.0f, alpha + 0.2f));
+                g.setColour (fill);
+                g.fillRoundedRectangle (x, y, w, h, 2.0f);
+
+                if (sounding)
+                {
+                    g.setColour (juce::Colours::white.withAlpha (isSelectedTrack ? 0.45f : 0.14f));
+                    g.drawRoundedRectangle (x, y, w, h, 2.0f, 1.2f);
+                }
+                if (selected)
+                {
+                    g.setColour (kSelectedOutline);
+                    g.drawRoundedRectangle (x, y, w, h, 2.0f, 2.0f);
+                }
+
+                const auto stripHeight = juce::jmax (1.0f, h * v * 0.3f);
+                g.setColour (stripColour);
+                g.fillRect (x + 1.0f, y + h - stripHeight, w - 2.0f, stripHeight);
+
+                if (isSelectedTrack && w >= 8.0f)
+                {
+                    const auto hw = resizeHandleWidth (w);
+                    g.setColour (handleColour);
+                    g.fillRect (x + w - hw, y, hw, h);
+                    if (w - 2.0f * hw >= 5.0f)
+                        g.fillRect (x, y, hw, h);
+                }
+
+                if (selected && w > 24.0f)
+                {
+                    g.setColour (juce::Colours::white.withAlpha (0.8f));
+                    g.setFont (labelFont);
+                    g.drawText ("v" + juce::String (note.velocity), juce::Rectangle<int> ((int) (x + 2.0f), (int) y, (int) (w - 4.0f), (int) h),
+                                juce::Justification::bottomLeft, false);
+                }
+            }
+        }
+    };
+
+    for (int t = 0; t < (int) song.tracks.size(); ++t)
+        if (t != selectedTrack && isTrackDrawn (t))
+            paintTrack (t);
+    if (juce::isPositiveAndBelow (selectedTrack, (int) song.tracks.size()))
+        paintTrack (selectedTrack);
+}
+
+void NoteGridComponent::paintHint (juce::Graphics& g)
+{
+    const auto& song = mainComponent.getProject();
+    if (song.tracks.empty())
+    {
+        g.setColour (Theme::textDim);
+        g.setFont (Theme::fontOptions (12.0f));
+        g.drawText (L10n::text ("No tracks. Add a track first.", "トラックがありません。先にトラックを追加してください。"),
+                    getLocalBounds(), juce::Justification::centred, true);
+        return;
+    }
+    const auto track = getActiveTrackIndex();
+    if (! juce::isPositiveAndBelow (track, (int) song.tracks.size()))
+        return;
+    const auto& clips = song.tracks[(size_t) track].clips;
+    if (std::any_of (clips.begin(), clips.end(), [] (const MusicClip& clip) { return ! clip.notes.empty(); }))
+        return;
+    g.setColour (Theme::textSecondary);
+    g.setFont (Theme::fontOptions (14.0f));
+    g.drawText (L10n::text ("No notes yet - place them with the Pencil tool (Cmd+drag paints a run).",
+                            "まだノートがありません — ペンシルツールで配置できます(Cmd+ドラッグで連続配置)"),
+                getLocalBounds().reduced (24), juce::Justification::centred, true);
+}
+
+void NoteGridComponent::paintSnapReadout (juce::Graphics& g)
+{
+    const auto left = getWidth() - (showChordPanel ? 288 : 80);
+    g.setColour (Theme::textBright);
+    g.setFont (Theme::fontOptions (12.0f, 1));
+    g.drawText (getSnapText(), juce::Rectangle<int> (left, 4, 76, 14), juce::Justification::centredRight, true);
+}

@@ -1,0 +1,671 @@
+#include "main/ChangeInstrContent.h"
+
+#include "app/foundation/L10n.h"
+#include "app/foundation/Theme.h"
+#include "audio/PluginHost.h"
+#include "main/InstrumentSelection.h"
+#include "main/MainComponent.h"
+#include "main/TrackInstrumentNaming.h"
+#include "main/WindowClosing.h"
+
+#include <algorithm>
+#include <exception>
+#include <set>
+
+namespace
+{
+    constexpr int kEditorOpenDelayMs = 600;
+    constexpr const char* kUnresolvedCategory = "Instrument (metadata unresolved)";
+
+    juce::String lowerTrimmed (const juce::String& text)
+    {
+        return text.trim().toLowerCase();
+    }
+
+    /** Two descriptions with the same key name the same plug-in: the same file (or identifier
+        text), else the same identifier string, else the same format and name. */
+    juce::String deduplicationKey (const juce::PluginDescription& description)
+    {
+        if (const auto file = lowerTrimmed (description.fileOrIdentifier); file.isNotEmpty())
+            return "file:" + file;
+        if (const auto id = lowerTrimmed (description.createIdentifierString()); id.isNotEmpty())
+            return "id:" + id;
+        return "name:" + lowerTrimmed (description.pluginFormatName) + "|" + lowerTrimmed (description.name);
+    }
+
+    juce::PluginDescription builtInRow (const juce::String& name, const juce::String& choiceId, const MusicInstrument& choice)
+    {
+        juce::PluginDescription row;
+        row.name = name;
+        row.pluginFormatName = ChangeInstrContent::kBuiltInFormat;
+        row.fileOrIdentifier = choiceId;
+        row.manufacturerName = L10n::text ("Built-in MIDI sound", "内蔵MIDI音源");
+        row.category = InstrumentSelection::familyName (choice);
+        row.isInstrument = true;
+        return row;
+    }
+
+    juce::PluginDescription unresolvedRow (const PluginHost::FastPluginFileEntry& entry)
+    {
+        juce::PluginDescription row;
+        row.name = entry.name;
+        row.pluginFormatName = entry.format;
+        row.fileOrIdentifier = entry.path;
+        row.manufacturerName = ChangeInstrContent::kQuickScanManufacturer;
+        row.category = kUnresolvedCategory;
+        row.isInstrument = true;
+        return row;
+    }
+
+    bool isUnresolved (const juce::PluginDescription& description)
+    {
+        return description.manufacturerName == ChangeInstrContent::kQuickScanManufacturer
+            || description.category.containsIgnoreCase ("metadata unresolved");
+    }
+
+    /** The role a built-in instrument gives its track. */
+    juce::String roleFor (const MusicInstrument& instrument)
+    {
+        if (instrument.midiChannel == InstrumentSelection::kDrumChannel)
+            return "drums";
+        if (instrument.gmProgram >= 88 && instrument.gmProgram <= 95)
+            return "pad";
+        if (instrument.gmProgram >= 32 && instrument.gmProgram <= 39)
+            return "bass";
+        return "melody";
+    }
+
+    juce::String badgeText (const juce::String& format)
+    {
+        if (format == ChangeInstrContent::kBuiltInFormat)
+            return "GM";
+        const auto shown = format.isEmpty() ? juce::String ("Plugin") : format;
+        if (shown.containsIgnoreCase ("VST3"))
+            return "VST3";
+        if (shown.containsIgnoreCase ("VST"))
+            return "VST2";
+        return "PLUG";
+    }
+
+    juce::String detailText (const juce::PluginDescription& row)
+    {
+        auto detail = row.manufacturerName == ChangeInstrContent::kQuickScanManufacturer ? L10n::text ("Quick Scan", "クイックスキャン")
+                    : row.manufacturerName.isEmpty() ? L10n::text ("Unknown manufacturer", "メーカー不明")
+                                                     : row.manufacturerName;
+        if (row.category.isNotEmpty())
+        {
+            detail << "  |  ";
+            if (row.category.containsIgnoreCase ("metadata unresolved"))
+                detail << L10n::text ("Instrument (unscanned)", "インストゥルメント（未スキャン）");
+            else if (row.category.equalsIgnoreCase ("Instrument"))
+                detail << L10n::text ("Instrument", "インストゥルメント");
+            else
+                detail << row.category;
+        }
+        if (row.version.isNotEmpty())
+            detail << "  v" << row.version;
+        return detail;
+    }
+
+    void showAssignmentError (const juce::String& message)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                L10n::text ("Instrument Assignment Error", "インストゥルメント割り当てエラー"),
+                                                message);
+    }
+}
+
+//==============================================================================
+std::vector<juce::PluginDescription> ChangeInstrContent::buildRows (PluginHost& host, bool pluginsOnly)
+{
+    if (host.knownPluginList.getNumTypes() == 0)
+        host.loadPluginList();
+
+    const bool vst2Hosting = host.isVST2HostAvailable();
+    std::vector<juce::PluginDescription> rows;
+    std::set<juce::String> keys;
+    const auto add = [&rows, &keys] (const juce::PluginDescription& description)
+    {
+        if (keys.insert (deduplicationKey (description)).second)
+            rows.push_back (description);
+    };
+
+    for (const auto& description : host.getInstrumentPlugins())
+        if (vst2Hosting || ! InstrumentSelection::isVst2Format (description.pluginFormatName))
+            add (description);
+
+    const auto effectFiles = host.getKnownEffectFilePaths();
+    std::set<juce::String> seenFiles;
+    for (const auto& entry : host.listAllPluginFilesFast())
+    {
+        if (! vst2Hosting && InstrumentSelection::isVst2Format (entry.format))
+            continue;
+        const auto path = lowerTrimmed (entry.path);
+        if (! seenFiles.insert (path).second || effectFiles.count (path) > 0)
+            continue;
+        add (unresolvedRow (entry));
+    }
+
+    std::stable_sort (rows.begin(), rows.end(), [] (const auto& a, const auto& b)
+    {
+        return (a.manufacturerName + " " + a.name).compareIgnoreCase (b.manufacturerName + " " + b.name) < 0;
+    });
+
+    if (! pluginsOnly)
+    {
+        rows.push_back (builtInRow (InstrumentSelection::kDrumPreset, InstrumentSelection::kDrumChoiceId,
+                                    InstrumentSelection::makeBuiltInDrumChoice()));
+        for (int program = 0; program < 128; ++program)
+            rows.push_back (builtInRow (InstrumentSelection::gmProgramName (program), InstrumentSelection::gmChoiceId (program),
+                                        InstrumentSelection::makeBuiltInInstrumentChoice (program)));
+    }
+    return rows;
+}
+
+//==============================================================================
+ChangeInstrContent::ChangeInstrContent (MainComponent& main, int track, bool forNewTrack,
+                                        std::vector<juce::PluginDescription> rows)
+    : owner (&main), trackIndex (track), allRows (std::move (rows)), newTrack (forNewTrack)
+{
+    setLookAndFeel (&look);
+
+    titleLabel.setComponentID ("title");
+    titleLabel.setText (newTrack ? L10n::text ("Select VST Instrument", "VSTインストゥルメントを選択")
+                                 : L10n::text ("Select Instrument", "インストゥルメントを選択"),
+                        juce::dontSendNotification);
+    titleLabel.setFont (Theme::fontOptions (22.0f, 1));
+    titleLabel.setColour (juce::Label::textColourId, Theme::textBright);
+    addAndMakeVisible (titleLabel);
+
+    countLabel.setComponentID ("count");
+    countLabel.setFont (juce::Font (13.0f));
+    countLabel.setColour (juce::Label::textColourId, Theme::textSecondary);
+    addAndMakeVisible (countLabel);
+
+    pluginTab.setComponentID ("pluginTab");
+    pluginTab.setButtonText ("VST");
+    builtInTab.setComponentID ("builtInTab");
+    builtInTab.setButtonText (L10n::text ("Built-in", "内蔵音源"));
+    for (auto* tab : { &pluginTab, &builtInTab })
+    {
+        tab->setClickingTogglesState (false);
+        DialogLookAndFeel::setStyle (*tab, DialogLookAndFeel::Style::secondary);
+        tab->setColour (juce::TextButton::textColourOffId, Theme::textSecondary);
+        addChildComponent (*tab);
+        tab->setVisible (! newTrack);
+    }
+    pluginTab.onClick = [this] { setBuiltInMode (false); };
+    builtInTab.onClick = [this] { setBuiltInMode (true); };
+
+    const auto& project = main.getProject();
+    builtInMode = ! newTrack && isTrackValid()
+               && project.tracks[(size_t) trackIndex].instrument.kind == MusicInstrument::kBuiltInKind;
+    updateTabColours();
+
+    searchBox.setComponentID ("search");
+    searchBox.setTextToShowWhenEmpty (newTrack ? L10n::text ("Search VST instruments...", "VSTインストゥルメントを検索...")
+                                               : L10n::text ("Search instruments...", "インストゥルメントを検索..."),
+                                      Theme::textDim);
+    searchBox.setColour (juce::TextEditor::backgroundColourId, Theme::field);
+    searchBox.setColour (juce::TextEditor::outlineColourId, Theme::outline);
+    searchBox.setColour (juce::TextEditor::textColourId, Theme::textPrimary);
+    searchBox.setFont (Theme::fontOptions (15.0f));
+    searchBox.setJustification (juce::Justification::centredLeft);
+    searchBox.setIndents (12, 0);
+    searchBox.addListener (this);
+    // Escape still closes the window while the search box has the focus.
+    searchBox.setEscapeAndReturnKeysConsumed (false);
+    addAndMakeVisible (searchBox);
+
+    list.setComponentID ("list");
+    list.setModel (this);
+    list.setRowHeight (kRowHeight);
+    list.setColour (juce::ListBox::backgroundColourId, Theme::bgDarkest);
+    list.setColour (juce::ListBox::outlineColourId, Theme::outline);
+    addAndMakeVisible (list);
+
+    selectButton.setComponentID ("select");
+    selectButton.setButtonText (L10n::text ("Select", "選択"));
+    DialogLookAndFeel::setStyle (selectButton, DialogLookAndFeel::Style::secondary);
+    selectButton.setColour (juce::TextButton::buttonColourId, Theme::bgSection);
+    selectButton.setColour (juce::TextButton::textColourOffId, Theme::textBright);
+    selectButton.setEnabled (false);
+    selectButton.onClick = [this] { performAssign (list.getSelectedRow()); };
+    addAndMakeVisible (selectButton);
+
+    cancelButton.setComponentID ("cancel");
+    cancelButton.setButtonText (L10n::text ("Cancel", "キャンセル"));
+    DialogLookAndFeel::setStyle (cancelButton, DialogLookAndFeel::Style::neutral);
+    cancelButton.setColour (juce::TextButton::buttonColourId, Theme::bgPanel);
+    cancelButton.setColour (juce::TextButton::textColourOffId, Theme::textSecondary);
+    cancelButton.onClick = [this] { close (0); };
+    addAndMakeVisible (cancelButton);
+
+    statusLabel.setComponentID ("status");
+    statusLabel.setFont (Theme::fontOptions (14.0f));
+    statusLabel.setColour (juce::Label::textColourId, Theme::accentLight);
+    statusLabel.setJustificationType (juce::Justification::centred);
+    addChildComponent (statusLabel);
+
+    // Sized first, so that the initial selection is scrolled into a list that has its height.
+    setSize (kWidth, kHeight);
+    filterList();
+}
+
+ChangeInstrContent::~ChangeInstrContent()
+{
+    // A track added for this window goes again when the window closes without a choice; at quit
+    // the main component may already be gone, and then there is nothing left to remove.
+    if (! assigned && newTrack)
+    {
+        newTrack = false;
+        if (owner != nullptr && isTrackValid())
+        {
+            auto& project = owner->getProject();
+            project.pushUndoSnapshot();
+            if (project.removeTrackAt (trackIndex))
+            {
+                const auto count = (int) project.tracks.size();
+                if (owner->getSelectedTrackIndex() >= count)
+                    owner->setSelectedTrackIndex (juce::jmax (count, 1) - 1);
+                owner->projectChanged();
+            }
+        }
+    }
+    setLookAndFeel (nullptr);
+}
+
+bool ChangeInstrContent::isTrackValid() const
+{
+    return owner != nullptr && trackIndex >= 0 && trackIndex < (int) owner->getProject().tracks.size();
+}
+
+//==============================================================================
+juce::String ChangeInstrContent::currentInstrumentId() const
+{
+    if (! isTrackValid())
+        return {};
+    const auto& instrument = owner->getProject().tracks[(size_t) trackIndex].instrument;
+    if (instrument.kind != MusicInstrument::kBuiltInKind)
+        return instrument.pluginId.trim();
+    return InstrumentSelection::isDrumChoice (instrument) ? juce::String (InstrumentSelection::kDrumChoiceId)
+                                                          : InstrumentSelection::gmChoiceId (instrument.gmProgram);
+}
+
+void ChangeInstrContent::filterList()
+{
+    const auto query = lowerTrimmed (searchBox.getText());
+    visibleRows.clear();
+    for (int i = 0; i < (int) allRows.size(); ++i)
+    {
+        const auto& row = allRows[(size_t) i];
+        if ((row.pluginFormatName == kBuiltInFormat) != builtInMode)
+            continue;
+        if (query.isNotEmpty() && ! row.name.toLowerCase().contains (query)
+            && ! row.manufacturerName.toLowerCase().contains (query) && ! row.category.toLowerCase().contains (query)
+            && ! row.pluginFormatName.toLowerCase().contains (query))
+            continue;
+        visibleRows.push_back (i);
+    }
+
+    list.updateContent();
+    list.repaint();
+    countLabel.setText (juce::String ((int) visibleRows.size())
+                            + L10n::text (" instruments", " 件のインストゥルメント"),
+                        juce::dontSendNotification);
+
+    if (visibleRows.empty())
+    {
+        list.deselectAllRows();
+        updateSelection (-1);
+        return;
+    }
+
+    int toSelect = 0;
+    if (query.isEmpty())
+    {
+        const auto current = currentInstrumentId();
+        for (int i = 0; i < (int) visibleRows.size(); ++i)
+        {
+            const auto& row = allRows[(size_t) visibleRows[(size_t) i]];
+            if (row.createIdentifierString().equalsIgnoreCase (current) || row.fileOrIdentifier.equalsIgnoreCase (current)
+                || row.name.equalsIgnoreCase (current))
+            {
+                toSelect = i;
+                break;
+            }
+        }
+    }
+    list.selectRow (toSelect, false, true);
+    list.scrollToEnsureRowIsOnscreen (toSelect);
+    updateSelection (toSelect);
+}
+
+void ChangeInstrContent::updateSelection (int row)
+{
+    selectButton.setEnabled (row >= 0 && row < (int) visibleRows.size());
+    selectButton.setButtonText (L10n::text ("Select", "選択"));
+}
+
+void ChangeInstrContent::setBuiltInMode (bool builtIn)
+{
+    if (builtInMode == builtIn)
+        return;
+    builtInMode = builtIn;
+    updateTabColours();
+    filterList();
+}
+
+void ChangeInstrContent::updateTabColours()
+{
+    const auto paintTab = [] (juce::TextButton& tab, bool active)
+    {
+        tab.setColour (juce::TextButton::buttonColourId, active ? Theme::accentBright.withAlpha (0.35f) : Theme::bgPanel);
+        tab.setColour (juce::TextButton::textColourOffId, active ? Theme::textBright : Theme::textSecondary);
+    };
+    paintTab (pluginTab, ! builtInMode);
+    paintTab (builtInTab, builtInMode);
+}
+
+//==============================================================================
+void ChangeInstrContent::performAssign (int row)
+{
+    if (row < 0 || row >= (int) visibleRows.size())
+        return;
+    const auto description = allRows[(size_t) visibleRows[(size_t) row]];
+    if (busy.load())
+        return;
+    if (! isTrackValid())
+    {
+        close (0);
+        return;
+    }
+
+    if (InstrumentSelection::isBuiltInChoiceId (description.fileOrIdentifier))
+    {
+        assignBuiltIn (description);
+        return;
+    }
+
+    if (InstrumentSelection::isVst2Format (description.pluginFormatName) && ! owner->getPluginHost().isVST2HostAvailable())
+    {
+        restoreControls();
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                L10n::text ("VST2 Not Available", "VST2は利用できません"),
+                                                L10n::text ("This build cannot load VST2 plug-ins. Use a VST3 version of the instrument or rebuild with the VST2 SDK enabled.",
+                                                            "このビルドではVST2プラグインを読み込めません。VST3版の音源を使うか、VST2 SDKを有効にしてビルドしてください。"));
+        return;
+    }
+
+    showBusy (L10n::text ("Loading plugin...", "プラグインを読み込んでいます..."));
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<ChangeInstrContent> (this), description]
+    {
+        if (safeThis != nullptr)
+            safeThis->applyDescAndClose (description);
+    });
+}
+
+void ChangeInstrContent::assignBuiltIn (const juce::PluginDescription& row)
+{
+    try
+    {
+        const auto instrument = InstrumentSelection::decodeBuiltInChoiceId (row.fileOrIdentifier);
+        auto& project = owner->getProject();
+        project.pushUndoSnapshot();
+        auto& track = project.tracks[(size_t) trackIndex];
+        const auto previousPreset = track.instrument.preset;
+        track.instrument = instrument;
+        track.role = roleFor (instrument);
+        maybeRenameTrackForInstrumentChange (track, previousPreset);
+
+        showBusy (L10n::text ("Switching to the built-in synth...", "内蔵シンセに切り替えています..."));
+        owner->rebuildProcessorsAsync ([main = owner, safeThis = juce::Component::SafePointer<ChangeInstrContent> (this),
+                                        index = trackIndex]
+        {
+            if (main != nullptr)
+                main->setSelectedTrackIndex (index);
+            if (safeThis != nullptr)
+            {
+                safeThis->assigned = true;
+                safeThis->close (1);
+            }
+        });
+    }
+    catch (const std::exception& error)
+    {
+        restoreControls();
+        juce::Logger::writeToLog ("builtin instrument assign failed: " + juce::String (error.what()));
+        showAssignmentError (L10n::text ("Could not switch to the built-in synth.", "内蔵シンセへ切り替えられませんでした。")
+                             + "\n\n" + error.what());
+    }
+    catch (...)
+    {
+        restoreControls();
+        juce::Logger::writeToLog ("builtin instrument assign failed with unknown error.");
+        showAssignmentError (L10n::text ("An unexpected error prevented switching to the built-in synth.",
+                                         "予期しないエラーにより、内蔵シンセへ切り替えられませんでした。"));
+    }
+}
+
+void ChangeInstrContent::applyDescAndClose (const juce::PluginDescription& description)
+{
+    if (! isTrackValid())
+    {
+        close (0);
+        return;
+    }
+
+    try
+    {
+        auto& main = *owner;
+        auto& host = main.getPluginHost();
+        auto& project = main.getProject();
+        project.pushUndoSnapshot();
+        auto& instrument = project.tracks[(size_t) trackIndex].instrument;
+        const auto previousPreset = instrument.preset;
+
+        const auto kind = InstrumentSelection::pluginKindForFormat (description.pluginFormatName);
+        const bool unresolved = isUnresolved (description);
+        auto id = unresolved ? description.fileOrIdentifier : description.createIdentifierString();
+        if (id.isEmpty())
+            id = description.fileOrIdentifier;
+        if (id.isEmpty())
+            id = description.name;
+
+        instrument.kind = kind;
+        instrument.changePlugin (id);
+        instrument.preset = description.name;
+        instrument.pluginProgramName.clear();
+        instrument.pluginProgramIndex = -1;
+        instrument.midiChannel = 1;
+        maybeRenameTrackForInstrumentChange (project.tracks[(size_t) trackIndex], previousPreset);
+
+        if (unresolved && description.fileOrIdentifier.isNotEmpty())
+        {
+            juce::Array<juce::PluginDescription> found;
+            try { found = host.resolvePluginDescriptionsFromFile (description.fileOrIdentifier, kind); }
+            catch (...) {}
+
+            // The scan has put what it found into the known list and saved the list. Naming the
+            // same plug-in by its identifier keeps its state.
+            for (const auto& candidate : found)
+            {
+                if (! candidate.isInstrument)
+                    continue;
+                const auto identifier = candidate.createIdentifierString().trim();
+                instrument.pluginId = identifier.isNotEmpty() ? identifier : candidate.fileOrIdentifier;
+                instrument.preset = candidate.name;
+                break;
+            }
+        }
+        else if (! unresolved)
+        {
+            host.knownPluginList.addType (description);
+            host.savePluginList();
+        }
+
+        if (! main.isPluginHostingEnabled())
+            main.setPluginHostingEnabled (true);
+
+        main.rebuildProcessorsAsync ([safeMain = owner, safeThis = juce::Component::SafePointer<ChangeInstrContent> (this),
+                                      index = trackIndex]
+        {
+            if (safeMain != nullptr)
+                safeMain->setSelectedTrackIndex (index);
+            if (safeThis != nullptr)
+            {
+                safeThis->assigned = true;
+                safeThis->close (1);
+            }
+            if (safeMain == nullptr)
+                return;
+
+            juce::Timer::callAfterDelay (kEditorOpenDelayMs, [safeMain, index]
+            {
+                if (safeMain != nullptr)
+                    safeMain->openPluginEditorForTrack (index, true, true);
+            });
+            auto& tracks = safeMain->getProject().tracks;
+            if (index >= 0 && index < (int) tracks.size())
+            {
+                safeMain->getRecentInstruments().recordUsage (tracks[(size_t) index].instrument);
+                safeMain->getRecentInstruments().saveToAppData();
+            }
+        });
+    }
+    catch (...)
+    {
+        restoreControls();
+    }
+}
+
+void ChangeInstrContent::showBusy (const juce::String& status)
+{
+    busy = true;
+    for (auto* control : std::initializer_list<juce::Component*> { &selectButton, &cancelButton, &list, &searchBox })
+        control->setEnabled (false);
+    statusLabel.setText (status, juce::dontSendNotification);
+    statusLabel.setVisible (true);
+    resized();
+    repaint();
+}
+
+void ChangeInstrContent::restoreControls()
+{
+    busy = false;
+    selectButton.setEnabled (list.getSelectedRow() >= 0);
+    for (auto* control : std::initializer_list<juce::Component*> { &cancelButton, &list, &searchBox })
+        control->setEnabled (true);
+    statusLabel.setVisible (false);
+    resized();
+}
+
+void ChangeInstrContent::close (int result)
+{
+    WindowClosing::exitEnclosingDialog (*this, result);
+}
+
+//==============================================================================
+void ChangeInstrContent::paint (juce::Graphics& g)
+{
+    g.fillAll (Theme::bgDarker);
+    g.setColour (juce::Colours::white.withAlpha (0.08f));
+    g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (10.0f), 8.0f, 1.0f);
+
+    for (auto* wellOwner : std::initializer_list<juce::Component*> { &searchBox, &list })
+    {
+        const auto well = wellOwner->getBounds().toFloat().expanded (0.0f, 2.0f);
+        g.setColour (Theme::bgDarkest);
+        g.fillRoundedRectangle (well, 7.0f);
+        g.setColour (juce::Colours::white.withAlpha (0.08f));
+        g.drawRoundedRectangle (well, 7.0f, 1.0f);
+    }
+}
+
+void ChangeInstrContent::resized()
+{
+    auto area = getLocalBounds().reduced (22, 16);
+    const auto top = [&area] (int height) { return area.removeFromTop (juce::jmin (height, area.getHeight())); };
+    const auto bottom = [&area] (int height) { return area.removeFromBottom (juce::jmin (height, area.getHeight())); };
+
+    titleLabel.setBounds (top (34));
+    top (6);
+    countLabel.setBounds (top (22));
+    top (12);
+    if (pluginTab.isVisible())
+    {
+        auto tabs = top (38);
+        pluginTab.setBounds (tabs.removeFromLeft (140));
+        tabs.removeFromLeft (8);
+        builtInTab.setBounds (tabs.removeFromLeft (140));
+        top (10);
+    }
+    searchBox.setBounds (top (46));
+    top (12);
+
+    auto buttons = bottom (56);
+    cancelButton.setBounds (buttons.removeFromRight (126).withHeight (juce::jmin (44, buttons.getHeight())));
+    buttons.removeFromRight (10);
+    selectButton.setBounds (buttons.removeFromRight (150).withHeight (juce::jmin (44, buttons.getHeight())));
+
+    if (statusLabel.isVisible())
+        statusLabel.setBounds (bottom (30).reduced (0, 2));
+
+    list.setBounds (area.reduced (0, 4));
+}
+
+//==============================================================================
+int ChangeInstrContent::getNumRows()
+{
+    return (int) visibleRows.size();
+}
+
+void ChangeInstrContent::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
+{
+    if (row < 0 || row >= (int) visibleRows.size())
+        return;
+    const auto& description = allRows[(size_t) visibleRows[(size_t) row]];
+
+    g.setColour (selected ? Theme::accentLight.withAlpha (0.16f) : (row % 2 != 0 ? Theme::bgDarkest : Theme::bgPanel));
+    g.fillRect (0, 0, width, height);
+
+    const auto badgeY = height / 2 - 12;
+    g.setColour (Theme::outlineSoft.withMultipliedAlpha (0.65f));
+    g.drawRoundedRectangle (8.5f, (float) badgeY + 0.5f, 55.0f, 21.0f, 5.0f, 1.0f);
+    g.setColour (Theme::textSecondary);
+    g.setFont (Theme::fontOptions (12.0f, 1));
+    g.drawFittedText (badgeText (description.pluginFormatName), 8, badgeY, 56, 22, juce::Justification::centred, 1);
+
+    g.setColour (Theme::textBright);
+    g.setFont (Theme::fontOptions (16.0f, 1));
+    g.drawText (description.name, 68, 9, width - 76, 22, juce::Justification::centredLeft, true);
+
+    g.setColour (Theme::textTertiary);
+    g.setFont (Theme::fontOptions (13.0f));
+    g.drawText (detailText (description), 68, 35, width - 76, 18, juce::Justification::centredLeft, true);
+}
+
+void ChangeInstrContent::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
+{
+    performAssign (row);
+}
+
+void ChangeInstrContent::returnKeyPressed (int row)
+{
+    performAssign (row);
+}
+
+void ChangeInstrContent::selectedRowsChanged (int lastRowSelected)
+{
+    updateSelection (lastRowSelected);
+}
+
+void ChangeInstrContent::textEditorTextChanged (juce::TextEditor&)
+{
+    filterList();
+}
+
+void ChangeInstrContent::textEditorReturnKeyPressed (juce::TextEditor&)
+{
+    performAssign (list.getSelectedRow());
+}

@@ -1,0 +1,287 @@
+#include "assistant/AIPanelComponent.h"
+#include "support/ScopedLanguage.h"
+#include "support/ui/HeadlessMain.h"
+
+#include "AIPanelTestAccess.h"
+
+#include <gtest/gtest.h>
+
+using UiTestSupport::HeadlessMain;
+
+namespace
+{
+    const juce::String kMarker ("\n\n[older chat trimmed]\n\n");
+
+    /** The turns the panel's active session holds, as "role:text" lines. */
+    juce::StringArray activeTurns (const AIPanelComponent& panel)
+    {
+        juce::StringArray lines;
+        const auto& store = panel.getSessionStore();
+        if (const auto* session = store.findSession (store.activeSessionId))
+            for (const auto& turn : session->turns)
+                lines.add (turn.role + ":" + turn.content);
+        return lines;
+    }
+
+    /** Shows a fresh, empty session. */
+    void newChat (AIPanelComponent& panel) { panel.handleSessionMenuResult (1); }
+}
+
+TEST (AIPanelTranscript, EachRoleGetsItsPrefixAndSeparatorAndOnlyUserAndAssistantAreRecorded)
+{
+    HeadlessMain hub;
+    auto& panel = AIPanelTestSupport::settledPanel (hub);
+    ASSERT_TRUE (panel.getTranscriptText().isEmpty());
+
+    struct Case { const char* role; const char* text; const char* shown; };
+    const Case cases[] = {
+        { "user",      "Write a waltz",  "Write a waltz" },       // the first message has no separator
+        { "assistant", "Here it is",     "Here it is" },
+        { "tool",      "set_tempo: 90",  "set_tempo: 90" },
+        { "error",     "Failed",         "\xe2\x9c\x95 Failed" },
+        { "warning",   "Careful",        "\xe2\x9a\xa0 Careful" },
+        { "system",    "Saved",          "\xc2\xb7 Saved" },
+        { "note",      "aside",          "[note]\naside" },
+        { "User",      "case matters",   "[User]\ncase matters" },
+        { "user",      "   ",            "   " },                 // shown, never recorded
+        { "user",      " padded ",       " padded " },            // recorded unchanged
+    };
+
+    juce::String expected;
+    auto revision = panel.getTranscriptRevision();
+    for (const auto& c : cases)
+    {
+        panel.addChatMessage (c.role, c.text);
+        expected << (expected.isEmpty() ? "" : "\n\n\n") << juce::String::fromUTF8 (c.shown);
+        EXPECT_EQ (panel.getTranscriptText(), expected) << c.role;
+        EXPECT_GT (panel.getTranscriptRevision(), revision);
+        revision = panel.getTranscriptRevision();
+    }
+
+    const auto& ranges = panel.getUserMessageRanges();
+    ASSERT_EQ (ranges.size(), 3u);
+    EXPECT_EQ (ranges[0], juce::Range<int> (0, 13));
+    EXPECT_EQ (panel.getTranscriptText().substring (ranges[2].getStart(), ranges[2].getEnd()), " padded ");
+
+    EXPECT_EQ (activeTurns (panel), juce::StringArray ({ "user:Write a waltz", "assistant:Here it is", "user: padded " }));
+    EXPECT_TRUE (AIPanelTestAccess::toolResults (panel).isEmpty()) << "collected only during a tool batch";
+}
+
+TEST (AIPanelTranscript, DuringAToolBatchSystemErrorAndWarningTextsAreCollected)
+{
+    HeadlessMain hub;
+    auto& panel = AIPanelTestSupport::settledPanel (hub);
+    AIPanelTestAccess::setCollectingToolResults (panel, true);
+
+    panel.addChatMessage ("system", "Tempo set to 90");
+    panel.addChatMessage ("error", "No such track");
+    panel.addChatMessage ("warning", "Clipped notes");
+    panel.addChatMessage ("system", "  ");
+    panel.addChatMessage ("assistant", "done");
+    panel.addChatMessage ("tool", "raw");
+
+    EXPECT_EQ (AIPanelTestAccess::toolResults (panel),
+               juce::StringArray ({ "Tempo set to 90", "[error] No such track", "[warning] Clipped notes" }));
+    EXPECT_TRUE (panel.getTranscriptText().startsWith (juce::String::fromUTF8 ("\xc2\xb7 Tempo set to 90")));
+}
+
+TEST (AIPanelTranscript, TheDisplayKeepsTheLast60000CharactersAndMovesTheBubblesWithIt)
+{
+    HeadlessMain hub;
+    auto& panel = AIPanelTestSupport::settledPanel (hub);
+
+    // 60001 characters: the one-character user message is cut off entirely.
+    panel.addChatMessage ("user", "q");
+    const auto filler = juce::String::repeatedString ("a bar of ", 6700).substring (0, 59997);
+    panel.addChatMessage ("assistant", filler);
+    const auto full = "q\n\n\n" + filler;
+    ASSERT_EQ (full.length(), 60001);
+    EXPECT_EQ (panel.getTranscriptText(), kMarker + full.substring (60001 - 59976));
+    EXPECT_EQ (panel.getTranscriptText().length(), 60000);
+    EXPECT_TRUE (panel.getUserMessageRanges().empty());
+
+    // A user message that began in the cut part keeps its bubble from character 0.
+    newChat (panel);
+    panel.addChatMessage ("assistant", juce::String::repeatedString ("a", 50));
+    panel.addChatMessage ("user", juce::String::repeatedString ("uuuu ", 14000));
+    ASSERT_EQ (panel.getUserMessageRanges().size(), 1u);
+    EXPECT_EQ (panel.getUserMessageRanges()[0], juce::Range<int> (0, 60000));
+    EXPECT_TRUE (panel.getTranscriptText().startsWith (kMarker + " uuuu"));
+
+    panel.addChatMessage ("user", "next");
+    ASSERT_EQ (panel.getUserMessageRanges().size(), 2u);
+    EXPECT_EQ (panel.getUserMessageRanges()[0], juce::Range<int> (0, 59993)) << "shifted by the 7 characters added";
+    EXPECT_EQ (panel.getTranscriptText().substring (panel.getUserMessageRanges()[1].getStart()), "next");
+}
+
+TEST (AIPanelTranscript, AFinishedReplyKeeps200CharactersOfReasoningWhileTheStreamShowsItAll)
+{
+    HeadlessMain hub;
+    auto& panel = AIPanelTestSupport::settledPanel (hub);
+
+    for (const int length : { 200, 201 })
+    {
+        newChat (panel);
+        panel.addChatMessage ("user", "Why?");
+        const auto reasoning = juce::String::repeatedString ("r", length);
+
+        panel.beginStreamingAssistantMessage();
+        panel.appendStreamingReasoningText (reasoning.substring (0, 150));
+        panel.appendStreamingReasoningText (reasoning.substring (150));
+        panel.appendStreamingAssistantText ("Because.");
+        panel.renderStreamingTranscript();
+        const auto header = "--- Thinking (" + juce::String (length) + " chars) ---\n";
+        EXPECT_EQ (panel.getTranscriptText(), "Why?\n\n\n" + header + reasoning + "\n---\n\nBecause.") << length;
+
+        panel.finishStreamingAssistantMessage();
+        const auto kept = length > 200 ? reasoning.substring (0, 200) + "...\n" : reasoning + "\n";
+        EXPECT_EQ (panel.getTranscriptText(), "Why?\n\n\n" + header + kept + "---\n\nBecause.") << length;
+        EXPECT_EQ (activeTurns (panel), juce::StringArray ({ "user:Why?", "assistant:Because." })) << "reasoning is never stored";
+        EXPECT_FALSE (panel.isStreamingReply());
+    }
+}
+
+TEST (AIPanelTranscript, EmptyAndBlankRepliesAreNotStored)
+{
+    HeadlessMain hub;
+    auto& panel = AIPanelTestSupport::settledPanel (hub);
+    panel.addChatMessage ("user", "Hello");
+
+    panel.beginStreamingAssistantMessage();
+    panel.updateStreamingStatus ("Connecting to server...");
+    EXPECT_EQ (panel.getTranscriptText(), "Hello\n\n\n") << "a status line renders the open reply at once";
+    panel.finishStreamingAssistantMessage();
+    EXPECT_EQ (panel.getTranscriptText(), "Hello") << "an empty reply leaves the transcript as it was";
+
+    panel.appendStreamingAssistantText (" \n ");     // opens a reply by itself
+    EXPECT_TRUE (panel.isStreamingReply());
+    panel.finishStreamingAssistantMessage();
+    EXPECT_EQ (panel.getTranscriptText(), "Hello\n\n\n \n ") << "blank content is shown";
+    EXPECT_EQ (activeTurns (panel), juce::StringArray ({ "user:Hello" }));
+}
+
+TEST (AIPanelTranscript, ConnectingGivesWayToTheFirstContentWhileAComposeProgressLineStays)
+{
+    HeadlessMain hub;
+    auto& panel = AIPanelTestSupport::settledPanel (hub);
+
+    struct Case { const char* status; const char* afterContent; };
+    const Case cases[] = {
+        { "Connecting to server...",  "Generating response..." },
+        { "Connecting to model...",   "Generating response..." },
+        { "Thinking...",              "Generating response..." },
+        { "Compose attempt 2/3: asking the model...", "Compose attempt 2/3: asking the model..." },
+    };
+    for (const auto& c : cases)
+    {
+        panel.beginStreamingAssistantMessage();
+        panel.updateStreamingStatus (c.status);
+        panel.appendStreamingAssistantText ("a");
+        EXPECT_EQ (AIPanelTestAccess::streamStatus (panel), c.afterContent) << c.status;
+        panel.appendStreamingReasoningText ("hm");
+        EXPECT_EQ (AIPanelTestAccess::streamStatus (panel), "Thinking...");
+        panel.finishStreamingAssistantMessage();
+    }
+}
+
+TEST (AIPanelTranscript, AMessageAddedDuringAReplyStaysOnScreen)
+{
+    HeadlessMain hub;
+    auto& panel = AIPanelTestSupport::settledPanel (hub);
+    panel.addChatMessage ("user", "Compose a march");
+
+    AIPanelTestAccess::setRequestBusy (panel, true);
+    panel.beginStreamingAssistantMessage();
+    panel.startRequestActivityIndicator();
+    panel.appendStreamingAssistantText ("Working on it");
+    panel.addChatMessage ("warning", "AI generation is already running.");
+    AIPanelTestAccess::tick (panel);     // the tick that renders the streamed text
+
+    const auto warning = juce::String::fromUTF8 ("\xe2\x9a\xa0 AI generation is already running.");
+    EXPECT_EQ (panel.getTranscriptText(), "Compose a march\n\n\n" + warning + "\n\n\nWorking on it");
+
+    panel.appendStreamingAssistantText (", done.");
+    AIPanelTestAccess::tick (panel);
+    AIPanelTestAccess::setRequestBusy (panel, false);
+    panel.finishStreamingAssistantMessage();
+    EXPECT_EQ (panel.getTranscriptText(), "Compose a march\n\n\n" + warning + "\n\n\nWorking on it, done.");
+    EXPECT_EQ (activeTurns (panel), juce::StringArray ({ "user:Compose a march", "assistant:Working on it, done." }));
+}
+
+TEST (AIPanelTranscript, TheUsageLineShowsWhatIsKnownAndTheWindowsReachTheAccount)
+{
+    struct Case { double cost; int fiveLeft, fiveLimit, weekLeft, weekLimit; bool japanese; const char* summary; };
+    const Case cases[] = {
+        { 2.5, -1, -1, -1, -1, false, "---\nUsed: 2 units\n---" },          // halves go to the even neighbour
+        { 3.5, -1, -1, -1, -1, false, "---\nUsed: 4 units\n---" },
+        { 12.0, 38, 50, -1, 0, false, "---\nUsed: 12 units\nRemaining (5h): 38 / 50\n---" },
+        { -1.0, 38, 50, 400, 500, false, "---\nRemaining (5h): 38 / 50\nRemaining (week): 400 / 500\n---" },
+        { 0.0, 1, 5, 2, 9, true, "---\n消費: 0 ユニット\n残り (5時間): 1 / 5\n残り (週): 2 / 9\n---" },
+        { -1.0, 3, 0, 4, -1, false, "" },                                     // nothing known: no message
+    };
+
+    for (const auto& c : cases)
+    {
+        HeadlessMain hub;
+        auto& panel = AIPanelTestSupport::settledPanel (hub);
+        ScopedLanguage language (c.japanese);
+        panel.addChatMessage ("user", "hi");
+
+        TestSupport::ScopedLogCapture log;
+        AIUsageInfo usage;
+        usage.costUnits = c.cost;
+        usage.fiveHoursRemaining = c.fiveLeft;
+        usage.fiveHoursLimit = c.fiveLimit;
+        usage.weekRemaining = c.weekLeft;
+        usage.weekLimit = c.weekLimit;
+        panel.appendTokenUsageSummary (10, 20, 30, usage);
+
+        const auto summary = juce::String::fromUTF8 (c.summary);
+        if (summary.isEmpty())
+        {
+            EXPECT_EQ (panel.getTranscriptText(), "hi");
+            EXPECT_FALSE (log.contains ("[TestRunner]"));
+        }
+        else
+        {
+            EXPECT_EQ (panel.getTranscriptText(), "hi\n\n\n" + juce::String::fromUTF8 ("\xc2\xb7 ") + summary);
+            EXPECT_TRUE (log.contains ("[TestRunner] " + summary.replace ("\n", " "))) << log.text();
+        }
+
+        const auto account = hub->getAuthManager().getAccount();
+        EXPECT_EQ (account.fiveHourLimit, c.fiveLimit > 0 ? c.fiveLimit : -1) << c.summary;
+        EXPECT_EQ (account.fiveHourRemaining, c.fiveLimit > 0 ? c.fiveLeft : -1);
+        EXPECT_EQ (account.weekLimit, c.weekLimit > 0 ? c.weekLimit : -1);
+        EXPECT_EQ (account.weekRemaining, c.weekLimit > 0 ? c.weekLeft : -1);
+        EXPECT_EQ (activeTurns (panel), juce::StringArray ({ "user:hi" })) << "a usage line is never stored";
+    }
+}
+
+TEST (AIPanelTranscript, TheRequestTickRunsWhileBusyAndItsFirstIdleTickDropsTheProcessingBox)
+{
+    HeadlessMain hub;
+    auto& panel = AIPanelTestSupport::settledPanel (hub);
+    panel.setBounds (0, 0, 380, 800);
+    auto& box = AIPanelTestSupport::child<juce::Component> (panel, "processingIndicator");
+
+    panel.addChatMessage ("user", "go");
+    panel.beginStreamingAssistantMessage();
+    AIPanelTestAccess::setRequestBusy (panel, true);
+    panel.startRequestActivityIndicator();
+    EXPECT_TRUE (box.isVisible());
+    EXPECT_TRUE (AIPanelTestAccess::tickRunning (panel));
+
+    // Streamed pieces wait for the tick.
+    panel.appendStreamingAssistantText ("Hel");
+    panel.appendStreamingAssistantText ("lo");
+    EXPECT_EQ (panel.getTranscriptText(), "go\n\n\n");
+    AIPanelTestAccess::tick (panel);
+    EXPECT_EQ (panel.getTranscriptText(), "go\n\n\nHello");
+
+    AIPanelTestAccess::setRequestBusy (panel, false);
+    panel.finishStreamingAssistantMessage();
+    EXPECT_TRUE (box.isVisible()) << "until the next tick";
+    AIPanelTestAccess::tick (panel);
+    EXPECT_FALSE (box.isVisible());
+    EXPECT_FALSE (AIPanelTestAccess::tickRunning (panel));
+}

@@ -1,0 +1,170 @@
+#include "main/AddTrackDialogContent.h"
+#include "main/ChangeInstrContent.h"
+#include "main/DialogTestSupport.h"
+#include "main/TemplateManageContent.h"
+
+using namespace DialogTestSupport;
+
+namespace
+{
+    InstrumentTemplate makeTemplate (const juce::String& name, const juce::String& category, const juce::String& format,
+                                     const juce::String& pluginId = {})
+    {
+        InstrumentTemplate entry;
+        entry.name = name;
+        entry.category = category;
+        entry.pluginFormat = format;
+        entry.pluginId = pluginId;
+        return entry;
+    }
+
+    class AddTrackDialog : public DialogTest
+    {
+    protected:
+        /** Replaces the template library (in memory). */
+        void useTemplates (const std::vector<InstrumentTemplate>& entries)
+        {
+            auto& templates = main().getTemplateManager();
+            while (templates.removeTemplate (0)) {}
+            for (const auto& entry : entries)
+                templates.addTemplate (entry);
+        }
+
+        AddTrackDialogContent* open()
+        {
+            main().showAddTrackDialog();
+            return findContent<AddTrackDialogContent>();
+        }
+
+        /** Leaves only the first `count` tracks in the song, all in its one tab. */
+        void keepTracks (int count)
+        {
+            auto& project = main().getProject();
+            project.tracks.resize ((size_t) count);
+            project.tabs.clear();
+            main().projectChanged();
+        }
+
+    };
+}
+
+TEST_F (AddTrackDialog, ItsHeightLeavesRoomForUpToThreeTemplates)
+{
+    useTemplates ({});
+    auto* empty = open();
+    ASSERT_NE (empty, nullptr);
+    EXPECT_EQ (empty->getWidth(), 620);
+    EXPECT_EQ (empty->getHeight(), 368);
+    EXPECT_EQ (empty->findChildWithID ("templates"), nullptr) << "no list without templates";
+    closeAll();
+
+    useTemplates ({ makeTemplate ("A", "keys", "vst3"), makeTemplate ("B", "keys", "vst3"), makeTemplate ("C", "keys", "vst3"),
+                    makeTemplate ("D", "keys", "vst3"), makeTemplate ("E", "keys", "vst3") });
+    auto* five = open();
+    ASSERT_NE (five, nullptr);
+    EXPECT_EQ (five->getWidth(), 620);
+    EXPECT_EQ (five->getHeight(), 560);
+    auto& list = child<juce::ListBox> (*five, "templates");
+    EXPECT_EQ (list.getHeight(), 3 * 52) << "three rows at a time";
+    EXPECT_EQ (list.getModel()->getNumRows(), 5);
+}
+
+TEST_F (AddTrackDialog, ACategoryIsMatchedExactlyForItsPill)
+{
+    useTemplates ({ makeTemplate ("Strings", "Strings", "vst3"), makeTemplate ("Violin", "strings", "vst3") });
+    auto* dialog = open();
+    ASSERT_NE (dialog, nullptr);
+    auto& list = child<juce::ListBox> (*dialog, "templates");
+    const auto image = UiInput::snapshot (list);
+    const auto pillAt = [&image] (int row) { return image.getPixelAt (10, row * 52 + 26); };
+    EXPECT_EQ (pillAt (0), juce::Colour (0xff646469)) << "\"Strings\" is not a category: the grey Other pill";
+    EXPECT_EQ (pillAt (1), juce::Colour (0xffe4e4e7)) << "the Strings pill";
+
+    // That pill is nearly white: its label must stand out in a dark colour.
+    bool darkLabel = false;
+    for (int y = 52 + 18; y < 52 + 34; ++y)
+        for (int x = 12; x < 76; ++x)
+            darkLabel = darkLabel || image.getPixelAt (x, y).getBrightness() < 0.4f;
+    EXPECT_TRUE (darkLabel);
+}
+
+TEST_F (AddTrackDialog, TheCardsAddANumberedTrackAndThePluginCardOpensThePluginChooser)
+{
+    for (const bool plugInCard : { false, true })
+    {
+        SCOPED_TRACE (plugInCard ? "plug-in card" : "built-in card");
+        keepTracks (2);
+        auto* dialog = open();
+        ASSERT_NE (dialog, nullptr);
+        auto& card = child<juce::TextButton> (*dialog, plugInCard ? "pluginCard" : "builtInCard");
+        UiInput::click (card, card.getLocalBounds().getCentre());
+        pump (100);
+
+        ASSERT_EQ (main().getProject().tracks.size(), 3u);
+        EXPECT_EQ (main().getProject().tracks[2].name, plugInCard ? "Instrument 3" : "Synth 3");
+        EXPECT_EQ (main().getSelectedTrackIndex(), 2);
+        EXPECT_EQ (findContent<AddTrackDialogContent>(), nullptr) << "the dialog closed";
+
+        auto* chooser = findContent<ChangeInstrContent>();
+        EXPECT_EQ (chooser != nullptr, plugInCard);
+        if (chooser != nullptr)
+        {
+            EXPECT_FALSE (child<juce::TextButton> (*chooser, "builtInTab").isVisible()) << "plug-ins only";
+        }
+        closeAll();
+    }
+}
+
+TEST_F (AddTrackDialog, ATemplateRowAddsItsInstrumentOnDoubleClickOrReturn)
+{
+    useTemplates ({ makeTemplate ("Grand Piano", "keys", "builtin_synth"),
+                    makeTemplate ({}, "synth", "vst3", "/plugins/Fixture Sine Synth.vst3") });
+
+    // Return on the first row: a built-in template.
+    keepTracks (2);
+    {
+        auto* dialog = open();
+        ASSERT_NE (dialog, nullptr);
+        auto& list = child<juce::ListBox> (*dialog, "templates");
+        list.selectRow (0);
+        UiInput::pressKey (list, juce::KeyPress (juce::KeyPress::returnKey));
+        pump (100);
+    }
+    ASSERT_EQ (main().getProject().tracks.size(), 3u);
+    EXPECT_EQ (main().getProject().tracks[2].name, "Grand Piano");
+    EXPECT_EQ (main().getProject().tracks[2].instrument.kind, "builtin_synth");
+    EXPECT_EQ (main().getSelectedTrackIndex(), 2);
+
+    // A double click on the nameless plug-in template, with hosting off: "Track " + count + 1.
+    main().setPluginHostingEnabled (false);
+    {
+        auto* dialog = open();
+        ASSERT_NE (dialog, nullptr);
+        auto& list = child<juce::ListBox> (*dialog, "templates");
+        const auto row = list.getRowPosition (1, true);
+        UiInput::click (list, row.getCentre());
+        UiInput::click (list, row.getCentre());
+        pump (100);
+    }
+    ASSERT_EQ (main().getProject().tracks.size(), 4u);
+    const auto& added = main().getProject().tracks[3];
+    EXPECT_EQ (added.name, "Track 4");
+    EXPECT_EQ (added.instrument.kind, "vst3");
+    EXPECT_EQ (added.instrument.pluginId, "/plugins/Fixture Sine Synth.vst3");
+    EXPECT_TRUE (main().isPluginHostingEnabled()) << "a plug-in template turns hosting on";
+
+    // The template's instrument is part of the track's one undo step.
+    ASSERT_TRUE (main().getProject().undo());
+    EXPECT_EQ (main().getProject().tracks.size(), 3u);
+}
+
+TEST_F (AddTrackDialog, ManageTemplatesClosesItAndOpensTemplateManagement)
+{
+    auto* dialog = open();
+    ASSERT_NE (dialog, nullptr);
+    auto& manage = child<juce::TextButton> (*dialog, "manage");
+    UiInput::click (manage, manage.getLocalBounds().getCentre());
+    pump (100);
+    EXPECT_EQ (findContent<AddTrackDialogContent>(), nullptr);
+    EXPECT_NE (findContent<TemplateManageContent>(), nullptr);
+}

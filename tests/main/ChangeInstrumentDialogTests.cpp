@@ -1,0 +1,326 @@
+#include "audio/AudioEngine.h"
+#include "audio/TrackProcessor.h"
+#include "audio/PluginTestSupport.h"
+#include "main/ChangeInstrContent.h"
+#include "main/DialogTestSupport.h"
+#include "main/InstrumentSelection.h"
+
+using namespace DialogTestSupport;
+
+namespace
+{
+    constexpr int kAssignTimeoutMs = 20000;
+
+    /** A known instrument whose file is not there: it can be chosen, and never loads (so no live
+        instance replaces the state the song holds). */
+    juce::PluginDescription ghostSynth()
+    {
+        juce::PluginDescription description;
+        description.name = "Ghost Synth";
+        description.manufacturerName = "Nobody";
+        description.pluginFormatName = "VST3";
+        description.fileOrIdentifier = "/nowhere/Ghost Synth.vst3";
+        description.uniqueId = 1234;
+        description.isInstrument = true;
+        return description;
+    }
+
+    class ChangeInstrumentDialog : public DialogTest
+    {
+    protected:
+        MusicTrack& track (int index) { return main().getProject().tracks[(size_t) index]; }
+
+        ChangeInstrContent* open (int trackIndex, bool newTrack)
+        {
+            main().showChangeInstrumentDialog (trackIndex, newTrack);
+            return findContent<ChangeInstrContent>();
+        }
+
+        /** The visible row whose description satisfies `test`, or -1. */
+        static int visibleRow (ChangeInstrContent& content, const std::function<bool (const juce::PluginDescription&)>& test)
+        {
+            const auto& visible = content.getVisibleRows();
+            for (int i = 0; i < (int) visible.size(); ++i)
+                if (test (content.getAllRows()[(size_t) visible[(size_t) i]]))
+                    return i;
+            return -1;
+        }
+
+        static const juce::PluginDescription& selectedRow (ChangeInstrContent& content)
+        {
+            auto& list = child<juce::ListBox> (content, "list");
+            const auto row = juce::jmax (0, list.getSelectedRow());
+            return content.getAllRows()[(size_t) content.getVisibleRows()[(size_t) row]];
+        }
+
+        /** Chooses visible row `row` with Return in the list and waits until the window closed. */
+        static bool chooseAndWait (ChangeInstrContent& content, int row)
+        {
+            auto& list = child<juce::ListBox> (content, "list");
+            list.selectRow (row);
+            UiInput::pressKey (list, juce::KeyPress (juce::KeyPress::returnKey));
+            return TestSupport::pumpMessagesUntil ([] { return findContent<ChangeInstrContent>() == nullptr; }, kAssignTimeoutMs);
+        }
+
+        /** The two fixture plug-ins in the user's VST3 folder, known to the host. */
+        void installFixturePlugins()
+        {
+            auto& host = main().getPluginHost();
+            const auto folder = hub->root.getChildFile ("home/.vst3");
+            synth = PluginTestSupport::describe (host, PluginTestSupport::linkBundleAs (PluginTestSupport::synthBundle(), folder, "Fixture Sine Synth"));
+            PluginTestSupport::describe (host, PluginTestSupport::linkBundleAs (PluginTestSupport::gainBundle(), folder, "Fixture Gain"));
+        }
+
+        juce::PluginDescription synth;
+    };
+}
+
+TEST_F (ChangeInstrumentDialog, AnIndexOutOfRangeOpensNothing)
+{
+    for (const auto index : { -1, (int) main().getProject().tracks.size() })
+    {
+        main().showChangeInstrumentDialog (index, false);
+        EXPECT_EQ (findContent<ChangeInstrContent>(), nullptr) << index;
+    }
+}
+
+TEST_F (ChangeInstrumentDialog, ItOpensOnTheTracksCurrentInstrument)
+{
+    struct Case
+    {
+        const char* name;
+        MusicInstrument instrument;
+        bool builtInMode;
+        juce::String selectedId;
+    };
+    auto drumsOnChannel10 = InstrumentSelection::makeBuiltInInstrumentChoice (5);
+    drumsOnChannel10.midiChannel = 10;
+    const Case cases[] = {
+        { "program 33", InstrumentSelection::makeBuiltInInstrumentChoice (33), true, "builtin:gm:33" },
+        { "channel 10", drumsOnChannel10, true, "builtin:drums" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        track (0).instrument = c.instrument;
+        auto* content = open (0, false);
+        ASSERT_NE (content, nullptr);
+        EXPECT_EQ (content->isBuiltInMode(), c.builtInMode);
+        EXPECT_EQ (content->getVisibleRows().size(), 129u);
+        EXPECT_EQ (selectedRow (*content).fileOrIdentifier, c.selectedId);
+
+        auto& list = child<juce::ListBox> (*content, "list");
+        EXPECT_TRUE (list.getLocalBounds().intersects (list.getRowPosition (list.getSelectedRow(), true)))
+            << "the selected row is scrolled into view";
+        EXPECT_TRUE (child<juce::TextButton> (*content, "select").isEnabled());
+        closeAll();
+    }
+}
+
+TEST_F (ChangeInstrumentDialog, ASearchSelectsItsFirstMatchAndClearingItTheCurrentInstrument)
+{
+    track (0).instrument = InstrumentSelection::makeBuiltInInstrumentChoice (33);
+    auto* content = open (0, false);
+    ASSERT_NE (content, nullptr);
+    auto& search = child<juce::TextEditor> (*content, "search");
+
+    for (const auto character : juce::String ("violin"))
+        UiInput::pressKey (search, juce::KeyPress (character, {}, character));
+    pump (100);
+    EXPECT_EQ (selectedRow (*content).name, "Violin");
+    EXPECT_EQ (child<juce::Label> (*content, "count").getText(), "1 instruments");
+
+    for (int i = 0; i < 6; ++i)
+        UiInput::pressKey (search, juce::KeyPress (juce::KeyPress::backspaceKey));
+    pump (100);
+    EXPECT_EQ (selectedRow (*content).fileOrIdentifier, "builtin:gm:33");
+    EXPECT_EQ (content->getVisibleRows().size(), 129u);
+}
+
+TEST_F (ChangeInstrumentDialog, AKnownPluginFileIsListedOnceAndAKnownEffectNever)
+{
+    installFixturePlugins();
+    PluginTestSupport::linkBundleAs (PluginTestSupport::gainBundle(), hub->root.getChildFile ("home/.vst3"), "Quick Gain");
+
+    auto* content = open (0, false);
+    ASSERT_NE (content, nullptr);
+    const auto rowsNamed = [content] (const juce::String& name)
+    {
+        std::vector<juce::PluginDescription> found;
+        for (const auto& row : content->getAllRows())
+            if (row.name == name)
+                found.push_back (row);
+        return found;
+    };
+    ASSERT_EQ (rowsNamed ("Fixture Sine Synth").size(), 1u);
+    EXPECT_EQ (rowsNamed ("Fixture Sine Synth")[0].manufacturerName, synth.manufacturerName) << "the known description, not the file";
+    EXPECT_TRUE (rowsNamed ("Fixture Gain").empty());
+    ASSERT_EQ (rowsNamed ("Quick Gain").size(), 1u) << "a file the host never scanned";
+    EXPECT_EQ (rowsNamed ("Quick Gain")[0].manufacturerName, "(quick scan)");
+    EXPECT_EQ (content->getAllRows().back().fileOrIdentifier, "builtin:gm:127") << "the built-in choices come last";
+}
+
+TEST_F (ChangeInstrumentDialog, ForANewTrackItListsPluginsOnlyAndClosingWithoutAChoiceRemovesTheTrack)
+{
+    ASSERT_EQ (main().getProject().tracks.size(), 3u);
+    main().setSelectedTrackIndex (2);
+    const auto song = main().getProject().toJson();
+
+    auto* content = open (2, true);
+    ASSERT_NE (content, nullptr);
+    EXPECT_FALSE (child<juce::TextButton> (*content, "builtInTab").isVisible());
+    for (const auto& row : content->getAllRows())
+        EXPECT_NE (row.pluginFormatName, ChangeInstrContent::kBuiltInFormat) << row.name;
+
+    auto& cancel = child<juce::TextButton> (*content, "cancel");
+    UiInput::click (cancel, cancel.getLocalBounds().getCentre());
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findContent<ChangeInstrContent>() == nullptr; }, 3000));
+    pump (100);
+
+    EXPECT_EQ (main().getProject().tracks.size(), 2u);
+    EXPECT_EQ (main().getSelectedTrackIndex(), 1) << "the selection moves to the last track left";
+    ASSERT_TRUE (main().getProject().undo()) << "one undo step";
+    EXPECT_EQ (main().getProject().toJson(), song);
+}
+
+TEST_F (ChangeInstrumentDialog, ANewTracksWindowClosedAfterTheMainComponentWentTouchesNothing)
+{
+    ASSERT_NE (open (2, true), nullptr);
+    hub.reset();
+    closeAll();   // would remove the track through a destroyed main component
+    SUCCEED();
+}
+
+TEST_F (ChangeInstrumentDialog, ABuiltInChoiceSetsTheRoleAndRenamesAnAutomaticName)
+{
+    struct Case
+    {
+        const char* choiceId;
+        const char* role;
+    };
+    const Case cases[] = {
+        { "builtin:gm:36", "bass" },
+        { "builtin:gm:90", "pad" },
+        { "builtin:gm:0", "melody" },
+        { "builtin:drums", "drums" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.choiceId);
+        track (0).name = "Track 1";
+        track (0).role = "melody";
+        track (0).instrument = InstrumentSelection::makeBuiltInInstrumentChoice (20);
+        main().setSelectedTrackIndex (1);
+
+        auto* content = open (0, false);
+        ASSERT_NE (content, nullptr);
+        const auto row = visibleRow (*content, [&c] (const auto& d) { return d.fileOrIdentifier == c.choiceId; });
+        ASSERT_GE (row, 0);
+        ASSERT_TRUE (chooseAndWait (*content, row));
+
+        EXPECT_EQ (track (0).role, c.role);
+        EXPECT_EQ (track (0).name, InstrumentSelection::decodeBuiltInChoiceId (c.choiceId).preset);
+        EXPECT_EQ (track (0).instrument.preset, InstrumentSelection::decodeBuiltInChoiceId (c.choiceId).preset);
+        EXPECT_EQ (main().getSelectedTrackIndex(), 0);
+    }
+}
+
+TEST_F (ChangeInstrumentDialog, AQuickScanFileWithoutAnInstrumentKeepsItsPath)
+{
+    const auto bundle = PluginTestSupport::linkBundleAs (PluginTestSupport::gainBundle(), hub->root.getChildFile ("home/.vst3"), "Quick Gain");
+    auto* content = open (0, true);
+    ASSERT_NE (content, nullptr);
+    const auto row = visibleRow (*content, [] (const auto& d) { return d.name == "Quick Gain"; });
+    ASSERT_GE (row, 0);
+    ASSERT_TRUE (chooseAndWait (*content, row));
+
+    const auto& instrument = track (0).instrument;
+    EXPECT_EQ (instrument.kind, "vst3");
+    EXPECT_EQ (instrument.pluginId, bundle.getFullPathName());
+    EXPECT_EQ (instrument.preset, "Quick Gain");
+    EXPECT_EQ (main().getProject().tracks.size(), 3u) << "chosen: the track stays";
+}
+
+TEST_F (ChangeInstrumentDialog, APluginChoiceClearsTheStateOfAnotherPluginOnly)
+{
+    main().getPluginHost().knownPluginList.addType (ghostSynth());
+    const auto ghostId = ghostSynth().createIdentifierString();
+
+    struct Case
+    {
+        const char* name;
+        juce::String previousId;
+        bool stateKept;
+    };
+    const Case cases[] = {
+        { "another plug-in", "Other Synth", false },
+        { "the same plug-in", ghostId, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& instrument = track (0).instrument;
+        instrument.kind = "vst3";
+        instrument.pluginId = c.previousId;
+        instrument.state.replaceAll ("abc", 3);
+        instrument.pluginProgramName = "Warm";
+        instrument.pluginProgramIndex = 3;
+
+        auto* content = open (0, false);
+        ASSERT_NE (content, nullptr);
+        const auto row = visibleRow (*content, [] (const auto& d) { return d.name == "Ghost Synth"; });
+        ASSERT_GE (row, 0);
+        ASSERT_TRUE (chooseAndWait (*content, row));
+
+        const auto& chosen = track (0).instrument;
+        EXPECT_EQ (chosen.pluginId, ghostId);
+        EXPECT_EQ (chosen.preset, "Ghost Synth");
+        EXPECT_EQ (chosen.state.getSize(), c.stateKept ? 3u : 0u);
+        EXPECT_TRUE (chosen.pluginProgramName.isEmpty());
+        EXPECT_EQ (chosen.pluginProgramIndex, -1);
+    }
+}
+
+TEST_F (ChangeInstrumentDialog, ASecondChoiceWhileTheFirstRunsDoesNothing)
+{
+    main().getPluginHost().knownPluginList.addType (ghostSynth());
+    PluginTestSupport::linkBundleAs (PluginTestSupport::gainBundle(), hub->root.getChildFile ("home/.vst3"), "Quick Gain");
+    const auto before = track (0).instrument.preset;
+    auto* content = open (0, true);
+    ASSERT_NE (content, nullptr);
+    const auto ghost = visibleRow (*content, [] (const auto& d) { return d.name == "Ghost Synth"; });
+    const auto other = visibleRow (*content, [] (const auto& d) { return d.name == "Quick Gain"; });
+    ASSERT_GE (ghost, 0);
+    ASSERT_GE (other, 0);
+
+    content->performAssign (ghost);
+    EXPECT_TRUE (content->isBusy());
+    EXPECT_FALSE (child<juce::ListBox> (*content, "list").isEnabled());
+    content->performAssign (other);
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findContent<ChangeInstrContent>() == nullptr; }, kAssignTimeoutMs));
+
+    EXPECT_EQ (track (0).instrument.preset, "Ghost Synth");
+    ASSERT_TRUE (main().getProject().undo());
+    EXPECT_EQ (track (0).instrument.preset, before) << "one assignment, one undo step";
+}
+
+TEST_F (ChangeInstrumentDialog, ARunningPluginNeverHandsItsStateToTheInstrumentThatReplacedIt)
+{
+    // The fixture synth plays on track 0; the song then names another plug-in (as an undo or the
+    // assistant leaves it) before the processors are rebuilt.
+    installFixturePlugins();
+    track (0).instrument.kind = "vst3";
+    track (0).instrument.changePlugin (synth.createIdentifierString());
+    bool rebuilt = false;
+    main().rebuildProcessorsAsync ([&rebuilt] { rebuilt = true; });
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&rebuilt] { return rebuilt; }, kAssignTimeoutMs));
+    ASSERT_NE (main().getAudioEngine().getTrackProcessor (0)->getInstrument().getPlugin(), nullptr);
+
+    main().getProject().pushUndoSnapshot();
+    track (0).instrument.changePlugin (ghostSynth().createIdentifierString());
+    main().projectChanged();
+    EXPECT_EQ (track (0).instrument.state.getSize(), 0u);
+}

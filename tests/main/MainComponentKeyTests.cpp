@@ -1,0 +1,297 @@
+#include "app/foundation/SettingsFile.h"
+#include "main/AddTrackDialogContent.h"
+#include "main/DialogTestSupport.h"
+#include "main/PianoRollWindow.h"
+
+using namespace DialogTestSupport;
+
+namespace
+{
+    constexpr auto kCtrl = juce::ModifierKeys::commandModifier;
+    constexpr auto kShift = juce::ModifierKeys::shiftModifier;
+    constexpr const char* kNotSaved = "not saved yet";
+
+    /** Where the keyboard focus is when the key arrives. */
+    enum class Focus { mainWindow, writableEditor, readOnlyEditor };
+
+    /** A main component in a window, a text field inside it, and a song file and chooser the test
+        watches. */
+    struct KeyRig
+    {
+        KeyRig()
+            : hub ([] { UiTestSupport::HeadlessMain::Setup setup; setup.inWindow = true; return setup; }())
+        {
+            auto& main = hub.main();
+            main.addAndMakeVisible (field);
+            field.setBounds (10, 10, 100, 24);
+            songFile.replaceWithText (kNotSaved);
+            main.getProjectManager().currentFile = songFile;
+            main.getProjectManager().chooseFile = [this] (const ProjectManager::ChooserRequest&)
+            {
+                ++choosersShown;
+                return juce::File();
+            };
+        }
+
+        ~KeyRig()
+        {
+            closeAll();
+            hub.main().removeChildComponent (&field);
+        }
+
+        /** Presses the key where `focus` says, through the window; true when a component used it. */
+        bool press (const juce::KeyPress& key, Focus focus)
+        {
+            field.setReadOnly (focus == Focus::readOnlyEditor);
+            if (focus == Focus::mainWindow)
+                return UiInput::pressKey (hub.main(), key);
+            return UiInput::pressKey (field, key);
+        }
+
+        /** An edit of the song, as every edit is made: the tempo becomes `bpm`. */
+        void editTempo (float bpm)
+        {
+            auto& main = hub.main();
+            main.getProject().pushUndoSnapshot ("tempo");
+            main.getProject().tempoBpm = bpm;
+            main.projectChanged();
+        }
+
+        void setLoop (int start, int end, bool enabled)
+        {
+            auto& project = hub.main().getProject();
+            project.loopStartTick = start;
+            project.loopEndTick = end;
+            project.loopEnabled = enabled;
+            hub.main().projectChanged();
+        }
+
+        /** Whether the song was written over the file it was opened from. */
+        bool saved() const { return songFile.loadFileAsString() != kNotSaved; }
+
+        MainComponent& main() { return hub.main(); }
+        MusicProject& song() { return hub.main().getProject(); }
+        TransportState& transport() { return hub.main().getTransport(); }
+
+        UiTestSupport::HeadlessMain hub;
+        juce::TextEditor field;
+        const juce::File songFile = hub.root.getChildFile ("song.tesk");
+        int choosersShown = 0;
+    };
+
+    struct KeyCase
+    {
+        const char* name;
+        juce::KeyPress key;
+        Focus focus;
+        std::function<void (KeyRig&)> stage;
+        bool handled;
+        std::function<void (KeyRig&)> check;
+    };
+
+    void runCases (const std::vector<KeyCase>& cases)
+    {
+        if (! UiTestSupport::HeadlessMain::windowsAvailable())
+            GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+        ScopedLanguage english (false);
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            KeyRig rig;
+            if (c.stage)
+                c.stage (rig);
+            EXPECT_EQ (rig.press (c.key, c.focus), c.handled);
+            pump();
+            c.check (rig);
+        }
+    }
+
+    void expectLoop (KeyRig& rig, bool enabled, int start, int end)
+    {
+        EXPECT_EQ (rig.song().loopEnabled, enabled);
+        EXPECT_EQ (rig.song().loopStartTick, start);
+        EXPECT_EQ (rig.song().loopEndTick, end);
+        EXPECT_EQ (rig.transport().isLoopEnabled(), enabled);
+        EXPECT_EQ (rig.transport().getLoopStartTick(), start);
+        EXPECT_EQ (rig.transport().getLoopEndTick(), end);
+    }
+}
+
+TEST (MainComponentKeys, EachKeyReachesItsCommand)
+{
+    const auto nothing = [] (KeyRig&) {};
+    std::vector<KeyCase> cases = {
+        { "Space types into a writable text field", juce::KeyPress (' ', {}, ' '), Focus::writableEditor, nothing, true,
+          [] (KeyRig& rig)
+          {
+              EXPECT_EQ (rig.field.getText(), " ");
+              EXPECT_FALSE (rig.transport().isPlaying());
+          } },
+        { "Space over a read-only text field is the main window's", juce::KeyPress (' ', {}, ' '), Focus::readOnlyEditor,
+          nothing, true, [] (KeyRig& rig) { EXPECT_EQ (rig.field.getText(), ""); } },
+        { "Ctrl+S saves", juce::KeyPress ('s', kCtrl, 0), Focus::mainWindow, nothing, true,
+          [] (KeyRig& rig)
+          {
+              EXPECT_TRUE (rig.saved());
+              EXPECT_EQ (rig.choosersShown, 0);
+          } },
+        { "Ctrl+S while typing in a text field is the field's", juce::KeyPress ('s', kCtrl, 0), Focus::writableEditor, nothing,
+          false, [] (KeyRig& rig) { EXPECT_FALSE (rig.saved()); } },
+        { "Shift+Ctrl+S is not a plain save", juce::KeyPress ('S', kCtrl | kShift, 0), Focus::mainWindow, nothing, true,
+          [] (KeyRig& rig) { EXPECT_FALSE (rig.saved()); } },
+        { "Ctrl+Z with nothing to undo is swallowed", juce::KeyPress ('z', kCtrl, 0), Focus::mainWindow, nothing, true,
+          [] (KeyRig& rig)
+          {
+              EXPECT_FALSE (rig.song().canUndo());
+              EXPECT_FLOAT_EQ (rig.song().tempoBpm, 120.0f);
+          } },
+        { "Ctrl+Z undoes", juce::KeyPress ('z', kCtrl, 0), Focus::mainWindow, [] (KeyRig& rig) { rig.editTempo (90.0f); }, true,
+          [] (KeyRig& rig)
+          {
+              EXPECT_FLOAT_EQ (rig.song().tempoBpm, 120.0f);
+              EXPECT_FLOAT_EQ (rig.transport().getTempoBpm(), 120.0f) << "through the change fan-out";
+          } },
+        { "Ctrl+Y redoes", juce::KeyPress ('y', kCtrl, 0), Focus::mainWindow,
+          [] (KeyRig& rig) { rig.editTempo (90.0f); rig.song().undo(); }, true,
+          [] (KeyRig& rig) { EXPECT_FLOAT_EQ (rig.song().tempoBpm, 90.0f); } },
+        { "Shift+Ctrl+Z redoes", juce::KeyPress ('Z', kCtrl | kShift, 0), Focus::mainWindow,
+          [] (KeyRig& rig) { rig.editTempo (90.0f); rig.song().undo(); }, true,
+          [] (KeyRig& rig) { EXPECT_FLOAT_EQ (rig.song().tempoBpm, 90.0f); } },
+        { "L on an empty loop makes four bars", juce::KeyPress ('l', {}, 'l'), Focus::mainWindow,
+          [] (KeyRig& rig) { rig.setLoop (0, 0, false); }, true,
+          [] (KeyRig& rig) { expectLoop (rig, true, 0, 7680); } },
+        { "L turns a loop off", juce::KeyPress ('l', {}, 'l'), Focus::mainWindow,
+          [] (KeyRig& rig) { rig.setLoop (960, 1920, true); }, true,
+          [] (KeyRig& rig) { expectLoop (rig, false, 960, 1920); } },
+        { "[ past the loop end starts four bars there", juce::KeyPress ('[', {}, '['), Focus::mainWindow,
+          [] (KeyRig& rig) { rig.setLoop (0, 7680, true); rig.transport().seek (9600); }, true,
+          [] (KeyRig& rig) { expectLoop (rig, true, 9600, 17280); } },
+        { "[ inside the loop moves its start", juce::KeyPress ('[', {}, '['), Focus::mainWindow,
+          [] (KeyRig& rig) { rig.setLoop (0, 7680, true); rig.transport().seek (960); }, true,
+          [] (KeyRig& rig) { expectLoop (rig, true, 960, 7680); } },
+        { "] before the loop start changes nothing", juce::KeyPress (']', {}, ']'), Focus::mainWindow,
+          [] (KeyRig& rig) { rig.setLoop (1920, 7680, true); rig.transport().seek (960); }, true,
+          [] (KeyRig& rig) { expectLoop (rig, true, 1920, 7680); } },
+        { "] after the loop start ends the loop there", juce::KeyPress (']', {}, ']'), Focus::mainWindow,
+          [] (KeyRig& rig) { rig.setLoop (1920, 7680, true); rig.transport().seek (9600); }, true,
+          [] (KeyRig& rig) { expectLoop (rig, true, 1920, 9600); } },
+        { "Ctrl+D on a track that is not drums", juce::KeyPress ('d', kCtrl, 0), Focus::mainWindow,
+          [] (KeyRig& rig) { rig.main().setSelectedTrackIndex (0); rig.song().tracks[0].role = "melody"; }, false,
+          [] (KeyRig& rig) { EXPECT_EQ (rig.main().getDrumSequencer(), nullptr); } },
+        { "Ctrl+T opens the add-track dialog", juce::KeyPress ('t', kCtrl, 0), Focus::mainWindow, nothing, true,
+          [] (KeyRig&) { EXPECT_NE (findContent<AddTrackDialogContent>(), nullptr); } },
+        { "Escape hides the backup history", juce::KeyPress (juce::KeyPress::escapeKey), Focus::mainWindow,
+          [] (KeyRig& rig) { rig.main().getBackupBrowser()->setVisible (true); }, true,
+          [] (KeyRig& rig) { EXPECT_FALSE (rig.main().getBackupBrowser()->isVisible()); } },
+        { "Escape with nothing to close", juce::KeyPress (juce::KeyPress::escapeKey), Focus::mainWindow, nothing, false,
+          nothing },
+        { "Ctrl+/ is handled", juce::KeyPress ('/', kCtrl, 0), Focus::mainWindow, nothing, true, nothing },
+        { "Ctrl with another key is not", juce::KeyPress ('k', kCtrl, 0), Focus::mainWindow, nothing, false, nothing },
+        { "Shift+3 is not a tool", juce::KeyPress ('3', kShift, 0), Focus::mainWindow, nothing, false,
+          [] (KeyRig& rig) { EXPECT_EQ (rig.main().getEditTool(), MainComponent::EditTool::Select); } },
+        { "3 over a read-only text field is not a tool", juce::KeyPress ('3', {}, '3'), Focus::readOnlyEditor, nothing, false,
+          [] (KeyRig& rig) { EXPECT_EQ (rig.main().getEditTool(), MainComponent::EditTool::Select); } },
+    };
+
+    for (int digit = 1; digit <= 7; ++digit)
+        cases.push_back ({ "a digit picks its tool", juce::KeyPress ('0' + digit, {}, (juce::juce_wchar) ('0' + digit)),
+                           Focus::mainWindow, [] (KeyRig& rig) { rig.main().setEditTool (MainComponent::EditTool::Range); },
+                           true, [digit] (KeyRig& rig) { EXPECT_EQ ((int) rig.main().getEditTool(), digit - 1); } });
+    runCases (cases);
+}
+
+TEST (MainComponentKeys, KeysReachTheTransportAndFileCommands)
+{
+    const auto nothing = [] (KeyRig&) {};
+    runCases ({
+        { "Space plays", juce::KeyPress (' ', {}, ' '), Focus::mainWindow, nothing, true,
+          [] (KeyRig& rig) { EXPECT_TRUE (rig.transport().isPlaying()); } },
+        { "Space over a read-only text field plays", juce::KeyPress (' ', {}, ' '), Focus::readOnlyEditor, nothing, true,
+          [] (KeyRig& rig) { EXPECT_TRUE (rig.transport().isPlaying()); } },
+        { "Shift+Ctrl+S asks where to save", juce::KeyPress ('S', kCtrl | kShift, 0), Focus::mainWindow, nothing, true,
+          [] (KeyRig& rig) { EXPECT_EQ (rig.choosersShown, 1); } },
+        { "R arms recording", juce::KeyPress ('r', {}, 'r'), Focus::mainWindow, nothing, true,
+          [] (KeyRig& rig) { EXPECT_TRUE (rig.transport().isRecording()); } },
+        { "Ctrl+Z while recording ends the take first", juce::KeyPress ('z', kCtrl, 0), Focus::mainWindow,
+          [] (KeyRig& rig)
+          {
+              rig.editTempo (90.0f);
+              rig.main().setRecordingEnabled (true);
+              ASSERT_TRUE (rig.transport().isRecording());
+          },
+          true,
+          [] (KeyRig& rig)
+          {
+              EXPECT_FALSE (rig.transport().isRecording());
+          } },
+    });
+}
+
+// The windows these keys open are built in another branch; enable once it is on main.
+TEST (MainComponentKeys, KeysReachTheCommandsOfWindows)
+{
+    const auto nothing = [] (KeyRig&) {};
+    runCases ({
+        { "Delete in the mixer view is not the main window's", juce::KeyPress (juce::KeyPress::deleteKey), Focus::mainWindow,
+          [] (KeyRig& rig)
+          {
+              rig.main().switchWorkspace (MainComponent::WorkspaceView::mixer);
+              ASSERT_EQ (rig.main().getWorkspaceView(), MainComponent::WorkspaceView::mixer);
+          },
+          false, nothing },
+        { "Ctrl+D on a drum track opens its step sequencer", juce::KeyPress ('d', kCtrl, 0), Focus::mainWindow,
+          [] (KeyRig& rig) { rig.main().setSelectedTrackIndex (0); rig.song().tracks[0].role = "drums"; }, true,
+          [] (KeyRig& rig) { EXPECT_NE (rig.main().getDrumSequencer(), nullptr); } },
+        { "Ctrl+M opens the MIDI editor window", juce::KeyPress ('m', kCtrl, 0), Focus::mainWindow, nothing, true,
+          [] (KeyRig& rig) { EXPECT_TRUE (rig.main().getMidiEditorWindow()->isVisible()); } },
+    });
+}
+
+TEST (KeyBindings, StoredBindingsAreReadWithTheirMeaningAndWrittenBack)
+{
+    if (! UiTestSupport::HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+
+    UiTestSupport::HeadlessMain::Setup setup;
+    setup.settings.set ("shortcut.undo.keyCode", "-1");            // keeps the default
+    setup.settings.set ("shortcut.undo.modifiers", "1");
+    setup.settings.set ("shortcut.save.keyCode", juce::String ((int) 'P'));   // no modifiers stored
+    setup.settings.set ("shortcut.open.keyCode", juce::String ((int) 'O'));
+    setup.settings.set ("shortcut.open.modifiers", "9");           // Shift + Command
+    setup.settings.set ("shortcut.record.keyCode", juce::String ((int) 'R'));
+    setup.settings.set ("shortcut.record.modifiers", "10");        // a Mac Control flag beside Command
+    setup.inWindow = true;
+    UiTestSupport::HeadlessMain hub (setup);
+
+    const auto& bindings = hub->getKeyBindings();
+    EXPECT_EQ (bindings.undo.keyCode, 'Z');
+    EXPECT_EQ (bindings.undo.modifiers, kCtrl);
+    EXPECT_EQ (bindings.save.keyCode, 'P');
+    EXPECT_EQ (bindings.save.modifiers, 0);
+    EXPECT_EQ (bindings.open.modifiers, kCtrl | kShift);
+    EXPECT_EQ (bindings.record.modifiers, kCtrl) << "Control had no part in a match";
+
+    // Rebound and saved: Ctrl+K toggles the loop, and the settings file keeps Command as 8.
+    auto changed = bindings;
+    changed.loopToggle = { 'K', kCtrl };
+    hub->setKeyBindings (changed);
+    hub->saveKeyBindings();
+    {
+        SettingsFile settings (0);
+        EXPECT_EQ (settings.getIntValue ("shortcut.loopToggle.keyCode"), (int) 'K');
+        EXPECT_EQ (settings.getIntValue ("shortcut.loopToggle.modifiers"), 8);
+        EXPECT_EQ (settings.getIntValue ("shortcut.open.modifiers"), 9);
+    }
+
+    EXPECT_FALSE (UiInput::pressKey (hub.main(), juce::KeyPress ('l', {}, 'l')));
+    EXPECT_FALSE (hub->getProject().loopEnabled);
+    EXPECT_TRUE (UiInput::pressKey (hub.main(), juce::KeyPress ('k', kCtrl, 0)));
+    EXPECT_TRUE (hub->getProject().loopEnabled);
+
+    // What the next start reads.
+    KeyBindings reloaded;
+    reloaded.loadFromProperties (SettingsFile (0));
+    EXPECT_EQ (reloaded.loopToggle.keyCode, 'K');
+    EXPECT_EQ (reloaded.loopToggle.modifiers, kCtrl);
+}
