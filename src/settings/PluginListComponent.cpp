@@ -78,16 +78,36 @@ bool PluginListComponent::saveUsageCounts (const juce::File& file, const UsageCo
 
 void PluginListComponent::sortPlugins (juce::Array<juce::PluginDescription>& list, const UsageCounts& counts)
 {
-    std::sort (list.begin(), list.end(), [&counts] (const juce::PluginDescription& a, const juce::PluginDescription& b)
+    // Counts and names are worked out once per plug-in, not once per comparison.
+    struct Entry
     {
-        if (a.isInstrument != b.isInstrument)
-            return a.isInstrument;
-        const auto ca = counts[a.createIdentifierString()];
-        const auto cb = counts[b.createIdentifierString()];
-        if (ca != cb)
-            return ca > cb;
-        return sortKey (a) < sortKey (b);
+        bool instrument;
+        int count;
+        juce::String key;
+        int index;
+    };
+    std::vector<Entry> entries;
+    entries.reserve ((size_t) list.size());
+    for (int i = 0; i < list.size(); ++i)
+    {
+        const auto& d = list.getReference (i);
+        entries.push_back ({ d.isInstrument, counts[d.createIdentifierString()], sortKey (d), i });
+    }
+
+    std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
+    {
+        if (a.instrument != b.instrument)
+            return a.instrument;
+        if (a.count != b.count)
+            return a.count > b.count;
+        return a.key < b.key;
     });
+
+    juce::Array<juce::PluginDescription> sorted;
+    sorted.ensureStorageAllocated (list.size());
+    for (const auto& entry : entries)
+        sorted.add (list.getReference (entry.index));
+    list.swapWith (sorted);
 }
 
 //==============================================================================
