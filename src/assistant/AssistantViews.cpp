@@ -154,10 +154,10 @@ namespace AssistantViews
             if (prompt == nullptr || mode == nullptr)
                 return;
 
-            const auto composer = prompt->getBounds().getUnion (mode->getBounds()).expanded (8);
+            const auto composer = prompt->getBounds().getUnion (mode->getBounds()).expanded (4);
             const int modes[] = { AIPanelComponent::autoMode, AIPanelComponent::composeMode, AIPanelComponent::arrangeMode,
                                   AIPanelComponent::analyzeMode, AIPanelComponent::chatMode };
-            juce::Image strip (juce::Image::ARGB, composer.getWidth(), composer.getHeight() * 5 + 4 * 6, true);
+            juce::Image strip (juce::Image::ARGB, composer.getWidth(), composer.getHeight() * 5 + 4 * 2, true);
             {
                 juce::Graphics g (strip);
                 g.fillAll (juce::Colours::black);
@@ -166,7 +166,7 @@ namespace AssistantViews
                 {
                     panel.handleModeMenuResult (id);
                     g.drawImageAt (panel.createComponentSnapshot (composer, true, 1.0f), 0, y);
-                    y += composer.getHeight() + 6;
+                    y += composer.getHeight() + 2;
                 }
             }
             panel.handleModeMenuResult (AIPanelComponent::autoMode);
@@ -197,13 +197,21 @@ namespace AssistantViews
             chat ("assistant-model-menu", [] (AIPanelComponent& panel, MainComponent& main)
             {
                 stageInstalledClaudeCode();
-                // The menu opens once the catalogue is there, inside the main window.
-                main.getAuthManager().fetchModelsAsync ([safePanel = juce::Component::SafePointer<AIPanelComponent> (&panel),
-                                                         safeMain = juce::Component::SafePointer<MainComponent> (&main)] (bool)
+                // The menu opens inside the main window once the catalogue is there, or after a
+                // second without it (a service that does not answer), whichever comes first.
+                auto opened = std::make_shared<bool> (false);
+                auto open = [opened, safePanel = juce::Component::SafePointer<AIPanelComponent> (&panel),
+                             safeMain = juce::Component::SafePointer<MainComponent> (&main)]
                 {
-                    if (safePanel != nullptr && safeMain != nullptr)
-                        safePanel->showModelSelectorPopup (safeMain.getComponent());
-                });
+                    if (*opened || safePanel == nullptr || safeMain == nullptr)
+                        return;
+                    *opened = true;
+                    safePanel->showModelSelectorPopup (safeMain.getComponent());
+                };
+                if (main.getAuthManager().hasModelCache())
+                    open();
+                main.getAuthManager().fetchModelsAsync ([open] (bool) { open(); });
+                juce::Timer::callAfterDelay (1000, open);
             }),
             chat ("assistant-custom-model", [] (AIPanelComponent& panel, MainComponent&)
             {
