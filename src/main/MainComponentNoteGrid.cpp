@@ -1,6 +1,7 @@
 #include "main/MainComponent.h"
 
 #include "editors/PianoRollComponent.h"
+#include "editors/ResponsivePianoRollComponent.h"
 #include "mixing/LowerPanelComponent.h"
 
 void MainComponent::endNoteGridGestures()
@@ -10,4 +11,6 @@ void MainComponent::endNoteGridGestures()
     for (auto* roll : rolls)
         if (roll != nullptr)
             roll->getNoteGrid().endGesture();
+    if (responsivePianoRoll != nullptr)
+        responsivePianoRoll->endGesture();
 }
