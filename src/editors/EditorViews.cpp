@@ -2,6 +2,7 @@
 
 #include "editors/NoteGridComponent.h"
 #include "editors/PianoRollComponent.h"
+#include "editors/ResponsivePianoRollComponent.h"
 #include "editors/TimelineComponent.h"
 #include "editors/TimelineGeometry.h"
 #include "main/MainComponent.h"
@@ -57,6 +58,22 @@ namespace EditorViews
             grid.repaint();
             return grid;
         }
+
+        /** The falling-note window over the whole song (no clip in focus), the playhead just past
+            the start of the "Lead" track's first melody note, so its key and others are lit. */
+        ResponsivePianoRollComponent& fallingNotesInMelody (MainComponent& main, int ticksBeforeNote)
+        {
+            main.setSelectedTrackIndex (-1);
+            main.setSelectedClipIndex (-1);
+            const auto& tracks = main.getProject().tracks;
+            if (tracks.size() > 2 && ! tracks[2].clips.empty() && ! tracks[2].clips[0].notes.empty())
+            {
+                const auto& clip = tracks[2].clips[0];
+                main.getTransport().seek (clip.startTick + clip.notes[0].startTick - ticksBeforeNote);
+            }
+            main.showResponsivePianoRollWindow();
+            return *main.getResponsivePianoRoll();
+        }
     }
 
     std::vector<UiView> views()
@@ -80,6 +97,24 @@ namespace EditorViews
                   grid.showNoteContextMenu (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), {},
                                                               juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &grid, &grid,
                                                               juce::Time::getCurrentTime(), at.toFloat(), juce::Time::getCurrentTime(), 1, false));
+              } },
+            { "falling-notes", "song", [] (MainComponent& main) { fallingNotesInMelody (main, -10); } },
+            { "falling-notes-edit", "song", [] (MainComponent& main)
+              {
+                  auto& view = fallingNotesInMelody (main, 240);
+                  view.setSelectedNotes ({ { 2, 0, 0 }, { 2, 0, 1 } });
+                  view.setSpeedMultiplier (1.5f);
+              } },
+            { "falling-notes-empty", "", [] (MainComponent& main)
+              {
+                  auto& song = main.getProject();
+                  song.tracks.clear();
+                  song.tabs.clear();
+                  song.ensureTabsExist();
+                  main.projectChanged();
+                  main.setSelectedTrackIndex (-1);
+                  main.getTransport().seek (0);
+                  main.showResponsivePianoRollWindow();
               } },
         };
     }
