@@ -523,7 +523,7 @@ TEST (FallingNotes, TheHubEndsAGestureBeforeUndo)
     UiInput::mouseDown (view, body);
     UiInput::dragTo (view, body.translated (0, -300));
     EXPECT_EQ (view.getDragMode(), ResponsivePianoRollComponent::DragMode::Move);
-    rig.hub->endNoteGridGestures();
+    rig.hub->endEditGestures();
     EXPECT_EQ (view.getDragMode(), ResponsivePianoRollComponent::DragMode::None);
     EXPECT_EQ (rig.song().tracks[0].clips[0].lengthTick, 3840) << "the release's clip growth ran";
     UiInput::mouseUp (view, body.translated (0, -300));
