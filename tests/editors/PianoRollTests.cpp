@@ -257,7 +257,7 @@ TEST (PianoRoll, TrackChooserListsEveryTrackAndSelectsTheChosenOne)
     ASSERT_EQ (chooser.getNumItems(), 3);
     EXPECT_EQ (chooser.getItemText (1), "Second");
     EXPECT_EQ (chooser.getSelectedId(), 1);
-    chooser.setSelectedId (2);
+    chooser.setSelectedId (2, juce::sendNotificationSync);
     EXPECT_EQ (rig.hub->getSelectedTrackIndex(), 1);
     EXPECT_EQ (rig.roll().getScrollX(), (int) (3840 * 0.08f) - 40);
 }
@@ -266,7 +266,7 @@ TEST (PianoRoll, GridSnapFollowsTheSongResolution)
 {
     RollRig rig (songOf ({ { 60, 0, 240 } }, 0, 960));
     EXPECT_EQ (rig.grid().snapTicks, 240) << "1/16 at 960 ticks per quarter";
-    rig.roll().getGridSelector().setSelectedId (2);
+    rig.roll().getGridSelector().setSelectedId (2, juce::sendNotificationSync);
     EXPECT_EQ (rig.grid().snapTicks, 480);
     rig.song().ppq = 480;
     rig.hub->projectChanged();
@@ -297,7 +297,7 @@ TEST (PianoRollQuantize, AnotherMeterIsItsOwnUndoStepBeforeTheQuantise)
 {
     RollRig rig (songOf ({ { 60, 130, 100 } }));
     rig.grid().addToSelection ({ 0, 0, 0 });
-    rig.roll().getGridSelector().setSelectedId (2);
+    rig.roll().getGridSelector().setSelectedId (2, juce::sendNotificationSync);
     rig.roll().showQuantizeDialog();
     TestSupport::pumpMessagesUntil ([] { return UiInput::findAlert ("Quantize") != nullptr; }, 5000);
     ASSERT_NE (UiInput::findAlert ("Quantize"), nullptr);
