@@ -6,6 +6,7 @@
 #include "editors/TimelineComponent.h"
 #include "editors/TimelineGeometry.h"
 #include "main/MainComponent.h"
+#include "mixing/LowerPanelComponent.h"
 
 namespace EditorViews
 {
@@ -42,7 +43,6 @@ namespace EditorViews
             main.setSelectedClipIndex (0);
             auto& grid = page.getNoteGrid();
             g_pianoNoteHeight = 14;
-            grid.pixelsPerTick = 0.12f;
             grid.showGhostNotes = true;
             // The melody's pitches in the middle of the view.
             int lowest = 127, highest = 0;
@@ -51,7 +51,7 @@ namespace EditorViews
                 lowest = juce::jmin (lowest, note.pitch);
                 highest = juce::jmax (highest, note.pitch);
             }
-            grid.scrollY = juce::jmax (0, (127 - (lowest + highest) / 2) * g_pianoNoteHeight - page.getHeight() / 2);
+            page.setView (0, juce::jmax (0, (127 - (lowest + highest) / 2) * g_pianoNoteHeight - grid.getHeight() / 2), 0.12f);
             grid.clearSelection();
             for (int n = 0; n < 3; ++n)
                 grid.addToSelection ({ 2, 0, n });
@@ -73,6 +73,28 @@ namespace EditorViews
             }
             main.showResponsivePianoRollWindow();
             return *main.getResponsivePianoRoll();
+        }
+
+        /** A piano roll on the "Lead" track's melody clip with three of its notes selected. */
+        PianoRollComponent& withMelodySelected (MainComponent& main, PianoRollComponent& roll)
+        {
+            g_pianoNoteHeight = 14;
+            main.setSelectedTrackIndex (2);
+            main.setSelectedClipIndex (0);
+            roll.refreshAndScrollTo (0);
+            auto& grid = roll.getNoteGrid();
+            grid.clearSelection();
+            for (int n = 0; n < 3; ++n)
+                grid.addToSelection ({ 2, 0, n });
+            grid.repaint();
+            return roll;
+        }
+
+        /** The main area's piano roll (the MIDI-editor page) on the melody. */
+        PianoRollComponent& workspaceRollWithMelody (MainComponent& main)
+        {
+            main.switchWorkspace (MainComponent::WorkspaceView::midiEditor);
+            return withMelodySelected (main, *main.getMidiEditorPage());
         }
     }
 
@@ -115,6 +137,25 @@ namespace EditorViews
                   main.setSelectedTrackIndex (-1);
                   main.getTransport().seek (0);
                   main.showResponsivePianoRollWindow();
+              } },
+            { "piano-roll", "song", [] (MainComponent& main)
+              {
+                  main.setLowerPanelTab (0);
+                  withMelodySelected (main, main.getLowerPanel()->getPianoRoll());
+              } },
+            { "piano-roll-chords", "song", [] (MainComponent& main)
+              {
+                  auto& song = main.getProject();
+                  song.keyRootNote = 9;
+                  song.scale = "minor";
+                  auto& grid = workspaceRollWithMelody (main).getNoteGrid();
+                  grid.showChordPanel = true;
+                  grid.repaint();
+              } },
+            { "piano-roll-narrow", "song", [] (MainComponent& main)
+              {
+                  auto& roll = workspaceRollWithMelody (main);
+                  roll.setBounds (roll.getBounds().withWidth (500));
               } },
         };
     }
