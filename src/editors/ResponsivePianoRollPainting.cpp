@@ -4,6 +4,7 @@
 #include "main/MainComponent.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <tuple>
 
@@ -19,6 +20,35 @@ namespace
             return false;
         const auto pitchClass = pitch % 12;
         return pitchClass == 1 || pitchClass == 3 || pitchClass == 6 || pitchClass == 8 || pitchClass == 10;
+    }
+
+    /** A rectangle with rounded corners drawn from whole-pixel rows, without a path: the corner
+        rows are inset along a circle of radius `corner`. */
+    void fillRoundedPixels (juce::Graphics& g, juce::Rectangle<int> box, int corner)
+    {
+        corner = std::min (corner, std::min (box.getWidth(), box.getHeight()) / 2);
+        for (int row = 0; row < corner; ++row)
+        {
+            const auto rise = (double) (corner - row);
+            const auto inset = juce::roundToInt ((double) corner - std::sqrt ((double) corner * corner - rise * rise));
+            const auto width = box.getWidth() - 2 * inset;
+            g.fillRect (box.getX() + inset, box.getY() + row, width, 1);
+            g.fillRect (box.getX() + inset, box.getBottom() - 1 - row, width, 1);
+        }
+        g.fillRect (box.reduced (0, corner));
+    }
+
+    /** A one-pixel frame inside `box`, from four whole-pixel fills. */
+    void outlineRectangle (juce::Graphics& g, juce::Rectangle<int> box)
+    {
+        g.fillRect (box.getX(), box.getY(), box.getWidth(), 1);
+        if (box.getHeight() > 1)
+            g.fillRect (box.getX(), box.getBottom() - 1, box.getWidth(), 1);
+        if (box.getHeight() > 2)
+        {
+            g.fillRect (box.getX(), box.getY() + 1, 1, box.getHeight() - 2);
+            g.fillRect (box.getRight() - 1, box.getY() + 1, 1, box.getHeight() - 2);
+        }
     }
 
     void drawButton (juce::Graphics& g, juce::Rectangle<float> box, float corner, juce::Colour fill,
@@ -278,19 +308,23 @@ void ResponsivePianoRollComponent::paintNotes (juce::Graphics& g, int tick)
 
         const juce::Rectangle<float> body ((float) (kSidebarWidth + 1 + lane * lw), box.top, (float) (lw - 2), box.height);
         const auto fill = colour.withMultipliedBrightness (0.6f + 0.4f * juce::jlimit (0.0f, 1.0f, (float) note.velocity / 127.0f));
+        // Thousands of notes can be on screen: they are drawn on whole pixels from rectangles,
+        // which look like the small rounded paths they stand for at a fraction of the cost.
+        const auto pixels = body.getSmallestIntegerContainer().withHeight (std::max (1, juce::roundToInt (body.getHeight())));
         const auto distance = std::abs (box.bottom - lineY);
         if (distance < 40.0f)
         {
             const auto strength = 1.0f - distance / 40.0f;
             g.setColour (fill.withAlpha (0.15f * strength));
-            g.fillRoundedRectangle (body.expanded (6.0f), 8.0f);
+            fillRoundedPixels (g, pixels.expanded (6), 8);
             g.setColour (fill.withAlpha (0.4f * strength));
-            g.fillRoundedRectangle (body.expanded (2.0f), 4.0f);
+            fillRoundedPixels (g, pixels.expanded (2), 4);
         }
+
         g.setColour (fill);
-        g.fillRoundedRectangle (body, 3.0f);
+        fillRoundedPixels (g, pixels, 2);
         g.setColour (juce::Colours::white.withAlpha (0.15f));
-        g.fillRoundedRectangle (body.withHeight (std::min (body.getHeight(), 3.0f)), 3.0f);
+        fillRoundedPixels (g, pixels.withHeight (std::min (pixels.getHeight(), 3)), 1);
 
         if (selectedNotes.count ({ entry.trackIndex, entry.clipIndex, entry.noteIndex }) != 0)
         {
@@ -311,7 +345,7 @@ void ResponsivePianoRollComponent::paintNotes (juce::Graphics& g, int tick)
         else
         {
             g.setColour (fill.brighter (0.3f).withAlpha (0.5f));
-            g.drawRoundedRectangle (body, 3.0f, 1.0f);
+            outlineRectangle (g, pixels);
         }
     }
 }
