@@ -184,18 +184,27 @@ void NoteGridComponent::paintAllTrackNotes (juce::Graphics& g, float ppt)
                 auto fill = base.withMultipliedBrightness (0.76f + 0.26f * v).withAlpha (alpha);
                 if (sounding)
                     fill = fill.brighter (0.55f).withAlpha (juce::jmin (1.0f, alpha + 0.2f));
+
+                // Ghost notes are faint enough that square corners look the same, and there are
+                // thousands of them.
                 g.setColour (fill);
-                g.fillRoundedRectangle (x, y, w, h, 2.0f);
+                if (isSelectedTrack)
+                    g.fillRoundedRectangle (x, y, w, h, 2.0f);
+                else
+                    g.fillRect (x, y, w, h);
 
                 if (sounding)
                 {
                     g.setColour (juce::Colours::white.withAlpha (isSelectedTrack ? 0.45f : 0.14f));
                     g.drawRoundedRectangle (x, y, w, h, 2.0f, 1.2f);
                 }
+
+                // A selected note's 2 px band straddles its edge; filled as four strips it costs a
+                // fraction of a stroked outline, which a paint of thousands of selected notes feels.
                 if (selected)
                 {
                     g.setColour (kSelectedOutline);
-                    g.drawRoundedRectangle (x, y, w, h, 2.0f, 2.0f);
+                    g.drawRect (juce::Rectangle<float> (x - 1.0f, y - 1.0f, w + 2.0f, h + 2.0f), 2.0f);
                 }
 
                 const auto stripHeight = juce::jmax (1.0f, h * v * 0.3f);

@@ -182,6 +182,7 @@ TEST (ArrangementSelection, DeleteTakesTheListOrTheHubsClipAndSparesATypedName)
     ASSERT_NE (alert, nullptr);
     auto* field = alert->getTextEditor ("name");
     field->grabKeyboardFocus();
+    field->moveCaretToEnd();   // focus may select the whole name
     EXPECT_FALSE (lanes.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey)));
     UiInput::pressKey (*field, juce::KeyPress (juce::KeyPress::backspaceKey));
     EXPECT_EQ (field->getText(), "Track ");
