@@ -95,20 +95,20 @@ void RulerComponent::paint (juce::Graphics& g)
         if (mx < 0 || mx + kHeaderWidth > w)
             continue;
         const auto px = (float) (mx + kHeaderWidth);
+        // The name sits clear of the diamond, on a backing that hides a bar number at the same place.
+        const auto width = marker.name.isEmpty() ? 0.0f : juce::jmin (80.0f, g.getCurrentFont().getStringWidthFloat (marker.name) + 4.0f);
+        const juce::Rectangle<float> label (px + 7.0f, 2.0f, width, 16.0f);
+        if (width > 0.0f)
+        {
+            g.setColour (Theme::bgGrid.withAlpha (0.9f));
+            g.fillRect (label.withLeft (px + 1.0f));
+        }
         g.setColour (kMarkerColour);
         g.drawVerticalLine ((int) px, top, bottom);
         fillTriangle (g, px, 4.0f, px + 5.0f, 10.0f, px, 16.0f);
         fillTriangle (g, px, 4.0f, px - 5.0f, 10.0f, px, 16.0f);
-        if (marker.name.isNotEmpty())
-        {
-            // The name sits clear of the diamond on a backing that hides a bar number at the same place.
-            const auto width = juce::jmin (80.0f, g.getCurrentFont().getStringWidthFloat (marker.name) + 4.0f);
-            const juce::Rectangle<float> label (px + 7.0f, 2.0f, width, 16.0f);
-            g.setColour (Theme::bgGrid.withAlpha (0.9f));
-            g.fillRect (label);
-            g.setColour (kMarkerColour);
+        if (width > 0.0f)
             g.drawText (marker.name, label.withTrimmedLeft (2.0f), juce::Justification::centredLeft, true);
-        }
     }
 
     // The playhead is drawn wherever it falls, over the header box too.
