@@ -2,24 +2,27 @@
 // and no audio device, the first track selected and all of its notes selected:
 // - one paint of a 1200 x 600 grid with ghost notes on (goal: at most 16 ms);
 // - one rubber-band drag step over the whole song, selecting all of the track's notes (at most 5 ms);
-// - deleting them, the grid's own work without the undo step and the change fan-out (at most 50 ms).
+// - deleting them, the grid's own work without the undo step and the change fan-out (at most 50 ms);
+// - one paint of the whole 1400 x 700 piano roll (ruler, keyboard, grid, velocity lane) over the
+//   96,000-note song, whose selected track holds 6,000 notes (at most 20 ms).
 #include "support/BenchSongs.h"
 #include "support/TestSupport.h"
 #include "audio/FakeAudioDevice.h"
 #include "editors/NoteGridComponent.h"
+#include "editors/PianoRollComponent.h"
 #include "main/MainComponent.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-    std::unique_ptr<MainComponent> benchMain()
+    std::unique_ptr<MainComponent> benchMain (int notes = 100000)
     {
         MainComponent::Options options;
         options.audioDeviceType = std::make_unique<FakeAudioDeviceType>();
         options.warnWithoutAudioOutput = false;
         auto main = std::make_unique<MainComponent> (std::move (options));
-        main->getProject() = BenchSongs::largeSong (100000);
+        main->getProject() = BenchSongs::largeSong (notes);
         main->projectChanged();
         TestSupport::pumpMessagesUntil ([&main] { return ! main->isRebuildInProgress(); }, 60000);
         main->setSelectedTrackIndex (0);
@@ -82,6 +85,24 @@ static void BM_EraseSelectedTrackNotes (benchmark::State& state)
     }
 }
 
+static void BM_PaintPianoRoll (benchmark::State& state)
+{
+    auto main = benchMain (96000);
+    PianoRollComponent roll (*main);
+    roll.setSize (1400, 700);
+    roll.refresh();
+    roll.getNoteGrid().selectAllNotes();
+
+    juce::Image image (juce::Image::ARGB, 1400, 700, true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        roll.paintEntireComponent (g, true);
+    }
+    state.counters["trackNotes"] = (double) roll.getNoteGrid().getSelection().size();
+}
+
 BENCHMARK (BM_PaintNoteGrid)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (BM_RubberBandSelectsTrack)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (BM_EraseSelectedTrackNotes)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK (BM_PaintPianoRoll)->Unit (benchmark::kMillisecond)->MinTime (2.0);

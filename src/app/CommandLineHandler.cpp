@@ -74,10 +74,13 @@ namespace CommandLineHandler
                     if (auto* panel = main.getAIPanel())
                         panel->showInstrumentsTab();
                     break;
+                case Switch::modelDialogDemo:
+                    if (auto* panel = main.getAIPanel())
+                        panel->showModelSelectorDialog();
+                    break;
                 // These stage parts of the assistant panel that are not built yet.
                 case Switch::aiCardDemo:
                 case Switch::aiBusyDemo:
-                case Switch::modelDialogDemo:
                     break;
             }
         }

@@ -1,4 +1,5 @@
-// AIPanelComponent: files attached to the next prompt, chosen or pasted. Not built yet.
+// AIPanelComponent: files attached to the next prompt, chosen or pasted. Not built yet: a request
+// carries no files and the pending ones stay waiting.
 #include "assistant/AIPanelComponent.h"
 
 void AIPanelComponent::showAttachMenu()
@@ -8,4 +9,9 @@ void AIPanelComponent::showAttachMenu()
 bool AIPanelComponent::pasteClipboardAttachments (const juce::KeyPress&)
 {
     return false;
+}
+
+std::vector<AISuggestionEngine::PromptAttachment> AIPanelComponent::collectAttachmentsForRequest()
+{
+    return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/AIResults.h"
+#include "ai/AISuggestionEngine.h"
 #include "ai/account/AuthManager.h"
 #include "assistant/ChatSessionStore.h"
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 class AssistantWelcomePane;
+struct ConversationJob;
+class SettingsFile;
 class HistoryListModel;
 class InstrumentBrowserComponent;
 class MainComponent;
@@ -147,21 +150,58 @@ public:
 
     //==============================================================================
     // Settings and the model (assistant settings).
+    /** A fresh view of the settings file, saving 200 ms after a change. */
+    std::unique_ptr<SettingsFile> createSettingsFile() const;
     void loadSettings();
     void saveSettings();
     void updateModeUiState();
     void updateAuthUi();
-    void showModelSelectorPopup();
+    /** Opens the model menu at the model button; `menuParent` as for showModeMenu. */
+    void showModelSelectorPopup (juce::Component* menuParent = nullptr);
+    /** Selects a model (retired ids migrated, the Codex agent for an empty id); does not save. */
+    void setSelectedModel (const juce::String& modelId);
+    const juce::String& getSelectedModelId() const noexcept { return selectedModelId; }
+    const juce::String& getReasoningEffort() const noexcept { return reasoningEffort; }
     void refreshModelSelectorBtnText();
+    /** Asks for the model name a local agent is run with ("prefix/name"); a name the agent would
+        refuse is shown again with a note and not saved. */
+    void promptForCliModelId (const juce::String& prefix, const juce::String& title,
+                              const juce::String& executable, const juce::String& examples);
     /** The reasoning-effort levels the selected model offers (possibly none). */
     juce::StringArray getReasoningEffortOptions() const;
-    void showReasoningEffortPopup();
+    /** Opens the effort menu at the effort button; `menuParent` as for showModeMenu. */
+    void showReasoningEffortPopup (juce::Component* menuParent = nullptr);
+    /** Forces a locked model's effort, drops one the model does not offer, and shows the choice. */
+    void refreshEffortSelectorBtn();
 
     //==============================================================================
     // Requests.
     void sendPrompt();
+    /** Starts a request, or says in the transcript why not (then the prompt, the session and the
+        pending files are untouched). A continuation of the assistant's own steps adds no user
+        turn, takes no attachments and leaves the prompt editor alone. */
+    void sendPromptText (const juce::String& prompt, bool isAgentContinuation);
     void cancelAIRequest();
     bool isRequestBusy() const noexcept { return requestBusy.load(); }
+    int getRequestGeneration() const noexcept { return requestGeneration.load(); }
+    /** The send button as Stop while a request runs, else as Send. */
+    void updateSendStopButton();
+    /** Runs `onConfirm` at once in the direct safety mode, else after the user chose Apply in a
+        box; Cancel says so in the transcript. */
+    void confirmDestructiveAiAction (const juce::String& title, const juce::String& message, std::function<void()> onConfirm);
+
+    //==============================================================================
+    // Request context: the texts a request carries (English whatever the interface language).
+    /** The tool chat's system prompt for the current mode and `prompt`. */
+    juce::String buildChatSystemPrompt (const juce::String& prompt) const;
+    /** The active tab's tracks, mixer values and note ranges. */
+    juce::String buildProjectAnalysisContext() const;
+    /** The configured instruments and the plug-ins the model may choose. */
+    juce::String buildAutoInstrumentContextPrompt() const;
+    /** The reply language and the user's own instructions; empty when there are none. */
+    juce::String buildEffectiveAiInstructions() const;
+    /** The active session's turns, without a last user turn that repeats `prompt`. */
+    std::vector<AISuggestionEngine::ChatTurn> collectHistoryForRequest (const juce::String& prompt) const;
 
     //==============================================================================
     // Transcript.
@@ -211,6 +251,8 @@ public:
     //==============================================================================
     // Attachments.
     void showAttachMenu();
+    /** The files waiting for the next prompt, read for a request. */
+    std::vector<AISuggestionEngine::PromptAttachment> collectAttachmentsForRequest();
     /** True when the key was the paste shortcut and files were attached. */
     bool pasteClipboardAttachments (const juce::KeyPress& key);
 
@@ -336,6 +378,13 @@ private:
     juce::String streamSessionId;
     TranscriptUnderlay transcriptUnderlay { *this };
     ProcessingIndicator processingIndicator { *this };
+
+    // Requests (AIPanelRequests.cpp).
+    /** Hands a filled job to its worker thread; tests replace it to look at the job. */
+    std::function<void (ConversationJob&&)> jobLauncher;
+    /** The custom model-name dialog holding `name`; after a refused name, with `problem` shown. */
+    void showCliModelIdDialog (const juce::String& prefix, const juce::String& title, const juce::String& executable,
+                               const juce::String& examples, const juce::String& name, const juce::String& problem);
 
     JUCE_DECLARE_NON_COPYABLE (AIPanelComponent)
 };

@@ -1,10 +1,274 @@
-// AIPanelComponent: sending a prompt and stopping a running request. Not built yet: nothing is sent.
+// AIPanelComponent: sending a prompt (its checks, its context and the job that runs it), stopping
+// a running request, the send/stop button and the confirmation of destructive assistant actions.
 #include "assistant/AIPanelComponent.h"
+
+#include "app/foundation/L10n.h"
+#include "app/foundation/SettingsFile.h"
+#include "app/foundation/Theme.h"
+#include "assistant/AIPanelTexts.h"
+#include "assistant/ActiveTabScope.h"
+#include "assistant/AssistantRequestTexts.h"
+#include "assistant/AssistantSettingsRules.h"
+#include "assistant/ConversationJob.h"
+#include "main/MainComponent.h"
+
+namespace
+{
+    using Credential = AICredentialSelection::ResolvedCredential;
+
+    /** The first status line of a reply: which route the request takes. */
+    juce::String firstStatusLine (const juce::String& apiModelId, const Credential& credential, bool offlineFallback)
+    {
+        if (AISuggestionEngine::isLocalCursorCliModel (apiModelId))
+            return "Running Cursor Agent CLI...";
+        if (AISuggestionEngine::isLocalClaudeCliModel (apiModelId))
+            return "Running Claude Code CLI...";
+        if (AISuggestionEngine::isLocalCodexAppServerModel (apiModelId))
+            return "Running local Codex composer...";
+        if (credential.token.isNotEmpty())
+            return credential.usesServerProxy() ? "Connecting to server..." : "Connecting to model...";
+        if (offlineFallback)
+            return L10n::text ("Using offline generation...", "オフライン生成を使用中...");
+        return L10n::text ("Connecting to server...", "サーバーに接続中...");
+    }
+
+    /** Why a local agent cannot run, when its program is found neither in the cache nor by a
+        fresh search; empty when it can (or the model is no such agent). */
+    juce::String missingAgentMessage (const juce::String& apiModelId)
+    {
+        if (AISuggestionEngine::isLocalClaudeCliModel (apiModelId))
+        {
+            if (AISuggestionEngine::isLocalClaudeCliAvailable (false) || AISuggestionEngine::isLocalClaudeCliAvailable (true))
+                return {};
+            return L10n::text ("Claude Code CLI (claude) is not installed, so the prompt was not sent. Install it or choose another model.",
+                               "Claude Code CLI（claude）が入っていません。プロンプトは送信していません。インストールするか、別のモデルを選んでください。");
+        }
+        if (AISuggestionEngine::isLocalCursorCliModel (apiModelId))
+        {
+            if (AISuggestionEngine::isLocalCursorCliAvailable (false) || AISuggestionEngine::isLocalCursorCliAvailable (true))
+                return {};
+            return L10n::text ("Cursor Agent CLI (cursor-agent) is not installed, so the prompt was not sent. Install it or choose another model.",
+                               "Cursor Agent CLI（cursor-agent）が入っていません。プロンプトは送信していません。インストールするか、別のモデルを選んでください。");
+        }
+        return {};
+    }
+
+    juce::String joinBlock (const juce::String& text, const juce::String& block)
+    {
+        return block.isEmpty() ? text : text + "\n\n" + block;
+    }
+}
 
 void AIPanelComponent::sendPrompt()
 {
+    sendPromptText (promptEditor.getText().trim(), false);
+}
+
+void AIPanelComponent::sendPromptText (const juce::String& prompt, bool isAgentContinuation)
+{
+    if (requestBusy.load())
+    {
+        selectAssistantTab (AssistantTab::Chat);
+        addChatMessage ("system", "AI generation is already running.");
+        return;
+    }
+    if (prompt.isEmpty())
+        return;
+
+    if (! isAgentContinuation)
+    {
+        agentStepCount = 0;
+        agentOriginalRequest = prompt;
+    }
+
+    auto& auth = mainComponent.getAuthManager();
+    Credential credential;
+    bool offlineFallback = false;
+    {
+        const auto settings = createSettingsFile();
+        const bool valid = settings->isValidFile();
+        credential = AssistantSettingsRules::resolveAiCredentialRoute (auth, valid ? settings.get() : nullptr);
+        offlineFallback = valid && settings->getBoolValue ("ai.offlineFallbackEnabled", false);
+    }
+
+    const bool ready = AISuggestionEngine::isLocalCodexAppServerModel (selectedModelId)
+                    || AISuggestionEngine::isLocalClaudeCliModel (selectedModelId)
+                    || AISuggestionEngine::isLocalCursorCliModel (selectedModelId) || offlineFallback
+                    || (credential.route != Credential::none && credential.token.trim().isNotEmpty());
+    if (! ready)
+    {
+        selectAssistantTab (AssistantTab::Chat);
+        addChatMessage ("system", L10n::text ("AI is not ready: sign in or add an API key in Settings. Your prompt was kept.",
+                                              "AIが使えない状態です。ログインするか、設定でAPIキーを追加してください。入力内容は残っています。"));
+        return;
+    }
+
+    selectAssistantTab (AssistantTab::Chat);
+    const auto apiModelId = auth.getApiModelIdForSelection (selectedModelId);
+    if (const auto missing = missingAgentMessage (apiModelId); missing.isNotEmpty())
+    {
+        addChatMessage ("error", missing);
+        return;
+    }
+
+    // The settings dialog may have changed these since the last request; an unreadable settings
+    // file leaves them as they are.
+    auto composeFormat = SuggestionFormat::laneScore;
+    offlineFallback = false;
+    if (const auto settings = createSettingsFile(); settings->isValidFile())
+    {
+        applySafetyMode = AssistantSettingsRules::normalizeApplySafetyMode (settings->getValue ("ai.applySafetyMode", "confirm_destructive"));
+        maxTokens = settings->getValue ("ai.maxTokens").trim().getIntValue();
+        customPrompt = settings->getValue ("ai.customPrompt").trim();
+        responseLanguage = settings->getValue ("ai.responseLanguage", "Auto").trim();
+        composeFormat = AssistantSettingsRules::settingsValueToComposeFormat (settings->getValue ("ai.composeFormat"));
+        offlineFallback = settings->getBoolValue ("ai.offlineFallbackEnabled", false);
+    }
+
+    saveSettings();
+    const bool compose = getModeId() == composeMode;
+
+    const auto instrumentContext = buildAutoInstrumentContextPrompt().trim();
+    const auto projectSnapshot = buildProjectAnalysisContext().trim();
+
+    auto userMessage = prompt;
+    std::vector<AISuggestionEngine::ChatTurn> history;
+    if (compose)
+    {
+        userMessage = joinBlock (userMessage, AssistantRequestTexts::buildComposeLengthTargetInstruction (prompt, mainComponent.getProject()).trim());
+        userMessage = joinBlock (userMessage, instrumentContext);
+    }
+    else
+    {
+        userMessage = joinBlock (joinBlock (userMessage, projectSnapshot), instrumentContext);
+        history = collectHistoryForRequest (prompt);
+    }
+
+    std::vector<AISuggestionEngine::PromptAttachment> attachments;
+    if (! isAgentContinuation)
+        attachments = collectAttachmentsForRequest();
+    if (compose)
+    {
+        const auto before = attachments.size();
+        attachments.erase (std::remove_if (attachments.begin(), attachments.end(),
+                                           [] (const auto& attachment) { return attachment.mimeType.isNotEmpty(); }),
+                           attachments.end());
+        if (attachments.size() != before)
+            addChatMessage ("system", L10n::text ("Image/audio attachments are not used in Compose mode (text/MIDI references are).",
+                                                  "Composeモードでは画像・音声の添付は使用されません（テキスト・MIDI参照は使われます）。"));
+    }
+
+    if (! isAgentContinuation)
+    {
+        addChatMessage ("user", prompt);
+        promptEditor.clear();
+        refreshPromptLayout();
+    }
+
+    auto project = mainComponent.getProject();
+    if (compose)
+    {
+        project = ActiveTabScope::makeActiveTabScopedProject (project, project.getActiveTabTrackIndices());
+        addChatMessage ("system", AssistantRequestTexts::buildComposeScopeMessage (project));
+    }
+
+    beginStreamingAssistantMessage();
+    updateStreamingStatus (firstStatusLine (apiModelId, credential, offlineFallback));
+
+    auto systemPrompt = buildChatSystemPrompt (prompt);
+    const auto generation = ++requestGeneration;
+    requestCancelFlag = std::make_shared<std::atomic<bool>> (false);
+
+    requestBusy.exchange (true);
+    updateSendStopButton();
+    startRequestActivityIndicator();
+
+    auto& host = mainComponent.getPluginHost();
+    if (host.knownPluginList.getNumTypes() == 0)
+        host.loadPluginList();
+
+    const auto instructions = buildEffectiveAiInstructions();
+    if (instructions.isNotEmpty())
+        systemPrompt << "\n\n# User Instructions\n" << instructions << "\n";
+
+    ConversationJob job;
+    job.panel = this;
+    job.promptText = prompt;
+    job.userMessage = userMessage;
+    job.project = std::move (project);
+    job.modelId = apiModelId;
+    job.maxTokens = maxTokens;
+    job.format = compose ? composeFormat : SuggestionFormat::markdownKv;
+    job.systemPrompt = systemPrompt;
+    job.kind = compose ? ConversationJob::Kind::compose : ConversationJob::Kind::toolChat;
+    job.token = credential.token;
+    job.generation = generation;
+    job.cancelFlag = requestCancelFlag;
+    job.chunkCount = std::make_shared<std::atomic<int>> (0);
+    job.receivedChars = std::make_shared<std::atomic<int>> (0);
+    job.reasoningChars = std::make_shared<std::atomic<int>> (0);
+    job.templates = mainComponent.getTemplateManager();
+    job.collections = mainComponent.getVstCollections();
+    job.instrumentNames = host.getAiVisibleInstrumentNames();
+    job.recentInstruments = mainComponent.getRecentInstruments().getEntries();
+    job.serverBaseUrl = credential.serverBaseUrl;
+    job.instructions = instructions;
+    job.reasoningEffort = reasoningEffort;
+    job.offlineFallbackEnabled = offlineFallback;
+    job.history = std::move (history);
+    job.attachments = std::move (attachments);
+
+    if (jobLauncher)
+        jobLauncher (std::move (job));
+    else
+        juce::Thread::launch (std::move (job));
 }
 
 void AIPanelComponent::cancelAIRequest()
 {
+    if (! requestBusy.load())
+        return;
+
+    ++requestGeneration;
+    if (requestCancelFlag != nullptr)
+        requestCancelFlag->exchange (true);
+    requestBusy.exchange (false);
+    finishStreamingAssistantMessage();
+    addChatMessage ("system", "Generation stopped by user.");
+    updateSendStopButton();
+    updateModeUiState();
+}
+
+void AIPanelComponent::updateSendStopButton()
+{
+    const bool busy = requestBusy.load();
+    sendButton.setButtonText (busy ? juce::String::fromUTF8 ("\xe2\x96\xa0") : AIPanelTexts::sendGlyph());
+    sendButton.setColour (juce::TextButton::buttonColourId, busy ? juce::Colour (0xff8a3238) : juce::Colour (0xff2e2820));
+    sendButton.setColour (juce::TextButton::textColourOffId, busy ? Theme::textBright : Theme::accentWarmBright);
+    sendButton.setTooltip (busy ? L10n::text ("Stop generation", "生成を停止") : AIPanelTexts::kSendTooltip.get());
+    sendButton.setEnabled (true);
+}
+
+void AIPanelComponent::confirmDestructiveAiAction (const juce::String& title, const juce::String& message, std::function<void()> onConfirm)
+{
+    if (! onConfirm)
+        return;
+    if (AssistantSettingsRules::normalizeApplySafetyMode (applySafetyMode) == "direct")
+    {
+        onConfirm();
+        return;
+    }
+
+    auto holder = std::make_shared<std::function<void()>> (std::move (onConfirm));
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, title, message,
+                                        L10n::text ("Apply", "適用"), L10n::text ("Cancel", "キャンセル"), this,
+                                        juce::ModalCallbackFunction::create ([safeThis = juce::Component::SafePointer<AIPanelComponent> (this), holder] (int result)
+    {
+        if (safeThis == nullptr)
+            return;
+        if (result == 1 && *holder)
+            (*holder)();
+        else
+            safeThis->addChatMessage ("system", L10n::text ("AI destructive action was cancelled.", "AIの破壊的操作はキャンセルされました。"));
+    }));
 }

@@ -93,6 +93,11 @@ void MidiEngine::disableInput()
     currentInputMissing = false;
 }
 
+juce::Array<juce::MidiDeviceInfo> MidiEngine::getAvailableDevices() const
+{
+    return ports != nullptr ? ports->getAvailableDevices() : juce::Array<juce::MidiDeviceInfo>();
+}
+
 juce::StringArray MidiEngine::availableDeviceIds()
 {
     return ports != nullptr ? identifiersOf (ports->getAvailableDevices()) : juce::StringArray();

@@ -78,6 +78,8 @@ public:
     /** The enabled device, allInputsId in all-inputs mode, empty when none. */
     const juce::String& getCurrentInputId() const noexcept { return currentInputId; }
     bool isAllInputsMode() const noexcept { return allInputsMode; }
+    /** The MIDI input devices present now, in the system's order (none without a device manager). */
+    juce::Array<juce::MidiDeviceInfo> getAvailableDevices() const;
     /** The devices open in all-inputs mode. */
     const juce::StringArray& getEnabledInputIds() const noexcept { return enabledInputIds; }
 

@@ -58,6 +58,10 @@ PluginHost::PluginHost (bool saveOnDestruction)
 
 PluginHost::~PluginHost()
 {
+    // A background scan works on this host until it releases it (quitting during a scan).
+    while (backgroundScanRunning.load())
+        juce::Thread::sleep (5);
+
     delete pluginManagerDialog.getComponent();
     if (saveListOnDestruction)
         savePluginList();
@@ -126,8 +130,11 @@ int PluginHost::scanFolders (juce::AudioPluginFormat* format, const juce::FileSe
         if (skip.contains (path))
             continue;
 
-        if (onScanProgress)
-            onScanProgress (path, i + 1, files.size());
+        {
+            const std::lock_guard<std::mutex> lock (scanProgressLock);
+            if (onScanProgress)
+                onScanProgress (path, i + 1, files.size());
+        }
 
         // Written before the plug-in's code runs: if it never returns, the next scan knows why.
         inflightFile.replaceWithText (path, false, false, "\r\n");
@@ -139,6 +146,23 @@ int PluginHost::scanFolders (juce::AudioPluginFormat* format, const juce::FileSe
     knownPluginList.scanFinished();
     savePluginList();
     return knownPluginList.getNumTypes() - sizeBefore;
+}
+
+void PluginHost::setScanProgressCallback (ScanProgressCallback callback)
+{
+    const std::lock_guard<std::mutex> lock (scanProgressLock);
+    onScanProgress = std::move (callback);
+}
+
+bool PluginHost::beginBackgroundScan()
+{
+    bool expected = false;
+    return backgroundScanRunning.compare_exchange_strong (expected, true);
+}
+
+void PluginHost::endBackgroundScan()
+{
+    backgroundScanRunning.store (false);
 }
 
 int PluginHost::scanVST3Folders (const juce::FileSearchPath& folders, bool recursive, bool rescanAll)

@@ -2,8 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -69,9 +71,21 @@ public:
     explicit PluginHost (bool saveListOnDestruction);
     ~PluginHost();
 
+    using ScanProgressCallback = std::function<void (const juce::String& path, int index, int total)>;
+
     /** Called by the folder scans before each file is scanned, on the scanning thread, with the
-        file's path, its 1-based position among the files found and their number. */
-    std::function<void (const juce::String& path, int index, int total)> onScanProgress;
+        file's path, its 1-based position among the files found and their number. While a scan may
+        run, replace it only through setScanProgressCallback. */
+    ScanProgressCallback onScanProgress;
+    /** Replaces onScanProgress under the lock the scans read it with. */
+    void setScanProgressCallback (ScanProgressCallback callback);
+
+    /** Claims the host for one background folder scan: false while another claimed scan runs, so
+        two scans never share the in-flight file. Any thread. */
+    bool beginBackgroundScan();
+    /** Releases the claim of beginBackgroundScan. Any thread. */
+    void endBackgroundScan();
+    bool isBackgroundScanRunning() const noexcept { return backgroundScanRunning.load(); }
 
     juce::AudioPluginFormatManager formatManager;
     juce::KnownPluginList knownPluginList;
@@ -223,6 +237,8 @@ private:
                      const juce::String& context);
 
     const bool saveListOnDestruction;
+    std::atomic<bool> backgroundScanRunning { false };
+    std::mutex scanProgressLock;
     juce::Component::SafePointer<juce::DialogWindow> pluginManagerDialog;
     std::vector<std::unique_ptr<PluginEditorWindow>> editorWindows;
 

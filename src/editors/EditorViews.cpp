@@ -2,9 +2,11 @@
 
 #include "editors/NoteGridComponent.h"
 #include "editors/PianoRollComponent.h"
+#include "editors/ResponsivePianoRollComponent.h"
 #include "editors/TimelineComponent.h"
 #include "editors/TimelineGeometry.h"
 #include "main/MainComponent.h"
+#include "mixing/LowerPanelComponent.h"
 
 namespace EditorViews
 {
@@ -50,7 +52,6 @@ namespace EditorViews
             main.setSelectedClipIndex (0);
             auto& grid = page.getNoteGrid();
             g_pianoNoteHeight = 14;
-            grid.pixelsPerTick = 0.12f;
             grid.showGhostNotes = true;
             // The melody's pitches in the middle of the view.
             int lowest = 127, highest = 0;
@@ -59,12 +60,50 @@ namespace EditorViews
                 lowest = juce::jmin (lowest, note.pitch);
                 highest = juce::jmax (highest, note.pitch);
             }
-            grid.scrollY = juce::jmax (0, (127 - (lowest + highest) / 2) * g_pianoNoteHeight - page.getHeight() / 2);
+            page.setView (0, juce::jmax (0, (127 - (lowest + highest) / 2) * g_pianoNoteHeight - grid.getHeight() / 2), 0.12f);
             grid.clearSelection();
             for (int n = 0; n < 3; ++n)
                 grid.addToSelection ({ 2, 0, n });
             grid.repaint();
             return grid;
+        }
+
+        /** The falling-note window over the whole song (no clip in focus), the playhead just past
+            the start of the "Lead" track's first melody note, so its key and others are lit. */
+        ResponsivePianoRollComponent& fallingNotesInMelody (MainComponent& main, int ticksBeforeNote)
+        {
+            main.setSelectedTrackIndex (-1);
+            main.setSelectedClipIndex (-1);
+            const auto& tracks = main.getProject().tracks;
+            if (tracks.size() > 2 && ! tracks[2].clips.empty() && ! tracks[2].clips[0].notes.empty())
+            {
+                const auto& clip = tracks[2].clips[0];
+                main.getTransport().seek (clip.startTick + clip.notes[0].startTick - ticksBeforeNote);
+            }
+            main.showResponsivePianoRollWindow();
+            return *main.getResponsivePianoRoll();
+        }
+
+        /** A piano roll on the "Lead" track's melody clip with three of its notes selected. */
+        PianoRollComponent& withMelodySelected (MainComponent& main, PianoRollComponent& roll)
+        {
+            g_pianoNoteHeight = 14;
+            main.setSelectedTrackIndex (2);
+            main.setSelectedClipIndex (0);
+            roll.refreshAndScrollTo (0);
+            auto& grid = roll.getNoteGrid();
+            grid.clearSelection();
+            for (int n = 0; n < 3; ++n)
+                grid.addToSelection ({ 2, 0, n });
+            grid.repaint();
+            return roll;
+        }
+
+        /** The main area's piano roll (the MIDI-editor page) on the melody. */
+        PianoRollComponent& workspaceRollWithMelody (MainComponent& main)
+        {
+            main.switchWorkspace (MainComponent::WorkspaceView::midiEditor);
+            return withMelodySelected (main, *main.getMidiEditorPage());
         }
     }
 
@@ -89,6 +128,43 @@ namespace EditorViews
                   grid.showNoteContextMenu (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), {},
                                                               juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &grid, &grid,
                                                               juce::Time::getCurrentTime(), at.toFloat(), juce::Time::getCurrentTime(), 1, false));
+              } },
+            { "falling-notes", "song", [] (MainComponent& main) { fallingNotesInMelody (main, -10); } },
+            { "falling-notes-edit", "song", [] (MainComponent& main)
+              {
+                  auto& view = fallingNotesInMelody (main, 240);
+                  view.setSelectedNotes ({ { 2, 0, 0 }, { 2, 0, 1 } });
+                  view.setSpeedMultiplier (1.5f);
+              } },
+            { "falling-notes-empty", "", [] (MainComponent& main)
+              {
+                  auto& song = main.getProject();
+                  song.tracks.clear();
+                  song.tabs.clear();
+                  song.ensureTabsExist();
+                  main.projectChanged();
+                  main.setSelectedTrackIndex (-1);
+                  main.getTransport().seek (0);
+                  main.showResponsivePianoRollWindow();
+              } },
+            { "piano-roll", "song", [] (MainComponent& main)
+              {
+                  main.setLowerPanelTab (0);
+                  withMelodySelected (main, main.getLowerPanel()->getPianoRoll());
+              } },
+            { "piano-roll-chords", "song", [] (MainComponent& main)
+              {
+                  auto& song = main.getProject();
+                  song.keyRootNote = 9;
+                  song.scale = "minor";
+                  auto& grid = workspaceRollWithMelody (main).getNoteGrid();
+                  grid.showChordPanel = true;
+                  grid.repaint();
+              } },
+            { "piano-roll-narrow", "song", [] (MainComponent& main)
+              {
+                  auto& roll = workspaceRollWithMelody (main);
+                  roll.setBounds (roll.getBounds().withWidth (500));
               } },
             { "timeline-selection", "song", [] (MainComponent& main)
               {

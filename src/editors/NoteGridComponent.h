@@ -2,8 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <cstdint>
-#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -58,11 +58,6 @@ public:
     bool showChordPanel = false;
     bool showGhostNotes = true;
     int quantizeAmount = 100;
-    /** Called with the pointer position (grid coordinates) on a press inside the chord panel while
-        it is shown; the panel decides what the press does. */
-    std::function<void (const juce::MouseEvent&)> onChordPanelPress;
-    /** Where the chord panel lies while shown (grid coordinates). */
-    juce::Rectangle<int> chordPanelBounds;
 
     NoteEditTool getTool() const noexcept                      { return currentTool; }
     void setTool (NoteEditTool tool)                           { currentTool = tool; repaint(); }
@@ -145,6 +140,28 @@ public:
     juce::PopupMenu buildEmptyMenu (int ppq) const;
     void handleNoteMenuResult (int itemId);
     void handleEmptyMenuResult (int itemId, int tick, int pitch, int ppq);
+
+    //==============================================================================
+    // Chord helper: the key's seven triads in a panel at the top right; a click inserts one.
+    struct ChordEntry
+    {
+        const char* numeral;
+        int intervals[3];     // semitones above the key's root
+        const char* quality;  // "maj", "min" or "dim"
+    };
+    using ChordTable = std::array<ChordEntry, 7>;
+    static const ChordTable kMajorChords;
+    static const ChordTable kMinorChords;
+    /** The minor table for "minor" and "dorian", the major one for every other scale name. */
+    static const ChordTable& getChordsForScale (const juce::String& scale);
+    juce::Rectangle<int> getChordPanelBounds() const;
+    juce::Rectangle<int> getChordRowBounds (int row) const;
+    void paintChordPanel (juce::Graphics&);
+    /** Inserts the row's triad when the point lies on one; presses elsewhere on the panel do nothing. */
+    void handleChordPanelPress (juce::Point<int> position);
+    /** A triad of the quality on the root into the selected track at the playhead, one grid step
+        long, velocity 90, selected (in a new clip when none holds the playhead). */
+    void insertChord (int rootPitch, const juce::String& quality);
 
     /** The snap read-out, e.g. "Snap: 1/16". */
     juce::String getSnapText() const;

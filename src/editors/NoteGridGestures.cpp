@@ -30,9 +30,9 @@ void NoteGridComponent::mouseDown (const juce::MouseEvent& event)
         lastPanPosition = event.getPosition();
         return;
     }
-    if (showChordPanel && chordPanelBounds.contains (event.getPosition()) && onChordPanelPress != nullptr)
+    if (showChordPanel && getChordPanelBounds().contains (event.getPosition()))
     {
-        onChordPanelPress (event);
+        handleChordPanelPress (event.getPosition());
         return;
     }
 

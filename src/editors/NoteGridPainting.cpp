@@ -123,6 +123,8 @@ void NoteGridComponent::paint (juce::Graphics& g)
 
     paintHint (g);
     paintSnapReadout (g);
+    if (showChordPanel)
+        paintChordPanel (g);
 }
 
 void NoteGridComponent::paintRowBackgrounds (juce::Graphics& g)

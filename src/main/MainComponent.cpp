@@ -28,6 +28,7 @@
 #include "mixing/LowerPanelComponent.h"
 #include "mixing/MixerWorkspaceComponent.h"
 #include "mixing/ToolbarComponent.h"
+#include "settings/SettingsComponent.h"
 
 namespace
 {
@@ -119,6 +120,8 @@ MainComponent::~MainComponent()
 
     // No editor window may outlive the plug-in instance it shows.
     pluginHost.closeAllPluginEditors();
+    // A settings dialog still open (closed at quit, after this) drops its pages, which reach in here.
+    SettingsComponent::releaseOwnerOfOpenDialogs (*this);
 
     authManager.removeListener (this);
     auto* self = this;

@@ -397,8 +397,9 @@ public:
 
     //==============================================================================
     // Edit gestures.
-    /** Ends the mouse gesture of the arrangement and of every note grid as a release would; called
-        before the song is replaced or rolled back (undo, redo, new, open, backup restore, tab switch). */
+    /** Ends the mouse gesture of the arrangement, every note grid and the falling-note view as a
+        release would; called before the song is replaced or rolled back (undo, redo, new, open,
+        backup restore, tab switch). */
     void endEditGestures();
 
 private:

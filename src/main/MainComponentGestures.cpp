@@ -1,6 +1,7 @@
 #include "main/MainComponent.h"
 
 #include "editors/PianoRollComponent.h"
+#include "editors/ResponsivePianoRollComponent.h"
 #include "editors/TimelineComponent.h"
 #include "mixing/LowerPanelComponent.h"
 
@@ -14,4 +15,6 @@ void MainComponent::endEditGestures()
     for (auto* roll : rolls)
         if (roll != nullptr)
             roll->getNoteGrid().endGesture();
+    if (responsivePianoRoll != nullptr)
+        responsivePianoRoll->endGesture();
 }

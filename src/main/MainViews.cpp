@@ -242,7 +242,6 @@ namespace MainViews
                   main.showMidiEditorWindow (-1);
               } },
             { "drum-sequencer", "song", [] (MainComponent& main) { main.showDrumSequencerWindow (0); } },
-            { "falling-notes", "song", [] (MainComponent& main) { main.showResponsivePianoRollWindow(); } },
             { "video-preview", "song", [] (MainComponent& main)
               {
                   // A quarter of a second into the song's video clip.

@@ -13,7 +13,14 @@ PianoRollWindow::PianoRollWindow (std::unique_ptr<PianoRollComponent> roll)
     setBounds (220, 120, 1220, 540);
 }
 
-void PianoRollWindow::activeWindowStatusChanged() {}
+void PianoRollWindow::activeWindowStatusChanged()
+{
+    // The note keys (tools, arrows, Delete, Cmd+K) work as soon as the window is in front.
+    if (isActiveWindow())
+        if (auto* roll = dynamic_cast<PianoRollComponent*> (getContentComponent()))
+            if (roll->getNoteGrid().isShowing())
+                roll->getNoteGrid().grabKeyboardFocus();
+}
 
 void PianoRollWindow::closeButtonPressed()
 {

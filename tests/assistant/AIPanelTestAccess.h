@@ -1,7 +1,10 @@
 #pragma once
 
 #include "assistant/AIPanelComponent.h"
+#include "assistant/ConversationJob.h"
 #include "support/ui/HeadlessMain.h"
+
+#include <vector>
 
 /** What the panel's tests reach inside it: the request state, which only a running request sets,
     and the tool-batch and stream state that only later request steps read. */
@@ -13,6 +16,19 @@ struct AIPanelTestAccess
     static const juce::String& streamStatus (const AIPanelComponent& panel) { return panel.streamStatusText; }
     static void tick (AIPanelComponent& panel) { panel.timerCallback(); }
     static bool tickRunning (const AIPanelComponent& panel) { return panel.isTimerRunning(); }
+
+    /** Keeps the jobs the panel launches in `jobs` instead of running them. */
+    static void captureJobs (AIPanelComponent& panel, std::vector<ConversationJob>& jobs)
+    {
+        panel.jobLauncher = [&jobs] (ConversationJob&& job) { jobs.push_back (std::move (job)); };
+    }
+    static std::shared_ptr<std::atomic<bool>> cancelFlag (const AIPanelComponent& panel) { return panel.requestCancelFlag; }
+    static std::vector<juce::File>& pendingAttachments (AIPanelComponent& panel) { return panel.pendingAttachments; }
+    static int agentStepCount (const AIPanelComponent& panel) { return panel.agentStepCount; }
+    static const juce::String& agentOriginalRequest (const AIPanelComponent& panel) { return panel.agentOriginalRequest; }
+    static float chatFontSize (const AIPanelComponent& panel) { return panel.chatFontSize; }
+    static float promptFontSize (const AIPanelComponent& panel) { return panel.promptFontSize; }
+    static const juce::String& applySafetyMode (const AIPanelComponent& panel) { return panel.applySafetyMode; }
 };
 
 namespace AIPanelTestSupport

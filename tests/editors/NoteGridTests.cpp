@@ -42,9 +42,11 @@ namespace
             hub->getTimeline()->setVisible (false);
             hub->getMidiEditorPage()->setVisible (true);
             hub->getMidiEditorPage()->toFront (false);
-            grid().pixelsPerTick = 0.1f;
-            grid().scrollY = (127 - 72) * 14;
+            view ((127 - 72) * 14, 0.1f);
         }
+
+        /** Scrolls the piano roll (the grid takes its offsets from it) to the left edge at a zoom. */
+        void view (int scrollY, float pixelsPerTick = 0.1f) { hub->getMidiEditorPage()->setView (0, scrollY, pixelsPerTick); }
 
         ~GridRig() { juce::MouseEvent::setDoubleClickTimeout (kDoubleClickMs); }
 
@@ -73,8 +75,7 @@ TEST (NoteGrid, MapsPixelsTicksAndPitchesAndSizesHandles)
 {
     GridRig rig (songOf ({ { 60, 0, 30 }, { 62, 0, 100 }, { 64, 0, 300 } }));
     auto& grid = rig.grid();
-    grid.scrollY = 0;
-    grid.pixelsPerTick = 0.08f;
+    rig.view (0, 0.08f);
 
     EXPECT_EQ (grid.yToPitch (-5), 127);
     EXPECT_EQ (grid.yToPitch (0), 127);
@@ -447,7 +448,7 @@ TEST (NoteGrid, MovesNotesBySnappedStepsKeepingTheirOffset)
     // A block whose lowest note is pitch 2 moves down two rows only.
     rig.note (0).pitch = 8;
     rig.note (1).pitch = 2;
-    grid.scrollY = (127 - 12) * 14;
+    rig.view ((127 - 12) * 14);
     grid.clearSelection();
     grid.addToSelection ({ 0, 0, 0 });
     grid.addToSelection ({ 0, 0, 1 });

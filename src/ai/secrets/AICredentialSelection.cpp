@@ -11,4 +11,19 @@ namespace AICredentialSelection
             return kAccount;
         return kAuto;
     }
+
+    ResolvedCredential resolve (const juce::String& mode, bool canUseAccountProxy, const juce::String& jwt,
+                                const juce::String& serverBaseUrl, const juce::String& apiKey)
+    {
+        const auto normalized = normalizeMode (mode);
+        const auto token = jwt.trim();
+        const auto key = apiKey.trim();
+        const bool accountUsable = canUseAccountProxy && token.isNotEmpty();
+
+        if (normalized != kPersonalApiKey && accountUsable)
+            return { ResolvedCredential::accountProxy, token, serverBaseUrl.trim() };
+        if (normalized != kAccount && key.isNotEmpty())
+            return { ResolvedCredential::personalApiKey, key, {} };
+        return {};
+    }
 }

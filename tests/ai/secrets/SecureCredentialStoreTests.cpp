@@ -198,3 +198,35 @@ TEST (AICredentialSelection, NormalizeModeMapsStoredModesToThreeNames)
     for (const auto& c : cases)
         EXPECT_EQ (AICredentialSelection::normalizeMode (c.stored), c.expected) << "'" << c.stored << "'";
 }
+
+TEST (AICredentialSelection, ResolvePicksTheRouteTheModeAllows)
+{
+    using Credential = AICredentialSelection::ResolvedCredential;
+    const struct
+    {
+        const char* mode;
+        bool accountUsable;
+        const char* jwt;
+        const char* key;
+        int route;
+        const char* token;
+        const char* server;
+    } cases[] = {
+        { " BYOK ", true, "jwt", " sk-1 ", Credential::personalApiKey, "sk-1", "" },
+        { "personal_api_key", true, "jwt", "  ", Credential::none, "", "" },
+        { "account", true, " jwt ", "sk-1", Credential::accountProxy, "jwt", "https://svc.example" },
+        { "account", false, "jwt", "sk-1", Credential::none, "", "" },
+        { "auto", true, "jwt", "sk-1", Credential::accountProxy, "jwt", "https://svc.example" },
+        { "", true, "   ", "sk-1", Credential::personalApiKey, "sk-1", "" },
+        { "anything", false, "", "", Credential::none, "", "" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto resolved = AICredentialSelection::resolve (c.mode, c.accountUsable, c.jwt, " https://svc.example ", c.key);
+        const auto label = juce::String (c.mode) + "/" + (c.accountUsable ? "account" : "no account") + "/" + c.key;
+        EXPECT_EQ (resolved.route, c.route) << label;
+        EXPECT_EQ (resolved.token, c.token) << label;
+        EXPECT_EQ (resolved.serverBaseUrl, c.server) << label;
+        EXPECT_EQ (resolved.usesServerProxy(), c.route == Credential::accountProxy) << label;
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ai/AISuggestionEngine.h"
+#include "model/MusicProject.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <string>
+#include <vector>
+
+class InstrumentTemplateManager;
+
+// The texts an assistant request carries besides the prompt: the chat system prompt, the project
+// snapshot, the instrument context, the user's instructions, the compose length target and the
+// compose scope note. English whatever the interface language: they are read by the model.
+namespace AssistantRequestTexts
+{
+    /** The number written before one of the units of `unitPattern` (an alternation, matched in
+        any letter case, not bound to word edges: "5 minor" matches "min"); 0 when there is none. */
+    double extractNumberBeforeUnit (const juce::String& text, const std::string& unitPattern);
+
+    /** The "COMPOSE_TARGET" block for a length in bars, minutes or seconds named in the prompt
+        (bars win over time, minutes over seconds; at most 256 bars and 240 seconds); empty when
+        the prompt names none. */
+    juce::String buildComposeLengthTargetInstruction (const juce::String& prompt, const MusicProject& project);
+
+    /** The note on what a compose request reads: the scoped song's tab, tracks and notes. */
+    juce::String buildComposeScopeMessage (const MusicProject& scopedProject);
+
+    /** The active tab's snapshot: tempo, meter, tabs, and one line per track (at most 40). */
+    juce::String buildProjectAnalysisContext (const MusicProject& project);
+
+    /** What the model may play the music with: the active tab's configured instruments (at most
+        32), the known instrument plug-ins (at most 48, file names only), else the installed
+        instruments by name, and the template library's section. */
+    juce::String buildInstrumentContext (const MusicProject& project, const juce::Array<juce::PluginDescription>& instrumentPlugins,
+                                         const juce::StringArray& visibleInstrumentNames, const juce::String& templateSection);
+
+    /** The tool chat's system prompt for a mode (ids as the panel's ModeId), the request being
+        sent and the song, with the safety mode and the two context texts. */
+    juce::String buildChatSystemPrompt (int modeId, const juce::String& prompt, const MusicProject& project,
+                                        const juce::String& applySafetyMode, const juce::String& projectSnapshot,
+                                        const juce::String& instrumentContext);
+
+    /** The reply-language line (none for "Auto" in any case) and the custom prompt, joined by line
+        breaks; empty when there are neither. */
+    juce::String buildEffectiveAiInstructions (const juce::String& responseLanguage, const juce::String& customPrompt);
+
+    /** The turns of a session, without a last user turn that is exactly `prompt` (a resend of a
+        prompt that got no reply). */
+    std::vector<AISuggestionEngine::ChatTurn> historyForRequest (const std::vector<AISuggestionEngine::ChatTurn>& turns,
+                                                                 const juce::String& prompt);
+}

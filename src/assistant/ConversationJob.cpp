@@ -1,0 +1,5 @@
+#include "assistant/ConversationJob.h"
+
+void ConversationJob::operator()()
+{
+}

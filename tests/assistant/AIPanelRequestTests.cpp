@@ -1,0 +1,290 @@
+#include "assistant/AssistantRequestTexts.h"
+#include "audio/PluginTestSupport.h"
+#include "support/ScopedLanguage.h"
+#include "support/SongBuilders.h"
+#include "support/ui/UiInput.h"
+
+#include "AssistantPanelFixture.h"
+
+using AIPanelTestSupport::child;
+
+namespace
+{
+    juce::TextEditor& promptOf (AIPanelComponent& panel) { return child<juce::TextEditor> (panel, "promptEditor"); }
+
+    size_t sessionTurns (const AIPanelComponent& panel)
+    {
+        const auto& store = panel.getSessionStore();
+        const auto* session = store.findSession (store.activeSessionId);
+        return session != nullptr ? session->turns.size() : 0;
+    }
+
+    juce::String systemLine (const juce::String& text) { return juce::String::fromUTF8 ("\xc2\xb7 ") + text; }
+    juce::String errorLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9c\x95 ") + text; }
+}
+
+TEST_F (AssistantPanelTest, RefusalsKeepThePromptTheSessionAndThePendingFiles)
+{
+    ScopedLanguage english (false);
+    auto& panel = start();
+    const auto attachment = hub->root.getChildFile ("notes.txt");
+    attachment.replaceWithText ("riff ideas");
+    AIPanelTestAccess::pendingAttachments (panel).push_back (attachment);
+    panel.addChatMessage ("user", "an earlier question");
+    const auto turnsBefore = sessionTurns (panel);
+
+    const auto expectRefused = [&] (const juce::String& lastMessage, const char* label)
+    {
+        SCOPED_TRACE (label);
+        EXPECT_TRUE (panel.getTranscriptText().endsWith (lastMessage)) << panel.getTranscriptText();
+        EXPECT_EQ (promptOf (panel).getText(), "write a waltz");
+        EXPECT_EQ (sessionTurns (panel), turnsBefore);
+        EXPECT_EQ (AIPanelTestAccess::pendingAttachments (panel).size(), 1u);
+        EXPECT_TRUE (jobs.empty());
+        EXPECT_FALSE (panel.isRequestBusy());
+    };
+
+    promptOf (panel).setText ("write a waltz");
+    panel.selectAssistantTab (AIPanelComponent::AssistantTab::History);
+    AIPanelTestAccess::setRequestBusy (panel, true);
+    panel.sendPromptText ("write a waltz", false);
+    AIPanelTestAccess::setRequestBusy (panel, false);
+    expectRefused (systemLine ("AI generation is already running."), "busy");
+    EXPECT_EQ (panel.getCurrentTab(), AIPanelComponent::AssistantTab::Chat);
+
+    const auto transcript = panel.getTranscriptText();
+    promptOf (panel).setText ("   ");
+    panel.sendPrompt();
+    EXPECT_EQ (panel.getTranscriptText(), transcript) << "an empty prompt says nothing";
+    promptOf (panel).setText ("write a waltz");
+
+    // A remote model without a credential; an explicit account mode does not fall back to the key.
+    panel.setSelectedModel ("vendor/open");
+    panel.sendPrompt();
+    expectRefused (systemLine ("AI is not ready: sign in or add an API key in Settings. Your prompt was kept."), "no credential");
+    storeApiKey ("sk-personal");
+    setSetting ("ai.credentialMode", "account");
+    panel.sendPrompt();
+    expectRefused (systemLine ("AI is not ready: sign in or add an API key in Settings. Your prompt was kept."), "account mode");
+
+    panel.setSelectedModel ("local/cursor-cli");
+    panel.sendPrompt();
+    expectRefused (errorLine ("Cursor Agent CLI (cursor-agent) is not installed, so the prompt was not sent. Install it or choose another model."),
+                   "Cursor Agent missing");
+
+    panel.setSelectedModel ("local/claude-cli");
+    panel.sendPrompt();
+    expectRefused (errorLine ("Claude Code CLI (claude) is not installed, so the prompt was not sent. Install it or choose another model."),
+                   "Claude Code missing");
+
+    // Installed after the cached answer said no: the fresh search finds it and the request starts.
+    ASSERT_FALSE (AISuggestionEngine::isLocalClaudeCliAvailable (false));
+    bin->add ("claude", "exit 0");
+    panel.sendPrompt();
+    ASSERT_EQ (jobs.size(), 1u);
+    EXPECT_TRUE (panel.isRequestBusy());
+    EXPECT_EQ (promptOf (panel).getText(), "");
+}
+
+TEST_F (AssistantPanelTest, ALaunchWritesTheTurnTheScopeAndTheOpenReplyThenFillsTheJob)
+{
+    ScopedLanguage english (false);
+    bin->add ("claude", "exit 0");
+    bin->add ("cursor-agent", "exit 0");
+    refreshAgents();
+    auto& panel = start();
+    UiTestSupport::openSong (main(), SongBuilders::twoTabSong());
+    storeApiKey ("sk-personal");
+    setSetting ("ai.composeFormat", "json");
+    setSetting ("ai.maxTokens", " 900 ");
+    setSetting ("ai.customPrompt", "Prefer warm sounds.");
+    panel.setComposeMode();
+
+    const struct { const char* model; const char* offline; const char* status; const char* token; } cases[] = {
+        { "local/cursor-cli/cursor-grok-4.5-low", "0", "Running Cursor Agent CLI...", "sk-personal" },
+        { "local/claude-cli", "0", "Running Claude Code CLI...", "sk-personal" },
+        { "local/codex-app-server", "0", "Running local Codex composer...", "sk-personal" },
+        { "vendor/open", "0", "Connecting to model...", "sk-personal" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.model);
+        panel.setSelectedModel (c.model);
+        promptOf (panel).setText ("16 bars of bossa nova");
+        jobs.clear();
+        panel.sendPrompt();
+        ASSERT_EQ (jobs.size(), 1u);
+
+        const auto transcript = panel.getTranscriptText();
+        const auto userAt = transcript.lastIndexOf ("16 bars of bossa nova");
+        const auto scopeAt = transcript.lastIndexOf (systemLine ("Scope: tab \"B\" (2 tracks, 3 notes)"));
+        EXPECT_GE (userAt, 0);
+        EXPECT_GT (scopeAt, userAt) << "the scope message follows the user's turn";
+        EXPECT_TRUE (panel.isStreamingReply());
+        EXPECT_EQ (AIPanelTestAccess::streamStatus (panel), c.status);
+        EXPECT_EQ (child<juce::TextButton> (panel, "sendButton").getButtonText(), juce::String::fromUTF8 ("\xe2\x96\xa0"));
+
+        const auto& job = jobs.front();
+        EXPECT_EQ (job.kind, ConversationJob::Kind::compose);
+        EXPECT_EQ (job.format, SuggestionFormat::json);
+        EXPECT_EQ (job.token, c.token);
+        EXPECT_EQ (job.serverBaseUrl, "");
+        EXPECT_EQ (job.maxTokens, 900);
+        EXPECT_EQ (job.promptText, "16 bars of bossa nova");
+        EXPECT_TRUE (job.userMessage.startsWith ("16 bars of bossa nova\n\nCOMPOSE_TARGET\n"));
+        EXPECT_TRUE (job.userMessage.contains ("\n\n### Instrument availability and track control\n"));
+        EXPECT_TRUE (job.history.empty()) << "compose sends no history";
+        EXPECT_EQ (job.project.tracks.size(), 2u) << "scoped to the active tab";
+        EXPECT_EQ (job.instructions, "Prefer warm sounds.");
+        EXPECT_TRUE (job.systemPrompt.endsWith ("\n\n# User Instructions\nPrefer warm sounds.\n"));
+        EXPECT_EQ (job.generation, panel.getRequestGeneration());
+        EXPECT_EQ (job.cancelFlag, AIPanelTestAccess::cancelFlag (panel));
+        ASSERT_NE (job.receivedChars, nullptr);
+        EXPECT_EQ (job.receivedChars->load(), 0);
+        panel.cancelAIRequest();
+    }
+
+    // Without credentials a remote model goes only with the offline fallback.
+    {
+        SettingsFile settings (0);
+        SecureCredentialStore::removeSecret (settings, "ai.apiKey");
+    }
+    setSetting ("ai.offlineFallbackEnabled", "1");
+    panel.setSelectedModel ("vendor/open");
+    panel.sendPromptText ("a tune", false);
+    ASSERT_EQ (jobs.size(), 2u);
+    EXPECT_EQ (AIPanelTestAccess::streamStatus (panel), "Using offline generation...");
+    EXPECT_TRUE (jobs.back().offlineFallbackEnabled);
+    EXPECT_EQ (jobs.back().token, "");
+    panel.cancelAIRequest();
+}
+
+TEST_F (AssistantPanelTest, ToolChatsCarryTheSnapshotAndTheSessionAndFollowUpsAddNoTurn)
+{
+    ScopedLanguage english (false);
+    auto& panel = start();
+    UiTestSupport::openSong (main(), SongBuilders::twoTabSong());
+    signIn ("Ann", "ann@example.com");
+
+    panel.addChatMessage ("user", "what key is this in?");
+    panel.addChatMessage ("assistant", "G major.");
+    panel.selectAssistantTab (AIPanelComponent::AssistantTab::History);
+    panel.setSelectedModel ("vendor/open");
+    promptOf (panel).setText ("make the bass busier");
+    panel.sendPrompt();
+    ASSERT_EQ (jobs.size(), 1u);
+    EXPECT_EQ (panel.getCurrentTab(), AIPanelComponent::AssistantTab::Chat);
+    EXPECT_EQ (AIPanelTestAccess::streamStatus (panel), "Connecting to server...");
+
+    const auto& job = jobs.front();
+    EXPECT_EQ (job.kind, ConversationJob::Kind::toolChat);
+    EXPECT_EQ (job.format, SuggestionFormat::markdownKv);
+    EXPECT_EQ (job.token, "token-1");
+    EXPECT_EQ (job.serverBaseUrl, server.baseUrl());
+    EXPECT_EQ (job.project.tracks.size(), 3u) << "a tool chat sees the whole song";
+    EXPECT_TRUE (job.userMessage.startsWith ("make the bass busier\n\n### Project Snapshot\n"));
+    ASSERT_EQ (job.history.size(), 2u) << "the session's turns before this prompt";
+    EXPECT_EQ (job.history[1].content, "G major.");
+    EXPECT_FALSE (panel.getTranscriptText().contains ("Scope: tab"));
+    EXPECT_EQ (AIPanelTestAccess::agentOriginalRequest (panel), "make the bass busier");
+
+    // The assistant's own follow-up: no user turn, the editor's text stays, the chain goes on.
+    panel.cancelAIRequest();
+    promptOf (panel).setText ("half-typed idea");
+    const auto turns = sessionTurns (panel);
+    panel.sendPromptText ("Tool results: bass track updated.", true);
+    ASSERT_EQ (jobs.size(), 2u);
+    EXPECT_EQ (sessionTurns (panel), turns);
+    EXPECT_FALSE (panel.getTranscriptText().contains ("Tool results: bass track updated."));
+    EXPECT_EQ (promptOf (panel).getText(), "half-typed idea");
+    EXPECT_EQ (AIPanelTestAccess::agentOriginalRequest (panel), "make the bass busier");
+    panel.cancelAIRequest();
+}
+
+TEST_F (AssistantPanelTest, StopThenSendAtOnceGivesTheNewRequestItsOwnState)
+{
+    auto& panel = start();
+    panel.sendPromptText ("first idea", false);
+    ASSERT_EQ (jobs.size(), 1u);
+    const auto firstFlag = jobs[0].cancelFlag;
+    const auto firstCounter = jobs[0].chunkCount;
+    EXPECT_TRUE (AIPanelTestAccess::tickRunning (panel));
+
+    child<juce::TextButton> (panel, "sendButton").triggerClick();
+    TestSupport::pumpMessages (20);
+    EXPECT_FALSE (panel.isRequestBusy());
+    EXPECT_TRUE (firstFlag->load()) << "the running request is told to stop";
+    EXPECT_FALSE (panel.isStreamingReply());
+    EXPECT_TRUE (panel.getTranscriptText().endsWith (systemLine ("Generation stopped by user.")));
+    EXPECT_EQ (child<juce::TextButton> (panel, "sendButton").getButtonText(), juce::String::fromUTF8 ("\xe2\x9e\xa4"));
+
+    panel.sendPromptText ("second idea", false);
+    ASSERT_EQ (jobs.size(), 2u);
+    EXPECT_EQ (jobs[1].generation, jobs[0].generation + 2);
+    EXPECT_NE (jobs[1].cancelFlag, firstFlag);
+    EXPECT_FALSE (jobs[1].cancelFlag->load());
+    EXPECT_NE (jobs[1].chunkCount, firstCounter);
+    panel.cancelAIRequest();
+}
+
+TEST_F (AssistantPanelTest, DestructiveActionsAskUnlessTheSafetyModeIsDirect)
+{
+    ScopedLanguage english (false);
+    {
+        juce::StringPairArray settings;
+        settings.set ("ai.applySafetyMode", "danger");
+        auto& panel = start (settings);
+        int runs = 0;
+        panel.confirmDestructiveAiAction ("Delete track", "Delete \"Bass\"?", [&] { ++runs; });
+        EXPECT_EQ (runs, 1) << "danger means direct: no box";
+        EXPECT_EQ (UiInput::findAlert ("Delete track"), nullptr);
+    }
+
+    hub.reset();
+    auto& panel = start ({}, true);
+    ASSERT_EQ (AIPanelTestAccess::applySafetyMode (panel), "confirm_destructive");
+    int runs = 0;
+    panel.confirmDestructiveAiAction ("Delete track", "Delete \"Bass\"?", [&] { ++runs; });
+    EXPECT_EQ (runs, 0);
+    auto* box = AssistantPanelTestSupport::waitForAlert ("Delete track");
+    ASSERT_NE (box, nullptr);
+    AssistantPanelTestSupport::clickAlertButton (*box, "Apply");
+    EXPECT_EQ (runs, 1);
+    EXPECT_FALSE (panel.getTranscriptText().contains ("cancelled"));
+
+    panel.confirmDestructiveAiAction ("Delete track", "Delete \"Bass\"?", [&] { ++runs; });
+    box = AssistantPanelTestSupport::waitForAlert ("Delete track");
+    ASSERT_NE (box, nullptr);
+    AssistantPanelTestSupport::clickAlertButton (*box, "Cancel");
+    EXPECT_EQ (runs, 1);
+    EXPECT_TRUE (panel.getTranscriptText().endsWith (systemLine ("AI destructive action was cancelled.")));
+}
+
+TEST_F (AssistantPanelTest, InstrumentContextNamesScannedPluginsByFileNameOnly)
+{
+    auto& panel = start();
+    UiTestSupport::openSong (main(), SongBuilders::twoTabSong());
+    const auto bundle = PluginTestSupport::synthBundle();
+    const auto description = PluginTestSupport::describe (main().getPluginHost(), bundle);
+
+    const auto context = panel.buildAutoInstrumentContextPrompt();
+    EXPECT_TRUE (context.contains ("Configured track instruments in the active tab only:\n"));
+    EXPECT_TRUE (context.contains ("- trackId=" + main().getProject().tracks[1].id + " name=Bass "));
+    EXPECT_FALSE (context.contains (" name=Keys ")) << "only the active tab's tracks";
+    EXPECT_TRUE (context.contains ("- name=" + description.name)) << context;
+    EXPECT_TRUE (context.contains ("| pluginId=" + juce::File (description.fileOrIdentifier).getFileName() + "\n"));
+    EXPECT_FALSE (context.contains (bundle.getParentDirectory().getFullPathName())) << "no folder of the machine";
+}
+
+TEST (AssistantRequestTexts, InstrumentContextWithoutPluginsSaysNoneScanned)
+{
+    const auto song = SongBuilders::emptySong();
+    const auto none = AssistantRequestTexts::buildInstrumentContext (song, {}, {}, {});
+    EXPECT_TRUE (none.contains ("Configured tracks: none.\n"));
+    EXPECT_TRUE (none.endsWith ("Available plugin instruments: none scanned. Use existing presets or Built-in Synth.\n"));
+
+    const auto byName = AssistantRequestTexts::buildInstrumentContext (SongBuilders::twoTabSong(), {}, { "Pianoteq", "Surge XT" },
+                                                                       "## Available Instrument Templates\n");
+    EXPECT_TRUE (byName.contains ("(by name; set instrumentKind=vst3 and pluginId=<exact name>):\n- Pianoteq\n- Surge XT\n"));
+    EXPECT_TRUE (byName.endsWith ("\n\n## Available Instrument Templates\n"));
+}

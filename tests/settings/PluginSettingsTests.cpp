@@ -1,0 +1,323 @@
+#include "audio/PluginTestSupport.h"
+#include "settings/PluginSettingsPage.h"
+#include "settings/SettingsDialogTestSupport.h"
+#include "support/ui/UiInput.h"
+
+using SettingsDialogTestSupport::clickOnPage;
+using SettingsDialogTestSupport::DialogTest;
+using SettingsDialogTestSupport::openSettings;
+using UiTestSupport::HeadlessMain;
+
+namespace
+{
+    juce::PluginDescription described (const juce::String& name, const juce::String& maker, bool instrument,
+                                       const juce::String& category = {}, const juce::String& file = {})
+    {
+        juce::PluginDescription d;
+        d.name = name;
+        d.manufacturerName = maker;
+        d.isInstrument = instrument;
+        d.category = category;
+        d.pluginFormatName = "VST3";
+        d.fileOrIdentifier = file.isNotEmpty() ? file : "/usr/lib/vst3/" + name + ".vst3";
+        d.uniqueId = name.hashCode();
+        d.deprecatedUid = d.uniqueId;
+        return d;
+    }
+
+    PluginSettingsPage* pluginPage (SettingsComponent* settings)
+    {
+        return settings != nullptr ? settings->getPage<PluginSettingsPage> (1) : nullptr;
+    }
+
+    juce::StringArray shownNames (PluginListComponent& list)
+    {
+        juce::StringArray names;
+        for (auto row : list.getFilteredRows())
+            names.add (list.getPlugins()[row].name);
+        return names;
+    }
+
+    /** Records every text the label shows. */
+    struct LabelTexts : juce::Label::Listener
+    {
+        explicit LabelTexts (juce::Label& l) : label (l) { label.addListener (this); }
+        ~LabelTexts() override { label.removeListener (this); }
+        void labelTextChanged (juce::Label* changed) override { texts.add (changed->getText()); }
+
+        juce::Label& label;
+        juce::StringArray texts;
+    };
+
+    using PluginList = DialogTest;
+    using PluginPage = DialogTest;
+
+    TEST (PluginListOrder, InstrumentsThenUseThenMakerAndNameIgnoringCase)
+    {
+        juce::Array<juce::PluginDescription> plugins { described ("Bass", "zeta", true), described ("Delay", "Acme", false),
+                                                       described ("piano", "Acme", true), described ("Bass", "Acme", true),
+                                                       described ("Organ", "Mid", true) };
+        PluginListComponent::UsageCounts counts;
+        counts.set (plugins[1].createIdentifierString(), 50);   // a much-used effect stays below every instrument
+        counts.set (plugins[4].createIdentifierString(), 2);
+        PluginListComponent::sortPlugins (plugins, counts);
+
+        juce::StringArray order;
+        for (const auto& d : plugins)
+            order.add (d.manufacturerName + " " + d.name);
+        EXPECT_EQ (order, juce::StringArray ({ "Mid Organ", "Acme Bass", "Acme piano", "zeta Bass", "Acme Delay" }));
+    }
+
+    TEST_F (PluginList, SearchKindFilterAndThirtyTwoBitWindowsFolders)
+    {
+        HeadlessMain hub;
+        auto& known = hub->getPluginHost().knownPluginList;
+        known.addType (described ("Beat Box", "Acme", true, "Drum"));
+        known.addType (described ("Strings", "Acme", true, "Synth", "/home/u/.vst3/drumkits/Strings.vst3"));
+        known.addType (described ("Echo", "Zeta", false, "Delay"));
+        known.addType (described ("Old Verb", "Acme", false, "Reverb", "C:\\program files (X86)\\VST3\\Old Verb.vst3"));
+
+        auto* page = pluginPage (openSettings (hub.main(), 1));
+        ASSERT_NE (page, nullptr);
+        auto& list = page->getPluginList();
+
+        const struct { const char* query; int kind; juce::StringArray shown; } cases[] = {
+            { "", 1, { "Beat Box", "Strings", "Echo" } },
+            { "drum", 1, { "Beat Box" } },          // the category matches, a folder name does not
+            { "  ZETA ", 1, { "Echo" } },
+            { "", 2, { "Beat Box", "Strings" } },
+            { "", 3, { "Echo" } },
+            { "verb", 1, {} },
+        };
+        for (const auto& c : cases)
+        {
+            list.getKindFilter().setSelectedId (c.kind, juce::dontSendNotification);
+            list.getSearchEditor().setText (c.query, true);
+            list.rebuildFilteredRows();
+            EXPECT_EQ (shownNames (list), c.shown) << "'" << c.query << "' kind " << c.kind;
+        }
+        EXPECT_EQ (list.getCountLabel().getText(), "0 / 4 items");
+    }
+
+    TEST_F (PluginList, AssignmentsCountUsesOnceAndKeepStateOnlyForTheSamePlugin)
+    {
+        HeadlessMain hub;
+        auto& host = hub->getPluginHost();
+        const auto synth = PluginTestSupport::describe (host, PluginTestSupport::synthBundle());
+        const auto other = described ("Other Synth", "Acme", true);
+        host.knownPluginList.addType (other);
+        auto& track = hub->getProject().tracks.front();
+        track.instrument.kind = "vst3";
+        track.instrument.pluginId = synth.createIdentifierString();
+        track.instrument.state.append ("saved", 5);
+        hub->setSelectedTrackIndex (0);
+        hub->setPluginHostingEnabled (false);
+
+        auto* settings = openSettings (hub.main(), 1);
+        auto* page = pluginPage (settings);
+        ASSERT_NE (page, nullptr);
+        auto& list = page->getPluginList();
+        list.refreshPlugins();
+        const auto rowOf = [&list] (const juce::String& name)
+        {
+            for (size_t r = 0; r < list.getFilteredRows().size(); ++r)
+                if (list.getPlugins()[list.getFilteredRows()[r]].name == name)
+                    return (int) r;
+            return -1;
+        };
+
+        for (int i = 0; i < 3; ++i)
+        {
+            list.getListBox().selectRow (rowOf (synth.name));
+            clickOnPage (*settings, list.getAssignButton());
+            hub.settle();
+        }
+        EXPECT_TRUE (hub->isPluginHostingEnabled());
+        const auto& instrument = hub->getProject().tracks.front().instrument;
+        EXPECT_GT (instrument.state.getSize(), 0u) << "the same plug-in keeps its state";
+        EXPECT_EQ (instrument.preset, synth.name);
+        EXPECT_EQ (list.getCountLabel().getText(), "Assigned: " + synth.name + " -> " + hub->getProject().tracks.front().name);
+
+        const auto xml = juce::parseXML (PluginListComponent::usageFile());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getTagName(), "PluginUsage");
+        ASSERT_EQ (xml->getNumChildElements(), 1);
+        EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("id"), synth.createIdentifierString());
+        EXPECT_EQ (xml->getChildElement (0)->getIntAttribute ("count"), 3);
+
+        // Another plug-in, and the built-in synthesiser, leave the old state behind.
+        list.getListBox().selectRow (rowOf (other.name));
+        list.assignSelectedPluginToTrack();
+        hub.settle();
+        EXPECT_EQ (hub->getProject().tracks.front().instrument.pluginId, other.createIdentifierString());
+        EXPECT_EQ (hub->getProject().tracks.front().instrument.state.getSize(), 0u);
+
+        hub->getProject().tracks.front().instrument.state.append ("other", 5);
+        clickOnPage (*settings, list.getBuiltInSynthButton());
+        hub.settle();
+        const auto& builtIn = hub->getProject().tracks.front().instrument;
+        EXPECT_EQ (builtIn.kind, "builtin_synth");
+        EXPECT_EQ (builtIn.preset, "Built-in Synth");
+        EXPECT_TRUE (builtIn.pluginId.isEmpty());
+        EXPECT_EQ (builtIn.state.getSize(), 0u);
+
+        // Each assignment is one undo step.
+        ASSERT_TRUE (hub->getProject().undo());
+        EXPECT_EQ (hub->getProject().tracks.front().instrument.pluginId, other.createIdentifierString());
+    }
+
+    TEST_F (PluginList, EffectsAndAMissingTrackAreRefusedWithAMessage)
+    {
+        HeadlessMain hub;
+        hub->getPluginHost().knownPluginList.addType (described ("Echo", "Zeta", false, "Delay"));
+        hub->getPluginHost().knownPluginList.addType (described ("Keys", "Acme", true));
+        hub->setSelectedTrackIndex (-1);
+        auto* settings = openSettings (hub.main(), 1);
+        auto* page = pluginPage (settings);
+        ASSERT_NE (page, nullptr);
+        auto& list = page->getPluginList();
+        EXPECT_FALSE (list.getAssignButton().isEnabled());
+        EXPECT_FALSE (list.getBuiltInSynthButton().isEnabled());
+
+        list.getListBox().selectRow (0);
+        list.assignSelectedPluginToTrack();
+        EXPECT_NE (UiInput::findAlert ("No Track Selected"), nullptr);
+        UiInput::closeAlerts();
+
+        hub->setSelectedTrackIndex (0);
+        const auto before = hub->getProject().tracks.front().instrument.toVar();
+        list.rebuildFilteredRows();
+        list.getListBox().selectRow (1);   // the effect, below the instrument
+        EXPECT_TRUE (list.getAssignButton().isEnabled());
+        clickOnPage (*settings, list.getAssignButton());
+        auto* alert = UiInput::findAlert ("Effect Plugin");
+        ASSERT_NE (alert, nullptr);
+        EXPECT_EQ (UiInput::messageOf (*alert),
+                   "Choose an instrument plugin for the track here. Effects can be added from the Effects screen.");
+        UiInput::closeAlerts();
+        EXPECT_EQ (juce::JSON::toString (hub->getProject().tracks.front().instrument.toVar()), juce::JSON::toString (before));
+        EXPECT_FALSE (PluginListComponent::usageFile().exists());
+    }
+
+    TEST (PluginUsageFile, DamagedOrForeignContentIsIgnored)
+    {
+        const auto folder = TestSupport::freshFolder ("usage");
+        const auto file = folder.getChildFile ("plugin-usage.xml");
+        const struct { const char* text; int entries; } cases[] = {
+            { "<PluginUsage><Plugin id=\"a\" count=\"2\"/><Plugin id=\"\" count=\"4\"/><Plugin id=\"b\" count=\"x\"/>"
+              "<Plugin id=\"c\" count=\"-1\"/><Other id=\"d\" count=\"3\"/></PluginUsage>", 1 },
+            { "<Usage><Plugin id=\"a\" count=\"2\"/></Usage>", 0 },
+            { "<PluginUsage><Plugin id=\"a\" count=", 0 },
+            { "", 0 },
+        };
+        for (const auto& c : cases)
+        {
+            file.replaceWithText (c.text);
+            PluginListComponent::UsageCounts counts;
+            PluginListComponent::loadUsageCounts (file, counts);
+            EXPECT_EQ (counts.size(), c.entries) << c.text;
+        }
+
+        PluginListComponent::UsageCounts counts;
+        counts.set ("a", 2);
+        counts.set ("b", 7);
+        ASSERT_TRUE (PluginListComponent::saveUsageCounts (folder.getChildFile ("new/plugin-usage.xml"), counts));
+        PluginListComponent::UsageCounts reread;
+        PluginListComponent::loadUsageCounts (folder.getChildFile ("new/plugin-usage.xml"), reread);
+        EXPECT_EQ (reread["b"], 7);
+        EXPECT_EQ (reread.size(), 2);
+    }
+
+    //==============================================================================
+    TEST_F (PluginPage, TheFolderListComesFromTheStoredKeysOrTheRecommendedFolders)
+    {
+        const struct { const char* current; const char* legacy; const char* shown; } cases[] = {
+            { "/opt/vst3\n  /home/u/plug ins  ", "/old", "/opt/vst3\n  /home/u/plug ins  " },
+            { " \n \n", "/old/vst3\n/older", "/old/vst3\n/older" },
+            { "", "", nullptr },   // nullptr: the recommended folders
+        };
+        for (const auto& c : cases)
+        {
+            HeadlessMain::Setup setup;
+            setup.settings.set ("plugins.vstFolders", c.current);
+            setup.settings.set ("plugins.vst3Folders", c.legacy);
+            HeadlessMain hub (setup);
+            auto* page = pluginPage (openSettings (hub.main(), 1));
+            ASSERT_NE (page, nullptr);
+            const auto expected = c.shown != nullptr ? juce::String (c.shown)
+                                                     : folderPathToMultilineText (page->getRecommendedPluginFolders());
+            EXPECT_EQ (page->getFolderEditor().getText(), expected);
+
+            UiInput::click (page->getSaveButton(), page->getSaveButton().getLocalBounds().getCentre());   // near the top
+            EXPECT_EQ (SettingsFile (0).getValue ("plugins.vstFolders"), expected.trim());
+            EXPECT_EQ (SettingsFile (0).getValue ("plugins.vst3Folders"), c.legacy) << "the old key is left alone";
+            SettingsDialogTestSupport::closeSettings();
+        }
+    }
+
+    TEST_F (PluginPage, ScanningAFolderFindsTheFixtureAndShowsProgress)
+    {
+        HeadlessMain hub;
+        const auto folder = TestSupport::freshFolder ("scan-folder");
+        PluginTestSupport::linkBundleAs (PluginTestSupport::synthBundle(), folder, "First Synth");
+        PluginTestSupport::linkBundleAs (PluginTestSupport::synthBundle(), folder, "Second Synth");
+
+        auto* page = pluginPage (openSettings (hub.main(), 1));
+        ASSERT_NE (page, nullptr);
+        LabelTexts status (page->getStatusLabel());
+        page->getFolderEditor().setText ("  " + folder.getFullPathName() + "  \n\n", false);
+        UiInput::click (page->getScanButton(), page->getScanButton().getLocalBounds().getCentre());
+        EXPECT_FALSE (page->getScanButton().isEnabled());
+        EXPECT_EQ (page->getScanButton().getButtonText(), "Scanning...");
+
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([page] { return page->getScanButton().isEnabled(); }, 60000));
+        EXPECT_EQ (page->getStatusLabel().getText(), "Scan complete. Added/detected: 2");
+        EXPECT_EQ (page->getScanButton().getButtonText(), "Scan VST");
+        EXPECT_TRUE (status.texts.contains ("Scanning: First Synth.vst3 (1/2)")) << status.texts.joinIntoString (" | ");
+        EXPECT_TRUE (status.texts.contains ("Scanning: Second Synth.vst3 (2/2)")) << status.texts.joinIntoString (" | ");
+        EXPECT_EQ (page->getPluginList().getPlugins().size(), 2);
+        EXPECT_EQ (SettingsFile (0).getValue ("plugins.vstFolders"), folder.getFullPathName());
+    }
+
+    TEST_F (PluginPage, WithoutFoldersTheScanAsksForOne)
+    {
+        HeadlessMain hub;
+        auto* page = pluginPage (openSettings (hub.main(), 1));
+        ASSERT_NE (page, nullptr);
+        page->getFolderEditor().setText (" \n ", false);
+        page->startScan();
+        EXPECT_NE (UiInput::findAlert ("No Folders Set"), nullptr);
+        UiInput::closeAlerts();
+        EXPECT_TRUE (page->getScanButton().isEnabled());
+        EXPECT_FALSE (hub->getPluginHost().isBackgroundScanRunning());
+    }
+
+    TEST_F (PluginPage, ReopeningDuringAScanShowsThatScanAndStartsNoOther)
+    {
+        HeadlessMain hub;
+        const auto folder = TestSupport::freshFolder ("long-scan");
+        for (int i = 0; i < 8; ++i)
+            PluginTestSupport::linkBundleAs (PluginTestSupport::synthBundle(), folder, "Synth " + juce::String (i));
+
+        auto* page = pluginPage (openSettings (hub.main(), 1));
+        ASSERT_NE (page, nullptr);
+        page->getFolderEditor().setText (folder.getFullPathName(), false);
+        page->startScan();
+        ASSERT_TRUE (hub->getPluginHost().isBackgroundScanRunning());
+
+        SettingsDialogTestSupport::closeSettings();
+        auto* reopened = pluginPage (openSettings (hub.main(), 1));
+        ASSERT_NE (reopened, nullptr);
+        if (hub->getPluginHost().isBackgroundScanRunning())
+        {
+            EXPECT_FALSE (reopened->getScanButton().isEnabled());
+            reopened->startScan();   // a second request while the first runs
+            EXPECT_EQ (reopened->getStatusLabel().getText(), "A scan is already running.");
+        }
+
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([reopened] { return reopened->getScanButton().isEnabled(); }, 60000));
+        EXPECT_EQ (reopened->getStatusLabel().getText(), "Scan complete. Added/detected: 8");
+        EXPECT_EQ (reopened->getPluginList().getPlugins().size(), 8);
+        EXPECT_EQ (hub->getPluginHost().knownPluginList.getNumTypes(), 8);
+    }
+}
