@@ -29,9 +29,7 @@ namespace
 
 int ArrangementComponent::snapTick (int tick) const
 {
-    const auto& song = mainComponent.getProject();
-    const auto snap = song.snapGridTicks < 0 ? 0 : song.snapGridTicks == 0 ? TimelineGeometry::ticksPerBar (song) : song.snapGridTicks;
-    return snap <= 0 ? tick : tick - tick % snap;
+    return TimelineGeometry::snapDown (mainComponent.getProject(), tick);
 }
 
 bool ArrangementComponent::isValidTrack (int track) const

@@ -29,6 +29,15 @@ namespace EditorViews
             return timelineAt (main, TimelineGeometry::kStartPixelsPerTick, TimelineGeometry::kStartTrackHeight);
         }
 
+        /** A left-button event at a point of the component, pressed there (as JUCE hands it over). */
+        juce::MouseEvent pressAt (juce::Component& component, juce::Point<int> at, juce::Point<int> pressedAt, juce::ModifierKeys mods)
+        {
+            const auto now = juce::Time::getCurrentTime();
+            return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(),
+                                     mods.withFlags (juce::ModifierKeys::leftButtonModifier), juce::MouseInputSource::defaultPressure,
+                                     0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, pressedAt.toFloat(), now, 1, at != pressedAt);
+        }
+
         /** The MIDI-editor page in front with the "Lead" track's melody clip selected, three of its
             notes selected and the other tracks' notes as ghosts. */
         NoteGridComponent& noteGridWithMelody (MainComponent& main)
@@ -156,6 +165,34 @@ namespace EditorViews
               {
                   auto& roll = workspaceRollWithMelody (main);
                   roll.setBounds (roll.getBounds().withWidth (500));
+              } },
+            { "timeline-selection", "song", [] (MainComponent& main)
+              {
+                  // Three clips selected, a range over the second bar, and a Shift rubber band being
+                  // dragged over the empty lanes after the song.
+                  auto& lanes = timelineAtStartZoom (main).getArrangement();
+                  main.setRange (1920, 3840);
+                  lanes.setSelectedClips ({ { 0, 0 }, { 1, 0 }, { 2, 0 } });
+                  const juce::Point<int> from { 560, 30 }, to { 760, 170 };
+                  lanes.mouseDown (pressAt (lanes, from, from, juce::ModifierKeys::shiftModifier));
+                  // The first move past five pixels turns the seek into a band; the next one sizes it.
+                  lanes.mouseDrag (pressAt (lanes, from + juce::Point<int> (6, 6), from, juce::ModifierKeys::shiftModifier));
+                  lanes.mouseDrag (pressAt (lanes, to, from, juce::ModifierKeys::shiftModifier));
+              } },
+            { "timeline-track-menu", "song", [] (MainComponent& main)
+              {
+                  // The menu opens at the pointer, as after a right click on the bass track's header.
+                  auto& lanes = timelineAtStartZoom (main).getArrangement();
+                  main.setSelectedTrackIndex (1);
+                  juce::Desktop::setMousePosition (lanes.localPointToGlobal (lanes.getLaneHeaderBoundsForTrack (1).getCentre()));
+                  lanes.showTrackContextMenu (1);
+              } },
+            { "ruler-loop", "song", [] (MainComponent& main)
+              {
+                  // The song's markers and loop with the playhead inside the loop, zoomed so the whole song fills the ruler.
+                  timelineAt (main, 0.08f, TimelineGeometry::kStartTrackHeight);
+                  main.getTransport().seek (4320);
+                  main.getTimeline()->repaint();
               } },
         };
     }

@@ -74,6 +74,7 @@ TimelineComponent::~TimelineComponent()
 //==============================================================================
 void TimelineComponent::endGesture()
 {
+    ruler.endGesture();
     arrangement.endGesture();
 }
 

@@ -28,8 +28,9 @@ public:
     /** Gives the lanes the mouse cursor of the main component's edit tool. */
     void updateEditToolCursor();
     void scrollByPixels (int dx, int dy);
-    /** Ends a gesture of the lanes as its release would. The hub calls it before undo, redo, a new
-        or opened song, a backup restore and a tab switch, so no drag writes into the changed song. */
+    /** Ends a gesture of the ruler and the lanes as its release would. The hub calls it before undo,
+        redo, a new or opened song, a backup restore and a tab switch, so no drag writes into the
+        changed song. */
     void endGesture();
     /** Ctrl (or Cmd) with Shift: row height; Ctrl or Alt: horizontal zoom around the pointer;
         otherwise scrolling (Shift turns the vertical wheel horizontal). */

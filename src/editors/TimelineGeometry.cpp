@@ -61,4 +61,15 @@ namespace TimelineGeometry
         const auto denominator = song.timeSigDenominator < 2 ? 1 : song.timeSigDenominator;
         return juce::jmax (1, song.ppq * song.timeSigNumerator * 4 / denominator);
     }
+
+    int snapUnit (const MusicProject& song)
+    {
+        return song.snapGridTicks < 0 ? 0 : song.snapGridTicks == 0 ? ticksPerBar (song) : song.snapGridTicks;
+    }
+
+    int snapDown (const MusicProject& song, int tick)
+    {
+        const auto unit = snapUnit (song);
+        return unit <= 0 ? tick : tick - tick % unit;
+    }
 }

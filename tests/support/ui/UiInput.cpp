@@ -39,6 +39,21 @@ namespace UiInput
         {
             return modifiers.withoutMouseButtons();
         }
+
+        void dragWithButton (juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps,
+                             juce::ModifierKeys modifiers, int button)
+        {
+            // The path is fixed in the window at the start: the target may move while it is dragged.
+            auto* peer = target.getPeer();
+            const auto start = inPeer (target, from), end = inPeer (target, to);
+            const auto held = withoutButtons (modifiers).withFlags (button);
+
+            sendToPeer (peer, start, withoutButtons (modifiers));
+            sendToPeer (peer, start, held);
+            for (int step = 1; step <= juce::jmax (1, steps); ++step)
+                sendToPeer (peer, start + (end - start) * ((float) step / (float) juce::jmax (1, steps)), held);
+            sendToPeer (peer, end, withoutButtons (modifiers));
+        }
     }
 
     void moveTo (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers)
@@ -64,16 +79,12 @@ namespace UiInput
 
     void drag (juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps, juce::ModifierKeys modifiers)
     {
-        // The path is fixed in the window at the start: the target may move while it is dragged.
-        auto* peer = target.getPeer();
-        const auto start = inPeer (target, from), end = inPeer (target, to);
-        const auto held = withoutButtons (modifiers).withFlags (juce::ModifierKeys::leftButtonModifier);
+        dragWithButton (target, from, to, steps, modifiers, juce::ModifierKeys::leftButtonModifier);
+    }
 
-        sendToPeer (peer, start, withoutButtons (modifiers));
-        sendToPeer (peer, start, held);
-        for (int step = 1; step <= juce::jmax (1, steps); ++step)
-            sendToPeer (peer, start + (end - start) * ((float) step / (float) juce::jmax (1, steps)), held);
-        sendToPeer (peer, end, withoutButtons (modifiers));
+    void middleDrag (juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps, juce::ModifierKeys modifiers)
+    {
+        dragWithButton (target, from, to, steps, modifiers, juce::ModifierKeys::middleButtonModifier);
     }
 
     void click (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers)

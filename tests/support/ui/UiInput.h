@@ -18,6 +18,9 @@ namespace UiInput
     /** Down at `from`, through `steps` moves, up at `to`. */
     void drag (juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps = 4,
                juce::ModifierKeys modifiers = {});
+    /** The same with the middle button. */
+    void middleDrag (juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps = 4,
+                     juce::ModifierKeys modifiers = {});
     /** Down and up at `position` with the left button. */
     void click (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers = {});
     /** Down and up at `position` with the right button. */
