@@ -84,13 +84,13 @@ TEST (AssistantWelcomePane, ACardFillsAndFocusesThePromptWithItsModeAndSendsNoth
     UiInput::moveTo (panel, { 20, 5 });
     EXPECT_EQ (pane.getHoveredIndex(), -1) << "leaving the pane clears the highlight";
 
-    UiInput::click (pane, chords.getCentre());
-    TestSupport::pumpMessages (30);
-
     auto& prompt = child<juce::TextEditor> (panel, "promptEditor");
+    UiInput::click (pane, chords.getCentre());
+    // The window's focus arrives through the X server: wait for it rather than for a fixed time.
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&prompt] { return prompt.hasKeyboardFocus (true); }, 5000));
+
     EXPECT_EQ (panel.getModeId(), AIPanelComponent::autoMode);
     EXPECT_EQ (prompt.getText(), "Suggest a few chord progressions that fit this song, with roman-numeral degrees.");
-    EXPECT_TRUE (prompt.hasKeyboardFocus (true));
     EXPECT_EQ (prompt.getCaretPosition(), prompt.getTotalNumChars());
     EXPECT_TRUE (child<juce::TextEditor> (panel, "chatDisplay").isEmpty()) << "nothing was sent";
     EXPECT_TRUE (pane.isVisible());
