@@ -1,18 +1,435 @@
 #include "mixing/ToolbarComponent.h"
 
+#include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
-#include "main/PlaceholderLook.h"
+#include "main/MainComponent.h"
+#include "mixing/ToolbarLookAndFeel.h"
 
-ToolbarComponent::ToolbarComponent (MainComponent& mainComponent) : owner (mainComponent) {}
+#include <cmath>
+#include <utility>
+
+namespace
+{
+    constexpr float kMinTempo = 20.0f, kMaxTempo = 300.0f;
+    const juce::Colour kRefreshedButtonBackground { 0xff17191e };
+
+    void styleButton (juce::TextButton& button, const char* style, juce::Colour background, juce::Colour content)
+    {
+        button.getProperties().set ("toolbarStyle", style);
+        button.setColour (juce::TextButton::buttonColourId, background);
+        button.setColour (juce::TextButton::textColourOffId, content);
+        button.setColour (juce::TextButton::textColourOnId, content);
+        button.setLookAndFeel (&getToolbarLookAndFeel());
+    }
+
+    void restyle (juce::TextButton& button, const char* icon, juce::Colour background, juce::Colour content)
+    {
+        if (icon != nullptr)
+            button.getProperties().set ("transportIcon", icon);
+        button.setColour (juce::TextButton::buttonColourId, background);
+        button.setColour (juce::TextButton::textColourOffId, content);
+        button.setColour (juce::TextButton::textColourOnId, content);
+        button.repaint();
+    }
+
+    /** Cuts `width` (or what is left) off one side of `area`; never less than 0. */
+    juce::Rectangle<int> cut (juce::Rectangle<int>& area, int width, bool fromLeft)
+    {
+        width = juce::jlimit (0, area.getWidth(), width);
+        return fromLeft ? area.removeFromLeft (width) : area.removeFromRight (width);
+    }
+}
+
+ToolbarComponent::ToolbarComponent (MainComponent& mainComponent) : owner (mainComponent)
+{
+    buildControls();
+}
+
+ToolbarComponent::~ToolbarComponent()
+{
+    for (auto* child : getChildren())
+        child->setLookAndFeel (nullptr);
+}
+
+void ToolbarComponent::buildControls()
+{
+    const auto transparent = juce::Colours::transparentBlack;
+    const std::pair<juce::TextButton*, juce::String> menus[] = {
+        { &fileButton, L10n::text ("File", "ファイル") }, { &editButton, L10n::text ("Edit", "編集") },
+        { &viewButton, L10n::text ("View", "表示") },    { &helpButton, L10n::text ("Help", "ヘルプ") } };
+    for (const auto& [button, text] : menus)
+    {
+        button->setButtonText (text);
+        styleButton (*button, "menu", transparent, Theme::textBright);
+    }
+    fileButton.onClick = [this] { showFileMenu(); };
+    editButton.onClick = [this] { showEditMenu(); };
+    viewButton.onClick = [this] { showViewMenu(); };
+    helpButton.onClick = [this] { showHelpMenu(); };
+
+    styleButton (updateButton, "compact", Theme::bgSection, Theme::accentWarmBright);
+    updateButton.onClick = [this] { owner.promptToInstallUpdate(); };
+
+    struct Transport { juce::TextButton* button; const char* icon; juce::Colour content; juce::String tooltip; };
+    const Transport transport[] = {
+        { &playButton, "play", Theme::textBright,
+          L10n::text ("Play / Pause - Space (keeps position)", "再生 / 一時停止：Space（位置を保持）") },
+        { &recordButton, "record", juce::Colour (0xffff4b58),
+          L10n::text ("Record start / stop - R (right-click: record mode)", "録音の開始 / 停止：R（右クリックで録音モードを選択）") },
+        { &stopButton, "stop", Theme::textSecondary, L10n::text ("Stop (playhead returns to start)", "停止（再生位置を先頭に戻す）") },
+        { &loopButton, "loop", Theme::accentLight, L10n::text ("Loop - L", "ループ：L") } };
+    for (const auto& t : transport)
+    {
+        t.button->getProperties().set ("transportIcon", t.icon);
+        styleButton (*t.button, "transport", Theme::field, t.content);
+        t.button->setTooltip (t.tooltip);
+    }
+    playButton.onClick = [this] { owner.togglePlayPause(); };
+    stopButton.onClick = [this] { owner.stopPlayback(); };
+    loopButton.onClick = [this] { toggleLoop(); };
+    // Buttons click with any mouse button: a pop-up press on record opens only the record-mode menu.
+    recordButton.onClick = [this]
+    {
+        if (! std::exchange (recordPopupPress, false))
+            owner.setRecordingEnabled (! owner.getTransport().isRecording());
+    };
+    recordButton.addMouseListener (this, false);
+
+    undoButton.getProperties().set ("transportIcon", "undo");
+    redoButton.getProperties().set ("transportIcon", "redo");
+    styleButton (undoButton, "menu", transparent, Theme::textSecondary);
+    styleButton (redoButton, "menu", transparent, Theme::textSecondary);
+    undoButton.setTooltip (L10n::text ("Undo (Ctrl+Z)", "元に戻す (Ctrl+Z)"));
+    redoButton.setTooltip (L10n::text ("Redo (Ctrl+Shift+Z)", "やり直し (Ctrl+Shift+Z)"));
+    undoButton.onClick = [this] { undo(); };
+    redoButton.onClick = [this] { redo(); };
+
+    tempoField.setText ("120.0", juce::dontSendNotification);
+    tempoField.setFont (Theme::monoFontOptions (14.0f));
+    tempoField.setJustificationType (juce::Justification::centred);
+    tempoField.setColour (juce::Label::textColourId, Theme::textPrimary);
+    tempoField.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    tempoField.setColour (juce::Label::outlineColourId, juce::Colours::white.withAlpha (0.08f));
+    tempoField.setColour (juce::Label::backgroundWhenEditingColourId, Theme::fieldDark);
+    tempoField.setColour (juce::Label::textWhenEditingColourId, Theme::textBright);
+    tempoField.setColour (juce::Label::outlineWhenEditingColourId, Theme::accent);
+    tempoField.setEditable (false, true, false);
+    tempoField.onTextChange = [this] { applyTempoEntry(); };
+
+    timeSigLabel.setText ("4/4", juce::dontSendNotification);
+    timeSigLabel.setFont (Theme::monoFontOptions (14.0f));
+    timeSigLabel.setColour (juce::Label::textColourId, Theme::textPrimary);
+    timeSigLabel.setJustificationType (juce::Justification::centred);
+    timeSigLabel.setTooltip (L10n::text ("Time signature. Set before generating; AI and MIDI import can change it.",
+                                         "拍子。生成前に決める基準値で、AI指示やMIDIインポートで変わります。"));
+
+    timeDisplay.setText ("00:00:00.000", juce::dontSendNotification);
+    timeDisplay.setFont (Theme::monoFontOptions (17.0f, juce::Font::bold));
+    timeDisplay.setColour (juce::Label::textColourId, Theme::textBright);
+    timeDisplay.setJustificationType (juce::Justification::centred);
+
+    masterVolumeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    masterVolumeSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    masterVolumeSlider.setRange (0.0, 2.0, 0.01);
+    masterVolumeSlider.setValue (0.8, juce::dontSendNotification);
+    masterVolumeSlider.setColour (juce::Slider::trackColourId, Theme::accentLight);
+    masterVolumeSlider.setColour (juce::Slider::backgroundColourId, Theme::fieldDark);
+    masterVolumeSlider.setColour (juce::Slider::thumbColourId, Theme::sliderThumb);
+    masterVolumeSlider.getProperties().set ("thinToolbarSlider", true);
+    masterVolumeSlider.setTooltip (L10n::text ("Master volume", "マスター音量"));
+    masterVolumeSlider.setLookAndFeel (&getToolbarLookAndFeel());
+    masterVolumeSlider.onValueChange = [this]
+    {
+        owner.getProject().masterVolume = (float) masterVolumeSlider.getValue();
+        owner.projectChanged();
+    };
+
+    snapLabel.setText (L10n::text ("Snap", "スナップ"), juce::dontSendNotification);
+    snapLabel.setFont (Theme::fontOptions (12.0f));
+    snapLabel.setColour (juce::Label::textColourId, Theme::textSecondary);
+    snapLabel.setJustificationType (juce::Justification::centred);
+
+    snapCombo.addItem (L10n::text ("Bar", "小節"), 1);
+    snapCombo.addItem (L10n::text ("Beat", "拍"), 2);
+    snapCombo.addItem ("1/8", 3);
+    snapCombo.addItem ("1/16", 4);
+    snapCombo.addItem (L10n::text ("Off", "オフ"), 5);
+    snapCombo.setSelectedId (1, juce::dontSendNotification);
+    snapCombo.setColour (juce::ComboBox::backgroundColourId, Theme::bgSection);
+    snapCombo.setColour (juce::ComboBox::textColourId, Theme::textBright);
+    snapCombo.setColour (juce::ComboBox::outlineColourId, Theme::outline);
+    snapCombo.setColour (juce::ComboBox::arrowColourId, Theme::accentBright);
+    snapCombo.setLookAndFeel (&getToolbarLookAndFeel());
+    snapCombo.onChange = [this]
+    {
+        auto& song = owner.getProject();
+        song.snapGridTicks = snapTicksForId (snapCombo.getSelectedId(), song.ppq);
+    };
+
+    exportButton.setButtonText (L10n::text ("Export", "エクスポート"));
+    exportButton.getProperties().set ("toolbarGlyph", "export");
+    styleButton (exportButton, "compact", Theme::bgSection, Theme::accentBright);
+    exportButton.setTooltip (L10n::text ("Export audio / MIDI / video", "オーディオ・MIDI・動画を書き出し"));
+    exportButton.onClick = [this] { owner.showAudioExportDialog(); };
+
+    settingsButton.setButtonText (L10n::text ("Settings", "設定"));
+    settingsButton.getProperties().set ("toolbarGlyph", "gear");
+    styleButton (settingsButton, "compact", Theme::field, Theme::textPrimary);
+    settingsButton.setTooltip (L10n::text ("Settings: audio/MIDI devices, plugins, AI, shortcuts",
+                                           "設定: オーディオ/MIDIデバイス・プラグイン・AI・ショートカット"));
+    settingsButton.onClick = [this] { owner.showSettingsDialog (0, nullptr); };
+
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &fileButton, &editButton, &viewButton, &helpButton, &playButton, &recordButton, &stopButton,
+             &loopButton, &undoButton, &redoButton, &tempoField, &timeSigLabel, &timeDisplay,
+             &masterVolumeSlider, &snapLabel, &snapCombo, &exportButton, &settingsButton })
+        addAndMakeVisible (c);
+    addChildComponent (updateButton);
+}
+
+juce::String ToolbarComponent::formatTime (double seconds)
+{
+    const auto totalMs = (juce::int64) std::floor (juce::jmax (0.0, seconds) * 1000.0);
+    const auto totalSeconds = totalMs / 1000;
+    return juce::String::formatted ("%02d:%02d:%02d.%03d", (int) (totalSeconds / 3600), (int) (totalSeconds / 60 % 60),
+                                    (int) (totalSeconds % 60), (int) (totalMs % 1000));
+}
+
+int ToolbarComponent::snapIdForTicks (int snapGridTicks, int ppq)
+{
+    if (snapGridTicks < 0)
+        return 5;
+    if (snapGridTicks == 0)
+        return 1;
+    if (snapGridTicks == ppq)
+        return 2;
+    if (snapGridTicks == ppq / 2)
+        return 3;
+    if (snapGridTicks == ppq / 4)
+        return 4;
+    return 1;
+}
+
+int ToolbarComponent::snapTicksForId (int id, int ppq)
+{
+    switch (id)
+    {
+        case 1:  return 0;
+        case 2:  return ppq;
+        case 3:  return ppq / 2;
+        case 4:  return ppq / 4;
+        default: return -1;
+    }
+}
 
 void ToolbarComponent::updateTransportDisplay()
 {
+    auto& transport = owner.getTransport();
+    const auto& song = owner.getProject();
+
+    // While recording the transport runs, but play keeps its play icon.
+    const bool pause = transport.isPlaying() && ! transport.isRecording();
+    if (pause != shownPause)
+    {
+        shownPause = pause;
+        restyle (playButton, pause ? "pause" : "play", pause ? juce::Colour (0xff4a3820) : kRefreshedButtonBackground,
+                 pause ? Theme::accentWarmBright : Theme::textBright);
+        timeDisplay.setColour (juce::Label::textColourId, pause ? Theme::accentWarmBright : Theme::textBright);
+    }
+
+    if (transport.isRecording() != shownRecording)
+    {
+        shownRecording = transport.isRecording();
+        restyle (recordButton, nullptr, shownRecording ? juce::Colour (0xff5c1218) : kRefreshedButtonBackground,
+                 shownRecording ? juce::Colour (0xffff5560) : Theme::textSecondary);
+    }
+
+    undoButton.setEnabled (song.canUndo());
+    redoButton.setEnabled (song.canRedo());
+
+    const bool preview = owner.isGeneratedPreviewActive ({});
+    const int ppq = juce::jmax (1, preview ? transport.getPpq() : song.ppq);
+    const float tempo = juce::jmax (1.0f, preview ? transport.getTempoBpm() : song.tempoBpm);
+    timeDisplay.setText (formatTime ((double) transport.getPlayheadTick() / ppq * 60.0 / tempo), juce::dontSendNotification);
+
+    lastTempo = juce::jlimit (kMinTempo, kMaxTempo, std::round (tempo * 10.0f) / 10.0f);
+    tempoField.setText (juce::String (lastTempo, 1), juce::dontSendNotification);
+    timeSigLabel.setText (juce::String (song.timeSigNumerator) + "/" + juce::String (song.timeSigDenominator),
+                          juce::dontSendNotification);
+    masterVolumeSlider.setValue (song.masterVolume, juce::dontSendNotification);
+
+    if (transport.isLoopEnabled() != shownLooping)
+    {
+        shownLooping = transport.isLoopEnabled();
+        restyle (loopButton, nullptr, shownLooping ? juce::Colour (0xff33291a) : kRefreshedButtonBackground,
+                 shownLooping ? Theme::accentWarmBright : Theme::accentLight);
+    }
+
+    snapCombo.setSelectedId (snapIdForTicks (song.snapGridTicks, song.ppq), juce::dontSendNotification);
     repaint();
 }
 
-void ToolbarComponent::setUpdateAvailable (const juce::String&) {}
+void ToolbarComponent::setUpdateAvailable (const juce::String& version)
+{
+    if (version == updateVersion)
+        return;
+    updateVersion = version;
+    updateAvailable = version.isNotEmpty();
+    if (updateAvailable)
+    {
+        updateButton.setButtonText (L10n::text ("Update", "更新"));
+        updateButton.setTooltip (L10n::isJapanese()
+                                     ? juce::String::fromUTF8 ("バージョン ") + version + juce::String::fromUTF8 (" が利用できます — クリックでインストールして再起動")
+                                     : "Version " + version + juce::String::fromUTF8 (" is available — click to install and restart"));
+    }
+    updateButton.setVisible (updateAvailable);
+    resized();
+}
+
+void ToolbarComponent::toggleLoop()
+{
+    auto& transport = owner.getTransport();
+    auto& song = owner.getProject();
+    const bool on = ! transport.isLoopEnabled();
+    transport.setLoopEnabled (on);
+    song.loopEnabled = on;
+    // A loop switched on without a usable range gets four bars of 4/4.
+    if (on && song.loopEndTick <= song.loopStartTick)
+    {
+        song.loopStartTick = 0;
+        song.loopEndTick = 16 * song.ppq;
+        transport.setLoopPoints (song.loopStartTick, song.loopEndTick);
+    }
+    owner.projectChanged();
+    updateTransportDisplay();
+}
+
+void ToolbarComponent::applyTempoEntry()
+{
+    // The number at the start of the text; anything else reads as 0 and is refused.
+    const float typed = tempoField.getText().trim().getFloatValue();
+    if (typed >= kMinTempo && typed <= kMaxTempo)
+    {
+        lastTempo = typed;
+        owner.getTransport().setTempoBpm (typed);
+        owner.getProject().tempoBpm = typed;
+        owner.projectChanged();
+        return;
+    }
+    tempoField.setText (juce::String (lastTempo, 1), juce::dontSendNotification);
+}
+
+void ToolbarComponent::undo()
+{
+    owner.endEditGestures();
+    if (owner.getProject().canUndo())
+    {
+        owner.getProject().undo();
+        owner.projectChanged();
+    }
+}
+
+void ToolbarComponent::redo()
+{
+    owner.endEditGestures();
+    if (owner.getProject().canRedo())
+    {
+        owner.getProject().redo();
+        owner.projectChanged();
+    }
+}
+
+void ToolbarComponent::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.eventComponent != &recordButton)
+        return;
+    recordPopupPress = e.mods.isPopupMenu();
+    if (recordPopupPress)
+        showRecordModeMenu();
+}
+
+void ToolbarComponent::resized()
+{
+    const int h = getHeight();
+    auto area = getLocalBounds();
+    const auto place = [h] (juce::Component& c, juce::Rectangle<int> slot, bool shortHeight)
+    {
+        c.setBounds (shortHeight ? slot.withY (11).withHeight (juce::jmax (0, h - 22)) : slot.withY (9).withHeight (juce::jmax (0, h - 18)));
+    };
+
+    cut (area, 10, false);
+    place (exportButton, cut (area, 124, false), false);
+    cut (area, 8, false);
+    const bool badge = updateAvailable && getWidth() >= 1150;
+    updateButton.setVisible (badge);
+    if (badge)
+    {
+        place (updateButton, cut (area, 96, false), false);
+        cut (area, 8, false);
+    }
+    place (settingsButton, cut (area, 96, false), false);
+    cut (area, 10, false);
+    place (masterVolumeSlider, cut (area, 76, false), true);
+    cut (area, 6, false);
+
+    cut (area, 152, true);
+    place (fileButton, cut (area, 68, true), false);
+    place (editButton, cut (area, 64, true), false);
+    place (viewButton, cut (area, 64, true), false);
+    place (helpButton, cut (area, 64, true), false);
+    viewButton.setVisible (true);
+    helpButton.setVisible (true);
+    cut (area, 6, true);
+    place (undoButton, cut (area, 30, true), true);
+    place (redoButton, cut (area, 30, true), true);
+    cut (area, 14, true);
+    place (stopButton, cut (area, 36, true), false);
+    cut (area, 4, true);
+    place (playButton, cut (area, 36, true), false);
+    cut (area, 4, true);
+    place (recordButton, cut (area, 36, true), false);
+    cut (area, 4, true);
+    place (loopButton, cut (area, 36, true), false);
+    cut (area, 14, true);
+
+    // Optional items, shown while they fit whole. Once one does not fit, the items after it hide
+    // too, so the readouts disappear from the right (time first, the snap caption last) rather than
+    // a smaller one reappearing after a gap.
+    bool fitting = true;
+    const auto optional = [&] (juce::Component& c, int width)
+    {
+        fitting = fitting && area.getWidth() >= width;
+        c.setVisible (fitting);
+        if (fitting)
+            place (c, cut (area, width, true), false);
+    };
+    const bool comboFits = area.getWidth() >= 134;
+    optional (snapLabel, 62);
+    snapCombo.setVisible (fitting && comboFits);
+    if (fitting && comboFits)
+        place (snapCombo, cut (area, 72, true), false);
+    cut (area, 8, true);
+    optional (tempoField, 64);
+    cut (area, 6, true);
+    optional (timeSigLabel, 44);
+    cut (area, 6, true);
+    optional (timeDisplay, 112);
+}
 
 void ToolbarComponent::paint (juce::Graphics& g)
 {
-    PlaceholderLook::paint (g, getLocalBounds(), "ToolbarComponent", Theme::bgToolbar);
+    const int w = getWidth(), h = getHeight();
+    g.fillAll (Theme::bgToolbar);
+    g.setColour (juce::Colours::white.withAlpha (0.08f));
+    g.drawHorizontalLine (h - 1, 0.0f, (float) w);
+
+    g.setColour (juce::Colours::white.withAlpha (0.055f));
+    for (const int x : { stopButton.getX() - 6, loopButton.getRight() + 6, exportButton.getX() - 8 })
+        g.drawVerticalLine (x, 8.0f, (float) (h - 8));
+
+    const auto& file = owner.getProjectManager().currentFile;
+    const auto name = file.existsAsFile() ? file.getFileNameWithoutExtension() : juce::String ("New Project");
+    g.setFont (Theme::fontOptions (13.5f, juce::Font::bold));
+    g.setColour (Theme::textPrimary);
+    g.drawText (name.substring (0, 22), juce::Rectangle<int> (16, 0, 128, h), juce::Justification::centredLeft, true);
 }

@@ -4,22 +4,77 @@
 
 class MainComponent;
 
-/** The main toolbar: menus, transport controls, time readout, tempo, master volume, loop and snap. */
+/** The strip across the top of the main window: the song's name, the File, Edit, View and Help
+    menus, undo and redo, the transport, the edit snap, tempo, time signature, playback time, master
+    volume, Settings, the update badge and Export. It keeps no model: every refresh reads the song
+    and the transport through the main component. */
 class ToolbarComponent : public juce::Component
 {
 public:
     explicit ToolbarComponent (MainComponent& owner);
+    ~ToolbarComponent() override;
 
-    /** Brings the transport controls, time readout, tempo, master volume, loop and snap controls in
-        line with the transport and the song. */
+    /** Brings the transport controls, time readout, tempo, time signature, master volume, loop and
+        snap controls in line with the transport and the song. */
     void updateTransportDisplay();
     /** Shows the update badge for a non-empty version and hides it for an empty one. */
     void setUpdateAvailable (const juce::String& version);
 
+    void showRecordModeMenu();
+    void showFileMenu();
+    void showEditMenu();
+    void showViewMenu();
+    void showHelpMenu();
+
+    /** Each menu as it opens now (texts in the current language, enabled and ticked states of this
+        moment), and the handler of its chosen item id (0: dismissed, nothing happens). */
+    juce::PopupMenu buildRecordModeMenu() const;
+    juce::PopupMenu buildFileMenu() const;
+    juce::PopupMenu buildEditMenu() const;
+    juce::PopupMenu buildViewMenu() const;
+    juce::PopupMenu buildHelpMenu() const;
+    void handleRecordModeChoice (int id);
+    void handleFileChoice (int id);
+    void handleEditChoice (int id);
+    void handleViewChoice (int id);
+    void handleHelpChoice (int id);
+
+    /** The playback time of `seconds` as hours:minutes:seconds.milliseconds. */
+    static juce::String formatTime (double seconds);
+    /** The snap box's item id for a song's snap at `ppq` ticks per quarter, and back. */
+    static int snapIdForTicks (int snapGridTicks, int ppq);
+    static int snapTicksForId (int id, int ppq);
+
+    void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // The controls, for the main window's tests and views.
+    juce::TextButton fileButton, editButton, viewButton, helpButton, updateButton;
+    juce::TextButton playButton, recordButton, stopButton, loopButton, undoButton, redoButton;
+    juce::Label tempoField, timeSigLabel, timeDisplay, snapLabel;
+    juce::Slider masterVolumeSlider;
+    juce::ComboBox snapCombo;
+    juce::TextButton exportButton, settingsButton;
 
 private:
-    [[maybe_unused]] MainComponent& owner;
+    MainComponent& owner;
+    bool updateAvailable = false;
+    juce::String updateVersion;
+    bool shownPause = false, shownRecording = false, shownLooping = false;
+    /** The tempo last shown or accepted: bad entries fall back to it. */
+    float lastTempo = 120.0f;
+    /** Set by a pop-up press on record: the click that follows opens no recording. */
+    bool recordPopupPress = false;
+
+    void buildControls();
+    void toggleLoop();
+    void applyTempoEntry();
+    void undo();
+    void redo();
+    void deleteSelectedTrack();
+    void switchLanguage (bool japanese);
+    void showMenu (const juce::PopupMenu&, juce::Component& attachTo, void (ToolbarComponent::*handler) (int));
 
     JUCE_DECLARE_NON_COPYABLE (ToolbarComponent)
 };

@@ -1,0 +1,127 @@
+// InspectorComponent: the ways into the built-in effect editors and the insert-effect plug-ins.
+
+#include "mixing/InspectorComponent.h"
+
+#include "app/foundation/L10n.h"
+#include "audio/PluginHost.h"
+#include "main/MainComponent.h"
+
+template <typename Window>
+void InspectorComponent::openInSlot (std::unique_ptr<Window>& slot, int trackIndex, const juce::String& title)
+{
+    // A window is never reused: the next open gives a fresh one at its default size.
+    slot.reset();
+    slot = std::make_unique<Window> (owner, trackIndex);
+    if (title.isNotEmpty())
+        slot->setName (title);
+    slot->setVisible (true);
+    slot->toFront (true);
+}
+
+void InspectorComponent::showEQEditorForSelectedTrack()
+{
+    if (hasSelectedTrack())
+        openInSlot (eqWindow, owner.getSelectedTrackIndex(), {});
+}
+
+void InspectorComponent::showCompEditorForSelectedTrack()
+{
+    if (hasSelectedTrack())
+        openInSlot (compWindow, owner.getSelectedTrackIndex(), {});
+}
+
+void InspectorComponent::showReverbEditorForSelectedTrack()
+{
+    if (hasSelectedTrack())
+        openInSlot (reverbWindow, owner.getSelectedTrackIndex(), {});
+}
+
+void InspectorComponent::showDelayEditorForSelectedTrack()
+{
+    if (hasSelectedTrack())
+        openInSlot (delayWindow, owner.getSelectedTrackIndex(), {});
+}
+
+void InspectorComponent::showMasterEQEditor()
+{
+    openInSlot (eqWindow, -1, L10n::text ("Master EQ", "マスターEQ"));
+}
+
+void InspectorComponent::showMasterCompEditor()
+{
+    openInSlot (compWindow, -1, L10n::text ("Master Comp", "マスターコンプ"));
+}
+
+juce::PopupMenu InspectorComponent::buildAddEffectMenu (const juce::StringArray& pluginNames)
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Insert Effect Plugin");
+    for (int k = 0; k < pluginNames.size(); ++k)
+        menu.addItem (k + 1, pluginNames[k]);
+    menu.addSeparator();
+    menu.addItem (pluginNames.size() + 1, juce::String::fromUTF8 (L10n::isJapanese() ? "スキャン / プラグインマネージャ…"
+                                                                                     : "Scan / Plugin Manager…"));
+    return menu;
+}
+
+void InspectorComponent::addFxPlugin()
+{
+    if (! hasSelectedTrack())
+        return;
+
+    juce::Component::SafePointer<InspectorComponent> safe (this);
+    const auto plugins = owner.getPluginHost().getEffectPlugins();
+    if (plugins.isEmpty())
+    {
+        const auto options = juce::MessageBoxOptions()
+                                 .withIconType (juce::MessageBoxIconType::InfoIcon)
+                                 .withTitle (L10n::text ("No Effect Plugins", "エフェクトが見つかりません"))
+                                 .withMessage (L10n::text ("Effect plugins need to be scanned first. Open the Plugin Manager to scan (you can also add custom plugin folders there).",
+                                                           "エフェクトは先にスキャンが必要です。プラグインマネージャを開いてスキャンしてください（カスタムのプラグインフォルダもそこで追加できます）。"))
+                                 .withButton (L10n::text ("Open Plugin Manager", "プラグインマネージャを開く"))
+                                 .withButton (L10n::text ("Cancel", "キャンセル"));
+        juce::AlertWindow::showAsync (options, [safe] (int result)
+        {
+            if (result == 1 && safe != nullptr)
+                safe->owner.getPluginHost().showPluginManagerDialog (safe.getComponent());
+        });
+        return;
+    }
+
+    juce::StringArray names;
+    for (const auto& plugin : plugins)
+        names.add (plugin.name);
+    const int managerItemId = plugins.size() + 1;
+    // The track's id, not its index: a track removed while the menu is open must not shift the
+    // insert onto its neighbour.
+    const auto trackId = owner.getProject().tracks[(size_t) owner.getSelectedTrackIndex()].id;
+
+    auto options = juce::PopupMenu::Options();
+    options = addEffectButton.isShowing() ? options.withTargetComponent (&addEffectButton) : options.withMousePosition();
+    buildAddEffectMenu (names).showMenuAsync (options, [safe, plugins, trackId, managerItemId] (int chosen)
+    {
+        if (safe != nullptr)
+            safe->handleAddEffectChoice (chosen, plugins, trackId, managerItemId);
+    });
+}
+
+// Loading, inserting and removing plug-ins on a track's or the master's chain, and their
+// bypass and editors, are the insert chain's; until it lands these answer nothing.
+void InspectorComponent::handleAddEffectChoice (int, const juce::Array<juce::PluginDescription>&, const juce::String&, int) {}
+void InspectorComponent::addMasterFxPlugin() {}
+void InspectorComponent::removeSelectedTrackFx (int) {}
+void InspectorComponent::removeMasterFx (int) {}
+void InspectorComponent::toggleSelectedTrackFxBypass (int) {}
+void InspectorComponent::toggleMasterFxBypass (int) {}
+void InspectorComponent::openSelectedTrackFxEditor (int) {}
+void InspectorComponent::openMasterFxEditor (int) {}
+
+// The controls' handlers belong to the same work.
+void InspectorComponent::muteClicked() {}
+void InspectorComponent::soloClicked() {}
+void InspectorComponent::instrumentClicked() {}
+void InspectorComponent::volumeChanged() {}
+void InspectorComponent::panChanged() {}
+void InspectorComponent::changeInstrumentClicked() {}
+void InspectorComponent::deleteClicked() {}
+void InspectorComponent::mouseDown (const juce::MouseEvent&) {}

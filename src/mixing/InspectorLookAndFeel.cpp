@@ -1,0 +1,7 @@
+#include "mixing/InspectorLookAndFeel.h"
+
+InspectorLookAndFeel& getInspectorLookAndFeel()
+{
+    static InspectorLookAndFeel instance;
+    return instance;
+}
