@@ -1,0 +1,237 @@
+#include "app/foundation/Theme.h"
+#include "mixing/InspectorComponent.h"
+#include "support/ScopedLanguage.h"
+#include "support/SongBuilders.h"
+#include "support/ui/HeadlessMain.h"
+#include "support/ui/UiInput.h"
+
+#include <gtest/gtest.h>
+
+using UiTestSupport::HeadlessMain;
+
+namespace
+{
+    MusicProject songWithTracks (int count)
+    {
+        auto song = SongBuilders::emptySong();
+        for (int i = 0; i < count; ++i)
+            song.tracks.push_back (SongBuilders::trackWithClip ("T" + juce::String (i), "keys", 0, 1920, 2));
+        return song;
+    }
+
+    juce::Colour background (const juce::Button& b)  { return b.findColour (juce::TextButton::buttonColourId); }
+
+    HeadlessMain::Setup inWindow()
+    {
+        HeadlessMain::Setup setup;
+        setup.inWindow = true;
+        return setup;
+    }
+
+#define SKIP_WITHOUT_DISPLAY()                                   \
+    if (! HeadlessMain::windowsAvailable())                      \
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)"
+}
+
+TEST (Inspector, WithoutATrackItShowsTheEmptyStateAndDisablesTheTrackButtons)
+{
+    const ScopedLanguage english (false);
+    HeadlessMain hub;
+    UiTestSupport::openSong (hub.main(), songWithTracks (0));
+    auto& inspector = *hub->getInspector();
+    inspector.updateContent();
+
+    EXPECT_EQ (inspector.trackNameLabel.getText(), "No Track");
+    EXPECT_EQ (inspector.midiInputDisplay.getText(), "-");
+    EXPECT_EQ (inspector.outputDisplay.getText(), "");
+    EXPECT_EQ (inspector.volumeReadout.getText(), "-inf");
+    EXPECT_FALSE (inspector.changeInstrumentButton.isEnabled());
+    EXPECT_FALSE (inspector.deleteButton.isEnabled());
+
+    inspector.showEQEditorForSelectedTrack();
+    inspector.addFxPlugin();
+    EXPECT_EQ (inspector.getEQWindow(), nullptr) << "no track: no editor";
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_EQ (UiInput::findAlert ("No Effect Plugins"), nullptr);
+}
+
+TEST (Inspector, ASelectedTrackShowsItsNameMixStateAndRouting)
+{
+    const ScopedLanguage english (false);
+    HeadlessMain hub;
+    auto song = songWithTracks (2);
+    song.tracks[0].muted = true;
+    song.tracks[0].solo = true;
+    song.tracks[0].volume = 0.75f;
+    song.tracks[0].instrument.kind = "vst3";
+    song.tracks[0].instrument.preset = {};
+    song.tracks[0].instrument.pluginId = {};
+    song.tracks[0].comp.enabled = true;
+    UiTestSupport::openSong (hub.main(), std::move (song));
+    auto& inspector = *hub->getInspector();
+
+    hub->setSelectedTrackIndex (0);
+    inspector.updateContent();
+    EXPECT_EQ (inspector.trackNameLabel.getText(), "T0");
+    EXPECT_EQ (background (inspector.muteButton), Theme::rose500.withAlpha (0.66f));
+    EXPECT_EQ (background (inspector.soloButton), Theme::accentWarm.withAlpha (0.78f));
+    EXPECT_TRUE ((bool) inspector.muteButton.getProperties()["trackStateActive"]);
+    EXPECT_EQ (inspector.volumeReadout.getText(), "-2.5 dB");
+    EXPECT_EQ (inspector.changeInstrumentButton.getButtonText(), "vst3");
+    EXPECT_EQ (background (inspector.changeInstrumentButton), Theme::field) << "no plug-in id: not a plug-in instrument";
+    EXPECT_EQ (inspector.midiInputDisplay.getText(), "All MIDI Inputs");
+    EXPECT_EQ (inspector.outputDisplay.getText(), "Stereo Out");
+    EXPECT_TRUE (inspector.compButton.getToggleState());
+    EXPECT_FALSE (inspector.eqButton.getToggleState());
+
+    hub->setSelectedTrackIndex (1);
+    inspector.updateContent();
+    EXPECT_EQ (background (inspector.muteButton), juce::Colour (0xff28282c));
+    EXPECT_EQ (background (inspector.soloButton), juce::Colour (0xff28282c));
+    EXPECT_FALSE ((bool) inspector.soloButton.getProperties()["trackStateActive"]);
+    EXPECT_FALSE (inspector.compButton.getToggleState());
+}
+
+TEST (Inspector, InstrumentNamesAndVolumeTexts)
+{
+    struct Name { const char* kind; const char* preset; const char* shown; };
+    for (const auto& c : { Name { "builtin_synth", "Piano", "Piano" }, Name { "builtin_synth", "", "Built-in Synth" },
+                           Name { "builtin_synth", "Built-in Synth", "Built-in Synth" }, Name { "vst3", "", "vst3" },
+                           Name { "vst3", "Strings", "Strings" }, Name { "Builtin_Synth", "", "Builtin_Synth" } })
+        EXPECT_EQ (InspectorComponent::instrumentDisplayName (c.kind, c.preset), c.shown) << c.kind << "/" << c.preset;
+
+    const std::pair<float, const char*> volumes[] = { { 0.75f, "-2.5 dB" }, { 0.0f, "-60.0 dB" }, { 0.0005f, "-60.0 dB" },
+                                                      { 1.0f, "0.0 dB" },   { 2.0f, "6.0 dB" } };
+    for (const auto& [gain, text] : volumes)
+        EXPECT_EQ (InspectorComponent::volumeText (gain), text) << gain;
+}
+
+TEST (Inspector, TheColumnLaysOutItsRowsAt250Pixels)
+{
+    HeadlessMain hub;
+    UiTestSupport::openSong (hub.main(), songWithTracks (1));
+    hub->setSelectedTrackIndex (0);
+    auto& inspector = *hub->getInspector();
+    inspector.setSize (250, 912);
+    inspector.updateContent();
+
+    using R = juce::Rectangle<int>;
+    EXPECT_EQ (inspector.trackNameLabel.getBounds(), R (28, 68, 194, 34));
+    EXPECT_EQ (inspector.changeInstrumentButton.getBounds(), R (18, 130, 214, 34));
+    EXPECT_EQ (inspector.midiInputDisplay.getBounds(), R (28, 192, 194, 34));
+    EXPECT_EQ (inspector.outputDisplay.getBounds(), R (28, 254, 194, 34));
+    EXPECT_EQ (inspector.muteButton.getBounds(), R (18, 300, 67, 30));
+    EXPECT_EQ (inspector.soloButton.getBounds(), R (91, 300, 67, 30));
+    EXPECT_EQ (inspector.instrumentButton.getBounds(), R (164, 300, 67, 30));
+    EXPECT_EQ (inspector.volumeReadout.getBounds(), R (104, 342, 128, 18));
+    EXPECT_EQ (inspector.volumeSlider.getBounds(), R (18, 360, 214, 24));
+    EXPECT_EQ (inspector.panSlider.getBounds(), R (18, 412, 214, 24));
+    EXPECT_EQ (inspector.eqButton.getBounds(), R (18, 448, 104, 32));
+    EXPECT_EQ (inspector.compButton.getBounds(), R (128, 448, 104, 32));
+    EXPECT_EQ (inspector.reverbButton.getBounds(), R (18, 486, 104, 32));
+    EXPECT_EQ (inspector.delayButton.getBounds(), R (128, 486, 104, 32));
+    EXPECT_EQ (inspector.addEffectButton.getBounds(), R (18, 526, 214, 32));
+    EXPECT_EQ (inspector.deleteButton.getBounds(), R (26, 860, 198, 34)) << "18 px above the bottom";
+}
+
+TEST (Inspector, ALeftReleaseCollapsesAndExpandsTheRailARightOneDoesNot)
+{
+    SKIP_WITHOUT_DISPLAY();
+    HeadlessMain hub (inWindow());
+    auto& inspector = *hub->getInspector();
+    const auto collapse = inspector.getCollapseHitArea().getCentre();
+
+    UiInput::rightClick (inspector, collapse);
+    EXPECT_FALSE (hub->isInspectorCollapsed());
+    UiInput::click (inspector, { 100, 20 });
+    EXPECT_FALSE (hub->isInspectorCollapsed()) << "outside the collapse area";
+    UiInput::click (inspector, collapse);
+    ASSERT_TRUE (hub->isInspectorCollapsed());
+    EXPECT_EQ (inspector.getWidth(), 30);
+    EXPECT_FALSE (inspector.deleteButton.isVisible());
+
+    UiInput::rightClick (inspector, { 15, 300 });
+    EXPECT_TRUE (hub->isInspectorCollapsed());
+    UiInput::click (inspector, { 15, 300 });
+    EXPECT_FALSE (hub->isInspectorCollapsed());
+    EXPECT_TRUE (inspector.deleteButton.isVisible());
+}
+
+TEST (Inspector, EveryEditorOpenGivesAFreshWindowAndTheMasterSharesTheSlot)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const ScopedLanguage english (false);
+    HeadlessMain hub (inWindow());
+    UiTestSupport::openSong (hub.main(), songWithTracks (2));
+    hub->setSelectedTrackIndex (1);
+    auto& inspector = *hub->getInspector();
+
+    UiInput::click (inspector.eqButton, inspector.eqButton.getLocalBounds().getCentre());
+    juce::Component::SafePointer<juce::Component> first (inspector.getEQWindow());
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (inspector.getEQWindow()->getTrackIndex(), 1);
+    EXPECT_EQ (inspector.getEQWindow()->getName(), "EQ");
+    EXPECT_TRUE (first->isVisible());
+
+    UiInput::click (inspector.eqButton, inspector.eqButton.getLocalBounds().getCentre());
+    EXPECT_EQ (first, nullptr) << "the second click replaced the window";
+    ASSERT_NE (inspector.getEQWindow(), nullptr);
+
+    juce::Component::SafePointer<juce::Component> trackWindow (inspector.getEQWindow());
+    inspector.showMasterEQEditor();
+    EXPECT_EQ (trackWindow, nullptr);
+    EXPECT_EQ (inspector.getEQWindow()->getTrackIndex(), -1);
+    EXPECT_EQ (inspector.getEQWindow()->getName(), "Master EQ");
+
+    inspector.getEQWindow()->closeButtonPressed();
+    EXPECT_FALSE (inspector.getEQWindow()->isVisible());
+    EXPECT_NE (inspector.getEQWindow(), nullptr) << "closing only hides";
+
+    const struct { void (InspectorComponent::*open)(); const char* title; } kinds[] = {
+        { &InspectorComponent::showCompEditorForSelectedTrack, "PRO-COMP" },
+        { &InspectorComponent::showReverbEditorForSelectedTrack, "REVERB" },
+        { &InspectorComponent::showDelayEditorForSelectedTrack, "DELAY" },
+        { &InspectorComponent::showMasterCompEditor, "Master Comp" },
+    };
+    for (const auto& kind : kinds)
+        (inspector.*kind.open)();
+    EXPECT_EQ (inspector.getCompWindow()->getName(), "Master Comp");
+    EXPECT_EQ (inspector.getReverbWindow()->getName(), "REVERB");
+    EXPECT_EQ (inspector.getDelayWindow()->getName(), "DELAY");
+    EXPECT_EQ (inspector.getDelayWindow()->getTrackIndex(), 1);
+}
+
+TEST (Inspector, WithoutEffectPluginsAddEffectOffersTheScan)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const ScopedLanguage english (false);
+    HeadlessMain hub (inWindow());
+    UiTestSupport::openSong (hub.main(), songWithTracks (1));
+    hub->setSelectedTrackIndex (0);
+    ASSERT_TRUE (hub->getPluginHost().getEffectPlugins().isEmpty());
+    auto& inspector = *hub->getInspector();
+
+    UiInput::click (inspector.addEffectButton, inspector.addEffectButton.getLocalBounds().getCentre());
+    auto* alert = UiInput::findAlert ("No Effect Plugins");
+    ASSERT_NE (alert, nullptr);
+    EXPECT_TRUE (UiInput::messageOf (*alert).startsWith ("Effect plugins need to be scanned first."));
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    UiInput::closeAlerts();
+}
+
+TEST (Inspector, TheAddEffectMenuListsThePluginsAndTheManager)
+{
+    const ScopedLanguage english (false);
+    const auto menu = InspectorComponent::buildAddEffectMenu ({ "Gain", "Echo", "Chorus" });
+    juce::StringArray texts;
+    juce::Array<int> ids;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        texts.add (it.getItem().isSectionHeader ? "[" + it.getItem().text + "]" : it.getItem().isSeparator ? "-" : it.getItem().text);
+        ids.add (it.getItem().itemID);
+    }
+    EXPECT_EQ (texts.joinIntoString ("|"), juce::String::fromUTF8 ("[Insert Effect Plugin]|Gain|Echo|Chorus|-|Scan / Plugin Manager…"));
+    EXPECT_EQ (ids[1], 1);
+    EXPECT_EQ (ids[3], 3);
+    EXPECT_EQ (ids[5], 4);
+}

@@ -1,0 +1,159 @@
+#include "app/foundation/SettingsFile.h"
+#include "editors/ArrangementComponent.h"
+#include "editors/TimelineComponent.h"
+#include "mixing/ToolbarComponent.h"
+#include "support/ScopedLanguage.h"
+#include "support/SongBuilders.h"
+#include "support/ui/HeadlessMain.h"
+#include "support/ui/UiInput.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using UiTestSupport::HeadlessMain;
+
+namespace
+{
+    struct ItemState { bool enabled, ticked; };
+
+    /** Every item of the menu and its submenus, by id. */
+    std::map<int, ItemState> itemsOf (const juce::PopupMenu& menu)
+    {
+        std::map<int, ItemState> items;
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+            if (const auto& item = it.getItem(); item.itemID != 0)
+                items[item.itemID] = { item.isEnabled, item.isTicked };
+        return items;
+    }
+
+    MusicProject songWithTracks (int count)
+    {
+        auto song = SongBuilders::emptySong();
+        for (int i = 0; i < count; ++i)
+            song.tracks.push_back (SongBuilders::trackWithClip ("T" + juce::String (i), "keys", 0, 1920, 2));
+        return song;
+    }
+}
+
+TEST (ToolbarMenus, EditItemsFollowTheSelectionWhenTheMenuOpens)
+{
+    HeadlessMain hub;
+    UiTestSupport::openSong (hub.main(), songWithTracks (2));
+    auto& toolbar = *hub->getToolbar();
+    auto& arrangement = hub->getTimeline()->getArrangement();
+
+    struct Case { int track, clip; bool chosenClips; bool copy, paste, quantize, trackItems; };
+    const Case cases[] = {
+        { -1, -1, false, false, false, false, false },
+        { 0, -1, false, false, false, false, true },
+        { 0, 0, false, true, false, true, true },
+        { 1, -1, true, true, false, false, true },     // clips chosen in the lanes: copy, not quantize
+    };
+    for (const auto& c : cases)
+    {
+        hub->setSelectedTrackIndex (c.track);
+        hub->setSelectedClipIndex (c.clip);
+        arrangement.setSelectedClips (c.chosenClips ? std::vector<std::pair<int, int>> { { 1, 0 } }
+                                                    : std::vector<std::pair<int, int>> {});
+        auto items = itemsOf (toolbar.buildEditMenu());
+        const auto where = juce::String (c.track) + "/" + juce::String (c.clip);
+        EXPECT_EQ (items[4].enabled, c.copy) << where;
+        EXPECT_EQ (items[6].enabled, c.copy) << where;
+        EXPECT_EQ (items[5].enabled, c.paste) << where << ": the clipboard is empty";
+        EXPECT_EQ (items[3].enabled, c.quantize) << where;
+        EXPECT_EQ (items[8].enabled, c.trackItems) << where;
+        EXPECT_EQ (items[9].enabled, c.trackItems) << where;
+        EXPECT_TRUE (items[7].enabled) << where;
+    }
+
+    // With a clip on the clipboard, Paste needs a selected track.
+    hub->setSelectedTrackIndex (0);
+    hub->setSelectedClipIndex (0);
+    arrangement.copySelectedClip();
+    ASSERT_TRUE (arrangement.hasClipboard());
+    EXPECT_TRUE (itemsOf (toolbar.buildEditMenu())[5].enabled);
+    hub->setSelectedTrackIndex (-1);
+    EXPECT_FALSE (itemsOf (toolbar.buildEditMenu())[5].enabled);
+}
+
+TEST (ToolbarMenus, DeleteTrackKeepsTheIndexOrSelectsTheNewLastTrack)
+{
+    struct Case { int tracks, selected, expectedSelection; };
+    for (const auto& c : { Case { 1, 0, -1 }, Case { 3, 1, 1 }, Case { 4, 3, 2 } })
+    {
+        HeadlessMain hub;
+        UiTestSupport::openSong (hub.main(), songWithTracks (c.tracks));
+        hub->setSelectedTrackIndex (c.selected);
+        const auto following = c.selected + 1 < c.tracks ? hub->getProject().tracks[(size_t) c.selected + 1].id : juce::String();
+
+        hub->getToolbar()->handleEditChoice (9);
+        EXPECT_EQ ((int) hub->getProject().tracks.size(), c.tracks - 1) << c.tracks;
+        EXPECT_EQ (hub->getSelectedTrackIndex(), c.expectedSelection) << c.tracks;
+        if (following.isNotEmpty())
+        {
+            EXPECT_EQ (hub->getProject().tracks[(size_t) c.selected].id, following) << "the same index names the next track";
+        }
+        EXPECT_TRUE (hub->getProject().canUndo());
+    }
+
+    HeadlessMain none;
+    UiTestSupport::openSong (none.main(), songWithTracks (2));
+    none->setSelectedTrackIndex (-1);
+    none->getToolbar()->handleEditChoice (9);
+    EXPECT_EQ (none->getProject().tracks.size(), 2u) << "without a selection nothing is deleted";
+}
+
+TEST (ToolbarMenus, ViewMenuTicksTheWorkspaceAndTheLanguage)
+{
+    const ScopedLanguage english (false);
+    HeadlessMain hub;
+    auto items = itemsOf (hub->getToolbar()->buildViewMenu());
+    EXPECT_TRUE (items[11].ticked);
+    EXPECT_FALSE (items[12].ticked);
+    EXPECT_TRUE (items[41].ticked);
+    EXPECT_FALSE (items[42].ticked);
+    for (const int neverTicked : { 31, 32, 33, 21, 22, 23, 24, 1, 3 })
+        EXPECT_FALSE (items[neverTicked].ticked) << neverTicked;
+
+    hub->switchWorkspace (MainComponent::WorkspaceView::aiWorkspace);
+    items = itemsOf (hub->getToolbar()->buildViewMenu());
+    for (const int workspace : { 11, 12, 13, 14 })
+        EXPECT_FALSE (items[workspace].ticked) << "no workspace item stands for the assistant's page";
+}
+
+TEST (ToolbarMenus, ALanguageChoiceWritesTheSettingEvenWhenUnchanged)
+{
+    const ScopedLanguage english (false);
+    HeadlessMain hub;
+    hub->getToolbar()->handleViewChoice (41);
+    EXPECT_EQ (SettingsFile().getValue ("ui.language"), "English");
+    EXPECT_FALSE (L10n::isJapanese());
+    if (HeadlessMain::windowsAvailable())
+    {
+        EXPECT_NE (UiInput::findAlert ("Language"), nullptr);
+    }
+    UiInput::closeAlerts();
+
+    hub->getToolbar()->handleViewChoice (42);
+    EXPECT_EQ (SettingsFile().getValue ("ui.language"), "Japanese");
+    EXPECT_TRUE (L10n::isJapanese()) << "texts chosen from now on are Japanese";
+    EXPECT_TRUE (itemsOf (hub->getToolbar()->buildViewMenu())[42].ticked);
+    UiInput::closeAlerts();
+}
+
+TEST (ToolbarMenus, RecordModeMenuTicksTheCurrentModeAndSwitchesIt)
+{
+    HeadlessMain hub;
+    auto& toolbar = *hub->getToolbar();
+    hub->setRecordOverdubMode (false);
+    auto items = itemsOf (toolbar.buildRecordModeMenu());
+    EXPECT_TRUE (items[1].ticked);
+    EXPECT_FALSE (items[2].ticked);
+
+    toolbar.handleRecordModeChoice (2);
+    EXPECT_TRUE (hub->getMidiRecorder().overdub);
+    items = itemsOf (toolbar.buildRecordModeMenu());
+    EXPECT_TRUE (items[2].ticked);
+    EXPECT_FALSE (items[1].ticked);
+}

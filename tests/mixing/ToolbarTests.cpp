@@ -1,0 +1,242 @@
+#include "mixing/ToolbarComponent.h"
+#include "support/ScopedLanguage.h"
+#include "support/ui/HeadlessMain.h"
+#include "support/ui/UiInput.h"
+
+#include <gtest/gtest.h>
+
+using UiTestSupport::HeadlessMain;
+
+namespace
+{
+    ToolbarComponent& toolbarOf (HeadlessMain& hub)  { return *hub->getToolbar(); }
+
+    /** The hub in a window of its own, for clicks through the window's peer. */
+    HeadlessMain::Setup inWindow()
+    {
+        HeadlessMain::Setup setup;
+        setup.inWindow = true;
+        return setup;
+    }
+
+#define SKIP_WITHOUT_DISPLAY()                                   \
+    if (! HeadlessMain::windowsAvailable())                      \
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)"
+
+    /** Types into the tempo field as a user does: double-click editing, text, Return. */
+    void typeTempo (ToolbarComponent& toolbar, const juce::String& text)
+    {
+        toolbar.tempoField.showEditor();
+        auto* editor = toolbar.tempoField.getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+        editor->setText (text, false);
+        UiInput::pressKey (*editor, juce::KeyPress (juce::KeyPress::returnKey));
+    }
+}
+
+TEST (Toolbar, TheSongNameIsNewProjectOrTheFileNameCutTo22Characters)
+{
+    HeadlessMain hub;
+    auto& toolbar = toolbarOf (hub);
+    // The name is the only bright text in its strip left of the menus.
+    const juce::Rectangle<int> nameArea (16, 0, 128, 58);
+    const auto nameImage = [&toolbar] { return UiInput::paintEntire (toolbar); };
+
+    hub->getProjectManager().currentFile = juce::File();
+    const auto unsaved = nameImage();
+    EXPECT_GT (UiInput::brightestIn (unsaved, nameArea), 0.8f) << "\"New Project\" is drawn";
+
+    // A 30-character name shows its first 22 characters: the same pixels as a file named so.
+    const auto longFile = hub.root.getChildFile ("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123.tesk");
+    const auto cutFile = hub.root.getChildFile ("ABCDEFGHIJKLMNOPQRSTUV.tesk");
+    ASSERT_TRUE (longFile.replaceWithText ("{}") && cutFile.replaceWithText ("{}"));
+    hub->getProjectManager().currentFile = longFile;
+    const auto longImage = nameImage();
+    hub->getProjectManager().currentFile = cutFile;
+    const auto cutImage = nameImage();
+    for (int y = 0; y < 58; y += 3)
+        for (int x = 16; x < 144; ++x)
+            ASSERT_EQ (longImage.getPixelAt (x, y), cutImage.getPixelAt (x, y)) << x << "," << y;
+}
+
+TEST (Toolbar, TheTempoFieldTakes20To300AndShowsTheOldTempoForAnythingElse)
+{
+    SKIP_WITHOUT_DISPLAY();
+    HeadlessMain hub (inWindow());
+    auto& toolbar = toolbarOf (hub);
+    hub->getProject().tempoBpm = 120.0f;
+    toolbar.updateTransportDisplay();
+
+    struct Case { const char* typed; float tempo; const char* shown; };
+    const Case cases[] = {
+        { "300", 300.0f, "300.0" }, { "301", 300.0f, "300.0" }, { "19.9", 300.0f, "300.0" },
+        { "abc", 300.0f, "300.0" }, { "", 300.0f, "300.0" },    { "20", 20.0f, "20.0" },
+        { "96.25 bpm", 96.25f, "96.3" },
+    };
+    for (const auto& c : cases)
+    {
+        typeTempo (toolbar, c.typed);
+        EXPECT_FLOAT_EQ (hub->getProject().tempoBpm, c.tempo) << c.typed;
+        EXPECT_FLOAT_EQ (hub->getTransport().getTempoBpm(), c.tempo) << c.typed;
+        EXPECT_EQ (toolbar.tempoField.getText(), c.shown) << c.typed;
+    }
+}
+
+TEST (Toolbar, SnapChoicesWriteTheGridAndTheGridSelectsTheChoice)
+{
+    HeadlessMain hub;
+    auto& toolbar = toolbarOf (hub);
+    auto& song = hub->getProject();
+    ASSERT_EQ (song.ppq, 480);
+
+    const std::pair<int, int> writes[] = { { 5, -1 }, { 1, 0 }, { 2, 480 }, { 3, 240 }, { 4, 120 } };
+    for (const auto& [id, ticks] : writes)
+    {
+        toolbar.snapCombo.setSelectedId (id, juce::sendNotificationSync);
+        EXPECT_EQ (song.snapGridTicks, ticks) << id;
+    }
+
+    const std::pair<int, int> shows[] = { { -1, 5 }, { 0, 1 }, { 480, 2 }, { 240, 3 }, { 120, 4 }, { 96, 1 } };
+    for (const auto& [ticks, id] : shows)
+    {
+        song.snapGridTicks = ticks;
+        toolbar.updateTransportDisplay();
+        EXPECT_EQ (toolbar.snapCombo.getSelectedId(), id) << ticks;
+        EXPECT_EQ (song.snapGridTicks, ticks) << "showing a choice writes nothing";
+    }
+}
+
+TEST (Toolbar, SwitchingTheLoopOnGivesAnEmptyRangeFourBars)
+{
+    struct Case { int start, end, expectedStart, expectedEnd; };
+    SKIP_WITHOUT_DISPLAY();
+    for (const auto& c : { Case { 0, 0, 0, 7680 }, Case { 960, 1920, 960, 1920 }, Case { 1920, 960, 0, 7680 } })
+    {
+        HeadlessMain hub (inWindow());
+        auto& song = hub->getProject();
+        song.loopEnabled = false;
+        hub->getTransport().setLoopEnabled (false);
+        song.loopStartTick = c.start;
+        song.loopEndTick = c.end;
+
+        UiInput::click (toolbarOf (hub).loopButton, { 18, 20 });
+        EXPECT_TRUE (song.loopEnabled);
+        EXPECT_TRUE (hub->getTransport().isLoopEnabled());
+        EXPECT_EQ (song.loopStartTick, c.expectedStart) << c.start;
+        EXPECT_EQ (song.loopEndTick, c.expectedEnd) << c.start;
+
+        UiInput::click (toolbarOf (hub).loopButton, { 18, 20 });
+        EXPECT_FALSE (song.loopEnabled);
+        EXPECT_EQ (song.loopEndTick, c.expectedEnd) << "switching off keeps the range";
+    }
+}
+
+TEST (Toolbar, TheTimeReadoutCountsHoursMinutesSecondsAndMilliseconds)
+{
+    HeadlessMain hub;
+    auto& toolbar = toolbarOf (hub);
+    hub->getProject().tempoBpm = 120.0f;
+    hub->getProject().ppq = 480;
+
+    const std::pair<int, const char*> cases[] = {
+        { 0, "00:00:00.000" }, { 28800, "00:00:30.000" }, { 240, "00:00:00.250" },
+        { 3456000, "01:00:00.000" }, { 3456000 + 28800 * 2 + 480, "01:01:00.500" },
+    };
+    for (const auto& [tick, text] : cases)
+    {
+        hub->getTransport().seek (tick);
+        toolbar.updateTransportDisplay();
+        EXPECT_EQ (toolbar.timeDisplay.getText(), text) << tick;
+    }
+}
+
+TEST (Toolbar, TheDisplayMirrorsTransportMeterAndUndoState)
+{
+    SKIP_WITHOUT_DISPLAY();
+    HeadlessMain hub (inWindow());
+    auto& toolbar = toolbarOf (hub);
+    auto& transport = hub->getTransport();
+    const auto icon = [] (juce::TextButton& b) { return b.getProperties()["transportIcon"].toString(); };
+
+    transport.play();
+    toolbar.updateTransportDisplay();
+    EXPECT_EQ (icon (toolbar.playButton), "pause");
+    transport.setRecording (true);
+    toolbar.updateTransportDisplay();
+    EXPECT_EQ (icon (toolbar.playButton), "play") << "while recording play keeps its play icon";
+    EXPECT_EQ (toolbar.recordButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff5c1218));
+    transport.setRecording (false);
+    transport.stop();
+
+    auto& song = hub->getProject();
+    EXPECT_EQ (toolbar.timeSigLabel.getText(), "4/4");
+    song.pushUndoSnapshot();
+    song.timeSigNumerator = 3;
+    hub->projectChanged();
+    EXPECT_EQ (toolbar.timeSigLabel.getText(), "3/4") << "the meter follows the song";
+    EXPECT_TRUE (toolbar.undoButton.isEnabled());
+    EXPECT_FALSE (toolbar.redoButton.isEnabled());
+
+    UiInput::click (toolbar.undoButton, { 15, 18 });
+    EXPECT_EQ (song.timeSigNumerator, 4);
+    EXPECT_EQ (toolbar.timeSigLabel.getText(), "4/4");
+    EXPECT_TRUE (toolbar.redoButton.isEnabled());
+}
+
+TEST (Toolbar, TheUpdateBadgeNeeds1150PixelsAndAVersion)
+{
+    HeadlessMain hub;
+    auto& toolbar = toolbarOf (hub);
+    toolbar.setUpdateAvailable ("2.0.0");
+    EXPECT_TRUE (toolbar.updateButton.getTooltip().contains ("2.0.0"));
+
+    toolbar.setSize (1149, 58);
+    EXPECT_FALSE (toolbar.updateButton.isVisible());
+    toolbar.setSize (1150, 58);
+    ASSERT_TRUE (toolbar.updateButton.isVisible());
+    EXPECT_EQ (toolbar.updateButton.getRight() + 8, toolbar.exportButton.getX());
+    EXPECT_EQ (toolbar.settingsButton.getRight() + 8, toolbar.updateButton.getX());
+
+    toolbar.setUpdateAvailable ("");
+    EXPECT_FALSE (toolbar.updateButton.isVisible());
+    EXPECT_EQ (toolbar.settingsButton.getRight() + 8, toolbar.exportButton.getX());
+}
+
+TEST (Toolbar, NarrowingHidesTheReadoutsFromTheRight)
+{
+    HeadlessMain hub;
+    auto& toolbar = toolbarOf (hub);
+    struct Case { int width; bool label, combo, tempo, meter, time; };
+    const Case cases[] = {
+        { 1330, true, true, true, true, true },    { 1329, true, true, true, true, false },
+        { 1211, true, true, true, false, false },  { 1161, true, true, false, false, false },
+        { 1089, true, false, false, false, false }, { 1017, false, false, false, false, false },
+        { 400, false, false, false, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        toolbar.setSize (c.width, 58);
+        EXPECT_EQ (toolbar.snapLabel.isVisible(), c.label) << c.width;
+        EXPECT_EQ (toolbar.snapCombo.isVisible(), c.combo) << c.width;
+        EXPECT_EQ (toolbar.tempoField.isVisible(), c.tempo) << c.width;
+        EXPECT_EQ (toolbar.timeSigLabel.isVisible(), c.meter) << c.width;
+        EXPECT_EQ (toolbar.timeDisplay.isVisible(), c.time) << c.width;
+        EXPECT_GE (toolbar.exportButton.getWidth(), 0);
+    }
+    toolbar.setSize (1600, 58);
+    EXPECT_EQ (toolbar.exportButton.getBounds(), juce::Rectangle<int> (1466, 9, 124, 40));
+    EXPECT_EQ (toolbar.undoButton.getBounds(), juce::Rectangle<int> (418, 11, 30, 36));
+    EXPECT_EQ (toolbar.stopButton.getBounds(), juce::Rectangle<int> (492, 9, 36, 40));
+}
+
+TEST (Toolbar, ARightPressOnRecordOpensTheModeMenuOnly)
+{
+    SKIP_WITHOUT_DISPLAY();
+    HeadlessMain hub (inWindow());
+    auto& toolbar = toolbarOf (hub);
+
+    UiInput::rightClick (toolbar.recordButton, { 18, 20 });
+    EXPECT_FALSE (hub->getTransport().isRecording());
+    EXPECT_NE (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "the record-mode menu is open";
+    juce::PopupMenu::dismissAllActiveMenus();
+}
