@@ -217,6 +217,9 @@ public:
     // Change fan-out and selection.
     /** Carries a change of the song to backups, transport, audio thread, processors and views. */
     void projectChanged();
+    /** The song was changed in place with no undo step and no rebuild (an effect editor's move):
+        within half a second the backup bookkeeping and the crash handler's copy take it in. */
+    void songEditedInPlace();
     /** What decides which processors exist: hosting, the tracks with their instruments and the
         effect slots of the tracks and the master. */
     juce::String buildAudioRoutingSignature() const;
@@ -431,6 +434,7 @@ private:
     void followPlayback();
     void updateModalScrim();
     void maybeStartAutosave();
+    void publishInPlaceEdits();
     void finishAutosave (bool written, const MusicProject& saved, const juce::File& target);
 
     // Project files (MainComponentProject.cpp).
@@ -547,6 +551,8 @@ private:
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<WelcomeTipsCard> welcomeCard;
     double lastAutosaveMs = 0.0;
+    /** When the pending in-place edits are published (0: none pending). */
+    double inPlaceEditsDueMs = 0.0;
     int autosaveIntervalMinutes = 30;
     std::atomic<bool> autosaveRunning { false };
     std::unique_ptr<ModalScrimComponent> modalScrim;

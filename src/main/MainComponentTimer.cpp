@@ -1,5 +1,6 @@
 // MainComponent: the 20 Hz tick (playback follow-up and the stop past the song's end, the scrim
-// under the modal panels, automatic backups, autosave) and the crash save.
+// under the modal panels, in-place edits reaching the backups, automatic backups, autosave) and
+// the crash save.
 #include "main/MainComponent.h"
 
 #include "app/foundation/L10n.h"
@@ -13,6 +14,8 @@
 
 namespace
 {
+    constexpr double kInPlacePublishDelayMs = 500.0;
+
     /** The latest end of a MIDI clip among the active tab's tracks; 0 when there is none. */
     int songEndTick (const MusicProject& project)
     {
@@ -34,6 +37,7 @@ void MainComponent::timerCallback()
         followPlayback();
 
     updateModalScrim();
+    publishInPlaceEdits();
     backupManager.maybeWriteAutoBackup (project);
     maybeStartAutosave();
 
@@ -93,6 +97,21 @@ void MainComponent::updateModalScrim()
 }
 
 //==============================================================================
+void MainComponent::songEditedInPlace()
+{
+    // A slider drag edits many times a second: the song is serialised at most twice a second.
+    if (inPlaceEditsDueMs <= 0.0)
+        inPlaceEditsDueMs = clock() + kInPlacePublishDelayMs;
+}
+
+void MainComponent::publishInPlaceEdits()
+{
+    if (inPlaceEditsDueMs <= 0.0 || clock() < inPlaceEditsDueMs)
+        return;
+    inPlaceEditsDueMs = 0.0;
+    publishSongText();
+}
+
 void MainComponent::maybeStartAutosave()
 {
     const auto now = clock();

@@ -4,6 +4,40 @@
 #include "mixing/InspectorComponent.h"
 #include "mixing/ToolbarComponent.h"
 
+namespace
+{
+    /** Selects the first track and gives it, and the master bus, effects set away from their
+        defaults: bands boosted and cut, a compressor working past its threshold. */
+    InspectorComponent& shapeEffects (MainComponent& main)
+    {
+        auto& song = main.getProject();
+        for (auto* eq : { &song.tracks.front().eq, &song.masterEq })
+        {
+            eq->eqEnabled = true;
+            eq->lowGainDb = 4.5f;
+            eq->lowFreq = 120.0f;
+            eq->midGainDb = -6.0f;
+            eq->midFreq = 800.0f;
+            eq->midQ = 1.4f;
+            eq->highGainDb = 3.0f;
+            eq->highFreq = 9000.0f;
+        }
+        for (auto* comp : { &song.tracks.front().comp, &song.masterComp })
+        {
+            comp->enabled = true;
+            comp->thresholdDb = -30.0f;
+            comp->ratio = 6.0f;
+            comp->makeupGainDb = 4.0f;
+        }
+        auto& track = song.tracks.front();
+        track.reverb = { true, 0.7f, 0.4f, 1.0f, 0.3f, "Hall" };
+        track.delay = { true, 312.5f, 0.5f, 0.35f, "Long" };
+        main.projectChanged();
+        main.setSelectedTrackIndex (0);
+        return *main.getInspector();
+    }
+}
+
 namespace MixingViews
 {
     std::vector<UiView> views()
@@ -26,6 +60,12 @@ namespace MixingViews
             { "toolbar-menu-view", "song", [] (MainComponent& main) { main.getToolbar()->showViewMenu(); } },
             { "inspector", "song", [] (MainComponent& main) { main.setSelectedTrackIndex (0); } },
             { "inspector-no-track", "song", [] (MainComponent& main) { main.setSelectedTrackIndex (-1); } },
+            { "eq-editor", "song", [] (MainComponent& main) { shapeEffects (main).showEQEditorForSelectedTrack(); } },
+            { "master-eq-editor", "song", [] (MainComponent& main) { shapeEffects (main).showMasterEQEditor(); } },
+            { "comp-editor", "song", [] (MainComponent& main) { shapeEffects (main).showCompEditorForSelectedTrack(); } },
+            { "master-comp-editor", "song", [] (MainComponent& main) { shapeEffects (main).showMasterCompEditor(); } },
+            { "reverb-editor", "song", [] (MainComponent& main) { shapeEffects (main).showReverbEditorForSelectedTrack(); } },
+            { "delay-editor", "song", [] (MainComponent& main) { shapeEffects (main).showDelayEditorForSelectedTrack(); } },
         };
     }
 }
