@@ -91,6 +91,17 @@ TEST (Inspector, ASelectedTrackShowsItsNameMixStateAndRouting)
     EXPECT_EQ (background (inspector.soloButton), juce::Colour (0xff28282c));
     EXPECT_FALSE ((bool) inspector.soloButton.getProperties()["trackStateActive"]);
     EXPECT_FALSE (inspector.compButton.getToggleState());
+
+    // Without a track the delete button fades, and no second label shows through it.
+    inspector.setSize (250, 900);
+    const auto deleteLabel = [&inspector]
+    {
+        return UiInput::brightestIn (UiInput::paintEntire (inspector), inspector.deleteButton.getBounds().reduced (4));
+    };
+    const float enabledLabel = deleteLabel();
+    hub->setSelectedTrackIndex (-1);
+    ASSERT_FALSE (inspector.deleteButton.isEnabled());
+    EXPECT_LT (deleteLabel(), enabledLabel - 0.2f);
 }
 
 TEST (Inspector, InstrumentNamesAndVolumeTexts)
