@@ -332,9 +332,8 @@ void InspectorComponent::paint (juce::Graphics& g)
     g.fillRoundedRectangle (plate, 4.0f);
     g.setColour (juce::Colours::white.withAlpha (0.075f));
     g.drawRoundedRectangle (plate.reduced (0.5f), 4.0f, 1.0f);
-    g.setColour (Theme::textPrimary);
-    g.setFont (Theme::fontOptions (13.0f, juce::Font::bold));
-    g.drawText (L10n::text ("Delete Track", "トラック削除"), plate, juce::Justification::centred, true);
+    // The button on the plate draws the label: one drawn here too would show through the faded
+    // body of the disabled button as a second label.
 }
 
 void InspectorComponent::mouseMove (const juce::MouseEvent& e)

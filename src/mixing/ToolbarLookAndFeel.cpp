@@ -8,11 +8,27 @@ namespace
 {
     juce::String styleOf (const juce::Component& c)  { return c.getProperties().getWithDefault ("toolbarStyle", {}).toString(); }
 
-    /** The off-state text colour, faded while the button is disabled. */
-    juce::Colour contentColour (const juce::TextButton& button)
+    /** Draws a button's icon or glyph in its off-state text colour, faded to 40 % while the button
+        is disabled. The fade applies to the icon as a whole, so where its strokes and fills
+        overlap it is no darker than elsewhere. */
+    struct ContentLayer
     {
-        return button.findColour (juce::TextButton::textColourOffId).withAlpha (button.isEnabled() ? 1.0f : 0.4f);
-    }
+        ContentLayer (juce::Graphics& graphics, const juce::TextButton& button) : g (graphics), faded (! button.isEnabled())
+        {
+            if (faded)
+                g.beginTransparencyLayer (0.4f);
+            g.setColour (button.findColour (juce::TextButton::textColourOffId));
+        }
+        ~ContentLayer()
+        {
+            if (faded)
+                g.endTransparencyLayer();
+        }
+
+        juce::Graphics& g;
+        const bool faded;
+        JUCE_DECLARE_NON_COPYABLE (ContentLayer)
+    };
 
     juce::PathStrokeType roundStroke (float width)
     {
@@ -100,7 +116,7 @@ bool ToolbarLookAndFeel::drawTransportIcon (juce::Graphics& g, juce::TextButton&
     const auto bounds = button.getLocalBounds().toFloat();
     const float cx = bounds.getCentreX(), cy = bounds.getCentreY();
     const float s = 0.2f * juce::jmin (bounds.getWidth(), bounds.getHeight());
-    g.setColour (contentColour (button));
+    const ContentLayer layer (g, button);
 
     if (icon == "play")
     {
@@ -159,7 +175,6 @@ bool ToolbarLookAndFeel::drawTransportIcon (juce::Graphics& g, juce::TextButton&
 void ToolbarLookAndFeel::drawGlyphAndText (juce::Graphics& g, juce::TextButton& button)
 {
     const int x = 0, y = 0, w = button.getWidth(), h = button.getHeight();
-    const auto colour = contentColour (button);
     const auto font = getTextButtonFont (button, h);
     const float tw = font.getStringWidthFloat (button.getButtonText());
 
@@ -168,7 +183,7 @@ void ToolbarLookAndFeel::drawGlyphAndText (juce::Graphics& g, juce::TextButton& 
     const float mx = gx + 6.5f, my = gy + 6.5f;
     const auto glyph = button.getProperties().getWithDefault ("toolbarGlyph", {}).toString();
 
-    g.setColour (colour);
+    const ContentLayer layer (g, button);
     if (glyph == "gear")
     {
         juce::Path gear;

@@ -1,4 +1,5 @@
 #include "app/foundation/Theme.h"
+#include "audio/PluginTestSupport.h"
 #include "mixing/InspectorComponent.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
@@ -90,6 +91,17 @@ TEST (Inspector, ASelectedTrackShowsItsNameMixStateAndRouting)
     EXPECT_EQ (background (inspector.soloButton), juce::Colour (0xff28282c));
     EXPECT_FALSE ((bool) inspector.soloButton.getProperties()["trackStateActive"]);
     EXPECT_FALSE (inspector.compButton.getToggleState());
+
+    // Without a track the delete button fades, and no second label shows through it.
+    inspector.setSize (250, 900);
+    const auto deleteLabel = [&inspector]
+    {
+        return UiInput::brightestIn (UiInput::paintEntire (inspector), inspector.deleteButton.getBounds().reduced (4));
+    };
+    const float enabledLabel = deleteLabel();
+    hub->setSelectedTrackIndex (-1);
+    ASSERT_FALSE (inspector.deleteButton.isEnabled());
+    EXPECT_LT (deleteLabel(), enabledLabel - 0.2f);
 }
 
 TEST (Inspector, InstrumentNamesAndVolumeTexts)
@@ -138,6 +150,7 @@ TEST (Inspector, ALeftReleaseCollapsesAndExpandsTheRailARightOneDoesNot)
 {
     SKIP_WITHOUT_DISPLAY();
     HeadlessMain hub (inWindow());
+    ASSERT_TRUE (hub.settle()) << "the loading overlay is gone";
     auto& inspector = *hub->getInspector();
     const auto collapse = inspector.getCollapseHitArea().getCentre();
 
@@ -215,8 +228,9 @@ TEST (Inspector, WithoutEffectPluginsAddEffectOffersTheScan)
     auto* alert = UiInput::findAlert ("No Effect Plugins");
     ASSERT_NE (alert, nullptr);
     EXPECT_TRUE (UiInput::messageOf (*alert).startsWith ("Effect plugins need to be scanned first."));
-    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1) << "the alert, and no menu";
     UiInput::closeAlerts();
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "Cancel opens nothing";
 }
 
 TEST (Inspector, TheAddEffectMenuListsThePluginsAndTheManager)
@@ -234,4 +248,30 @@ TEST (Inspector, TheAddEffectMenuListsThePluginsAndTheManager)
     EXPECT_EQ (ids[1], 1);
     EXPECT_EQ (ids[3], 3);
     EXPECT_EQ (ids[5], 4);
+}
+
+// Disabled until the insert chain answers the add-effect menu (its answer inserts nothing yet).
+TEST (Inspector, DISABLED_TheAddEffectMenuInsertsOnTheTrackItOpenedFor)
+{
+    SKIP_WITHOUT_DISPLAY();
+    HeadlessMain hub (inWindow());
+    UiTestSupport::openSong (hub.main(), songWithTracks (3));
+    PluginTestSupport::describe (hub->getPluginHost(), PluginTestSupport::gainBundle());
+    ASSERT_EQ (hub->getPluginHost().getEffectPlugins().size(), 1);
+    hub->setSelectedTrackIndex (1);
+    const auto openedFor = hub->getProject().tracks[1].id;
+
+    hub->getInspector()->addFxPlugin();
+    auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+    ASSERT_NE (menu, nullptr);
+    // While the menu is open the first track goes: index 1 now names another track.
+    hub->getProject().removeTrackAt (0);
+    hub->setSelectedTrackIndex (0);
+    hub->projectChanged();
+    menu->exitModalState (1);
+    TestSupport::pumpMessages (50);
+    hub.settle();
+
+    for (const auto& track : hub->getProject().tracks)
+        EXPECT_EQ (track.fxChain.size(), track.id == openedFor ? 1u : 0u) << track.name;
 }

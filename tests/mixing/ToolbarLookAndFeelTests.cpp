@@ -30,28 +30,41 @@ namespace
             return image;
         }
 
+        /** The background with a 5 px transparent margin around the button, where only a halo
+            can reach. */
         juce::Image background (bool highlighted, bool down)
         {
-            juce::Image image (juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
+            juce::Image image (juce::Image::ARGB, button.getWidth() + 10, button.getHeight() + 10, true);
             juce::Graphics g (image);
-            getToolbarLookAndFeel().drawButtonBackground (g, button, juce::Colours::black, highlighted, down);
+            g.setOrigin (5, 5);
+            getToolbarLookAndFeel().drawButtonBackground (g, button, juce::Colours::darkgrey, highlighted, down);
             return image;
         }
     };
 
     float alpha (const juce::Image& image, int x, int y)  { return image.getPixelAt (x, y).getFloatAlpha(); }
 
-    /** The covered height: each row counts with its strongest coverage. */
-    float coveredHeight (const juce::Image& image)
+    /** The rows the icon touches, first and last. */
+    juce::Range<int> coveredRows (const juce::Image& image)
+    {
+        int first = -1, last = -1;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (alpha (image, x, y) > 0.01f)
+                {
+                    first = first < 0 ? y : first;
+                    last = y;
+                }
+        return { first, last };
+    }
+
+    /** The icon's area in square pixels: antialiased coverage adds up to the shape's area. */
+    float coveredArea (const juce::Image& image)
     {
         float sum = 0.0f;
         for (int y = 0; y < image.getHeight(); ++y)
-        {
-            float rowMax = 0.0f;
             for (int x = 0; x < image.getWidth(); ++x)
-                rowMax = juce::jmax (rowMax, alpha (image, x, y));
-            sum += rowMax;
-        }
+                sum += alpha (image, x, y);
         return sum;
     }
 
@@ -68,13 +81,16 @@ TEST (ToolbarLookAndFeel, TransportIconsScaleWithTheShorterSideOfTheButton)
 {
     // 36 x 40: the unit is a fifth of 36, 7.2 px.
     StyledButton play (36, 40, "transport", "play"), stop (36, 40, "transport", "stop"), record (36, 40, "transport", "record");
-    EXPECT_NEAR (coveredHeight (play.icon()), 14.4f, 0.3f) << "the play triangle is two units high";
+    // The play triangle spans 14.4 px in height, from y 12.8 to 27.2, and 1.8 units in width.
+    EXPECT_EQ (coveredRows (play.icon()), juce::Range<int> (12, 27));
+    EXPECT_NEAR (coveredArea (play.icon()), 0.5f * 14.4f * 12.96f, 1.5f);
     EXPECT_NEAR (rowCoverage (stop.icon(), 20), 12.96f, 0.3f) << "the stop square is 1.8 units wide";
+    EXPECT_NEAR (coveredArea (stop.icon()), 12.96f * 12.96f - (4.0f - juce::MathConstants<float>::pi) * 1.6f * 1.6f, 2.0f);
     EXPECT_NEAR (rowCoverage (record.icon(), 20), 14.4f, 0.4f) << "the record dot is two units across";
 
     StyledButton unknown (36, 40, "transport", "fast-forward");
     unknown.button.setButtonText ("FF");
-    EXPECT_GT (coveredHeight (unknown.icon()), 0.0f) << "an unknown icon name falls back to the text";
+    EXPECT_GT (coveredArea (unknown.icon()), 0.0f) << "an unknown icon name falls back to the text";
 }
 
 TEST (ToolbarLookAndFeel, ADisabledIconIsDrawnAtFortyPercent)
@@ -96,25 +112,33 @@ TEST (ToolbarLookAndFeel, ADisabledIconIsDrawnAtFortyPercent)
 TEST (ToolbarLookAndFeel, APressedButtonDropsOnePixelAndShowsItsHalo)
 {
     StyledButton stop (36, 40, "transport", "stop");
-    // With a black body the sheen and the top outline are the brightest rows of the centre column.
-    const auto brightestTopRow = [] (const juce::Image& image)
+    // The body's solid rows in the middle column (the button lies 5 px in from the image's corner).
+    const auto solidRows = [] (const juce::Image& image)
     {
-        int best = -1;
-        float brightness = -1.0f;
-        for (int y = 0; y < 6; ++y)
-            if (const auto b = image.getPixelAt (18, y).getBrightness(); b > brightness)
-                brightness = b, best = y;
-        return best;
+        int first = -1, last = -1;
+        for (int y = 0; y < image.getHeight(); ++y)
+            if (alpha (image, 23, y) > 0.9f)
+            {
+                first = first < 0 ? y : first;
+                last = y;
+            }
+        return juce::Range<int> (first, last);
     };
-    const auto up = stop.background (false, false), down = stop.background (false, true);
-    EXPECT_EQ (brightestTopRow (up), 1);
-    EXPECT_EQ (brightestTopRow (down), 2);
-    EXPECT_GT (down.getPixelAt (0, 20).getBrightness(), up.getPixelAt (0, 20).getBrightness() + 0.1f)
-        << "the light halo along the left edge";
+    const auto up = stop.background (false, false), hovered = stop.background (true, false),
+               down = stop.background (false, true);
+    EXPECT_EQ (solidRows (up), juce::Range<int> (6, 43));
+    EXPECT_EQ (solidRows (down), juce::Range<int> (7, 43)) << "the top edge drops a pixel, the bottom stays";
+
+    // Left of the body, where only the halo reaches: none at rest, thin when hovered, strong pressed.
+    const float restHalo = alpha (up, 4, 25), hoverHalo = alpha (hovered, 4, 25), pressedHalo = alpha (down, 4, 25);
+    EXPECT_EQ (restHalo, 0.0f);
+    EXPECT_GT (hoverHalo, 0.03f);
+    EXPECT_NEAR (pressedHalo, 0.22f * 0.7f, 0.03f) << "1.4 px wide at 22 %";
+    EXPECT_GT (pressedHalo, hoverHalo + 0.04f);
 
     StyledButton menu (64, 40, "menu", nullptr);
-    EXPECT_EQ (alpha (menu.background (false, false), 32, 20), 0.0f) << "a menu button is flat until hovered";
-    EXPECT_GT (alpha (menu.background (true, false), 32, 20), 0.0f);
+    EXPECT_EQ (alpha (menu.background (false, false), 37, 25), 0.0f) << "a menu button is flat until hovered";
+    EXPECT_GT (alpha (menu.background (true, false), 37, 25), 0.0f);
 }
 
 TEST (ToolbarLookAndFeel, TheThinSliderAtZeroHasNoFillAndItsThumbAtTheTrackStart)

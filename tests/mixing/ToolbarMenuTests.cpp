@@ -6,6 +6,7 @@
 #include "support/SongBuilders.h"
 #include "support/ui/HeadlessMain.h"
 #include "support/ui/UiInput.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,10 @@ namespace
             song.tracks.push_back (SongBuilders::trackWithClip ("T" + juce::String (i), "keys", 0, 1920, 2));
         return song;
     }
+
+#define SKIP_WITHOUT_DISPLAY()                                   \
+    if (! HeadlessMain::windowsAvailable())                      \
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)"
 }
 
 TEST (ToolbarMenus, EditItemsFollowTheSelectionWhenTheMenuOpens)
@@ -156,4 +161,29 @@ TEST (ToolbarMenus, RecordModeMenuTicksTheCurrentModeAndSwitchesIt)
     items = itemsOf (toolbar.buildRecordModeMenu());
     EXPECT_TRUE (items[2].ticked);
     EXPECT_FALSE (items[1].ticked);
+}
+
+TEST (ToolbarMenus, AChoiceArrivingAfterTheToolbarIsGoneDoesNothing)
+{
+    SKIP_WITHOUT_DISPLAY();
+    for (const bool toolbarKept : { true, false })
+    {
+        HeadlessMain::Setup setup;
+        setup.inWindow = true;
+        HeadlessMain hub (setup);
+        UiTestSupport::openSong (hub.main(), songWithTracks (2));
+        hub->setSelectedTrackIndex (0);
+        auto toolbar = std::make_unique<ToolbarComponent> (hub.main());
+        hub->addAndMakeVisible (*toolbar);
+        toolbar->setBounds (0, 0, 1400, 58);
+
+        toolbar->showEditMenu();
+        auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+        ASSERT_NE (menu, nullptr) << "the Edit menu is open";
+        menu->exitModalState (9);   // "Delete Track" chosen: the answer arrives with the next messages
+        if (! toolbarKept)
+            toolbar.reset();
+        TestSupport::pumpMessages (50);
+        EXPECT_EQ (hub->getProject().tracks.size(), toolbarKept ? 1u : 2u) << toolbarKept;
+    }
 }

@@ -1,9 +1,13 @@
+#include "editors/TimelineTestRig.h"
 #include "mixing/ToolbarComponent.h"
 #include "support/ScopedLanguage.h"
 #include "support/ui/HeadlessMain.h"
 #include "support/ui/UiInput.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
 
 using UiTestSupport::HeadlessMain;
 
@@ -31,6 +35,8 @@ namespace
         ASSERT_NE (editor, nullptr);
         editor->setText (text, false);
         UiInput::pressKey (*editor, juce::KeyPress (juce::KeyPress::returnKey));
+        // The editor answers Return on a later turn of the message loop.
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&toolbar] { return toolbar.tempoField.getCurrentTextEditor() == nullptr; }, 2000));
     }
 }
 
@@ -63,6 +69,7 @@ TEST (Toolbar, TheTempoFieldTakes20To300AndShowsTheOldTempoForAnythingElse)
 {
     SKIP_WITHOUT_DISPLAY();
     HeadlessMain hub (inWindow());
+    ASSERT_TRUE (hub.settle()) << "the loading overlay is gone";
     auto& toolbar = toolbarOf (hub);
     hub->getProject().tempoBpm = 120.0f;
     toolbar.updateTransportDisplay();
@@ -113,6 +120,7 @@ TEST (Toolbar, SwitchingTheLoopOnGivesAnEmptyRangeFourBars)
     for (const auto& c : { Case { 0, 0, 0, 7680 }, Case { 960, 1920, 960, 1920 }, Case { 1920, 960, 0, 7680 } })
     {
         HeadlessMain hub (inWindow());
+        ASSERT_TRUE (hub.settle()) << "the loading overlay is gone";
         auto& song = hub->getProject();
         song.loopEnabled = false;
         hub->getTransport().setLoopEnabled (false);
@@ -154,6 +162,7 @@ TEST (Toolbar, TheDisplayMirrorsTransportMeterAndUndoState)
 {
     SKIP_WITHOUT_DISPLAY();
     HeadlessMain hub (inWindow());
+    ASSERT_TRUE (hub.settle()) << "the loading overlay is gone";
     auto& toolbar = toolbarOf (hub);
     auto& transport = hub->getTransport();
     const auto icon = [] (juce::TextButton& b) { return b.getProperties()["transportIcon"].toString(); };
@@ -207,10 +216,14 @@ TEST (Toolbar, NarrowingHidesTheReadoutsFromTheRight)
     HeadlessMain hub;
     auto& toolbar = toolbarOf (hub);
     struct Case { int width; bool label, combo, tempo, meter, time; };
+    // The fixed items take 992 px; the optional ones need 62 (caption), 134 (with the box), 206
+    // (tempo), 256 (meter) and 374 (time) of what is left.
     const Case cases[] = {
-        { 1330, true, true, true, true, true },    { 1329, true, true, true, true, false },
-        { 1211, true, true, true, false, false },  { 1161, true, true, false, false, false },
-        { 1089, true, false, false, false, false }, { 1017, false, false, false, false, false },
+        { 1366, true, true, true, true, true },     { 1365, true, true, true, true, false },
+        { 1248, true, true, true, true, false },    { 1247, true, true, true, false, false },
+        { 1198, true, true, true, false, false },   { 1197, true, true, false, false, false },
+        { 1126, true, true, false, false, false },  { 1125, true, false, false, false, false },
+        { 1054, true, false, false, false, false }, { 1053, false, false, false, false, false },
         { 400, false, false, false, false, false },
     };
     for (const auto& c : cases)
@@ -233,10 +246,45 @@ TEST (Toolbar, ARightPressOnRecordOpensTheModeMenuOnly)
 {
     SKIP_WITHOUT_DISPLAY();
     HeadlessMain hub (inWindow());
+    ASSERT_TRUE (hub.settle()) << "the loading overlay is gone";
     auto& toolbar = toolbarOf (hub);
 
     UiInput::rightClick (toolbar.recordButton, { 18, 20 });
     EXPECT_FALSE (hub->getTransport().isRecording());
     EXPECT_NE (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "the record-mode menu is open";
     juce::PopupMenu::dismissAllActiveMenus();
+}
+
+TEST (Toolbar, UndoAndRedoFirstEndTheClipDragInProgress)
+{
+    SKIP_WITHOUT_DISPLAY();
+    // At the start zoom tick t lies at x 172 + 0.03 t of the lanes; the first row's middle is y 34.
+    const auto xOf = [] (int tick) { return 172 + (int) std::ceil (tick * 0.03); };
+    struct Case { const char* path; std::function<void (ToolbarComponent&)> press; bool dragUndone; };
+    const Case cases[] = {
+        { "undo button", [] (ToolbarComponent& t) { t.undoButton.onClick(); }, true },
+        { "Edit menu undo", [] (ToolbarComponent& t) { t.handleEditChoice (1); }, true },
+        { "redo button", [] (ToolbarComponent& t) { t.redoButton.onClick(); }, false },
+        { "Edit menu redo", [] (ToolbarComponent& t) { t.handleEditChoice (2); }, false },
+    };
+    for (const auto& c : cases)
+    {
+        TimelineRig rig (TimelineRig::songOf (1, 1));
+        auto& lanes = rig.lanes();
+        ASSERT_EQ (rig.song().tracks[0].clips[0].startTick, 0);
+
+        UiInput::mouseDown (lanes, { xOf (500), 34 });
+        UiInput::dragTo (lanes, { xOf (1500), 34 });
+        const int dragged = rig.song().tracks[0].clips[0].startTick;
+        ASSERT_GT (dragged, 0) << c.path;
+
+        c.press (*rig.hub->getToolbar());
+        EXPECT_FALSE (lanes.isGestureActive()) << c.path;
+        EXPECT_EQ (rig.song().tracks[0].clips[0].startTick, c.dragUndone ? 0 : dragged) << c.path;
+
+        // The mouse goes on and is released: the ended drag writes nothing more.
+        UiInput::dragTo (lanes, { xOf (3500), 34 });
+        UiInput::mouseUp (lanes, { xOf (3500), 34 });
+        EXPECT_EQ (rig.song().tracks[0].clips[0].startTick, c.dragUndone ? 0 : dragged) << c.path;
+    }
 }
