@@ -67,6 +67,7 @@ void MainComponent::showDrumSequencerWindow (int trackIndex)
         {
             drumSequencerWindow->setVisible (true);
             drumSequencerWindow->toFront (true);
+            drumSequencer->ensurePattern();
             drumSequencer->refresh();
             return;
         }

@@ -2,6 +2,7 @@
 
 #include "app/foundation/L10n.h"
 #include "audio/TrackProcessor.h"
+#include "editors/DrumSequencerComponent.h"
 #include "main/InstrumentSelection.h"
 #include "main/MainComponent.h"
 #include "main/TemplateManageContent.h"
@@ -241,7 +242,15 @@ namespace MainViews
                   main.setSelectedClipIndex (0);
                   main.showMidiEditorWindow (-1);
               } },
-            { "drum-sequencer", "song", [] (MainComponent& main) { main.showDrumSequencerWindow (0); } },
+            { "drum-sequencer", "song", [] (MainComponent& main)
+              {
+                  // Playing, with the playhead on the sixth sixteenth.
+                  main.getTransport().seek (5 * main.getProject().ppq / 4);
+                  main.getTransport().play();
+                  main.showDrumSequencerWindow (0);
+                  if (auto* sequencer = main.getDrumSequencer())
+                      sequencer->updatePlayhead();
+              } },
             { "video-preview", "song", [] (MainComponent& main)
               {
                   // A quarter of a second into the song's video clip.
