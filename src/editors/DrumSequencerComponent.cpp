@@ -3,6 +3,7 @@
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
 #include "main/MainComponent.h"
+#include "model/TrackLookup.h"
 
 namespace
 {
@@ -106,12 +107,9 @@ DrumSequencerComponent::~DrumSequencerComponent()
 //==============================================================================
 MusicTrack* DrumSequencerComponent::findTrack() const
 {
-    if (trackId.isEmpty())
-        return nullptr;
-    for (auto& track : owner.getProject().tracks)
-        if (track.id == trackId)
-            return &track;
-    return nullptr;
+    auto& song = owner.getProject();
+    const auto index = TrackLookup::indexOfId (song, trackId);
+    return index >= 0 ? &song.tracks[(size_t) index] : nullptr;
 }
 
 MusicTrack* DrumSequencerComponent::patternTrack() const
@@ -122,14 +120,16 @@ MusicTrack* DrumSequencerComponent::patternTrack() const
 
 int DrumSequencerComponent::getTrackIndex() const
 {
-    const auto& tracks = owner.getProject().tracks;
-    if (auto* track = findTrack())
-        return (int) (track - tracks.data());
-    return -1;
+    return TrackLookup::indexOfId (owner.getProject(), trackId);
 }
 
 void DrumSequencerComponent::refresh()
 {
+    // Without its track the page shows only its message: no control would do anything.
+    const auto bound = findTrack() != nullptr;
+    for (auto* control : std::initializer_list<juce::Component*> { &stepCountBox, &swingLabel, &swingSlider, &clearButton, &fillButton })
+        control->setVisible (bound);
+
     if (auto* track = patternTrack())
     {
         const auto steps = track->drumPattern.numSteps;

@@ -3,8 +3,10 @@
 #include "app/foundation/L10n.h"
 #include "audio/TrackProcessor.h"
 #include "editors/DrumSequencerComponent.h"
+#include "editors/MidiReferenceGeneratorComponent.h"
 #include "main/InstrumentSelection.h"
 #include "main/MainComponent.h"
+#include "main/MidiReferenceGeneratorWindow.h"
 #include "main/TemplateManageContent.h"
 #include "main/UpdatePromptText.h"
 
@@ -285,6 +287,23 @@ namespace MainViews
                   main.showTemplateManagementDialog();
                   if (auto* content = openTemplateWindow())
                       content->showAddEditForm (0);
+              } },
+            { "variation-generator", "song+midi", [] (MainComponent& main)
+              {
+                  // The fixture MIDI file as the reference, eight candidates, the second previewing
+                  // and the third imported.
+                  chooseForImports (main, midiFileFromCommandLine());
+                  main.showMidiReferenceGeneratorWindow();
+                  for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+                      if (auto* window = dynamic_cast<MidiReferenceGeneratorWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                          if (auto* page = dynamic_cast<MidiReferenceGeneratorComponent*> (window->getContentComponent()))
+                          {
+                              page->chooseReference();
+                              page->generateCandidates (false);
+                              page->generateCandidates (true);
+                              page->importCandidate (2);
+                              page->previewCandidate (1);
+                          }
               } },
         };
     }

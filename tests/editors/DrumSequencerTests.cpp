@@ -134,14 +134,14 @@ TEST_F (DrumSequencer, StepCountKeepsStoredStepsAndSetsTheStepWidth)
     EXPECT_EQ (sequencer.getStepWidth(), 35);
     EXPECT_EQ (sequencer.getStepBounds (2, 3), juce::Rectangle<int> (80 + 3 * 35, 39 + 68, 33, 28));
 
-    sequencer.getStepCountBox().setSelectedId (32);
+    sequencer.getStepCountBox().setSelectedId (32, juce::sendNotificationSync);
     EXPECT_EQ (sequencer.getStepWidth(), 20);
     EXPECT_EQ (song().tracks[0].drumPattern.numSteps, 32);
     EXPECT_EQ (song().tracks[0].clips[0].lengthTick, 32 * 120);
     sequencer.toggleStep (0, 20);
-    sequencer.getStepCountBox().setSelectedId (16);
+    sequencer.getStepCountBox().setSelectedId (16, juce::sendNotificationSync);
     EXPECT_EQ (song().tracks[0].clips[0].notes.size(), 12u) << "step 21 is beyond the count";
-    sequencer.getStepCountBox().setSelectedId (32);
+    sequencer.getStepCountBox().setSelectedId (32, juce::sendNotificationSync);
     const auto& pattern = song().tracks[0].drumPattern;
     EXPECT_TRUE (pattern.rows[0].steps[20].active) << "stored steps come back";
     EXPECT_TRUE (pattern.rows[0].steps[8].active);
@@ -278,7 +278,7 @@ TEST_F (DrumSequencer, TheSequencerFollowsItsTrackAndWritesNothingOnceItIsGone)
     sequencer.toggleStep (0, 2);
     sequencer.clearAll();
     sequencer.fillRandom();
-    sequencer.getStepCountBox().setSelectedId (32);
+    sequencer.getStepCountBox().setSelectedId (32, juce::sendNotificationSync);
     sequencer.ensurePattern();
     EXPECT_EQ (song().toJson(), before);
     EXPECT_EQ (undoSteps(), steps);
