@@ -334,7 +334,9 @@ void DrumSequencerComponent::openVelocityMenu (int row, int step)
             if (safeThis != nullptr)
                 safeThis->setStepVelocity (row, step, v);
         }));
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+    // The pop-up opens at the step it edits.
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this)
+                                                  .withTargetScreenArea (localAreaToGlobal (getStepBounds (row, step))));
 }
 
 //==============================================================================
