@@ -240,6 +240,25 @@ TEST_F (MidiReferenceGenerator, PreviewSwitchesBetweenRowsStopsAndFollowsTheTran
     EXPECT_TRUE (page.getPreviewingCandidateId().isEmpty());
 }
 
+TEST_F (MidiReferenceGenerator, APreviewAfterANewReferencePlaysTheNewCandidateOfTheSameName)
+{
+    auto& page = show();
+    load (page, melodyFile);
+    click (page, page.getGenerateButton());
+    click (page, page.getRow (0)->getPreviewButton());
+    ASSERT_TRUE (hub->getTransport().isPlaying());
+
+    // Loading clears the mark but leaves the old preview playing; the new "Var 1" must replace it
+    // rather than pause it as if it were the same candidate.
+    load (page, writeMidi (folder.getChildFile ("other.mid"), { { 1, 50, 0, 960 }, { 1, 55, 3840, 960 } }));
+    click (page, page.getGenerateButton());
+    ASSERT_EQ (page.getRow (0)->getNameLabel().getText(), "Var 1 - Close Groove");
+    click (page, page.getRow (0)->getPreviewButton());
+    EXPECT_TRUE (hub->getTransport().isPlaying());
+    EXPECT_TRUE (hub->isGeneratedPreviewActive (page.getCandidates()[0].id));
+    EXPECT_EQ (previewText (page, 0), "Stop");
+}
+
 TEST_F (MidiReferenceGenerator, ImportAddsTheCandidateAsANewTabOnceAndMarksItsRow)
 {
     auto& page = show();
