@@ -6,6 +6,7 @@
 #include "editors/TimelineGeometry.h"
 #include "main/MainComponent.h"
 #include "model/TickMath.h"
+#include "model/TrackLookup.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -26,11 +27,7 @@ namespace
 
 int ArrangementComponent::trackIndexForId (const juce::String& id) const
 {
-    const auto& tracks = mainComponent.getProject().tracks;
-    for (int i = 0; i < (int) tracks.size(); ++i)
-        if (tracks[(size_t) i].id == id)
-            return i;
-    return -1;
+    return TrackLookup::indexOfId (mainComponent.getProject(), id);
 }
 
 //==============================================================================

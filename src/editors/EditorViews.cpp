@@ -1,5 +1,6 @@
 #include "main/UiViews.h"
 
+#include "editors/DrumSequencerComponent.h"
 #include "editors/NoteGridComponent.h"
 #include "editors/PianoRollComponent.h"
 #include "editors/ResponsivePianoRollComponent.h"
@@ -193,6 +194,13 @@ namespace EditorViews
                   timelineAt (main, 0.08f, TimelineGeometry::kStartTrackHeight);
                   main.getTransport().seek (4320);
                   main.getTimeline()->repaint();
+              } },
+            { "drum-velocity", "song", [] (MainComponent& main)
+              {
+                  // The velocity pop-up of the drums track's first kick.
+                  main.showDrumSequencerWindow (0);
+                  if (auto* sequencer = main.getDrumSequencer())
+                      sequencer->openVelocityMenu (0, 0);
               } },
         };
     }

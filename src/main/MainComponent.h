@@ -371,6 +371,8 @@ public:
     void addTrackInstrumentToCollection (int trackIndex);
     /** Replaces the desktop's file chooser of the MIDI, audio and video imports. */
     void setImportFileChooser (ImportFileChooser chooser);
+    /** Asks through the chooser set for tests, or the desktop's own. */
+    void chooseImportFile (const ImportFileRequest& request, std::function<void (const juce::File&)> onChosen);
 
     //==============================================================================
     // Track and instrument dialogs.
@@ -460,8 +462,6 @@ private:
     bool appendTrack (MusicTrack track, const juce::String& undoDescription = "edit");
     /** True, after warning the user, when `incoming` more tracks would not fit in the song. */
     bool refuseTracksPastLimit (size_t incoming);
-    /** Asks through the chooser set for tests, or the desktop's own. */
-    void chooseImportFile (const ImportFileRequest& request, std::function<void (const juce::File&)> onChosen);
     void importAudioFile (const juce::File& file);
     void replaceSongWithImportedMidi (const MusicProject& imported);
     /** importGeneratedProjectAsNewTab; false when nothing was added. */

@@ -1,13 +1,15 @@
-// MainComponent: the floating MIDI editor, the drum sequencer and falling-note windows, and the
-// silent video preview that follows the transport.
+// MainComponent: the floating MIDI editor, the drum sequencer, falling-note and variation generator
+// windows, and the silent video preview that follows the transport.
 #include "main/MainComponent.h"
 
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
 #include "editors/DrumSequencerComponent.h"
+#include "editors/MidiReferenceGeneratorComponent.h"
 #include "editors/PianoRollComponent.h"
 #include "editors/ResponsivePianoRollComponent.h"
 #include "main/DrumSequencerWindow.h"
+#include "main/MidiReferenceGeneratorWindow.h"
 #include "main/PianoRollWindow.h"
 #include "main/ResponsivePianoRollWindow.h"
 #include "main/VideoPreviewContent.h"
@@ -67,6 +69,7 @@ void MainComponent::showDrumSequencerWindow (int trackIndex)
         {
             drumSequencerWindow->setVisible (true);
             drumSequencerWindow->toFront (true);
+            drumSequencer->ensurePattern();
             drumSequencer->refresh();
             return;
         }
@@ -133,6 +136,33 @@ void MainComponent::showResponsivePianoRollWindow()
     window->setVisible (true);
     responsivePianoRollWindow = std::move (window);
     responsivePianoRoll->startTimerHz (60);
+}
+
+void MainComponent::showMidiReferenceGeneratorWindow()
+{
+    // The page keeps its reference and candidates while the window is only hidden.
+    if (referenceGeneratorWindow != nullptr)
+    {
+        referenceGeneratorWindow->setVisible (true);
+        referenceGeneratorWindow->toFront (true);
+        return;
+    }
+
+    auto page = std::make_unique<MidiReferenceGeneratorComponent> (*this);
+    page->setSize (980, 720);
+
+    auto window = std::make_unique<MidiReferenceGeneratorWindow> ("MIDI Reference Generator", juce::Colour (0xff222226));
+    window->setResizable (true, false);
+    window->setContentOwned (page.release(), true);
+    window->setResizeLimits (720, 520, 1600, 1200);
+    window->centreWithSize (980, 720);
+    window->onClose = [safeThis = SafeThis (this), closed = juce::Component::SafePointer<MidiReferenceGeneratorWindow> (window.get())]
+    {
+        if (safeThis != nullptr && closeStillWanted (closed, safeThis->referenceGeneratorWindow))
+            safeThis->referenceGeneratorWindow.reset();
+    };
+    window->setVisible (true);
+    referenceGeneratorWindow = std::move (window);
 }
 
 //==============================================================================

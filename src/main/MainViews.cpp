@@ -2,8 +2,11 @@
 
 #include "app/foundation/L10n.h"
 #include "audio/TrackProcessor.h"
+#include "editors/DrumSequencerComponent.h"
+#include "editors/MidiReferenceGeneratorComponent.h"
 #include "main/InstrumentSelection.h"
 #include "main/MainComponent.h"
+#include "main/MidiReferenceGeneratorWindow.h"
 #include "main/TemplateManageContent.h"
 #include "main/UpdatePromptText.h"
 
@@ -241,7 +244,15 @@ namespace MainViews
                   main.setSelectedClipIndex (0);
                   main.showMidiEditorWindow (-1);
               } },
-            { "drum-sequencer", "song", [] (MainComponent& main) { main.showDrumSequencerWindow (0); } },
+            { "drum-sequencer", "song", [] (MainComponent& main)
+              {
+                  // Playing, with the playhead on the sixth sixteenth.
+                  main.getTransport().seek (5 * main.getProject().ppq / 4);
+                  main.getTransport().play();
+                  main.showDrumSequencerWindow (0);
+                  if (auto* sequencer = main.getDrumSequencer())
+                      sequencer->updatePlayhead();
+              } },
             { "video-preview", "song", [] (MainComponent& main)
               {
                   // A quarter of a second into the song's video clip.
@@ -276,6 +287,23 @@ namespace MainViews
                   main.showTemplateManagementDialog();
                   if (auto* content = openTemplateWindow())
                       content->showAddEditForm (0);
+              } },
+            { "variation-generator", "song+midi", [] (MainComponent& main)
+              {
+                  // The fixture MIDI file as the reference, eight candidates, the second previewing
+                  // and the third imported.
+                  chooseForImports (main, midiFileFromCommandLine());
+                  main.showMidiReferenceGeneratorWindow();
+                  for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+                      if (auto* window = dynamic_cast<MidiReferenceGeneratorWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                          if (auto* page = dynamic_cast<MidiReferenceGeneratorComponent*> (window->getContentComponent()))
+                          {
+                              page->chooseReference();
+                              page->generateCandidates (false);
+                              page->generateCandidates (true);
+                              page->importCandidate (2);
+                              page->previewCandidate (1);
+                          }
               } },
         };
     }

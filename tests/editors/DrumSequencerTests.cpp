@@ -1,0 +1,315 @@
+#include "editors/DrumSequencerComponent.h"
+#include "main/DrumSequencerWindow.h"
+#include "model/ProjectUndoManager.h"
+#include "support/SongBuilders.h"
+#include "support/ui/HeadlessMain.h"
+#include "support/ui/UiInput.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
+
+using UiTestSupport::HeadlessMain;
+
+namespace
+{
+    using NoteKey = std::tuple<int, int, int, int>;   // start, pitch, duration, velocity
+
+    std::vector<NoteKey> notesOf (const MusicClip& clip)
+    {
+        std::vector<NoteKey> keys;
+        for (const auto& n : clip.notes)
+            keys.emplace_back (n.startTick, n.pitch, n.durationTick, n.velocity);
+        std::sort (keys.begin(), keys.end());
+        return keys;
+    }
+
+    class DrumSequencer : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            if (! HeadlessMain::windowsAvailable())
+                GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+            auto song = SongBuilders::emptySong();
+            song.tracks.push_back (SongBuilders::trackWithClip ("Beat", "drums", 0, 1920, 4));
+            auto bare = SongBuilders::trackWithClip ("Bare", "keys", 0, 1920, 0);
+            bare.clips.clear();
+            song.tracks.push_back (bare);
+            song.tracks.push_back (SongBuilders::trackWithClip ("Lead", "melody", 0, 1920, 2));
+            UiTestSupport::openSong (hub.main(), song);
+        }
+
+        void TearDown() override
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            TestSupport::pumpMessages (20);
+        }
+
+        DrumSequencerComponent& open (int track)
+        {
+            hub->showDrumSequencerWindow (track);
+            auto* sequencer = hub->getDrumSequencer();
+            EXPECT_NE (sequencer, nullptr);
+            return *sequencer;
+        }
+
+        MusicProject& song() { return hub->getProject(); }
+        int undoSteps() { return song().getUndoManager()->getHistory().getUndoDescriptions().size(); }
+        void undo() { hub->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)); }
+
+        HeadlessMain hub;
+    };
+
+    /** The component painted in the pop-up menu, searched through every window on the desktop. */
+    template <typename Type>
+    Type* findOnDesktop()
+    {
+        std::function<Type* (juce::Component&)> search = [&] (juce::Component& c) -> Type*
+        {
+            if (auto* found = dynamic_cast<Type*> (&c))
+                return found;
+            for (auto* child : c.getChildren())
+                if (auto* found = search (*child))
+                    return found;
+            return nullptr;
+        };
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* found = search (*desktop.getComponent (i)))
+                return found;
+        return nullptr;
+    }
+}
+
+TEST_F (DrumSequencer, OpeningReplacesTheClipInOneStepAndAnUndoWithTheWindowOpenKeepsTheOldNotes)
+{
+    const auto oldNotes = notesOf (song().tracks[0].clips[0]);
+    const auto steps = undoSteps();
+    auto& sequencer = open (0);
+
+    const auto& track = song().tracks[0];
+    ASSERT_TRUE (track.hasDrumPattern);
+    EXPECT_EQ (undoSteps(), steps + 1);
+    EXPECT_EQ (song().getUndoManager()->getHistory().getUndoDescriptions()[0], "drum pattern");
+    EXPECT_EQ (track.clips[0].name, "Drum Pattern");
+    EXPECT_EQ (track.clips[0].lengthTick, 16 * 120);
+    const std::vector<NoteKey> groove {
+        { 0, 36, 119, 100 }, { 0, 42, 119, 75 }, { 240, 42, 119, 75 }, { 480, 38, 119, 90 }, { 480, 42, 119, 75 },
+        { 720, 42, 119, 75 }, { 960, 36, 119, 100 }, { 960, 42, 119, 75 }, { 1200, 42, 119, 75 },
+        { 1440, 38, 119, 90 }, { 1440, 42, 119, 75 }, { 1680, 42, 119, 75 },
+    };
+    EXPECT_EQ (notesOf (track.clips[0]), groove);
+
+    undo();
+    TestSupport::pumpMessages (30);
+    EXPECT_FALSE (song().tracks[0].hasDrumPattern) << "the fan-out after the undo must not install it again";
+    EXPECT_EQ (notesOf (song().tracks[0].clips[0]), oldNotes);
+    EXPECT_TRUE (song().canRedo());
+    EXPECT_EQ (undoSteps(), steps);
+
+    // Showing the window again for the same track installs the pattern again, as one step.
+    open (0);
+    EXPECT_EQ (hub->getDrumSequencer(), &sequencer);
+    EXPECT_TRUE (song().tracks[0].hasDrumPattern);
+    EXPECT_EQ (undoSteps(), steps + 1);
+}
+
+TEST_F (DrumSequencer, ATrackWithoutClipsGetsAClipAtTheStartNamedAfterThePattern)
+{
+    open (1);
+    const auto& track = song().tracks[1];
+    ASSERT_EQ (track.clips.size(), 1u);
+    EXPECT_EQ (track.clips[0].name, "Drum Pattern");
+    EXPECT_EQ (track.clips[0].startTick, 0);
+    EXPECT_EQ (track.clips[0].lengthTick, 1920);
+    EXPECT_EQ (track.clips[0].notes.size(), 12u) << "the role plays no part";
+}
+
+TEST_F (DrumSequencer, StepCountKeepsStoredStepsAndSetsTheStepWidth)
+{
+    auto& sequencer = open (0);
+    sequencer.setSize (700, 316);
+    EXPECT_EQ (sequencer.getStepWidth(), 35);
+    EXPECT_EQ (sequencer.getStepBounds (2, 3), juce::Rectangle<int> (80 + 3 * 35, 39 + 68, 33, 28));
+
+    sequencer.getStepCountBox().setSelectedId (32, juce::sendNotificationSync);
+    EXPECT_EQ (sequencer.getStepWidth(), 20);
+    EXPECT_EQ (song().tracks[0].drumPattern.numSteps, 32);
+    EXPECT_EQ (song().tracks[0].clips[0].lengthTick, 32 * 120);
+    sequencer.toggleStep (0, 20);
+    sequencer.getStepCountBox().setSelectedId (16, juce::sendNotificationSync);
+    EXPECT_EQ (song().tracks[0].clips[0].notes.size(), 12u) << "step 21 is beyond the count";
+    sequencer.getStepCountBox().setSelectedId (32, juce::sendNotificationSync);
+    const auto& pattern = song().tracks[0].drumPattern;
+    EXPECT_TRUE (pattern.rows[0].steps[20].active) << "stored steps come back";
+    EXPECT_TRUE (pattern.rows[0].steps[8].active);
+    EXPECT_EQ (song().tracks[0].clips[0].notes.size(), 13u);
+}
+
+TEST_F (DrumSequencer, ARightPressOpensTheVelocityItemAndOtherPressesToggle)
+{
+    auto& sequencer = open (0);
+    auto& pattern = song().tracks[0].drumPattern;
+    const auto cell = sequencer.getStepBounds (0, 1).getCentre();
+
+    struct Press { juce::ModifierKeys mods; bool right; bool activeAfter; };
+    const Press presses[] = {
+        { {}, false, true },
+        { juce::ModifierKeys::commandModifier, false, false },
+        { juce::ModifierKeys::shiftModifier, false, true },
+        { {}, true, true },   // the popup opens, the step stays as it was
+    };
+    for (const auto& press : presses)
+    {
+        if (press.right)
+            UiInput::rightClick (sequencer, cell, press.mods);
+        else
+            UiInput::click (sequencer, cell, press.mods);
+        TestSupport::pumpMessages (20);
+        EXPECT_EQ (pattern.rows[0].steps[1].active, press.activeAfter);
+        EXPECT_EQ ((findOnDesktop<DrumSequencerComponent::VelItem>() != nullptr), press.right);
+    }
+
+    auto* item = findOnDesktop<DrumSequencerComponent::VelItem>();
+    ASSERT_NE (item, nullptr);
+    EXPECT_EQ (item->getVelocity(), 100);
+    const auto steps = undoSteps();
+    // Halfway along the bar: velocity 64, give or take the rounding of an odd bar width.
+    UiInput::click (*item, { 4 + (item->getWidth() - 8) / 2, 28 });
+    EXPECT_NEAR (pattern.rows[0].steps[1].velocity, 64, 1);
+    EXPECT_TRUE (pattern.rows[0].steps[1].active);
+    EXPECT_EQ (undoSteps(), steps + 1);
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findOnDesktop<DrumSequencerComponent::VelItem>() == nullptr; }, 2000))
+        << "the press closes the menu";
+
+    UiInput::click (sequencer, { 400, 20 });
+    UiInput::click (sequencer, sequencer.getStepBounds (8, 0).getCentre());
+    EXPECT_EQ (notesOf (song().tracks[0].clips[0]).size(), 13u) << "presses off a cell change nothing";
+}
+
+TEST_F (DrumSequencer, StepEditsKeepVelocitiesAndFillFollowsItsSeed)
+{
+    auto& sequencer = open (0);
+    auto& pattern = song().tracks[0].drumPattern;
+
+    pattern.rows[3].steps[5].velocity = 0;   // as an older file may hold
+    sequencer.toggleStep (3, 5);
+    EXPECT_EQ (pattern.rows[3].steps[5].velocity, 100);
+    sequencer.setStepVelocity (3, 5, 300);
+    EXPECT_EQ (pattern.rows[3].steps[5].velocity, 127);
+    sequencer.toggleStep (3, 5);
+    sequencer.toggleStep (3, 5);
+    EXPECT_EQ (pattern.rows[3].steps[5].velocity, 127) << "off and on again keeps the velocity";
+
+    sequencer.clearAll();
+    EXPECT_TRUE (song().tracks[0].clips[0].notes.empty());
+    EXPECT_EQ (pattern.rows[1].steps[4].velocity, 90);
+    sequencer.toggleStep (1, 4);
+    EXPECT_EQ (song().tracks[0].clips[0].notes[0].velocity, 90);
+
+    const auto fillWith = [&] (juce::int64 seed)
+    {
+        sequencer.getRandom().setSeed (seed);
+        sequencer.fillRandom();
+        std::vector<std::pair<bool, int>> cells;
+        for (const auto& row : pattern.rows)
+            for (const auto& step : row.steps)
+                cells.emplace_back (step.active, step.velocity);
+        return cells;
+    };
+    pattern.rows[2].steps[20] = { true, 33 };   // beyond the 16 steps: Fill leaves it
+    const auto first = fillWith (7);
+    EXPECT_EQ (fillWith (7), first);
+    EXPECT_NE (fillWith (8), first);
+    EXPECT_EQ (pattern.rows[2].steps[20].velocity, 33);
+    EXPECT_TRUE (pattern.rows[2].steps[20].active);
+    int on = 0;
+    for (const auto& row : pattern.rows)
+        for (int s = 0; s < 16; ++s)
+            if (row.steps[(size_t) s].active)
+            {
+                ++on;
+                EXPECT_GE (row.steps[(size_t) s].velocity, 70);
+                EXPECT_LE (row.steps[(size_t) s].velocity, 126);
+            }
+    EXPECT_EQ ((int) song().tracks[0].clips[0].notes.size(), on);
+}
+
+TEST_F (DrumSequencer, ThePlayheadLightsTheStepUnderTheTransport)
+{
+    auto& sequencer = open (0);
+    auto& transport = hub->getTransport();
+    struct Case { int tick; bool playing; int step; };
+    const Case cases[] = { { 1000, true, 8 }, { 2000, true, 0 }, { 1919, true, 15 }, { 1000, false, -1 } };
+    for (const auto& c : cases)
+    {
+        transport.seek (c.tick);
+        if (c.playing)
+            transport.play();
+        else
+            transport.stop();
+        sequencer.updatePlayhead();
+        EXPECT_EQ (sequencer.getPlayheadStep(), c.step) << c.tick;
+    }
+}
+
+TEST_F (DrumSequencer, TheSequencerFollowsItsTrackAndWritesNothingOnceItIsGone)
+{
+    auto& sequencer = open (2);
+    juce::Component::SafePointer<DrumSequencerComponent> safe (&sequencer);
+
+    song().pushUndoSnapshot ("delete");
+    song().removeTrackAt (0);
+    hub->projectChanged();
+    EXPECT_EQ (sequencer.getTrackIndex(), 1);
+    sequencer.toggleStep (0, 1);
+    EXPECT_TRUE (song().tracks[1].drumPattern.rows[0].steps[1].active) << "the edit goes to the bound track";
+    EXPECT_FALSE (song().tracks[0].hasDrumPattern);
+
+    song().pushUndoSnapshot ("delete");
+    song().removeTrackAt (1);
+    hub->projectChanged();
+    ASSERT_NE (safe, nullptr);
+    EXPECT_EQ (sequencer.getTrackIndex(), -1);
+    const auto before = song().toJson();
+    const auto steps = undoSteps();
+    sequencer.toggleStep (0, 2);
+    sequencer.clearAll();
+    sequencer.fillRandom();
+    sequencer.getStepCountBox().setSelectedId (32, juce::sendNotificationSync);
+    sequencer.ensurePattern();
+    EXPECT_EQ (song().toJson(), before);
+    EXPECT_EQ (undoSteps(), steps);
+
+    // The message shows: the panel is lit by its text only, with no top bar or step cells.
+    const auto image = UiInput::paintEntire (sequencer);
+    EXPECT_GT (UiInput::brightestIn (image, sequencer.getLocalBounds().withSizeKeepingCentre (300, 30)), 0.4f);
+    EXPECT_LT (UiInput::brightestIn (image, { 0, 0, 60, 36 }), 0.4f);
+}
+
+TEST_F (DrumSequencer, ASwingDragIsOneUndoStepAndRendersAsItGoes)
+{
+    auto& sequencer = open (0);
+    sequencer.toggleStep (2, 1);   // an odd step, so swing moves it
+    const auto steps = undoSteps();
+    auto& slider = sequencer.getSwingSlider();
+    const auto y = slider.getHeight() / 2;
+    UiInput::mouseDown (slider, { 2, y });
+    for (int x = 10; x <= slider.getWidth() - 2; x += 10)
+        UiInput::dragTo (slider, { x, y });
+    UiInput::mouseUp (slider, { slider.getWidth() - 2, y });
+
+    EXPECT_GT (slider.getValue(), 0.5);
+    EXPECT_EQ (undoSteps(), steps + 1);
+    const auto expectedStart = 120 + (int) (120.0f * (float) slider.getValue() * 0.5f);
+    const auto notes = notesOf (song().tracks[0].clips[0]);
+    EXPECT_NE (std::find_if (notes.begin(), notes.end(), [&] (const NoteKey& k)
+                             { return std::get<0> (k) == expectedStart && std::get<1> (k) == 42; }), notes.end());
+
+    UiInput::mouseDown (slider, { 2, y });
+    UiInput::dragTo (slider, { 30, y });
+    UiInput::mouseUp (slider, { 30, y });
+    EXPECT_EQ (undoSteps(), steps + 2) << "each drag is a step of its own";
+}
