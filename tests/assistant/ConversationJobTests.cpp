@@ -24,10 +24,18 @@ namespace
     juce::String warningLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + text; }
     juce::String errorLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9c\x95 ") + text; }
 
-    juce::String userMessageOf (const TestSupport::LocalHttpServer& server, size_t index)
+    /** The user message of the last request sent to OpenRouter. */
+    juce::String lastUserMessage (const TestSupport::LocalHttpServer& server)
     {
-        const auto messages = requestBody (server, index).getProperty ("messages", {});
-        return messages.isArray() && messages.size() > 0 ? messages[messages.size() - 1].getProperty ("content", {}).toString() : juce::String();
+        const auto requests = server.requests();
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it)
+        {
+            if (it->path != kOpenRouterPath)
+                continue;
+            const auto messages = juce::JSON::parse (juce::String (it->body)).getProperty ("messages", {});
+            return messages.isArray() && messages.size() > 0 ? messages[messages.size() - 1].getProperty ("content", {}).toString() : juce::String();
+        }
+        return {};
     }
 }
 
@@ -80,7 +88,7 @@ TEST_F (ConversationJobTest, AnIncompleteCompositionIsAskedForAgainWithFeedback)
     ASSERT_TRUE (finishes (panel));
 
     ASSERT_EQ (server.requestCount (kOpenRouterPath), 2);
-    const auto retry = userMessageOf (server, (size_t) server.requests().size() - 1);
+    const auto retry = lastUserMessage (server);
     EXPECT_TRUE (retry.contains ("a bass line"));
     EXPECT_TRUE (retry.contains ("\n\nAGENT FEEDBACK (attempt 2): your previous output was INCOMPLETE.\nProblem: " + kNoNotes + "\n"));
     EXPECT_TRUE (retry.contains ("ADD_TRACK")) << "the first output is quoted back";
@@ -99,15 +107,17 @@ TEST_F (ConversationJobTest, TheLoopStopsAfterThreeRequestsOrAFailedRetry)
     };
 
     auto& panel = startComposing();
+    int runs = 0;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
+        ++runs;
         const auto before = server.requestCount (kOpenRouterPath);
         answerInTurn (c.responses);
         panel.sendPromptText ("a bass line", false);
         ASSERT_TRUE (finishes (panel));
         EXPECT_EQ (server.requestCount (kOpenRouterPath) - before, c.requests);
-        EXPECT_TRUE (panel.getTranscriptText().contains (warningLine ("The result may still be incomplete: " + kNoNotes)))
+        EXPECT_EQ (TestSupport::countOf (panel.getTranscriptText(), warningLine ("The result may still be incomplete: " + kNoNotes)), runs)
             << panel.getTranscriptText();
         EXPECT_FALSE (panel.getTranscriptText().contains (errorLine ("Error:"))) << "the earlier result stays";
     }
