@@ -5,6 +5,7 @@
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/L10n.h"
 #include "assistant/ClipboardFiles.h"
+#include "assistant/ConversationJob.h"
 #include "assistant/PromptAttachments.h"
 #include "main/MainComponent.h"
 
@@ -91,12 +92,32 @@ bool AIPanelComponent::pasteClipboardAttachments (const juce::KeyPress& key)
     if (! (modifiers.isCommandDown() || modifiers.isCtrlDown()) || modifiers.isShiftDown())
         return false;
 
-    const auto files = ClipboardFiles::read (AppBrand::appDataRoot().getChildFile ("pasted-attachments"));
-    if (files.isEmpty())
-        return false;
+    // xclip asks the clipboard's owner for the data, and when that owner is this program the
+    // message thread must be free to answer: the clipboard is read on a worker, and the editor
+    // pastes its text afterwards when no file came.
+    if (clipboardReadCancelFlag == nullptr)
+        clipboardReadCancelFlag = std::make_shared<std::atomic<bool>> (false);
+    const auto folder = AppBrand::appDataRoot().getChildFile ("pasted-attachments");
+    auto registration = std::make_shared<ConversationJobs::Registration> (clipboardReadCancelFlag);
+    return juce::Thread::launch ([safeThis = juce::Component::SafePointer<AIPanelComponent> (this), folder,
+                                  flag = clipboardReadCancelFlag, registration]() mutable
+    {
+        auto files = ClipboardFiles::read (folder, [flag] { return flag->load(); });
+        ConversationJobs::post ([safeThis, files = std::move (files)]
+        {
+            if (safeThis != nullptr)
+                safeThis->finishClipboardPaste (files);
+        });
+        registration.reset();
+    });
+}
 
-    addPendingAttachments (files);
-    return true;
+void AIPanelComponent::finishClipboardPaste (const juce::Array<juce::File>& files)
+{
+    if (files.isEmpty())
+        promptEditor.paste();
+    else
+        addPendingAttachments (files);
 }
 
 std::vector<AISuggestionEngine::PromptAttachment> AIPanelComponent::collectAttachmentsForRequest()

@@ -266,8 +266,11 @@ public:
     const std::vector<juce::File>& getPendingAttachments() const noexcept { return pendingAttachments; }
     /** The files waiting for the next prompt, read for a request. */
     std::vector<AISuggestionEngine::PromptAttachment> collectAttachmentsForRequest();
-    /** True when the key was the paste shortcut and files were attached. */
+    /** True when the key was the paste shortcut: the clipboard is read on a worker, and its files
+        become pending, or else the prompt editor pastes its text. */
     bool pasteClipboardAttachments (const juce::KeyPress& key);
+    /** What a clipboard read found: the files become pending; without any, an ordinary paste. */
+    void finishClipboardPaste (const juce::Array<juce::File>& files);
 
     //==============================================================================
     // Request outcomes (AIPanelOutcomes.cpp): posted by the request's worker and run only for the
@@ -367,6 +370,8 @@ private:
     std::vector<juce::File> pendingAttachments;
     juce::TextButton sessionButton, attachButton;
     std::unique_ptr<juce::FileChooser> attachChooser;
+    /** Stops the panel's clipboard reads when it goes. */
+    std::shared_ptr<std::atomic<bool>> clipboardReadCancelFlag;
     int agentStepCount = 0;
     juce::String agentOriginalRequest;
     juce::StringArray agentToolResults;

@@ -2,6 +2,7 @@
 
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/ChildProcessGroup.h"
+#include "app/foundation/Utf8Text.h"
 #include "assistant/PromptAttachments.h"
 
 namespace ClipboardFiles
@@ -14,7 +15,8 @@ namespace ClipboardFiles
 
         /** The clipboard's content of `target`; false when xclip is missing, fails, takes too
             long or writes more than `limit` bytes. */
-        bool readTarget (const juce::String& target, size_t limit, juce::MemoryBlock& output)
+        bool readTarget (const juce::String& target, size_t limit, const std::function<bool()>& shouldStop,
+                         juce::MemoryBlock& output)
         {
             ChildProcessGroup xclip;
             if (! xclip.start ({ "xclip", "-selection", "clipboard", "-o", "-t", target }, ChildProcessGroup::Output::standardOutput))
@@ -29,7 +31,7 @@ namespace ClipboardFiles
                 else
                     output.append (data, size);
             },
-            [&] { return overflow || juce::Time::getMillisecondCounter() >= deadline; });
+            [&] { return overflow || juce::Time::getMillisecondCounter() >= deadline || (shouldStop && shouldStop()); });
 
             if (stopped || overflow || ! xclip.waitForExit (200))
             {
@@ -39,10 +41,10 @@ namespace ClipboardFiles
             return xclip.exitCode() == 0;
         }
 
-        juce::String readText (const juce::String& target)
+        juce::String readText (const juce::String& target, const std::function<bool()>& shouldStop)
         {
             juce::MemoryBlock bytes;
-            return readTarget (target, kTextLimit, bytes) ? bytes.toString() : juce::String();
+            return readTarget (target, kTextLimit, shouldStop, bytes) ? Utf8Text::fromBytes (bytes.getData(), bytes.getSize()) : juce::String();
         }
     }
 
@@ -74,22 +76,22 @@ namespace ClipboardFiles
         }
     }
 
-    juce::Array<juce::File> read (const juce::File& folder)
+    juce::Array<juce::File> read (const juce::File& folder, const std::function<bool()>& shouldStop)
     {
         if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
             return {};
 
-        const auto targets = juce::StringArray::fromLines (readText ("TARGETS"));
+        const auto targets = juce::StringArray::fromLines (readText ("TARGETS", shouldStop));
         for (const auto* listTarget : { "text/uri-list", "x-special/gnome-copied-files" })
             if (targets.contains (listTarget))
-                if (auto files = filesFromUriList (readText (listTarget)); ! files.isEmpty())
+                if (auto files = filesFromUriList (readText (listTarget, shouldStop)); ! files.isEmpty())
                     return files;
 
         if (! targets.contains ("image/png"))
             return {};
 
         juce::MemoryBlock png;
-        if (! readTarget ("image/png", kImageLimit, png) || png.isEmpty() || ! AppBrand::createPrivateFolder (folder))
+        if (! readTarget ("image/png", kImageLimit, shouldStop, png) || png.isEmpty() || ! AppBrand::createPrivateFolder (folder))
             return {};
 
         // Created exclusively: a name taken meanwhile moves on to the next free one.

@@ -24,27 +24,6 @@ namespace
         }
     };
 
-    /** Registers one worker's flag for its lifetime. */
-    struct LiveJobRegistration
-    {
-        explicit LiveJobRegistration (std::shared_ptr<std::atomic<bool>> cancelFlag) : flag (std::move (cancelFlag))
-        {
-            auto& live = LiveJobs::get();
-            const juce::ScopedLock sl (live.lock);
-            live.flags.push_back (flag);
-        }
-
-        ~LiveJobRegistration()
-        {
-            auto& live = LiveJobs::get();
-            const juce::ScopedLock sl (live.lock);
-            live.flags.erase (std::find (live.flags.begin(), live.flags.end(), flag));
-        }
-
-        std::shared_ptr<std::atomic<bool>> flag;
-        JUCE_DECLARE_NON_COPYABLE (LiveJobRegistration)
-    };
-
     /** Posts `work` to the message thread, where it runs only while the panel exists and is still
         at `generation`: a stopped or superseded request changes nothing on screen. */
     struct PanelPoster
@@ -54,11 +33,7 @@ namespace
 
         void operator() (std::function<void (AIPanelComponent&)> work) const
         {
-            auto& live = LiveJobs::get();
-            const juce::ScopedLock sl (live.lock);
-            if (! live.postingAllowed)
-                return;
-            juce::MessageManager::callAsync ([target = panel, stamp = generation, work = std::move (work)]
+            ConversationJobs::post ([target = panel, stamp = generation, work = std::move (work)]
             {
                 if (auto* p = target.getComponent(); p != nullptr && p->getRequestGeneration() == stamp)
                     work (*p);
@@ -69,6 +44,28 @@ namespace
 
 namespace ConversationJobs
 {
+    Registration::Registration (std::shared_ptr<std::atomic<bool>> cancelFlag) : flag (std::move (cancelFlag))
+    {
+        auto& live = LiveJobs::get();
+        const juce::ScopedLock sl (live.lock);
+        live.flags.push_back (flag);
+    }
+
+    Registration::~Registration()
+    {
+        auto& live = LiveJobs::get();
+        const juce::ScopedLock sl (live.lock);
+        live.flags.erase (std::find (live.flags.begin(), live.flags.end(), flag));
+    }
+
+    void post (std::function<void()> work)
+    {
+        auto& live = LiveJobs::get();
+        const juce::ScopedLock sl (live.lock);
+        if (live.postingAllowed)
+            juce::MessageManager::callAsync (std::move (work));
+    }
+
     int liveCount()
     {
         auto& live = LiveJobs::get();
@@ -137,7 +134,7 @@ void ConversationJob::operator()()
 {
     if (cancelFlag == nullptr)
         cancelFlag = std::make_shared<std::atomic<bool>> (false);
-    const LiveJobRegistration registration (cancelFlag);
+    const ConversationJobs::Registration registration (cancelFlag);
     const PanelPoster post { panel, generation };
 
     try

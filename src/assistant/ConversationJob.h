@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -80,10 +81,25 @@ AISuggestionResult runComposeWithCompletionLoop (const AISuggestionEngine& engin
                                                  const MusicProject& project, int maxTokens, SuggestionFormat format,
                                                  const AISuggestionEngine::StreamCallbacks& callbacks);
 
-/** The requests whose workers are running, so that quitting can stop them instead of leaving
-    them (and a local agent's processes) behind the program. */
+/** The assistant's running workers (requests and clipboard reads), so that quitting can stop them
+    instead of leaving them (and a local agent's processes) behind the program. */
 namespace ConversationJobs
 {
+    /** Registers a running worker, by its cancel flag, for the object's lifetime. */
+    class Registration
+    {
+    public:
+        explicit Registration (std::shared_ptr<std::atomic<bool>> cancelFlag);
+        ~Registration();
+
+    private:
+        std::shared_ptr<std::atomic<bool>> flag;
+        JUCE_DECLARE_NON_COPYABLE (Registration)
+    };
+
+    /** Posts `work` to the message thread, unless posting has stopped (at shutdown). */
+    void post (std::function<void()> work);
+
     /** How many workers are running now. */
     int liveCount();
 
