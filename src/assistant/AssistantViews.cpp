@@ -221,7 +221,7 @@ namespace AssistantViews
             panel.addChatMessage ("system", AssistantRequestTexts::buildComposeScopeMessage (
                                                 ActiveTabScope::makeActiveTabScopedProject (song, song.getActiveTabTrackIndices())));
             panel.beginStreamingAssistantMessage();
-            AIPanelViewStaging::showRunningRequest (panel);
+            AIPanelViewStaging::showBusyButton (panel);
             panel.updateStreamingStatus (ConversationRules::composeProgressLine (7400.0, 12340));
             panel.renderStreamingTranscript();
         }
@@ -241,6 +241,7 @@ namespace AssistantViews
             outcome.reply.promptTokens = 1830;
             outcome.reply.completionTokens = 214;
             outcome.reply.totalTokens = 2044;
+            outcome.reply.usage.costUnits = 3.0;
             panel.handleToolChatOutcome (outcome);
         }
     }
