@@ -256,4 +256,12 @@ TEST_F (AIPanelClipboardTest, TextAndFoldersPasteAsTextAndAttachNothing)
         EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return prompt.getText() == c.pasted; }, 3000)) << prompt.getText();
         EXPECT_TRUE (panel.getPendingAttachments().empty());
     }
+
+    // Without xclip the key is an ordinary paste.
+    const TestSupport::ScopedEnvironmentVariable noPrograms ("PATH", TestSupport::freshFolder ("no-programs").getFullPathName());
+    juce::SystemClipboard::copyTextToClipboard ("plain paste");
+    prompt.clear();
+    press (panel, kPaste);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return prompt.getText() == "plain paste"; }, 3000)) << prompt.getText();
+    EXPECT_TRUE (panel.getPendingAttachments().empty());
 }
