@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/CommandLineHandler.h"
 #include "app/foundation/CrashLog.h"
+#include "assistant/ConversationJob.h"
 #include "audio/JackMessages.h"
 #include "app/CrashRecovery.h"
 #include "app/DesktopIntegration.h"
@@ -167,6 +168,10 @@ void KestrelmoorApp::shutdown()
     // First, while the log is still open for its line.
     UpdateManager::runPendingRelaunch();
     PluginProbes::releaseEditor();
+    // Running assistant requests are stopped and given a few seconds to end, and nothing they do
+    // afterwards reaches the message loop that is about to go.
+    ConversationJobs::cancelAllAndWait (3000);
+    ConversationJobs::setPostingAllowed (false);
     mainWindow.reset();
     cursorInstaller.reset();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

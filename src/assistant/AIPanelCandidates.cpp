@@ -16,3 +16,12 @@ void AIPanelComponent::CandidateOverlay::timerCallback()
 void AIPanelComponent::mouseDown (const juce::MouseEvent&)
 {
 }
+
+bool AIPanelComponent::computeNewSongFork (int, bool, const juce::String&, const juce::String&)
+{
+    return false;
+}
+
+void AIPanelComponent::stageComposeCandidate (const AISuggestionResult&, juce::var&, const juce::String&, bool, bool)
+{
+}

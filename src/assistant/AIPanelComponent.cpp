@@ -61,6 +61,11 @@ AIPanelComponent::AIPanelComponent (MainComponent& owner) : mainComponent (owner
 
 AIPanelComponent::~AIPanelComponent()
 {
+    // A running request stops (a local agent's processes with it); what it still posts finds no panel.
+    if (requestCancelFlag != nullptr)
+        requestCancelFlag->store (true);
+    if (clipboardReadCancelFlag != nullptr)
+        clipboardReadCancelFlag->store (true);
     stopTimer();
     for (auto* button : styledButtons())
         button->setLookAndFeel (nullptr);

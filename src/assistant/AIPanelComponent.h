@@ -14,6 +14,8 @@
 
 class AssistantWelcomePane;
 struct ConversationJob;
+struct ConversationComposeOutcome;
+struct ConversationToolChatOutcome;
 class SettingsFile;
 class HistoryListModel;
 class InstrumentBrowserComponent;
@@ -250,11 +252,43 @@ public:
 
     //==============================================================================
     // Attachments.
-    void showAttachMenu();
+    /** Opens the file chooser when nothing is pending, else the attach menu at the attach button;
+        `menuParent` as for showModeMenu. */
+    void showAttachMenu (juce::Component* menuParent = nullptr);
+    /** Attach files..., one remove item per pending file, Clear all attachments. */
+    juce::PopupMenu buildAttachMenu() const;
+    /** What the attach menu does with its result (0, dismissed, does nothing). */
+    void handleAttachMenuResult (int result);
+    /** Opens the file chooser; the chosen regular files become pending. */
+    void launchAttachChooser();
+    /** Appends the regular files among `files` to the pending ones and shows the new count. */
+    void addPendingAttachments (const juce::Array<juce::File>& files);
+    const std::vector<juce::File>& getPendingAttachments() const noexcept { return pendingAttachments; }
     /** The files waiting for the next prompt, read for a request. */
     std::vector<AISuggestionEngine::PromptAttachment> collectAttachmentsForRequest();
-    /** True when the key was the paste shortcut and files were attached. */
+    /** True when the key was the paste shortcut: the clipboard is read on a worker, and its files
+        become pending, or else the prompt editor pastes its text. */
     bool pasteClipboardAttachments (const juce::KeyPress& key);
+    /** What a clipboard read found: the files become pending; without any, an ordinary paste. */
+    void finishClipboardPaste (const juce::Array<juce::File>& files);
+
+    //==============================================================================
+    // Request outcomes (AIPanelOutcomes.cpp): posted by the request's worker and run only for the
+    // current request. Each ends the request; the compose and tool chat outcomes sound the chime.
+    void handleComposeOutcome (const ConversationComposeOutcome& outcome);
+    void handleToolChatOutcome (const ConversationToolChatOutcome& outcome);
+    /** The worker threw: the reply is closed with an error message (`message` when it had one). */
+    void handleRequestCrash (bool hasMessage, const juce::String& message);
+
+    // Applying, tools and history hooks of the outcomes (built with the cards, tools and history).
+    /** Whether a compose result starts a new song instead of editing or extending the open one. */
+    bool computeNewSongFork (int modeId, bool editInPlace, const juce::String& declaredIntent, const juce::String& promptText);
+    /** Shows a compose result as a card for the tab `tabId`; fills `summary` with what applying it does. */
+    void stageComposeCandidate (const AISuggestionResult& result, juce::var& summary, const juce::String& tabId,
+                                bool editInPlace, bool newSongFork);
+    void appendHistoryEntry (const juce::String& promptText, const juce::String& modelId, SuggestionFormat format,
+                             const AISuggestionResult& result, const juce::var& summary);
+    void executeToolCalls (const std::vector<ToolCall>& calls, const juce::String& promptText);
 
     //==============================================================================
     // Generation history.
@@ -336,6 +370,8 @@ private:
     std::vector<juce::File> pendingAttachments;
     juce::TextButton sessionButton, attachButton;
     std::unique_ptr<juce::FileChooser> attachChooser;
+    /** Stops the panel's clipboard reads when it goes. */
+    std::shared_ptr<std::atomic<bool>> clipboardReadCancelFlag;
     int agentStepCount = 0;
     juce::String agentOriginalRequest;
     juce::StringArray agentToolResults;

@@ -25,3 +25,7 @@ void AIPanelComponent::reapplySelectedHistoryEntry()
 void AIPanelComponent::revertSelectedHistoryEntry()
 {
 }
+
+void AIPanelComponent::appendHistoryEntry (const juce::String&, const juce::String&, SuggestionFormat, const AISuggestionResult&, const juce::var&)
+{
+}

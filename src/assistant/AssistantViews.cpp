@@ -4,6 +4,10 @@
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/L10n.h"
 #include "assistant/AIPanelComponent.h"
+#include "assistant/ActiveTabScope.h"
+#include "assistant/AssistantRequestTexts.h"
+#include "assistant/ConversationJob.h"
+#include "assistant/ConversationRules.h"
 #include "main/MainComponent.h"
 
 #include <cstdlib>
@@ -172,6 +176,74 @@ namespace AssistantViews
             panel.handleModeMenuResult (AIPanelComponent::autoMode);
             new ModeStrip (main, strip);
         }
+
+        /** A file of `size` bytes in the data folder's "view-attachments", made for a view. */
+        juce::File viewFile (const juce::String& name, const juce::String& text, juce::int64 size = 0)
+        {
+            const auto folder = AppBrand::appDataRoot().getChildFile ("view-attachments");
+            folder.createDirectory();
+            const auto file = folder.getChildFile (name);
+            file.replaceWithText (text);
+            if (size > 0)
+            {
+                juce::FileOutputStream out (file);
+                if (out.openedOk() && out.setPosition (size - 1))
+                    out.writeByte (0);
+            }
+            return file;
+        }
+
+        void stageAttachMenu (AIPanelComponent& panel, MainComponent& main)
+        {
+            panel.addPendingAttachments ({ viewFile ("chorus-notes.txt", "Chorus: lift the strings an octave."),
+                                           viewFile ("bassline-reference.mid", "MThd"),
+                                           viewFile ("mixer-screenshot.png", "PNG") });
+            // The menu opens inside the main window, so that the window's snapshot holds it.
+            panel.showAttachMenu (&main);
+        }
+
+        void stageAttachmentWarnings (AIPanelComponent& panel, MainComponent&)
+        {
+            panel.addPendingAttachments ({ viewFile ("lyrics.txt", "Verse one"),
+                                           viewFile ("full-mix-master.png", "PNG", 13 * 1024 * 1024),
+                                           viewFile ("session-notes.txt", juce::String::repeatedString ("notes ", 100000)),
+                                           viewFile ("broken-take.mid", "not a MIDI file"),
+                                           viewFile ("plugin-state.txt", "") });
+            panel.getPendingAttachments().back().replaceWithData ("state\0data", 10);
+            panel.collectAttachmentsForRequest();
+            panel.addChatMessage ("user", "Use my lyrics and the mix screenshot for the chorus.");
+        }
+
+        void stageComposeProgress (AIPanelComponent& panel, MainComponent& main)
+        {
+            const auto& song = main.getProject();
+            panel.addChatMessage ("user", "Compose a 16-bar cinematic intro with strings and timpani.");
+            panel.addChatMessage ("system", AssistantRequestTexts::buildComposeScopeMessage (
+                                                ActiveTabScope::makeActiveTabScopedProject (song, song.getActiveTabTrackIndices())));
+            panel.beginStreamingAssistantMessage();
+            AIPanelViewStaging::showBusyButton (panel);
+            panel.updateStreamingStatus (ConversationRules::composeProgressLine (7400.0, 12340));
+            panel.renderStreamingTranscript();
+        }
+
+        void stageToolReply (AIPanelComponent& panel, MainComponent&)
+        {
+            panel.addChatMessage ("user", "Make it a bit faster and tell me what you changed.");
+            panel.beginStreamingAssistantMessage();
+            AIPanelViewStaging::showRunningRequest (panel);
+
+            ConversationToolChatOutcome outcome;
+            outcome.promptText = "Make it a bit faster and tell me what you changed.";
+            outcome.reply.content = "I raised the tempo so the groove pushes forward.\n```json\n"
+                                    "{\"name\": \"set_tempo\", \"arguments\": {\"bpm\": 120}}\n```\n"
+                                    "The drums and bass keep their pattern; only the tempo changed.";
+            outcome.reply.toolCalls.push_back ({ "set_tempo", juce::JSON::parse ("{\"bpm\": 120}") });
+            outcome.reply.promptTokens = 1830;
+            outcome.reply.completionTokens = 214;
+            outcome.reply.totalTokens = 2044;
+            outcome.reply.usage.costUnits = 3.0;
+            panel.handleToolChatOutcome (outcome);
+        }
     }
 
     std::vector<UiView> views()
@@ -235,6 +307,10 @@ namespace AssistantViews
                 panel.updateStreamingStatus ("Running local Codex composer...");
                 AIPanelViewStaging::showBusyButton (panel);
             }),
+            chat ("assistant-attach-menu", stageAttachMenu),
+            chat ("assistant-attachment-warnings", stageAttachmentWarnings),
+            chat ("assistant-compose-progress", stageComposeProgress),
+            chat ("assistant-tool-reply", stageToolReply),
         };
     }
 }

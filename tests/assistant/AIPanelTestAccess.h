@@ -22,6 +22,8 @@ struct AIPanelTestAccess
     {
         panel.jobLauncher = [&jobs] (ConversationJob&& job) { jobs.push_back (std::move (job)); };
     }
+    /** Lets the jobs the panel launches run on worker threads of their own, as in the program. */
+    static void runJobs (AIPanelComponent& panel) { panel.jobLauncher = nullptr; }
     static std::shared_ptr<std::atomic<bool>> cancelFlag (const AIPanelComponent& panel) { return panel.requestCancelFlag; }
     static std::vector<juce::File>& pendingAttachments (AIPanelComponent& panel) { return panel.pendingAttachments; }
     static int agentStepCount (const AIPanelComponent& panel) { return panel.agentStepCount; }

@@ -31,6 +31,11 @@ namespace L10n
         return isJapanese() ? juce::String::fromUTF8 (japanese) : juce::String (english);
     }
 
+    juce::String AiChat::applyFailed (const juce::String& detail)
+    {
+        return withSuffix ("AI apply failed: ", "AI適用失敗: ", detail);
+    }
+
     juce::String withSuffix (const char* english, const char* japanese, const juce::String& suffix)
     {
         return text (english, japanese) + suffix;

@@ -39,4 +39,10 @@ namespace L10n
 
     /** The question asked before a backup (shown by its label) replaces the open song. */
     juce::String backupRestoreConfirmPrompt (const juce::String& label);
+
+    namespace AiChat
+    {
+        /** "AI apply failed: <detail>", shown when staging an assistant result threw. */
+        juce::String applyFailed (const juce::String& detail);
+    }
 }

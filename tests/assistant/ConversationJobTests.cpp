@@ -1,0 +1,463 @@
+#include "AssistantPanelFixture.h"
+#include "ai/TransportTestSupport.h"
+#include "assistant/ConversationJob.h"
+#include "audio/FakeAudioDevice.h"
+#include "main/MainComponent.h"
+#include "support/ScopedLanguage.h"
+#include "support/SongBuilders.h"
+
+using namespace TransportTestSupport;
+
+namespace
+{
+    const juce::String kNoNotes = "No track received any notes. Every generated track must contain playable events.";
+
+    /** A compose reply with a new track and no notes: judged incomplete. */
+    juce::String incompleteReply() { return wholeReply (twoActionReply(), R"("usage":{"prompt_tokens":10,"completion_tokens":5,"total_tokens":15})"); }
+
+    /** A compose reply whose new track has notes: complete for a song without any. */
+    juce::String completeReply()
+    {
+        return wholeReply (R"({"suggestions":[{"action":"ADD_TRACK","details":{"name":"Bass","role":"bass"}},)"
+                           R"({"action":"ADD_NOTES","details":{"notes":[{"pitch":40,"startTick":0,"lengthTick":480,"velocity":90}]}}]})",
+                           R"("usage":{"prompt_tokens":20,"completion_tokens":7,"total_tokens":27})");
+    }
+
+    juce::String warningLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + text; }
+    juce::String errorLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9c\x95 ") + text; }
+
+    /** The content of the last user message sent to OpenRouter, as JSON text (a plain string, or
+        the parts of a message with media). */
+    juce::String lastUserContent (const TestSupport::LocalHttpServer& server)
+    {
+        const auto requests = server.requests();
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it)
+            if (it->path == kOpenRouterPath)
+            {
+                const auto messages = juce::JSON::parse (juce::String (it->body)).getProperty ("messages", {});
+                if (messages.isArray() && messages.size() > 0)
+                    return juce::JSON::toString (messages[messages.size() - 1].getProperty ("content", {}), true);
+            }
+        return {};
+    }
+
+    /** The main component's audio engine rendered through a device of the test's own, so that the
+        completion chime can be heard. */
+    class ChimeListener
+    {
+    public:
+        explicit ChimeListener (AudioEngine& engine)
+        {
+            device.start (&engine);
+            device.render (64);   // whatever sounded before
+        }
+        ~ChimeListener() { device.stop(); }
+
+        bool heard()
+        {
+            const auto output = device.render (16);
+            return output.getMagnitude (0, 0, output.getNumSamples()) > 0.001f;
+        }
+
+    private:
+        FakeAudioDevice device { FakeDeviceSpec { "Chime Output" } };
+    };
+
+    /** The user message of the last request sent to OpenRouter. */
+    juce::String lastUserMessage (const TestSupport::LocalHttpServer& server)
+    {
+        const auto requests = server.requests();
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it)
+        {
+            if (it->path != kOpenRouterPath)
+                continue;
+            const auto messages = juce::JSON::parse (juce::String (it->body)).getProperty ("messages", {});
+            return messages.isArray() && messages.size() > 0 ? messages[messages.size() - 1].getProperty ("content", {}).toString() : juce::String();
+        }
+        return {};
+    }
+}
+
+// Requests that run on real worker threads against OpenRouter on 127.0.0.1, with a personal key.
+class ConversationJobTest : public AssistantPanelTest
+{
+protected:
+    AIPanelComponent& startComposing (juce::StringPairArray settings = {})
+    {
+        auto& panel = start (settings);
+        UiTestSupport::openSong (main(), SongBuilders::emptySong());
+        storeApiKey ("sk-personal");
+        setSetting ("ai.composeFormat", "json");
+        panel.setSelectedModel ("vendor/open");
+        panel.setComposeMode();
+        AIPanelTestAccess::runJobs (panel);
+        return panel;
+    }
+
+    /** Answers OpenRouter's requests with `responses` in turn (the last one again after the end). */
+    void answerInTurn (std::vector<TestSupport::LocalHttpServer::Response> responses)
+    {
+        auto next = std::make_shared<std::atomic<size_t>> (0);
+        server.setHandler (kOpenRouterPath, [responses, next] (const TestSupport::LocalHttpServer::Request&)
+        {
+            return responses[juce::jmin ((size_t) next->fetch_add (1), responses.size() - 1)];
+        });
+    }
+
+    bool finishes (AIPanelComponent& panel, int timeoutMs = 15000)
+    {
+        return TestSupport::pumpMessagesUntil ([&] { return ! panel.isRequestBusy(); }, timeoutMs);
+    }
+
+    TestSupport::ScopedEnvironmentVariable openRouterUrl { "BRINDLESTAVE_OPENROUTER_URL", server.baseUrl() + "/" };
+};
+
+TEST_F (ConversationJobTest, AnIncompleteCompositionIsAskedForAgainWithFeedback)
+{
+    ScopedLanguage english (false);
+    auto& panel = startComposing();
+    answerInTurn ({ TestSupport::LocalHttpServer::Response::json (incompleteReply()),
+                    TestSupport::LocalHttpServer::Response::json (completeReply()) });
+
+    ChimeListener chime (main().getAudioEngine());
+    panel.sendPromptText ("a bass line", false);
+    ASSERT_TRUE (finishes (panel));
+
+    ASSERT_EQ (server.requestCount (kOpenRouterPath), 2);
+    const auto retry = lastUserMessage (server);
+    EXPECT_TRUE (retry.startsWith ("a bass line"));
+    EXPECT_TRUE (retry.contains ("\n\nAGENT FEEDBACK (attempt 2): your previous output was INCOMPLETE.\nProblem: " + kNoNotes + "\n"));
+    EXPECT_TRUE (retry.contains ("ADD_TRACK")) << "the first output is quoted back";
+    EXPECT_FALSE (panel.getTranscriptText().contains ("may still be incomplete"));
+    EXPECT_FALSE (panel.isStreamingReply());
+    EXPECT_TRUE (chime.heard());
+}
+
+// The loop itself, on an engine of the test's own: its retry status lines, its count of requests
+// and the token counts it adds up.
+TEST_F (ConversationJobTest, TheCompletionLoopReportsEachRetryAndAddsUpTheTokens)
+{
+    const auto incomplete = TestSupport::LocalHttpServer::Response::json (incompleteReply());
+    const auto complete = TestSupport::LocalHttpServer::Response::json (completeReply());
+    const auto failed = TestSupport::LocalHttpServer::Response::json (R"({"error":{"message":"boom"}})", 500);
+    auto slowIncomplete = incomplete;
+    slowIncomplete.delayMs = 5000;   // still waiting when the cancel comes
+    const auto retrying = [] (int attempt) { return "Result incomplete - retrying (" + juce::String (attempt) + "/3): " + kNoNotes; };
+
+    struct Case
+    {
+        const char* label;
+        std::vector<TestSupport::LocalHttpServer::Response> responses;
+        bool cancelAfterFirst;
+        int requests;
+        juce::StringArray retries;
+        int totalTokens;
+        bool endsWithNotes;
+    };
+    const Case cases[] = {
+        { "incomplete, then complete", { incomplete, complete }, false, 2, { retrying (2) }, 15 + 27, true },
+        { "three incomplete", { incomplete }, false, 3, { retrying (2), retrying (3) }, 45, false },
+        { "failed retry", { incomplete, failed }, false, 2, { retrying (2) }, 15, false },
+        { "cancelled during the second", { incomplete, slowIncomplete }, true, 2, { retrying (2) }, 15, false },
+    };
+
+    const auto song = SongBuilders::emptySong();
+    const AISuggestionEngine engine;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto before = server.requestCount (kOpenRouterPath);
+        answerInTurn (c.responses);
+        CallbackLog log;
+        if (c.cancelAfterFirst)
+            log.cancelWhen = [this, before] { return server.requestCount (kOpenRouterPath) - before >= 2; };
+
+        const auto result = runComposeWithCompletionLoop (engine, "sk-personal", "vendor/open", "a bass line", song, 0,
+                                                          SuggestionFormat::json, log.callbacks());
+        EXPECT_EQ (server.requestCount (kOpenRouterPath) - before, c.requests);
+        juce::StringArray retries;
+        for (const auto& line : log.status)
+            if (line.startsWith ("Result incomplete"))
+                retries.add (line);
+        EXPECT_EQ (retries, c.retries);
+        EXPECT_EQ (result.totalTokens, c.totalTokens);
+        EXPECT_TRUE (result.error.isEmpty()) << result.error;
+        juce::String problem;
+        EXPECT_EQ (AISuggestionEngine::evaluateComposeCompleteness (result.suggestions, song, "a bass line", problem), c.endsWithNotes);
+    }
+}
+
+TEST_F (ConversationJobTest, TheLoopStopsAfterThreeRequestsOrAFailedRetry)
+{
+    ScopedLanguage english (false);
+    struct Case { const char* label; std::vector<TestSupport::LocalHttpServer::Response> responses; int requests; };
+    const Case cases[] = {
+        { "three incomplete", { TestSupport::LocalHttpServer::Response::json (incompleteReply()) }, 3 },
+        { "failed retry", { TestSupport::LocalHttpServer::Response::json (incompleteReply()),
+                            TestSupport::LocalHttpServer::Response::json (R"({"error":{"message":"boom"}})", 500) }, 2 },
+    };
+
+    auto& panel = startComposing();
+    int runs = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        ++runs;
+        const auto before = server.requestCount (kOpenRouterPath);
+        answerInTurn (c.responses);
+        panel.sendPromptText ("a bass line", false);
+        ASSERT_TRUE (finishes (panel));
+        EXPECT_EQ (server.requestCount (kOpenRouterPath) - before, c.requests);
+        EXPECT_EQ (TestSupport::countOf (panel.getTranscriptText(), warningLine ("The result may still be incomplete: " + kNoNotes)), runs)
+            << panel.getTranscriptText();
+        EXPECT_FALSE (panel.getTranscriptText().contains (errorLine ("Error:"))) << "the earlier result stays";
+    }
+}
+
+TEST_F (ConversationJobTest, TheOfflineFallbackIsNeitherRetriedNorSent)
+{
+    ScopedLanguage english (false);
+    auto& panel = start();
+    UiTestSupport::openSong (main(), SongBuilders::emptySong());
+    setSetting ("ai.offlineFallbackEnabled", "1");
+    panel.setSelectedModel ("vendor/open");
+    panel.setComposeMode();
+    AIPanelTestAccess::runJobs (panel);
+
+    panel.sendPromptText ("a bass line", false);
+    ASSERT_TRUE (finishes (panel));
+    EXPECT_EQ (server.requestCount (kOpenRouterPath), 0);
+    EXPECT_TRUE (panel.getTranscriptText().contains (juce::String::fromUTF8 ("\xe2\x9a\xa0 "))) << panel.getTranscriptText();
+    EXPECT_FALSE (panel.getTranscriptText().contains ("may still be incomplete"));
+}
+
+TEST_F (ConversationJobTest, ToolChatRepliesLoseTheirToolCallJsonAndErrorsRunNothing)
+{
+    ScopedLanguage english (false);
+    auto& panel = start();
+    storeApiKey ("sk-personal");
+    panel.setSelectedModel ("vendor/open");
+    panel.setChatMode();
+    AIPanelTestAccess::runJobs (panel);
+
+    const juce::String text = "Setting the tempo.\n```json\n{\"name\": \"set_tempo\", \"arguments\": {\"bpm\": 120}}\n```\nDone.";
+    const auto withCall = R"({"choices":[{"message":{"role":"assistant","content":)" + juce::String::fromUTF8 (quoted (text).c_str())
+                        + R"(,"tool_calls":[{"id":"c1","type":"function","function":{"name":"set_tempo","arguments":"{\"bpm\":120}"}}]}}]})";
+    ChimeListener chime (main().getAudioEngine());
+    server.setResponse (kOpenRouterPath, TestSupport::LocalHttpServer::Response::json (withCall));
+    panel.sendPromptText ("faster please", false);
+    ASSERT_TRUE (finishes (panel));
+    EXPECT_TRUE (panel.getTranscriptText().endsWith ("Setting the tempo.\n\nDone.")) << panel.getTranscriptText();
+    EXPECT_TRUE (chime.heard());
+
+    server.setResponse (kOpenRouterPath, TestSupport::LocalHttpServer::Response::json (wholeReply (text)));
+    panel.sendPromptText ("and again", false);
+    ASSERT_TRUE (finishes (panel));
+    EXPECT_TRUE (panel.getTranscriptText().endsWith (text)) << "without tool calls the reply stays whole";
+
+    server.setResponse (kOpenRouterPath, TestSupport::LocalHttpServer::Response::json (R"({"error":{"message":"quota"}})", 429));
+    chime.heard();
+    panel.sendPromptText ("once more", false);
+    ASSERT_TRUE (finishes (panel));
+    EXPECT_TRUE (panel.getTranscriptText().contains (errorLine ("Error: "))) << panel.getTranscriptText();
+    EXPECT_FALSE (chime.heard()) << "a failed tool chat ends without the chime";
+}
+
+TEST_F (ConversationJobTest, AComposeReplyStreamsItsReasoningAndProgressIntoTheTranscript)
+{
+    ScopedLanguage english (false);
+    auto& panel = startComposing();
+
+    // The reply pauses after its reasoning and first piece until the test has seen them on screen.
+    const juce::String content = R"({"suggestions":[{"action":"ADD_TRACK","details":{"name":"Bass","role":"bass"}},)"
+                                 R"({"action":"ADD_NOTES","details":{"notes":[{"pitch":40,"startTick":0,"lengthTick":480,"velocity":90}]}}]})";
+    auto seen = std::make_shared<juce::WaitableEvent>();
+    TestSupport::LocalHttpServer::Response streamed;
+    streamed.contentType = "text/event-stream";
+    streamed.stream = [seen, content] (TestSupport::LocalHttpServer::Stream& out)
+    {
+        const auto reasoning = event (R"({"choices":[{"delta":{"reasoning":"Walking bass in quarter notes."}}]})");
+        if (out.write (reasoning + contentEvent (content.substring (0, 40))) && seen->wait (10000))
+            out.write (contentEvent (content.substring (40)) + "data: [DONE]\n\n");
+    };
+    server.setResponse (kOpenRouterPath, streamed);
+
+    ChimeListener chime (main().getAudioEngine());
+    panel.sendPromptText ("a bass line", false);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return panel.getTranscriptText().contains ("Walking bass in quarter notes."); }, 10000))
+        << panel.getTranscriptText();
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return AIPanelTestAccess::streamStatus (panel).startsWith ("Analyzing [#"); }, 5000))
+        << AIPanelTestAccess::streamStatus (panel);
+    EXPECT_TRUE (AIPanelTestAccess::streamStatus (panel).endsWith ("Received: 0.1KB"));
+    EXPECT_TRUE (panel.isRequestBusy());
+    EXPECT_FALSE (panel.getTranscriptText().contains ("suggestions")) << "composed text is not shown as it arrives";
+    seen->signal();
+
+    ASSERT_TRUE (finishes (panel));
+    EXPECT_EQ (server.requestCount (kOpenRouterPath), 1) << "a complete result is not asked for again";
+    EXPECT_FALSE (panel.isStreamingReply());
+    EXPECT_FALSE (panel.getTranscriptText().contains ("may still be incomplete"));
+    EXPECT_TRUE (chime.heard());
+}
+
+TEST_F (ConversationJobTest, AToolChatReplyOfALocalAgentStreamsIntoTheTranscript)
+{
+    ScopedLanguage english (false);
+    const auto go = bin->path().getChildFile ("go");
+    bin->add ("claude", "cat > /dev/null\nprintf 'The verse '\nwhile [ ! -f '" + go.getFullPathName() + "' ]; do sleep 0.05; done\n"
+                        "printf 'moves to D minor.'");
+    refreshAgents();
+
+    auto& panel = start();
+    panel.setSelectedModel ("local/claude-cli");
+    panel.setChatMode();
+    AIPanelTestAccess::runJobs (panel);
+
+    ChimeListener chime (main().getAudioEngine());
+    panel.sendPromptText ("where does the verse go?", false);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return panel.getTranscriptText().contains ("The verse"); }, 10000))
+        << panel.getTranscriptText();
+    EXPECT_TRUE (panel.isRequestBusy());
+    EXPECT_FALSE (panel.getTranscriptText().contains ("D minor"));
+    go.replaceWithText ("");
+
+    ASSERT_TRUE (finishes (panel));
+    EXPECT_TRUE (panel.getTranscriptText().endsWith ("The verse moves to D minor.")) << panel.getTranscriptText();
+    EXPECT_FALSE (panel.isStreamingReply());
+    EXPECT_TRUE (chime.heard());
+}
+
+TEST_F (ConversationJobTest, ComposeRequestsSendOnlyTextAndMidiAttachments)
+{
+    ScopedLanguage english (false);
+    const auto folder = TestSupport::freshFolder ("compose-attachments");
+    juce::MidiMessageSequence notes;
+    notes.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 0.0);
+    notes.addEvent (juce::MidiMessage::noteOff (1, 64), 240.0);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (notes);
+    const auto riff = folder.getChildFile ("riff.mid");
+    {
+        juce::FileOutputStream out (riff);
+        midi.writeTo (out);
+    }
+    const auto shot = folder.getChildFile ("shot.png");
+    shot.replaceWithData ("\x89PNG-bytes", 10);
+    const auto note = juce::String ("Image/audio attachments are not used in Compose mode (text/MIDI references are).");
+
+    struct Case { bool compose; bool imageSent; };
+    for (const auto c : { Case { true, false }, Case { false, true } })
+    {
+        SCOPED_TRACE (c.compose ? "Compose" : "Chat");
+        hub.reset();
+        auto& panel = c.compose ? startComposing() : start();
+        if (! c.compose)
+        {
+            storeApiKey ("sk-personal");
+            panel.setSelectedModel ("vendor/open");
+            panel.setChatMode();
+            AIPanelTestAccess::runJobs (panel);
+        }
+        server.setResponse (kOpenRouterPath, TestSupport::LocalHttpServer::Response::json (c.compose ? completeReply() : wholeReply ("ok")));
+        panel.addPendingAttachments ({ shot, riff });
+        panel.sendPromptText ("use these", false);
+        ASSERT_TRUE (finishes (panel));
+
+        const auto content = lastUserContent (server);
+        EXPECT_TRUE (content.contains ("riff.mid")) << content;
+        EXPECT_TRUE (content.contains ("image_url") == c.imageSent) << content;
+        EXPECT_EQ (panel.getTranscriptText().contains (note), c.compose);
+    }
+}
+
+TEST_F (ConversationJobTest, StopDuringAStalledStreamLeavesNothingBehindAndANewPromptWorks)
+{
+    ScopedLanguage english (false);
+    auto& panel = start();
+    storeApiKey ("sk-personal");
+    panel.setSelectedModel ("vendor/open");
+    panel.setChatMode();
+    AIPanelTestAccess::runJobs (panel);
+
+    TestSupport::LocalHttpServer::Response stalled;
+    stalled.stream = TestSupport::LocalHttpServer::stallAfterHeaders();
+    server.setResponse (kOpenRouterPath, stalled);
+    panel.sendPromptText ("first", false);
+    ASSERT_TRUE (server.waitForRequests (kOpenRouterPath, 1, 5000));
+    panel.cancelAIRequest();
+    EXPECT_FALSE (panel.isRequestBusy());
+
+    server.setResponse (kOpenRouterPath, TestSupport::LocalHttpServer::Response::json (wholeReply ("second answer")));
+    panel.sendPromptText ("second", false);
+    ASSERT_TRUE (finishes (panel));
+    EXPECT_TRUE (panel.getTranscriptText().endsWith ("second answer")) << panel.getTranscriptText();
+    const auto transcript = panel.getTranscriptText();
+    TestSupport::pumpMessages (300);
+    EXPECT_EQ (panel.getTranscriptText(), transcript) << "nothing of the stopped request arrives";
+}
+
+TEST_F (ConversationJobTest, ACrashedWorkerEndsTheRequestWithItsMessage)
+{
+    ScopedLanguage english (false);
+    auto& panel = start();
+    panel.sendPromptText ("anything", false);   // captured, not run: the panel is busy and streaming
+    ASSERT_TRUE (panel.isRequestBusy());
+
+    panel.handleRequestCrash (true, "out of memory");
+    EXPECT_FALSE (panel.isRequestBusy());
+    EXPECT_FALSE (panel.isStreamingReply());
+    EXPECT_TRUE (panel.getTranscriptText().endsWith (errorLine ("AI generation crashed: out of memory")));
+
+    panel.sendPromptText ("anything", false);
+    panel.handleRequestCrash (false, {});
+    EXPECT_TRUE (panel.getTranscriptText().endsWith (errorLine ("AI generation crashed due to an unexpected internal error.")));
+}
+
+TEST_F (ConversationJobTest, LiveJobsAreCancelledAndAwaitedAtShutdown)
+{
+    ScopedLanguage english (false);
+    auto& panel = start();
+    storeApiKey ("sk-personal");
+    panel.setSelectedModel ("vendor/open");
+    panel.setChatMode();
+    AIPanelTestAccess::runJobs (panel);
+
+    TestSupport::LocalHttpServer::Response stalled;
+    stalled.stream = TestSupport::LocalHttpServer::stallAfterHeaders();
+    server.setResponse (kOpenRouterPath, stalled);
+    panel.sendPromptText ("first", false);
+    ASSERT_TRUE (server.waitForRequests (kOpenRouterPath, 1, 5000));
+    EXPECT_EQ (ConversationJobs::liveCount(), 1);
+
+    // As at quit: the registry stops the request it knows, and what the worker posts afterwards
+    // never runs.
+    ConversationJobs::setPostingAllowed (false);
+    EXPECT_TRUE (ConversationJobs::cancelAllAndWait (5000));
+    EXPECT_EQ (ConversationJobs::liveCount(), 0);
+    TestSupport::pumpMessages (100);
+    ConversationJobs::setPostingAllowed (true);
+    EXPECT_TRUE (panel.isRequestBusy()) << "the outcome was not delivered";
+}
+
+TEST_F (ConversationJobTest, ClosingThePanelStopsALocalAgentRequest)
+{
+    ScopedLanguage english (false);
+    const auto pidFile = bin->path().getChildFile ("claude.pid");
+    bin->add ("claude", "echo $$ > '" + pidFile.getFullPathName() + "'\nwhile :; do sleep 1; done");
+    refreshAgents();
+
+    auto& panel = start();
+    panel.setSelectedModel ("local/claude-cli");
+    panel.setChatMode();
+    AIPanelTestAccess::runJobs (panel);
+    panel.sendPromptText ("anything", false);
+    const auto pid = FakeAgents::readPidFile (pidFile);
+    ASSERT_GT (pid, 0);
+    ASSERT_TRUE (FakeAgents::isProcessAlive (pid));
+
+    hub.reset();
+    EXPECT_TRUE (TestSupport::waitUntil ([pid] { return ! FakeAgents::isProcessAlive (pid); }, 1000)) << "the agent outlived the panel";
+    EXPECT_TRUE (ConversationJobs::cancelAllAndWait (5000));
+    TestSupport::pumpMessages (100);   // the outcome it posted finds no panel
+}
