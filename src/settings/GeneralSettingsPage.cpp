@@ -41,10 +41,16 @@ namespace
         button.setColour (juce::TextButton::textColourOffId, Theme::buttonPrimaryText);
     }
 
-    juce::String saveFailedText()
+    juce::String backupSaveFailedText()
     {
-        return L10n::text ("The settings file could not be written; the change lasts until Brindlestave quits.",
-                           "設定ファイルに書き込めませんでした。変更はBrindlestaveを終了するまで有効です。");
+        return L10n::text ("The settings file could not be written; the backup settings last until Brindlestave quits.",
+                           "設定ファイルに書き込めませんでした。バックアップ設定はBrindlestaveを終了するまで有効です。");
+    }
+
+    juce::String displaySaveFailedText()
+    {
+        return L10n::text ("The settings file could not be written; the display settings were not saved.",
+                           "設定ファイルに書き込めませんでした。表示設定は保存されていません。");
     }
 
     /** Rows taken from the top of the page; a row or gap never takes more height than is left,
@@ -223,7 +229,7 @@ void GeneralSettingsPage::applyBackupSettings()
 
     auto status = L10n::text ("Backup settings applied: ", "バックアップ設定を適用しました: ") + juce::String (interval) + "s / "
                 + juce::String (maxSaves) + L10n::text (" items", " 件");
-    setStatus (saved ? status : saveFailedText());
+    setStatus (saved ? status : backupSaveFailedText());
 }
 
 void GeneralSettingsPage::applyDisplaySettings()
@@ -237,14 +243,17 @@ void GeneralSettingsPage::applyDisplaySettings()
     settings->setValue (kChatFontSizeKey, chatSize);
     settings->setValue (kPromptFontSizeKey, promptSize);
     settings->setValue (kLanguageKey, languageCombo.getSelectedId() == kJapaneseId ? "Japanese" : "English");
-    const auto saved = settings->save();
+    if (! settings->save())
+    {
+        setStatus (displaySaveFailedText());
+        return;
+    }
     settings.reset();
 
     // Texts built from now on use the new language; this page keeps its own until it is built again.
     L10n::refreshLanguageCache();
-    setStatus (saved ? L10n::text ("Display settings saved. Restart Brindlestave to apply the language everywhere.",
-                                   "表示設定を保存しました。すべての表示に反映するにはBrindlestaveを再起動してください。")
-                     : saveFailedText());
+    setStatus (L10n::text ("Display settings saved. Restart Brindlestave to apply the language everywhere.",
+                           "表示設定を保存しました。すべての表示に反映するにはBrindlestaveを再起動してください。"));
 }
 
 void GeneralSettingsPage::setStatus (const juce::String& text)

@@ -197,15 +197,16 @@ namespace
 
         auto* page = generalPage (openSettings (hub.main(), kGeneralTab));
         ASSERT_NE (page, nullptr);
-        const juce::String failure = "The settings file could not be written; the change lasts until Brindlestave quits.";
-
         page->getIntervalEditor().setText ("90", false);
         page->applyBackupSettings();
-        EXPECT_EQ (page->getStatusLabel().getText(), failure);
+        EXPECT_EQ (page->getStatusLabel().getText(),
+                   "The settings file could not be written; the backup settings last until Brindlestave quits.");
         EXPECT_EQ (hub->getBackupManager().getAutoBackupIntervalMs(), 90000);   // still in force for this run
 
+        page->getLanguageCombo().setSelectedId (2, juce::sendNotificationSync);
         page->applyDisplaySettings();
-        EXPECT_EQ (page->getStatusLabel().getText(), failure);
+        EXPECT_EQ (page->getStatusLabel().getText(), "The settings file could not be written; the display settings were not saved.");
+        EXPECT_FALSE (L10n::isJapanese());   // the language stays as it runs
         EXPECT_TRUE (settingsFile.isDirectory());
     }
 }
