@@ -87,6 +87,7 @@ GeneralSettingsPage::GeneralSettingsPage (MainComponent& mainComponent)
     addAndMakeVisible (titleLabel);
 
     buildBackupBlock();
+    buildAccountBlock();
     buildDisplayBlock();
 
     statusLabel.setText ({}, juce::dontSendNotification);
@@ -206,6 +207,8 @@ void GeneralSettingsPage::loadStoredValues()
     backups.setAutoBackupIntervalMs ((juce::int64) interval * 1000);
     backups.setMaxBackupsPerProject (maxSaves);
 
+    refreshAccountUi();
+
     backupPathLabel.setText (L10n::text ("Backup path: ", "バックアップ先: ") + backups.getCurrentBackupDirectory().getFullPathName(),
                              juce::dontSendNotification);
     setStatus (L10n::text ("Current settings loaded.", "現在の設定を読み込みました。"));
@@ -282,6 +285,9 @@ void GeneralSettingsPage::resized()
         applyBackupButton.setBounds (take (row, 240));
     }
     backupPathLabel.setBounds (rows.row (48, 12));
+
+    accountSectionLabel.setBounds (rows.row (26, 6));
+    layoutAccountRows ([&rows] (int height, int gap) { return rows.row (height, gap); }, getLocalBounds().reduced (kMargin).getWidth());
 
     displaySectionLabel.setBounds (rows.row (26, 6));
     labelled (rows.row (48, 8), languageLabel, languageCombo, 200);

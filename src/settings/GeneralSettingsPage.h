@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 class MainComponent;
 
 /** The settings dialog's "General" page: one tall column with the backup and autosave options
@@ -26,6 +28,13 @@ public:
     /** Clamps the two font sizes, stores them with the language and switches the language cache. */
     void applyDisplaySettings();
 
+    /** Fills the account and usage lines from the signed-in account; nothing when signed out. */
+    void refreshAccountUi();
+    /** Checks the saved sign-in with the service (the "Check Login" button). */
+    void verifyWebLogin();
+    /** Hands the pasted desktop token to the account client (the "Connect with Token" button). */
+    void connectWebAuthToken();
+
     void resized() override;
 
     // What tests and the view shots reach.
@@ -39,10 +48,22 @@ public:
     juce::TextEditor& getPromptFontSizeEditor() noexcept  { return promptFontSizeEditor; }
     juce::TextButton& getApplyDisplayButton() noexcept    { return applyDisplayButton; }
     juce::Label& getStatusLabel() noexcept                { return statusLabel; }
+    juce::Label& getAccountLabel() noexcept               { return accountLabel; }
+    juce::Label& getUsageLabel() noexcept                 { return usageLabel; }
+    juce::TextButton& getLogInButton() noexcept           { return logInButton; }
+    juce::TextButton& getCheckLoginButton() noexcept      { return checkLoginButton; }
+    juce::TextEditor& getTokenEditor() noexcept           { return tokenEditor; }
+    juce::TextButton& getConnectTokenButton() noexcept    { return connectTokenButton; }
+    juce::TextButton& getLogOutButton() noexcept          { return logOutButton; }
 
 private:
     void buildBackupBlock();
     void buildDisplayBlock();
+    void buildAccountBlock();
+    /** Lays out the account rows of the current sign-in state (rows come from `takeRow` with a
+        height and the gap after it) and hides the other variant's controls. */
+    void layoutAccountRows (const std::function<juce::Rectangle<int> (int, int)>& takeRow, int contentWidth);
+    void setAccountButtonsEnabled (bool enabled);
     void loadStoredValues();
     void setStatus (const juce::String& text);
 
@@ -54,6 +75,10 @@ private:
     juce::TextEditor intervalEditor, maxSavesEditor;
     juce::ComboBox autosaveCombo;
     juce::TextButton applyBackupButton;
+
+    juce::Label accountSectionLabel, accountLabel, usageLabel, signInHintLabel, tokenLabel;
+    juce::TextButton logInButton, checkLoginButton, connectTokenButton, logOutButton;
+    juce::TextEditor tokenEditor;
 
     juce::Label displaySectionLabel, languageLabel, chatFontSizeLabel, promptFontSizeLabel;
     juce::ComboBox languageCombo;
