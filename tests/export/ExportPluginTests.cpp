@@ -282,8 +282,12 @@ TEST_F (ExportPlugins, AnExportThreadCreatesItsPluginsWhileTheMessageThreadDispa
     juce::String warnings;
     std::thread worker ([&]
     {
-        const auto host = AudioExporter::createOfflinePluginHost (AudioExporter::capturePluginHostSnapshot (&live));
-        succeeded = AudioExporter::exportAudio (song, file, {}, host.get(), {}, &warnings);
+        // As the export dialog's worker does: the plug-ins go before the run reports its end, while
+        // the message thread still dispatches.
+        {
+            const auto host = AudioExporter::createOfflinePluginHost (AudioExporter::capturePluginHostSnapshot (&live));
+            succeeded = AudioExporter::exportAudio (song, file, {}, host.get(), {}, &warnings);
+        }
         finished = true;
     });
     EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return finished.load(); }, 60000));
