@@ -35,12 +35,6 @@ namespace
         return editor.getText().trim().getIntValue();
     }
 
-    void stylePrimary (juce::TextButton& button)
-    {
-        button.setColour (juce::TextButton::buttonColourId, SettingsUi::primaryButton);
-        button.setColour (juce::TextButton::textColourOffId, Theme::buttonPrimaryText);
-    }
-
     juce::String backupSaveFailedText()
     {
         return L10n::text ("The settings file could not be written; the backup settings last until Brindlestave quits.",
@@ -70,12 +64,6 @@ namespace
     private:
         juce::Rectangle<int> rest;
     };
-
-    /** The next `width` pixels of a row, at most what is left of it. */
-    juce::Rectangle<int> take (juce::Rectangle<int>& row, int width)
-    {
-        return row.removeFromLeft (juce::jmin (width, row.getWidth()));
-    }
 }
 
 //==============================================================================
@@ -88,6 +76,7 @@ GeneralSettingsPage::GeneralSettingsPage (MainComponent& mainComponent)
 
     buildBackupBlock();
     buildAccountBlock();
+    buildAiBlocks();
     buildDisplayBlock();
 
     statusLabel.setText ({}, juce::dontSendNotification);
@@ -98,6 +87,17 @@ GeneralSettingsPage::GeneralSettingsPage (MainComponent& mainComponent)
 }
 
 GeneralSettingsPage::~GeneralSettingsPage() = default;
+
+void GeneralSettingsPage::stylePrimary (juce::TextButton& button)
+{
+    button.setColour (juce::TextButton::buttonColourId, SettingsUi::primaryButton);
+    button.setColour (juce::TextButton::textColourOffId, Theme::buttonPrimaryText);
+}
+
+juce::Rectangle<int> GeneralSettingsPage::takeWidth (juce::Rectangle<int>& row, int width)
+{
+    return row.removeFromLeft (juce::jmin (width, row.getWidth()));
+}
 
 void GeneralSettingsPage::setupNumberEditor (juce::TextEditor& editor)
 {
@@ -194,8 +194,10 @@ void GeneralSettingsPage::loadStoredValues()
         promptSize = clampFontSize (settings->getDoubleValue (kPromptFontSizeKey, kDefaultPromptFontSize));
         if (settings->containsKey (kLanguageKey))
             languageId = settings->getValue (kLanguageKey).trim().equalsIgnoreCase ("Japanese") ? kJapaneseId : kEnglishId;
+        loadAiOptions (*settings);
     }
     settings.reset();
+    fixUpModelSelection();
 
     intervalEditor.setText (juce::String (interval), false);
     maxSavesEditor.setText (juce::String (maxSaves), false);
@@ -212,6 +214,13 @@ void GeneralSettingsPage::loadStoredValues()
     backupPathLabel.setText (L10n::text ("Backup path: ", "バックアップ先: ") + backups.getCurrentBackupDirectory().getFullPathName(),
                              juce::dontSendNotification);
     setStatus (L10n::text ("Current settings loaded.", "現在の設定を読み込みました。"));
+
+    refreshAiModelChoices();
+    owner.getAuthManager().fetchModelsAsync ([page = juce::Component::SafePointer<GeneralSettingsPage> (this)] (bool)
+    {
+        if (page != nullptr)
+            page->refreshAiModelChoices();
+    });
 }
 
 void GeneralSettingsPage::applyBackupSettings()
@@ -270,8 +279,8 @@ void GeneralSettingsPage::resized()
 
     auto labelled = [] (juce::Rectangle<int> row, juce::Component& label, juce::Component& control, int controlWidth)
     {
-        label.setBounds (take (row, kLabelWidth));
-        control.setBounds (take (row, controlWidth));
+        label.setBounds (takeWidth (row, kLabelWidth));
+        control.setBounds (takeWidth (row, controlWidth));
     };
 
     titleLabel.setBounds (rows.row (32, 10));
@@ -282,12 +291,14 @@ void GeneralSettingsPage::resized()
     labelled (rows.row (48, 8), autosaveLabel, autosaveCombo, 160);
     {
         auto row = rows.row (48, 6);
-        applyBackupButton.setBounds (take (row, 240));
+        applyBackupButton.setBounds (takeWidth (row, 240));
     }
     backupPathLabel.setBounds (rows.row (48, 12));
 
     accountSectionLabel.setBounds (rows.row (26, 6));
-    layoutAccountRows ([&rows] (int height, int gap) { return rows.row (height, gap); }, getLocalBounds().reduced (kMargin).getWidth());
+    const std::function<juce::Rectangle<int> (int, int)> takeRow = [&rows] (int height, int gap) { return rows.row (height, gap); };
+    layoutAccountRows (takeRow, getLocalBounds().reduced (kMargin).getWidth());
+    layoutAiRows (takeRow);
 
     displaySectionLabel.setBounds (rows.row (26, 6));
     labelled (rows.row (48, 8), languageLabel, languageCombo, 200);
@@ -295,7 +306,7 @@ void GeneralSettingsPage::resized()
     labelled (rows.row (48, 8), promptFontSizeLabel, promptFontSizeEditor, 80);
     {
         auto row = rows.row (48, 10);
-        applyDisplayButton.setBounds (take (row, 210));
+        applyDisplayButton.setBounds (takeWidth (row, 210));
     }
     statusLabel.setBounds (rows.row (28, 0));
 }

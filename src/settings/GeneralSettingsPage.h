@@ -1,16 +1,20 @@
 #pragma once
 
+#include "ai/account/ModelCatalogue.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 class MainComponent;
+class SettingsFile;
 
-/** The settings dialog's "General" page: one tall column with the backup and autosave options
-    and the display options, and a status line at the bottom that reports the last action. The
-    stored backup values are pushed into the backup manager when the page is built; the autosave
-    selector acts on the main component at once; the other blocks write on their Apply button.
-    Message thread only. */
+/** The settings dialog's "General" page: one tall column with the backup and autosave options,
+    the account, the assistant's options and the display options, and a status line at the bottom
+    that reports the last action. The stored backup values are pushed into the backup manager when
+    the page is built; the autosave selector acts on the main component at once; the other blocks
+    write on their Save or Apply button. Message thread only. */
 class GeneralSettingsPage : public juce::Component
 {
 public:
@@ -35,6 +39,21 @@ public:
     /** Hands the pasted desktop token to the account client (the "Connect with Token" button). */
     void connectWebAuthToken();
 
+    /** Stores the typed API key (an empty one removes it); a stored key switches the connection
+        mode to the personal key. */
+    void saveApiKey();
+    /** Stores the additional instructions, or removes them when blank. */
+    void saveInstructions();
+    /** Stores the connection mode, maximum tokens, response language, model, reply format, apply
+        mode and offline fallback in their canonical form. */
+    void saveAiSettings();
+    /** Refetches the model list (the "Update List" button). */
+    void updateModelList();
+    /** Rebuilds the model selector from the account client's model list. */
+    void refreshAiModelChoices();
+    /** Rebuilds the line under the model selector: the model's name, its kind and the effort. */
+    void updateAiModelCostLabel();
+
     void resized() override;
 
     // What tests and the view shots reach.
@@ -55,8 +74,27 @@ public:
     juce::TextEditor& getTokenEditor() noexcept           { return tokenEditor; }
     juce::TextButton& getConnectTokenButton() noexcept    { return connectTokenButton; }
     juce::TextButton& getLogOutButton() noexcept          { return logOutButton; }
+    juce::ComboBox& getConnectionModeCombo() noexcept     { return connectionModeCombo; }
+    juce::TextEditor& getApiKeyEditor() noexcept          { return apiKeyEditor; }
+    juce::Label& getApiKeyStorageLabel() noexcept         { return apiKeyStorageLabel; }
+    juce::TextEditor& getInstructionsEditor() noexcept    { return instructionsEditor; }
+    juce::ComboBox& getResponseLanguageCombo() noexcept   { return responseLanguageCombo; }
+    juce::ComboBox& getModelCombo() noexcept              { return modelCombo; }
+    juce::TextButton& getUpdateModelsButton() noexcept    { return updateModelsButton; }
+    juce::Label& getModelDetailLabel() noexcept           { return modelDetailLabel; }
+    juce::TextEditor& getMaxTokensEditor() noexcept       { return maxTokensEditor; }
+    juce::ComboBox& getComposeFormatCombo() noexcept      { return composeFormatCombo; }
+    juce::ComboBox& getApplyModeCombo() noexcept          { return applyModeCombo; }
+    juce::ToggleButton& getOfflineFallbackToggle() noexcept { return offlineFallbackToggle; }
+    const juce::String& getSelectedModelId() const noexcept { return selectedModelId; }
+    const juce::String& getReasoningEffort() const noexcept { return reasoningEffort; }
 
 private:
+    /** The page's primary-button colours. */
+    static void stylePrimary (juce::TextButton& button);
+    /** The next `width` pixels of a row, at most what is left of it. */
+    static juce::Rectangle<int> takeWidth (juce::Rectangle<int>& row, int width);
+
     void buildBackupBlock();
     void buildDisplayBlock();
     void buildAccountBlock();
@@ -64,6 +102,14 @@ private:
         height and the gap after it) and hides the other variant's controls. */
     void layoutAccountRows (const std::function<juce::Rectangle<int> (int, int)>& takeRow, int contentWidth);
     void setAccountButtonsEnabled (bool enabled);
+    void buildAiBlocks();
+    /** Reads the stored assistant options, each alias shown as its canonical item. */
+    void loadAiOptions (SettingsFile& settings);
+    /** An empty model id becomes the default one; a model that fixes its effort imposes it. */
+    void fixUpModelSelection();
+    /** Lays out the API-key, instructions, model, generation and Advanced rows. */
+    void layoutAiRows (const std::function<juce::Rectangle<int> (int, int)>& takeRow);
+    void selectModelItem (int itemId);
     void loadStoredValues();
     void setStatus (const juce::String& text);
 
@@ -79,6 +125,28 @@ private:
     juce::Label accountSectionLabel, accountLabel, usageLabel, signInHintLabel, tokenLabel;
     juce::TextButton logInButton, checkLoginButton, connectTokenButton, logOutButton;
     juce::TextEditor tokenEditor;
+
+    juce::Label apiKeySectionLabel, connectionModeLabel, apiKeyHintLabel, apiKeyStorageLabel;
+    juce::ComboBox connectionModeCombo;
+    juce::TextEditor apiKeyEditor;
+    juce::TextButton saveApiKeyButton;
+
+    juce::Label instructionsSectionLabel, instructionsHintLabel;
+    juce::TextEditor instructionsEditor;
+    juce::TextButton saveInstructionsButton;
+
+    juce::Label responseLanguageLabel, modelLabel, modelDetailLabel;
+    juce::ComboBox responseLanguageCombo, modelCombo;
+    juce::TextButton updateModelsButton;
+
+    std::vector<ModelInfo> shownModels;
+    juce::String selectedModelId, reasoningEffort;
+
+    juce::Label maxTokensLabel, composeFormatLabel, applyModeLabel, advancedSectionLabel;
+    juce::TextEditor maxTokensEditor;
+    juce::ComboBox composeFormatCombo, applyModeCombo;
+    juce::ToggleButton offlineFallbackToggle;
+    juce::TextButton saveAiButton;
 
     juce::Label displaySectionLabel, languageLabel, chatFontSizeLabel, promptFontSizeLabel;
     juce::ComboBox languageCombo;

@@ -28,11 +28,6 @@ namespace
             text = L10n::text ("Usage: -", "利用状況: -");
         return L10n::text ("Remaining ", "残り ") + text;
     }
-
-    juce::Rectangle<int> take (juce::Rectangle<int>& row, int width)
-    {
-        return row.removeFromLeft (juce::jmin (width, row.getWidth()));
-    }
 }
 
 void GeneralSettingsPage::buildAccountBlock()
@@ -54,8 +49,7 @@ void GeneralSettingsPage::buildAccountBlock()
     signInHintLabel.setMinimumHorizontalScale (0.82f);
 
     logInButton.setButtonText (L10n::text ("Log In", "ログイン"));
-    logInButton.setColour (juce::TextButton::buttonColourId, SettingsUi::primaryButton);
-    logInButton.setColour (juce::TextButton::textColourOffId, Theme::buttonPrimaryText);
+    stylePrimary (logInButton);
     checkLoginButton.setButtonText (L10n::text ("Check Login", "ログイン確認"));
     styleLinkButton (checkLoginButton);
     connectTokenButton.setButtonText (L10n::text ("Connect with Token", "トークンで接続"));
@@ -169,19 +163,19 @@ void GeneralSettingsPage::layoutAccountRows (const std::function<juce::Rectangle
         accountLabel.setBounds (takeRow (26, 6));
         usageLabel.setBounds (takeRow (24, 10));
         auto row = takeRow (48, 12);
-        take (row, 180);
-        logOutButton.setBounds (take (row, 130));
+        takeWidth (row, 180);
+        logOutButton.setBounds (takeWidth (row, 130));
         return;
     }
 
     signInHintLabel.setBounds (takeRow (28, 10));
     auto buttons = takeRow (48, 10);
-    logInButton.setBounds (take (buttons, 180));
-    take (buttons, 10);
-    checkLoginButton.setBounds (take (buttons, 150));
+    logInButton.setBounds (takeWidth (buttons, 180));
+    takeWidth (buttons, 10);
+    checkLoginButton.setBounds (takeWidth (buttons, 150));
     tokenLabel.setBounds (takeRow (24, 6));
     auto tokenRow = takeRow (48, 12);
-    tokenEditor.setBounds (take (tokenRow, juce::jmin (contentWidth, juce::jmax (220, contentWidth - 160))));
-    take (tokenRow, 10);
-    connectTokenButton.setBounds (take (tokenRow, 150));
+    tokenEditor.setBounds (takeWidth (tokenRow, juce::jmin (contentWidth, juce::jmax (220, contentWidth - 160))));
+    takeWidth (tokenRow, 10);
+    connectTokenButton.setBounds (takeWidth (tokenRow, 150));
 }

@@ -82,6 +82,20 @@ namespace SettingsViews
                   }
               } },
             { "settings-general", "song", [] (MainComponent& main) { main.showSettingsDialog (2, {}); } },
+            { "settings-general-signed-in", "song", [] (MainComponent& main)
+              {
+                  // A sign-in kept in the account file, as an earlier run leaves it.
+                  auto& auth = main.getAuthManager();
+                  {
+                      auto file = auth.createSettingsFile();
+                      file->setValue (AuthManager::kTokenKey, "staged-desktop-token");
+                      file->setValue (AuthManager::kSnapshotKey, R"({"id":"u-7","email":"aiko@example.com","name":"Aiko"})");
+                      file->save();
+                  }
+                  auth.reloadStoredAccount();
+                  auth.updateUsageWindows (12, 40, 300, 1000);
+                  main.showSettingsDialog (2, {});
+              } },
             { "settings-shortcuts", "song", [] (MainComponent& main) { main.showSettingsDialog (3, {}); } },
             { "shortcut-capture", "song", [] (MainComponent& main)
               {

@@ -106,4 +106,45 @@ namespace
         EXPECT_TRUE (page->getCheckLoginButton().isEnabled());
         EXPECT_FALSE (page->getLogOutButton().isVisible());
     }
+
+    TEST_F (AccountBlock, CheckLoginConfirmsASavedSignIn)
+    {
+        open (LocalHttpServer::Response::json (kMikaReply));
+        page->getTokenEditor().setText ("desk-token", false);
+        page->connectWebAuthToken();
+        ASSERT_TRUE (waitForStatus ("Connected with web auth: "));
+
+        const auto before = server.requestCount (kVerify);
+        page->verifyWebLogin();
+        EXPECT_EQ (page->getStatusLabel().getText(), "Checking saved web authentication...");
+        EXPECT_FALSE (page->getLogInButton().isEnabled());
+        ASSERT_TRUE (waitForStatus ("Login confirmed: "));
+        EXPECT_EQ (page->getStatusLabel().getText(), "Login confirmed: mika@example.com");
+        EXPECT_EQ (server.requestCount (kVerify), before + 1);
+        EXPECT_TRUE (page->getLogInButton().isEnabled());
+        EXPECT_TRUE (page->getLogOutButton().isVisible());
+    }
+
+    TEST_F (AccountBlock, TheUsageLineLeavesOutWindowsWithoutALimit)
+    {
+        const struct { const char* windows; const char* shown; } cases[] = {
+            { R"([{"label":"fiveHours","remaining":12,"limit":40}])", "Remaining 5h: 12/40  " },
+            { R"([{"label":"week","remaining":300,"limit":1000}])", "Remaining Week: 300/1000" },
+            { R"([{"label":"fiveHours","remaining":0,"limit":0},{"label":"week","remaining":5,"limit":-1}])", "Remaining Usage: -" },
+            { "[]", "Remaining Usage: -" },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.windows);
+            SettingsDialogTestSupport::closeSettings();
+            hub.reset();
+            open (LocalHttpServer::Response::json (R"({"ok":true,"user":{"id":"u-2","email":"ken@example.com"},"plan":{"usage":{"windows":)"
+                                                   + juce::String (c.windows) + "}}}"));
+            page->getTokenEditor().setText ("desk-token", false);
+            page->connectWebAuthToken();
+            ASSERT_TRUE (waitForStatus ("Connected with web auth: "));
+            EXPECT_EQ (page->getUsageLabel().getText(), c.shown);
+            EXPECT_EQ (page->getAccountLabel().getText(), "ken@example.com");
+        }
+    }
 }
