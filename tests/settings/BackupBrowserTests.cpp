@@ -121,12 +121,13 @@ namespace
         writeBackups ({ 100.0f, 110.0f, 120.0f });
         (*hub)->showBackupHistory();
         auto& panel = browser();
-        auto* row = panel.getBackupList().getComponentForRowNumber (2);
-        ASSERT_NE (row, nullptr);
+        auto& list = panel.getBackupList();
+        const auto row = list.getRowPosition (2, true).getCentre();
+        ASSERT_TRUE (list.getLocalBounds().contains (row));
 
         // Cancel leaves the song and the panel as they were.
-        UiInput::click (*row, row->getLocalBounds().getCentre());
-        UiInput::click (*row, row->getLocalBounds().getCentre());
+        UiInput::click (list, row);
+        UiInput::click (list, row);
         auto* question = UiInput::findAlert ("Restore Backup");
         ASSERT_NE (question, nullptr);
         EXPECT_TRUE (UiInput::messageOf (*question).contains (BackupManager::formatEntryLabel (panel.getEntries().getReference (2))));
@@ -135,9 +136,8 @@ namespace
         EXPECT_NE ((*hub)->getProject().tempoBpm, 100.0f);
         EXPECT_TRUE (panel.isVisible());
 
-        row = panel.getBackupList().getComponentForRowNumber (2);
-        UiInput::click (*row, row->getLocalBounds().getCentre());
-        UiInput::click (*row, row->getLocalBounds().getCentre());
+        UiInput::click (list, row);
+        UiInput::click (list, row);
         question = UiInput::findAlert ("Restore Backup");
         ASSERT_NE (question, nullptr);
         question->exitModalState (1);

@@ -218,11 +218,13 @@ namespace
             {"id":"local/codex-app-server","displayName":"Codex","tier":"local"}])";
 
         // A stored id the list lacks: no item selected, and saved back unchanged.
-        juce::StringPairArray stored;
-        stored.set ("ai.model", "gone/model");
-        stored.set ("ai.reasoningEffort", "low");
-        open (stored);
+        open();
         useModels (models, "dup/model");
+        {
+            SettingsFile file (0);
+            file.setValue ("ai.model", "gone/model");
+            file.setValue ("ai.reasoningEffort", "low");
+        }
         reopen();
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([this] { return page->getModelCombo().getNumItems() == 5; }, 15000));
         EXPECT_TRUE (page->getModelCombo().isEnabled());
