@@ -1,6 +1,7 @@
 #include "main/UiViews.h"
 
 #include "main/MainComponent.h"
+#include "settings/GeneralSettingsPage.h"
 #include "settings/PluginSettingsPage.h"
 #include "settings/SettingsComponent.h"
 #include "settings/ShortcutsSettingsPage.h"
@@ -95,6 +96,14 @@ namespace SettingsViews
                   auth.reloadStoredAccount();
                   auth.updateUsageWindows (12, 40, 300, 1000);
                   main.showSettingsDialog (2, {});
+              } },
+            { "settings-general-assistant", "song", [] (MainComponent& main)
+              {
+                  // The page scrolled to its end: the model, generation and display options.
+                  main.showSettingsDialog (2, {});
+                  if (auto* settings = openSettingsDialog())
+                      if (auto* page = settings->getPage<GeneralSettingsPage> (2))
+                          settings->getPageWrapper (2)->getViewport().setViewPosition (0, page->getHeight());
               } },
             { "settings-shortcuts", "song", [] (MainComponent& main) { main.showSettingsDialog (3, {}); } },
             { "shortcut-capture", "song", [] (MainComponent& main)
