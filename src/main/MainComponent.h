@@ -156,7 +156,8 @@ public:
     EditTool getEditTool() const noexcept                        { return editTool; }
     int getRangeStartTick() const noexcept                       { return rangeStartTick; }
     int getRangeEndTick() const noexcept                         { return rangeEndTick; }
-    bool isRebuildInProgress() const noexcept                    { return rebuildInProgress.load(); }
+    /** True while a rebuild runs or one asked for during it waits for its retry. */
+    bool isRebuildInProgress() const noexcept                    { return rebuildInProgress.load() || rebuildRetriesPending.load() > 0; }
     WorkspaceView getWorkspaceView() const noexcept              { return workspaceView; }
     bool isInspectorCollapsed() const noexcept                   { return inspectorCollapsed; }
     int getLowerPanelHeight() const noexcept                     { return lowerPanelHeight; }
@@ -507,6 +508,7 @@ private:
     EditTool editTool = EditTool::Select;
     int rangeStartTick = -1, rangeEndTick = -1;
     std::atomic<bool> rebuildInProgress { false };
+    std::atomic<int> rebuildRetriesPending { 0 };
     /** Set by a load: until its rebuild completes, the processors still belong to the old song. */
     bool projectLoadPending = false;
     WorkspaceView workspaceView = WorkspaceView::arrangement;

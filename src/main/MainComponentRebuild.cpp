@@ -20,10 +20,14 @@ void MainComponent::rebuildProcessorsAsync (std::function<void()> onComplete)
     {
         // Requests are never queued, only retried: each retry rebuilds the song as it is then.
         log ("rebuildProcessorsAsync: already in progress, retrying after current rebuild.");
+        ++rebuildRetriesPending;
         juce::Timer::callAfterDelay (kRetryDelayMs, [safeThis = SafeThis (this), callback = std::move (onComplete)]() mutable
         {
             if (safeThis != nullptr)
+            {
+                --safeThis->rebuildRetriesPending;
                 safeThis->rebuildProcessorsAsync (std::move (callback));
+            }
         });
         return;
     }

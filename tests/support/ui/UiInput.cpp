@@ -1,4 +1,5 @@
 #include "support/ui/UiInput.h"
+#include "support/TestSupport.h"
 
 namespace UiInput
 {
@@ -117,7 +118,13 @@ namespace UiInput
     {
         if (auto* peer = target.getPeer())
         {
-            target.grabKeyboardFocus();
+            // A window that was just opened may not be mapped yet, so it cannot take the focus, and
+            // the peer hands a key to whatever holds it: wait until the window has the focus.
+            TestSupport::pumpMessagesUntil ([&target, peer]
+            {
+                target.grabKeyboardFocus();
+                return peer->isFocused();
+            }, 2000);
             return peer->handleKeyPress (key);
         }
 
