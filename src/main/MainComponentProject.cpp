@@ -244,7 +244,9 @@ bool MainComponent::restoreFromBackupFile (const juce::File& file)
     }
 
     syncBackupContext();
-    backupManager.writeManualSnapshot (project, kBeforeRestoreLabel);
+    // The restored song becomes the baseline while the song's file still holds the state before
+    // it, so the copy being restored must survive the pruning of the "before-restore" copy.
+    backupManager.writeManualSnapshot (project, kBeforeRestoreLabel, file);
 
     // The song's file stays: a later save writes the restored state over it.
     project = std::move (restored);

@@ -116,12 +116,13 @@ juce::File BackupManager::writeAIPreApplySnapshot (const MusicProject& project, 
     return writeCopy (project, "ai", label.isNotEmpty() ? label : juce::String ("ai-apply"));
 }
 
-bool BackupManager::writeManualSnapshot (const MusicProject& project, const juce::String& label)
+bool BackupManager::writeManualSnapshot (const MusicProject& project, const juce::String& label, const juce::File& keep)
 {
-    return writeCopy (project, "manual", label.isNotEmpty() ? label : juce::String ("manual-snapshot")).existsAsFile();
+    return writeCopy (project, "manual", label.isNotEmpty() ? label : juce::String ("manual-snapshot"), keep).existsAsFile();
 }
 
-juce::File BackupManager::writeCopy (const MusicProject& project, const juce::String& kind, const juce::String& summary)
+juce::File BackupManager::writeCopy (const MusicProject& project, const juce::String& kind, const juce::String& summary,
+                                     const juce::File& keep)
 {
     const auto folder = getCurrentBackupDirectory();
     if (! folder.createDirectory())
@@ -136,18 +137,21 @@ juce::File BackupManager::writeCopy (const MusicProject& project, const juce::St
     if (! ProjectManager::atomicWriteTextFile (file, project.toJson()))
         return {};
 
-    prune (folder);
+    prune (folder, keep);
     return file;
 }
 
-void BackupManager::prune (const juce::File& folder) const
+void BackupManager::prune (const juce::File& folder, const juce::File& keep) const
 {
     auto copies = folder.findChildFiles (juce::File::findFiles, false, "*.tesk");
+    auto allowed = maxBackupsPerProject;
+    if (copies.removeAllInstancesOf (keep) > 0)
+        --allowed;
     std::sort (copies.begin(), copies.end(), [] (const juce::File& a, const juce::File& b)
     {
         return a.getLastModificationTime() > b.getLastModificationTime();
     });
-    for (int i = maxBackupsPerProject; i < copies.size(); ++i)
+    for (int i = juce::jmax (0, allowed); i < copies.size(); ++i)
         copies.getReference (i).deleteFile();
 }
 

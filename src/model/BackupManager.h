@@ -68,8 +68,9 @@ public:
 
     /** A copy of kind "ai" labelled `label` ("ai-apply" when empty); none on failure. */
     juce::File writeAIPreApplySnapshot (const MusicProject& project, const juce::String& label);
-    /** A copy of kind "manual" labelled `label` ("manual-snapshot" when empty). */
-    bool writeManualSnapshot (const MusicProject& project, const juce::String& label);
+    /** A copy of kind "manual" labelled `label` ("manual-snapshot" when empty). The pruning that
+        follows never deletes `keep` (the copy a restore is reading from). */
+    bool writeManualSnapshot (const MusicProject& project, const juce::String& label, const juce::File& keep = {});
 
     /** data folder/backups/<project segment>; need not exist. */
     juce::File getCurrentBackupDirectory() const;
@@ -92,8 +93,10 @@ public:
     static juce::String prettifyToken (juce::String text)       { return BackupNaming::prettifyToken (std::move (text)); }
 
 private:
-    juce::File writeCopy (const MusicProject& project, const juce::String& kind, const juce::String& summary);
-    void prune (const juce::File& folder) const;
+    juce::File writeCopy (const MusicProject& project, const juce::String& kind, const juce::String& summary,
+                          const juce::File& keep = {});
+    /** Deletes the oldest copies beyond the maximum; `keep` counts towards it but is never deleted. */
+    void prune (const juce::File& folder, const juce::File& keep) const;
     juce::String folderSegment() const;
 
     Clock clock;

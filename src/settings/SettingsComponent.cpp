@@ -28,7 +28,7 @@ namespace
     const PageEntry kPages[] = {
         { "Audio / MIDI", "オーディオ / MIDI", 1110, &makePage<AudioMidiSettingsPage> },
         { "Plugins", "プラグイン", 820, &makePage<PluginSettingsPage> },
-        { "General", "一般", 1900, &makePage<GeneralSettingsPage> },
+        { "General", "一般", 1930, &makePage<GeneralSettingsPage> },
         { "Shortcuts", "ショートカット", 860, &makePage<ShortcutsSettingsPage> },
     };
 }

@@ -1,8 +1,10 @@
 #include "main/UiViews.h"
 
 #include "main/MainComponent.h"
+#include "settings/GeneralSettingsPage.h"
 #include "settings/PluginSettingsPage.h"
 #include "settings/SettingsComponent.h"
+#include "settings/ShortcutsSettingsPage.h"
 
 namespace SettingsViews
 {
@@ -16,6 +18,30 @@ namespace SettingsViews
                     if (auto* settings = dynamic_cast<SettingsComponent*> (window->getContentComponent()))
                         return settings;
             return nullptr;
+        }
+
+        /** Writes `count` backups of the open song, a minute apart, the last one newest; with
+            `brokenNewest` the newest one holds text that is no song. */
+        void writeBackups (MainComponent& main, int count, bool brokenNewest)
+        {
+            auto& backups = main.getBackupManager();
+            auto time = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+            for (int i = 1; i <= count; ++i)
+            {
+                juce::Array<juce::File> before;
+                for (const auto& entry : backups.listBackupsForCurrentProject())
+                    before.add (entry.file);
+                backups.writeManualSnapshot (main.getProject(), "take " + juce::String (i));
+                time = time + juce::RelativeTime::minutes (1);
+                for (const auto& entry : backups.listBackupsForCurrentProject())
+                {
+                    if (before.contains (entry.file))
+                        continue;
+                    if (brokenNewest && i == count)
+                        entry.file.replaceWithText ("not a song");
+                    entry.file.setLastModificationTime (time);
+                }
+            }
         }
 
         /** The fixture instrument "--ui-input=" names and the system's effects in the known list. */
@@ -55,6 +81,56 @@ namespace SettingsViews
                           page->startScan();
                       }
                   }
+              } },
+            { "settings-general", "song", [] (MainComponent& main) { main.showSettingsDialog (2, {}); } },
+            { "settings-general-signed-in", "song", [] (MainComponent& main)
+              {
+                  // A sign-in kept in the account file, as an earlier run leaves it.
+                  auto& auth = main.getAuthManager();
+                  {
+                      auto file = auth.createSettingsFile();
+                      file->setValue (AuthManager::kTokenKey, "staged-desktop-token");
+                      file->setValue (AuthManager::kSnapshotKey, R"({"id":"u-7","email":"aiko@example.com","name":"Aiko"})");
+                      file->save();
+                  }
+                  auth.reloadStoredAccount();
+                  auth.updateUsageWindows (12, 40, 300, 1000);
+                  main.showSettingsDialog (2, {});
+              } },
+            { "settings-general-assistant", "song", [] (MainComponent& main)
+              {
+                  // The page scrolled to its end: the model, generation and display options.
+                  main.showSettingsDialog (2, {});
+                  if (auto* settings = openSettingsDialog())
+                      if (auto* page = settings->getPage<GeneralSettingsPage> (2))
+                          settings->getPageWrapper (2)->getViewport().setViewPosition (0, page->getHeight());
+              } },
+            { "settings-shortcuts", "song", [] (MainComponent& main) { main.showSettingsDialog (3, {}); } },
+            { "shortcut-capture", "song", [] (MainComponent& main)
+              {
+                  main.showSettingsDialog (3, {});
+                  if (auto* settings = openSettingsDialog())
+                      if (auto* page = settings->getPage<ShortcutsSettingsPage> (3))
+                          page->captureShortcut (&KeyBindings::record);
+              } },
+            { "backup-browser", "song", [] (MainComponent& main)
+              {
+                  writeBackups (main, 3, false);
+                  main.showBackupHistory();
+              } },
+            { "backup-browser-empty", "song", [] (MainComponent& main) { main.showBackupHistory(); } },
+            { "backup-browser-failed", "song", [] (MainComponent& main)
+              {
+                  writeBackups (main, 2, true);
+                  main.showBackupHistory();
+              } },
+            { "backup-restore-confirm", "song", [] (MainComponent& main)
+              {
+                  writeBackups (main, 3, false);
+                  main.getBackupManager().resetBaseline (main.getProject());
+                  main.showBackupHistory();
+                  if (auto* browser = main.getBackupBrowser())
+                      browser->restoreSelectedBackup();
               } },
         };
     }

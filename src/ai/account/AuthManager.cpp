@@ -123,6 +123,15 @@ void AuthManager::loadPersistedJwt()
                               + " server=" + serverBaseUrl);
 }
 
+void AuthManager::reloadStoredAccount()
+{
+    {
+        std::lock_guard<std::mutex> persisting (persistenceMutex);
+        loadPersistedJwt();
+    }
+    notifyListeners();
+}
+
 void AuthManager::persistAccountSnapshot (const UserAccount& snapshot)
 {
     auto* object = new juce::DynamicObject();

@@ -118,6 +118,10 @@ public:
     /** Signs out locally and forgets the stored token and snapshot; the service is not contacted. */
     void logout();
 
+    /** Takes the token and account snapshot from the account file again (after it was written
+        from outside, as when a view is staged) and tells the listeners. Offline until verified. */
+    void reloadStoredAccount();
+
     //==============================================================================================
     /** Refreshes the model catalogue from the service on a worker; calls made while a refresh is
         running join it. The callback (if set) gets its success on the message thread. */

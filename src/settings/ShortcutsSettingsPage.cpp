@@ -1,0 +1,199 @@
+#include "settings/ShortcutsSettingsPage.h"
+
+#include "app/foundation/L10n.h"
+#include "app/foundation/Theme.h"
+#include "main/MainComponent.h"
+#include "settings/KeyCaptureComponent.h"
+#include "settings/SettingsUi.h"
+
+namespace
+{
+    struct Action
+    {
+        const char* english;
+        const char* japanese;
+        ShortcutsSettingsPage::Member member;
+    };
+
+    const Action kActions[] = {
+        { "Play / Pause", "再生 / 一時停止", &KeyBindings::play },
+        { "New Project", "新規プロジェクト", &KeyBindings::newProject },
+        { "Save", "保存", &KeyBindings::save },
+        { "Open Project", "プロジェクトを開く", &KeyBindings::open },
+        { "New Track", "新規トラック", &KeyBindings::newTrack },
+        { "Undo", "元に戻す", &KeyBindings::undo },
+        { "Redo", "やり直す", &KeyBindings::redo },
+        { "Toggle Loop", "ループ切替", &KeyBindings::loopToggle },
+        { "Set Loop Start", "ループ開始を設定", &KeyBindings::loopSetIn },
+        { "Set Loop End", "ループ終了を設定", &KeyBindings::loopSetOut },
+        { "Record", "録音", &KeyBindings::record },
+        { "MIDI Editor", "MIDIエディタ", &KeyBindings::midiEditor },
+    };
+
+    // Ctrl plays the Command role here, so a captured Ctrl is kept as the command flag: Ctrl+A and
+    // plain A stay different bindings.
+    constexpr int kKeptModifiers = juce::ModifierKeys::shiftModifier | juce::ModifierKeys::altModifier
+                                 | juce::ModifierKeys::commandModifier;
+
+    constexpr int kMargin = 18;
+    constexpr int kActionColumn = 240, kColumnGap = 12, kKeyColumn = 200;
+
+    juce::Rectangle<int> takeTop (juce::Rectangle<int>& area, int height, int gapAfter)
+    {
+        auto taken = area.removeFromTop (juce::jmin (height, area.getHeight()));
+        area.removeFromTop (juce::jmin (gapAfter, area.getHeight()));
+        return taken;
+    }
+
+    /** The action column and the key column of one row. */
+    void placeColumns (juce::Rectangle<int> row, juce::Component& action, juce::Component& key)
+    {
+        action.setBounds (row.removeFromLeft (juce::jmin (kActionColumn, row.getWidth())));
+        row.removeFromLeft (juce::jmin (kColumnGap, row.getWidth()));
+        key.setBounds (row.removeFromLeft (juce::jmin (kKeyColumn, row.getWidth())));
+    }
+
+    void styleHeader (juce::Label& label)
+    {
+        label.setFont (Theme::fontOptions (15.0f, juce::Font::bold));
+        label.setColour (juce::Label::textColourId, Theme::textPrimary);
+    }
+}
+
+//==============================================================================
+ShortcutsSettingsPage::ShortcutsSettingsPage (MainComponent& mainComponent)
+    : owner (mainComponent)
+{
+    titleLabel.setText (L10n::text ("Keyboard Shortcuts", "キーボードショートカット"), juce::dontSendNotification);
+    SettingsUi::stylePageTitle (titleLabel);
+    hintLabel.setText (L10n::text ("Click a shortcut to change it. Press the key combination in the dialog.",
+                                   "変更するショートカットをクリックし、ダイアログでキー組み合わせを押してください。"),
+                       juce::dontSendNotification);
+    SettingsUi::styleHintLabel (hintLabel);
+    actionHeader.setText (L10n::text ("Action", "操作"), juce::dontSendNotification);
+    keyHeader.setText (L10n::text ("Key", "キー"), juce::dontSendNotification);
+    styleHeader (actionHeader);
+    styleHeader (keyHeader);
+
+    resetButton.setButtonText (L10n::text ("Reset to Defaults", "既定に戻す"));
+    resetButton.setColour (juce::TextButton::buttonColourId, Theme::buttonSecondaryBg);
+    resetButton.setColour (juce::TextButton::textColourOffId, Theme::buttonSecondaryText);
+    resetButton.setColour (juce::TextButton::textColourOnId, Theme::buttonSecondaryText);
+    resetButton.onClick = [this] { resetToDefaults(); };
+
+    for (auto* child : std::initializer_list<juce::Component*> { &titleLabel, &hintLabel, &resetButton, &actionHeader, &keyHeader })
+        addAndMakeVisible (child);
+
+    bindings = owner.getKeyBindings();
+    rebuildRows();
+}
+
+ShortcutsSettingsPage::~ShortcutsSettingsPage() = default;
+
+juce::String ShortcutsSettingsPage::keyText (const KeyBindings::Binding& binding)
+{
+    if (binding.keyCode == 0)
+        return L10n::text ("(none)", "(なし)");
+
+    juce::String text;
+    if ((binding.modifiers & juce::ModifierKeys::commandModifier) != 0)
+        text << "Ctrl+";
+    if ((binding.modifiers & juce::ModifierKeys::shiftModifier) != 0)
+        text << "Shift+";
+    if ((binding.modifiers & juce::ModifierKeys::altModifier) != 0)
+        text << "Alt+";
+
+    const auto code = binding.keyCode;
+    if (code == juce::KeyPress::spaceKey)
+        return text + "Space";
+    if (code == juce::KeyPress::escapeKey)
+        return text + "Escape";
+    if (code == juce::KeyPress::returnKey)
+        return text + "Enter";
+    if (code >= 32 && code <= 126)
+        return text + juce::String::charToString ((juce::juce_wchar) code).toUpperCase();
+    return text + "#" + juce::String (code);
+}
+
+void ShortcutsSettingsPage::rebuildRows()
+{
+    for (auto& row : rows)
+    {
+        removeChildComponent (&row->name);
+        removeChildComponent (&row->key);
+    }
+    rows.clear();
+
+    for (const auto& action : kActions)
+    {
+        auto row = std::make_unique<ShortcutRow>();
+        row->member = action.member;
+        row->name.setText (L10n::text (action.english, action.japanese), juce::dontSendNotification);
+        SettingsUi::styleFieldLabel (row->name);
+        row->key.setButtonText (keyText (bindings.*(action.member)));
+        row->key.setColour (juce::TextButton::buttonColourId, SettingsUi::secondaryButton);
+        row->key.setColour (juce::TextButton::textColourOffId, Theme::textBright);
+        row->key.onClick = [safeThis = juce::Component::SafePointer<ShortcutsSettingsPage> (this), member = action.member]
+        {
+            if (safeThis != nullptr)
+                safeThis->captureShortcut (member);
+        };
+        addAndMakeVisible (row->name);
+        addAndMakeVisible (row->key);
+        rows.push_back (std::move (row));
+    }
+    resized();
+}
+
+void ShortcutsSettingsPage::captureShortcut (Member member)
+{
+    // The callback closes its own dialog, so it learns the capture component once that exists.
+    auto capture = std::make_shared<juce::Component::SafePointer<KeyCaptureComponent>>();
+    juce::Component::SafePointer<ShortcutsSettingsPage> page (this);
+    auto content = std::make_unique<KeyCaptureComponent> ([capture, page, member] (const juce::KeyPress& key)
+    {
+        if (auto* component = capture->getComponent())
+            if (auto* window = component->findParentComponentOfClass<juce::DialogWindow>())
+                window->exitModalState (0);
+        if (page == nullptr || key.getKeyCode() == juce::KeyPress::escapeKey)
+            return;
+        page->bindings.*member = { key.getKeyCode(), key.getModifiers().getRawFlags() & kKeptModifiers };
+        page->applyBindings();
+    });
+    *capture = content.get();
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = L10n::text ("Enter Shortcut", "ショートカットを入力");
+    options.content.setOwned (content.release());
+    options.useNativeTitleBar = false;
+    options.resizable = false;
+    options.launchAsync();
+
+    if (auto* component = capture->getComponent())
+        component->grabKeyboardFocus();
+}
+
+void ShortcutsSettingsPage::resetToDefaults()
+{
+    bindings = KeyBindings();
+    applyBindings();
+}
+
+void ShortcutsSettingsPage::applyBindings()
+{
+    owner.setKeyBindings (bindings);
+    owner.saveKeyBindings();
+    rebuildRows();
+}
+
+void ShortcutsSettingsPage::resized()
+{
+    auto area = getLocalBounds().reduced (kMargin);
+    titleLabel.setBounds (takeTop (area, 32, 6));
+    hintLabel.setBounds (takeTop (area, 24, 10));
+    auto resetRow = takeTop (area, 48, 12);
+    resetButton.setBounds (resetRow.removeFromLeft (juce::jmin (170, resetRow.getWidth())));
+    placeColumns (takeTop (area, 24, 6), actionHeader, keyHeader);
+    for (auto& row : rows)
+        placeColumns (takeTop (area, 38, 4), row->name, row->key);
+}
