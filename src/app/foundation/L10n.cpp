@@ -28,7 +28,7 @@ namespace L10n
 
     juce::String text (const char* english, const char* japanese)
     {
-        return isJapanese() ? juce::String::fromUTF8 (japanese) : juce::String (english);
+        return isJapanese() ? juce::String::fromUTF8 (japanese) : juce::String::fromUTF8 (english);
     }
 
     juce::String AiChat::applyFailed (const juce::String& detail)

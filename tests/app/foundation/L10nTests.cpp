@@ -42,6 +42,7 @@ TEST (L10n, WriterRefreshSwitchesTheLanguageOfLaterTexts)
     }
     L10n::refreshLanguageCache();
     EXPECT_EQ (L10n::text ("Save", "保存"), "Save");
+    EXPECT_EQ (L10n::text ("Whole song — ⚙", "曲全体"), juce::String::fromUTF8 ("Whole song — ⚙")) << "English texts are UTF-8 too";
     EXPECT_EQ (L10n::tabName (12), "Tab 12");
     EXPECT_EQ (L10n::trackPluginFallbackStatus (0, "x"), "Track 1: x");
     EXPECT_EQ (L10n::withSuffix ("Autosaved: ", "自動保存: ", "a.tesk"), "Autosaved: a.tesk");
