@@ -20,14 +20,6 @@ using UiTestSupport::HeadlessMain;
 
 namespace
 {
-    MusicProject songWithTracks (int count)
-    {
-        auto song = SongBuilders::emptySong();
-        for (int i = 0; i < count; ++i)
-            song.tracks.push_back (SongBuilders::trackWithClip ("T" + juce::String (i), "keys", 0, 1920, 2));
-        return song;
-    }
-
     /** The real main component with a song of `tracks` tracks, its editors opened in windows. */
     class EffectEditors : public ::testing::Test
     {
@@ -116,7 +108,7 @@ namespace
 
 TEST_F (EffectEditors, AMoveReachesTheSongAndThePlayingStripAtOnceAndTheSafetyNetsWithinHalfASecond)
 {
-    auto start = songWithTracks (2);
+    auto start = SongBuilders::keysTracks (2);
     start.tracks[0].eq.eqEnabled = true;
     open (std::move (start), 0);
     auto* strip = main().getAudioEngine().getTrackProcessor (0);
@@ -160,7 +152,7 @@ TEST_F (EffectEditors, AMoveReachesTheSongAndThePlayingStripAtOnceAndTheSafetyNe
 
 TEST_F (EffectEditors, AProjectChangeReloadsTheVisibleEditorsOfAnyTrackAndTheMasterButNotHiddenOnes)
 {
-    open (songWithTracks (2), 1);
+    open (SongBuilders::keysTracks (2), 1);
     inspector().showReverbEditorForSelectedTrack();
     inspector().showDelayEditorForSelectedTrack();
     inspector().getDelayWindow()->closeButtonPressed();
@@ -180,7 +172,7 @@ TEST_F (EffectEditors, AProjectChangeReloadsTheVisibleEditorsOfAnyTrackAndTheMas
 
 TEST_F (EffectEditors, AnEditorFollowsItsTrackThroughRemovalsAndGoesInertWhenItIsGone)
 {
-    open (songWithTracks (3), 1);
+    open (SongBuilders::keysTracks (3), 1);
     const auto ownId = song().tracks[1].id;
     inspector().showCompEditorForSelectedTrack();
     auto* window = inspector().getCompWindow();
@@ -210,7 +202,7 @@ TEST_F (EffectEditors, AnEditorFollowsItsTrackThroughRemovalsAndGoesInertWhenItI
 TEST_F (EffectEditors, ValueLabelsReadAsTheEditorsShowThem)
 {
     const ScopedLanguage english (false);
-    open (songWithTracks (1), 0);
+    open (SongBuilders::keysTracks (1), 0);
     inspector().showEQEditorForSelectedTrack();
     inspector().showCompEditorForSelectedTrack();
     inspector().showReverbEditorForSelectedTrack();
@@ -245,7 +237,7 @@ TEST_F (EffectEditors, ValueLabelsReadAsTheEditorsShowThem)
 
 TEST_F (EffectEditors, PresetsSetTheirValuesOnlyAndResetSwitchesTheEffectOff)
 {
-    auto start = songWithTracks (1);
+    auto start = SongBuilders::keysTracks (1);
     auto& track = start.tracks[0];
     track.eq.eqEnabled = true;
     track.eq.midQ = 2.5f;
@@ -307,7 +299,7 @@ TEST_F (EffectEditors, PresetsSetTheirValuesOnlyAndResetSwitchesTheEffectOff)
 TEST_F (EffectEditors, APercentageReadsTheSameAfterTheSongIsReloaded)
 {
     const ScopedLanguage english (false);
-    open (songWithTracks (1), 0);
+    open (SongBuilders::keysTracks (1), 0);
     inspector().showReverbEditorForSelectedTrack();
     clickChild (reverb(), "preset1");   // "Room": damping 0.7
     EXPECT_EQ (reverb().getValueLabel (1).getText(), "Damp 70%");
@@ -317,7 +309,7 @@ TEST_F (EffectEditors, APercentageReadsTheSameAfterTheSongIsReloaded)
 
 TEST_F (EffectEditors, TheCompressorShowsAllFiveRowsAndItsMeterFollowsThePlayingCompressor)
 {
-    auto start = songWithTracks (2);
+    auto start = SongBuilders::keysTracks (2);
     start.tracks[0].comp = { true, -40.0f, 20.0f, 0.1f, 100.0f, 0.0f };
     open (std::move (start), 0);
     inspector().showCompEditorForSelectedTrack();

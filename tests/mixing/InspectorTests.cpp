@@ -12,14 +12,6 @@ using UiTestSupport::HeadlessMain;
 
 namespace
 {
-    MusicProject songWithTracks (int count)
-    {
-        auto song = SongBuilders::emptySong();
-        for (int i = 0; i < count; ++i)
-            song.tracks.push_back (SongBuilders::trackWithClip ("T" + juce::String (i), "keys", 0, 1920, 2));
-        return song;
-    }
-
     juce::Colour background (const juce::Button& b)  { return b.findColour (juce::TextButton::buttonColourId); }
 
     HeadlessMain::Setup inWindow()
@@ -38,7 +30,7 @@ TEST (Inspector, WithoutATrackItShowsTheEmptyStateAndDisablesTheTrackButtons)
 {
     const ScopedLanguage english (false);
     HeadlessMain hub;
-    UiTestSupport::openSong (hub.main(), songWithTracks (0));
+    UiTestSupport::openSong (hub.main(), SongBuilders::keysTracks (0));
     auto& inspector = *hub->getInspector();
     inspector.updateContent();
 
@@ -60,7 +52,7 @@ TEST (Inspector, ASelectedTrackShowsItsNameMixStateAndRouting)
 {
     const ScopedLanguage english (false);
     HeadlessMain hub;
-    auto song = songWithTracks (2);
+    auto song = SongBuilders::keysTracks (2);
     song.tracks[0].muted = true;
     song.tracks[0].solo = true;
     song.tracks[0].volume = 0.75f;
@@ -121,7 +113,7 @@ TEST (Inspector, InstrumentNamesAndVolumeTexts)
 TEST (Inspector, TheColumnLaysOutItsRowsAt250Pixels)
 {
     HeadlessMain hub;
-    UiTestSupport::openSong (hub.main(), songWithTracks (1));
+    UiTestSupport::openSong (hub.main(), SongBuilders::keysTracks (1));
     hub->setSelectedTrackIndex (0);
     auto& inspector = *hub->getInspector();
     inspector.setSize (250, 912);
@@ -175,7 +167,7 @@ TEST (Inspector, EveryEditorOpenGivesAFreshWindowAndTheMasterSharesTheSlot)
     SKIP_WITHOUT_DISPLAY();
     const ScopedLanguage english (false);
     HeadlessMain hub (inWindow());
-    UiTestSupport::openSong (hub.main(), songWithTracks (2));
+    UiTestSupport::openSong (hub.main(), SongBuilders::keysTracks (2));
     hub->setSelectedTrackIndex (1);
     auto& inspector = *hub->getInspector();
 
@@ -219,7 +211,7 @@ TEST (Inspector, WithoutEffectPluginsAddEffectOffersTheScan)
     SKIP_WITHOUT_DISPLAY();
     const ScopedLanguage english (false);
     HeadlessMain hub (inWindow());
-    UiTestSupport::openSong (hub.main(), songWithTracks (1));
+    UiTestSupport::openSong (hub.main(), SongBuilders::keysTracks (1));
     hub->setSelectedTrackIndex (0);
     ASSERT_TRUE (hub->getPluginHost().getEffectPlugins().isEmpty());
     auto& inspector = *hub->getInspector();
@@ -255,7 +247,7 @@ TEST (Inspector, DISABLED_TheAddEffectMenuInsertsOnTheTrackItOpenedFor)
 {
     SKIP_WITHOUT_DISPLAY();
     HeadlessMain hub (inWindow());
-    UiTestSupport::openSong (hub.main(), songWithTracks (3));
+    UiTestSupport::openSong (hub.main(), SongBuilders::keysTracks (3));
     PluginTestSupport::describe (hub->getPluginHost(), PluginTestSupport::gainBundle());
     ASSERT_EQ (hub->getPluginHost().getEffectPlugins().size(), 1);
     hub->setSelectedTrackIndex (1);

@@ -28,14 +28,6 @@ namespace
         return items;
     }
 
-    MusicProject songWithTracks (int count)
-    {
-        auto song = SongBuilders::emptySong();
-        for (int i = 0; i < count; ++i)
-            song.tracks.push_back (SongBuilders::trackWithClip ("T" + juce::String (i), "keys", 0, 1920, 2));
-        return song;
-    }
-
 #define SKIP_WITHOUT_DISPLAY()                                   \
     if (! HeadlessMain::windowsAvailable())                      \
         GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)"
@@ -44,7 +36,7 @@ namespace
 TEST (ToolbarMenus, EditItemsFollowTheSelectionWhenTheMenuOpens)
 {
     HeadlessMain hub;
-    UiTestSupport::openSong (hub.main(), songWithTracks (2));
+    UiTestSupport::openSong (hub.main(), SongBuilders::keysTracks (2));
     auto& toolbar = *hub->getToolbar();
     auto& arrangement = hub->getTimeline()->getArrangement();
 
@@ -88,7 +80,7 @@ TEST (ToolbarMenus, DeleteTrackKeepsTheIndexOrSelectsTheNewLastTrack)
     for (const auto& c : { Case { 1, 0, -1 }, Case { 3, 1, 1 }, Case { 4, 3, 2 } })
     {
         HeadlessMain hub;
-        UiTestSupport::openSong (hub.main(), songWithTracks (c.tracks));
+        UiTestSupport::openSong (hub.main(), SongBuilders::keysTracks (c.tracks));
         hub->setSelectedTrackIndex (c.selected);
         const auto following = c.selected + 1 < c.tracks ? hub->getProject().tracks[(size_t) c.selected + 1].id : juce::String();
 
@@ -103,7 +95,7 @@ TEST (ToolbarMenus, DeleteTrackKeepsTheIndexOrSelectsTheNewLastTrack)
     }
 
     HeadlessMain none;
-    UiTestSupport::openSong (none.main(), songWithTracks (2));
+    UiTestSupport::openSong (none.main(), SongBuilders::keysTracks (2));
     none->setSelectedTrackIndex (-1);
     none->getToolbar()->handleEditChoice (9);
     EXPECT_EQ (none->getProject().tracks.size(), 2u) << "without a selection nothing is deleted";
@@ -171,7 +163,7 @@ TEST (ToolbarMenus, AChoiceArrivingAfterTheToolbarIsGoneDoesNothing)
         HeadlessMain::Setup setup;
         setup.inWindow = true;
         HeadlessMain hub (setup);
-        UiTestSupport::openSong (hub.main(), songWithTracks (2));
+        UiTestSupport::openSong (hub.main(), SongBuilders::keysTracks (2));
         hub->setSelectedTrackIndex (0);
         auto toolbar = std::make_unique<ToolbarComponent> (hub.main());
         hub->addAndMakeVisible (*toolbar);

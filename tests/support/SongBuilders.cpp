@@ -86,4 +86,12 @@ namespace SongBuilders
         project.tracks.push_back (trackWithClip ("Piano", "chords", 0, endTick, notes));
         return project;
     }
+
+    MusicProject keysTracks (int count)
+    {
+        auto project = emptySong();
+        for (int i = 0; i < count; ++i)
+            project.tracks.push_back (trackWithClip ("T" + juce::String (i), "keys", 0, 1920, 2));
+        return project;
+    }
 }

@@ -35,4 +35,7 @@ namespace SongBuilders
 
     /** A song whose only track holds one clip from 0 to `endTick`. */
     MusicProject songEndingAt (int endTick, int notes = 4);
+
+    /** A song of `count` keys tracks "T0", "T1", ..., each with a one-bar clip of two notes. */
+    MusicProject keysTracks (int count);
 }
