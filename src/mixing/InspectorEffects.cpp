@@ -59,8 +59,7 @@ juce::PopupMenu InspectorComponent::buildAddEffectMenu (const juce::StringArray&
     for (int k = 0; k < pluginNames.size(); ++k)
         menu.addItem (k + 1, pluginNames[k]);
     menu.addSeparator();
-    menu.addItem (pluginNames.size() + 1, juce::String::fromUTF8 (L10n::isJapanese() ? "スキャン / プラグインマネージャ…"
-                                                                                     : "Scan / Plugin Manager…"));
+    menu.addItem (pluginNames.size() + 1, L10n::text ("Scan / Plugin Manager…", "スキャン / プラグインマネージャ…"));
     return menu;
 }
 

@@ -14,12 +14,6 @@
 namespace
 {
     using View = MainComponent::WorkspaceView;
-
-    /** Both texts read as UTF-8: some English texts hold a dash outside ASCII. */
-    juce::String tr (const char* english, const char* japanese)
-    {
-        return juce::String::fromUTF8 (L10n::isJapanese() ? japanese : english);
-    }
 }
 
 void ToolbarComponent::showMenu (const juce::PopupMenu& builtMenu, juce::Component& attachTo,
@@ -46,9 +40,9 @@ juce::PopupMenu ToolbarComponent::buildRecordModeMenu() const
 {
     const bool overdub = owner.getMidiRecorder().overdub;
     juce::PopupMenu menu;
-    menu.addSectionHeader (tr ("Record Mode", "録音モード"));
-    menu.addItem (1, tr ("Replace (overwrite existing notes)", "上書き（既存ノートを置き換え）"), true, ! overdub);
-    menu.addItem (2, tr ("Overdub (layer on top of existing notes)", "オーバーダブ（既存ノートに重ねる）"), true, overdub);
+    menu.addSectionHeader (L10n::text ("Record Mode", "録音モード"));
+    menu.addItem (1, L10n::text ("Replace (overwrite existing notes)", "上書き（既存ノートを置き換え）"), true, ! overdub);
+    menu.addItem (2, L10n::text ("Overdub (layer on top of existing notes)", "オーバーダブ（既存ノートに重ねる）"), true, overdub);
     return menu;
 }
 
@@ -62,23 +56,23 @@ void ToolbarComponent::handleRecordModeChoice (int id)
 juce::PopupMenu ToolbarComponent::buildFileMenu() const
 {
     juce::PopupMenu menu;
-    menu.addItem (1, tr ("New Project        Ctrl+N", "新規プロジェクト        Ctrl+N"));
-    menu.addItem (2, tr ("Open...            Ctrl+O", "開く...            Ctrl+O"));
-    menu.addItem (13, tr ("Audio Import...", "オーディオをインポート..."));
-    menu.addItem (8, tr ("MIDI Import...      Ctrl+I", "MIDIをインポート...      Ctrl+I"));
-    menu.addItem (14, tr ("Video Import...", "動画をインポート..."));
-    menu.addItem (3, tr ("Save               Ctrl+S", "保存               Ctrl+S"));
-    menu.addItem (4, tr ("Save As...   Ctrl+Shift+S", "名前を付けて保存...   Ctrl+Shift+S"));
+    menu.addItem (1, L10n::text ("New Project        Ctrl+N", "新規プロジェクト        Ctrl+N"));
+    menu.addItem (2, L10n::text ("Open...            Ctrl+O", "開く...            Ctrl+O"));
+    menu.addItem (13, L10n::text ("Audio Import...", "オーディオをインポート..."));
+    menu.addItem (8, L10n::text ("MIDI Import...      Ctrl+I", "MIDIをインポート...      Ctrl+I"));
+    menu.addItem (14, L10n::text ("Video Import...", "動画をインポート..."));
+    menu.addItem (3, L10n::text ("Save               Ctrl+S", "保存               Ctrl+S"));
+    menu.addItem (4, L10n::text ("Save As...   Ctrl+Shift+S", "名前を付けて保存...   Ctrl+Shift+S"));
     menu.addSeparator();
-    menu.addItem (5, tr ("Backup History...", "バックアップ履歴..."));
+    menu.addItem (5, L10n::text ("Backup History...", "バックアップ履歴..."));
     menu.addSeparator();
-    menu.addItem (10, tr ("MIDI Export...", "MIDIを書き出し..."));
-    menu.addItem (11, tr ("Audio Export...", "オーディオを書き出し..."));
-    menu.addItem (12, tr ("Quick Export         Ctrl+E", "クイック書き出し         Ctrl+E"));
+    menu.addItem (10, L10n::text ("MIDI Export...", "MIDIを書き出し..."));
+    menu.addItem (11, L10n::text ("Audio Export...", "オーディオを書き出し..."));
+    menu.addItem (12, L10n::text ("Quick Export         Ctrl+E", "クイック書き出し         Ctrl+E"));
     menu.addSeparator();
-    menu.addItem (6, tr ("Audio / MIDI...", "オーディオ / MIDI..."));
+    menu.addItem (6, L10n::text ("Audio / MIDI...", "オーディオ / MIDI..."));
     menu.addSeparator();
-    menu.addItem (99, tr ("Quit", "終了"));
+    menu.addItem (99, L10n::text ("Quit", "終了"));
     return menu;
 }
 
@@ -138,19 +132,19 @@ juce::PopupMenu ToolbarComponent::buildEditMenu() const
     const auto state = editStateOf (owner);
     const bool canCopy = state.timeline && (state.clipSelected || state.clipsChosen);
     juce::PopupMenu menu;
-    menu.addItem (1, tr ("Undo               Ctrl+Z", "元に戻す               Ctrl+Z"), owner.getProject().canUndo());
-    menu.addItem (2, tr ("Redo               Ctrl+Shift+Z", "やり直し               Ctrl+Shift+Z"), owner.getProject().canRedo());
+    menu.addItem (1, L10n::text ("Undo               Ctrl+Z", "元に戻す               Ctrl+Z"), owner.getProject().canUndo());
+    menu.addItem (2, L10n::text ("Redo               Ctrl+Shift+Z", "やり直し               Ctrl+Shift+Z"), owner.getProject().canRedo());
     menu.addSeparator();
-    menu.addItem (4, tr ("Copy Clip            Ctrl+C", "クリップをコピー            Ctrl+C"), canCopy);
-    menu.addItem (5, tr ("Paste Clip           Ctrl+V", "クリップを貼り付け           Ctrl+V"),
+    menu.addItem (4, L10n::text ("Copy Clip            Ctrl+C", "クリップをコピー            Ctrl+C"), canCopy);
+    menu.addItem (5, L10n::text ("Paste Clip           Ctrl+V", "クリップを貼り付け           Ctrl+V"),
                   state.timeline && state.trackSelected && state.clipboard);
-    menu.addItem (6, tr ("Delete Clip          Del", "クリップを削除          Del"), canCopy);
+    menu.addItem (6, L10n::text ("Delete Clip          Del", "クリップを削除          Del"), canCopy);
     menu.addSeparator();
-    menu.addItem (3, tr ("Quantize Selected Clip      Ctrl+Q", "選択クリップをクオンタイズ      Ctrl+Q"), state.clipSelected);
+    menu.addItem (3, L10n::text ("Quantize Selected Clip      Ctrl+Q", "選択クリップをクオンタイズ      Ctrl+Q"), state.clipSelected);
     menu.addSeparator();
-    menu.addItem (7, tr ("Add Track...", "トラックを追加..."));
-    menu.addItem (8, tr ("Change Instrument...", "インストゥルメントを変更..."), state.trackSelected);
-    menu.addItem (9, tr ("Delete Track", "トラックを削除"), state.trackSelected);
+    menu.addItem (7, L10n::text ("Add Track...", "トラックを追加..."));
+    menu.addItem (8, L10n::text ("Change Instrument...", "インストゥルメントを変更..."), state.trackSelected);
+    menu.addItem (9, L10n::text ("Delete Track", "トラックを削除"), state.trackSelected);
     return menu;
 }
 
@@ -197,37 +191,37 @@ juce::PopupMenu ToolbarComponent::buildViewMenu() const
 {
     const auto current = owner.getWorkspaceView();
     juce::PopupMenu workspace, panel, windows, detach, language;
-    workspace.addItem (11, tr ("Timeline", "タイムライン"), true, current == View::arrangement);
-    workspace.addItem (14, tr ("MIDI Editor", "MIDIエディタ"), true, current == View::midiEditor);
-    workspace.addItem (12, tr ("Mixer", "ミキサー"), true, current == View::mixer);
-    workspace.addItem (13, tr ("Effects", "エフェクト"), true, current == View::effects);
+    workspace.addItem (11, L10n::text ("Timeline", "タイムライン"), true, current == View::arrangement);
+    workspace.addItem (14, L10n::text ("MIDI Editor", "MIDIエディタ"), true, current == View::midiEditor);
+    workspace.addItem (12, L10n::text ("Mixer", "ミキサー"), true, current == View::mixer);
+    workspace.addItem (13, L10n::text ("Effects", "エフェクト"), true, current == View::effects);
 
-    panel.addItem (31, tr ("MIDI Editor", "MIDIエディタ"));
-    panel.addItem (32, tr ("Mixer", "ミキサー"));
-    panel.addItem (33, tr ("Effects", "エフェクト"));
+    panel.addItem (31, L10n::text ("MIDI Editor", "MIDIエディタ"));
+    panel.addItem (32, L10n::text ("Mixer", "ミキサー"));
+    panel.addItem (33, L10n::text ("Effects", "エフェクト"));
 
-    windows.addItem (21, tr ("Mixer Window", "ミキサーウィンドウ"));
-    windows.addItem (22, tr ("Effects Window", "エフェクトウィンドウ"));
-    windows.addItem (23, tr ("MIDI Editor Window", "MIDIエディタウィンドウ"));
-    windows.addItem (24, tr ("AI Assistant Window", "AIアシスタントウィンドウ"));
+    windows.addItem (21, L10n::text ("Mixer Window", "ミキサーウィンドウ"));
+    windows.addItem (22, L10n::text ("Effects Window", "エフェクトウィンドウ"));
+    windows.addItem (23, L10n::text ("MIDI Editor Window", "MIDIエディタウィンドウ"));
+    windows.addItem (24, L10n::text ("AI Assistant Window", "AIアシスタントウィンドウ"));
 
-    detach.addItem (25, tr ("AI Assistant Panel", "AIアシスタントパネル"), true, owner.isAIPanelDetached());
-    detach.addItem (26, tr ("Editor Panel", "編集パネル"), true, owner.isLowerPanelDetached());
+    detach.addItem (25, L10n::text ("AI Assistant Panel", "AIアシスタントパネル"), true, owner.isAIPanelDetached());
+    detach.addItem (26, L10n::text ("Editor Panel", "編集パネル"), true, owner.isLowerPanelDetached());
 
     const bool japanese = L10n::isJapanese();
     language.addItem (41, "English", true, ! japanese);
     language.addItem (42, juce::String::fromUTF8 ("日本語"), true, japanese);
 
     juce::PopupMenu menu;
-    menu.addSubMenu (tr ("Workspace", "ワークスペース"), workspace);
-    menu.addSubMenu (tr ("Editor Panel", "編集パネル"), panel);
-    menu.addSubMenu (tr ("Open in New Window", "新しいウィンドウで開く"), windows);
-    menu.addSubMenu (tr ("Detach Panel", "パネルを分離"), detach);
+    menu.addSubMenu (L10n::text ("Workspace", "ワークスペース"), workspace);
+    menu.addSubMenu (L10n::text ("Editor Panel", "編集パネル"), panel);
+    menu.addSubMenu (L10n::text ("Open in New Window", "新しいウィンドウで開く"), windows);
+    menu.addSubMenu (L10n::text ("Detach Panel", "パネルを分離"), detach);
     menu.addSeparator();
-    menu.addSubMenu (tr ("Language", "言語 (Language)"), language);
+    menu.addSubMenu (L10n::text ("Language", "言語 (Language)"), language);
     menu.addSeparator();
-    menu.addItem (1, tr ("Settings...", "設定..."));
-    menu.addItem (3, tr ("Vertical Piano Roll", "縦表示ピアノロール"));
+    menu.addItem (1, L10n::text ("Settings...", "設定..."));
+    menu.addItem (3, L10n::text ("Vertical Piano Roll", "縦表示ピアノロール"));
     return menu;
 }
 
@@ -264,8 +258,8 @@ void ToolbarComponent::switchLanguage (bool japanese)
     L10n::refreshLanguageCache();
     if (auto* top = getTopLevelComponent())
         top->repaint();
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, tr ("Language", "言語"),
-                                            tr ("Language changed. Restart Brindlestave to apply it to every label.",
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, L10n::text ("Language", "言語"),
+                                            L10n::text ("Language changed. Restart Brindlestave to apply it to every label.",
                                                 "言語を切り替えました。すべての表示に反映するにはBrindlestaveを再起動してください。"));
 }
 
@@ -273,11 +267,11 @@ void ToolbarComponent::switchLanguage (bool japanese)
 juce::PopupMenu ToolbarComponent::buildHelpMenu() const
 {
     juce::PopupMenu menu;
-    menu.addItem (1, tr ("Keyboard Shortcuts        Ctrl+/", "キーボードショートカット        Ctrl+/"));
+    menu.addItem (1, L10n::text ("Keyboard Shortcuts        Ctrl+/", "キーボードショートカット        Ctrl+/"));
     menu.addSeparator();
-    menu.addItem (3, tr ("Check for Updates...", "アップデートを確認..."));
+    menu.addItem (3, L10n::text ("Check for Updates...", "アップデートを確認..."));
     menu.addSeparator();
-    menu.addItem (2, tr ("About Brindlestave", "Brindlestave について"));
+    menu.addItem (2, L10n::text ("About Brindlestave", "Brindlestave について"));
     return menu;
 }
 
@@ -289,9 +283,9 @@ void ToolbarComponent::handleHelpChoice (int id)
         owner.promptToInstallUpdate();
     else if (id == 2)
         juce::AlertWindow::showMessageBoxAsync (
-            juce::MessageBoxIconType::InfoIcon, tr ("About Brindlestave", "Brindlestave について"),
+            juce::MessageBoxIconType::InfoIcon, L10n::text ("About Brindlestave", "Brindlestave について"),
             juce::String (AppBrand::kAppName) + "\n" + AppBrand::kAppVersion + "\n\n"
-                + tr ("AI-assisted music production. Describe a vibe, get playable MIDI.",
+                + L10n::text ("AI-assisted music production. Describe a vibe, get playable MIDI.",
                       "AI支援の音楽制作。雰囲気を伝えると、再生可能なMIDIが得られます。")
-                + "\n\n" + tr ("Alpha preview — not for production use.", "アルファ版 — 本番用途には使用しないでください。"));
+                + "\n\n" + L10n::text ("Alpha preview — not for production use.", "アルファ版 — 本番用途には使用しないでください。"));
 }
