@@ -3,6 +3,7 @@
 #include "audio/AudioTestHelpers.h"
 #include "audio/StripTestSupport.h"
 #include "audio/TrackProcessor.h"
+#include "main/DialogTestSupport.h"
 #include "mixing/CompEditor.h"
 #include "mixing/EQEditor.h"
 #include "mixing/InspectorComponent.h"
@@ -16,30 +17,19 @@
 #include <cmath>
 #include <complex>
 
-using UiTestSupport::HeadlessMain;
 
 namespace
 {
     /** The real main component with a song of `tracks` tracks, its editors opened in windows. */
-    class EffectEditors : public ::testing::Test
+    class EffectEditors : public DialogTestSupport::DialogTest
     {
     protected:
-        void SetUp() override
-        {
-            if (! HeadlessMain::windowsAvailable())
-                GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
-            HeadlessMain::Setup setup;
-            setup.inWindow = true;
-            hub = std::make_unique<HeadlessMain> (setup);
-        }
-
         void open (MusicProject song, int selectedTrack)
         {
             UiTestSupport::openSong (main(), std::move (song));
             main().setSelectedTrackIndex (selectedTrack);
         }
 
-        MainComponent& main() { return hub->main(); }
         MusicProject& song() { return main().getProject(); }
         InspectorComponent& inspector() { return *main().getInspector(); }
 
@@ -66,8 +56,6 @@ namespace
             EXPECT_TRUE (saved.fromJson (CrashLog::recoveryFile().loadFileAsString()));
             return saved;
         }
-
-        std::unique_ptr<HeadlessMain> hub;
     };
 
     void clickChild (juce::Component& parent, const juce::String& id)

@@ -1,3 +1,4 @@
+#include "main/DialogTestSupport.h"
 #include "settings/BackupBrowserComponent.h"
 #include "support/ScopedLanguage.h"
 #include "support/ui/HeadlessMain.h"
@@ -5,29 +6,14 @@
 
 #include <gtest/gtest.h>
 
-using UiTestSupport::HeadlessMain;
 
 namespace
 {
     /** The real main component in a window, with backups of its song written at the given tempi,
         the last one newest, and no unsaved changes. */
-    class BackupBrowser : public ::testing::Test
+    class BackupBrowser : public DialogTestSupport::DialogTest
     {
     protected:
-        void SetUp() override
-        {
-            if (! HeadlessMain::windowsAvailable())
-                GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
-            HeadlessMain::Setup setup;
-            setup.inWindow = true;
-            hub = std::make_unique<HeadlessMain> (setup);
-        }
-
-        void TearDown() override
-        {
-            UiInput::closeAlerts();
-        }
-
         void writeBackups (std::initializer_list<float> tempi)
         {
             auto& song = (*hub)->getProject();
@@ -53,8 +39,6 @@ namespace
 
         BackupBrowserComponent& browser() { return *(*hub)->getBackupBrowser(); }
 
-        ScopedLanguage english { false };
-        std::unique_ptr<HeadlessMain> hub;
     };
 
     TEST_F (BackupBrowser, OpensWithTheNewestBackupSelectedAndPreviewed)
