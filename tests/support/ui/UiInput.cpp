@@ -1,5 +1,4 @@
 #include "support/ui/UiInput.h"
-#include "support/TestSupport.h"
 
 namespace UiInput
 {
@@ -118,14 +117,12 @@ namespace UiInput
     {
         if (auto* peer = target.getPeer())
         {
-            // A window that was just opened may not be mapped yet, so it cannot take the focus, and
-            // the peer hands a key to whatever holds it: wait until the window has the focus.
-            TestSupport::pumpMessagesUntil ([&target, peer]
-            {
-                target.grabKeyboardFocus();
-                return peer->isFocused();
-            }, 2000);
-            return peer->handleKeyPress (key);
+            // The peer hands a key to whatever holds the focus. When the window cannot take it (it
+            // was just opened, or another test's window on the shared display holds it), the key
+            // goes to the target and its parents, as the focus would have sent it.
+            target.grabKeyboardFocus();
+            if (target.hasKeyboardFocus (true))
+                return peer->handleKeyPress (key);
         }
 
         for (auto* component = &target; component != nullptr; component = component->getParentComponent())
