@@ -167,9 +167,14 @@ TEST_F (DrumSequencer, ARightPressOpensTheVelocityItemAndOtherPressesToggle)
             UiInput::rightClick (sequencer, cell, press.mods);
         else
             UiInput::click (sequencer, cell, press.mods);
-        TestSupport::pumpMessages (20);
+        // The popup opens asynchronously: under load it can take longer than a few message rounds.
+        const auto popupShown = [] { return findOnDesktop<DrumSequencerComponent::VelItem>() != nullptr; };
+        if (press.right)
+            TestSupport::pumpMessagesUntil (popupShown, 2000);
+        else
+            TestSupport::pumpMessages (20);
         EXPECT_EQ (pattern.rows[0].steps[1].active, press.activeAfter);
-        EXPECT_EQ ((findOnDesktop<DrumSequencerComponent::VelItem>() != nullptr), press.right);
+        EXPECT_EQ (popupShown(), press.right);
     }
 
     auto* item = findOnDesktop<DrumSequencerComponent::VelItem>();
