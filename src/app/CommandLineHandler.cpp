@@ -78,9 +78,13 @@ namespace CommandLineHandler
                     if (auto* panel = main.getAIPanel())
                         panel->showModelSelectorDialog();
                     break;
-                // These stage parts of the assistant panel that are not built yet.
                 case Switch::aiCardDemo:
+                    if (auto* panel = main.getAIPanel())
+                        panel->debugStageDemoCandidate();
+                    break;
                 case Switch::aiBusyDemo:
+                    if (auto* panel = main.getAIPanel())
+                        panel->debugStageBusyDemo();
                     break;
             }
         }

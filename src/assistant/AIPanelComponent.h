@@ -20,6 +20,7 @@ class SettingsFile;
 class HistoryListModel;
 class InstrumentBrowserComponent;
 class MainComponent;
+class MusicProject;
 class TrackTabListModel;
 namespace AIPanelLayout { struct Composer; }
 
@@ -57,16 +58,30 @@ public:
         bool keyPressed (const juce::KeyPress& key) override;
     };
 
-    /** Draws the candidate cards over the transcript. */
+    /** Draws the candidate cards over the transcript and takes their clicks; everywhere else the
+        mouse reaches the transcript beneath. */
     class CandidateOverlay : public juce::Component,
                              public juce::Timer
     {
     public:
         explicit CandidateOverlay (AIPanelComponent& owner);
+        void mouseMove (const juce::MouseEvent&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        bool hitTest (int x, int y) override;
+        void paint (juce::Graphics&) override;
+        /** Every 66 ms: follows the transcript's scrolling (repaints when the first card moved). */
         void timerCallback() override;
 
     private:
         AIPanelComponent& panel;
+        juce::Rectangle<int> lastCardBounds;
+    };
+
+    /** Where one card and its buttons lie, in the transcript's coordinates; all empty while the
+        card's line is not in the transcript. */
+    struct CandidateHitAreas
+    {
+        juce::Rectangle<int> card, play, addAsNewTab, apply;
     };
 
     /** The user-message bubbles behind the transparent transcript. */
@@ -283,12 +298,41 @@ public:
     // Applying, tools and history hooks of the outcomes (built with the cards, tools and history).
     /** Whether a compose result starts a new song instead of editing or extending the open one. */
     bool computeNewSongFork (int modeId, bool editInPlace, const juce::String& declaredIntent, const juce::String& promptText);
-    /** Shows a compose result as a card for the tab `tabId`; fills `summary` with what applying it does. */
-    void stageComposeCandidate (const AISuggestionResult& result, juce::var& summary, const juce::String& tabId,
+    /** Shows a compose result as a card for the tab `tabId`; fills `summary` with what applying it
+        does. False (with the reason in `summary` and the transcript) when the result is refused. */
+    bool stageComposeCandidate (const AISuggestionResult& result, juce::var& summary, const juce::String& tabId,
                                 bool editInPlace, bool newSongFork);
     void appendHistoryEntry (const juce::String& promptText, const juce::String& modelId, SuggestionFormat format,
                              const AISuggestionResult& result, const juce::var& summary);
     void executeToolCalls (const std::vector<ToolCall>& calls, const juce::String& promptText);
+
+    //==============================================================================
+    // Applying compose results to the active tab (AIPanelApply.cpp).
+    /** Applies the actions to the active tab's tracks as one checked "ai-apply" undo step, after a
+        backup of the song. A result that fails the checks is refused or reverted, leaving the song
+        and its undo history as they were. True when the edit was applied and kept. */
+    bool applySuggestionsToProject (const std::vector<AISuggestion>& actions, const juce::String& label, juce::var* summaryOut,
+                                    juce::String* messageOut, bool editInPlace, bool newSongFork);
+    /** The open song's track an assistant names by id, number (in the active tab first) or name; -1. */
+    int findTrackIndexByRef (const juce::String& reference) const;
+    /** The track the actions ask to select or record on (the last one named); -1 without one. */
+    int extractRequestedRecordTargetIndex (const std::vector<AISuggestion>& actions) const;
+
+    //==============================================================================
+    // Candidate cards (AIPanelCandidates.cpp).
+    const std::vector<PendingAiCandidate>& getPendingCandidates() const noexcept { return pendingCandidates; }
+    /** Finds again the transcript position of each card whose line may have moved. */
+    void refreshCandidateAnchors() const;
+    std::vector<CandidateHitAreas> buildCandidateHitAreas() const;
+    /** The open song with the candidate applied to its tab, for listening; the open song is untouched. */
+    bool buildCandidatePreviewProject (const PendingAiCandidate& candidate, MusicProject& out, juce::String& error) const;
+    /** Plays the candidate in place of the song, or stops its preview when it plays. */
+    void previewCandidate (int index);
+    void addCandidateAsNewTab (int index);
+    void applyCandidateToProject (int index);
+    /** Demonstration content for the view shots and the command line. */
+    void debugStageDemoCandidate();
+    void debugStageBusyDemo();
 
     //==============================================================================
     // Generation history.
@@ -428,6 +472,18 @@ private:
 /** One staged compose result shown as a card. */
 struct AIPanelComponent::PendingAiCandidate
 {
+    juce::String title;                     // unique in a run; also names the candidate's preview
+    juce::String summary;                   // the card's second line
+    std::vector<AISuggestion> suggestions;
+    juce::String tabId;                     // the tab the result was made for; may be empty
+    bool applied = false;
+    bool editInPlace = false;
+    bool newSongFork = false;
+    juce::String statusText;                // the card's line in the transcript
+    std::vector<float> activityProfile;     // 0..1 per bar of the card's strip
+    // Where the card's line ends in the transcript (-1: not there), and for which transcript revision.
+    mutable int anchorCharIndex = -1;
+    mutable int anchorRevision = -1;
 };
 
 /** One prompt template of the Templates section. */

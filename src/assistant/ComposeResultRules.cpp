@@ -1,0 +1,359 @@
+#include "assistant/ComposeResultRules.h"
+
+#include "ai/AISuggestionEngine.h"
+#include "app/foundation/L10n.h"
+#include "model/VarHelper.h"
+
+#include <cmath>
+#include <limits>
+
+namespace ComposeResultRules
+{
+    namespace
+    {
+        /** The details' "notes" array of ADD_NOTES and REPLACE_NOTES, or null. */
+        const juce::Array<juce::var>* noteList (const AISuggestion& action)
+        {
+            if (action.action != "ADD_NOTES" && action.action != "REPLACE_NOTES")
+                return nullptr;
+            auto* details = action.details.getDynamicObject();
+            if (details == nullptr)
+                return nullptr;
+            const auto* notes = details->getProperties().getVarPointer ("notes");
+            return notes != nullptr ? notes->getArray() : nullptr;
+        }
+
+        bool has (const juce::var& object, const char* key)
+        {
+            auto* dynamic = object.getDynamicObject();
+            return dynamic != nullptr && dynamic->hasProperty (key);
+        }
+
+        juce::int64 number (const juce::var& object, const char* key)
+        {
+            return VarHelper::toInt64 (object.getProperty (key, {}));
+        }
+
+        /** The steps that sound in a SET_DRUM_PATTERN's rows. */
+        int drumEvents (const AISuggestion& action)
+        {
+            const auto* rows = action.details.getProperty ("rows", {}).getArray();
+            if (rows == nullptr)
+                return 0;
+
+            int events = 0;
+            for (const auto& row : *rows)
+            {
+                if (! row.isObject())
+                    continue;
+                if (const auto* steps = row.getProperty ("steps", {}).getArray())
+                {
+                    for (const auto& step : *steps)
+                        if (static_cast<bool> (step) || VarHelper::toInt (step) > 0)
+                            ++events;
+                }
+                else if (has (row, "pattern"))
+                {
+                    for (auto c : row.getProperty ("pattern", {}).toString())
+                        if (c == 'x' || c == 'X' || c == '1')
+                            ++events;
+                }
+            }
+            return events;
+        }
+
+        /** The problem of one note entry, or an empty text. */
+        juce::String noteProblem (const juce::var& note)
+        {
+            if (! note.isObject())
+                return L10n::text ("Compose result was rejected because a note entry was malformed.",
+                                   "不正なノート形式のためCompose結果を拒否しました。");
+            const auto pitch = number (note, "pitch");
+            if (pitch < 0 || pitch > 127)
+                return L10n::text ("Compose result was rejected because a note pitch was outside MIDI range 0-127.",
+                                   "ノートのピッチがMIDI範囲0-127外のためCompose結果を拒否しました。");
+            if (has (note, "velocity"))
+                if (const auto velocity = number (note, "velocity"); velocity < 1 || velocity > 127)
+                    return L10n::text ("Compose result was rejected because a note velocity was outside MIDI range 1-127.",
+                                       "ノートのベロシティがMIDI範囲1-127外のためCompose結果を拒否しました。");
+            const auto start = number (note, "startTick");
+            const auto duration = number (note, "durationTick");
+            // Both are at most 2^63-1 after the saturating read; their sum is checked without overflow.
+            if (start < 0 || duration < 1 || start > (juce::int64) std::numeric_limits<int>::max() - duration)
+                return L10n::text ("Compose result was rejected because a note had an invalid start or duration.",
+                                   "ノートの開始位置または長さが無効なためCompose結果を拒否しました。");
+            return {};
+        }
+
+        int notesIn (const MusicTrack& track)
+        {
+            int notes = 0;
+            for (const auto& clip : track.clips)
+                notes += (int) clip.notes.size();
+            return notes;
+        }
+
+        const char* const kKeyNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    }
+
+    Counts countActions (const std::vector<AISuggestion>& actions)
+    {
+        Counts counts;
+        for (const auto& action : actions)
+        {
+            if (action.action == "ADD_TRACK")
+                ++counts.addedTracks;
+            else if (action.action == "ADD_CLIP")
+                ++counts.addedClips;
+            else if (action.action == "DELETE_TRACK" || action.action == "CLEAR_TRACK")
+                ++counts.destructive;
+            if (const auto* notes = noteList (action))
+                counts.addedNotes += notes->size();
+        }
+        return counts;
+    }
+
+    bool validate (const std::vector<AISuggestion>& actions, juce::String& reason)
+    {
+        if (actions.empty())
+        {
+            reason = L10n::text ("Compose result contained no editable music data.", "Compose結果に編集可能な音楽データが含まれていません。");
+            return false;
+        }
+
+        int addedTracks = 0, addedClips = 0, replaces = 0, drums = 0, notes = 0;
+        for (const auto& action : actions)
+        {
+            if (action.action == "ADD_TRACK")
+                ++addedTracks;
+            else if (action.action == "ADD_CLIP")
+                ++addedClips;
+            else if (action.action == "REPLACE_NOTES")
+                ++replaces;
+            else if (action.action == "SET_DRUM_PATTERN")
+                drums += drumEvents (action);
+
+            if (const auto* list = noteList (action))
+            {
+                notes += list->size();
+                for (const auto& note : *list)
+                    if (reason = noteProblem (note); reason.isNotEmpty())
+                        return false;
+            }
+
+            if ((action.action == "ADD_CLIP" || action.action == "RESIZE_CLIP") && has (action.details, "lengthTick")
+                && number (action.details, "lengthTick") < 1)
+            {
+                reason = L10n::text ("Compose result was rejected because a clip had a non-positive length.",
+                                     "クリップ長が0以下のためCompose結果を拒否しました。");
+                return false;
+            }
+        }
+
+        if (drums == 0 && notes == 0)
+        {
+            reason = L10n::text ("Compose result was rejected because it did not include any playable notes or drum events.",
+                                 "再生可能なノートまたはドラムイベントが含まれていないためCompose結果を拒否しました。");
+            return false;
+        }
+        if (addedTracks > 0 && addedClips == 0 && replaces == 0 && drums == 0)
+        {
+            reason = L10n::text ("Compose result was rejected because it created tracks without usable clip content.",
+                                 "使用可能なクリップ内容のないトラックを作成したためCompose結果を拒否しました。");
+            return false;
+        }
+        reason.clear();
+        return true;
+    }
+
+    juce::var makeFailureSummary (const juce::String& reason)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("success", false);
+        if (reason.isNotEmpty())
+            object->setProperty ("reason", reason);
+        return juce::var (object);
+    }
+
+    std::vector<AISuggestion> withoutDestructiveActions (const std::vector<AISuggestion>& actions)
+    {
+        std::vector<AISuggestion> kept;
+        for (const auto& action : actions)
+            if (action.action != "DELETE_TRACK" && action.action != "CLEAR_TRACK")
+                kept.push_back (action);
+        return kept;
+    }
+
+    juce::String detailString (const AISuggestion& action, const juce::Identifier& key)
+    {
+        auto* details = action.details.getDynamicObject();
+        if (details == nullptr || ! details->hasProperty (key))
+            return {};
+        return details->getProperty (key).toString().trim();
+    }
+
+    juce::String trackRef (const AISuggestion& action)
+    {
+        if (const auto id = action.trackId.trim(); id.isNotEmpty())
+            return id;
+        for (const char* key : { "trackId", "trackName", "track" })
+            if (const auto text = detailString (action, key); text.isNotEmpty())
+                return text;
+        return {};
+    }
+
+    bool namesRecordTarget (const AISuggestion& action)
+    {
+        const auto name = action.action.trim().toUpperCase();
+        if (name == "SET_RECORD_TARGET" || name == "SELECT_TRACK")
+            return true;
+        if (name != "UPDATE_TRACK" && name != "SET_TRACK_VOLUME" && name != "SET_TRACK_STATE")
+            return false;
+        auto* details = action.details.getDynamicObject();
+        if (details == nullptr)
+            return false;
+        for (const char* key : { "recordTarget", "selected", "armed" })
+            if (static_cast<bool> (details->getProperty (key)))
+                return true;
+        return false;
+    }
+
+    int countMidiNotes (const MusicProject& song)
+    {
+        int notes = 0;
+        for (const auto& track : song.tracks)
+            notes += notesIn (track);
+        return notes;
+    }
+
+    void removeMidiClips (MusicProject& song)
+    {
+        for (auto& track : song.tracks)
+            track.clips.clear();
+    }
+
+    bool hasPlayableContent (const MusicTrack& track)
+    {
+        return notesIn (track) > 0 || ! track.audioClips.empty() || ! track.videoClips.empty() || track.hasDrumPattern;
+    }
+
+    juce::String applySummaryText (const Counts& counts, const SuggestionApplier::ApplyResult& result, int actionCount,
+                                   const MusicProject& song, const MusicProject& scoped)
+    {
+        juce::String text;
+        if (counts.addedTracks > 0)
+            text << counts.addedTracks << " tracks, ";
+        if (counts.addedClips > 0)
+            text << counts.addedClips << " clips, ";
+        text << counts.addedNotes << " notes parsed from AI (applied " << result.applied << "/" << actionCount;
+        if (result.skipped > 0)
+            text << ", skipped " << result.skipped;
+        text << ")";
+        text << "\nProject: " << (int) song.tracks.size() << " tracks, " << countMidiNotes (song) << " notes total";
+        text << "\nActive tab: " << (int) song.getActiveTabTrackIndices().size() << " tracks";
+        for (const auto& track : scoped.tracks)
+            text << "\n  " << track.name << ": " << (int) track.clips.size() << " clips, " << notesIn (track) << " notes";
+        return text;
+    }
+
+    juce::var makeAppliedSummary (const Counts& counts, const SuggestionApplier::ApplyResult& result,
+                                  bool replaceExistingTracks, const MusicProject& song)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("applied", result.applied);
+        object->setProperty ("skipped", result.skipped);
+        object->setProperty ("addedTracks", counts.addedTracks);
+        object->setProperty ("addedClips", counts.addedClips);
+        object->setProperty ("addedNotes", counts.addedNotes);
+        object->setProperty ("replaceExistingTracks", replaceExistingTracks);
+        object->setProperty ("totalTracks", (int) song.tracks.size());
+        object->setProperty ("totalNotes", countMidiNotes (song));
+        return juce::var (object);
+    }
+
+    std::vector<float> activityProfile (const std::vector<AISuggestion>& actions)
+    {
+        struct Span { juce::int64 start, end; float weight; };
+        std::vector<Span> spans;
+        juce::int64 end = 1;
+        for (const auto& action : actions)
+            if (const auto* notes = noteList (action))
+                for (const auto& note : *notes)
+                {
+                    if (! note.isObject())
+                        continue;
+                    // Saturating reads keep these sums far from the 64-bit limits.
+                    const auto start = juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(), number (note, "startTick"));
+                    const auto duration = juce::jlimit<juce::int64> (1, std::numeric_limits<int>::max(), number (note, "durationTick"));
+                    const auto weight = has (note, "velocity") ? (float) juce::jlimit<juce::int64> (1, 127, number (note, "velocity")) / 127.0f
+                                                               : 96.0f / 127.0f;
+                    spans.push_back ({ start, start + duration, weight });
+                    end = std::max (end, start + duration);
+                }
+
+        std::vector<float> bins ((size_t) kProfileBins, 0.0f);
+        for (const auto& span : spans)
+        {
+            const auto first = (int) juce::jlimit<juce::int64> (0, kProfileBins - 1, span.start * kProfileBins / end);
+            const auto last = (int) juce::jlimit<juce::int64> (0, kProfileBins - 1, span.end * kProfileBins / end);
+            for (int bin = first; bin <= last; ++bin)
+                bins[(size_t) bin] += span.weight;
+        }
+
+        auto peak = 0.001f;
+        for (auto value : bins)
+            peak = std::max (peak, value);
+        for (auto& value : bins)
+            value = std::sqrt (value / peak);
+        return bins;
+    }
+
+    juce::String summaryLine (const MusicProject& song, int addedTracks, int addedNotes)
+    {
+        const auto ppq = std::max (1, song.ppq);
+        const auto ticks = std::max<juce::int64> (song.getSongEndTick(), 4 * (juce::int64) ppq);
+        const auto seconds = (juce::int64) std::llround ((double) ticks * 60.0 / ((double) ppq * std::max (1.0, (double) song.tempoBpm)));
+
+        juce::String line;
+        line << juce::String ((double) song.tempoBpm) << " BPM | " << kKeyNames[juce::jlimit (0, 11, song.keyRootNote)] << " "
+             << song.scale << " | " << juce::String (seconds / 60) << ":" << juce::String (seconds % 60).paddedLeft ('0', 2)
+             << " | " << addedTracks << " tracks / " << addedNotes << " notes";
+        return line;
+    }
+
+    juce::String candidateTitle (int counter, bool offline)
+    {
+        const juce::String prefix (offline ? "Offline Pattern " : "Candidate ");
+        if (counter >= 0 && counter <= 25)
+            return prefix + juce::String::charToString ((juce::juce_wchar) ('A' + counter));
+        return prefix + juce::String (counter + 1);
+    }
+
+    bool isNewSongFork (int modeId, bool editInPlace, const juce::String& declaredIntent, const juce::String& prompt)
+    {
+        if (modeId == 1)   // Compose
+            return true;
+        if (editInPlace)
+            return false;
+        if (AISuggestionEngine::promptLooksLikeAccompanimentRequest (prompt))
+            return false;
+        const bool append = AISuggestionEngine::promptLooksLikeAppendRequest (prompt);
+        if (declaredIntent == "new_song")
+            return ! append;
+        if (append)
+            return false;
+        if (declaredIntent != "edit_in_place" && AISuggestionEngine::promptLooksLikeNewSongRequest (prompt))
+            return true;
+        if (declaredIntent.isEmpty())
+            return ! AISuggestionEngine::promptLooksLikeArrangeEditRequest (prompt);
+        return false;
+    }
+
+    int cardReserveLines (float chatFontSize)
+    {
+        auto f = (int) chatFontSize;
+        if (f < 9)
+            f = 8;
+        return std::max (1, (163 + f) / (f + 6));
+    }
+}
