@@ -246,6 +246,35 @@ namespace AssistantViews
         }
     }
 
+    namespace
+    {
+        /** Four cards, the second applied and the third playing its preview, scrolled to the last. */
+        void stageCards (AIPanelComponent& panel, MainComponent&)
+        {
+            panel.debugStageDemoCandidate();
+            panel.debugStageDemoCandidate();
+            panel.applyCandidateToProject (1);
+            panel.debugStageDemoCandidate();
+            panel.debugStageDemoCandidate();
+            panel.previewCandidate (2);
+        }
+
+        /** An applied card's summary, then a result that would drop notes and is reverted. */
+        void stageApplyMessages (AIPanelComponent& panel, MainComponent&)
+        {
+            panel.debugStageDemoCandidate();
+            panel.applyCandidateToProject (0);
+
+            panel.addChatMessage ("user", "Thin out the melody to one note.");
+            AISuggestionResult thinner;
+            thinner.suggestions.push_back ({ "REPLACE_NOTES", juce::JSON::parse (R"({"notes":[{"pitch":64,"startTick":0,"durationTick":480}]})"),
+                                             "1", {} });
+            juce::var summary;
+            panel.stageComposeCandidate (thinner, summary, {}, false, false);
+            panel.applyCandidateToProject ((int) panel.getPendingCandidates().size() - 1);
+        }
+    }
+
     std::vector<UiView> views()
     {
         using Tab = AIPanelComponent::AssistantTab;
@@ -311,6 +340,9 @@ namespace AssistantViews
             chat ("assistant-attachment-warnings", stageAttachmentWarnings),
             chat ("assistant-compose-progress", stageComposeProgress),
             chat ("assistant-tool-reply", stageToolReply),
+            chat ("assistant-cards", stageCards),
+            chat ("assistant-busy-demo", [] (AIPanelComponent& panel, MainComponent&) { panel.debugStageBusyDemo(); }),
+            chat ("assistant-apply-messages", stageApplyMessages),
         };
     }
 }

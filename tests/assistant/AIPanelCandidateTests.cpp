@@ -1,0 +1,349 @@
+#include "AssistantPanelFixture.h"
+#include "ai/TransportTestSupport.h"
+#include "assistant/ComposeResultRules.h"
+#include "main/MainComponent.h"
+#include "model/ProjectUndoManager.h"
+#include "support/ScopedLanguage.h"
+#include "support/SongBuilders.h"
+
+using AIPanelTestSupport::child;
+
+namespace
+{
+    AISuggestion act (const char* name, const juce::String& detailsJson = "{}", const juce::String& trackId = {})
+    {
+        return { name, juce::JSON::parse (detailsJson), trackId, {} };
+    }
+
+    juce::String notesJson (int count, int pitch = 60)
+    {
+        juce::StringArray entries;
+        for (int i = 0; i < count; ++i)
+            entries.add (R"({"pitch":)" + juce::String (pitch) + R"(,"startTick":)" + juce::String (480 * i)
+                         + R"(,"durationTick":480,"velocity":90})");
+        return R"({"notes":[)" + entries.joinIntoString (",") + "]}";
+    }
+
+    std::vector<AISuggestion> newTrack (const juce::String& name, const juce::String& role, int count)
+    {
+        return { act ("ADD_TRACK", R"({"name":")" + name + R"(","role":")" + role + R"("})"),
+                 act ("ADD_CLIP", "{}", name), act ("ADD_NOTES", notesJson (count), name) };
+    }
+
+    AISuggestionResult resultOf (std::vector<AISuggestion> actions, bool offline = false)
+    {
+        AISuggestionResult result;
+        result.suggestions = std::move (actions);
+        result.usedOfflineFallback = offline;
+        return result;
+    }
+
+    juce::StringArray undoSteps (const MusicProject& song)
+    {
+        return song.getUndoManager()->getHistory().getUndoDescriptions();
+    }
+
+    /** The tracks of a tab as file text, to see that nothing of them changed. */
+    juce::String tabTracks (const MusicProject& song, int tab)
+    {
+        juce::String text;
+        for (auto index : song.tabs[(size_t) tab].trackIndices)
+            text << juce::JSON::toString (song.tracks[(size_t) index].toVar(), true) << "\n";
+        return text;
+    }
+
+    juce::String systemLine (const juce::String& text) { return juce::String::fromUTF8 ("\xc2\xb7 ") + text; }
+    juce::String errorLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9c\x95 ") + text; }
+}
+
+// Candidate cards of the panel of a real main component.
+class AIPanelCandidateTest : public AssistantPanelTest
+{
+protected:
+    AIPanelComponent& startWith (MusicProject song, bool inWindow = false)
+    {
+        auto& panel = start ({}, inWindow);
+        UiTestSupport::openSong (main(), std::move (song));
+        return panel;
+    }
+
+    bool stage (AIPanelComponent& panel, std::vector<AISuggestion> actions, const juce::String& tabId = {},
+                bool editInPlace = false, bool newSongFork = false, bool offline = false)
+    {
+        juce::var summary;
+        return panel.stageComposeCandidate (resultOf (std::move (actions), offline), summary, tabId, editInPlace, newSongFork);
+    }
+
+    MusicProject& song() { return main().getProject(); }
+    juce::Component& overlayOf (AIPanelComponent& panel) { return child<juce::Component> (panel, "candidateOverlay"); }
+};
+
+TEST_F (AIPanelCandidateTest, StagingPutsACardUnderItsLineAndKeepsFour)
+{
+    ScopedLanguage english (false);
+    auto& panel = startWith (SongBuilders::twoTabSong());
+    panel.selectAssistantTab (AIPanelComponent::AssistantTab::History);
+    const auto before = song().toJson();
+
+    juce::var summary;
+    ASSERT_TRUE (panel.stageComposeCandidate (resultOf (newTrack ("Lead", "melody", 3)), summary, {}, false, false));
+    EXPECT_EQ (song().toJson(), before) << "a composition never changes the song on arrival";
+    EXPECT_EQ (panel.getCurrentTab(), AIPanelComponent::AssistantTab::Chat);
+    EXPECT_TRUE ((bool) summary["staged"]);
+    EXPECT_EQ (summary["candidateTitle"].toString(), "Candidate A");
+    EXPECT_EQ ((int) summary["suggestions"], 3);
+    EXPECT_EQ ((int) summary["addedNotes"], 3);
+
+    ASSERT_EQ (panel.getPendingCandidates().size(), 1u);
+    const auto& card = panel.getPendingCandidates().front();
+    EXPECT_EQ (card.tabId, "tab-b") << "a card without a tab belongs to the active one";
+    EXPECT_EQ (card.summary, "120 BPM | C major | 0:03 | 1 tracks / 3 notes");
+    EXPECT_TRUE (panel.getTranscriptText().contains (systemLine ("Music ready: Candidate A")));
+
+    const auto areas = panel.buildCandidateHitAreas();
+    ASSERT_EQ (areas.size(), 1u);
+    const auto line = panel.getTranscriptText().indexOf ("Music ready: Candidate A") + juce::String ("Music ready: Candidate A").length();
+    const auto& display = child<juce::TextEditor> (panel, "chatDisplay");
+    EXPECT_EQ (areas[0].card.getY(), display.getCaretRectangleForCharIndex (line).getBottom() + 6);
+    EXPECT_TRUE (areas[0].card.contains (areas[0].apply) && areas[0].card.contains (areas[0].addAsNewTab) && areas[0].card.contains (areas[0].play));
+    EXPECT_TRUE (overlayOf (panel).isVisible());
+
+    // A refused result is not staged and takes no letter.
+    EXPECT_FALSE (panel.stageComposeCandidate (resultOf ({}), summary, {}, false, false));
+    EXPECT_FALSE ((bool) summary["success"]);
+    EXPECT_TRUE (panel.getTranscriptText().endsWith (errorLine ("Compose result contained no editable music data.")));
+
+    ASSERT_TRUE (stage (panel, newTrack ("Lead", "melody", 2), {}, false, false, true));
+    EXPECT_EQ (panel.getPendingCandidates().back().title, "Offline Pattern B");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE (stage (panel, newTrack ("Lead", "melody", 2)));
+
+    ASSERT_EQ (panel.getPendingCandidates().size(), 4u);
+    EXPECT_EQ (panel.getPendingCandidates().front().title, "Offline Pattern B");
+    EXPECT_EQ (panel.getPendingCandidates().back().title, "Candidate E");
+    EXPECT_TRUE (panel.getTranscriptText().contains ("Music ready: Candidate A")) << "the first card's line stays";
+}
+
+TEST_F (AIPanelCandidateTest, ANewSongGoesToANewTabUnlessTheTabIsEmpty)
+{
+    ScopedLanguage english (false);
+    auto& panel = startWith (SongBuilders::twoTabSong());
+    const auto tabB = tabTracks (song(), 1);
+
+    // Tab B has music: the new song goes to a tab of its own.
+    ASSERT_TRUE (stage (panel, newTrack ("Lead", "melody", 3), {}, false, true));
+    panel.applyCandidateToProject (0);
+    EXPECT_TRUE (panel.getTranscriptText().contains (systemLine ("The current tab already has music, so the new song was placed in a new tab.")));
+    EXPECT_TRUE (panel.getTranscriptText().contains (systemLine ("Candidate A added as a new tab. Use Undo to revert the tab addition.")));
+    ASSERT_EQ (song().tabs.size(), 3u);
+    EXPECT_EQ (tabTracks (song(), 1), tabB);
+    EXPECT_FALSE (panel.getPendingCandidates()[0].applied);
+
+    // A tab whose only track has an empty clip holds no music: the new song is applied there, and
+    // its Bass does not take over the old one (reuse by role is off for a new song).
+    auto quiet = SongBuilders::emptySong();
+    quiet.tracks.push_back (SongBuilders::trackWithClip ("Bass", "bass", 0, 1920, 0));
+    UiTestSupport::openSong (main(), quiet);
+    ASSERT_TRUE (stage (panel, newTrack ("Bass", "bass", 2), {}, false, true));
+    panel.applyCandidateToProject (1);
+    EXPECT_TRUE (panel.getPendingCandidates()[1].applied);
+    ASSERT_EQ (song().tracks.size(), 2u);
+    EXPECT_EQ (song().tracks[0].clips[0].notes.size(), 0u);
+
+    // The same result as an edit reuses the bass track.
+    UiTestSupport::openSong (main(), quiet);
+    ASSERT_TRUE (stage (panel, newTrack ("Bass", "bass", 2), {}, false, false));
+    panel.applyCandidateToProject (2);
+    EXPECT_EQ (song().tracks.size(), 1u);
+}
+
+TEST_F (AIPanelCandidateTest, ApplyFollowsTheCardsTabAndNeverRepeats)
+{
+    ScopedLanguage english (false);
+    auto twoTabs = SongBuilders::twoTabSong();
+    twoTabs.activeTabIndex = 0;
+    auto& panel = startWith (twoTabs);
+
+    ASSERT_TRUE (stage (panel, { act ("ADD_NOTES", notesJson (2, 72), "Pad") }, "tab-b"));
+    panel.applyCandidateToProject (0);
+    EXPECT_EQ (song().activeTabIndex, 1);
+    EXPECT_EQ (song().tracks[2].clips[0].notes.size(), 3u);
+    ASSERT_TRUE (panel.getPendingCandidates()[0].applied);
+    EXPECT_TRUE (panel.getTranscriptText().contains (systemLine ("Candidate A was applied to the main song tracks.\n2 notes parsed from AI (applied 1/1)")))
+        << panel.getTranscriptText();
+    const auto applied = song().toJson();
+
+    // "Applied" plays the candidate instead.
+    panel.applyCandidateToProject (0);
+    EXPECT_EQ (song().toJson(), applied);
+    EXPECT_EQ (undoSteps (song()).size(), 1);
+    EXPECT_TRUE (main().isGeneratedPreviewActive ("Candidate A"));
+    panel.previewCandidate (0);
+    EXPECT_FALSE (main().isGeneratedPreviewActive ("Candidate A"));
+}
+
+TEST_F (AIPanelCandidateTest, ACardWhoseTabIsGoneIsNotAppliedElsewhere)
+{
+    ScopedLanguage english (false);
+    auto& panel = startWith (SongBuilders::twoTabSong());
+    ASSERT_TRUE (stage (panel, { act ("ADD_NOTES", notesJson (2, 72), "1") }, {}, true, false));
+    main().deleteTab (1, false, true);
+    ASSERT_EQ (song().tabs.size(), 1u);
+    const auto before = song().toJson();
+    const auto undoBefore = undoSteps (song());
+
+    panel.applyCandidateToProject (0);
+    EXPECT_TRUE (panel.getTranscriptText().endsWith (errorLine ("The tab this result was made for no longer exists, so it was not applied. "
+                                                                "Use \"Add as New Tab\" to keep it.")));
+    EXPECT_EQ (song().toJson(), before) << "the remaining tab's MIDI is not replaced";
+    EXPECT_EQ (undoSteps (song()), undoBefore);
+    EXPECT_FALSE (panel.getPendingCandidates()[0].applied);
+
+    panel.previewCandidate (0);
+    EXPECT_TRUE (main().isGeneratedPreviewActive ("Candidate A"));
+    main().stopPlayback();
+    panel.addCandidateAsNewTab (0);
+    EXPECT_EQ (song().tabs.size(), 2u);
+}
+
+TEST_F (AIPanelCandidateTest, AddAsNewTabCopiesTheEditedTabAndLeavesItAlone)
+{
+    ScopedLanguage english (false);
+    auto& panel = startWith (SongBuilders::twoTabSong());
+    const auto tabB = tabTracks (song(), 1);
+    auto actions = newTrack ("Horn", "brass", 2);
+    actions.push_back (act ("ADD_NOTES", notesJson (1, 50), "Bass"));
+    ASSERT_TRUE (stage (panel, actions));
+
+    panel.addCandidateAsNewTab (0);
+    ASSERT_EQ (song().tabs.size(), 3u);
+    EXPECT_EQ (song().activeTabIndex, 2);
+    EXPECT_EQ (tabTracks (song(), 1), tabB);
+    const auto& added = song().tabs[2].trackIndices;
+    ASSERT_EQ (added.size(), 3u);
+    EXPECT_EQ (song().tracks[(size_t) added[0]].name, "Candidate A - Bass");
+    EXPECT_EQ (song().tracks[(size_t) added[0]].clips[0].notes.size(), 3u);
+    EXPECT_EQ (song().tracks[(size_t) added[2]].name, "Candidate A - Horn");
+    EXPECT_FALSE (panel.getPendingCandidates()[0].applied);
+
+    // Twice is fine; the card is never marked.
+    panel.addCandidateAsNewTab (0);
+    EXPECT_EQ (song().tabs.size(), 4u);
+    EXPECT_FALSE (panel.getPendingCandidates()[0].applied);
+}
+
+TEST_F (AIPanelCandidateTest, TheCardsButtonsAnswerClicks)
+{
+    if (! UiTestSupport::HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "no display";
+    ScopedLanguage english (false);
+    auto& panel = startWith (SongBuilders::twoTabSong(), true);
+    ASSERT_TRUE (stage (panel, { act ("ADD_NOTES", notesJson (2, 72), "Pad") }));
+    TestSupport::pumpMessages (100);
+    auto& overlay = overlayOf (panel);
+    const auto areasNow = [&panel] { return panel.buildCandidateHitAreas().front(); };
+    const auto areas = areasNow();
+
+    // The play button and the card's body both toggle the preview.
+    for (auto point : { areas.play.getCentre(), areas.card.getTopRight() + juce::Point<int> (-8, 8) })
+    {
+        UiInput::click (overlay, point);
+        EXPECT_TRUE (main().isGeneratedPreviewActive ("Candidate A"));
+        UiInput::click (overlay, point);
+        EXPECT_FALSE (main().isGeneratedPreviewActive ("Candidate A"));
+    }
+    EXPECT_EQ (undoSteps (song()).size(), 0) << "a preview changes nothing";
+
+    UiInput::click (overlay, areas.addAsNewTab.getCentre());
+    EXPECT_EQ (song().tabs.size(), 3u);
+    EXPECT_FALSE (panel.getPendingCandidates()[0].applied);
+    // The tab's message moved the transcript, and the card with it.
+    UiInput::click (overlay, areasNow().apply.getCentre());
+    EXPECT_TRUE (panel.getPendingCandidates()[0].applied);
+
+    // Beside the card the transcript takes the mouse.
+    const auto moved = areasNow();
+    EXPECT_TRUE (overlay.hitTest (moved.card.getX() + 1, moved.card.getY() + 1));
+    EXPECT_FALSE (overlay.hitTest (moved.card.getX() + 1, moved.card.getY() - 3));
+
+    // Trimmed out of the transcript, the card is neither drawn nor clicked.
+    panel.addChatMessage ("assistant", juce::String::repeatedString ("A very long reply. ", 4000));
+    const auto gone = panel.buildCandidateHitAreas().front();
+    EXPECT_TRUE (gone.card.isEmpty() && gone.play.isEmpty() && gone.apply.isEmpty() && gone.addAsNewTab.isEmpty());
+    EXPECT_FALSE (overlay.hitTest (moved.card.getCentreX(), moved.card.getCentreY()));
+    EXPECT_FALSE (overlay.hitTest (10, 10));
+}
+
+// The whole road, from a typed request in Compose mode to an undoable edit.
+class ComposeToCardTest : public AIPanelCandidateTest
+{
+protected:
+    static juce::String reply()
+    {
+        return R"({"suggestions":[{"action":"ADD_TRACK","details":{"name":"Bass","role":"bass"}},)"
+               R"({"action":"ADD_CLIP","trackId":"Bass","details":{"lengthTick":1920}},)"
+               R"({"action":"ADD_NOTES","trackId":"Bass","details":{"notes":[{"pitch":40,"startTick":0,"durationTick":480,"velocity":90},)"
+               R"({"pitch":43,"startTick":480,"durationTick":480,"velocity":90}]}}]})";
+    }
+
+    /** Sends a request and applies its card with a click on Apply, checking every step. */
+    void composeAndApply (AIPanelComponent& panel)
+    {
+        main().getProject().pushUndoSnapshot ("tempo");
+        main().getProject().tempoBpm = 99.0f;
+        main().projectChanged();
+        const auto before = song().toJson();
+
+        panel.setComposeMode();
+        AIPanelTestAccess::runJobs (panel);
+        panel.sendPromptText ("a bass line", false);
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! panel.isRequestBusy(); }, 20000));
+        ASSERT_EQ (panel.getPendingCandidates().size(), 1u) << panel.getTranscriptText();
+        const auto& card = panel.getPendingCandidates().front();
+        EXPECT_EQ (card.title, "Candidate A");
+        EXPECT_EQ (card.summary, "99 BPM | C major | 0:02 | 1 tracks / 2 notes");
+        EXPECT_EQ (song().toJson(), before);
+        TestSupport::pumpMessages (100);
+
+        UiInput::click (overlayOf (panel), panel.buildCandidateHitAreas().front().apply.getCentre());
+        ASSERT_TRUE (panel.getPendingCandidates().front().applied) << panel.getTranscriptText();
+        ASSERT_EQ (song().tracks.size(), 1u);
+        EXPECT_EQ (song().tracks[0].name, "Bass");
+        EXPECT_EQ (undoSteps (song()), (juce::StringArray { "ai-apply", "tempo" }));
+        EXPECT_TRUE (main().getBackupManager().getCurrentBackupDirectory().getNumberOfChildFiles (juce::File::findFiles, "*ai-apply*") > 0);
+
+        ASSERT_TRUE (song().undo());
+        main().projectChanged();
+        EXPECT_EQ (song().toJson(), before);
+        EXPECT_TRUE (song().canUndo()) << "the user's own edit is still there";
+    }
+
+    TestSupport::ScopedEnvironmentVariable openRouterUrl { "BRINDLESTAVE_OPENROUTER_URL", server.baseUrl() + "/" };
+};
+
+TEST_F (ComposeToCardTest, AReplyFromTheServiceEndsAsAnAppliedCard)
+{
+    if (! UiTestSupport::HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "no display";
+    ScopedLanguage english (false);
+    auto& panel = startWith (SongBuilders::emptySong(), true);
+    storeApiKey ("sk-personal");
+    setSetting ("ai.composeFormat", "json");
+    panel.setSelectedModel ("vendor/open");
+    server.setResponse (TransportTestSupport::kOpenRouterPath,
+                        TestSupport::LocalHttpServer::Response::json (TransportTestSupport::wholeReply (reply())));
+    composeAndApply (panel);
+}
+
+TEST_F (ComposeToCardTest, AReplyFromALocalAgentEndsAsAnAppliedCard)
+{
+    if (! UiTestSupport::HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "no display";
+    ScopedLanguage english (false);
+    bin->add ("claude", "cat > /dev/null\necho '" + reply() + "'");
+    refreshAgents();
+    auto& panel = startWith (SongBuilders::emptySong(), true);
+    setSetting ("ai.composeFormat", "json");
+    panel.setSelectedModel ("local/claude-cli");
+    composeAndApply (panel);
+}
