@@ -185,9 +185,14 @@ void AIPanelComponent::CandidateOverlay::timerCallback()
     if (first.anchorRevision != panel.transcriptRevision)
         panel.refreshCandidateAnchors();
     const auto bounds = cardAt (panel.chatDisplay, first.anchorCharIndex).card;
-    if (bounds != lastCardBounds)
+    juce::String playing;
+    for (const auto& candidate : panel.pendingCandidates)
+        if (panel.mainComponent.isGeneratedPreviewActive (candidate.title))
+            playing = candidate.title;
+    if (bounds != lastCardBounds || playing != lastPlayingTitle)
     {
         lastCardBounds = bounds;
+        lastPlayingTitle = playing;
         repaint();
     }
 }

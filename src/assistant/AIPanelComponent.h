@@ -69,12 +69,14 @@ public:
         void mouseDown (const juce::MouseEvent&) override;
         bool hitTest (int x, int y) override;
         void paint (juce::Graphics&) override;
-        /** Every 66 ms: follows the transcript's scrolling (repaints when the first card moved). */
+        /** Every 66 ms: follows the transcript's scrolling (repaints when the first card moved) and
+            the previews started or stopped elsewhere (the transport's own buttons). */
         void timerCallback() override;
 
     private:
         AIPanelComponent& panel;
         juce::Rectangle<int> lastCardBounds;
+        juce::String lastPlayingTitle;   // the card whose preview played at the last tick
     };
 
     /** Where one card and its buttons lie, in the transcript's coordinates; all empty while the
