@@ -110,6 +110,11 @@ void AIPanelComponent::CandidateOverlay::mouseDown (const juce::MouseEvent& even
     }
 }
 
+void AIPanelComponent::CandidateOverlay::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    panel.chatDisplay.mouseWheelMove (event.getEventRelativeTo (&panel.chatDisplay), wheel);
+}
+
 void AIPanelComponent::CandidateOverlay::paint (juce::Graphics& g)
 {
     const auto all = panel.buildCandidateHitAreas();

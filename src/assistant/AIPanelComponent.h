@@ -67,6 +67,8 @@ public:
         explicit CandidateOverlay (AIPanelComponent& owner);
         void mouseMove (const juce::MouseEvent&) override;
         void mouseDown (const juce::MouseEvent&) override;
+        /** The wheel over a card scrolls the transcript beneath. */
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
         bool hitTest (int x, int y) override;
         void paint (juce::Graphics&) override;
         /** Every 66 ms: follows the transcript's scrolling (repaints when the first card moved) and

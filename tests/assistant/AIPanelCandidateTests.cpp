@@ -238,6 +238,7 @@ TEST_F (AIPanelCandidateTest, TheCardsButtonsAnswerClicks)
         GTEST_SKIP() << "no display";
     ScopedLanguage english (false);
     auto& panel = startWith (SongBuilders::twoTabSong(), true);
+    panel.addChatMessage ("assistant", juce::String::repeatedString ("A line of an earlier reply.\n", 60));
     ASSERT_TRUE (stage (panel, { act ("ADD_NOTES", notesJson (2, 72), "Pad") }));
     TestSupport::pumpMessages (100);
     auto& overlay = overlayOf (panel);
@@ -265,6 +266,10 @@ TEST_F (AIPanelCandidateTest, TheCardsButtonsAnswerClicks)
     const auto moved = areasNow();
     EXPECT_TRUE (overlay.hitTest (moved.card.getX() + 1, moved.card.getY() + 1));
     EXPECT_FALSE (overlay.hitTest (moved.card.getX() + 1, moved.card.getY() - 3));
+
+    // The wheel over a card scrolls the transcript, and the card with it.
+    UiInput::wheel (overlay, moved.card.getCentre(), 0.0f, 1.0f);
+    EXPECT_GT (areasNow().card.getY(), moved.card.getY());
 
     // Trimmed out of the transcript, the card is neither drawn nor clicked.
     panel.addChatMessage ("assistant", juce::String::repeatedString ("A very long reply. ", 4000));
