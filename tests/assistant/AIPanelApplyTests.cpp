@@ -188,13 +188,13 @@ TEST_F (AIPanelApplyTest, TrackReferencesPreferTheActiveTab)
         { "bass", 4 },       // Slap Bass in the tab first
         { " BASS ", 4 },
         { "T3", 3 },         // outside the tab by name
-        { "track-T6", 6 },   // by id
         { "99999999999", -1 },
         { "", -1 },
         { "Cello", -1 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (panel.findTrackIndexByRef (c.reference), c.expected) << c.reference;
+    EXPECT_EQ (panel.findTrackIndexByRef (" " + main().getProject().tracks[6].id + " "), 6) << "by id";
 
     // Every track is tested for equality and containment together: the tab's first track, which
     // merely contains the text, wins over the exact name later in the song.

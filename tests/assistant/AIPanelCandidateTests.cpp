@@ -257,10 +257,12 @@ TEST_F (AIPanelCandidateTest, TheCardsButtonsAnswerClicks)
 
     UiInput::click (overlay, areas.addAsNewTab.getCentre());
     EXPECT_EQ (song().tabs.size(), 3u);
+    hub->settle();
     EXPECT_FALSE (panel.getPendingCandidates()[0].applied);
     // The tab's message moved the transcript, and the card with it.
     UiInput::click (overlay, areasNow().apply.getCentre());
     EXPECT_TRUE (panel.getPendingCandidates()[0].applied);
+    hub->settle();
 
     // Beside the card the transcript takes the mouse.
     const auto moved = areasNow();
