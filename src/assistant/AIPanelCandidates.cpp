@@ -315,7 +315,9 @@ bool AIPanelComponent::buildCandidatePreviewProject (const PendingAiCandidate& c
     auto scoped = ActiveTabScope::makeActiveTabScopedProject (base, indices);
     if (candidate.editInPlace)
         ComposeResultRules::removeMidiClips (scoped);
-    if (candidate.newSongFork)
+    // A new song that brings its own tracks stands alone in the tab. One made only of notes needs
+    // the tab's tracks to land on, as when it is applied.
+    if (candidate.newSongFork && ComposeResultRules::countActions (candidate.suggestions).addedTracks > 0)
     {
         scoped.tracks.clear();
         scoped.tabs.front().trackIndices.clear();

@@ -248,15 +248,22 @@ namespace AssistantViews
 
     namespace
     {
-        /** Four cards, the second applied and the third playing its preview, scrolled to the last. */
+        /** Four cards: the third playing its preview, the fourth applied, the transcript scrolled
+            so that the last line shown is the one under the applied card. */
         void stageCards (AIPanelComponent& panel, MainComponent&)
         {
-            panel.debugStageDemoCandidate();
-            panel.debugStageDemoCandidate();
-            panel.applyCandidateToProject (1);
-            panel.debugStageDemoCandidate();
-            panel.debugStageDemoCandidate();
+            for (int i = 0; i < 4; ++i)
+                panel.debugStageDemoCandidate();
+            // Applying ends a preview, so the preview starts last.
+            panel.applyCandidateToProject (3);
             panel.previewCandidate (2);
+
+            if (auto* transcript = dynamic_cast<juce::TextEditor*> (panel.findChildWithID ("chatDisplay")))
+            {
+                const auto applied = transcript->getText().indexOf ("Candidate D was applied");
+                transcript->setCaretPosition (0);
+                transcript->setCaretPosition (juce::jmax (0, applied));
+            }
         }
 
         /** An applied card's summary, then a result that would drop notes and is reverted. */

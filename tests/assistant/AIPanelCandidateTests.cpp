@@ -180,6 +180,11 @@ TEST_F (AIPanelCandidateTest, ApplyFollowsTheCardsTabAndNeverRepeats)
     EXPECT_TRUE (main().isGeneratedPreviewActive ("Candidate A"));
     panel.previewCandidate (0);
     EXPECT_FALSE (main().isGeneratedPreviewActive ("Candidate A"));
+
+    // A new song made only of notes keeps the tab's tracks to play them on.
+    panel.debugStageDemoCandidate();
+    panel.previewCandidate (1);
+    EXPECT_TRUE (main().isGeneratedPreviewActive ("Candidate B")) << panel.getTranscriptText();
 }
 
 TEST_F (AIPanelCandidateTest, ACardWhoseTabIsGoneIsNotAppliedElsewhere)
