@@ -13,14 +13,24 @@ namespace
 {
     constexpr int kMaxCandidates = 4;
 
-    /** The card of the candidate whose line ends at character `anchor` of the transcript. */
-    AIPanelComponent::CandidateHitAreas cardAt (const juce::TextEditor& transcript, int anchor)
+    /** The card of a candidate under its line in the transcript (its anchor known). */
+    AIPanelComponent::CandidateHitAreas cardAt (const juce::TextEditor& transcript, const AIPanelComponent::PendingAiCandidate& candidate)
     {
         AIPanelComponent::CandidateHitAreas areas;
+        const auto anchor = candidate.anchorCharIndex;
         if (anchor < 0 || anchor > transcript.getTotalNumChars())
             return areas;
 
-        const auto lineBottom = transcript.getCaretRectangleForCharIndex (anchor).getBottom();
+        // Scrolling moves every line alike, so the line's depth below the first line is measured
+        // once per text and width; the first line's place is cheap to find.
+        const auto top = transcript.getCaretRectangleForCharIndex (0).getY();
+        const auto layout = ((juce::int64) transcript.getWidth() << 32) | (juce::int64) juce::roundToInt (transcript.getFont().getHeight() * 100.0f);
+        if (candidate.anchorLayout != layout)
+        {
+            candidate.anchorDepth = transcript.getCaretRectangleForCharIndex (anchor).getBottom() - top;
+            candidate.anchorLayout = layout;
+        }
+        const auto lineBottom = top + candidate.anchorDepth;
         const auto v = std::max (transcript.getWidth(), 154);
         const int x = 12, y = lineBottom + 6, w = v - 34;
         const auto applyWidth = (v - 62) / 2;
@@ -189,7 +199,7 @@ void AIPanelComponent::CandidateOverlay::timerCallback()
     const auto& first = panel.pendingCandidates.front();
     if (first.anchorRevision != panel.transcriptRevision)
         panel.refreshCandidateAnchors();
-    const auto bounds = cardAt (panel.chatDisplay, first.anchorCharIndex).card;
+    const auto bounds = cardAt (panel.chatDisplay, first).card;
     juce::String playing;
     for (const auto& candidate : panel.pendingCandidates)
         if (panel.mainComponent.isGeneratedPreviewActive (candidate.title))
@@ -287,6 +297,7 @@ void AIPanelComponent::refreshCandidateAnchors() const
         const auto at = text.indexOf (candidate.statusText);
         candidate.anchorCharIndex = at < 0 ? -1 : at + candidate.statusText.length();
         candidate.anchorRevision = transcriptRevision;
+        candidate.anchorLayout = -1;
     }
 }
 
@@ -298,7 +309,7 @@ std::vector<AIPanelComponent::CandidateHitAreas> AIPanelComponent::buildCandidat
     {
         if (candidate.anchorRevision != transcriptRevision)
             refreshCandidateAnchors();
-        all.push_back (cardAt (chatDisplay, candidate.anchorCharIndex));
+        all.push_back (cardAt (chatDisplay, candidate));
     }
     return all;
 }

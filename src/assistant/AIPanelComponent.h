@@ -488,6 +488,10 @@ struct AIPanelComponent::PendingAiCandidate
     // Where the card's line ends in the transcript (-1: not there), and for which transcript revision.
     mutable int anchorCharIndex = -1;
     mutable int anchorRevision = -1;
+    // How far the line's bottom lies below the transcript's first line, and for which transcript
+    // width and font that was measured (-1: not yet): finding a character's place walks the text.
+    mutable int anchorDepth = 0;
+    mutable juce::int64 anchorLayout = -1;
 };
 
 /** One prompt template of the Templates section. */

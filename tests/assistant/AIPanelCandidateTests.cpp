@@ -82,6 +82,7 @@ TEST_F (AIPanelCandidateTest, StagingPutsACardUnderItsLineAndKeepsFour)
 {
     ScopedLanguage english (false);
     auto& panel = startWith (SongBuilders::twoTabSong());
+    panel.addChatMessage ("assistant", juce::String::repeatedString ("A reply that wraps in a narrow panel. ", 30));
     panel.selectAssistantTab (AIPanelComponent::AssistantTab::History);
     const auto before = song().toJson();
 
@@ -105,8 +106,16 @@ TEST_F (AIPanelCandidateTest, StagingPutsACardUnderItsLineAndKeepsFour)
     const auto line = panel.getTranscriptText().indexOf ("Music ready: Candidate A") + juce::String ("Music ready: Candidate A").length();
     const auto& display = child<juce::TextEditor> (panel, "chatDisplay");
     EXPECT_EQ (areas[0].card.getY(), display.getCaretRectangleForCharIndex (line).getBottom() + 6);
+    const auto wideY = areas[0].card.getY();
     EXPECT_TRUE (areas[0].card.contains (areas[0].apply) && areas[0].card.contains (areas[0].addAsNewTab) && areas[0].card.contains (areas[0].play));
     EXPECT_TRUE (overlayOf (panel).isVisible());
+
+    // A narrower panel wraps the reply above anew; the card follows its line.
+    main().setAIPanelWidth (330);
+    const auto narrow = panel.buildCandidateHitAreas().front();
+    EXPECT_EQ (narrow.card.getY(), display.getCaretRectangleForCharIndex (line).getBottom() + 6);
+    EXPECT_EQ (narrow.card.getWidth(), std::max (display.getWidth(), 154) - 34);
+    EXPECT_NE (narrow.card.getY(), wideY);
 
     // A refused result is not staged and takes no letter.
     EXPECT_FALSE (panel.stageComposeCandidate (resultOf ({}), summary, {}, false, false));
