@@ -55,13 +55,14 @@ TEST (EffectsLayout, APageOf1200By300PlacesSidebarAddButtonBarsAndViewport)
 TEST (EffectsLayout, TheRowOfCardsScrollsOnlyWhenItIsWiderThanTheViewport)
 {
     SKIP_WITHOUT_DISPLAY();
-    struct Case { int inserts; int contentWidth; int maxScroll; };
-    for (const auto c : { Case { 0, 592, 0 }, Case { 7, 1324, 486 } })
+    // A page 954 wide has a viewport of 592, one 1200 wide of 838.
+    struct Case { int inserts; int pageWidth; int contentWidth; int maxScroll; };
+    for (const auto c : { Case { 0, 954, 592, 0 }, Case { 7, 1200, 1324, 486 } })
     {
         SCOPED_TRACE (c.inserts);
         HeadlessMain hub;
         openSong (hub, 2, c.inserts);
-        PageWindow<Effects> window (hub.main(), 1200, 300);
+        PageWindow<Effects> window (hub.main(), c.pageWidth, 300);
         auto& page = window.page;
         EXPECT_EQ (page.getCardCount(), 4 + c.inserts);
         EXPECT_EQ (page.getLayout().content.getWidth(), c.contentWidth);
@@ -91,14 +92,15 @@ TEST (EffectsCards, ASwitchPressFlipsItsEffectAsOneUndoStep)
     PageWindow<Effects> window (hub.main(), 1200, 300);
     auto& page = window.page;
     auto& song = hub->getProject();
-    auto& track = song.tracks[0];
+    // An undo swaps the tracks: each read finds the track afresh.
+    const auto track = [&]() -> const MusicTrack& { return song.tracks[0]; };
 
     struct Case { bool master; int card; std::function<bool()> enabled; };
     const Case cases[] = {
-        { false, 0, [&] { return track.eq.eqEnabled; } },
-        { false, 1, [&] { return track.comp.enabled; } },
-        { false, 2, [&] { return track.reverb.enabled; } },
-        { false, 3, [&] { return track.delay.enabled; } },
+        { false, 0, [&] { return track().eq.eqEnabled; } },
+        { false, 1, [&] { return track().comp.enabled; } },
+        { false, 2, [&] { return track().reverb.enabled; } },
+        { false, 3, [&] { return track().delay.enabled; } },
         { true, 0, [&] { return song.masterEq.eqEnabled; } },
         { true, 1, [&] { return song.masterComp.enabled; } },
     };

@@ -36,6 +36,7 @@ TEST (LowerPanel, DraggingTheTopStripResizesThePanelWithinTheWindowsLimits)
     {
         SCOPED_TRACE (c.name);
         HeadlessMain hub (inWindow());
+        ASSERT_TRUE (hub.settle());
         hub->setSize (1400, c.windowHeight);
         hub->setLowerPanelHeight (c.startHeight);
         auto& panel = *hub->getLowerPanel();
@@ -52,6 +53,7 @@ TEST (LowerPanel, TabsSelectTheirPageAndTheGapsSelectNothing)
 {
     SKIP_WITHOUT_DISPLAY();
     HeadlessMain hub (inWindow());
+    ASSERT_TRUE (hub.settle());
     hub->setSize (1400, 900);
     auto& panel = *hub->getLowerPanel();
 
@@ -84,6 +86,7 @@ TEST (LowerPanel, DetachedItHasNoStripAndHandsKeysToTheMainWindow)
 {
     SKIP_WITHOUT_DISPLAY();
     HeadlessMain hub (inWindow());
+    ASSERT_TRUE (hub.settle());
     hub->setSize (1400, 900);
     auto& panel = *hub->getLowerPanel();
     const juce::KeyPress space (juce::KeyPress::spaceKey);

@@ -319,7 +319,7 @@ TEST_F (MixerAddTile, OpensTheAddTrackDialogWithSevenTracksOrNoneButNotWithEight
     {
         SCOPED_TRACE (c.tracks);
         openTracks (*hub, c.tracks);
-        PageWindow<Mixer> window (main(), 3000, 400);
+        PageWindow<Mixer> window (main(), 1900, 400);
         auto& mixer = window.page;
         const auto tile = mixer.getAddTileBounds();
         ASSERT_TRUE (mixer.getChannelLayout().strips.contains (tile.getCentre()));

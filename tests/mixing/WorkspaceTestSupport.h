@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ProjectUndoManager.h"
 #include "support/ui/HeadlessMain.h"
 #include "support/ui/UiInput.h"
 
