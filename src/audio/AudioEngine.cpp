@@ -217,6 +217,16 @@ void AudioEngine::setMasterCompParams (const TrackCompParams& params)
     });
 }
 
+void AudioEngine::setMasterVolume (float volume)
+{
+    snapshots.publish ([&] (Snapshot& slot, const Snapshot* current)
+    {
+        if (current != nullptr)
+            slot = *current;
+        slot.project.masterVolume = MusicProject::kMasterVolumeRange.clamp (volume);
+    });
+}
+
 void AudioEngine::timerCallback()
 {
     forEachStrip ([] (TrackProcessor& strip, int) { strip.deliverFailureReports(); });

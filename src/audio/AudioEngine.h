@@ -134,6 +134,8 @@ public:
     /** Change the master settings the audio thread uses until the next publication. */
     void setMasterEqParams (const TrackEQParams& params);
     void setMasterCompParams (const TrackCompParams& params);
+    /** The master volume (a fader being dragged), heard from the next block. */
+    void setMasterVolume (float volume);
     float getMasterGainReductionDb() const noexcept { return masterBus.getGainReductionDb(); }
 
     /** A sine beep of the note through the master chain (see FallbackSynth::triggerTestTone). */

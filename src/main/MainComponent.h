@@ -273,6 +273,20 @@ public:
     void toggleLowerPanelDetached();
 
     //==============================================================================
+    // Workspace actions of the mixer, effects and assistant overview pages.
+    /** The request a genre preset puts into the assistant's prompt: the first of "orchestra",
+        "lo-fi", "edm" and "jazz" the id contains (any case), else a generic one. */
+    static juce::String aiPromptForPreset (const juce::String& presetId);
+    /** Switches the assistant to Compose and fills its prompt for the preset; sends nothing. */
+    void applyAIPromptPreset (const juce::String& presetId);
+    /** Opens the selected track's built-in editor: "eq", "comp" or "compressor", "reverb", "delay". */
+    void showSelectedTrackEffectEditor (const juce::String& effectId);
+    /** Opens the master's built-in editor: "master_eq" or "master_compressor". */
+    void showMasterEffectEditor (const juce::String& effectId);
+    /** Repaints the main area's effects page. */
+    void refreshEffectsWorkspace();
+
+    //==============================================================================
     // Project, backup, tab and preview commands.
     /** Asks Save / Discard / Cancel when the song has unsaved changes; true lets the caller go on. */
     bool confirmSaveOrDiscardUnsavedChanges();

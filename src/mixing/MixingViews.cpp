@@ -1,6 +1,8 @@
 #include "main/UiViews.h"
 
 #include "main/MainComponent.h"
+#include "mixing/AiWorkspaceComponent.h"
+#include "mixing/EffectsWorkspaceComponent.h"
 #include "mixing/InspectorComponent.h"
 #include "mixing/ToolbarComponent.h"
 
@@ -36,6 +38,15 @@ namespace
         main.setSelectedTrackIndex (0);
         return *main.getInspector();
     }
+
+    /** Two insert effects on the first track, as a song file names them. */
+    void addTwoInserts (MainComponent& main)
+    {
+        auto& chain = main.getProject().tracks.front().fxChain;
+        chain.push_back ({ "Tape Saturator", "Tape Saturator", false, {} });
+        chain.push_back ({ "Stereo Widener", "Stereo Widener", true, {} });
+        main.projectChanged();
+    }
 }
 
 namespace MixingViews
@@ -66,6 +77,44 @@ namespace MixingViews
             { "master-comp-editor", "song", [] (MainComponent& main) { shapeEffects (main).showMasterCompEditor(); } },
             { "reverb-editor", "song", [] (MainComponent& main) { shapeEffects (main).showReverbEditorForSelectedTrack(); } },
             { "delay-editor", "song", [] (MainComponent& main) { shapeEffects (main).showDelayEditorForSelectedTrack(); } },
+            { "mixer", "song", [] (MainComponent& main)
+              {
+                  main.setSelectedTrackIndex (1);
+                  main.switchWorkspace (MainComponent::WorkspaceView::mixer);
+              } },
+            { "mixer-compact", "song", [] (MainComponent& main)
+              {
+                  main.setLowerPanelHeight (260);
+                  main.setLowerPanelTab (1);
+              } },
+            { "effects", "song", [] (MainComponent& main)
+              {
+                  shapeEffects (main);
+                  addTwoInserts (main);
+                  main.switchWorkspace (MainComponent::WorkspaceView::effects);
+                  // Scrolled to the end of the row, where the inserts are.
+                  auto& page = *main.getEffectsPage();
+                  page.resized();
+                  page.getHorizontalScrollBar().setCurrentRangeStart (1.0e6, juce::sendNotificationSync);
+              } },
+            { "effects-master", "song", [] (MainComponent& main)
+              {
+                  shapeEffects (main);
+                  main.switchWorkspace (MainComponent::WorkspaceView::effects);
+                  main.getEffectsPage()->setShowingMaster (true);
+              } },
+            { "lower-panel-effects", "song", [] (MainComponent& main)
+              {
+                  shapeEffects (main);
+                  addTwoInserts (main);
+                  main.setLowerPanelTab (2);
+              } },
+            { "ai-workspace", "song", [] (MainComponent& main) { main.switchWorkspace (MainComponent::WorkspaceView::aiWorkspace); } },
+            { "ai-workspace-settings", "song", [] (MainComponent& main)
+              {
+                  main.switchWorkspace (MainComponent::WorkspaceView::aiWorkspace);
+                  main.getAiWorkspacePage()->setSelectedTab (3);
+              } },
         };
     }
 }

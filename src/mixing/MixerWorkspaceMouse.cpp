@@ -1,0 +1,187 @@
+// MixerWorkspaceComponent: which channel lies under the mouse, mute, exclusive solo, the insert
+// slot, the add tile, the fader gestures and the wheel.
+#include "mixing/MixerWorkspaceComponent.h"
+
+#include "main/MainComponent.h"
+
+namespace
+{
+    constexpr int kNoChannel = -2;
+    constexpr int kMasterChannel = -1;
+    /** The add tile opens the dialog only while the tab shows at most this many tracks. */
+    constexpr int kMaxTracksForAddTile = 7;
+}
+
+int MixerWorkspaceComponent::getTrackAt (juce::Point<int> point, juce::Rectangle<int>* rectangle) const
+{
+    const auto visible = getVisibleTrackIndices();
+    if (visible.empty())
+        return kNoChannel;
+
+    const auto layout = getChannelLayout();
+    if (layout.strips.contains (point))
+    {
+        for (size_t k = 0; k < visible.size(); ++k)
+        {
+            const int x = layout.strips.getX() - scrollOffset + layout.channelWidth * (int) k;
+            if (point.x >= x && point.x < x + layout.channelWidth - 6)
+            {
+                if (rectangle != nullptr)
+                    *rectangle = { x, layout.strips.getY(), layout.channelWidth - 6, layout.strips.getHeight() };
+                return visible[k];
+            }
+        }
+        return kNoChannel;
+    }
+
+    if (layout.master.contains (point))
+    {
+        if (rectangle != nullptr)
+            *rectangle = layout.master;
+        return kMasterChannel;
+    }
+    return kNoChannel;
+}
+
+void MixerWorkspaceComponent::mouseMove (const juce::MouseEvent& e)
+{
+    // Stored only: the 24 Hz tick repaints.
+    juce::Rectangle<int> strip;
+    hoverChannel = getTrackAt (e.getPosition(), &strip);
+    hoverRegion = 0;
+    if (hoverChannel >= 0)
+    {
+        const auto controls = getStripControls (strip);
+        hoverRegion = controls.mute.contains (e.getPosition()) ? 1 : controls.solo.contains (e.getPosition()) ? 2 : 0;
+    }
+}
+
+void MixerWorkspaceComponent::mouseExit (const juce::MouseEvent&)
+{
+    hoverChannel = kNoChannel;
+    hoverRegion = 0;
+}
+
+void MixerWorkspaceComponent::mouseDown (const juce::MouseEvent& e) { handleMouse (e, true); }
+void MixerWorkspaceComponent::mouseDrag (const juce::MouseEvent& e) { handleMouse (e, false); }
+
+void MixerWorkspaceComponent::mouseUp (const juce::MouseEvent&)
+{
+    if (dragChannel == kNoChannel)
+        return;
+    dragChannel = kNoChannel;
+    owner.projectChanged();
+}
+
+void MixerWorkspaceComponent::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+{
+    const auto delta = wheel.deltaX != 0.0f ? wheel.deltaX : wheel.deltaY;
+    if (delta == 0.0f)
+        return;
+    // The bar holds the start to its range and reports the move back through scrollBarMoved.
+    scrollBar.setCurrentRangeStart (scrollBar.getCurrentRangeStart() - 240.0 * (double) delta, juce::sendNotificationSync);
+}
+
+void MixerWorkspaceComponent::handleMouse (const juce::MouseEvent& e, bool press)
+{
+    const auto position = e.getPosition();
+    auto& song = owner.getProject();
+
+    if (! press)
+    {
+        if (dragChannel == kNoChannel)
+            return;
+
+        juce::Rectangle<int> rectangle;
+        if (dragChannel == kMasterChannel)
+        {
+            rectangle = getChannelLayout().master;
+        }
+        else
+        {
+            const auto visible = getVisibleTrackIndices();
+            const auto found = std::find (visible.begin(), visible.end(), dragChannel);
+            if (found == visible.end())
+                return;
+            const auto layout = getChannelLayout();
+            rectangle = { layout.strips.getX() - scrollOffset + layout.channelWidth * (int) (found - visible.begin()),
+                          layout.strips.getY(), layout.channelWidth - 6, layout.strips.getHeight() };
+        }
+        applyFaderValue (dragChannel, rectangle, position);
+        return;
+    }
+
+    juce::Rectangle<int> rectangle;
+    const auto channel = getTrackAt (position, &rectangle);
+    if (channel == kNoChannel)
+    {
+        const auto visibleCount = (int) getVisibleTrackIndices().size();
+        if (getChannelLayout().strips.contains (position) && visibleCount <= kMaxTracksForAddTile
+            && getAddTileBounds().contains (position))
+            owner.showAddTrackDialog();
+        return;
+    }
+
+    const auto controls = getStripControls (rectangle);
+    if (channel >= 0)
+    {
+        owner.setSelectedTrackIndex (channel);
+        auto& track = song.tracks[(size_t) channel];
+        if (controls.mute.contains (position))
+        {
+            song.pushUndoSnapshot();
+            track.muted = ! track.muted;
+            owner.projectChanged();
+            return;
+        }
+        if (controls.solo.contains (position))
+        {
+            song.pushUndoSnapshot();
+            const bool soloed = ! track.solo;
+            for (auto& other : song.tracks)
+                other.solo = false;
+            song.tracks[(size_t) channel].solo = soloed;
+            owner.projectChanged();
+            return;
+        }
+        if (controls.firstSlot.contains (position))
+        {
+            owner.setLowerPanelTab (2);
+            return;
+        }
+    }
+
+    if (controls.faderZone.contains (position))
+    {
+        song.pushUndoSnapshot ("fader");
+        dragChannel = channel;
+        applyFaderValue (channel, rectangle, position);
+    }
+}
+
+void MixerWorkspaceComponent::applyFaderValue (int channel, juce::Rectangle<int> rectangle, juce::Point<int> position)
+{
+    if (rectangle.getWidth() <= 0 || rectangle.getHeight() <= 0)
+        return;
+
+    // Linear in gain along the painted fader: 0 at the bottom or left end, 2 at the top or right.
+    const auto fader = getStripControls (rectangle).fader;
+    float t = 0.0f;
+    if (rectangle.getHeight() >= 210)
+        t = 1.0f - (float) (position.y - fader.getY()) / (float) fader.getHeight();
+    else
+        t = (float) (position.x - fader.getX()) / (float) (fader.getWidth() >= 2 ? fader.getWidth() : 1);
+    const auto volume = 2.0f * juce::jlimit (0.0f, 1.0f, t);
+
+    if (channel >= 0)
+    {
+        owner.applyLiveTrackVolume (channel, volume);
+    }
+    else
+    {
+        // Heard at once, as a track fader is; the change fan-out follows at the release.
+        owner.getProject().masterVolume = volume;
+        owner.getAudioEngine().setMasterVolume (volume);
+    }
+    repaint();
+}

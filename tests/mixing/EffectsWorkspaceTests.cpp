@@ -1,0 +1,207 @@
+#include "mixing/EffectsWorkspaceComponent.h"
+#include "mixing/InspectorComponent.h"
+#include "mixing/WorkspaceTestSupport.h"
+#include "support/ScopedLanguage.h"
+#include "support/SongBuilders.h"
+
+using UiTestSupport::HeadlessMain;
+using WorkspaceTestSupport::PageWindow;
+using Effects = EffectsWorkspaceComponent;
+
+namespace
+{
+    /** keysTracks(count), track 0 selected, with `inserts` insert slots on track 0 and two on the master. */
+    void openSong (HeadlessMain& hub, int count, int inserts)
+    {
+        auto song = SongBuilders::keysTracks (count);
+        for (int k = 0; k < inserts; ++k)
+            song.tracks[0].fxChain.push_back ({ "missing-" + juce::String (k), "Insert " + juce::String (k), false, {} });
+        for (int k = 0; k < 2; ++k)
+            song.masterFxChain.push_back ({ "missing-master-" + juce::String (k), "Master insert " + juce::String (k), false, {} });
+        UiTestSupport::openSong (hub.main(), std::move (song));
+        hub->setSelectedTrackIndex (count > 0 ? 0 : -1);
+    }
+
+    juce::Point<int> switchOf (const juce::Rectangle<int>& card) { return card.getTopLeft() + juce::Point<int> (80, 54); }
+    juce::Point<int> labelOf (const juce::Rectangle<int>& card)  { return card.getTopLeft() + juce::Point<int> (20, 14); }
+    juce::Point<int> removeOf (const juce::Rectangle<int>& card) { return card.getTopLeft() + juce::Point<int> (96, 14); }
+
+    juce::Point<int> sidebarRow (const Effects& page, int row)
+    {
+        return page.getLayout().sidebar.getTopLeft() + juce::Point<int> (40, 34 * row + 17);
+    }
+}
+
+TEST (EffectsLayout, APageOf1200By300PlacesSidebarAddButtonBarsAndViewport)
+{
+    HeadlessMain hub;
+    openSong (hub, 2, 0);
+    Effects page (hub.main());
+    page.setSize (1200, 300);
+    const auto layout = page.getLayout();
+
+    EXPECT_EQ (layout.sidebar, juce::Rectangle<int> (8, 8, 176, 284));
+    EXPECT_EQ (layout.addButton, juce::Rectangle<int> (1050, 14, 142, 74));
+    EXPECT_EQ (layout.horizontalBar, juce::Rectangle<int> (192, 284, 850, 8));
+    EXPECT_EQ (layout.verticalBar, juce::Rectangle<int> (1034, 8, 8, 272));
+    EXPECT_EQ (layout.viewport, juce::Rectangle<int> (192, 8, 838, 272));
+    EXPECT_EQ (page.getCardBounds (1), juce::Rectangle<int> (312, 14, 112, 74));
+
+    page.setSize (10, 10);
+    const auto tiny = page.getLayout();
+    EXPECT_TRUE (tiny.viewport.isEmpty() && tiny.sidebar.getWidth() >= 0) << "a tiny page floors every size at 0";
+}
+
+TEST (EffectsLayout, TheRowOfCardsScrollsOnlyWhenItIsWiderThanTheViewport)
+{
+    SKIP_WITHOUT_DISPLAY();
+    // A page 954 wide has a viewport of 592, one 1200 wide of 838.
+    struct Case { int inserts; int pageWidth; int contentWidth; int maxScroll; };
+    for (const auto c : { Case { 0, 954, 592, 0 }, Case { 7, 1200, 1324, 486 } })
+    {
+        SCOPED_TRACE (c.inserts);
+        HeadlessMain hub;
+        openSong (hub, 2, c.inserts);
+        PageWindow<Effects> window (hub.main(), c.pageWidth, 300);
+        auto& page = window.page;
+        EXPECT_EQ (page.getCardCount(), 4 + c.inserts);
+        EXPECT_EQ (page.getLayout().content.getWidth(), c.contentWidth);
+        EXPECT_EQ (page.getHorizontalScrollBar().isVisible(), c.maxScroll > 0);
+        EXPECT_FALSE (page.getVerticalScrollBar().isVisible());
+
+        const auto inside = page.getLayout().viewport.getCentre();
+        UiInput::wheel (page, inside, -1.0f, 0.0f);
+        EXPECT_EQ (page.getScrollX(), juce::jmin (180, c.maxScroll));
+        UiInput::wheel (page, inside, -10.0f, 0.0f);
+        EXPECT_EQ (page.getScrollX(), c.maxScroll);
+        UiInput::wheel (page, page.getLayout().sidebar.getCentre(), 10.0f, 0.0f);
+        EXPECT_EQ (page.getScrollX(), c.maxScroll) << "the wheel over the sidebar does nothing";
+
+        // Fewer cards: the offset is held to the shorter row at the next paint.
+        hub->getProject().tracks[0].fxChain.clear();
+        UiInput::paintEntire (page);
+        EXPECT_EQ (page.getScrollX(), 0);
+    }
+}
+
+TEST (EffectsCards, ASwitchPressFlipsItsEffectAsOneUndoStep)
+{
+    SKIP_WITHOUT_DISPLAY();
+    HeadlessMain hub;
+    openSong (hub, 2, 0);
+    PageWindow<Effects> window (hub.main(), 1200, 300);
+    auto& page = window.page;
+    auto& song = hub->getProject();
+    // An undo swaps the tracks: each read finds the track afresh.
+    const auto track = [&]() -> const MusicTrack& { return song.tracks[0]; };
+
+    struct Case { bool master; int card; std::function<bool()> enabled; };
+    const Case cases[] = {
+        { false, 0, [&] { return track().eq.eqEnabled; } },
+        { false, 1, [&] { return track().comp.enabled; } },
+        { false, 2, [&] { return track().reverb.enabled; } },
+        { false, 3, [&] { return track().delay.enabled; } },
+        { true, 0, [&] { return song.masterEq.eqEnabled; } },
+        { true, 1, [&] { return song.masterComp.enabled; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.master ? "master " : "track ") + juce::String (c.card));
+        UiInput::click (page, sidebarRow (page, c.master ? 0 : 1));
+        ASSERT_EQ (page.isShowingMaster(), c.master);
+        const bool before = c.enabled();
+        const auto steps = WorkspaceTestSupport::undoSteps (hub.main());
+        UiInput::click (page, switchOf (page.getCardBounds (c.card)));
+        EXPECT_NE (c.enabled(), before);
+        EXPECT_EQ (WorkspaceTestSupport::undoSteps (hub.main()), steps + 1);
+        song.undo();
+        EXPECT_EQ (c.enabled(), before);
+    }
+}
+
+TEST (EffectsCards, ABodyPressOpensTheBuiltInEditorOfTheTarget)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const ScopedLanguage english (false);
+    HeadlessMain hub;
+    openSong (hub, 2, 0);
+    PageWindow<Effects> window (hub.main(), 1200, 300);
+    auto& page = window.page;
+    auto& inspector = *hub->getInspector();
+    const auto steps = WorkspaceTestSupport::undoSteps (hub.main());
+
+    UiInput::click (page, labelOf (page.getCardBounds (0)));
+    ASSERT_NE (inspector.getEQWindow(), nullptr);
+    EXPECT_EQ (inspector.getEQWindow()->getName(), "EQ");
+    UiInput::click (page, labelOf (page.getCardBounds (1)));
+    EXPECT_NE (inspector.getCompWindow(), nullptr);
+    UiInput::click (page, labelOf (page.getCardBounds (3)));
+    EXPECT_NE (inspector.getDelayWindow(), nullptr);
+
+    UiInput::click (page, sidebarRow (page, 0));
+    UiInput::click (page, labelOf (page.getCardBounds (0)));
+    EXPECT_EQ (inspector.getEQWindow()->getName(), "Master EQ");
+    EXPECT_EQ (WorkspaceTestSupport::undoSteps (hub.main()), steps) << "opening editors changes nothing";
+}
+
+TEST (EffectsSidebar, PressesChooseTheMasterATrackOrNothingBelowTheLastRow)
+{
+    SKIP_WITHOUT_DISPLAY();
+    HeadlessMain hub;
+    openSong (hub, 3, 0);
+    PageWindow<Effects> window (hub.main(), 1200, 300);
+    auto& page = window.page;
+    hub->setSelectedTrackIndex (2);
+
+    UiInput::click (page, page.getLayout().sidebar.getTopLeft() + juce::Point<int> (40, 33));
+    EXPECT_TRUE (page.isShowingMaster());
+    EXPECT_EQ (page.getCardCount(), 4) << "Master EQ, Master Comp and the two master inserts";
+    hub->setSelectedTrackIndex (1);
+    EXPECT_TRUE (page.isShowingMaster()) << "a selection elsewhere keeps the master shown";
+
+    UiInput::click (page, page.getLayout().sidebar.getTopLeft() + juce::Point<int> (40, 34));
+    EXPECT_FALSE (page.isShowingMaster());
+    EXPECT_EQ (hub->getSelectedTrackIndex(), 0);
+
+    UiInput::click (page, sidebarRow (page, 4));
+    EXPECT_FALSE (page.isShowingMaster());
+    EXPECT_EQ (hub->getSelectedTrackIndex(), 0) << "below the last track nothing changes";
+}
+
+TEST (EffectsCards, WithoutASelectedTrackTheCardsChangeNothing)
+{
+    SKIP_WITHOUT_DISPLAY();
+    HeadlessMain hub;
+    openSong (hub, 2, 0);
+    hub->setSelectedTrackIndex (-1);
+    PageWindow<Effects> window (hub.main(), 1200, 300);
+    auto& page = window.page;
+    const auto steps = WorkspaceTestSupport::undoSteps (hub.main());
+
+    UiInput::click (page, switchOf (page.getCardBounds (0)));
+    UiInput::click (page, labelOf (page.getCardBounds (0)));
+    EXPECT_EQ (WorkspaceTestSupport::undoSteps (hub.main()), steps);
+    EXPECT_FALSE (hub->getProject().tracks[0].eq.eqEnabled);
+    EXPECT_EQ (hub->getInspector()->getEQWindow(), nullptr);
+}
+
+// Waits for the insert operations of the inspector (branch ins-43): until then they do nothing.
+TEST (EffectsCards, DISABLED_InsertCardsRemoveBypassAndOpenThroughTheInspector)
+{
+    SKIP_WITHOUT_DISPLAY();
+    HeadlessMain hub;
+    openSong (hub, 2, 3);
+    PageWindow<Effects> window (hub.main(), 1200, 300);
+    auto& page = window.page;
+    const auto& chain = hub->getProject().tracks[0].fxChain;
+
+    UiInput::click (page, switchOf (page.getCardBounds (5)));
+    EXPECT_TRUE (chain[1].bypass);
+    UiInput::click (page, removeOf (page.getCardBounds (4)));
+    ASSERT_EQ (chain.size(), 2u);
+    EXPECT_EQ (chain[0].pluginName, "Insert 1");
+
+    UiInput::click (page, sidebarRow (page, 0));
+    UiInput::click (page, removeOf (page.getCardBounds (2)));
+    ASSERT_EQ (hub->getProject().masterFxChain.size(), 1u);
+}
