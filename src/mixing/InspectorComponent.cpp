@@ -302,6 +302,7 @@ void InspectorComponent::resized()
     for (auto* button : { &eqButton, &compButton, &reverbButton, &delayButton })
     {
         setupInspectorButton (*button, "effectCard", Theme::bgPanel, Theme::textPrimary);
+        button->setColour (juce::TextButton::buttonOnColourId, Theme::bgPanel);
         button->setColour (juce::TextButton::textColourOnId, Theme::textPrimary);
     }
 }

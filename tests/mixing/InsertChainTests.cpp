@@ -218,6 +218,7 @@ TEST (InsertChains, InsertedEffectsAreHeardAndComeBackWithTheirSettingsFromTheSa
     }
 
     HeadlessMain reopened;
+    PluginTestSupport::describe (reopened->getPluginHost(), PluginTestSupport::gainBundle());   // installed here too
     MusicProject song;
     ASSERT_TRUE (song.fromJson (saved));
     UiTestSupport::openSong (reopened.main(), std::move (song));
@@ -348,6 +349,7 @@ TEST (InsertChains, AWideInspectorShowsTheSlotRowsAndTheirSwitchesWork)
 
     EXPECT_FALSE (rows[0]->name.isVisible()) << "the 250-pixel column has no room for them";
     inspector.setBounds (inspector.getBounds().withSize (820, 600));
+    inspector.toFront (false);
     ASSERT_TRUE (inspector.isWideArrangement());
     ASSERT_TRUE (rows[0]->name.isShowing());
 

@@ -24,6 +24,13 @@ namespace
     if (! HeadlessMain::windowsAvailable())                      \
         GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)"
 
+    /** A click as the button delivers it: on a later turn of the message loop. */
+    void press (juce::Button& button)
+    {
+        button.triggerClick();
+        TestSupport::pumpMessages (30);
+    }
+
     juce::StringArray trackNames (MainComponent& main)
     {
         juce::StringArray names;
@@ -71,7 +78,7 @@ TEST (InspectorHandlers, DeleteTrackSelectsTheNeighbourAndIsOneUndoStep)
         auto& song = hub->getProject();
         ASSERT_FALSE (song.canUndo());
 
-        hub->getInspector()->deleteButton.triggerClick();
+        press (hub->getInspector()->deleteButton);
         EXPECT_EQ (trackNames (hub.main()).joinIntoString (","), c.left) << c.tracks << "/" << c.selected;
         EXPECT_EQ (hub->getSelectedTrackIndex(), c.selectedAfter) << c.tracks << "/" << c.selected;
         ASSERT_TRUE (song.undo());
@@ -98,13 +105,13 @@ TEST (InspectorHandlers, SoloIsExclusiveAndMuteIsUndoable)
     for (const auto& [track, expected] : soloClicks)
     {
         hub->setSelectedTrackIndex (track);
-        inspector.soloButton.triggerClick();
+        press (inspector.soloButton);
         EXPECT_EQ (soloed(), expected) << "solo on " << track;
         EXPECT_EQ ((bool) inspector.soloButton.getProperties()["trackStateActive"], song.tracks[(size_t) track].solo);
     }
 
     hub->setSelectedTrackIndex (2);
-    inspector.muteButton.triggerClick();
+    press (inspector.muteButton);
     EXPECT_TRUE (song.tracks[2].muted);
     EXPECT_TRUE (hub->getAudioEngine().getTrackProcessor (2)->isMuted()) << "the strip follows at once";
     EXPECT_TRUE ((bool) inspector.muteButton.getProperties()["trackStateActive"]);
@@ -115,9 +122,9 @@ TEST (InspectorHandlers, SoloIsExclusiveAndMuteIsUndoable)
     EXPECT_EQ (soloed(), "-S-") << "every solo click was its own step";
 
     hub->setSelectedTrackIndex (-1);
-    inspector.muteButton.triggerClick();
-    inspector.soloButton.triggerClick();
-    inspector.deleteButton.triggerClick();
+    press (inspector.muteButton);
+    press (inspector.soloButton);
+    press (inspector.deleteButton);
     EXPECT_EQ (song.tracks.size(), 3u) << "no track selected: nothing happens";
 }
 
