@@ -38,7 +38,7 @@ namespace
 
     void setupBarSlider (juce::Slider& slider, double min, double max, double initial)
     {
-        slider.setSliderStyle (juce::Slider::LinearBar);
+        slider.setSliderStyle (juce::Slider::LinearHorizontal);
         slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
         slider.setRange (min, max, 0.01);
         slider.setValue (initial, juce::dontSendNotification);
@@ -71,6 +71,7 @@ InspectorComponent::InspectorComponent (MainComponent& mainComponent) : owner (m
     setupBarSlider (volumeSlider, 0.0, 2.0, 0.75);
     setupBarSlider (panSlider, -1.0, 1.0, 0.0);
     volumeSlider.onValueChange = [this] { volumeChanged(); };
+    volumeSlider.addMouseListener (&volumeSliderListener, false);
     panSlider.onValueChange = [this] { panChanged(); };
 
     volumeReadout.setText ("0.0 dB", juce::dontSendNotification);
@@ -122,6 +123,7 @@ InspectorComponent::InspectorComponent (MainComponent& mainComponent) : owner (m
 
 InspectorComponent::~InspectorComponent()
 {
+    volumeSlider.removeMouseListener (&volumeSliderListener);
     setLookAndFeel (nullptr);
 }
 
@@ -156,6 +158,7 @@ void InspectorComponent::updateContent()
         changeInstrumentButton.setButtonText (L10n::text ("Change Instrument", "インストゥルメントを変更"));
         changeInstrumentButton.setEnabled (false);
         deleteButton.setEnabled (false);
+        rebuildFxUI();
         return;
     }
 
@@ -196,7 +199,7 @@ void InspectorComponent::updateContent()
         if (window != nullptr && window->isVisible())
             window->refreshFromModel();
 
-    resized();
+    rebuildFxUI();
     repaint();
 }
 
@@ -214,7 +217,7 @@ void InspectorComponent::setRailMode (bool rail)
 
 void InspectorComponent::resized()
 {
-    const int w = getWidth(), h = getHeight();
+    const int w = columnWidth(), h = getHeight();
     const int cW = juce::jmax (0, w - 36);
     auto area = juce::Rectangle<int> (18, 12, cW, juce::jmax (0, h - 24));
     const auto row = [&area] (int height) { return area.removeFromTop (juce::jmin (height, area.getHeight())); };
@@ -266,6 +269,29 @@ void InspectorComponent::resized()
     row (8);
     addEffectButton.setBounds (row (32));
 
+    // A wide inspector has room beside the column: the effect cards grow there, with the add
+    // button and the insert slot rows under them.
+    juce::Rectangle<int> slotArea;
+    if (isWideArrangement())
+    {
+        auto panel = juce::Rectangle<int> (w + 18, 68, juce::jmax (0, getWidth() - w - 36), juce::jmax (0, getHeight() - 86));
+        const auto panelRow = [&panel] (int height) { return panel.removeFromTop (juce::jmin (height, panel.getHeight())); };
+        const int cardWidth = juce::jmax (0, (panel.getWidth() - 8) / 2);
+        for (auto pair : { std::pair { &eqButton, &compButton }, std::pair { &reverbButton, &delayButton } })
+        {
+            auto r = panelRow (60);
+            pair.first->setBounds (r.removeFromLeft (juce::jmin (cardWidth, r.getWidth())));
+            r.removeFromLeft (juce::jmin (8, r.getWidth()));
+            pair.second->setBounds (r);
+            panelRow (8);
+        }
+        panelRow (4);
+        addEffectButton.setBounds (panelRow (32));
+        panelRow (12);
+        slotArea = panel;
+    }
+    layoutFxSlotRows (slotArea);
+
     const int deleteHeight = juce::jmin (juce::jmax (0, h - 36), 34);
     deleteButton.setBounds (26, juce::jmax (0, h - 36) - deleteHeight + 18, juce::jmax (0, w - 52), deleteHeight);
 
@@ -275,7 +301,8 @@ void InspectorComponent::resized()
     outputDisplay.setFont (Theme::fontOptions (12.0f));
     for (auto* button : { &eqButton, &compButton, &reverbButton, &delayButton })
     {
-        setupInspectorButton (*button, "utility", Theme::bgPanel, Theme::textPrimary);
+        setupInspectorButton (*button, "effectCard", Theme::bgPanel, Theme::textPrimary);
+        button->setColour (juce::TextButton::buttonOnColourId, Theme::bgPanel);
         button->setColour (juce::TextButton::textColourOnId, Theme::textPrimary);
     }
 }
@@ -283,6 +310,7 @@ void InspectorComponent::resized()
 void InspectorComponent::paint (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
+    const int cW = juce::jmax (0, columnWidth() - 36);
     g.setGradientFill (juce::ColourGradient (Theme::bgDarker.brighter (0.04f), 0.0f, 0.0f, Theme::bgDarkest, 0.0f, (float) h, false));
     g.fillAll();
     g.setColour (juce::Colours::white.withAlpha (0.07f));
@@ -302,8 +330,7 @@ void InspectorComponent::paint (juce::Graphics& g)
         return;
     }
 
-    const int cW = juce::jmax (0, w - 36);
-    const juce::Rectangle<int> header (18, 12, cW, 26);
+    const juce::Rectangle<int> header (18, 12, juce::jmax (0, w - 36), 26);
     g.setColour (Theme::textSecondary);
     g.setFont (Theme::fontOptions (13.0f, juce::Font::bold));
     g.drawText (L10n::text ("Track Inspector", "トラックインスペクター"), header, juce::Justification::centredLeft, true);

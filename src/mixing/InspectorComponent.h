@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class MainComponent;
 
@@ -53,20 +54,45 @@ public:
     /** Offers the known effect plug-ins for the selected track, or asks to scan when none is known. */
     void addFxPlugin();
     void addFxPluginForSelectedTrack() { addFxPlugin(); }
-    /** The effect menu for the given plug-in names, as addFxPlugin shows it. */
-    static juce::PopupMenu buildAddEffectMenu (const juce::StringArray& pluginNames);
+    /** The effect menu for the given plug-in names, as addFxPlugin (or, with its header, the
+        master's chooser) shows it. */
+    static juce::PopupMenu buildAddEffectMenu (const juce::StringArray& pluginNames,
+                                               const juce::String& header = "Insert Effect Plugin");
 
-    // Insert effects, for the effects page.
+    // Insert effects: the selected track's (for its slot rows and the effects page) and the
+    // master's. Each change keeps the model's slot i and the processor's slot i together, and
+    // records no undo step.
     void addMasterFxPlugin();
-    void removeSelectedTrackFx (int slot);
+    void removeSelectedTrackFx (int slot)        { removeFxSlot (slot); }
     void removeMasterFx (int slot);
-    void toggleSelectedTrackFxBypass (int slot);
+    void toggleSelectedTrackFxBypass (int slot)  { toggleFxBypass (slot); }
     void toggleMasterFxBypass (int slot);
-    void openSelectedTrackFxEditor (int slot);
+    void openSelectedTrackFxEditor (int slot)    { openFxEditor (slot); }
     void openMasterFxEditor (int slot);
     /** Answers the add-effect menu: `trackId` names the track that was selected when it opened. */
     void handleAddEffectChoice (int chosenId, const juce::Array<juce::PluginDescription>& plugins,
                                 const juce::String& trackId, int managerItemId);
+    /** Answers the master's effect menu. */
+    void handleAddMasterEffectChoice (int chosenId, const juce::Array<juce::PluginDescription>& plugins, int managerItemId);
+
+    /** One insert slot's row: bypass switch, name (opens the editor) and remove. */
+    struct FxSlotUI
+    {
+        juce::TextButton bypass, name, remove { "x" };
+    };
+    /** Rebuilds the slot rows from the selected track's chain. */
+    void rebuildFxUI();
+    const std::vector<std::unique_ptr<FxSlotUI>>& getFxSlotRows() const noexcept { return fxSlotRows; }
+    /** True while the slot rows have room (a wide inspector); a narrow column hides them. */
+    bool isWideArrangement() const noexcept      { return getWidth() > 379 && getWidth() >= getHeight(); }
+
+    /** Opens the volume slider's MIDI-learn menu beside the slider (a right-button press on it). */
+    void showVolumeLearnMenu();
+    /** The volume slider's MIDI-learn menu as it stands now. */
+    juce::PopupMenu buildVolumeLearnMenu() const;
+    /** Answers the volume slider's MIDI-learn menu. */
+    void handleVolumeLearnChoice (int chosenId);
+    static constexpr const char* volumeParamId = "track.volume";
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -77,7 +103,19 @@ public:
     // The controls, for the main window's tests and views.
     juce::Label trackNameLabel;
     juce::TextButton muteButton { "M" }, soloButton { "S" }, instrumentButton { "I" };
-    juce::Slider volumeSlider, panSlider;
+    /** Leaves a right-button press to the MIDI-learn menu instead of moving the value. */
+    class LearnableSlider : public juce::Slider
+    {
+    public:
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+
+    private:
+        bool rightButtonPress = false;
+    };
+    LearnableSlider volumeSlider;
+    juce::Slider panSlider;
     juce::Label volumeReadout;
     juce::TextButton changeInstrumentButton;
     juce::Label midiInputDisplay, outputDisplay;
@@ -90,6 +128,17 @@ private:
     std::unique_ptr<CompWindow> compWindow;
     std::unique_ptr<ReverbWindow> reverbWindow;
     std::unique_ptr<DelayWindow> delayWindow;
+
+    std::vector<std::unique_ptr<FxSlotUI>> fxSlotRows;
+
+    /** Hands a right-button press on the volume slider to the inspector's mouseDown. */
+    struct VolumeSliderListener : juce::MouseListener
+    {
+        explicit VolumeSliderListener (InspectorComponent& o) : inspector (o) {}
+        void mouseDown (const juce::MouseEvent& e) override { inspector.mouseDown (e.getEventRelativeTo (&inspector)); }
+        InspectorComponent& inspector;
+    };
+    VolumeSliderListener volumeSliderListener { *this };
 
     bool hasSelectedTrack() const;
     /** Puts a new window in a slot, destroying the one before, and brings it to the front. */
@@ -104,6 +153,16 @@ private:
     void panChanged();
     void changeInstrumentClicked();
     void deleteClicked();
+
+    // Insert chains (InspectorInsertChains.cpp).
+    void openFxEditor (int slot);
+    void toggleFxBypass (int slot);
+    void removeFxSlot (int slot);
+    void showNoEffectPluginsBox();
+    /** Places the slot rows in the area, or hides them all when the area is empty. */
+    void layoutFxSlotRows (juce::Rectangle<int> area);
+    /** The column's width: the whole inspector, or its left 250 pixels in the wide arrangement. */
+    int columnWidth() const noexcept { return isWideArrangement() ? 250 : getWidth(); }
 
     JUCE_DECLARE_NON_COPYABLE (InspectorComponent)
 };

@@ -52,15 +52,32 @@ void InspectorComponent::showMasterCompEditor()
     openInSlot (compWindow, -1, L10n::text ("Master Comp", "マスターコンプ"));
 }
 
-juce::PopupMenu InspectorComponent::buildAddEffectMenu (const juce::StringArray& pluginNames)
+juce::PopupMenu InspectorComponent::buildAddEffectMenu (const juce::StringArray& pluginNames, const juce::String& header)
 {
     juce::PopupMenu menu;
-    menu.addSectionHeader ("Insert Effect Plugin");
+    menu.addSectionHeader (header);
     for (int k = 0; k < pluginNames.size(); ++k)
         menu.addItem (k + 1, pluginNames[k]);
     menu.addSeparator();
     menu.addItem (pluginNames.size() + 1, L10n::text ("Scan / Plugin Manager…", "スキャン / プラグインマネージャ…"));
     return menu;
+}
+
+void InspectorComponent::showNoEffectPluginsBox()
+{
+    juce::Component::SafePointer<InspectorComponent> safe (this);
+    const auto options = juce::MessageBoxOptions()
+                             .withIconType (juce::MessageBoxIconType::InfoIcon)
+                             .withTitle (L10n::text ("No Effect Plugins", "エフェクトが見つかりません"))
+                             .withMessage (L10n::text ("Effect plugins need to be scanned first. Open the Plugin Manager to scan (you can also add custom plugin folders there).",
+                                                       "エフェクトは先にスキャンが必要です。プラグインマネージャを開いてスキャンしてください（カスタムのプラグインフォルダもそこで追加できます）。"))
+                             .withButton (L10n::text ("Open Plugin Manager", "プラグインマネージャを開く"))
+                             .withButton (L10n::text ("Cancel", "キャンセル"));
+    juce::AlertWindow::showAsync (options, [safe] (int result)
+    {
+        if (result == 1 && safe != nullptr)
+            safe->owner.getPluginHost().showPluginManagerDialog (safe.getComponent());
+    });
 }
 
 void InspectorComponent::addFxPlugin()
@@ -72,18 +89,7 @@ void InspectorComponent::addFxPlugin()
     const auto plugins = owner.getPluginHost().getEffectPlugins();
     if (plugins.isEmpty())
     {
-        const auto options = juce::MessageBoxOptions()
-                                 .withIconType (juce::MessageBoxIconType::InfoIcon)
-                                 .withTitle (L10n::text ("No Effect Plugins", "エフェクトが見つかりません"))
-                                 .withMessage (L10n::text ("Effect plugins need to be scanned first. Open the Plugin Manager to scan (you can also add custom plugin folders there).",
-                                                           "エフェクトは先にスキャンが必要です。プラグインマネージャを開いてスキャンしてください（カスタムのプラグインフォルダもそこで追加できます）。"))
-                                 .withButton (L10n::text ("Open Plugin Manager", "プラグインマネージャを開く"))
-                                 .withButton (L10n::text ("Cancel", "キャンセル"));
-        juce::AlertWindow::showAsync (options, [safe] (int result)
-        {
-            if (result == 1 && safe != nullptr)
-                safe->owner.getPluginHost().showPluginManagerDialog (safe.getComponent());
-        });
+        showNoEffectPluginsBox();
         return;
     }
 
@@ -103,24 +109,3 @@ void InspectorComponent::addFxPlugin()
             safe->handleAddEffectChoice (chosen, plugins, trackId, managerItemId);
     });
 }
-
-// Loading, inserting and removing plug-ins on a track's or the master's chain, and their
-// bypass and editors, are the insert chain's; until it lands these answer nothing.
-void InspectorComponent::handleAddEffectChoice (int, const juce::Array<juce::PluginDescription>&, const juce::String&, int) {}
-void InspectorComponent::addMasterFxPlugin() {}
-void InspectorComponent::removeSelectedTrackFx (int) {}
-void InspectorComponent::removeMasterFx (int) {}
-void InspectorComponent::toggleSelectedTrackFxBypass (int) {}
-void InspectorComponent::toggleMasterFxBypass (int) {}
-void InspectorComponent::openSelectedTrackFxEditor (int) {}
-void InspectorComponent::openMasterFxEditor (int) {}
-
-// The controls' handlers belong to the same work.
-void InspectorComponent::muteClicked() {}
-void InspectorComponent::soloClicked() {}
-void InspectorComponent::instrumentClicked() {}
-void InspectorComponent::volumeChanged() {}
-void InspectorComponent::panChanged() {}
-void InspectorComponent::changeInstrumentClicked() {}
-void InspectorComponent::deleteClicked() {}
-void InspectorComponent::mouseDown (const juce::MouseEvent&) {}

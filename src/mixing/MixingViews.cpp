@@ -115,6 +115,40 @@ namespace MixingViews
                   main.switchWorkspace (MainComponent::WorkspaceView::aiWorkspace);
                   main.getAiWorkspacePage()->setSelectedTab (3);
               } },
+            { "inspector-fx", "song+gain", [] (MainComponent& main)
+              {
+                  // Three inserts (the fixture gain on, the same bypassed, one not installed), the EQ
+                  // on, the track muted; the inspector widened so its slot rows show.
+                  auto& track = main.getProject().tracks.front();
+                  const auto gain = UiViews::inputFile().getFullPathName();
+                  track.fxChain = { { gain, "Fixture Gain", false, {} }, { gain, "Fixture Gain", true, {} },
+                                    { "com.example.vintage-chorus", "Vintage Chorus", false, {} } };
+                  track.eq.eqEnabled = true;
+                  track.comp.enabled = track.reverb.enabled = track.delay.enabled = false;
+                  track.muted = true;
+                  main.projectChanged();
+                  main.setSelectedTrackIndex (0);
+                  auto& inspector = *main.getInspector();
+                  inspector.setBounds (inspector.getBounds().withSize (820, juce::jmin (inspector.getHeight(), 640)));
+                  inspector.toFront (false);
+              } },
+            { "inspector-learn-menu", "song", [] (MainComponent& main)
+              {
+                  main.setSelectedTrackIndex (0);
+                  main.getInspector()->showVolumeLearnMenu();
+              } },
+            { "no-effect-plugins", "song", [] (MainComponent& main)
+              {
+                  main.setSelectedTrackIndex (0);
+                  main.getInspector()->addFxPlugin();
+              } },
+            { "effect-not-loaded", "song", [] (MainComponent& main)
+              {
+                  main.getProject().tracks.front().fxChain = { { "com.example.vintage-chorus", "Vintage Chorus", false, {} } };
+                  main.projectChanged();
+                  main.setSelectedTrackIndex (0);
+                  main.getInspector()->openSelectedTrackFxEditor (0);
+              } },
         };
     }
 }

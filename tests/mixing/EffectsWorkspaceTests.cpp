@@ -185,8 +185,7 @@ TEST (EffectsCards, WithoutASelectedTrackTheCardsChangeNothing)
     EXPECT_EQ (hub->getInspector()->getEQWindow(), nullptr);
 }
 
-// Waits for the insert operations of the inspector (branch ins-43): until then they do nothing.
-TEST (EffectsCards, DISABLED_InsertCardsRemoveBypassAndOpenThroughTheInspector)
+TEST (EffectsCards, InsertCardsRemoveBypassAndOpenThroughTheInspector)
 {
     SKIP_WITHOUT_DISPLAY();
     HeadlessMain hub;

@@ -242,8 +242,7 @@ TEST (Inspector, TheAddEffectMenuListsThePluginsAndTheManager)
     EXPECT_EQ (ids[5], 4);
 }
 
-// Disabled until the insert chain answers the add-effect menu (its answer inserts nothing yet).
-TEST (Inspector, DISABLED_TheAddEffectMenuInsertsOnTheTrackItOpenedFor)
+TEST (Inspector, TheAddEffectMenuInsertsOnTheTrackItOpenedFor)
 {
     SKIP_WITHOUT_DISPLAY();
     HeadlessMain hub (inWindow());

@@ -1,0 +1,383 @@
+#include "app/foundation/Theme.h"
+#include "audio/PluginTestSupport.h"
+#include "audio/TrackProcessor.h"
+#include "mixing/InspectorComponent.h"
+#include "support/ScopedLanguage.h"
+#include "support/SongBuilders.h"
+#include "support/ui/HeadlessMain.h"
+#include "support/ui/UiInput.h"
+
+#include <gtest/gtest.h>
+
+using UiTestSupport::HeadlessMain;
+
+namespace
+{
+    HeadlessMain::Setup inWindow()
+    {
+        HeadlessMain::Setup setup;
+        setup.inWindow = true;
+        return setup;
+    }
+
+#define SKIP_WITHOUT_DISPLAY()                                   \
+    if (! HeadlessMain::windowsAvailable())                      \
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)"
+
+    /** A song of two tracks with the second selected, the fixture gain and a zam compressor known,
+        and one chain under test: the selected track's or the master's, reached through the
+        inspector's entry points as the slot rows and the effects page reach them. */
+    struct ChainRig
+    {
+        explicit ChainRig (bool masterChain, HeadlessMain::Setup setup = {}) : hub (std::move (setup)), master (masterChain)
+        {
+            UiTestSupport::openSong (hub.main(), SongBuilders::keysTracks (2));
+            gain = PluginTestSupport::describe (hub->getPluginHost(), PluginTestSupport::gainBundle());
+            zam = PluginTestSupport::describe (hub->getPluginHost(), PluginTestSupport::zamFolder().getChildFile ("ZamComp.vst3"));
+            hub->setSelectedTrackIndex (1);
+            trackId = hub->getProject().tracks[1].id;
+        }
+
+        InspectorComponent& inspector() { return *hub->getInspector(); }
+        std::vector<TrackFxSlot>& model() { return master ? hub->getProject().masterFxChain : hub->getProject().tracks[1].fxChain; }
+        PluginChain& live()
+        {
+            return master ? hub->getAudioEngine().getMasterFxProcessor().getPluginChain()
+                          : hub->getAudioEngine().getTrackProcessor (1)->getPluginChain();
+        }
+        juce::AudioPluginInstance& instance (int slot) { return live().getSlot (slot)->getInstance(); }
+
+        /** Answers the chooser as if `chosen` was picked from a menu listing `plugin` alone. */
+        void choose (int chosen, const juce::PluginDescription& plugin, const juce::String& forTrack = {})
+        {
+            const juce::Array<juce::PluginDescription> list { plugin };
+            if (master)
+                inspector().handleAddMasterEffectChoice (chosen, list, 2);
+            else
+                inspector().handleAddEffectChoice (chosen, list, forTrack.isNotEmpty() ? forTrack : trackId, 2);
+            hub.settle();
+        }
+        void insert (const juce::PluginDescription& plugin) { choose (1, plugin); }
+        void remove (int slot)
+        {
+            master ? inspector().removeMasterFx (slot) : inspector().removeSelectedTrackFx (slot);
+            hub.settle();
+        }
+        void toggle (int slot)
+        {
+            master ? inspector().toggleMasterFxBypass (slot) : inspector().toggleSelectedTrackFxBypass (slot);
+            hub.settle();
+        }
+        /** Puts slots into the song as a stored project would hold them. */
+        void store (std::vector<TrackFxSlot> slots, bool announce)
+        {
+            model() = std::move (slots);
+            if (announce)
+            {
+                hub->projectChanged();
+                hub.settle();
+            }
+        }
+
+        HeadlessMain hub;
+        const bool master;
+        juce::PluginDescription gain, zam;
+        juce::String trackId;
+    };
+
+    constexpr float kLoaded = 2.0f;   // a loaded plug-in whose parameters the case does not check
+    constexpr float kEmpty = -1.0f;   // no plug-in in the processor's slot
+
+    struct SlotExpectation
+    {
+        const char* name;
+        float gain;      // the "Gain" parameter, kLoaded or kEmpty
+        bool bypass;
+    };
+
+    void expectBothSides (ChainRig& rig, const std::vector<SlotExpectation>& expected, const std::string& where)
+    {
+        auto& model = rig.model();
+        auto& live = rig.live();
+        ASSERT_EQ (model.size(), expected.size()) << where;
+        ASSERT_EQ (live.getNumSlots(), (int) expected.size()) << where << ": processor slot i is model slot i";
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            const auto& e = expected[i];
+            const auto at = where + ", slot " + std::to_string (i);
+            EXPECT_EQ (model[i].pluginName, juce::String (e.name)) << at;
+            EXPECT_EQ (model[i].bypass, e.bypass) << at;
+            EXPECT_EQ (live.isBypassed ((int) i), e.bypass) << at;
+            const auto plugin = live.getSlot ((int) i);
+            if (e.gain == kEmpty)
+            {
+                EXPECT_EQ (plugin, nullptr) << at;
+                continue;
+            }
+            ASSERT_NE (plugin, nullptr) << at;
+            if (e.gain != kLoaded)
+            {
+                EXPECT_NEAR (PluginTestSupport::getParameter (plugin->getInstance(), "Gain"), e.gain, 0.001f) << at;
+            }
+        }
+    }
+}
+
+TEST (InsertChains, EveryOperationKeepsTheSongAndTheProcessorSlotForSlotOnATrackAndOnTheMaster)
+{
+    ASSERT_TRUE (PluginTestSupport::zamPluginsInstalled());
+    using Steps = std::function<void (ChainRig&)>;
+    const struct Case
+    {
+        const char* name;
+        Steps steps;
+        std::vector<SlotExpectation> expected;
+    } cases[] = {
+        { "a second insert keeps the first one's changed state",
+          [] (ChainRig& r)
+          {
+              r.insert (r.gain);
+              PluginTestSupport::setParameter (r.instance (0), "Gain", 0.3f);
+              r.toggle (0);
+              r.insert (r.zam);
+          },
+          { { "Fixture Gain", 0.3f, true }, { "ZamComp", kLoaded, false } } },
+        { "removing slot 0 of three keeps the others with their states and flags",
+          [] (ChainRig& r)
+          {
+              for (const float value : { 0.2f, 0.4f, 0.6f })
+              {
+                  r.insert (r.gain);
+                  PluginTestSupport::setParameter (r.instance ((int) r.model().size() - 1), "Gain", value);
+              }
+              r.toggle (1);
+              r.remove (0);
+          },
+          { { "Fixture Gain", 0.4f, true }, { "Fixture Gain", 0.6f, false } } },
+        { "removing the only slot empties both sides",
+          [] (ChainRig& r) { r.insert (r.gain); r.remove (0); },
+          {} },
+        { "toggling twice restores the flag",
+          [] (ChainRig& r) { r.insert (r.gain); r.toggle (0); r.toggle (0); },
+          { { "Fixture Gain", kLoaded, false } } },
+        { "indices out of range change nothing",
+          [] (ChainRig& r) { r.insert (r.gain); r.toggle (1); r.toggle (-1); r.remove (1); r.remove (-1); },
+          { { "Fixture Gain", kLoaded, false } } },
+        { "an unresolved slot keeps its place and its name",
+          [] (ChainRig& r)
+          {
+              r.store ({ { "com.example.lost-chorus", "Lost Chorus", false, {} } }, true);
+              r.insert (r.gain);
+          },
+          { { "Lost Chorus", kEmpty, false }, { "Fixture Gain", kLoaded, false } } },
+        { "a stored id found under another identifier is rewritten, trimmed",
+          [] (ChainRig& r)
+          {
+              r.store ({ { "  " + PluginTestSupport::gainBundle().getFullPathName() + " ", "Fixture Gain", false, {} } }, false);
+              r.insert (r.gain);
+              EXPECT_EQ (r.model()[0].pluginId, r.gain.createIdentifierString().trim());
+          },
+          { { "Fixture Gain", kLoaded, false }, { "Fixture Gain", kLoaded, false } } },
+        { "a dismissed menu and a track that went change nothing",
+          [] (ChainRig& r)
+          {
+              r.choose (0, r.gain);
+              r.choose (-1, r.gain);
+              if (! r.master)
+                  r.choose (1, r.gain, "a-track-deleted-meanwhile");
+              for (const auto& track : r.hub->getProject().tracks)
+                  EXPECT_TRUE (track.fxChain.empty()) << track.name;
+          },
+          {} },
+    };
+
+    for (const bool master : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            ChainRig rig (master);
+            c.steps (rig);
+            expectBothSides (rig, c.expected, std::string (master ? "master: " : "track: ") + c.name);
+        }
+    }
+}
+
+TEST (InsertChains, InsertedEffectsAreHeardAndComeBackWithTheirSettingsFromTheSavedSong)
+{
+    juce::String saved;
+    {
+        ChainRig track (false);
+        track.insert (track.gain);
+        PluginTestSupport::setParameter (track.instance (0), "Gain", 0.0f);   // -24 dB
+        track.inspector().handleAddMasterEffectChoice (1, { track.gain }, 2);
+        track.hub.settle();
+        PluginTestSupport::setParameter (track.hub->getAudioEngine().getMasterFxProcessor().getPluginChain().getSlot (0)->getInstance(),
+                                         "Gain", 0.25f);
+        track.hub->settleLiveChangesIntoSong();
+        saved = track.hub->getProject().toJson();
+    }
+
+    HeadlessMain reopened;
+    PluginTestSupport::describe (reopened->getPluginHost(), PluginTestSupport::gainBundle());   // installed here too
+    MusicProject song;
+    ASSERT_TRUE (song.fromJson (saved));
+    UiTestSupport::openSong (reopened.main(), std::move (song));
+    auto& engine = reopened->getAudioEngine();
+    auto* strip = engine.getTrackProcessor (1);
+    ASSERT_NE (strip, nullptr);
+    ASSERT_NE (strip->getPluginChain().getSlot (0), nullptr);
+    ASSERT_NE (engine.getMasterFxProcessor().getPluginChain().getSlot (0), nullptr);
+    EXPECT_NEAR (PluginTestSupport::getParameter (strip->getPluginChain().getSlot (0)->getInstance(), "Gain"), 0.0f, 0.001f);
+    EXPECT_NEAR (PluginTestSupport::getParameter (engine.getMasterFxProcessor().getPluginChain().getSlot (0)->getInstance(), "Gain"),
+                 0.25f, 0.001f);
+
+    // What the track's strip makes of a steady signal with the insert on, and bypassed.
+    const auto peakThroughStrip = [strip]
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        float peak = 0.0f;
+        for (int block = 0; block < 4; ++block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 512);
+            strip->processEffectsOnly (buffer);
+            peak = buffer.getMagnitude (0, 512);
+        }
+        return peak;
+    };
+    const float on = peakThroughStrip();
+    strip->setFxBypass (0, true);
+    const float bypassed = peakThroughStrip();
+    ASSERT_GT (bypassed, 0.01f);
+    EXPECT_NEAR (on / bypassed, juce::Decibels::decibelsToGain (-24.0f), 0.01f) << "the insert's -24 dB is heard";
+}
+
+TEST (InsertChains, EditorsOpenForLoadedSlotsAndAMissingPluginSaysSo)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const ScopedLanguage english (false);
+    for (const bool master : { false, true })
+    {
+        ChainRig rig (master, inWindow());
+        auto& host = rig.hub->getPluginHost();
+        rig.store ({ { "com.example.lost-chorus", "Lost Chorus", false, {} } }, true);
+        rig.insert (rig.gain);
+
+        const auto open = [&rig] (int slot)
+        {
+            rig.master ? rig.inspector().openMasterFxEditor (slot) : rig.inspector().openSelectedTrackFxEditor (slot);
+        };
+        open (0);
+        auto* alert = UiInput::findAlert ("Effect Not Loaded");
+        ASSERT_NE (alert, nullptr) << (master ? "master" : "track");
+        EXPECT_EQ (UiInput::messageOf (*alert), "This effect could not be loaded. Rescan it in the Plugin Manager and try again.");
+        UiInput::closeAlerts();
+
+        open (1);
+        EXPECT_EQ (host.getOpenEditorPlugin(), &rig.instance (1));
+        rig.toggle (1);
+        EXPECT_TRUE (host.hasOpenPluginEditors()) << "bypass leaves the editor open";
+        rig.insert (rig.gain);
+        EXPECT_FALSE (host.hasOpenPluginEditors()) << "a chain change closes every editor first";
+        EXPECT_EQ (UiInput::findAlert ("Effect Not Loaded"), nullptr);
+    }
+}
+
+TEST (InsertChains, AnEffectThatCannotLoadIsReportedOnATrackAndOnTheMaster)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const ScopedLanguage english (false);
+    ChainRig rig (false, inWindow());
+    auto broken = rig.gain;
+    broken.name = "Broken Gain";
+    broken.fileOrIdentifier = rig.hub.root.getChildFile ("gone/Broken Gain.vst3").getFullPathName();
+    broken.uniqueId = broken.deprecatedUid = 0x0badf00d;
+
+    rig.choose (1, broken);
+    auto* alert = UiInput::findAlert ("Load Failed");
+    ASSERT_NE (alert, nullptr);
+    EXPECT_TRUE (UiInput::messageOf (*alert).startsWith ("Could not load Broken Gain:\n"));
+    EXPECT_TRUE (rig.model().empty()) << "the track's chain is unchanged";
+    UiInput::closeAlerts();
+
+    // The master keeps the slot (it can be removed) but does not pass it off as working.
+    rig.inspector().handleAddMasterEffectChoice (1, { broken }, 2);
+    rig.hub.settle();
+    alert = UiInput::findAlert ("Load Failed");
+    ASSERT_NE (alert, nullptr);
+    EXPECT_TRUE (UiInput::messageOf (*alert).startsWith ("Could not load Broken Gain:\n"));
+    UiInput::closeAlerts();
+    ASSERT_EQ (rig.hub->getProject().masterFxChain.size(), 1u);
+    EXPECT_EQ (rig.hub->getAudioEngine().getMasterFxProcessor().getPluginChain().getSlot (0), nullptr);
+
+    rig.inspector().handleAddMasterEffectChoice (1, { rig.gain }, 2);
+    rig.hub.settle();
+    EXPECT_EQ (UiInput::findAlert ("Load Failed"), nullptr) << "a master effect that loads is not reported";
+}
+
+TEST (InsertChains, AChooserAnsweredAfterItsInspectorWentDoesNothing)
+{
+    SKIP_WITHOUT_DISPLAY();
+    ChainRig rig (false, inWindow());
+    for (const bool master : { false, true })
+    {
+        auto inspector = std::make_unique<InspectorComponent> (rig.hub.main());
+        master ? inspector->addMasterFxPlugin() : inspector->addFxPlugin();
+        auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+        ASSERT_NE (menu, nullptr);
+        inspector.reset();
+        menu->exitModalState (1);
+        TestSupport::pumpMessages (50);
+        rig.hub.settle();
+    }
+    EXPECT_TRUE (rig.hub->getProject().masterFxChain.empty());
+    for (const auto& track : rig.hub->getProject().tracks)
+        EXPECT_TRUE (track.fxChain.empty());
+}
+
+TEST (InsertChains, AWideInspectorShowsTheSlotRowsAndTheirSwitchesWork)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const ScopedLanguage english (false);
+    ChainRig rig (false, inWindow());
+    rig.store ({ { "com.example.lost-chorus", "Lost Chorus", false, {} } }, true);
+    rig.insert (rig.gain);
+    rig.toggle (1);
+    auto& inspector = rig.inspector();
+    const auto& rows = inspector.getFxSlotRows();
+    ASSERT_EQ (rows.size(), 2u);
+
+    EXPECT_FALSE (rows[0]->name.isVisible()) << "the 250-pixel column has no room for them";
+    inspector.setBounds (inspector.getBounds().withSize (820, 600));
+    inspector.toFront (false);
+    ASSERT_TRUE (inspector.isWideArrangement());
+    ASSERT_TRUE (rows[0]->name.isShowing());
+
+    EXPECT_EQ (rows[0]->name.getButtonText(), "Lost Chorus");
+    EXPECT_EQ (rows[0]->bypass.getButtonText(), "On");
+    EXPECT_EQ (rows[0]->bypass.findColour (juce::TextButton::buttonColourId), Theme::cyan600);
+    EXPECT_EQ (rows[1]->bypass.getButtonText(), "Off");
+    EXPECT_EQ (rows[1]->bypass.findColour (juce::TextButton::buttonColourId), Theme::zinc800);
+    EXPECT_EQ (rows[1]->name.findColour (juce::TextButton::textColourOffId), Theme::textSecondary);
+    EXPECT_EQ (rows[1]->bypass.getTooltip(), "Click to turn on");
+
+    UiInput::click (rows[1]->bypass, rows[1]->bypass.getLocalBounds().getCentre());
+    TestSupport::pumpMessages (50);
+    rig.hub.settle();
+    EXPECT_FALSE (rig.model()[1].bypass);
+    EXPECT_FALSE (rig.live().isBypassed (1));
+    ASSERT_EQ (inspector.getFxSlotRows().size(), 2u);
+    EXPECT_EQ (inspector.getFxSlotRows()[1]->bypass.getButtonText(), "On");
+
+    auto& remove = inspector.getFxSlotRows()[0]->remove;
+    UiInput::click (remove, remove.getLocalBounds().getCentre());
+    TestSupport::pumpMessages (50);
+    rig.hub.settle();
+    ASSERT_EQ (rig.model().size(), 1u);
+    EXPECT_EQ (rig.model()[0].pluginName, "Fixture Gain");
+    EXPECT_NE (rig.live().getSlot (0), nullptr);
+    EXPECT_EQ (inspector.getFxSlotRows().size(), 1u);
+
+    rig.hub->setSelectedTrackIndex (0);
+    EXPECT_TRUE (inspector.getFxSlotRows().empty()) << "the rows follow the selected track";
+}
