@@ -302,20 +302,23 @@ namespace AssistantViews
             its row, which shows Apply. */
         void stageSoundsHover (MainComponent& main)
         {
+            // Without the plug-in (a scan that failed), the mouse rests on the first sound instead.
             juce::PluginDescription description;
-            if (! main.getPluginHost().resolvePluginDescription (UiViews::inputFile().getFullPathName(), description, {}))
-                return;
-            main.getPluginHost().knownPluginList.addType (description);
-            writeEditorThumbnail (InstrumentBrowserComponent::thumbnailFileFor (description.name));
+            if (main.getPluginHost().resolvePluginDescription (UiViews::inputFile().getFullPathName(), description, {}))
+            {
+                main.getPluginHost().knownPluginList.addType (description);
+                writeEditorThumbnail (InstrumentBrowserComponent::thumbnailFileFor (description.name));
+            }
             main.setSelectedTrackIndex (0);
 
             auto* browser = showSounds (main);
             if (browser == nullptr)
                 return;
-            const auto& rows = browser->getRows();
-            for (int i = 0; i < (int) rows.size(); ++i)
-                if (const auto* item = browser->itemForRow (i); item != nullptr && item->name == description.name)
-                    browser->setHoverRow (i);
+            int hovered = -1;
+            for (int i = 0; i < (int) browser->getRows().size(); ++i)
+                if (const auto* item = browser->itemForRow (i); item != nullptr && (hovered < 0 || item->name == description.name))
+                    hovered = i;
+            browser->setHoverRow (hovered);
         }
     }
 

@@ -345,7 +345,7 @@ TEST (InstrumentBrowser, PlugInRowsWithAPictureAreTallAndBuiltInRowsNeverLookFor
     writePicture (Browser::thumbnailFileFor ("GM Drums"));
     writePicture (Browser::thumbnailFileFor ("Acoustic Grand Piano"));
     rig.browser().refreshEntries();
-    rig.search ("i");   // every name below holds an "i"
+    rig.search ("n");   // every name below holds an "n"
 
     auto& browser = rig.browser();
     const struct { const char* name; int height; } cases[] = {
