@@ -190,16 +190,21 @@ void InstrumentBrowserComponent::ListContent::paintItem (juce::Graphics& g, int 
         textLeft = 104;
     }
     auto textArea = juce::Rectangle<int> (textLeft, row.y, juce::jmax (0, width - textLeft), row.height);
+    const bool showsApply = hovered && owner.mainComponent.getSelectedTrackIndex() >= 0;
 
     if (item.tag != "GM")
     {
         const auto badgeSlot = textArea.removeFromRight (40);
-        const auto badge = badgeSlot.withSizeKeepingCentre (36, 14).toFloat();
-        g.setColour (juce::Colour (0xff1e4a7a));
-        g.fillRoundedRectangle (badge, 2.5f);
-        g.setColour (juce::Colour (0xff6aadee));
-        g.setFont (Theme::fontOptions (10.5f, 1));
-        g.drawText (item.tag, badge, juce::Justification::centred, false);
+        // Apply covers the badge's place; an edge of the badge beside it would look broken.
+        if (! showsApply)
+        {
+            const auto badge = badgeSlot.withSizeKeepingCentre (36, 14).toFloat();
+            g.setColour (juce::Colour (0xff1e4a7a));
+            g.fillRoundedRectangle (badge, 2.5f);
+            g.setColour (juce::Colour (0xff6aadee));
+            g.setFont (Theme::fontOptions (10.5f, 1));
+            g.drawText (item.tag, badge, juce::Justification::centred, false);
+        }
         textArea.removeFromRight (4);
     }
 
@@ -208,7 +213,7 @@ void InstrumentBrowserComponent::ListContent::paintItem (juce::Graphics& g, int 
     g.drawFittedText (item.name, textArea.getX() + 2, row.y, juce::jmax (0, textArea.getWidth() - 4), row.height,
                       juce::Justification::centredLeft, 1);
 
-    if (hovered && owner.mainComponent.getSelectedTrackIndex() >= 0)
+    if (showsApply)
     {
         const auto button = owner.applyButtonBoundsForRow (rowIndex);
         const bool inside = isMouseOver() && button.contains (getMouseXYRelative());
