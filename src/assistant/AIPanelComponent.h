@@ -349,8 +349,19 @@ public:
 
     //==============================================================================
     // Prompt templates.
+    /** The built-in templates, in their order. */
+    static std::vector<AiTemplateEntry> defaultAiTemplates();
+    /** The usable entries of the first "templates.json" among `places` that exists (the later
+        places are not read); empty when that file is missing, too large, damaged or holds no
+        usable entry. `readFile` is set to the file that was read. */
+    static std::vector<AiTemplateEntry> readTemplateOverride (const juce::Array<juce::File>& places, juce::File& readFile);
+    /** The built-ins, or the entries of a "templates.json" in the data folder or else in the
+        program's install folder. */
     void buildTemplateList();
     void rebuildTemplatesUi();
+    /** What a template button does: picks Compose (composeFlag 1, or for a negative flag a prompt
+        beginning "Compose") or Auto, fills the prompt and shows it focused. Sends nothing. */
+    void applyPreset (const juce::String& prompt, int composeFlag);
     void layoutTemplatesContent (int width);
 
     //==============================================================================
@@ -497,6 +508,9 @@ struct AIPanelComponent::PendingAiCandidate
 /** One prompt template of the Templates section. */
 struct AIPanelComponent::AiTemplateEntry
 {
+    juce::String category;   // the group key ("genre", "usecase", "learn", "edit" or the file's own)
+    juce::String label, labelJa;
+    juce::String prompt;
 };
 
 /** A plug-in change waiting for the processor rebuild of its tool batch. */

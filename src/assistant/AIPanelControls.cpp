@@ -151,7 +151,6 @@ void AIPanelComponent::configureTabListControls()
     styleButton (addTabButton, "secondary", juce::Colour (0xffeef4fb).withAlpha (0.08f), juce::Colour (0xfff7f9fc));
     setTexts (addTabButton, AIPanelTexts::kAddTab);
     addTabButton.onClick = [this] { addProjectTabFromList(); };
-    addTabButton.setEnabled (false);   // until the tab list can show what it adds
     addTabButton.setComponentID ("addTabButton");
 
     addAndMakeVisible (tabSearchEditor);

@@ -8,8 +8,12 @@
 #include "assistant/AssistantRequestTexts.h"
 #include "assistant/ConversationJob.h"
 #include "assistant/ConversationRules.h"
+#include "assistant/InstrumentBrowserComponent.h"
+#include "audio/InstrumentThumbnail.h"
+#include "audio/PluginHost.h"
 #include "main/MainComponent.h"
 
+#include <cmath>
 #include <cstdlib>
 
 /** What the view shots set inside the panel: a running request, which only the request
@@ -280,6 +284,75 @@ namespace AssistantViews
             panel.stageComposeCandidate (thinner, summary, {}, false, false);
             panel.applyCandidateToProject ((int) panel.getPendingCandidates().size() - 1);
         }
+
+        /** Four tabs, the second active, searched for "bass": a tab of that name and the two
+            whose tracks include the Bass are listed, the fourth is filtered out. */
+        void stageTabList (MainComponent& main)
+        {
+            auto* panel = main.getAIPanel();
+            if (panel == nullptr)
+                return;
+            main.createNewTab ("Chorus Sketch");
+            main.createNewTab ("Bass Ideas");
+            main.switchToTab (1);
+            panel->selectAssistantTab (AIPanelComponent::AssistantTab::TrackList);
+            if (auto* search = dynamic_cast<juce::TextEditor*> (panel->findChildWithID ("tabSearchEditor")))
+                search->setText ("bass", true);
+            panel->refreshTrackTabList();
+        }
+
+        /** The Sounds section shown (its first refresh done); its browser, or null. */
+        InstrumentBrowserComponent* showSounds (MainComponent& main)
+        {
+            auto* panel = main.getAIPanel();
+            if (panel == nullptr)
+                return nullptr;
+            panel->selectAssistantTab (AIPanelComponent::AssistantTab::Instruments);
+            return dynamic_cast<InstrumentBrowserComponent*> (panel->findChildWithID ("instrumentBrowser"));
+        }
+
+        /** A picture standing in for the one the plug-in's editor leaves when it is first shown. */
+        void writeEditorThumbnail (const juce::File& file)
+        {
+            juce::Image picture (juce::Image::RGB, 216, 132, true);
+            {
+                juce::Graphics g (picture);
+                g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff2c3e57), 0.0f, juce::Colour (0xff131a24), 132.0f));
+                g.fillAll();
+                juce::Path wave;
+                for (int x = 0; x <= 216; x += 2)
+                {
+                    const auto y = 66.0f - 34.0f * std::sin ((float) x / 216.0f * juce::MathConstants<float>::twoPi * 2.0f);
+                    x == 0 ? wave.startNewSubPath (0.0f, y) : wave.lineTo ((float) x, y);
+                }
+                g.setColour (juce::Colour (0xff7cc4ff));
+                g.strokePath (wave, juce::PathStrokeType (4.0f));
+            }
+            InstrumentThumbnail::writePng (InstrumentThumbnail::scaledForThumbnail (picture), file);
+        }
+
+        /** The fixture instrument known, with a thumbnail, on the first track; the mouse rests on
+            its row, which shows Apply. */
+        void stageSoundsHover (MainComponent& main)
+        {
+            // Without the plug-in (a scan that failed), the mouse rests on the first sound instead.
+            juce::PluginDescription description;
+            if (main.getPluginHost().resolvePluginDescription (UiViews::inputFile().getFullPathName(), description, {}))
+            {
+                main.getPluginHost().knownPluginList.addType (description);
+                writeEditorThumbnail (InstrumentBrowserComponent::thumbnailFileFor (description.name));
+            }
+            main.setSelectedTrackIndex (0);
+
+            auto* browser = showSounds (main);
+            if (browser == nullptr)
+                return;
+            int hovered = -1;
+            for (int i = 0; i < (int) browser->getRows().size(); ++i)
+                if (const auto* item = browser->itemForRow (i); item != nullptr && (hovered < 0 || item->name == description.name))
+                    hovered = i;
+            browser->setHoverRow (hovered);
+        }
     }
 
     std::vector<UiView> views()
@@ -289,7 +362,7 @@ namespace AssistantViews
             section ("assistant-chat", Tab::Chat),
             section ("assistant-templates", Tab::Templates),
             section ("assistant-history", Tab::History),
-            section ("assistant-tracks", Tab::TrackList),
+            { "assistant-tracks", "song", stageTabList },
             section ("assistant-sounds", Tab::Instruments),
             { "assistant-mode-menu", "song", [] (MainComponent& main)
               {
@@ -350,6 +423,12 @@ namespace AssistantViews
             chat ("assistant-cards", stageCards),
             chat ("assistant-busy-demo", [] (AIPanelComponent& panel, MainComponent&) { panel.debugStageBusyDemo(); }),
             chat ("assistant-apply-messages", stageApplyMessages),
+            { "assistant-sounds-search", "song", [] (MainComponent& main)
+              {
+                  if (auto* browser = showSounds (main))
+                      browser->getSearchBox().setText ("bass", true);
+              } },
+            { "assistant-sounds-hover", "song+synth", stageSoundsHover },
         };
     }
 }

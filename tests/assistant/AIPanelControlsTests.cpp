@@ -65,11 +65,13 @@ TEST (AIPanelControls, EveryControlHasItsTextsAndLookInBothLanguages)
         auto& revert = child<juce::TextButton> (panel, "revertHistoryButton");
         EXPECT_EQ (revert.getButtonText(), pick ("Revert", "元に戻す"));
         EXPECT_EQ (revert.findColour (juce::TextButton::textColourOffId), juce::Colour (0xffef4444));
-        for (auto* id : { "useHistoryPromptButton", "reapplyHistoryButton", "revertHistoryButton", "addTabButton" })
+        for (auto* id : { "useHistoryPromptButton", "reapplyHistoryButton", "revertHistoryButton" })
         {
             EXPECT_FALSE (child<juce::TextButton> (panel, id).isEnabled()) << id << " waits for what it acts on";
             EXPECT_EQ (child<juce::TextButton> (panel, id).getProperties()["aiButtonStyle"].toString(), "secondary") << id;
         }
+        EXPECT_TRUE (child<juce::TextButton> (panel, "addTabButton").isEnabled()) << "a tab can always be added";
+        EXPECT_EQ (child<juce::TextButton> (panel, "addTabButton").getProperties()["aiButtonStyle"].toString(), "secondary");
 
         EXPECT_EQ (child<juce::TextButton> (panel, "addTabButton").getTooltip(), pick ("Create a new song tab", "新しい曲タブを作成"));
         EXPECT_EQ (child<juce::TextEditor> (panel, "tabSearchEditor").getTextToShowWhenEmpty(), pick ("Search tabs...", "タブを検索..."));
