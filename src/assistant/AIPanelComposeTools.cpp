@@ -3,7 +3,7 @@
 // model as the next request of the user's.
 #include "assistant/AIPanelComponent.h"
 
-#include "app/foundation/L10n.h"
+#include "app/foundation/L10nAiChat.h"
 #include "app/foundation/SettingsFile.h"
 #include "assistant/ActiveTabScope.h"
 #include "assistant/AssistantRequestTexts.h"

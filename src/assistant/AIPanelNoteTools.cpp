@@ -3,7 +3,7 @@
 // commands, which push their own undo steps.
 #include "assistant/AIPanelComponent.h"
 
-#include "app/foundation/L10n.h"
+#include "app/foundation/L10nAiChat.h"
 #include "assistant/AssistantToolArgs.h"
 #include "main/MainComponent.h"
 

@@ -1,3 +1,4 @@
+#include "export/dialog/ExportDialogComponent.h"
 #include "main/MainComponent.h"
 #include "model/ProjectUndoManager.h"
 #include "support/ScopedLanguage.h"
@@ -259,10 +260,15 @@ TEST_F (AssistantToolsTest, ExportToolsOpenTheExportsWithoutAnUndoStep)
     ScopedLanguage english (false);
     startTools();
     const auto steps = undoCount();
-    EXPECT_EQ (outcome ("export_midi", R"({"scope":" Active_Tab "})"), "Opening MIDI export for the active tab...");
+    auto& dialog = *main().getExportDialog();
     EXPECT_EQ (outcome ("export_midi", R"({"scope":"song"})"), "[error] export_midi: only scope=active_tab is currently supported.");
-    EXPECT_EQ (outcome ("export_audio", R"({"quick":true})"), "Starting quick audio export for the active tab...");
+    EXPECT_FALSE (dialog.isVisible());
+    EXPECT_EQ (outcome ("export_midi", R"({"scope":" Active_Tab "})"), "Opening MIDI export for the active tab...");
+    EXPECT_TRUE (dialog.isVisible());
     EXPECT_EQ (outcome ("export_audio", "null"), "Opening audio export for the active tab...");
+    EXPECT_EQ (outcome ("export_audio", R"({"quick":true})"), "Starting quick audio export for the active tab...");
+    EXPECT_TRUE (dialog.isExportRunning() || dialog.getLastExportDirectory().exists()) << "the quick export started";
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! dialog.isExportRunning(); }, 20000));
     EXPECT_EQ (undoCount(), steps);
 }
 
