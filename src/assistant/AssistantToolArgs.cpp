@@ -8,8 +8,6 @@ namespace AssistantToolArgs
 {
     namespace
     {
-        constexpr int kMaxGridTicks = 1920;
-
         bool isDecimalNumberText (const juce::String& text)
         {
             return text.isNotEmpty() && text.containsOnly ("+-.0123456789eE") && text.containsAnyOf ("0123456789");
