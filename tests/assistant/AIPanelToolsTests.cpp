@@ -104,7 +104,7 @@ TEST_F (AssistantToolsTest, TempoAndMetreAcceptTheirRangeAndRefuseTheRest)
     const struct { juce::var args; const char* line; float tempo; int undoSteps; } tempos[] = {
         { juce::JSON::parse (R"({"bpm":20})"), "Tempo changed to 20.0 BPM.", 20.0f, 1 },
         { juce::JSON::parse (R"({"bpm":"300"})"), "Tempo changed to 300.0 BPM.", 300.0f, 1 },
-        { juce::JSON::parse (R"({"bpm":300.005})"), "Tempo is already 300.0 BPM.", 300.0f, 0 },
+        { juce::JSON::parse (R"({"bpm":299.995})"), "Tempo is already 300.0 BPM.", 300.0f, 0 },
         { juce::JSON::parse (R"({"bpm":19.9})"), "[error] set_tempo: BPM must be between 20 and 300. Got: 19.9", 300.0f, 0 },
         { juce::JSON::parse (R"({"bpm":300.5})"), "[error] set_tempo: BPM must be between 20 and 300. Got: 300.5", 300.0f, 0 },
         { juce::JSON::parse (R"({"tempo":96})"), "[error] set_tempo: BPM must be between 20 and 300. Got: 0", 300.0f, 0 },
@@ -267,7 +267,7 @@ TEST_F (AssistantToolsTest, ExportToolsOpenTheExportsWithoutAnUndoStep)
     EXPECT_TRUE (dialog.isVisible());
     EXPECT_EQ (outcome ("export_audio", "null"), "Opening audio export for the active tab...");
     EXPECT_EQ (outcome ("export_audio", R"({"quick":true})"), "Starting quick audio export for the active tab...");
-    EXPECT_TRUE (dialog.isExportRunning() || dialog.getLastExportDirectory().exists()) << "the quick export started";
+    EXPECT_TRUE (dialog.isExportRunning()) << "the quick export started";
     EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! dialog.isExportRunning(); }, 20000));
     EXPECT_EQ (undoCount(), steps);
 }
