@@ -36,6 +36,9 @@ struct AIPanelViewStaging
                                                 "モデルIDに使えるのは英数字と . _ : @ / - だけです（128文字まで）。保存していません。"));
     }
 
+    /** The shot shows the follow-up notice of a tool batch; its request is not sent. */
+    static void dropFollowUpStep (AIPanelComponent& panel) { ++panel.requestGeneration; }
+
     /** Two tool batches: edits with a refusal and the follow-up notice (whose request is not
         sent), then a batch in Analyze that the mode gate stops. */
     static void runToolBatches (AIPanelComponent& panel)
@@ -48,7 +51,7 @@ struct AIPanelViewStaging
                                   call ("set_track_eq", R"({"trackId":"1","preset":"warm"})"),
                                   call ("set_pan", R"({"trackId":"1","pan":0.3})") },
                                 "Slow it down");
-        ++panel.requestGeneration;
+        dropFollowUpStep (panel);
         panel.handleModeMenuResult (AIPanelComponent::analyzeMode);
         panel.executeToolCalls ({ call ("set_track_compressor", R"({"trackId":"1","preset":"vocal"})"),
                                   call ("recommend_vst", R"({"category":"piano","useCase":"warm ballad"})") },
@@ -262,6 +265,7 @@ namespace AssistantViews
             outcome.reply.totalTokens = 2044;
             outcome.reply.usage.costUnits = 3.0;
             panel.handleToolChatOutcome (outcome);
+            AIPanelViewStaging::dropFollowUpStep (panel);
         }
     }
 
