@@ -16,6 +16,8 @@ class AssistantWelcomePane;
 struct ConversationJob;
 struct ConversationComposeOutcome;
 struct ConversationToolChatOutcome;
+struct ComposeToolJob;
+struct ComposeToolOutcome;
 class SettingsFile;
 class HistoryListModel;
 class InstrumentBrowserComponent;
@@ -322,6 +324,7 @@ public:
     /** The track the actions ask to select or record on (the last one named); -1 without one. */
     int extractRequestedRecordTargetIndex (const std::vector<AISuggestion>& actions) const;
 
+    //=======================================================================
     //==============================================================================
     // Candidate cards (AIPanelCandidates.cpp).
     const std::vector<PendingAiCandidate>& getPendingCandidates() const noexcept { return pendingCandidates; }
@@ -337,6 +340,13 @@ public:
     /** Demonstration content for the view shots and the command line. */
     void debugStageDemoCandidate();
     void debugStageBusyDemo();
+=======
+    // Tool calls (AIPanelTools.cpp and one file per group of tools).
+    /** After a tool batch: sends its result lines back to the model as the next step of the user's
+        request, at most three steps per request. */
+    void maybeContinueAgentSteps();
+    /** Rebuilds the processors for the plug-in changes the batch queued. */
+    void flushPendingVstRebuild (bool openEditorForSingle);
 
     //==============================================================================
     // Generation history.
@@ -480,6 +490,29 @@ private:
     /** The custom model-name dialog holding `name`; after a refused name, with `problem` shown. */
     void showCliModelIdDialog (const juce::String& prefix, const juce::String& title, const juce::String& executable,
                                const juce::String& examples, const juce::String& name, const juce::String& problem);
+
+    // Tool executors (AIPanelSettingTools.cpp, AIPanelNoteTools.cpp, AIPanelComposeTools.cpp).
+    friend struct ComposeToolJob;
+    void executeSetVolumeTool (const juce::var& args);
+    void executeSetInstrumentTool (const juce::var& args);
+    void executeSetTempoTool (const juce::var& args);
+    void executeSetTimeSignatureTool (const juce::var& args);
+    void executeExportMidiTool (const juce::var& args);
+    void executeExportAudioTool (const juce::var& args);
+    void executeSetTrackEqTool (const juce::var& args);
+    void executeSetTrackCompressorTool (const juce::var& args);
+    void executeQuantizeNotesTool (const juce::var& args);
+    void executeMoveNotesTool (const juce::var& args);
+    void executeComposeTool (const juce::var& args, const juce::String& requestText);
+    void executeComposeWithTemplatesTool (const juce::var& args, const juce::String& requestText);
+    /** Writes the pre-edit backup of a tool (kept in lastAiBackupFile). */
+    void captureToolBackup (const juce::String& label);
+    /** A compose tool job's result or crash, run only while its generation is current. */
+    void handleComposeToolResult (const ComposeToolOutcome& outcome);
+    void handleComposeToolCrash (const juce::String& message);
+    /** One compose tool job of the current generation has ended: busy ends with the last one. */
+    void endComposeToolJob();
+    int composeToolJobsRunning = 0, composeToolJobsGeneration = -1;
 
     JUCE_DECLARE_NON_COPYABLE (AIPanelComponent)
 };

@@ -39,6 +39,28 @@ struct AIPanelViewStaging
                                                 "(at most 128 characters). Nothing was saved.",
                                                 "モデルIDに使えるのは英数字と . _ : @ / - だけです（128文字まで）。保存していません。"));
     }
+
+    /** The shot shows the follow-up notice of a tool batch; its request is not sent. */
+    static void dropFollowUpStep (AIPanelComponent& panel) { ++panel.requestGeneration; }
+
+    /** Two tool batches: edits with a refusal and the follow-up notice (whose request is not
+        sent), then a batch in Analyze that the mode gate stops. */
+    static void runToolBatches (AIPanelComponent& panel)
+    {
+        const auto call = [] (const char* name, const char* json) { return ToolCall { name, juce::JSON::parse (json) }; };
+        panel.addChatMessage ("user", L10n::text ("Slow it down to 96, make the first track quieter and give it a warm EQ.",
+                                                  "テンポを96にして、最初のトラックを少し小さく、EQを暖かくして。"));
+        panel.executeToolCalls ({ call ("set_tempo", R"({"bpm":96})"),
+                                  call ("set_volume", R"({"trackId":"1","volume":0.6,"pan":-0.2})"),
+                                  call ("set_track_eq", R"({"trackId":"1","preset":"warm"})"),
+                                  call ("set_pan", R"({"trackId":"1","pan":0.3})") },
+                                "Slow it down");
+        dropFollowUpStep (panel);
+        panel.handleModeMenuResult (AIPanelComponent::analyzeMode);
+        panel.executeToolCalls ({ call ("set_track_compressor", R"({"trackId":"1","preset":"vocal"})"),
+                                  call ("recommend_vst", R"({"category":"piano","useCase":"warm ballad"})") },
+                                "Which piano plug-in?");
+    }
 };
 
 namespace AssistantViews
@@ -247,6 +269,7 @@ namespace AssistantViews
             outcome.reply.totalTokens = 2044;
             outcome.reply.usage.costUnits = 3.0;
             panel.handleToolChatOutcome (outcome);
+            AIPanelViewStaging::dropFollowUpStep (panel);
         }
     }
 
@@ -429,6 +452,7 @@ namespace AssistantViews
                       browser->getSearchBox().setText ("bass", true);
               } },
             { "assistant-sounds-hover", "song+synth", stageSoundsHover },
+            chat ("assistant-tool-batch", [] (AIPanelComponent& panel, MainComponent&) { AIPanelViewStaging::runToolBatches (panel); }),
         };
     }
 }

@@ -1,5 +1,7 @@
 #include "assistant/ConversationRules.h"
 
+#include "ai/AISuggestionEngine.h"
+
 #include <vector>
 
 namespace ConversationRules
@@ -161,5 +163,20 @@ namespace ConversationRules
             if (! isFenceLine (line))
                 lines.add (line);
         return lines.joinIntoString ("\n").trim();
+    }
+
+    bool composeToolEditsInPlace (int modeId, bool editExisting, const juce::String& declaredIntent, const juce::String& request)
+    {
+        constexpr int composeMode = 1, arrangeMode = 4;
+        if (modeId == arrangeMode)
+            return true;
+        if (modeId == composeMode && ! editExisting)
+            return false;
+        if (declaredIntent.isEmpty())
+            return editExisting || AISuggestionEngine::promptLooksLikeArrangeEditRequest (request);
+        if (declaredIntent == "edit_in_place" && ! AISuggestionEngine::promptLooksLikeAppendRequest (request)
+            && ! AISuggestionEngine::promptLooksLikeAccompanimentRequest (request))
+            return ! AISuggestionEngine::promptLooksLikeNewSongRequest (request);
+        return false;
     }
 }

@@ -37,4 +37,9 @@ namespace ConversationRules
     /** `text` without its tool-call JSON blocks and, when one was removed, without the Markdown
         code-fence lines around them; unchanged when no block was removed. */
     juce::String removeToolCallJson (const juce::String& text);
+
+    /** Whether a compose tool's result rewrites the active tab: always in Arrange (mode id 4),
+        never in Compose (1) unless `editExisting`; otherwise by the reply's declared intent and the
+        wording of `request`. */
+    bool composeToolEditsInPlace (int modeId, bool editExisting, const juce::String& declaredIntent, const juce::String& request);
 }

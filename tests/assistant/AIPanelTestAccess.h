@@ -31,6 +31,10 @@ struct AIPanelTestAccess
     static float chatFontSize (const AIPanelComponent& panel) { return panel.chatFontSize; }
     static float promptFontSize (const AIPanelComponent& panel) { return panel.promptFontSize; }
     static const juce::String& applySafetyMode (const AIPanelComponent& panel) { return panel.applySafetyMode; }
+    // Tool batches.
+    static const juce::File& lastAiBackupFile (const AIPanelComponent& panel) { return panel.lastAiBackupFile; }
+    static int composeToolJobsRunning (const AIPanelComponent& panel) { return panel.composeToolJobsRunning; }
+    static void setAgentStepCount (AIPanelComponent& panel, int count) { panel.agentStepCount = count; }
 };
 
 namespace AIPanelTestSupport

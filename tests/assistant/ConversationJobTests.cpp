@@ -237,7 +237,8 @@ TEST_F (ConversationJobTest, ToolChatRepliesLoseTheirToolCallJsonAndErrorsRunNot
     auto& panel = start();
     storeApiKey ("sk-personal");
     panel.setSelectedModel ("vendor/open");
-    panel.setChatMode();
+    // Analyze refuses the reply's set_tempo, so no follow-up step asks the server again.
+    panel.handleModeMenuResult (AIPanelComponent::analyzeMode);
     AIPanelTestAccess::runJobs (panel);
 
     const juce::String text = "Setting the tempo.\n```json\n{\"name\": \"set_tempo\", \"arguments\": {\"bpm\": 120}}\n```\nDone.";
@@ -247,7 +248,9 @@ TEST_F (ConversationJobTest, ToolChatRepliesLoseTheirToolCallJsonAndErrorsRunNot
     server.setResponse (kOpenRouterPath, TestSupport::LocalHttpServer::Response::json (withCall));
     panel.sendPromptText ("faster please", false);
     ASSERT_TRUE (finishes (panel));
-    EXPECT_TRUE (panel.getTranscriptText().endsWith ("Setting the tempo.\n\nDone.")) << panel.getTranscriptText();
+    EXPECT_TRUE (panel.getTranscriptText().contains ("Setting the tempo.\n\nDone.")) << panel.getTranscriptText();
+    EXPECT_FALSE (panel.getTranscriptText().contains ("\"arguments\""));
+    EXPECT_TRUE (panel.getTranscriptText().endsWith ("'set_tempo' is disabled in Analyze/Chat mode. Switch to Auto or Arrange to change the project."));
     EXPECT_TRUE (chime.heard());
 
     server.setResponse (kOpenRouterPath, TestSupport::LocalHttpServer::Response::json (wholeReply (text)));

@@ -1,0 +1,261 @@
+#include "AssistantPanelFixture.h"
+#include "ai/TransportTestSupport.h"
+#include "assistant/ConversationJob.h"
+#include "main/MainComponent.h"
+#include "model/ProjectUndoManager.h"
+#include "support/ScopedLanguage.h"
+#include "support/SongBuilders.h"
+
+#include <atomic>
+
+using namespace TransportTestSupport;
+using Response = TestSupport::LocalHttpServer::Response;
+using Request = TestSupport::LocalHttpServer::Request;
+
+namespace
+{
+    struct Call { const char* name; const char* arguments; };
+
+    /** A chat reply that calls the tools, as OpenRouter writes it. */
+    Response toolReply (std::initializer_list<Call> calls)
+    {
+        juce::StringArray items;
+        int id = 0;
+        for (const auto& call : calls)
+            items.add (R"({"id":"c)" + juce::String (++id) + R"(","type":"function","function":{"name":")" + call.name
+                       + R"(","arguments":)" + juce::JSON::toString (juce::var (call.arguments)) + "}}");
+        return Response::json (R"({"choices":[{"message":{"role":"assistant","content":"On it.","tool_calls":[)"
+                               + items.joinIntoString (",") + "]}}]}");
+    }
+
+    /** A compose reply whose new track has notes. */
+    Response composeReply()
+    {
+        return Response::json (wholeReply (R"({"suggestions":[{"action":"ADD_TRACK","details":{"name":"Strings","role":"pad"}},)"
+                                           R"({"action":"ADD_NOTES","details":{"notes":[{"pitch":60,"startTick":0,"lengthTick":480,"velocity":90}]}}]})"));
+    }
+
+    bool isToolChat (const Request& request) { return juce::String (request.body).contains ("\"tools\""); }
+
+    /** Every message text of a request, joined. */
+    juce::String messageTexts (const Request& request)
+    {
+        juce::String text;
+        const auto messages = juce::JSON::parse (juce::String (request.body)).getProperty ("messages", {});
+        for (int i = 0; i < messages.size(); ++i)
+            text << messages[i].getProperty ("content", {}).toString() << "\n";
+        return text;
+    }
+
+    /** The last user message of a request. */
+    juce::String lastUserMessage (const Request& request)
+    {
+        const auto messages = juce::JSON::parse (juce::String (request.body)).getProperty ("messages", {});
+        return messages.size() > 0 ? messages[messages.size() - 1].getProperty ("content", {}).toString() : juce::String();
+    }
+}
+
+// Tool chats against OpenRouter on 127.0.0.1, with a personal key and the two-tab song (tab "B"
+// active: Bass and Pad), run on real worker threads.
+class AgentStepsTest : public AssistantPanelTest
+{
+protected:
+    AIPanelComponent& startAgent()
+    {
+        auto& panel = start();
+        UiTestSupport::openSong (main(), SongBuilders::twoTabSong());
+        storeApiKey ("sk-personal");
+        setSetting ("ai.composeFormat", "json");
+        panel.setSelectedModel ("vendor/open");
+        AIPanelTestAccess::runJobs (panel);
+        return panel;
+    }
+
+    /** Answers tool chats with `chat` (given how many came before) and compose requests with `compose`. */
+    void answer (std::function<Response (int)> chat, std::function<Response (int)> compose = {})
+    {
+        auto chats = std::make_shared<std::atomic<int>> (0);
+        auto composes = std::make_shared<std::atomic<int>> (0);
+        server.setHandler (kOpenRouterPath, [=] (const Request& request)
+        {
+            if (isToolChat (request))
+                return chat (chats->fetch_add (1));
+            return compose ? compose (composes->fetch_add (1)) : composeReply();
+        });
+    }
+
+    std::vector<Request> openRouterRequests (bool toolChats) const
+    {
+        std::vector<Request> found;
+        for (auto& request : server.requests())
+            if (request.path == kOpenRouterPath && isToolChat (request) == toolChats)
+                found.push_back (request);
+        return found;
+    }
+
+    bool idleWith (AIPanelComponent& panel, const juce::String& text, int timeoutMs = 20000)
+    {
+        return TestSupport::pumpMessagesUntil ([&] { return ! panel.isRequestBusy() && panel.getTranscriptText().contains (text); }, timeoutMs);
+    }
+
+    TestSupport::ScopedEnvironmentVariable openRouterUrl { "BRINDLESTAVE_OPENROUTER_URL", server.baseUrl() + "/" };
+};
+
+TEST_F (AgentStepsTest, AToolChatEditsTheSongAndReportsBackUntilTheModelAnswersWithoutTools)
+{
+    ScopedLanguage english (false);
+    auto& panel = startAgent();
+    answer ([] (int n)
+    {
+        return n == 0 ? toolReply ({ { "set_tempo", R"({"bpm":96})" }, { "set_volume", R"({"trackId":"2","volume":0.5})" } })
+                      : Response::json (wholeReply ("Slower and quieter now."));
+    });
+
+    panel.sendPromptText ("slower and a quieter pad", false);
+    ASSERT_TRUE (idleWith (panel, "Slower and quieter now.")) << panel.getTranscriptText();
+    TestSupport::pumpMessages (100);
+
+    auto& song = main().getProject();
+    EXPECT_FLOAT_EQ (song.tempoBpm, 96.0f);
+    EXPECT_FLOAT_EQ (song.tracks[2].volume, 0.5f) << "track 2 of the tab is Pad";
+    const auto transcript = panel.getTranscriptText();
+    EXPECT_TRUE (transcript.contains (juce::String::fromUTF8 ("\xe2\x97\x8f set_tempo(bpm: 96)")));
+    EXPECT_TRUE (transcript.contains (juce::String::fromUTF8 ("\xe2\x97\x8f set_volume(trackId: 2, volume: 0.5)")));
+
+    const auto undo = song.getUndoManager()->getHistory().getUndoDescriptions();
+    ASSERT_GE (undo.size(), 2);
+    EXPECT_EQ (undo[0], "chat-set-volume");
+    EXPECT_EQ (undo[1], "chat-set-tempo");
+    juce::StringArray backups;
+    for (const auto& entry : main().getBackupManager().listBackupsForCurrentProject())
+        backups.add (entry.file.getFileName().fromFirstOccurrenceOf ("-ai-tool-", true, false));
+    EXPECT_TRUE (backups.contains ("-ai-tool-set-tempo.tesk")) << backups.joinIntoString (" ");
+    EXPECT_TRUE (backups.contains ("-ai-tool-set-volume.tesk")) << backups.joinIntoString (" ");
+
+    const auto chats = openRouterRequests (true);
+    ASSERT_EQ (chats.size(), 2u) << "a reply without tool calls ends the chain";
+    EXPECT_TRUE (lastUserMessage (chats[1]).startsWith ("TOOL RESULTS (step 1):\n- Tempo changed to 96.0 BPM.\n- Track 3 (Pad): volume=0.50"
+                                                        "\n\nOriginal request: slower and a quieter pad\n\nIf more steps are needed"))
+        << lastUserMessage (chats[1]);
+    EXPECT_EQ (transcript.indexOf ("Checking whether more steps are needed..."), transcript.lastIndexOf ("Checking whether more steps are needed..."));
+}
+
+TEST_F (AgentStepsTest, AModelThatKeepsCallingToolsStopsAfterTheThirdFollowUp)
+{
+    ScopedLanguage english (false);
+    auto& panel = startAgent();
+    answer ([] (int) { return toolReply ({ { "set_tempo", R"({"bpm":96})" } }); });
+
+    const juce::String limit = juce::String::fromUTF8 ("Agent step limit reached \xe2\x80\x94 stopping here.");
+    panel.sendPromptText ("tempo 96", false);
+    ASSERT_TRUE (idleWith (panel, limit)) << panel.getTranscriptText();
+    TestSupport::pumpMessages (300);
+    const auto chats = openRouterRequests (true);
+    ASSERT_EQ (chats.size(), 4u) << "the request and three follow-ups";
+    EXPECT_TRUE (lastUserMessage (chats[3]).startsWith ("TOOL RESULTS (step 3):\n- Tempo is already 96.0 BPM.\n\nOriginal request: tempo 96"));
+    EXPECT_EQ (AIPanelTestAccess::agentStepCount (panel), 3);
+
+    panel.sendPromptText ("once more", false);
+    EXPECT_EQ (AIPanelTestAccess::agentStepCount (panel), 0) << "a new request starts again at step one";
+    panel.cancelAIRequest();
+}
+
+TEST_F (AgentStepsTest, ComposeToolsCarryTheEditLockAndTheTemplatesToTheModel)
+{
+    ScopedLanguage english (false);
+    auto& panel = startAgent();
+    panel.handleModeMenuResult (AIPanelComponent::arrangeMode);
+    answer ([] (int) { return toolReply ({ { "compose_with_templates", R"({"prompt":"a slow string part","templateNames":"Violin,Celli"})" } }); });
+
+    panel.sendPromptText ("add strings under the melody", false);
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! openRouterRequests (false).empty() && ! panel.isRequestBusy(); }, 20000));
+    TestSupport::pumpMessages (200);
+
+    const auto compose = openRouterRequests (false);
+    ASSERT_FALSE (compose.empty());
+    const auto texts = messageTexts (compose[0]);
+    EXPECT_TRUE (texts.contains ("The user LOCKED edit mode for this request")) << "Arrange locks the edit";
+    const auto request = lastUserMessage (compose[0]);
+    EXPECT_TRUE (request.startsWith ("a slow string part\n\nIMPORTANT: Use these specific instrument templates for the composition: "
+                                     "Violin,Celli\nUse the templateName field in ADD_TRACK to reference each template by name.\n\n"))
+        << request;
+    const auto transcript = panel.getTranscriptText();
+    EXPECT_TRUE (transcript.contains ("Starting template-based composition..."));
+    EXPECT_TRUE (transcript.contains ("Starting composition pipeline..."));
+    EXPECT_TRUE (transcript.contains ("Scope: tab \"B\""));
+    EXPECT_EQ (openRouterRequests (true).size(), 1u) << "a batch that started a composition does not continue";
+
+    // Without a prompt the tool refuses, and the refusal goes back to the model.
+    answer ([] (int n) { return n == 0 ? toolReply ({ { "compose", R"({"edit_existing":true})" } }) : Response::json (wholeReply ("Sorry.")); });
+    panel.sendPromptText ("compose something", false);
+    ASSERT_TRUE (idleWith (panel, "Sorry."));
+    EXPECT_TRUE (lastUserMessage (openRouterRequests (true).back()).startsWith ("TOOL RESULTS (step 1):\n- [error] compose tool: no prompt provided."));
+}
+
+TEST_F (AgentStepsTest, TwoComposeCallsKeepTheRequestBusyUntilBothHaveEnded)
+{
+    ScopedLanguage english (false);
+    auto& panel = startAgent();
+    answer ([] (int) { return toolReply ({ { "compose", R"({"prompt":"a bass line"})" }, { "compose", R"({"prompt":"a drum groove"})" } }); },
+            [] (int n)
+            {
+                auto reply = composeReply();
+                reply.delayMs = n == 0 ? 0 : 1500;
+                return reply;
+            });
+
+    panel.sendPromptText ("bass and drums", false);
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return AIPanelTestAccess::composeToolJobsRunning (panel) == 1; }, 20000));
+    EXPECT_TRUE (panel.isRequestBusy()) << "the second composition is still running";
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! panel.isRequestBusy(); }, 20000));
+    EXPECT_EQ (AIPanelTestAccess::composeToolJobsRunning (panel), 0);
+    EXPECT_GE (openRouterRequests (false).size(), 2u);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return ConversationJobs::liveCount() == 0; }, 5000));
+}
+
+// Waits for the candidate cards (branch ai-37): stageComposeCandidate does not stage a card yet.
+TEST_F (AgentStepsTest, DISABLED_TwoComposeCallsStageTwoCards)
+{
+    ScopedLanguage english (false);
+    auto& panel = startAgent();
+    answer ([] (int) { return toolReply ({ { "compose", R"({"prompt":"a bass line"})" }, { "compose", R"({"prompt":"a drum groove"})" } }); });
+    panel.sendPromptText ("bass and drums", false);
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return openRouterRequests (false).size() >= 2 && ! panel.isRequestBusy(); }, 20000));
+    TestSupport::pumpMessages (100);
+    const auto transcript = panel.getTranscriptText();
+    EXPECT_NE (transcript.indexOf ("Music ready: "), transcript.lastIndexOf ("Music ready: ")) << transcript;
+}
+
+TEST_F (AgentStepsTest, StopEndsAStalledCompositionAndStagesNothing)
+{
+    ScopedLanguage english (false);
+    auto& panel = startAgent();
+    auto closed = std::make_shared<std::atomic<bool>> (false);
+    answer ([] (int) { return toolReply ({ { "compose", R"({"prompt":"a long symphony"})" } }); },
+            [closed] (int)
+            {
+                Response stalled;
+                stalled.contentType = "text/event-stream";
+                stalled.stream = [closed] (TestSupport::LocalHttpServer::Stream& stream)
+                {
+                    while (stream.pause (50)) {}
+                    closed->store (true);
+                };
+                return stalled;
+            });
+
+    panel.sendPromptText ("write a symphony", false);
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return openRouterRequests (false).size() == 1; }, 20000));
+    TestSupport::pumpMessages (100);
+    ASSERT_TRUE (panel.isRequestBusy());
+
+    panel.cancelAIRequest();
+    EXPECT_FALSE (panel.isRequestBusy());
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return closed->load(); }, 5000)) << "the transfer was not ended";
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return ConversationJobs::liveCount() == 0; }, 5000));
+    TestSupport::pumpMessages (300);
+    const auto transcript = panel.getTranscriptText();
+    EXPECT_TRUE (transcript.endsWith (juce::String::fromUTF8 ("\xc2\xb7 Generation stopped by user."))) << transcript;
+    EXPECT_FALSE (transcript.contains ("Compose tool"));
+    EXPECT_EQ (openRouterRequests (true).size(), 1u);
+}
