@@ -213,8 +213,7 @@ TEST_F (AgentStepsTest, TwoComposeCallsKeepTheRequestBusyUntilBothHaveEnded)
     EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return ConversationJobs::liveCount() == 0; }, 5000));
 }
 
-// Waits for the candidate cards (branch ai-37): stageComposeCandidate does not stage a card yet.
-TEST_F (AgentStepsTest, DISABLED_TwoComposeCallsStageTwoCards)
+TEST_F (AgentStepsTest, TwoComposeCallsStageTwoCards)
 {
     ScopedLanguage english (false);
     auto& panel = startAgent();
@@ -222,8 +221,7 @@ TEST_F (AgentStepsTest, DISABLED_TwoComposeCallsStageTwoCards)
     panel.sendPromptText ("bass and drums", false);
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return openRouterRequests (false).size() >= 2 && ! panel.isRequestBusy(); }, 20000));
     TestSupport::pumpMessages (100);
-    const auto transcript = panel.getTranscriptText();
-    EXPECT_NE (transcript.indexOf ("Music ready: "), transcript.lastIndexOf ("Music ready: ")) << transcript;
+    EXPECT_EQ (panel.getPendingCandidates().size(), 2u) << panel.getTranscriptText();
 }
 
 TEST_F (AgentStepsTest, StopEndsAStalledCompositionAndStagesNothing)
