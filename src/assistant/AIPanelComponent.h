@@ -300,6 +300,50 @@ public:
     void revertSelectedHistoryEntry();
 
     //==============================================================================
+    // Plug-in change and track deletion tools (AIPanelPluginChange.cpp, AIPanelTrackDeletion.cpp)
+    // and the generation history (AIPanelHistory.cpp, AIPanelHistoryFile.cpp).
+    /** change_vst: puts an installed instrument plug-in (and a program) on one track or on every
+        track of the active tab; the processors are rebuilt once after the batch. */
+    void executeChangeVstTool (const juce::var& args);
+    /** After a tool batch: one processor rebuild for the plug-in changes it queued, then a report
+        of what loaded. `singleChangeVstCall`: the batch held exactly one change_vst call. */
+    void flushPendingVstRebuild (bool singleChangeVstCall);
+    /** delete_track: removes a track of the active tab (from that tab only when others list it)
+        once the user confirms, or at once in the direct safety mode. */
+    void executeDeleteTrackTool (const juce::var& args);
+    /** The report after the rebuild of a batch's plug-in changes, each found again by its track's id. */
+    void reportVstApplies (const std::vector<PendingVstApply>& applies, bool openEditorForSingle);
+    /** The deletion a confirmed delete_track runs: finds the track by `trackId` (the reference only
+        when there was no id) and removes it. */
+    void deleteTrackNow (const juce::String& trackId, const juce::String& reference, const juce::String& name);
+    /** Every assistant edit's backup goes through here: it becomes lastAiBackupFile, and the first
+        one of a request is what that request's history entry restores. */
+    void noteAiBackup (const juce::File& backup);
+    /** A compose result's card was applied with `backup` written before it: the history entry of
+        the card titled `candidateTitle` now restores that backup. */
+    void setHistoryBackupForCandidate (const juce::String& candidateTitle, const juce::File& backup);
+
+    void saveHistory() const;
+    /** The selected row's entry, or a void var. */
+    juce::var getSelectedHistoryEntry() const;
+    const juce::Array<juce::var>& getHistoryEntries() const noexcept { return historyEntries; }
+    static std::vector<AISuggestion> parseSuggestionsFromHistoryEntry (const juce::var& entry);
+    /** The text itself up to `maximum` characters, else its start and a truncation marker. */
+    static juce::String trimPersistedText (const juce::String& text, int maximum);
+    /** The file's bytes as UTF-8; empty when it cannot be read. */
+    static juce::String loadUtf8File (const juce::File& file);
+    /** Replaces the file atomically; a new file is readable by the user alone. */
+    static bool saveUtf8File (const juce::File& file, const juce::String& text);
+    /** The data folder, created when missing. */
+    static juce::File getAppDataDirectory();
+    static juce::File getHistoryFile();
+
+    // Provided with the apply and track-reference work of the assistant; declared here until then.
+    int findTrackIndexByRef (const juce::String& reference) const;
+    bool applySuggestionsToProject (const std::vector<AISuggestion>& actions, const juce::String& label, juce::var* summaryOut,
+                                    juce::String* messageOut, bool editInPlace, bool newSongFork);
+
+    //==============================================================================
     // Prompt templates.
     void buildTemplateList();
     void rebuildTemplatesUi();
@@ -422,6 +466,12 @@ private:
     void showCliModelIdDialog (const juce::String& prefix, const juce::String& title, const juce::String& executable,
                                const juce::String& examples, const juce::String& name, const juce::String& problem);
 
+    // Plug-in change, track deletion and history (see their public section).
+    /** The first backup written for the running request; cleared when a request starts. */
+    juce::File requestBackupFile;
+    /** Selects `index` and opens its plug-in editor when it is still a track of the active tab. */
+    bool openPluginEditorInActiveTab (int index);
+
     JUCE_DECLARE_NON_COPYABLE (AIPanelComponent)
 };
 
@@ -435,7 +485,11 @@ struct AIPanelComponent::AiTemplateEntry
 {
 };
 
-/** A plug-in change waiting for the processor rebuild of its tool batch. */
+/** A plug-in change waiting for the processor rebuild of its tool batch. Keyed by the track's id:
+    a later deletion or edit may move the track before the rebuild ends. */
 struct AIPanelComponent::PendingVstApply
 {
+    juce::String trackId;
+    juce::String pluginName;
+    juce::String program;   // empty when none was asked
 };
