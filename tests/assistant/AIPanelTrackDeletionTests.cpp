@@ -136,8 +136,12 @@ TEST_F (AIPanelTrackDeletion, OnlyADirectDeletionIsPartOfTheBatchsResults)
         AIPanelTestAccess::setCollectingToolResults (panel(), false);
         EXPECT_EQ (AIPanelTestAccess::toolResults (panel()).joinIntoString ("\n").contains ("Deleted track: T0"), c.inResults);
 
-        if (auto* alert = AssistantPanelTestSupport::waitForAlert ("Confirm AI Delete Action"))
+        if (! c.inResults)
+        {
+            auto* alert = AssistantPanelTestSupport::waitForAlert ("Confirm AI Delete Action");
+            ASSERT_NE (alert, nullptr);
             AssistantPanelTestSupport::clickAlertButton (*alert, "Apply");
+        }
         EXPECT_FALSE (trackNames().contains ("T0"));
         song().tracks.insert (song().tracks.begin(), SongBuilders::trackWithClip ("T0", "melody", 0, 1920, 2));
         song().tabs[0].trackIndices = { 0, 1, 2 };
