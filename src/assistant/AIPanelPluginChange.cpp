@@ -87,6 +87,12 @@ namespace
         return L10n::text ("Available: ", "利用可能: ") + names.joinIntoString (", ");
     }
 
+    /** The refusal when no plug-in matches `query`; `detail` follows directly. */
+    juce::String pluginNotFoundMessage (const juce::String& query, const juce::String& detail)
+    {
+        return L10n::text ("change_vst: plugin not found matching ", "change_vst: プラグインが見つかりません ") + "\"" + query + "\". " + detail;
+    }
+
     bool isAllTracksTarget (const juce::String& trackRef)
     {
         return trackRef.equalsIgnoreCase ("all") || trackRef.equalsIgnoreCase ("active_tab") || trackRef == "*";
@@ -187,7 +193,7 @@ void AIPanelComponent::executeChangeVstTool (const juce::var& args)
     const auto match = matchInstrument (host, pluginName);
     if (! match.has_value())
     {
-        addChatMessage ("error", L10n::AiChat::changeVstPluginNotFound (pluginName, availableInstrumentsHint (host)));
+        addChatMessage ("error", pluginNotFoundMessage (pluginName, availableInstrumentsHint (host)));
         return;
     }
 

@@ -36,11 +36,6 @@ namespace L10n
         return withSuffix ("AI apply failed: ", "AI適用失敗: ", detail);
     }
 
-    juce::String AiChat::changeVstPluginNotFound (const juce::String& query, const juce::String& detail)
-    {
-        return text ("change_vst: plugin not found matching ", "change_vst: プラグインが見つかりません ") + "\"" + query + "\". " + detail;
-    }
-
     juce::String withSuffix (const char* english, const char* japanese, const juce::String& suffix)
     {
         return text (english, japanese) + suffix;

@@ -44,7 +44,5 @@ namespace L10n
     {
         /** "AI apply failed: <detail>", shown when staging an assistant result threw. */
         juce::String applyFailed (const juce::String& detail);
-        /** change_vst's refusal when no plug-in matches `query`; `detail` follows directly. */
-        juce::String changeVstPluginNotFound (const juce::String& query, const juce::String& detail);
     }
 }
