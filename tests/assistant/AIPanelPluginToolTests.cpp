@@ -79,29 +79,32 @@ TEST_F (AIPanelPluginTools, ThePluginIsMatchedByExactNameLastPartialOrMakerAndNe
         const char* query;
         const char* chosen;   // empty: no match
     };
+    const auto gain = PluginTestSupport::describe (host(), PluginTestSupport::linkBundleAs (PluginTestSupport::gainBundle(),
+                                                                                          hub.root.getChildFile ("home/.vst3"), "Fixture Gain"));
     const Case cases[] = {
         { "exact beats partial wherever it stands", { knownInstrument ("Big Sine", "A"), knownInstrument ("sine", "B"), knownInstrument ("Sine Lead", "C") },
           "SINE", "sine" },
         { "last partial wins", { knownInstrument ("Alpha Keys", "A"), knownInstrument ("Beta Keys", "B") }, "keys", "Beta Keys" },
         { "maker", { knownInstrument ("Pad One", "Acme Audio"), knownInstrument ("Other", "Zed") }, "acme", "Pad One" },
         { "effect ignored", { knownInstrument ("Acme Piano", "Acme"), knownInstrument ("Acme Verb", "Acme", false) }, "acme", "Acme Piano" },
-        { "only an effect", { knownInstrument ("Acme Verb", "Acme", false) }, "verb", "" },
+        { "only an effect, its file in the user's folder too", { gain }, "fixture gain", "" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         host().knownPluginList.clear();
-        for (const auto& description : c.known)
-            host().knownPluginList.addType (description);
+        // The list puts each added description first: added backwards, they stand in the case's order.
+        for (auto description = c.known.rbegin(); description != c.known.rend(); ++description)
+            host().knownPluginList.addType (*description);
         song().tracks[0].instrument = MusicInstrument();
 
         changeVst ((juce::String (R"({"trackId":"1","pluginName":")") + c.query + "\"}").toRawUTF8());
         if (juce::String (c.chosen).isEmpty())
         {
             EXPECT_EQ (instrumentOf (0).kind, "builtin_synth");
-            EXPECT_TRUE (transcript().contains (juce::String ("change_vst: plugin not found matching \"") + c.query + "\". Available: Acme Piano")
-                         || transcript().contains (juce::String ("change_vst: plugin not found matching \"") + c.query + "\". No plugins scanned yet."));
+            EXPECT_TRUE (transcript().contains (juce::String ("change_vst: plugin not found matching \"") + c.query
+                                                + "\". No plugins scanned yet. Please scan plugins in Settings."));
         }
         else
         {
