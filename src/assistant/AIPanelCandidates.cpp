@@ -468,6 +468,7 @@ void AIPanelComponent::applyCandidateToProject (int index)
     {
         if (index < (int) pendingCandidates.size() && pendingCandidates[(size_t) index].title == candidate.title)
             pendingCandidates[(size_t) index].applied = true;
+        setHistoryBackupForCandidate (candidate.title, lastAiBackupFile);
         addChatMessage ("system", candidate.title + " was applied to the main song tracks.\n" + message);
     }
     repaint();

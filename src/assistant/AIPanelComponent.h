@@ -358,6 +358,42 @@ public:
     void revertSelectedHistoryEntry();
 
     //==============================================================================
+    // Plug-in change and track deletion tools (AIPanelPluginChange.cpp, AIPanelTrackDeletion.cpp)
+    // and the generation history (AIPanelHistory.cpp, AIPanelHistoryFile.cpp).
+    /** change_vst: puts an installed instrument plug-in (and a program) on one track or on every
+        track of the active tab; the processors are rebuilt once after the batch. */
+    void executeChangeVstTool (const juce::var& args);
+    /** delete_track: removes a track of the active tab (from that tab only when others list it)
+        once the user confirms, or at once in the direct safety mode. */
+    void executeDeleteTrackTool (const juce::var& args);
+    /** The report after the rebuild of a batch's plug-in changes, each found again by its track's id. */
+    void reportVstApplies (const std::vector<PendingVstApply>& applies, bool openEditorForSingle);
+    /** The deletion a confirmed delete_track runs: finds the track by `trackId` (the reference only
+        when there was no id) and removes it. */
+    void deleteTrackNow (const juce::String& trackId, const juce::String& reference, const juce::String& name);
+    /** Every assistant edit's backup goes through here: it becomes lastAiBackupFile, and the first
+        one of a request is what that request's history entry restores. */
+    void noteAiBackup (const juce::File& backup);
+    /** A compose result's card was applied with `backup` written before it: the history entry of
+        the card titled `candidateTitle` now restores that backup. */
+    void setHistoryBackupForCandidate (const juce::String& candidateTitle, const juce::File& backup);
+
+    void saveHistory() const;
+    /** The selected row's entry, or a void var. */
+    juce::var getSelectedHistoryEntry() const;
+    const juce::Array<juce::var>& getHistoryEntries() const noexcept { return historyEntries; }
+    static std::vector<AISuggestion> parseSuggestionsFromHistoryEntry (const juce::var& entry);
+    /** The text itself up to `maximum` characters, else its start and a truncation marker. */
+    static juce::String trimPersistedText (const juce::String& text, int maximum);
+    /** The file's bytes as UTF-8; empty when it cannot be read. */
+    static juce::String loadUtf8File (const juce::File& file);
+    /** Replaces the file atomically; a new file is readable by the user alone. */
+    static bool saveUtf8File (const juce::File& file, const juce::String& text);
+    /** The data folder, created when missing. */
+    static juce::File getAppDataDirectory();
+    static juce::File getHistoryFile();
+
+    //==============================================================================
     // Prompt templates.
     /** The built-in templates, in their order. */
     static std::vector<AiTemplateEntry> defaultAiTemplates();
@@ -505,7 +541,7 @@ private:
     void executeMoveNotesTool (const juce::var& args);
     void executeComposeTool (const juce::var& args, const juce::String& requestText);
     void executeComposeWithTemplatesTool (const juce::var& args, const juce::String& requestText);
-    /** Writes the pre-edit backup of a tool (kept in lastAiBackupFile). */
+    /** Writes the pre-edit backup of a tool (noted for the request's history entry). */
     void captureToolBackup (const juce::String& label);
     /** A compose tool job's result or crash, run only while its generation is current. */
     void handleComposeToolResult (const ComposeToolOutcome& outcome);
@@ -513,6 +549,12 @@ private:
     /** One compose tool job of the current generation has ended: busy ends with the last one. */
     void endComposeToolJob();
     int composeToolJobsRunning = 0, composeToolJobsGeneration = -1;
+
+    // Plug-in change, track deletion and history (see their public section).
+    /** The first backup written for the running request; cleared when a request starts. */
+    juce::File requestBackupFile;
+    /** Selects `index` and opens its plug-in editor when it is still a track of the active tab. */
+    bool openPluginEditorInActiveTab (int index);
 
     JUCE_DECLARE_NON_COPYABLE (AIPanelComponent)
 };
@@ -546,7 +588,11 @@ struct AIPanelComponent::AiTemplateEntry
     juce::String prompt;
 };
 
-/** A plug-in change waiting for the processor rebuild of its tool batch. */
+/** A plug-in change waiting for the processor rebuild of its tool batch. Keyed by the track's id:
+    a later deletion or edit may move the track before the rebuild ends. */
 struct AIPanelComponent::PendingVstApply
 {
+    juce::String trackId;
+    juce::String pluginName;
+    juce::String program;   // empty when none was asked
 };

@@ -178,6 +178,7 @@ void AIPanelComponent::sendPromptText (const juce::String& prompt, bool isAgentC
     auto systemPrompt = buildChatSystemPrompt (prompt);
     const auto generation = ++requestGeneration;
     requestCancelFlag = std::make_shared<std::atomic<bool>> (false);
+    requestBackupFile = juce::File();
 
     requestBusy.exchange (true);
     updateSendStopButton();

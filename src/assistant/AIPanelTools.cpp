@@ -47,6 +47,8 @@ void AIPanelComponent::executeToolCalls (const std::vector<ToolCall>& calls, con
         { "export_audio", &AIPanelComponent::executeExportAudioTool },
         { "set_track_eq", &AIPanelComponent::executeSetTrackEqTool },
         { "set_track_compressor", &AIPanelComponent::executeSetTrackCompressorTool },
+        { "change_vst", &AIPanelComponent::executeChangeVstTool },
+        { "delete_track", &AIPanelComponent::executeDeleteTrackTool },
     };
 
     const auto modeId = getModeId();
@@ -89,5 +91,5 @@ void AIPanelComponent::executeToolCalls (const std::vector<ToolCall>& calls, con
 
 void AIPanelComponent::captureToolBackup (const juce::String& label)
 {
-    lastAiBackupFile = mainComponent.captureAIPreApplyBackup (label);
+    noteAiBackup (mainComponent.captureAIPreApplyBackup (label));
 }

@@ -61,6 +61,14 @@ struct AIPanelViewStaging
                                   call ("recommend_vst", R"({"category":"piano","useCase":"warm ballad"})") },
                                 "Which piano plug-in?");
     }
+
+    /** Shows these history entries (not saved to the history file), the second one selected. */
+    static void showHistory (AIPanelComponent& panel, const juce::Array<juce::var>& entries)
+    {
+        panel.historyEntries = entries;
+        panel.refreshHistoryUi();
+        panel.historyList.selectRow (juce::jmin (1, entries.size() - 1));
+    }
 };
 
 namespace AssistantViews
@@ -378,13 +386,93 @@ namespace AssistantViews
         }
     }
 
+    namespace
+    {
+        juce::var historyEntry (int secondsAgo, const char* prompt, const char* model, const char* mode, const char* format,
+                                const juce::var& summary, int suggestions)
+        {
+            juce::Array<juce::var> actions;
+            for (int i = 0; i < suggestions; ++i)
+            {
+                auto* action = new juce::DynamicObject();
+                action->setProperty ("action", "ADD_NOTES");
+                action->setProperty ("trackId", "1");
+                action->setProperty ("details", juce::var (new juce::DynamicObject()));
+                actions.add (juce::var (action));
+            }
+
+            auto* entry = new juce::DynamicObject();
+            entry->setProperty ("id", juce::Uuid().toString());
+            entry->setProperty ("timestamp", (juce::Time::getCurrentTime() - juce::RelativeTime::seconds (secondsAgo)).toISO8601 (true));
+            entry->setProperty ("prompt", juce::String::fromUTF8 (prompt));
+            entry->setProperty ("mode", mode);
+            entry->setProperty ("model", model);
+            entry->setProperty ("format", format);
+            entry->setProperty ("suggestions", actions);
+            entry->setProperty ("applySummary", summary);
+            entry->setProperty ("backupFile", "");
+            return juce::var (entry);
+        }
+
+        juce::var stagedSummary (int tracks, int clips, int notes)
+        {
+            auto* summary = new juce::DynamicObject();
+            summary->setProperty ("staged", true);
+            summary->setProperty ("applied", 0);
+            summary->setProperty ("addedTracks", tracks);
+            summary->setProperty ("addedClips", clips);
+            summary->setProperty ("addedNotes", notes);
+            summary->setProperty ("totalTracks", tracks + 3);
+            summary->setProperty ("totalNotes", notes + 120);
+            return juce::var (summary);
+        }
+
+        void stageHistory (AIPanelComponent& panel, MainComponent&)
+        {
+            panel.selectAssistantTab (AIPanelComponent::AssistantTab::History);
+            AIPanelViewStaging::showHistory (panel, {
+                historyEntry (42, "Make the chorus hit harder: louder drums, a brighter lead.", "local/codex-app-server", "chat", "markdown_kv", {}, 0),
+                historyEntry (25 * 60, "Compose a 16-bar cinematic intro with strings and timpani,\nslow build, D minor.",
+                              "vendor/deep", "compose", "lane_score", stagedSummary (2, 4, 188), 6),
+                historyEntry (5 * 3600, "Put a warm pad on track 3 and lower the bass by 3 dB.", "openrouter/vendor/open", "chat", "markdown_kv", {}, 0),
+                historyEntry (3 * 86400, "\xe3\x83\x94\xe3\x82\xa2\xe3\x83\x8e\xe3\x81\xae\xe3\x82\xa4\xe3\x83\xb3\xe3\x83\x88\xe3\x83\xad\xe3\x82\x92 8 \xe5\xb0\x8f\xe7\xaf\x80\xe3\x81\xa7\xe4\xbd\x9c\xe3\x81\xa3\xe3\x81\xa6\xe3\x80\x82",
+                              "vendor/deep", "compose", "compact_pitch", stagedSummary (1, 1, 64), 2),
+                historyEntry (45 * 86400, "A lo-fi loop with a lazy swing, vinyl crackle and a soft Rhodes.", "local/claude-cli/opus", "compose",
+                              "markdown_blueprint", stagedSummary (4, 4, 412), 9),
+            });
+        }
+
+        void stageChangeVstReport (AIPanelComponent& panel, MainComponent&)
+        {
+            panel.addChatMessage ("user", "Put Fixture Sine Synth with the Warm Pad program on every track.");
+            panel.addChatMessage ("tool", "change_vst(trackId: all, pluginName: Fixture Sine Synth, program: Warm Pad)");
+            panel.addChatMessage ("system", "Track 2 already uses Fixture Sine Synth.");
+            panel.addChatMessage ("system", "Assigning Fixture Sine Synth (VST3, program: Warm Pad) to track 1, 3.");
+            panel.addChatMessage ("system", L10n::withSuffix ("VST loaded on track ", "VSTをロードしました: トラック ", "1 (Fixture Sine Synth: Warm Pad)"));
+            panel.addChatMessage ("system", L10n::isJapanese()
+                                                ? juce::String::fromUTF8 ("トラック3: Fixture Sine Synth のロードに失敗しました（内蔵シンセに戻しました）。")
+                                                : juce::String ("Track 3: Fixture Sine Synth failed to load (reverted to Built-in Synth)."));
+        }
+
+        void stageDeleteConfirm (AIPanelComponent& panel, MainComponent&)
+        {
+            panel.addChatMessage ("user", "Delete the second track.");
+            panel.addChatMessage ("tool", "delete_track(trackId: 2)");
+            panel.executeDeleteTrackTool (juce::JSON::parse (R"({"trackId":"2"})"));
+        }
+    }
+
     std::vector<UiView> views()
     {
         using Tab = AIPanelComponent::AssistantTab;
         return {
             section ("assistant-chat", Tab::Chat),
             section ("assistant-templates", Tab::Templates),
-            section ("assistant-history", Tab::History),
+            { "assistant-history", "song", [] (MainComponent& main)
+              {
+                  if (auto* panel = main.getAIPanel())
+                      stageHistory (*panel, main);
+              } },
             { "assistant-tracks", "song", stageTabList },
             section ("assistant-sounds", Tab::Instruments),
             { "assistant-mode-menu", "song", [] (MainComponent& main)
@@ -453,6 +541,9 @@ namespace AssistantViews
               } },
             { "assistant-sounds-hover", "song+synth", stageSoundsHover },
             chat ("assistant-tool-batch", [] (AIPanelComponent& panel, MainComponent&) { AIPanelViewStaging::runToolBatches (panel); }),
+            section ("assistant-history-empty", Tab::History),
+            chat ("assistant-change-vst-report", stageChangeVstReport),
+            chat ("assistant-delete-confirm", stageDeleteConfirm),
         };
     }
 }

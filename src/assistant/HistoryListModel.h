@@ -13,11 +13,16 @@ public:
                       std::function<void()> onSelectionChanged);
 
     int getNumRows() override;
+    /** Two lines: the age and the model on the first, the prompt on one line below. */
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool rowIsSelected) override;
     void selectedRowsChanged (int lastRowSelected) override;
 
+    /** How long ago an ISO 8601 time was, as of `now`: seconds, minutes, hours or days ago, and the
+        local date and time after 30 days. A text that is not such a time comes back unchanged. */
+    static juce::String relativeTime (const juce::String& isoText, juce::Time now = juce::Time::getCurrentTime());
+
 private:
-    [[maybe_unused]] const juce::Array<juce::var>& entries;
+    const juce::Array<juce::var>& entries;
     const juce::Array<int>& rowIndices;
     std::function<void()> onSelectionChanged;
 

@@ -119,8 +119,9 @@ TEST (AIPanelKeys, SpaceTypesInTextFieldsAndTogglesPlaybackElsewhere)
         panel.selectAssistantTab (c.tab);
         auto& readOnly = child<juce::TextEditor> (panel, c.id);
         const auto before = transport.isPlaying();
+        const auto textBefore = readOnly.getText();   // the history preview says there is no history yet
         EXPECT_TRUE (UiInput::pressKey (readOnly, kSpace)) << c.id;
-        EXPECT_TRUE (readOnly.isEmpty()) << c.id;
+        EXPECT_EQ (readOnly.getText(), textBefore) << c.id;
         if (toggles)
             EXPECT_NE (transport.isPlaying(), before) << c.id;
     }

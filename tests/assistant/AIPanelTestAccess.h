@@ -35,6 +35,20 @@ struct AIPanelTestAccess
     static const juce::File& lastAiBackupFile (const AIPanelComponent& panel) { return panel.lastAiBackupFile; }
     static int composeToolJobsRunning (const AIPanelComponent& panel) { return panel.composeToolJobsRunning; }
     static void setAgentStepCount (AIPanelComponent& panel, int count) { panel.agentStepCount = count; }
+    // The history.
+    static void setApplySafetyMode (AIPanelComponent& panel, const juce::String& mode) { panel.applySafetyMode = mode; }
+    /** What the start of a request and of its tool batch reset. */
+    static void beginToolBatch (AIPanelComponent& panel)
+    {
+        panel.requestBackupFile = juce::File();
+        panel.pendingVstApplies.clear();
+        panel.changeVstSnapshotTaken = false;
+    }
+    static const std::vector<AIPanelComponent::PendingVstApply>& pendingVstApplies (const AIPanelComponent& panel) { return panel.pendingVstApplies; }
+    static juce::ListBox& historyList (AIPanelComponent& panel) { return panel.historyList; }
+    static juce::String historyPreviewText (const AIPanelComponent& panel) { return panel.historyPreview.getText(); }
+    static juce::String promptText (const AIPanelComponent& panel) { return panel.promptEditor.getText(); }
+    static void selectMode (AIPanelComponent& panel, int modeId) { panel.modeSelector.setSelectedId (modeId, juce::sendNotificationSync); }
 };
 
 namespace AIPanelTestSupport

@@ -1,0 +1,344 @@
+#include "model/ProjectUndoManager.h"
+#include "app/foundation/SafeJson.h"
+#include "assistant/HistoryListModel.h"
+#include "support/SongBuilders.h"
+
+#include "AssistantPanelFixture.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+    using AIPanelTestSupport::child;
+
+    AISuggestionResult resultWith (std::vector<AISuggestion> suggestions = {}, const juce::String& content = "Done.")
+    {
+        AISuggestionResult result;
+        result.suggestions = std::move (suggestions);
+        result.content = content;
+        result.promptTokens = 10;
+        result.completionTokens = 20;
+        result.totalTokens = 30;
+        return result;
+    }
+
+    juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
+    {
+        auto* o = new juce::DynamicObject();
+        for (const auto& [key, value] : properties)
+            o->setProperty (key, value);
+        return juce::var (o);
+    }
+
+    juce::StringArray keysOf (const juce::var& value)
+    {
+        juce::StringArray keys;
+        if (auto* o = value.getDynamicObject())
+            for (const auto& property : o->getProperties())
+                keys.add (property.name.toString());
+        return keys;
+    }
+
+    /** A history file of `count` entries, prompts "p<count - 1>" (newest) down to "p0". */
+    juce::var entriesVar (int count)
+    {
+        juce::Array<juce::var> entries;
+        for (int i = count - 1; i >= 0; --i)
+            entries.add (object ({ { "id", juce::String (i) }, { "prompt", "p" + juce::String (i) } }));
+        return entries;
+    }
+
+    // The panel of a headless main component with its own data folder (and so its own history file).
+    class AIPanelHistory : public ::testing::Test
+    {
+    protected:
+        AIPanelComponent& panel() { return *hub->getAIPanel(); }
+        MainComponent& main() { return hub.main(); }
+        juce::File historyFile() const { return AIPanelComponent::getHistoryFile(); }
+
+        void append (const juce::String& prompt, const AISuggestionResult& result = resultWith(), const juce::var& summary = {})
+        {
+            panel().appendHistoryEntry (prompt, "vendor/model-x", SuggestionFormat::laneScore, result, summary);
+        }
+
+        juce::var storedFile() const { return SafeJson::parse (historyFile().loadFileAsString()); }
+
+        void select (int row)
+        {
+            AIPanelTestAccess::historyList (panel()).selectRow (row);
+            TestSupport::pumpMessages (5);
+        }
+
+        UiTestSupport::HeadlessMain hub;
+        AIPanelComponent& settled = AIPanelTestSupport::settledPanel (hub);
+    };
+}
+
+TEST_F (AIPanelHistory, AppendsKeepTheHundredNewestNewestFirstInAFileOfTheStoredShape)
+{
+    for (int i = 0; i <= 100; ++i)
+        append ("p" + juce::String (i));
+
+    const auto& entries = panel().getHistoryEntries();
+    ASSERT_EQ (entries.size(), 100);
+    EXPECT_EQ (entries.getFirst()["prompt"].toString(), "p100");
+    EXPECT_EQ (entries.getLast()["prompt"].toString(), "p1");
+
+    const auto root = storedFile();
+    EXPECT_EQ (keysOf (root), juce::StringArray ({ "version", "entries", "updatedAt" }));
+    EXPECT_EQ ((int) root["version"], 1);
+    ASSERT_EQ (root["entries"].size(), 100);
+    EXPECT_EQ (root["entries"][0]["prompt"].toString(), "p100");
+    EXPECT_EQ (root["entries"][99]["prompt"].toString(), "p1");
+
+    const auto newest = root["entries"][0];
+    EXPECT_EQ (keysOf (newest), juce::StringArray ({ "id", "timestamp", "prompt", "mode", "model", "format", "tokenUsage",
+                                                     "assistantContent", "suggestions", "applySummary", "backupFile" }));
+    EXPECT_EQ (newest["id"].toString().length(), 32);
+    EXPECT_TRUE (newest["id"].toString().containsOnly ("0123456789abcdef"));
+    EXPECT_GT (juce::Time::fromISO8601 (newest["timestamp"].toString()).toMilliseconds(), 0);
+    EXPECT_EQ (newest["format"].toString(), "lane_score");
+    EXPECT_EQ (keysOf (newest["tokenUsage"]), juce::StringArray ({ "prompt", "completion", "total" }));
+    EXPECT_EQ ((int) newest["tokenUsage"]["total"], 30);
+    EXPECT_TRUE (newest["applySummary"].isVoid());
+    EXPECT_EQ (AIPanelTestAccess::historyList (panel()).getSelectedRow(), 0) << "the new entry is selected";
+}
+
+TEST_F (AIPanelHistory, AFileOfAnyLengthLoadsWholeAndTheNextAppendTrimsIt)
+{
+    struct Case
+    {
+        const char* name;
+        juce::var content;
+        int loaded;
+    };
+    const Case cases[] = {
+        { "object of 150", object ({ { "version", 1 }, { "entries", entriesVar (150) } }), 150 },
+        { "bare array of 3", entriesVar (3), 3 },
+        { "non-objects skipped", juce::Array<juce::var> { object ({ { "prompt", "a" } }), 5, "text", object ({ { "prompt", "b" } }) }, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (historyFile().replaceWithText (SafeJson::toString (c.content)));
+        panel().loadHistory();
+        panel().refreshHistoryUi();
+        EXPECT_EQ (panel().getHistoryEntries().size(), c.loaded);
+        EXPECT_EQ (AIPanelTestAccess::historyList (panel()).getModel()->getNumRows(), c.loaded);
+
+        append ("new");
+        EXPECT_EQ (panel().getHistoryEntries().size(), juce::jmin (100, c.loaded + 1));
+        EXPECT_EQ (storedFile()["entries"].size(), juce::jmin (100, c.loaded + 1));
+        EXPECT_EQ (panel().getHistoryEntries().getFirst()["prompt"].toString(), "new");
+    }
+}
+
+TEST_F (AIPanelHistory, PromptsAndRepliesAreCutAtTheirLimitsWithAMarker)
+{
+    struct Case
+    {
+        int length, maximum;
+        bool cut;
+    };
+    for (const auto& c : { Case { 500, 500, false }, Case { 501, 500, true }, Case { 2000, 2000, false }, Case { 2001, 2000, true } })
+    {
+        const auto text = juce::String::repeatedString ("a", c.length - 1) + "z";
+        const auto trimmed = AIPanelComponent::trimPersistedText (text, c.maximum);
+        EXPECT_EQ (trimmed, c.cut ? text.substring (0, c.maximum) + "\n...[truncated]..." : text) << c.length;
+    }
+
+    append (juce::String::repeatedString ("p", 501), resultWith ({}, juce::String::repeatedString ("r", 2001)));
+    const auto stored = storedFile()["entries"][0];
+    EXPECT_EQ (stored["prompt"].toString().length(), 500 + 18);
+    EXPECT_EQ (stored["assistantContent"].toString().length(), 2000 + 18);
+}
+
+TEST_F (AIPanelHistory, ActionsAreStoredWithoutEmptyIdsAndWithDetailsAlwaysAnObject)
+{
+    AISuggestion withTargets { "SET_VOLUME", object ({ { "volume", 0.5 } }), "track-1", "clip-1" };
+    AISuggestion bare { "ADD_TRACK", {}, "", "" };
+    append ("two actions", resultWith ({ withTargets, bare }));
+
+    const auto stored = storedFile()["entries"][0]["suggestions"];
+    ASSERT_EQ (stored.size(), 2);
+    EXPECT_EQ (keysOf (stored[0]), juce::StringArray ({ "action", "trackId", "clipId", "details" }));
+    EXPECT_EQ (keysOf (stored[1]), juce::StringArray ({ "action", "details" }));
+    EXPECT_TRUE (stored[1]["details"].getDynamicObject() != nullptr);
+
+    // Read back as actions: an entry without a name is dropped.
+    auto entry = storedFile()["entries"][0].clone();
+    entry["suggestions"].getArray()->add (object ({ { "action", "  " } }));
+    const auto parsed = AIPanelComponent::parseSuggestionsFromHistoryEntry (entry);
+    ASSERT_EQ (parsed.size(), 2u);
+    EXPECT_EQ (parsed[0].trackId, "track-1");
+    EXPECT_EQ ((double) parsed[0].details["volume"], 0.5);
+    EXPECT_TRUE (parsed[1].details.getDynamicObject() != nullptr);
+}
+
+TEST_F (AIPanelHistory, TheModeIsReadFromTheSelectorAtTheAppend)
+{
+    struct Case
+    {
+        int modeId;
+        const char* stored;
+    };
+    for (const auto& c : { Case { AIPanelComponent::autoMode, "chat" }, Case { AIPanelComponent::chatMode, "compose" },
+                           Case { AIPanelComponent::composeMode, "compose" }, Case { AIPanelComponent::arrangeMode, "compose" } })
+    {
+        AIPanelTestAccess::selectMode (panel(), c.modeId);
+        append ("mode");
+        EXPECT_EQ (panel().getHistoryEntries().getFirst()["mode"].toString(), c.stored) << c.modeId;
+    }
+}
+
+TEST (HistoryListModelTime, RelativeTimesCountWholeUnitsAndShowTheDateAfterThirtyDays)
+{
+    const auto now = juce::Time (2026, 4, 10, 12, 0, 0);
+    struct Case
+    {
+        juce::int64 secondsAgo;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { -5, "0 sec ago" }, { 59, "59 sec ago" }, { 60, "1 min ago" }, { 3599, "59 min ago" }, { 3600, "1 hours ago" },
+        { 86399, "23 hours ago" }, { 86400, "1 days ago" }, { 2591999, "29 days ago" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (HistoryListModel::relativeTime ((now - juce::RelativeTime::seconds ((double) c.secondsAgo)).toISO8601 (true), now),
+                   c.expected) << c.secondsAgo;
+
+    const auto monthAgo = now - juce::RelativeTime::days (30);
+    EXPECT_EQ (HistoryListModel::relativeTime (monthAgo.toISO8601 (true), now), monthAgo.formatted ("%Y-%m-%d %H:%M"));
+    EXPECT_EQ (HistoryListModel::relativeTime ("yesterday-ish", now), "yesterday-ish");
+}
+
+TEST_F (AIPanelHistory, ThePreviewShowsTheEntryAndTheButtonsFollowIt)
+{
+    EXPECT_EQ (AIPanelTestAccess::historyPreviewText (panel()), "No AI history yet.");
+    EXPECT_FALSE (child<juce::TextButton> (panel(), "useHistoryPromptButton").isEnabled());
+
+    append ("Compose a waltz", resultWith ({ { "ADD_TRACK", {}, "", "" } }),
+            object ({ { "staged", true }, { "applied", 0 }, { "addedTracks", 2 }, { "addedNotes", 40 } }));
+    const auto preview = AIPanelTestAccess::historyPreviewText (panel());
+    EXPECT_TRUE (preview.contains ("Mode: chat\nModel: vendor/model-x\nFormat: lane_score\n"));
+    EXPECT_TRUE (preview.contains ("Applied: 0 / skipped: 0\nGenerated: tracks=2 clips=0 notes=40\nProject total: tracks=0 notes=0\n"));
+    EXPECT_TRUE (preview.endsWith ("\nPrompt:\nCompose a waltz\n"));
+    EXPECT_TRUE (child<juce::TextButton> (panel(), "useHistoryPromptButton").isEnabled());
+    EXPECT_TRUE (child<juce::TextButton> (panel(), "reapplyHistoryButton").isEnabled());
+    EXPECT_FALSE (child<juce::TextButton> (panel(), "revertHistoryButton").isEnabled()) << "a staged result has no backup yet";
+
+    // Use Prompt brings the prompt into the Chat section's prompt box.
+    panel().selectAssistantTab (AIPanelComponent::AssistantTab::History);
+    child<juce::TextButton> (panel(), "useHistoryPromptButton").triggerClick();
+    TestSupport::pumpMessages (10);
+    EXPECT_EQ (AIPanelTestAccess::promptText (panel()), "Compose a waltz");
+    EXPECT_EQ (panel().getCurrentTab(), AIPanelComponent::AssistantTab::Chat);
+}
+
+TEST_F (AIPanelHistory, ReapplyWithoutStoredActionsWarnsAndChangesNothing)
+{
+    main().getProject().pushUndoSnapshot ("before");
+    const auto songBefore = main().getProject().toJson();
+    const auto undoBefore = main().getProject().getUndoManager()->getHistory().getUndoDescriptions();
+    append ("just talk");
+    EXPECT_FALSE (child<juce::TextButton> (panel(), "reapplyHistoryButton").isEnabled());
+
+    panel().reapplySelectedHistoryEntry();
+    auto* alert = AssistantPanelTestSupport::waitForAlert ("Reapply Failed");
+    ASSERT_NE (alert, nullptr);
+    EXPECT_TRUE (alert->getDescription().contains ("does not contain parsed suggestions"));
+    alert->exitModalState (0);
+    TestSupport::pumpMessages (10);
+
+    EXPECT_EQ (main().getProject().toJson(), songBefore);
+    EXPECT_EQ (main().getProject().getUndoManager()->getHistory().getUndoDescriptions(), undoBefore);
+}
+
+TEST_F (AIPanelHistory, AToolChatEntryKeepsTheFirstBackupOfItsOwnRequestOnly)
+{
+    AIPanelTestAccess::beginToolBatch (panel());
+    const auto first = main().captureAIPreApplyBackup ("first");
+    panel().noteAiBackup (first);
+    panel().noteAiBackup (main().captureAIPreApplyBackup ("second"));
+    append ("two edits");
+    EXPECT_EQ (panel().getHistoryEntries().getFirst()["backupFile"].toString(), first.getFullPathName());
+
+    AIPanelTestAccess::beginToolBatch (panel());
+    append ("no edit");
+    EXPECT_EQ (panel().getHistoryEntries().getFirst()["backupFile"].toString(), "") << "not the previous request's backup";
+}
+
+TEST_F (AIPanelHistory, AComposeEntryGetsItsBackupWhenItsCardIsApplied)
+{
+    AIPanelTestAccess::beginToolBatch (panel());
+    panel().noteAiBackup (main().captureAIPreApplyBackup ("an earlier tool edit"));
+    append ("compose", resultWith ({ { "ADD_TRACK", {}, "", "" } }), object ({ { "staged", true }, { "candidateTitle", "Candidate 7" } }));
+    append ("later chat");
+    EXPECT_EQ (panel().getHistoryEntries()[1]["backupFile"].toString(), "") << "staged, not applied";
+
+    const auto applyBackup = main().captureAIPreApplyBackup ("ai-apply");
+    panel().setHistoryBackupForCandidate ("Candidate 7", applyBackup);
+    EXPECT_EQ (panel().getHistoryEntries()[1]["backupFile"].toString(), applyBackup.getFullPathName());
+    EXPECT_EQ (storedFile()["entries"][1]["backupFile"].toString(), applyBackup.getFullPathName()) << "saved at once";
+}
+
+TEST_F (AIPanelHistory, RevertRestoresTheBackupAndReportsEachMissingOne)
+{
+    auto& song = main().getProject();
+    const auto namesBefore = song.tracks.size();
+    AIPanelTestAccess::beginToolBatch (panel());
+    panel().noteAiBackup (main().captureAIPreApplyBackup ("before the edit"));
+    const auto backup = AIPanelTestAccess::lastAiBackupFile (panel());
+    ASSERT_TRUE (backup.existsAsFile());
+    song.pushUndoSnapshot ("edit");
+    song.tracks.push_back (SongBuilders::trackWithClip ("Extra", "melody", 0, 1920, 2));
+    main().projectChanged();
+    append ("added a track");
+    AIPanelTestAccess::beginToolBatch (panel());
+    append ("nothing to undo");
+
+    select (1);
+    auto& revert = child<juce::TextButton> (panel(), "revertHistoryButton");
+    ASSERT_TRUE (revert.isEnabled());
+    revert.triggerClick();
+    TestSupport::pumpMessages (10);
+    EXPECT_EQ (main().getProject().tracks.size(), namesBefore);
+    EXPECT_TRUE (panel().getTranscriptText().contains ("Reverted to state before this AI apply."));
+
+    select (0);
+    EXPECT_FALSE (revert.isEnabled());
+    panel().revertSelectedHistoryEntry();
+    EXPECT_TRUE (panel().getTranscriptText().contains ("No backup file for this history entry."));
+
+    ASSERT_TRUE (backup.deleteFile());
+    select (1);
+    EXPECT_FALSE (revert.isEnabled()) << "a deleted backup disables Revert";
+    panel().revertSelectedHistoryEntry();
+    EXPECT_TRUE (panel().getTranscriptText().contains ("Backup file not found: " + backup.getFullPathName()));
+}
+
+TEST_F (AIPanelHistory, ADamagedFileIsKeptAsideBeforeTheNextAppend)
+{
+    ASSERT_TRUE (historyFile().replaceWithText ("{\"entries\": [ {\"prompt\": \"my only copy\""));
+    panel().loadHistory();
+    EXPECT_TRUE (panel().getHistoryEntries().isEmpty());
+
+    append ("fresh");
+    const auto kept = historyFile().getSiblingFile ("ai-generation-history.json.corrupt");
+    ASSERT_TRUE (kept.existsAsFile());
+    EXPECT_TRUE (kept.loadFileAsString().contains ("my only copy"));
+    EXPECT_EQ (storedFile()["entries"].size(), 1);
+}
+
+TEST_F (AIPanelHistory, TheFileIsReadableByTheUserAloneAndStaysSo)
+{
+    historyFile().deleteFile();
+    for (int i = 0; i < 2; ++i)
+    {
+        append ("secret prompt " + juce::String (i));
+        struct stat info {};
+        ASSERT_EQ (::stat (historyFile().getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 0777, 0600u) << "after append " << i;
+    }
+}
