@@ -260,9 +260,10 @@ void AIPanelComponent::confirmDestructiveAiAction (const juce::String& title, co
         return;
     }
 
+    // Centred on the panel's window: the panel itself may sit at the window's edge.
     auto holder = std::make_shared<std::function<void()>> (std::move (onConfirm));
     juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, title, message,
-                                        L10n::text ("Apply", "適用"), L10n::text ("Cancel", "キャンセル"), this,
+                                        L10n::text ("Apply", "適用"), L10n::text ("Cancel", "キャンセル"), getTopLevelComponent(),
                                         juce::ModalCallbackFunction::create ([safeThis = juce::Component::SafePointer<AIPanelComponent> (this), holder] (int result)
     {
         if (safeThis == nullptr)
