@@ -29,6 +29,23 @@ namespace
         return engine.getSampleRate() > 0.0 ? engine.getSampleRate() : 44100.0;
     }
 
+    /** The effect an add-effect menu's answer names, or null: no choice, a stale item, or the Plugin
+        Manager item (which opens the manager). */
+    const juce::PluginDescription* chosenEffect (int chosenId, const juce::Array<juce::PluginDescription>& plugins,
+                                                 int managerItemId, PluginHost& host, juce::Component* parent)
+    {
+        if (chosenId <= 0)
+            return nullptr;
+        if (chosenId == managerItemId)
+        {
+            host.showPluginManagerDialog (parent);
+            return nullptr;
+        }
+        if (chosenId > plugins.size())
+            return nullptr;
+        return &plugins.getReference (chosenId - 1);
+    }
+
     struct ChainParts
     {
         std::vector<std::shared_ptr<HostedPlugin>> plugins;
@@ -115,18 +132,12 @@ namespace
 void InspectorComponent::handleAddEffectChoice (int chosenId, const juce::Array<juce::PluginDescription>& plugins,
                                                 const juce::String& trackId, int managerItemId)
 {
-    if (chosenId <= 0)
-        return;
     auto& host = owner.getPluginHost();
-    if (chosenId == managerItemId)
-    {
-        host.showPluginManagerDialog (this);
-        return;
-    }
-    if (chosenId > plugins.size())
+    const auto* chosen = chosenEffect (chosenId, plugins, managerItemId, host, this);
+    if (chosen == nullptr)
         return;
 
-    const auto& description = plugins.getReference (chosenId - 1);
+    const auto& description = *chosen;
     juce::String error;
     auto instance = host.loadPlugin (description, deviceSampleRate (owner.getAudioEngine()), kLoadBlockSize, error);
     if (instance == nullptr)
@@ -250,18 +261,12 @@ void InspectorComponent::addMasterFxPlugin()
 void InspectorComponent::handleAddMasterEffectChoice (int chosenId, const juce::Array<juce::PluginDescription>& plugins,
                                                       int managerItemId)
 {
-    if (chosenId <= 0)
-        return;
     auto& host = owner.getPluginHost();
-    if (chosenId == managerItemId)
-    {
-        host.showPluginManagerDialog (this);
-        return;
-    }
-    if (chosenId > plugins.size())
+    const auto* chosen = chosenEffect (chosenId, plugins, managerItemId, host, this);
+    if (chosen == nullptr)
         return;
 
-    const auto& description = plugins.getReference (chosenId - 1);
+    const auto& description = *chosen;
     auto& engine = owner.getAudioEngine();
     auto& song = owner.getProject();
     host.closeAllPluginEditors();

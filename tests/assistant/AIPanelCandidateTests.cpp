@@ -1,4 +1,5 @@
 #include "AssistantPanelFixture.h"
+#include "SuggestionBuilders.h"
 #include "ai/TransportTestSupport.h"
 #include "assistant/ComposeResultRules.h"
 #include "main/MainComponent.h"
@@ -10,25 +11,9 @@ using AIPanelTestSupport::child;
 
 namespace
 {
-    AISuggestion act (const char* name, const juce::String& detailsJson = "{}", const juce::String& trackId = {})
-    {
-        return { name, juce::JSON::parse (detailsJson), trackId, {} };
-    }
-
-    juce::String notesJson (int count, int pitch = 60)
-    {
-        juce::StringArray entries;
-        for (int i = 0; i < count; ++i)
-            entries.add (R"({"pitch":)" + juce::String (pitch) + R"(,"startTick":)" + juce::String (480 * i)
-                         + R"(,"durationTick":480,"velocity":90})");
-        return R"({"notes":[)" + entries.joinIntoString (",") + "]}";
-    }
-
-    std::vector<AISuggestion> newTrack (const juce::String& name, const juce::String& role, int count)
-    {
-        return { act ("ADD_TRACK", R"({"name":")" + name + R"(","role":")" + role + R"("})"),
-                 act ("ADD_CLIP", "{}", name), act ("ADD_NOTES", notesJson (count), name) };
-    }
+    using SuggestionBuilders::act;
+    using SuggestionBuilders::newTrack;
+    using SuggestionBuilders::notesJson;
 
     AISuggestionResult resultOf (std::vector<AISuggestion> actions, bool offline = false)
     {
