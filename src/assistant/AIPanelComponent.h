@@ -324,7 +324,6 @@ public:
     /** The track the actions ask to select or record on (the last one named); -1 without one. */
     int extractRequestedRecordTargetIndex (const std::vector<AISuggestion>& actions) const;
 
-    //=======================================================================
     //==============================================================================
     // Candidate cards (AIPanelCandidates.cpp).
     const std::vector<PendingAiCandidate>& getPendingCandidates() const noexcept { return pendingCandidates; }
@@ -340,7 +339,8 @@ public:
     /** Demonstration content for the view shots and the command line. */
     void debugStageDemoCandidate();
     void debugStageBusyDemo();
-=======
+
+    //==============================================================================
     // Tool calls (AIPanelTools.cpp and one file per group of tools).
     /** After a tool batch: sends its result lines back to the model as the next step of the user's
         request, at most three steps per request. */
