@@ -32,7 +32,8 @@ namespace
     Response composeReply()
     {
         return Response::json (wholeReply (R"({"suggestions":[{"action":"ADD_TRACK","details":{"name":"Strings","role":"pad"}},)"
-                                           R"({"action":"ADD_NOTES","details":{"notes":[{"pitch":60,"startTick":0,"lengthTick":480,"velocity":90}]}}]})"));
+                                           R"({"action":"ADD_CLIP","trackId":"Strings","details":{"lengthTick":2880}},)"
+                                           R"({"action":"ADD_NOTES","trackId":"Strings","details":{"notes":[{"pitch":60,"startTick":0,"durationTick":2880,"velocity":90}]}}]})"));
     }
 
     bool isToolChat (const Request& request) { return juce::String (request.body).contains ("\"tools\""); }
