@@ -159,6 +159,11 @@ private:
     void toggleFxBypass (int slot);
     void removeFxSlot (int slot);
     void showNoEffectPluginsBox();
+    using AddEffectAnswer = std::function<void (InspectorComponent&, int chosen, const juce::Array<juce::PluginDescription>& plugins,
+                                                int managerItemId)>;
+    /** Opens the add-effect menu of the installed effect plug-ins (the "No Effect Plugins" box when
+        there are none); `onAnswer` gets the answer while this inspector still exists. */
+    void showAddEffectMenu (const juce::String& header, juce::PopupMenu::Options options, AddEffectAnswer onAnswer);
     /** Places the slot rows in the area, or hides them all when the area is empty. */
     void layoutFxSlotRows (juce::Rectangle<int> area);
     /** The column's width: the whole inspector, or its left 250 pixels in the wide arrangement. */

@@ -85,7 +85,20 @@ void InspectorComponent::addFxPlugin()
     if (! hasSelectedTrack())
         return;
 
-    juce::Component::SafePointer<InspectorComponent> safe (this);
+    // The track's id, not its index: a track removed while the menu is open must not shift the
+    // insert onto its neighbour.
+    const auto trackId = owner.getProject().tracks[(size_t) owner.getSelectedTrackIndex()].id;
+    auto options = juce::PopupMenu::Options();
+    options = addEffectButton.isShowing() ? options.withTargetComponent (&addEffectButton) : options.withMousePosition();
+    showAddEffectMenu ("Insert Effect Plugin", options,
+                       [trackId] (InspectorComponent& inspector, int chosen, const juce::Array<juce::PluginDescription>& plugins, int managerItemId)
+    {
+        inspector.handleAddEffectChoice (chosen, plugins, trackId, managerItemId);
+    });
+}
+
+void InspectorComponent::showAddEffectMenu (const juce::String& header, juce::PopupMenu::Options options, AddEffectAnswer onAnswer)
+{
     const auto plugins = owner.getPluginHost().getEffectPlugins();
     if (plugins.isEmpty())
     {
@@ -97,15 +110,10 @@ void InspectorComponent::addFxPlugin()
     for (const auto& plugin : plugins)
         names.add (plugin.name);
     const int managerItemId = plugins.size() + 1;
-    // The track's id, not its index: a track removed while the menu is open must not shift the
-    // insert onto its neighbour.
-    const auto trackId = owner.getProject().tracks[(size_t) owner.getSelectedTrackIndex()].id;
-
-    auto options = juce::PopupMenu::Options();
-    options = addEffectButton.isShowing() ? options.withTargetComponent (&addEffectButton) : options.withMousePosition();
-    buildAddEffectMenu (names).showMenuAsync (options, [safe, plugins, trackId, managerItemId] (int chosen)
+    juce::Component::SafePointer<InspectorComponent> safe (this);
+    buildAddEffectMenu (names, header).showMenuAsync (options, [safe, plugins, managerItemId, onAnswer = std::move (onAnswer)] (int chosen)
     {
         if (safe != nullptr)
-            safe->handleAddEffectChoice (chosen, plugins, trackId, managerItemId);
+            onAnswer (*safe, chosen, plugins, managerItemId);
     });
 }

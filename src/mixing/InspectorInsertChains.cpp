@@ -239,22 +239,10 @@ void InspectorComponent::openFxEditor (int slot)
 
 void InspectorComponent::addMasterFxPlugin()
 {
-    const auto plugins = owner.getPluginHost().getEffectPlugins();
-    if (plugins.isEmpty())
+    showAddEffectMenu ("Insert Master Effect", {},
+                       [] (InspectorComponent& inspector, int chosen, const juce::Array<juce::PluginDescription>& plugins, int managerItemId)
     {
-        showNoEffectPluginsBox();
-        return;
-    }
-
-    juce::StringArray names;
-    for (const auto& plugin : plugins)
-        names.add (plugin.name);
-    const int managerItemId = plugins.size() + 1;
-    juce::Component::SafePointer<InspectorComponent> safe (this);
-    buildAddEffectMenu (names, "Insert Master Effect").showMenuAsync ({}, [safe, plugins, managerItemId] (int chosen)
-    {
-        if (safe != nullptr)
-            safe->handleAddMasterEffectChoice (chosen, plugins, managerItemId);
+        inspector.handleAddMasterEffectChoice (chosen, plugins, managerItemId);
     });
 }
 
