@@ -19,11 +19,23 @@ trap 'rm -rf "$keyring_home"' EXIT
 mkdir -m 700 "$keyring_home/run"
 export KEYRING_HOME="$keyring_home" BRINDLESTAVE_EXPECT_SECRET_SERVICE=1
 
+# CTest runs a process per test suite (tests/CMakeLists.txt): a failed suite's output names the
+# failed cases, and they are listed again at the end.
+failed_cases() {
+    grep -ho '^\[  FAILED  \] [^ ]*\.[^ ]*' "$1/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u || true
+}
+
 cd "$build"
+status=0
 xvfb-run -a -s "-screen 0 1920x1200x24" dbus-run-session -- sh -c '
     printf pw | HOME="$KEYRING_HOME" XDG_DATA_HOME="$KEYRING_HOME/data" XDG_CONFIG_HOME="$KEYRING_HOME/config" \
         XDG_RUNTIME_DIR="$KEYRING_HOME/run" gnome-keyring-daemon --unlock --components=secrets >/dev/null
-    exec ctest --output-on-failure -j "$(nproc)"'
+    exec ctest --output-on-failure -j "$(nproc)"' || status=$?
+if [ $status -ne 0 ]; then
+    echo "Failed test cases:"
+    failed_cases "$build"
+    exit $status
+fi
 
 [ "${BRINDLESTAVE_SKIP_TSAN:-0}" = 1 ] && exit 0
 
@@ -38,4 +50,9 @@ cmake -S "$root" -B "$tsanBuild" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TES
 cmake --build "$tsanBuild"
 cd "$tsanBuild"
 TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp" \
-    xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure -j "$(nproc)" -E '^AtomicSaveKill\.'
+    xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure -j "$(nproc)" -E '^AtomicSaveKill($|\.)' || status=$?
+if [ $status -ne 0 ]; then
+    echo "Failed test cases (ThreadSanitizer):"
+    failed_cases "$tsanBuild"
+    exit $status
+fi
