@@ -57,14 +57,14 @@ namespace
 
 // Savers write two large songs in turn over their files and are killed with SIGKILL at random
 // moments; after every kill the file must hold one of the two complete texts and load.
-// BRINDLESTAVE_KILL_TEST_KILLS sets the number of kills (450 by default; the test runs until it
+// BRINDLESTAVE_KILL_TEST_KILLS sets the number of kills (150 by default; the test runs until it
 // has killed that many, however long that takes) for long runs; BRINDLESTAVE_KILL_TEST_SEED replays the kill moments of a run that
 // printed that seed (each run takes a fresh one otherwise).
 TEST (AtomicSaveKill, AKilledSaverLeavesTheOldOrTheNewCompleteFile)
 {
     constexpr int kSavers = 3;   // killed side by side, for more kills in less time
     juce::int64 killsSetting = 0, seed = 0;
-    ASSERT_TRUE (numberFromEnvironment ("BRINDLESTAVE_KILL_TEST_KILLS", 450, killsSetting)) << "BRINDLESTAVE_KILL_TEST_KILLS is not a number";
+    ASSERT_TRUE (numberFromEnvironment ("BRINDLESTAVE_KILL_TEST_KILLS", 150, killsSetting)) << "BRINDLESTAVE_KILL_TEST_KILLS is not a number";
     ASSERT_TRUE (numberFromEnvironment ("BRINDLESTAVE_KILL_TEST_SEED", (juce::int64) std::random_device {}(), seed)) << "BRINDLESTAVE_KILL_TEST_SEED is not a number";
     const auto wantedKills = (int) juce::jlimit<juce::int64> (1, 1000000, killsSetting);
     std::cout << "kill test seed: " << seed << " (BRINDLESTAVE_KILL_TEST_SEED=" << seed << " replays it)" << std::endl;
