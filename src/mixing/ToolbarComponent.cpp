@@ -364,7 +364,7 @@ void ToolbarComponent::resized()
     updateButton.setVisible (badge);
     if (badge)
     {
-        place (updateButton, cut (area, 80, false), false);
+        place (updateButton, cut (area, 96, false), false);
         cut (area, 8, false);
     }
     place (settingsButton, cut (area, 96, false), false);
@@ -403,12 +403,8 @@ void ToolbarComponent::resized()
         if (fitting)
             place (c, cut (area, width, true), false);
     };
-    // While the update badge shows, it takes the snap caption's room: the readouts keep theirs.
-    const bool comboFits = area.getWidth() >= (badge ? 72 : 134);
-    if (badge)
-        snapLabel.setVisible (false);
-    else
-        optional (snapLabel, 62);
+    const bool comboFits = area.getWidth() >= 134;
+    optional (snapLabel, 62);
     snapCombo.setVisible (fitting && comboFits);
     if (fitting && comboFits)
         place (snapCombo, cut (area, 72, true), false);

@@ -56,7 +56,6 @@ BackupBrowserComponent::BackupBrowserComponent (MainComponent& mainComponent)
     previewEditor.setReadOnly (true);
     previewEditor.setMultiLine (true, true);
     previewEditor.setScrollbarsShown (true);
-    previewEditor.setEscapeAndReturnKeysConsumed (false);   // Escape closes the browser from here too
     previewEditor.setColour (juce::TextEditor::backgroundColourId, Theme::bgDarker);
     previewEditor.setColour (juce::TextEditor::textColourId, Theme::textPrimary);
     previewEditor.setColour (juce::TextEditor::outlineColourId, Theme::textFaint.withAlpha (0.25f));

@@ -79,11 +79,6 @@ GeneralSettingsPage::GeneralSettingsPage (MainComponent& mainComponent)
     buildAiBlocks();
     buildDisplayBlock();
 
-    // Single-line fields sit in tall boxes: their text is centred in the box's height.
-    for (auto* editor : { &intervalEditor, &maxSavesEditor, &tokenEditor, &apiKeyEditor, &maxTokensEditor,
-                          &chatFontSizeEditor, &promptFontSizeEditor })
-        editor->setJustification (juce::Justification::centredLeft);
-
     statusLabel.setText ({}, juce::dontSendNotification);
     SettingsUi::styleStatusLabel (statusLabel);
     addAndMakeVisible (statusLabel);

@@ -414,22 +414,3 @@ TEST_F (UpdatePrompt, AnOverlongVersionIsCutShortInTheOfferAndTheBadge)
     EXPECT_LT (findAlert (kOffer)->getWidth(), 900);
     EXPECT_LE (hub->getToolbar()->updateButton.getTooltip().length(), 120);
 }
-
-// At the main window's default width, the update badge fits beside the playback time.
-TEST_F (UpdatePrompt, AtTheDefaultWidthTheUpdateBadgeLeavesTheTimeDisplayInPlace)
-{
-    HeadlessMain hub;
-    hub->setSize (1400, 900);
-    auto& toolbar = *hub->getToolbar();
-    ASSERT_TRUE (toolbar.timeDisplay.isVisible());
-
-    hub->debugStageUpdateAvailable();
-    EXPECT_TRUE (toolbar.updateButton.isVisible());
-    EXPECT_TRUE (toolbar.timeDisplay.isVisible());
-    EXPECT_TRUE (toolbar.tempoField.isVisible());
-    for (auto* shown : toolbar.getChildren())
-        for (auto* other : toolbar.getChildren())
-            if (shown != other && shown->isVisible() && other->isVisible())
-                EXPECT_FALSE (shown->getBounds().intersects (other->getBounds()))
-                    << shown->getName() << " " << shown->getBounds().toString() << " / " << other->getBounds().toString();
-}

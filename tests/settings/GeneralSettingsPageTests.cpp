@@ -3,7 +3,6 @@
 #include "settings/GeneralSettingsPage.h"
 #include "settings/SettingsDialogTestSupport.h"
 #include "support/ScopedLanguage.h"
-#include "support/ui/UiInput.h"
 
 using SettingsDialogTestSupport::clickOnPage;
 using SettingsDialogTestSupport::DialogTest;
@@ -210,36 +209,4 @@ namespace
         EXPECT_FALSE (L10n::isJapanese());   // the language stays as it runs
         EXPECT_TRUE (settingsFile.isDirectory());
     }
-
-    // The single-line fields are 48 pixels tall: their text sits in the middle of the box, not at its top.
-    TEST_F (GeneralPage, SingleLineFieldsCentreTheirTextInTheBox)
-    {
-        HeadlessMain hub;
-        auto* page = generalPage (openSettings (hub.main(), kGeneralTab));
-        ASSERT_NE (page, nullptr);
-        const struct { const char* name; juce::TextEditor& editor; } fields[] = {
-            { "interval", page->getIntervalEditor() }, { "maximum saves", page->getMaxSavesEditor() },
-            { "API key", page->getApiKeyEditor() }, { "max tokens", page->getMaxTokensEditor() },
-            { "chat font size", page->getChatFontSizeEditor() },
-        };
-        for (const auto& field : fields)
-        {
-            SCOPED_TRACE (field.name);
-            field.editor.setText ("8888", false);
-            const auto image = UiInput::paintEntire (field.editor);
-            ASSERT_GE (image.getHeight(), 40);
-
-            // The rows where the text's bright strokes are, inside the outline.
-            int top = -1, bottom = -1;
-            for (int y = 3; y < image.getHeight() - 3; ++y)
-                if (UiInput::brightestIn (image, { 4, y, juce::jmin (120, image.getWidth() - 8), 1 }) > 0.6f)
-                {
-                    top = top < 0 ? y : top;
-                    bottom = y;
-                }
-            ASSERT_GE (top, 0) << "no text drawn";
-            EXPECT_NEAR ((top + bottom) / 2.0, image.getHeight() / 2.0, 4.0) << "text rows " << top << " to " << bottom;
-        }
-    }
 }
-
