@@ -16,18 +16,11 @@ namespace
     const auto cmdShift = juce::ModifierKeys (juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier);
     const auto altShift = juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier);
 
-    UiTestSupport::HeadlessMain::Setup inWindow()
-    {
-        UiTestSupport::HeadlessMain::Setup setup;
-        setup.inWindow = true;
-        return setup;
-    }
-
     /** The real main component in a window with its MIDI-editor page in front (1400 x 700), holding
         a song whose tracks all lie in the first tab; track 0 and its first clip selected. */
     struct RollRig
     {
-        explicit RollRig (MusicProject song) : hub (inWindow())
+        explicit RollRig (MusicProject song) : hub (UiTestSupport::HeadlessMain::inWindow())
         {
             juce::MouseEvent::setDoubleClickTimeout (0);
             g_pianoNoteHeight = 14;

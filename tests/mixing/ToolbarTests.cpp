@@ -16,16 +16,6 @@ namespace
     ToolbarComponent& toolbarOf (HeadlessMain& hub)  { return *hub->getToolbar(); }
 
     /** The hub in a window of its own, for clicks through the window's peer. */
-    HeadlessMain::Setup inWindow()
-    {
-        HeadlessMain::Setup setup;
-        setup.inWindow = true;
-        return setup;
-    }
-
-#define SKIP_WITHOUT_DISPLAY()                                   \
-    if (! HeadlessMain::windowsAvailable())                      \
-        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)"
 
     /** Types into the tempo field as a user does: double-click editing, text, Return. */
     void typeTempo (ToolbarComponent& toolbar, const juce::String& text)
@@ -68,7 +58,7 @@ TEST (Toolbar, TheSongNameIsNewProjectOrTheFileNameCutTo22Characters)
 TEST (Toolbar, TheTempoFieldTakes20To300AndShowsTheOldTempoForAnythingElse)
 {
     SKIP_WITHOUT_DISPLAY();
-    HeadlessMain hub (inWindow());
+    HeadlessMain hub (HeadlessMain::inWindow());
     ASSERT_TRUE (hub.settle()) << "the loading overlay is gone";
     auto& toolbar = toolbarOf (hub);
     hub->getProject().tempoBpm = 120.0f;
@@ -119,7 +109,7 @@ TEST (Toolbar, SwitchingTheLoopOnGivesAnEmptyRangeFourBars)
     SKIP_WITHOUT_DISPLAY();
     for (const auto& c : { Case { 0, 0, 0, 7680 }, Case { 960, 1920, 960, 1920 }, Case { 1920, 960, 0, 7680 } })
     {
-        HeadlessMain hub (inWindow());
+        HeadlessMain hub (HeadlessMain::inWindow());
         ASSERT_TRUE (hub.settle()) << "the loading overlay is gone";
         auto& song = hub->getProject();
         song.loopEnabled = false;
@@ -161,7 +151,7 @@ TEST (Toolbar, TheTimeReadoutCountsHoursMinutesSecondsAndMilliseconds)
 TEST (Toolbar, TheDisplayMirrorsTransportMeterAndUndoState)
 {
     SKIP_WITHOUT_DISPLAY();
-    HeadlessMain hub (inWindow());
+    HeadlessMain hub (HeadlessMain::inWindow());
     ASSERT_TRUE (hub.settle()) << "the loading overlay is gone";
     auto& toolbar = toolbarOf (hub);
     auto& transport = hub->getTransport();
@@ -245,7 +235,7 @@ TEST (Toolbar, NarrowingHidesTheReadoutsFromTheRight)
 TEST (Toolbar, ARightPressOnRecordOpensTheModeMenuOnly)
 {
     SKIP_WITHOUT_DISPLAY();
-    HeadlessMain hub (inWindow());
+    HeadlessMain hub (HeadlessMain::inWindow());
     ASSERT_TRUE (hub.settle()) << "the loading overlay is gone";
     auto& toolbar = toolbarOf (hub);
 

@@ -67,6 +67,13 @@ namespace UiTestSupport
         settle (main);
     }
 
+    HeadlessMain::Setup HeadlessMain::inWindow()
+    {
+        Setup setup;
+        setup.inWindow = true;
+        return setup;
+    }
+
     HeadlessMain::HeadlessMain() : HeadlessMain (Setup()) {}
 
     HeadlessMain::HeadlessMain (Setup setup)

@@ -37,6 +37,9 @@ namespace UiTestSupport
             std::function<std::unique_ptr<juce::AudioIODeviceType>()> audioDevices;
         };
 
+        /** A setup whose component stands in a window of its own. */
+        static Setup inWindow();
+
         HeadlessMain();
         explicit HeadlessMain (Setup setup);
         ~HeadlessMain();
@@ -55,7 +58,8 @@ namespace UiTestSupport
         /** This component's folder: home, config, data. */
         const juce::File root;
 
-        /** True when a window can be opened here (an X display, with the error handler installed). */
+        /** True when a window can be opened here (an X display, with the error handler installed);
+            SKIP_WITHOUT_DISPLAY() skips a test without. */
         static bool windowsAvailable() { return TestSupport::enableInProcessWindows(); }
 
     private:
@@ -63,3 +67,8 @@ namespace UiTestSupport
         std::unique_ptr<MainComponent> component;
     };
 }
+
+/** Skips the test when no window can be opened here (the test command runs under xvfb-run). */
+#define SKIP_WITHOUT_DISPLAY()                                   \
+    if (! UiTestSupport::HeadlessMain::windowsAvailable())       \
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)"
