@@ -74,8 +74,7 @@ void ArrangementComponent::seekPlayheadAtX (int x, bool noSnap)
         return;
     const auto tick = juce::jmax (0, tickAtX (x));
     mainComponent.getTransport().seek (TickMath::clampTick (noSnap ? tick : snapTick (tick)));
-    if (auto* timeline = mainComponent.getTimeline())
-        timeline->repaint();
+    mainComponent.playheadMoved();
 }
 
 bool ArrangementComponent::isGestureActive() const noexcept

@@ -155,7 +155,7 @@ void MainComponent::installEngineCallbacks()
         constexpr int kSustainPedal = 64;
         if (controller == kSustainPedal && transport.isRecording() && midiRecorder.isArmed()
             && midiRecorder.handleSustainPedal (project, value >= 64, transport.getPlayheadTick()))
-            projectChanged();
+            recordedNotesChanged();
 
         midiLearnManager.handleCC (channel, controller, value);
     };
@@ -185,7 +185,7 @@ void MainComponent::handleRecordedMidi (const juce::MidiMessage& message)
     }
 
     if (midiRecorder.handleMidiMessage (project, message, tick))
-        projectChanged();
+        recordedNotesChanged();
 }
 
 //==============================================================================

@@ -224,6 +224,8 @@ void MainComponent::showBackupHistory()
 juce::File MainComponent::captureAIPreApplyBackup (const juce::String& label)
 {
     syncBackupContext();
+    if (! projectLoadPending)
+        captureChangedPluginStates();
     return backupManager.writeAIPreApplySnapshot (project, label);
 }
 

@@ -12,6 +12,7 @@
 namespace
 {
     constexpr int kSettingsSaveDelayMs = 200;
+    constexpr double kRecordedNotesFanOutDelayMs = 250.0;
     constexpr int kMaxAutosaveMinutes = 240;
     constexpr const char* kAutosaveMinutesKey = "project.autosaveMinutes";
     constexpr const char* kRecordAudioInputKey = "record.audioInput";
@@ -225,9 +226,29 @@ bool MainComponent::flushRecordingTake()
         }
     }
 
-    if (changed)
+    if (changed || recordedNotesFanOutDueMs > 0.0)
+    {
+        recordedNotesFanOutDueMs = 0.0;
         projectChanged();
+    }
     return changed;
+}
+
+void MainComponent::recordedNotesChanged()
+{
+    // A whole fan-out per played note would cost a large song's snapshots at every key release.
+    if (recordedNotesFanOutDueMs <= 0.0)
+        recordedNotesFanOutDueMs = clock() + kRecordedNotesFanOutDelayMs;
+    if (timeline != nullptr)
+        timeline->repaint();
+}
+
+void MainComponent::fanOutRecordedNotesWhenDue()
+{
+    if (recordedNotesFanOutDueMs <= 0.0 || clock() < recordedNotesFanOutDueMs)
+        return;
+    recordedNotesFanOutDueMs = 0.0;
+    projectChanged();
 }
 
 //==============================================================================

@@ -15,6 +15,7 @@
 namespace
 {
     constexpr double kInPlacePublishDelayMs = 500.0;
+    constexpr double kPluginStateCheckMs = 1000.0;
 
     /** The latest end of a MIDI clip among the active tab's tracks; 0 when there is none. */
     int songEndTick (const MusicProject& project)
@@ -38,6 +39,8 @@ void MainComponent::timerCallback()
 
     updateModalScrim();
     publishInPlaceEdits();
+    fanOutRecordedNotesWhenDue();
+    notePluginStateChanges();
     backupManager.maybeWriteAutoBackup (project);
     maybeStartAutosave();
 
@@ -51,7 +54,8 @@ void MainComponent::followPlayback()
         toolbar->updateTransportDisplay();
     if (timeline != nullptr)
         timeline->refresh();
-    if (midiEditorWindowRoll != nullptr)
+    // A hidden or minimised editor window catches up on the first tick it shows again.
+    if (midiEditorWindowRoll != nullptr && midiEditorWindowRoll->isShowing())
         midiEditorWindowRoll->refresh();
     if (midiEditorPage != nullptr && workspaceView == WorkspaceView::midiEditor)
         midiEditorPage->refresh();
@@ -110,6 +114,17 @@ void MainComponent::publishInPlaceEdits()
         return;
     inPlaceEditsDueMs = 0.0;
     publishSongText();
+}
+
+void MainComponent::notePluginStateChanges()
+{
+    // Until a load's rebuild is done the processors still hold the previous song's plug-ins.
+    const auto now = clock();
+    if (projectLoadPending || now < nextPluginStateCheckMs)
+        return;
+    nextPluginStateCheckMs = now + kPluginStateCheckMs;
+    if (captureChangedPluginStates())
+        publishSongText();
 }
 
 void MainComponent::maybeStartAutosave()

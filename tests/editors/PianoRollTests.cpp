@@ -217,6 +217,10 @@ TEST (PianoRoll, RulerSeeksInsideTheGridAndLetsGoHoweverThePressEnds)
     UiInput::click (roll, { 140, 50 });
     EXPECT_EQ (transport.getPlayheadTick(), 0) << "above the ruler";
 
+    // A scrub is not an edit: the song's tempo, set behind the transport's back, reaches the
+    // transport only through a change fan-out.
+    const auto steps = rig.hub->getProject().getUndoManager()->getHistory().getUndoDescriptions().size();
+    rig.hub->getProject().tempoBpm = 133.0f;
     UiInput::mouseDown (roll, { 140, 66 });
     EXPECT_EQ (transport.getPlayheadTick(), 800);
     EXPECT_TRUE (transport.isPlayheadHeld());
@@ -224,6 +228,9 @@ TEST (PianoRoll, RulerSeeksInsideTheGridAndLetsGoHoweverThePressEnds)
     EXPECT_EQ (transport.getPlayheadTick(), 1600);
     UiInput::mouseUp (roll, { 240, 66 });
     EXPECT_FALSE (transport.isPlayheadHeld());
+    EXPECT_NE (transport.getTempoBpm(), 133.0f) << "no change fan-out";
+    EXPECT_EQ (rig.hub->getProject().getUndoManager()->getHistory().getUndoDescriptions().size(), steps);
+    rig.hub->getProject().tempoBpm = 120.0f;
 
     // Hidden in the middle of a press (a page switch): the playhead is let go all the same.
     UiInput::mouseDown (roll, { 140, 66 });

@@ -1,6 +1,7 @@
 #include "app/foundation/Theme.h"
 #include "editors/TimelineGeometry.h"
 #include "editors/TimelineTestRig.h"
+#include "mixing/ToolbarComponent.h"
 #include "model/ProjectUndoManager.h"
 #include "model/TickMath.h"
 #include "support/SongBuilders.h"
@@ -79,7 +80,7 @@ namespace
 }
 
 //==============================================================================
-TEST (Ruler, AClickSeeksToTheSnappedTickUnlessAltOrSnapOffAndSpreadsTheChange)
+TEST (Ruler, AClickSeeksToTheSnappedTickUnlessAltOrSnapOffWithoutAnEdit)
 {
     struct Case { int snap; bool alt; int expected; };
     const Case cases[] = { { 0, false, 1920 }, { 0, true, 2500 }, { -1, false, 2500 }, { 480, false, 2400 } };
@@ -90,7 +91,10 @@ TEST (Ruler, AClickSeeksToTheSnappedTickUnlessAltOrSnapOffAndSpreadsTheChange)
         markForFanOut (rig);
         UiInput::click (rulerOf (rig), { xOf (2500), kY }, c.alt ? juce::ModifierKeys::altModifier : juce::ModifierKeys());
         EXPECT_EQ (rig.main().getTransport().getPlayheadTick(), c.expected) << "snap " << c.snap << " alt " << c.alt;
-        EXPECT_TRUE (fannedOut (rig)) << "snap " << c.snap;
+        EXPECT_FALSE (fannedOut (rig)) << "a seek runs no change fan-out; snap " << c.snap;
+        EXPECT_TRUE (rig.main().isSongTextPublished()) << "nor hands the song to the serialiser";
+        EXPECT_EQ (rig.main().getToolbar()->timeDisplay.getText(),
+                   ToolbarComponent::formatTime (c.expected / 480.0 * 60.0 / kFanOutTempo)) << "the clock follows";
         EXPECT_FALSE (rig.main().getTransport().isPlayheadHeld());
         EXPECT_EQ (undoSteps (rig.song()), steps) << "a seek is not an edit";
     }
@@ -102,15 +106,20 @@ TEST (Ruler, AScrubHoldsThePlayheadWhileItSeeksAndTheHeaderColumnDoesNotSeek)
     auto& ruler = rulerOf (rig);
     auto& transport = rig.main().getTransport();
 
+    markForFanOut (rig);
+    const auto steps = undoSteps (rig.song());
     UiInput::mouseDown (ruler, { xOf (2500), kY });
     EXPECT_TRUE (transport.isPlayheadHeld());
     UiInput::dragTo (ruler, { xOf (6000), kY });
     EXPECT_EQ (transport.getPlayheadTick(), 5760);
+    EXPECT_FALSE (fannedOut (rig)) << "a scrub is not an edit";
     UiInput::dragTo (ruler, { xOf (6100), kY }, juce::ModifierKeys::altModifier);
     EXPECT_EQ (transport.getPlayheadTick(), 6100) << "Alt bypasses the snap while scrubbing";
     EXPECT_TRUE (transport.isPlayheadHeld());
     UiInput::mouseUp (ruler, { xOf (6100), kY });
     EXPECT_FALSE (transport.isPlayheadHeld());
+    EXPECT_FALSE (fannedOut (rig));
+    EXPECT_EQ (undoSteps (rig.song()), steps);
 
     // x 171 lies in the header column: the press holds the playhead but does not move it.
     transport.seek (777);

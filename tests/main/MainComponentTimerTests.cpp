@@ -218,7 +218,10 @@ TEST (MainComponentTimer, TheScrimLiesUnderAVisibleModalPanelOnly)
 TEST (MainComponentTimer, TheCrashSaveWritesTheSongAsItStandsAfterTheLastChange)
 {
     HeadlessMain hub;
-    edit (hub.main(), 77.0f);
+    // Quick edits in a row: the worker may skip songs between them, never the last.
+    for (const auto tempo : { 70.0f, 71.0f, 72.0f, 77.0f })
+        edit (hub.main(), tempo);
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 10000));
     CrashLog::recoveryFile().deleteFile();
 
     MainComponent::emergencySaveOnCrash();

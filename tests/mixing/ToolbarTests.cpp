@@ -278,3 +278,34 @@ TEST (Toolbar, UndoAndRedoFirstEndTheClipDragInProgress)
         EXPECT_EQ (rig.song().tracks[0].clips[0].startTick, c.dragUndone ? 0 : dragged) << c.path;
     }
 }
+
+TEST (Toolbar, AMasterVolumeDragIsHeardAtOnceAndBecomesOneUndoStepAtTheRelease)
+{
+    SKIP_WITHOUT_DISPLAY();
+    TimelineRig rig (TimelineRig::songOf (1, 1));
+    auto& slider = rig.hub->getToolbar()->masterVolumeSlider;
+    auto& song = rig.song();
+    const auto volumeBefore = song.masterVolume;
+    const auto steps = song.getUndoManager()->getHistory().getUndoDescriptions().size();
+    // The song's tempo, set behind the transport's back, reaches it only through a change fan-out.
+    song.tempoBpm = 133.0f;
+    const auto fannedOut = [&rig] { return rig.hub->getTransport().getTempoBpm() == 133.0f; };
+
+    const auto y = slider.getHeight() / 2;
+    UiInput::mouseDown (slider, { slider.getWidth() / 4, y });
+    UiInput::dragTo (slider, { slider.getWidth() / 2, y });
+    UiInput::dragTo (slider, { slider.getWidth() - 2, y });
+    EXPECT_GT (song.masterVolume, volumeBefore) << "heard while dragging";
+    EXPECT_FALSE (fannedOut()) << "no fan-out per move";
+    EXPECT_EQ (song.getUndoManager()->getHistory().getUndoDescriptions().size(), steps);
+
+    UiInput::mouseUp (slider, { slider.getWidth() - 2, y });
+    EXPECT_TRUE (fannedOut()) << "one fan-out at the release";
+    ASSERT_EQ (song.getUndoManager()->getHistory().getUndoDescriptions().size(), steps + 1);
+    const auto dragged = song.masterVolume;
+
+    ASSERT_TRUE (song.undo());
+    EXPECT_FLOAT_EQ (song.masterVolume, volumeBefore) << "the step holds the volume from before the drag";
+    ASSERT_TRUE (song.redo());
+    EXPECT_FLOAT_EQ (song.masterVolume, dragged);
+}

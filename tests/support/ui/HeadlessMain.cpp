@@ -2,6 +2,7 @@
 
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/SettingsFile.h"
+#include "assistant/AIPanelComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,10 @@ namespace UiTestSupport
             options.audioDeviceType = setup.audioDevices();
 
         component = std::make_unique<MainComponent> (std::move (options));
+        // The assistant panel writes its chat sessions on a worker: a test that writes or reads that
+        // file starts after the panel's first write.
+        if (auto* panel = component->getAIPanel())
+            panel->getSessionStore().waitUntilWritten();
         if (setup.inWindow && windowsAvailable())
         {
             component->setTopLeftPosition (0, 0);
