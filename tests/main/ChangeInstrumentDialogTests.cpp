@@ -247,6 +247,8 @@ TEST_F (ChangeInstrumentDialog, AnUnscannedFileIsScannedWhenChosenAndOnlyAnInstr
 
     auto* content = open (0, false);
     ASSERT_NE (content, nullptr);
+    auto& pluginTab = child<juce::TextButton> (*content, "pluginTab");   // the track plays the built-in synth
+    UiInput::click (pluginTab, pluginTab.getLocalBounds().getCentre());
     const auto effectRow = visibleRow (*content, [] (const auto& d) { return d.name == "Quick Gain"; });
     ASSERT_GE (effectRow, 0);
     auto& list = child<juce::ListBox> (*content, "list");
