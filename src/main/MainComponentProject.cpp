@@ -141,7 +141,6 @@ bool MainComponent::openProjectFile (const juce::File& file)
         }
 
         adoptLoadedSong();
-        refreshAgentComposeStatus();
         return true;
     }
     catch (const std::exception& e)
@@ -175,6 +174,7 @@ void MainComponent::adoptLoadedSong()
     projectLoadPending = true;
     projectChanged();
     backupManager.resetBaseline (project);
+    refreshAgentComposeStatus();
 }
 
 bool MainComponent::saveProject()

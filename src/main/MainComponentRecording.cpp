@@ -7,6 +7,7 @@
 #include "app/foundation/SettingsFile.h"
 #include "editors/PianoRollComponent.h"
 #include "editors/TimelineComponent.h"
+#include "main/VideoPreviewWindow.h"
 #include "mixing/ToolbarComponent.h"
 
 namespace
@@ -60,7 +61,11 @@ void MainComponent::togglePlayPause()
     const bool wasPlaying = transport.isPlaying();
     transport.togglePlayPause();
     if (wasPlaying)
+    {
         audioEngine.panicAllNotesOff();
+        if (videoPreviewWindow != nullptr)
+            videoPreviewWindow->stopVideo();
+    }
     else
         syncVideoPreviewToTransport();
 
@@ -74,6 +79,8 @@ void MainComponent::stopPlayback()
     transport.stop();
     audioEngine.stopAllSound();
     restoreMainProjectAudioAfterPreview();
+    if (videoPreviewWindow != nullptr)
+        videoPreviewWindow->stopVideo();
 
     if (toolbar != nullptr)
         toolbar->updateTransportDisplay();
@@ -100,6 +107,8 @@ void MainComponent::setRecordingEnabled (bool enabled)
         {
             transport.pause();
             audioEngine.panicAllNotesOff();
+            if (videoPreviewWindow != nullptr)
+                videoPreviewWindow->stopVideo();
         }
         if (toolbar != nullptr)
             toolbar->updateTransportDisplay();

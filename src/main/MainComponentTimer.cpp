@@ -9,6 +9,7 @@
 #include "export/dialog/ExportDialogComponent.h"
 #include "main/ModalScrimComponent.h"
 #include "main/StatusBarComponent.h"
+#include "main/VideoPreviewWindow.h"
 #include "mixing/LowerPanelComponent.h"
 #include "mixing/ToolbarComponent.h"
 
@@ -68,12 +69,22 @@ void MainComponent::followPlayback()
     if (transport.isRecording() || transport.isLoopEnabled())
         return;
 
-    const auto end = songEndTick (project);
-    if (end > 0 && (juce::int64) transport.getPlayheadTick() > (juce::int64) end + project.ppq)
+    // A candidate's preview is measured on its own song, and ends (giving the engine back to the
+    // open song) where it stops.
+    const auto& playing = generatedPreviewActive ? previewProject : project;
+    const auto end = songEndTick (playing);
+    if (end > 0 && (juce::int64) transport.getPlayheadTick() > (juce::int64) end + playing.ppq)
     {
+        if (generatedPreviewActive)
+        {
+            stopPlayback();
+            return;
+        }
         transport.pause();
         transport.seek (end);
         audioEngine.panicAllNotesOff();
+        if (videoPreviewWindow != nullptr)
+            videoPreviewWindow->stopVideo();
         if (toolbar != nullptr)
             toolbar->updateTransportDisplay();
     }

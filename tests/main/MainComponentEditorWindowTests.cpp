@@ -8,6 +8,7 @@
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/ui/HeadlessMain.h"
+#include "support/ui/UiInput.h"
 
 #include <gtest/gtest.h>
 
@@ -284,4 +285,47 @@ TEST_F (EditorWindows, TheVideoFollowsThePlayheadInsideItsClipOnly)
     EXPECT_FALSE (video.isPlaying());
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return std::abs (video.getCurrentFrameTime() - 0.5) < 0.01; }, 5000));
     EXPECT_EQ (video.getCurrentFrame().getWidth(), 160);
+}
+
+TEST_F (EditorWindows, APlayingVideoStopsWithPlayPauseStopAndTheStopPastTheSongsEnd)
+{
+    // A four-second video (3840 ticks) from the song's start; the song (its MIDI clips) ends at tick 1920.
+    const auto file = makeClip ("stops.mp4", 4.0);
+    hub->getProject().tracks[1].videoClips.push_back (clipOf (file, 0, 7680, 4000.0));
+    hub->projectChanged();
+    ASSERT_TRUE (hub.settle());
+    auto& transport = hub->getTransport();
+
+    hub->showVideoPreviewWindow (file.getFullPathName());
+    auto* content = dynamic_cast<VideoPreviewContent*> (hub->getVideoPreviewWindow()->getContentComponent());
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return content->isLoaded(); }, 10000));
+    auto& video = content->getVideo();
+
+    struct Case
+    {
+        const char* road;
+        std::function<void()> stop;
+    };
+    const Case cases[] = {
+        { "Space pauses", [&] { UiInput::pressKey (hub.main(), juce::KeyPress (' ', {}, ' ')); } },
+        { "Stop", [&] { hub->stopPlayback(); } },
+        // One beat past the song's end the playback stops by itself, and the video with it.
+        { "the end of the song", [&]
+          {
+              transport.seek (2401);
+              EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! transport.isPlaying(); }, 5000));
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.road);
+        transport.seek (480);
+        hub->togglePlayPause();
+        ASSERT_TRUE (transport.isPlaying());
+        ASSERT_TRUE (video.isPlaying());
+
+        c.stop();
+        EXPECT_FALSE (transport.isPlaying());
+        EXPECT_FALSE (video.isPlaying());
+    }
 }
