@@ -1,3 +1,4 @@
+#include "editors/TimelineGeometry.h"
 #include "editors/TimelineTestRig.h"
 #include "main/DialogTestSupport.h"
 #include "model/ProjectUndoManager.h"
