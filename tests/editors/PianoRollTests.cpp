@@ -173,7 +173,8 @@ TEST (PianoRoll, AfterAnotherSongOpensBothRollsShowItsNotes)
     {
         auto& grid = roll->getNoteGrid();
         ASSERT_GT (grid.getHeight(), 0);
-        const auto x = grid.tickToX (0), y = grid.pitchToY (40);
+        const auto x = grid.tickToX (0);
+        const auto y = grid.pitchToY (40);
         EXPECT_TRUE (x >= 0.0f && x < (float) grid.getWidth() && y >= 0 && y < grid.getHeight())
             << (roll == &page ? "the MIDI editor page" : "the lower panel") << " shows the new song's notes, at x " << x << ", y " << y;
     }
