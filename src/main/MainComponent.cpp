@@ -206,6 +206,7 @@ void MainComponent::buildPanels()
     auto roll = std::make_unique<PianoRollComponent> (*this);
     midiEditorWindowRoll = roll.get();
     midiEditorWindow = std::make_unique<PianoRollWindow> (std::move (roll));
+    midiEditorWindow->onUnusedKey = [this] (const juce::KeyPress& key) { return keyPressed (key); };
 
     aiPanel = std::make_unique<AIPanelComponent> (*this);
     aiPanelResizeHandle = std::make_unique<AiPanelResizeHandleComponent>();

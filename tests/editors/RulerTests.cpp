@@ -389,3 +389,28 @@ TEST (Ruler, PaintsBarsToTwoPastTheSongAndClipsMarkersButNotTheLoopAtTheHeader)
     EXPECT_GT (pixelsNear (image, { 172 + 600 - 300 - 5, 4, 11, 12 }, markerColour), 20) << "the other marker";
     EXPECT_GT (pixelsNear (image, { 172, 10, 2, 12 }, Theme::accentLight), 20) << "the loop's start bar";
 }
+
+TEST (Ruler, AMarkersNameLeavesTheBarNumbersReadable)
+{
+    // Bar lines every 57.6 pixels at the start zoom; one marker just before bar 3's line with a long
+    // name, one exactly on bar 6's line.
+    TimelineRig rig (songWith());
+    auto& ruler = rulerOf (rig);
+    const auto plain = UiInput::paintEntire (ruler);
+    rig.song().markers = { { 2 * 1920 - 200, "Chorus with a long name" }, { 5 * 1920, "Bridge" } };
+    const auto marked = UiInput::paintEntire (ruler);
+
+    for (const auto bar : { 3, 6 })
+    {
+        // The number's body: from six pixels right of its line (a marker's diamond on the line
+        // reaches five), as wide as a digit.
+        const auto numberX = xOf ((bar - 1) * 1920) + 6;
+        int changed = 0;
+        for (int y = 0; y < ruler.getHeight(); ++y)
+            for (int x = numberX; x < numberX + 8; ++x)
+                changed += plain.getPixelAt (x, y) != marked.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (changed, 0) << "bar " << bar << "'s number is drawn as without markers";
+    }
+    const juce::Colour markerColour { 0xffffcc44 };
+    EXPECT_GT (pixelsNear (marked, { xOf (5 * 1920) + 14, 2, 40, 16 }, markerColour), 10) << "the name on a bar line goes after its number";
+}

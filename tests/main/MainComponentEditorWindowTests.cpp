@@ -1,4 +1,5 @@
 #include "editors/DrumSequencerComponent.h"
+#include "editors/PianoRollComponent.h"
 #include "editors/ResponsivePianoRollComponent.h"
 #include "main/DrumSequencerWindow.h"
 #include "main/PianoRollWindow.h"
@@ -327,5 +328,70 @@ TEST_F (EditorWindows, APlayingVideoStopsWithPlayPauseStopAndTheStopPastTheSongs
         c.stop();
         EXPECT_FALSE (transport.isPlaying());
         EXPECT_FALSE (video.isPlaying());
+    }
+}
+
+TEST_F (EditorWindows, UndoRedoAndSaveKeysWorkInEveryEditorWindow)
+{
+    const auto songFile = hub.root.getChildFile ("keys.tesk");
+    const auto editTempo = [this] (float bpm)
+    {
+        hub->getProject().pushUndoSnapshot ("tempo");
+        hub->getProject().tempoBpm = bpm;
+        hub->projectChanged();
+    };
+    /** The component of the window that holds the keyboard focus as the user meets it. */
+    struct Case { const char* window; std::function<juce::Component*()> open; };
+    const Case cases[] = {
+        { "MIDI Editor", [this]
+          {
+              hub->showMidiEditorWindow (-1);
+              return (juce::Component*) &hub->getMidiEditorWindowRoll()->getNoteGrid();
+          } },
+        { "drum sequencer", [this]
+          {
+              hub->showDrumSequencerWindow (0);
+              return (juce::Component*) hub->getDrumSequencer();
+          } },
+        { "falling-note view", [this]
+          {
+              hub->showResponsivePianoRollWindow();
+              return (juce::Component*) hub->getResponsivePianoRoll();
+          } },
+        { "variation generator", [this]
+          {
+              hub->showMidiReferenceGeneratorWindow();
+              for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+                  if (auto* window = dynamic_cast<juce::DocumentWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                      if (window->getName() == "MIDI Reference Generator")
+                          return window->getContentComponent();
+              return (juce::Component*) nullptr;
+          } },
+    };
+    constexpr auto ctrl = juce::ModifierKeys::commandModifier;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.window);
+        auto* target = c.open();
+        ASSERT_NE (target, nullptr);
+        ASSERT_NE (target->getPeer(), nullptr) << "the key arrives through the editor's own window";
+        editTempo (97.0f);
+
+        EXPECT_TRUE (UiInput::pressKey (*target, juce::KeyPress ('z', ctrl, 0)));
+        EXPECT_EQ (hub->getProject().tempoBpm, 120.0f) << "Ctrl+Z";
+        EXPECT_TRUE (UiInput::pressKey (*target, juce::KeyPress ('Z', ctrl | juce::ModifierKeys::shiftModifier, 0)));
+        EXPECT_EQ (hub->getProject().tempoBpm, 97.0f) << "Ctrl+Shift+Z";
+
+        songFile.replaceWithText ("not saved");
+        hub->getProjectManager().currentFile = songFile;
+        EXPECT_TRUE (UiInput::pressKey (*target, juce::KeyPress ('s', ctrl, 0)));
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return songFile.loadFileAsString() != "not saved"; }, 5000)) << "Ctrl+S";
+
+        // Delete stays in the window: it would take the arrangement's clips.
+        hub->setSelectedTrackIndex (1);
+        hub->setSelectedClipIndex (0);
+        UiInput::pressKey (*target, juce::KeyPress (juce::KeyPress::deleteKey));
+        EXPECT_EQ (hub->getProject().tracks[1].clips.size(), 1u);
+        editTempo (120.0f);
     }
 }
