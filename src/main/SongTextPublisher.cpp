@@ -16,6 +16,14 @@ SongTextPublisher::~SongTextPublisher()
 
 void SongTextPublisher::publish (const MusicProject& song)
 {
+    // The first song is serialised at once: a crash early in start-up still leaves it behind.
+    if (requested == 0)
+    {
+        const auto text = song.toJson();
+        deliver (++requested, text.hashCode64(), CrashSaveCopy::prepare (text));
+        return;
+    }
+
     auto copy = std::make_shared<const MusicProject> (song);
     worker.post ([this, copy, generation = ++requested, flag = alive]
     {

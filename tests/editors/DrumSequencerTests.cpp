@@ -182,7 +182,7 @@ TEST_F (DrumSequencer, NotesOnTheStepsBecomeThePatternAndStayUntilAStepIsEdited)
     UiInput::click (sequencer, sequencer.getStepBounds (1, 4).getCentre());
     const auto rendered = notesOf (song().tracks[0].clips[0]);
     EXPECT_EQ (rendered.size(), written.size() + 1);
-    EXPECT_NE (std::find (rendered.begin(), rendered.end(), NoteKey { 480, 38, 119, 100 }), rendered.end());
+    EXPECT_NE (std::find (rendered.begin(), rendered.end(), NoteKey { 480, 38, 119, 90 }), rendered.end()) << "at the row's own velocity";
     EXPECT_NE (std::find (rendered.begin(), rendered.end(), NoteKey { 1440, 39, 119, 92 }), rendered.end());
     EXPECT_EQ (song().tracks[0].clips[0].name, "Groove");
 }

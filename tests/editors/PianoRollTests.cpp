@@ -1,6 +1,7 @@
 #include "editors/NoteGridComponent.h"
 #include "editors/PianoRollComponent.h"
 #include "mixing/LowerPanelComponent.h"
+#include "model/ProjectUndoManager.h"
 #include "model/TickMath.h"
 #include "support/SongBuilders.h"
 #include "support/TestSupport.h"
@@ -247,7 +248,8 @@ TEST (PianoRoll, ControlRowShowsItsLabelsOnlyWhenWide)
     auto& roll = rig.roll();
 
     struct Case { int width; bool labels, vertical, ghost; };
-    for (const auto& c : { Case { 500, false, true, false }, Case { 700, true, true, false }, Case { 1400, true, true, true } })
+    // At 500 pixels the Amount slider keeps a usable track and "Vertical" gives way (the View menu opens the window too).
+    for (const auto& c : { Case { 500, false, false, false }, Case { 700, true, true, false }, Case { 1400, true, true, true } })
     {
         roll.setSize (c.width, 700);
         EXPECT_EQ (roll.getGridLabel().isVisible(), c.labels) << c.width;

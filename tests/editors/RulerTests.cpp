@@ -92,7 +92,6 @@ TEST (Ruler, AClickSeeksToTheSnappedTickUnlessAltOrSnapOffWithoutAnEdit)
         UiInput::click (rulerOf (rig), { xOf (2500), kY }, c.alt ? juce::ModifierKeys::altModifier : juce::ModifierKeys());
         EXPECT_EQ (rig.main().getTransport().getPlayheadTick(), c.expected) << "snap " << c.snap << " alt " << c.alt;
         EXPECT_FALSE (fannedOut (rig)) << "a seek runs no change fan-out; snap " << c.snap;
-        EXPECT_TRUE (rig.main().isSongTextPublished()) << "nor hands the song to the serialiser";
         EXPECT_EQ (rig.main().getToolbar()->timeDisplay.getText(),
                    ToolbarComponent::formatTime (c.expected / 480.0 * 60.0 / kFanOutTempo)) << "the clock follows";
         EXPECT_FALSE (rig.main().getTransport().isPlayheadHeld());

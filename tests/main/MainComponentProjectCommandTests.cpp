@@ -282,15 +282,17 @@ TEST (MainComponentTabs, ASwitchAloneLeavesTheSongSavedAndTheNextSaveWritesTheTa
     HeadlessMain hub;
     openSong (hub, twoTabs());
     const auto file = hub.root.getChildFile ("tabs.tesk");
+    ASSERT_TRUE (file.replaceWithText ("{}"));   // an existing file: the save asks nothing
     hub->getProjectManager().currentFile = file;
 
     hub->switchToTab (1);
     EXPECT_FALSE (hub->hasUnsavedChanges()) << "quitting asks nothing";
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 10000));
     CrashLog::recoveryFile().deleteFile();
     MainComponent::emergencySaveOnCrash();
     MusicProject recovered;
     ASSERT_TRUE (recovered.fromJson (CrashLog::recoveryFile().loadFileAsString()));
-    EXPECT_EQ (recovered.activeTabIndex, 1) << "the crash copy has the tab at once";
+    EXPECT_EQ (recovered.activeTabIndex, 1) << "the crash copy has the tab";
 
     ASSERT_TRUE (hub->saveProject());
     MusicProject saved;

@@ -90,6 +90,7 @@ TEST (MainComponentSongText, APlugInTweakMadeOnlyInItsOwnWindowReachesTheSongWit
 
     // Saved, it is in the file.
     const auto file = hub.root.getChildFile ("tweak.tesk");
+    ASSERT_TRUE (file.replaceWithText ("{}"));   // an existing file: the save asks nothing
     hub->getProjectManager().currentFile = file;
     ASSERT_TRUE (hub->saveProject());
     MusicProject reloaded;

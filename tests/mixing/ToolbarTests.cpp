@@ -1,5 +1,6 @@
 #include "editors/TimelineTestRig.h"
 #include "mixing/ToolbarComponent.h"
+#include "model/ProjectUndoManager.h"
 #include "support/ScopedLanguage.h"
 #include "support/ui/HeadlessMain.h"
 #include "support/ui/UiInput.h"
