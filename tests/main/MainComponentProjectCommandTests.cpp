@@ -12,6 +12,8 @@ using UiTestSupport::HeadlessMain;
 using WindowTestSupport::answerAlert;
 using WindowTestSupport::answerAlertLater;
 using WindowTestSupport::findAlert;
+using UiTestSupport::runningSynth;
+using UiTestSupport::synthSong;
 
 namespace
 {
@@ -49,23 +51,6 @@ namespace
             song.tracks.push_back (SongBuilders::trackWithClip (name, "melody", 0, 1920, 2));
         song.tabs = { { "tab-a", "A", { 0, 1, 2 } }, { "tab-b", "B", { 1, 3 } } };
         return song;
-    }
-
-    /** A song whose one track plays "Fixture Sine Synth". */
-    MusicProject synthSong (PluginHost& host)
-    {
-        const auto synth = PluginTestSupport::describe (host, PluginTestSupport::synthBundle());
-        auto song = SongBuilders::emptySong();
-        song.tracks.push_back (SongBuilders::pluginTrack (SongBuilders::trackWithClip ("Lead", "melody", 0, 1920, 4)));
-        song.tracks[0].instrument.pluginId = synth.createIdentifierString();
-        return song;
-    }
-
-    juce::AudioPluginInstance* runningSynth (MainComponent& main)
-    {
-        auto* strip = main.getAudioEngine().getTrackProcessor (0);
-        auto plugin = strip != nullptr ? strip->getInstrument().getPlugin() : nullptr;
-        return plugin != nullptr ? &plugin->getInstance() : nullptr;
     }
 }
 

@@ -8,25 +8,11 @@
 // What an edit promises besides itself: the unsaved-changes question, the crash copy and the
 // backups see it; plug-ins are read when they say they changed, not at every edit.
 using UiTestSupport::HeadlessMain;
+using UiTestSupport::runningSynth;
+using UiTestSupport::synthSong;
 
 namespace
 {
-    MusicProject synthSong (PluginHost& host)
-    {
-        const auto synth = PluginTestSupport::describe (host, PluginTestSupport::synthBundle());
-        auto song = SongBuilders::emptySong();
-        song.tracks.push_back (SongBuilders::pluginTrack (SongBuilders::trackWithClip ("Lead", "melody", 0, 1920, 4)));
-        song.tracks[0].instrument.pluginId = synth.createIdentifierString();
-        return song;
-    }
-
-    juce::AudioPluginInstance* runningSynth (MainComponent& main)
-    {
-        auto* strip = main.getAudioEngine().getTrackProcessor (0);
-        auto plugin = strip != nullptr ? strip->getInstrument().getPlugin() : nullptr;
-        return plugin != nullptr ? &plugin->getInstance() : nullptr;
-    }
-
     /** The song the crash handler would leave behind now. */
     MusicProject crashCopy (HeadlessMain& hub)
     {

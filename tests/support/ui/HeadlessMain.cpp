@@ -3,6 +3,8 @@
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/SettingsFile.h"
 #include "assistant/AIPanelComponent.h"
+#include "audio/PluginTestSupport.h"
+#include "support/SongBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,22 @@ namespace UiTestSupport
         Setup setup;
         setup.inWindow = true;
         return setup;
+    }
+
+    MusicProject synthSong (PluginHost& host)
+    {
+        const auto synth = PluginTestSupport::describe (host, PluginTestSupport::synthBundle());
+        auto song = SongBuilders::emptySong();
+        song.tracks.push_back (SongBuilders::pluginTrack (SongBuilders::trackWithClip ("Lead", "melody", 0, 1920, 4)));
+        song.tracks[0].instrument.pluginId = synth.createIdentifierString();
+        return song;
+    }
+
+    juce::AudioPluginInstance* runningSynth (MainComponent& main)
+    {
+        auto* strip = main.getAudioEngine().getTrackProcessor (0);
+        auto plugin = strip != nullptr ? strip->getInstrument().getPlugin() : nullptr;
+        return plugin != nullptr ? &plugin->getInstance() : nullptr;
     }
 
     HeadlessMain::HeadlessMain() : HeadlessMain (Setup()) {}
