@@ -18,6 +18,10 @@ namespace UiTestSupport
     void settle (MainComponent& main);
     /** Replaces the open song the way a load does and waits for its rebuild. */
     void openSong (MainComponent& main, MusicProject song);
+    /** A song whose one track plays "Fixture Sine Synth". */
+    MusicProject synthSong (PluginHost& host);
+    /** The instance the first track's strip plays, or null. */
+    juce::AudioPluginInstance* runningSynth (MainComponent& main);
 
     class HeadlessMain
     {
