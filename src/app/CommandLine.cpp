@@ -273,12 +273,6 @@ namespace CommandLine
         return valueOfFirstTokenWithPrefix (commandLine, "--ui-shot=");
     }
 
-    juce::File findUiShotList (const juce::String& commandLine)
-    {
-        const auto path = valueOfFirstTokenWithPrefix (commandLine, "--ui-shots=");
-        return path.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    }
-
     juce::String findUiViewName (const juce::String& commandLine)
     {
         return valueOfFirstTokenWithPrefix (commandLine, "--ui-view=");

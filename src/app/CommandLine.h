@@ -87,10 +87,6 @@ namespace CommandLine
     /** The path of the first "--ui-shot=" token, outer quotes stripped; empty when there is none. */
     juce::String findUiShotPath (const juce::String& commandLine);
 
-    /** The list file of the first "--ui-shots=" token (one single-view launch's arguments a line:
-        see ViewShotRun), relative to the working folder; none when there is no such token. */
-    juce::File findUiShotList (const juce::String& commandLine);
-
     /** The view the first "--ui-view=" token names (see UiViews); empty when there is none. */
     juce::String findUiViewName (const juce::String& commandLine);
 

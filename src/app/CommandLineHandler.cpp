@@ -139,7 +139,6 @@ namespace CommandLineHandler
         {
             // Staged once the command line's song has opened and its processors were rebuilt.
             UiViews::setInputFile (CommandLine::findUiViewInput (commandLine));
-            UiViews::setArguments (commandLine);
             if (const auto view = UiViews::find (name))
                 juce::Timer::callAfterDelay (kStagingDelayMs, [safeMain = SafeMain (main), stage = view->stage]
                 {

@@ -16,7 +16,6 @@
 #include "app/MainWindow.h"
 #include "app/PluginProbes.h"
 #include "app/ProjectSmokeTest.h"
-#include "app/ViewShotRun.h"
 #include "main/MainComponent.h"
 #include "main/UiViews.h"
 #include "settings/UpdateManager.h"
@@ -34,7 +33,6 @@ KestrelmoorApp::KestrelmoorApp() = default;
 
 KestrelmoorApp::~KestrelmoorApp()
 {
-    viewShotRun.reset();
     mainWindow.reset();
     cursorInstaller.reset();
     lookAndFeel.reset();
@@ -120,25 +118,6 @@ void KestrelmoorApp::initialise (const juce::String& commandLine)
     cursorInstaller = std::make_unique<ButtonCursorInstaller>();
     juce::Desktop::getInstance().addGlobalMouseListener (cursorInstaller.get());
 
-    // Many views in one run: each in a main window of its own, then the program ends.
-    if (const auto list = CommandLine::findUiShotList (commandLine); list != juce::File())
-    {
-        viewShotRun = std::make_unique<ViewShotRun> (
-            ViewShotRun::readList (list),
-            [this] { mainWindow.reset(); },
-            [this]() -> MainComponent&
-            {
-                mainWindow = std::make_unique<MainWindow> (getApplicationName() + "  " + getApplicationVersion());
-                return *mainWindow->getMainComponent();
-            },
-            [this] (int failed)
-            {
-                setApplicationReturnValue (failed == 0 ? 0 : 1);
-                quit();
-            });
-        return;
-    }
-
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + "  " + getApplicationVersion());
     DesktopIntegration::installForCurrentUser (juce::File::getSpecialLocation (juce::File::currentExecutableFile));
 
@@ -195,7 +174,6 @@ void KestrelmoorApp::shutdown()
     // afterwards reaches the message loop that is about to go.
     ConversationJobs::cancelAllAndWait (3000);
     ConversationJobs::setPostingAllowed (false);
-    viewShotRun.reset();
     mainWindow.reset();
     cursorInstaller.reset();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

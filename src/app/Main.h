@@ -6,7 +6,6 @@ class ButtonCursorInstaller;
 class InstanceHandover;
 class JapaneseLookAndFeel;
 class MainWindow;
-class ViewShotRun;
 
 /** The application object: decides at start whether the process runs with a window or headless,
     owns the log and the main window, and receives the command lines of later launches. */
@@ -45,7 +44,6 @@ private:
     std::unique_ptr<JapaneseLookAndFeel> lookAndFeel;
     std::unique_ptr<ButtonCursorInstaller> cursorInstaller;
     std::unique_ptr<MainWindow> mainWindow;
-    std::unique_ptr<ViewShotRun> viewShotRun;
 
     JUCE_DECLARE_NON_COPYABLE (KestrelmoorApp)
 };

@@ -75,11 +75,6 @@ namespace WindowSnapshot
         }
     }
 
-    juce::Image composite (juce::Component& mainComponent)
-    {
-        return snapshotWithWindowsOver (*mainComponent.getTopLevelComponent());
-    }
-
     bool writePng (juce::Component& component, const juce::File& target)
     {
         return writeImage (snapshotOf (component), target);

@@ -13,10 +13,6 @@ namespace WindowSnapshot
         in turn. Returns the number of files written. Message thread. */
     int saveOpenWindows (const juce::File& target, juce::Component* mainComponent);
 
-    /** What saveOpenWindows writes at `target` for a main component: its window with the dialogs,
-        boxes and pop-ups drawn over it. */
-    juce::Image composite (juce::Component& mainComponent);
-
     /** The component's whole area at scale 1 as a PNG file, replacing any file there. */
     bool writePng (juce::Component& component, const juce::File& target);
 }

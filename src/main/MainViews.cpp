@@ -34,10 +34,10 @@ namespace
         return nullptr;
     }
 
-    /** The Standard MIDI File named in the view's arguments, or none. */
+    /** The Standard MIDI File named on the program's command line, or none. */
     juce::File midiFileFromCommandLine()
     {
-        for (const auto& token : juce::StringArray::fromTokens (UiViews::arguments(), true))
+        for (const auto& token : juce::StringArray::fromTokens (juce::JUCEApplicationBase::getCommandLineParameters(), true))
         {
             const auto path = token.unquoted();
             if (juce::File::isAbsolutePath (path) && (path.endsWithIgnoreCase (".mid") || path.endsWithIgnoreCase (".midi")))

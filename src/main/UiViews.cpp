@@ -9,12 +9,6 @@ namespace UiViews
             static juce::File file;
             return file;
         }
-
-        juce::String& stagedArguments()
-        {
-            static juce::String line;
-            return line;
-        }
     }
 
     std::vector<UiView> all()
@@ -51,15 +45,5 @@ namespace UiViews
     void setInputFile (const juce::File& file)
     {
         stagedInput() = file;
-    }
-
-    juce::String arguments()
-    {
-        return stagedArguments();
-    }
-
-    void setArguments (const juce::String& line)
-    {
-        stagedArguments() = line;
     }
 }

@@ -44,9 +44,4 @@ namespace UiViews
     /** The file "--ui-input=" gave the view being staged; none when it gave none. Message thread. */
     juce::File inputFile();
     void setInputFile (const juce::File& file);
-
-    /** The arguments the view being staged was given: the program's command line, or the line of
-        a "--ui-shots=" list. Message thread. */
-    juce::String arguments();
-    void setArguments (const juce::String& line);
 }

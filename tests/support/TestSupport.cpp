@@ -3,7 +3,6 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
 #include <cerrno>
 #include <dlfcn.h>
 #include <csignal>
@@ -329,14 +328,6 @@ namespace TestSupport
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         }
         return true;
-    }
-
-    bool deliverPostedMessages (int timeoutMs)
-    {
-        // The queue is first in, first out: once this call has run, so has every earlier one.
-        auto delivered = std::make_shared<std::atomic<bool>> (false);
-        juce::MessageManager::callAsync ([delivered] { delivered->store (true); });
-        return pumpMessagesUntil ([delivered] { return delivered->load(); }, timeoutMs);
     }
 
     void pumpMessages (int ms)
