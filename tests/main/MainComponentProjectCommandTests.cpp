@@ -69,7 +69,11 @@ TEST (MainComponentProject, NewAndOpenAskNothingWithoutChangesAndACancelledSaveS
     EXPECT_TRUE (hub->newProject());
     EXPECT_TRUE (hub->openProjectFile (file));
     EXPECT_FLOAT_EQ (hub->getProject().tempoBpm, 101.0f);
-    TestSupport::pumpMessages (200);
+    // That answer must have come and gone before the questions below: on a busy machine it could
+    // otherwise answer the first of them. A timer due after it runs after it.
+    const auto answerGone = std::make_shared<bool> (false);
+    juce::Timer::callAfterDelay (200, [answerGone] { *answerGone = true; });
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([answerGone] { return *answerGone; }, 10000));
 
     // Save chosen, its chooser cancelled: the command stops and the song stays as it is.
     struct Command { const char* name; std::function<bool()> run; };
