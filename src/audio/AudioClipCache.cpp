@@ -1,48 +1,61 @@
 #include "audio/AudioClipCache.h"
 
+#include "audio/AudioFileCheck.h"
 #include "audio/TransportState.h"
 #include "model/MusicProject.h"
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 AudioClipCache::AudioClipCache()
 {
     formatManager.registerBasicFormats();
 }
 
-std::shared_ptr<CachedAudioFile> AudioClipCache::decodeFile (juce::AudioFormatManager& formats, const juce::File& file)
+std::shared_ptr<CachedAudioFile> AudioClipCache::decodeFile (juce::AudioFormatManager& formats, const juce::File& file,
+                                                             juce::String* error)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        return nullptr;
-
-    auto entry = std::make_shared<CachedAudioFile>();
-    entry->sampleRate = reader->sampleRate;
-
-    const auto length = (int) std::clamp<juce::int64> (reader->lengthInSamples, 0, std::numeric_limits<int>::max());
-    const auto channels = reader->numChannels == 1 ? 1 : 2;
-    entry->buffer.setSize (channels, length);
-
-    if (length > 0)
+    auto opened = AudioFileCheck::open (formats, file);
+    if (opened.reader == nullptr)
     {
-        juce::AudioBuffer<float> whole ((int) std::max (1u, reader->numChannels), length);
-        reader->read (&whole, 0, length, 0, true, true);
-        for (int c = 0; c < channels; ++c)
-            entry->buffer.copyFrom (c, 0, whole, std::min (c, whole.getNumChannels() - 1), 0, length);
+        if (error != nullptr)
+            *error = opened.error;
+        return nullptr;
     }
-    return entry;
+
+    // Only the channels a clip plays are decoded, straight into the entry.
+    const auto& reader = *opened.reader;
+    try
+    {
+        auto entry = std::make_shared<CachedAudioFile>();
+        entry->sampleRate = reader.sampleRate;
+        const auto length = (int) std::clamp<juce::int64> (reader.lengthInSamples, 0, std::numeric_limits<int>::max());
+        entry->buffer.setSize (AudioFileCheck::keptChannels (reader), length);
+        if (length > 0)
+            opened.reader->read (&entry->buffer, 0, length, 0, true, true);
+        return entry;
+    }
+    catch (const std::bad_alloc&)
+    {
+        if (error != nullptr)
+            *error = AudioFileCheck::outOfMemory (file);
+        return nullptr;
+    }
 }
 
-void AudioClipCache::refresh (const MusicProject& project)
+std::vector<RefusedAudioFile> AudioClipCache::refresh (const MusicProject& project)
 {
     std::map<juce::String, std::shared_ptr<const CachedAudioFile>> fresh;
+    std::map<juce::String, Refusal> stillRefused;
+    std::vector<RefusedAudioFile> newlyRefused;
 
     for (const auto& track : project.tracks)
     {
         for (const auto& clip : track.audioClips)
         {
-            if (clip.filePath.isEmpty() || fresh.count (clip.filePath) > 0 || ! juce::File::isAbsolutePath (clip.filePath))
+            if (clip.filePath.isEmpty() || fresh.count (clip.filePath) > 0 || stillRefused.count (clip.filePath) > 0
+                || ! juce::File::isAbsolutePath (clip.filePath))
                 continue;
 
             const juce::File file (clip.filePath);
@@ -50,12 +63,24 @@ void AudioClipCache::refresh (const MusicProject& project)
                 continue;
 
             const auto modified = file.getLastModificationTime();
+            if (const auto known = refused.find (clip.filePath); known != refused.end() && known->second.modificationTime == modified)
+            {
+                stillRefused.insert (*known);
+                continue;
+            }
+
             auto entry = get (clip.filePath);
             if (entry == nullptr || entry->modificationTime != modified)
             {
-                auto decoded = decodeFile (formatManager, file);
+                juce::String error;
+                auto decoded = decodeFile (formatManager, file, &error);
                 if (decoded != nullptr)
                     decoded->modificationTime = modified;
+                else if (error.isNotEmpty())
+                {
+                    stillRefused[clip.filePath] = { modified, error };
+                    newlyRefused.push_back ({ clip.filePath, error });
+                }
                 entry = std::move (decoded);
             }
 
@@ -64,11 +89,13 @@ void AudioClipCache::refresh (const MusicProject& project)
         }
     }
 
+    refused = std::move (stillRefused);
     {
         const juce::ScopedLock scoped (lock);
         std::swap (files, fresh);
     }
     // Files no longer used are released here, on this thread.
+    return newlyRefused;
 }
 
 std::shared_ptr<const CachedAudioFile> AudioClipCache::get (const juce::String& path) const

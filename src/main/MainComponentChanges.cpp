@@ -106,7 +106,7 @@ void MainComponent::projectChanged()
 
 void MainComponent::refreshAudioAfterChange()
 {
-    audioEngine.refreshAudioClipCache (project);
+    showRefusedAudioFiles (audioEngine.refreshAudioClipCache (project));
     audioEngine.backfillAudioClipSourceInfo (project);
     project.syncAudioClipLengthsToTempo();
 

@@ -5,13 +5,18 @@
 #include "app/foundation/L10n.h"
 #include "export/dialog/ExportDialogComponent.h"
 
+#include <atomic>
 #include <exception>
+#include <thread>
 
 namespace
 {
     constexpr const char* kUntitled = "Untitled";
     constexpr const char* kCrashRecoveryLabel = "crash-recovery";
     constexpr const char* kBeforeRestoreLabel = "before-restore";
+    /** Song files from this size on are read on a worker while the window shows the progress. */
+    constexpr juce::int64 kSongSizeShowingProgress = 4 * 1024 * 1024;
+    constexpr int kProgressIntervalMs = 50;
 
     bool readRecoveredSong (const juce::File& file, MusicProject& song)
     {
@@ -109,37 +114,34 @@ bool MainComponent::openProject()
 {
     // A drag still under way must not write into the song that replaces this one.
     endEditGestures();
-    if (! confirmSaveOrDiscardUnsavedChanges())
+    if (readingSongFile || ! confirmSaveOrDiscardUnsavedChanges())
         return false;
 
-    if (! projectManager.loadProject (project, this))
-    {
-        // A cancelled chooser leaves no message and shows nothing.
-        if (projectManager.lastError.isNotEmpty())
-            showOpenFailure (this, projectManager.lastError);
-        return false;
-    }
-
-    adoptLoadedSong();
-    return true;
+    // A cancelled chooser shows nothing.
+    const auto chosen = projectManager.chooseFileToOpen();
+    return chosen != juce::File() && openSongFile (chosen);
 }
 
 bool MainComponent::openProjectFile (const juce::File& file)
 {
     // A drag still under way must not write into the song that replaces this one.
     endEditGestures();
+    return ! readingSongFile && confirmSaveOrDiscardUnsavedChanges() && openSongFile (file);
+}
+
+bool MainComponent::openSongFile (const juce::File& file)
+{
     try
     {
-        if (! confirmSaveOrDiscardUnsavedChanges())
-            return false;
-
-        if (! projectManager.loadProjectFromFile (project, file))
+        MusicProject loaded;
+        juce::String error;
+        if (! readSongFileShowingProgress (file, loaded, error))
         {
-            if (projectManager.lastError.isNotEmpty())
-                showOpenFailure (this, projectManager.lastError);
+            showOpenFailure (this, error);
             return false;
         }
 
+        projectManager.adoptSongFile (project, std::move (loaded), file);
         adoptLoadedSong();
         refreshAgentComposeStatus();
         return true;
@@ -156,6 +158,48 @@ bool MainComponent::openProjectFile (const juce::File& file)
                                            "プロジェクトを開く際に不明なエラーが発生しました。"));
     }
     return false;
+}
+
+bool MainComponent::readSongFileShowingProgress (const juce::File& file, MusicProject& loaded, juce::String& error)
+{
+    const auto maxBytes = projectManager.maxFileBytes;
+    if (file.getSize() < kSongSizeShowingProgress)
+        return ProjectManager::readSongFile (file, maxBytes, loaded, error);
+
+    // The window stays drawn and shows how far the read has come; the overlay is modal, so no
+    // click or key reaches anything else until the song is read.
+    std::atomic<float> progress { 0.0f };
+    std::atomic<bool> done { false };
+    bool read = false;
+    readingSongFile = true;
+    loadingOverlay.show (*this);
+    loadingOverlay.setProgress (0.0f);
+    loadingOverlay.enterModalState (false);
+
+    std::thread worker ([&]
+    {
+        try
+        {
+            read = ProjectManager::readSongFile (file, maxBytes, loaded, error, [&progress] (float fraction) { progress.store (fraction); });
+        }
+        catch (const std::exception& e)
+        {
+            error = e.what();
+        }
+        done.store (true);
+    });
+    while (! done.load())
+    {
+        loadingOverlay.setProgress (progress.load());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (kProgressIntervalMs);
+    }
+    worker.join();
+
+    loadingOverlay.exitModalState (0);
+    loadingOverlay.setProgress (-1.0f);
+    loadingOverlay.hide();
+    readingSongFile = false;
+    return read;
 }
 
 void MainComponent::adoptLoadedSong()

@@ -46,6 +46,36 @@ namespace
                                 });
     }
 
+    // The largest members of the song are written record by record (see writeJson): the notes of
+    // each clip, the clips of each track. Each record is taken apart, its list moved out.
+    const juce::Identifier kClips ("clips"), kNotes ("notes");
+
+    void writeClip (SafeJson::StreamWriter& writer, MusicClip& clip)
+    {
+        const auto notes = std::move (clip.notes);
+        clip.notes = {};
+        writer.writeObject (clip.toVar(), [&] (const juce::Identifier& name)
+        {
+            if (name != kNotes)
+                return false;
+            writer.writeArray (notes.size(), [&] (size_t i) { writer.write (notes[i].toVar()); });
+            return true;
+        });
+    }
+
+    void writeTrack (SafeJson::StreamWriter& writer, MusicTrack& track)
+    {
+        auto clips = std::move (track.clips);
+        track.clips = {};
+        writer.writeObject (track.toVar(), [&] (const juce::Identifier& name)
+        {
+            if (name != kClips)
+                return false;
+            writer.writeArray (clips.size(), [&] (size_t i) { writeClip (writer, clips[i]); });
+            return true;
+        });
+    }
+
     // Legacy tabs named their tracks by id: the first track with each id, once.
     void addTracksById (ProjectTab& tab, const juce::var& trackIds, const std::vector<MusicTrack>& tracks)
     {
@@ -301,12 +331,20 @@ bool MusicProject::loadFromVarInternal (const juce::var& value)
     return true;
 }
 
-bool MusicProject::fromJson (const juce::String& text)
+bool MusicProject::fromJson (const juce::String& text, const std::function<void (float)>& progress)
 {
-    const auto parsed = SafeJson::parse (text);
+    // Reading the text is most of the work; building the records from it the rest.
+    constexpr float kParsedShare = 0.7f;
+    const auto parsed = SafeJson::parse (text, [&progress] (float fraction)
+    {
+        if (progress)
+            progress (fraction * kParsedShare);
+    });
     if (parsed.isVoid() || ! loadFromVarInternal (parsed))
         return false;
     clearUndoHistory();
+    if (progress)
+        progress (1.0f);
     return true;
 }
 
@@ -359,9 +397,29 @@ bool MusicProject::sanitizeInPlace()
     return true;
 }
 
+bool MusicProject::writeJson (juce::OutputStream& out) const
+{
+    // The copy is ours to take apart: its tracks are moved out and written one by one.
+    auto song = sanitizedCopy();
+    auto songTracks = std::move (song.tracks);
+    song.tracks = {};
+
+    SafeJson::StreamWriter writer (out);
+    writer.writeObject (song.toVar(), [&] (const juce::Identifier& name)
+    {
+        if (name != kTracks)
+            return false;
+        writer.writeArray (songTracks.size(), [&] (size_t i) { writeTrack (writer, songTracks[i]); });
+        return true;
+    });
+    return writer.finish();
+}
+
 juce::String MusicProject::toJson() const
 {
-    return SafeJson::toString (sanitizedCopy().toVar());
+    juce::MemoryOutputStream out;
+    writeJson (out);
+    return out.toUTF8();
 }
 
 //==============================================================================

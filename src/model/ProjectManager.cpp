@@ -1,6 +1,8 @@
 #include "model/ProjectManager.h"
 
 #include "app/foundation/AppBrand.h"
+#include "app/foundation/L10n.h"
+#include "app/foundation/RegularFile.h"
 #include "model/LibraryFile.h"
 #include "model/MusicProject.h"
 
@@ -12,6 +14,50 @@ namespace
     juce::File recentFilesFile()
     {
         return AppBrand::appDataRoot().getChildFile ("recent-files.json");
+    }
+
+    /** Passes writes on to `out` up to `limit` bytes; past it only counts them. */
+    class BoundedStream : public juce::OutputStream
+    {
+    public:
+        BoundedStream (juce::OutputStream& destination, juce::int64 maxBytes) : out (destination), limit (maxBytes) {}
+
+        bool write (const void* data, size_t size) override
+        {
+            position += (juce::int64) size;
+            return position > limit || out.write (data, size);
+        }
+
+        void flush() override { out.flush(); }
+        juce::int64 getPosition() override { return position; }
+        bool setPosition (juce::int64) override { return false; }
+
+    private:
+        juce::OutputStream& out;
+        const juce::int64 limit;
+        juce::int64 position = 0;
+    };
+
+    juce::String tooLargeToOpen (juce::int64 bytes, juce::int64 limit)
+    {
+        const auto size = juce::File::descriptionOfSizeInBytes (bytes), most = juce::File::descriptionOfSizeInBytes (limit);
+        return L10n::isJapanese()
+                   ? juce::String::fromUTF8 ("プロジェクトファイルが大きすぎて開けません（") + size
+                         + juce::String::fromUTF8 ("。開けるのは") + most + juce::String::fromUTF8 ("までです）:\n")
+                   : "Project file is too large to open (" + size + "; songs of at most " + most + " open):\n";
+    }
+
+    juce::String tooLargeToSave (juce::int64 bytes, juce::int64 limit)
+    {
+        const auto size = juce::File::descriptionOfSizeInBytes (bytes), most = juce::File::descriptionOfSizeInBytes (limit);
+        return L10n::isJapanese()
+                   ? juce::String::fromUTF8 ("この曲は大きすぎるため保存しませんでした。ファイルが") + size
+                         + juce::String::fromUTF8 ("になり、開けるファイルの上限（") + most
+                         + juce::String::fromUTF8 ("）を超えてしまいます。保存済みのファイルはそのままです。"
+                                                   "トラックやノートを減らしてから保存してください。")
+                   : "This song was not saved: its file would be " + size + ", more than the " + most
+                         + " a song file may have to be opened again. Any file saved before is unchanged. "
+                           "Remove tracks or notes, then save again.";
     }
 
     juce::String datedSongName()
@@ -56,8 +102,8 @@ bool ProjectManager::saveProject (MusicProject& project, juce::Component* parent
         lastError = kPrepareFailed;
         return false;
     }
-    if (! writeProject (project, currentFile))
-        return saveProjectAs (project, parent);   // offer another place
+    if (const auto written = writeProject (project, currentFile); written != WriteResult::written)
+        return written == WriteResult::failed ? saveProjectAs (project, parent) : false;   // offer another place
 
     rememberFile (project, currentFile);
     return true;
@@ -82,9 +128,10 @@ bool ProjectManager::saveProjectAs (MusicProject& project, juce::Component*)
         lastError = kPrepareFailed;
         return false;
     }
-    if (! writeProject (project, chosen))
+    if (const auto written = writeProject (project, chosen); written != WriteResult::written)
     {
-        lastError = "Could not write project file:\n" + chosen.getFullPathName();
+        if (written == WriteResult::failed)
+            lastError = L10n::text ("Could not write project file:\n", "プロジェクトファイルを書き込めませんでした:\n") + chosen.getFullPathName();
         return false;
     }
 
@@ -96,49 +143,94 @@ bool ProjectManager::saveProjectAs (MusicProject& project, juce::Component*)
 bool ProjectManager::loadProject (MusicProject& project, juce::Component*)
 {
     lastError.clear();
+    const auto chosen = chooseFileToOpen();
+    if (chosen == juce::File())
+        return false;
+    return loadProjectFromFile (project, chosen);
+}
 
+juce::File ProjectManager::chooseFileToOpen()
+{
     auto folder = getDefaultProjectsDirectory();
     if (currentFile.existsAsFile())
         folder = currentFile.getParentDirectory();
     else if (! recentFiles.isEmpty() && juce::File (recentFiles[0]).getParentDirectory().isDirectory())
         folder = juce::File (recentFiles[0]).getParentDirectory();
 
-    const auto chosen = chooseFile ? chooseFile ({ false, "Open Project", folder }) : juce::File();
-    if (chosen == juce::File())
-        return false;
-    return loadProjectFromFile (project, chosen);
+    return chooseFile ? chooseFile ({ false, "Open Project", folder }) : juce::File();
 }
 
 bool ProjectManager::loadProjectFromFile (MusicProject& project, const juce::File& file)
 {
     lastError.clear();
+    MusicProject loaded;
+    if (! readSongFile (file, maxFileBytes, loaded, lastError))
+        return false;
+    adoptSongFile (project, std::move (loaded), file);
+    return true;
+}
+
+bool ProjectManager::readSongFile (const juce::File& file, juce::int64 maxBytes, MusicProject& loaded, juce::String& error,
+                                   const std::function<void (float)>& progress)
+{
     const auto path = file.getFullPathName();
-    if (! file.existsAsFile())
+    if (! file.exists())
     {
-        lastError = "Project file does not exist:\n" + path;
+        error = L10n::text ("Project file does not exist:\n", "プロジェクトファイルがありません:\n") + path;
+        return false;
+    }
+    // A pipe or device named like a song would block the read for ever.
+    if (! RegularFile::isRegular (file))
+    {
+        error = L10n::text ("This is not a song file but a folder, pipe or device:\n",
+                            "これは曲のファイルではなく、フォルダ、パイプまたはデバイスです:\n") + path;
         return false;
     }
 
-    MusicProject loaded;
-    if (file.getSize() <= kMaxProjectFileBytes)
+    juce::MemoryBlock bytes;
+    const auto read = file.getSize() <= maxBytes && RegularFile::readBounded (file, maxBytes + 1, bytes);
+    if (const auto size = std::max (file.getSize(), (juce::int64) bytes.getSize()); size > maxBytes)
     {
-        const auto text = file.loadFileAsString();
-        if (text.trim().isEmpty())
-        {
-            lastError = "Project file is empty:\n" + path;
-            return false;
-        }
-        if (loaded.fromJson (text))
-        {
-            project = std::move (loaded);   // the song takes the loaded song's empty history
-            currentFile = file;
-            rememberFile (project, file);
-            return true;
-        }
+        error = tooLargeToOpen (size, maxBytes) + path;
+        return false;
+    }
+    if (! read)
+    {
+        error = L10n::text ("Project file could not be read:\n", "プロジェクトファイルを読み込めませんでした:\n") + path;
+        return false;
     }
 
-    lastError = "Project file format is invalid or unsupported:\n" + path;
-    return false;
+    // Reading the bytes is quick; the song is built from them in the rest of the time.
+    constexpr float kReadShare = 0.1f;
+    if (progress)
+        progress (kReadShare);
+    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    bytes.reset();
+    if (text.trim().isEmpty())
+    {
+        error = L10n::text ("Project file is empty:\n", "プロジェクトファイルが空です:\n") + path;
+        return false;
+    }
+
+    const auto built = loaded.fromJson (text, [&progress] (float fraction)
+    {
+        if (progress)
+            progress (kReadShare + (1.0f - kReadShare) * fraction);
+    });
+    if (! built)
+    {
+        error = L10n::text ("Project file format is invalid or unsupported:\n",
+                            "プロジェクトファイルの形式が正しくないか、対応していません:\n") + path;
+        return false;
+    }
+    return true;
+}
+
+void ProjectManager::adoptSongFile (MusicProject& project, MusicProject&& loaded, const juce::File& file)
+{
+    project = std::move (loaded);   // the song takes the loaded song's empty history
+    currentFile = file;
+    rememberFile (project, file);
 }
 
 juce::File ProjectManager::prepareAutosaveTarget (MusicProject& project)
@@ -196,9 +288,25 @@ juce::File ProjectManager::getDefaultProjectsDirectory()
     return folder;
 }
 
-bool ProjectManager::writeProject (MusicProject& project, const juce::File& file)
+ProjectManager::WriteResult ProjectManager::writeProject (MusicProject& project, const juce::File& file)
 {
-    return atomicWriteTextFile (file, project.toJson());
+    // The song is written straight into the temporary file; one larger than a load takes is
+    // counted to its end (and written no further), then thrown away before it replaces anything.
+    juce::int64 size = 0;
+    const auto written = AtomicFile::write (file, [&] (juce::OutputStream& out)
+    {
+        BoundedStream bounded (out, maxFileBytes);
+        const auto complete = project.writeJson (bounded);
+        size = bounded.getPosition();
+        return complete && size <= maxFileBytes;
+    }, reserveWriteTicket());
+
+    if (size > maxFileBytes)
+    {
+        lastError = tooLargeToSave (size, maxFileBytes);
+        return WriteResult::tooLarge;
+    }
+    return written ? WriteResult::written : WriteResult::failed;
 }
 
 void ProjectManager::rememberFile (MusicProject& project, const juce::File& file)
