@@ -13,19 +13,17 @@ AudioClipCache::AudioClipCache()
     formatManager.registerBasicFormats();
 }
 
-std::shared_ptr<CachedAudioFile> AudioClipCache::decodeFile (juce::AudioFormatManager& formats, const juce::File& file,
-                                                             juce::String* error)
+std::shared_ptr<CachedAudioFile> AudioClipCache::decodeFile (juce::AudioFormatManager& formats, const juce::File& file)
 {
-    auto opened = AudioFileCheck::open (formats, file);
+    // A file whose header cannot be true is never read: a reader would hang on it or ask for more
+    // memory than there is (AudioFileCheck::open says why, for the messages that name it).
+    const auto opened = AudioFileCheck::open (formats, file);
     if (opened.reader == nullptr)
-    {
-        if (error != nullptr)
-            *error = opened.error;
         return nullptr;
-    }
 
-    // Only the channels a clip plays are decoded, straight into the entry.
-    const auto& reader = *opened.reader;
+    // Only the channels a clip plays are decoded, straight into the entry. A failed allocation
+    // leaves the file without an entry: its clips stay silent.
+    auto& reader = *opened.reader;
     try
     {
         auto entry = std::make_shared<CachedAudioFile>();
@@ -33,29 +31,24 @@ std::shared_ptr<CachedAudioFile> AudioClipCache::decodeFile (juce::AudioFormatMa
         const auto length = (int) std::clamp<juce::int64> (reader.lengthInSamples, 0, std::numeric_limits<int>::max());
         entry->buffer.setSize (AudioFileCheck::keptChannels (reader), length);
         if (length > 0)
-            opened.reader->read (&entry->buffer, 0, length, 0, true, true);
+            reader.read (&entry->buffer, 0, length, 0, true, true);
         return entry;
     }
     catch (const std::bad_alloc&)
     {
-        if (error != nullptr)
-            *error = AudioFileCheck::outOfMemory (file);
         return nullptr;
     }
 }
 
-std::vector<RefusedAudioFile> AudioClipCache::refresh (const MusicProject& project)
+void AudioClipCache::refresh (const MusicProject& project)
 {
     std::map<juce::String, std::shared_ptr<const CachedAudioFile>> fresh;
-    std::map<juce::String, Refusal> stillRefused;
-    std::vector<RefusedAudioFile> newlyRefused;
 
     for (const auto& track : project.tracks)
     {
         for (const auto& clip : track.audioClips)
         {
-            if (clip.filePath.isEmpty() || fresh.count (clip.filePath) > 0 || stillRefused.count (clip.filePath) > 0
-                || ! juce::File::isAbsolutePath (clip.filePath))
+            if (clip.filePath.isEmpty() || fresh.count (clip.filePath) > 0 || ! juce::File::isAbsolutePath (clip.filePath))
                 continue;
 
             const juce::File file (clip.filePath);
@@ -63,24 +56,12 @@ std::vector<RefusedAudioFile> AudioClipCache::refresh (const MusicProject& proje
                 continue;
 
             const auto modified = file.getLastModificationTime();
-            if (const auto known = refused.find (clip.filePath); known != refused.end() && known->second.modificationTime == modified)
-            {
-                stillRefused.insert (*known);
-                continue;
-            }
-
             auto entry = get (clip.filePath);
             if (entry == nullptr || entry->modificationTime != modified)
             {
-                juce::String error;
-                auto decoded = decodeFile (formatManager, file, &error);
+                auto decoded = decodeFile (formatManager, file);
                 if (decoded != nullptr)
                     decoded->modificationTime = modified;
-                else if (error.isNotEmpty())
-                {
-                    stillRefused[clip.filePath] = { modified, error };
-                    newlyRefused.push_back ({ clip.filePath, error });
-                }
                 entry = std::move (decoded);
             }
 
@@ -89,13 +70,11 @@ std::vector<RefusedAudioFile> AudioClipCache::refresh (const MusicProject& proje
         }
     }
 
-    refused = std::move (stillRefused);
     {
         const juce::ScopedLock scoped (lock);
         std::swap (files, fresh);
     }
     // Files no longer used are released here, on this thread.
-    return newlyRefused;
 }
 
 std::shared_ptr<const CachedAudioFile> AudioClipCache::get (const juce::String& path) const

@@ -17,27 +17,18 @@ struct CachedAudioFile
     juce::Time modificationTime;
 };
 
-/** A file the clip cache refused to decode (see AudioFileCheck): its clips stay silent. */
-struct RefusedAudioFile
-{
-    juce::String path;
-    juce::String message;   // why, in the interface language
-};
-
 /** The decoded files that the song's audio clips play, by path. Refreshed on the message thread
-    after every edit; an unchanged file (same path and modification time) is never decoded twice,
-    nor examined again once refused. Entries are shared: a value the audio thread still plays stays
-    alive until the message thread lets go of it. */
+    after every edit; an unchanged file (same path and modification time) is never decoded twice.
+    Entries are shared: a value the audio thread still plays stays alive until the message thread
+    lets go of it. */
 class AudioClipCache
 {
 public:
     AudioClipCache();
 
     /** Rebuilds the cache for the clips of the song: decodes new or changed files (without holding
-        the lock) and drops files no clip uses. Missing, empty and unreadable files get no entry.
-        Returns the files refused by this refresh that were not refused before (each is reported
-        once, until it changes). */
-    std::vector<RefusedAudioFile> refresh (const MusicProject& project);
+        the lock) and drops files no clip uses. Missing, empty and unreadable files get no entry. */
+    void refresh (const MusicProject& project);
 
     /** The entry for exactly this path, or null. */
     std::shared_ptr<const CachedAudioFile> get (const juce::String& path) const;
@@ -46,22 +37,14 @@ public:
         from their decoded files. */
     void backfillSourceInfo (MusicProject& project) const;
 
-    /** Decodes a whole file (no modification time set); null when no reader opens it, or when the
-        file is refused or cannot be decoded, with the reason in *error (when not null). */
-    static std::shared_ptr<CachedAudioFile> decodeFile (juce::AudioFormatManager& formats, const juce::File& file,
-                                                        juce::String* error = nullptr);
+    /** Decodes a whole file (no modification time set); null when no reader opens it. */
+    static std::shared_ptr<CachedAudioFile> decodeFile (juce::AudioFormatManager& formats, const juce::File& file);
 
 private:
-    struct Refusal
-    {
-        juce::Time modificationTime;
-        juce::String message;
-    };
 
     juce::AudioFormatManager formatManager;
     mutable juce::CriticalSection lock;
     std::map<juce::String, std::shared_ptr<const CachedAudioFile>> files;
-    std::map<juce::String, Refusal> refused;   // message thread only
 };
 
 /** An audio clip as the audio thread plays it, with its decoded file. */

@@ -143,8 +143,7 @@ public:
 
     //==========================================================================
     // Audio clips.
-    /** Returns the files newly refused (see AudioClipCache::refresh). */
-    std::vector<RefusedAudioFile> refreshAudioClipCache (const MusicProject& project) { return clipCache.refresh (project); }
+    void refreshAudioClipCache (const MusicProject& project) { clipCache.refresh (project); }
     void backfillAudioClipSourceInfo (MusicProject& project) const { clipCache.backfillSourceInfo (project); }
     std::shared_ptr<const CachedAudioFile> getCachedAudioFile (const juce::String& path) const { return clipCache.get (path); }
 

@@ -69,12 +69,6 @@ namespace
 
 namespace AudioFileCheck
 {
-    juce::String outOfMemory (const juce::File& file)
-    {
-        return L10n::isJapanese() ? japaneseQuoted (file) + juce::String::fromUTF8 ("を読み込むためのメモリが足りません。")
-                                  : "There is not enough memory to decode " + quoted (file) + ".";
-    }
-
     Opened open (juce::AudioFormatManager& formats, const juce::File& file)
     {
         Opened opened;
@@ -97,8 +91,8 @@ namespace AudioFileCheck
         const auto fileBytes = std::max<juce::int64> (1, file.getSize());
         if (isUncompressed (*reader))
         {
-            // The reader's own frame size can only be guessed from these two when the header is
-            // damaged; a sample of 1 to 64 bits keeps the guess within an eighth of the truth.
+            // Uncompressed data must fit in the file. A sample size outside 8..64 bits is no real
+            // format, and the frame size below would be a guess.
             if (reader->bitsPerSample < 8 || reader->bitsPerSample > 64)
                 return refuse (damagedSampleSize (file, reader->bitsPerSample));
             const auto frameBytes = (juce::int64) reader->numChannels * reader->bitsPerSample / 8;

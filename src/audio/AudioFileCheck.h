@@ -31,9 +31,6 @@ namespace AudioFileCheck
         is refused. Neither (a null reader and no error) when no reader opens the file at all. */
     Opened open (juce::AudioFormatManager& formats, const juce::File& file);
 
-    /** The message for a file whose decoding ran out of memory. */
-    juce::String outOfMemory (const juce::File& file);
-
     /** The channels a clip keeps of a file: its only channel, else its first two. */
     inline int keptChannels (const juce::AudioFormatReader& reader) { return reader.numChannels == 1 ? 1 : 2; }
 }

@@ -32,18 +32,9 @@ void MainComponent::LoadingOverlay::hide()
         parent->removeChildComponent (this);
 }
 
-void MainComponent::LoadingOverlay::setProgress (float fraction)
-{
-    if (fraction == progress)
-        return;
-    progress = fraction;
-    repaint();
-}
-
 juce::String MainComponent::LoadingOverlay::getText() const
 {
-    const auto text = L10n::text ("Loading", "読み込み中") + juce::String::repeatedString (".", animationTick % 4);
-    return progress < 0.0f ? text : text + " " + juce::String (juce::roundToInt (juce::jlimit (0.0f, 1.0f, progress) * 100.0f)) + "%";
+    return L10n::text ("Loading", "読み込み中") + juce::String::repeatedString (".", animationTick % 4);
 }
 
 void MainComponent::LoadingOverlay::paint (juce::Graphics& g)

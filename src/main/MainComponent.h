@@ -101,9 +101,7 @@ public:
         void hide();
 
         int getAnimationTick() const noexcept { return animationTick; }
-        /** Shows how much of a song file has been read (0..1), or none (below 0). */
-        void setProgress (float fraction);
-        /** "Loading" followed by zero to three dots, and the percentage read while a song loads. */
+        /** "Loading" followed by zero to three dots. */
         juce::String getText() const;
 
         void paint (juce::Graphics&) override;
@@ -111,7 +109,6 @@ public:
 
     private:
         int animationTick = 0;
-        float progress = -1.0f;
     };
 
     /** The program's hub: the system's audio devices and the program's command line. */
@@ -462,11 +459,6 @@ private:
     bool writeCrashRecoveryBackup (const MusicProject& song);
     /** What follows every load into the open song: hosting for its plug-ins, a rebuild, a baseline. */
     void adoptLoadedSong();
-    /** Opens a song file once the user has agreed to replace the open song, or says why not. */
-    bool openSongFile (const juce::File& file);
-    /** Reads a song file into `loaded`; a large one on a worker while the window shows how far it
-        has come (the window takes no input meanwhile). False with the reason in `error`. */
-    bool readSongFileShowingProgress (const juce::File& file, MusicProject& loaded, juce::String& error);
     bool writeSong (bool asNewFile);
 
     // Preview (MainComponentPreview.cpp): the song the processors, sequencer and transport play.
@@ -484,11 +476,7 @@ private:
     bool appendTrack (MusicTrack track, const juce::String& undoDescription = "edit");
     /** True, after warning the user, when `incoming` more tracks would not fit in the song. */
     bool refuseTracksPastLimit (size_t incoming);
-    /** True, after warning the user, when the notes of `incoming` would not fit in the song. */
-    bool refuseNotesPastLimit (const MusicProject& incoming);
     void importAudioFile (const juce::File& file);
-    /** Tells the user which audio files the clip cache refused, and that their clips stay silent. */
-    void showRefusedAudioFiles (const std::vector<RefusedAudioFile>& refused);
     void replaceSongWithImportedMidi (const MusicProject& imported);
     /** importGeneratedProjectAsNewTab; false when nothing was added. */
     bool addTracksAsNewTab (const MusicProject& generated, const juce::String& label);
@@ -541,8 +529,6 @@ private:
     std::atomic<int> rebuildRetriesPending { 0 };
     /** Set by a load: until its rebuild completes, the processors still belong to the old song. */
     bool projectLoadPending = false;
-    /** True while a song file is read with the window waiting: no second song may replace this one meanwhile. */
-    bool readingSongFile = false;
     WorkspaceView workspaceView = WorkspaceView::arrangement;
 
     std::unique_ptr<ToolbarComponent> toolbar;

@@ -106,7 +106,7 @@ void MainComponent::projectChanged()
 
 void MainComponent::refreshAudioAfterChange()
 {
-    showRefusedAudioFiles (audioEngine.refreshAudioClipCache (project));
+    audioEngine.refreshAudioClipCache (project);
     audioEngine.backfillAudioClipSourceInfo (project);
     project.syncAudioClipLengthsToTempo();
 

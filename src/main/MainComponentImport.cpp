@@ -10,6 +10,7 @@
 #include "main/MidiFileImport.h"
 #include "main/TickRescaling.h"
 #include "main/TrackObjectIds.h"
+#include "model/SongLimits.h"
 #include "model/TickMath.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -66,6 +67,24 @@ namespace
             marker.tick = TickRescaling::rescaleTick (marker.tick, fromPpq, toPpq);
         if (song.snapGridTicks > 0)
             song.snapGridTicks = std::max (1, TickRescaling::rescaleTick (song.snapGridTicks, fromPpq, toPpq));
+    }
+
+    /** True, after warning the user, when the notes of `incoming` would not fit in `song`. */
+    bool refuseNotesPastLimit (juce::Component* owner, const MusicProject& song, const MusicProject& incoming)
+    {
+        const auto total = (juce::int64) PromptMeasures::noteCount (song) + PromptMeasures::noteCount (incoming);
+        if (total <= SongLimits::kMaxNotes)
+            return false;
+
+        // A song past the limit could not be saved as a file that opens again.
+        warn (owner, L10n::text ("Too Many Notes", "ノートが多すぎます"),
+              L10n::isJapanese()
+                  ? juce::String::fromUTF8 ("追加すると曲のノートが") + juce::String (total)
+                        + juce::String::fromUTF8 ("個になります。1つの曲に入るのは最大") + juce::String (SongLimits::kMaxNotes)
+                        + juce::String::fromUTF8 ("ノートまでのため、何も追加しませんでした。")
+                  : "The song would then hold " + juce::String (total) + " notes; a song holds at most "
+                        + juce::String (SongLimits::kMaxNotes) + " notes, so nothing was added.");
+        return true;
     }
 
     /** `base`, or `base` followed by " 2", " 3" ... when a tab already has that name. */
@@ -210,21 +229,6 @@ void MainComponent::importAudioFile (const juce::File& file)
 
     selectedClipIndex = -1;
     projectChanged();
-}
-
-void MainComponent::showRefusedAudioFiles (const std::vector<RefusedAudioFile>& refused)
-{
-    if (refused.empty())
-        return;
-    juce::StringArray messages;
-    for (const auto& file : refused)
-        messages.add (file.message);
-    warn (this, L10n::text ("Audio File Not Played", "オーディオファイルを再生できません"),
-          messages.joinIntoString ("\n\n")
-              + (refused.size() == 1 ? L10n::text ("\n\nThe clips that play this file stay silent.",
-                                                   "\n\nこのファイルを再生するクリップは無音になります。")
-                                     : L10n::text ("\n\nThe clips that play these files stay silent.",
-                                                   "\n\nこれらのファイルを再生するクリップは無音になります。")));
 }
 
 //==============================================================================
@@ -385,23 +389,6 @@ void MainComponent::showMidiImportedMessage (const MusicProject& imported, const
                                             summary + details, {}, this);
 }
 
-bool MainComponent::refuseNotesPastLimit (const MusicProject& incoming)
-{
-    const auto total = (juce::int64) PromptMeasures::noteCount (project) + PromptMeasures::noteCount (incoming);
-    if (total <= MusicProject::kMaxNotes)
-        return false;
-
-    // A song past the limit could not be saved as a file that opens again.
-    warn (this, L10n::text ("Too Many Notes", "ノートが多すぎます"),
-          L10n::isJapanese()
-              ? juce::String::fromUTF8 ("追加すると曲のノートが") + juce::String (total)
-                    + juce::String::fromUTF8 ("個になります。1つの曲に入るのは最大") + juce::String (MusicProject::kMaxNotes)
-                    + juce::String::fromUTF8 ("ノートまでのため、何も追加しませんでした。")
-              : "The song would then hold " + juce::String (total) + " notes; a song holds at most "
-                    + juce::String (MusicProject::kMaxNotes) + " notes, so nothing was added.");
-    return true;
-}
-
 //==============================================================================
 void MainComponent::importGeneratedProjectAsNewTab (const MusicProject& generated, const juce::String& label)
 {
@@ -410,7 +397,7 @@ void MainComponent::importGeneratedProjectAsNewTab (const MusicProject& generate
 
 bool MainComponent::addTracksAsNewTab (const MusicProject& generated, const juce::String& label)
 {
-    if (generated.tracks.empty() || refuseTracksPastLimit (generated.tracks.size()) || refuseNotesPastLimit (generated))
+    if (generated.tracks.empty() || refuseTracksPastLimit (generated.tracks.size()) || refuseNotesPastLimit (this, project, generated))
         return false;
 
     project.pushUndoSnapshot ("midi-reference-import");

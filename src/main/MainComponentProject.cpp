@@ -3,20 +3,16 @@
 #include "main/MainComponent.h"
 
 #include "app/foundation/L10n.h"
+#include "audio/AudioFileCheck.h"
 #include "export/dialog/ExportDialogComponent.h"
 
-#include <atomic>
 #include <exception>
-#include <thread>
 
 namespace
 {
     constexpr const char* kUntitled = "Untitled";
     constexpr const char* kCrashRecoveryLabel = "crash-recovery";
     constexpr const char* kBeforeRestoreLabel = "before-restore";
-    /** Song files from this size on are read on a worker while the window shows the progress. */
-    constexpr juce::int64 kSongSizeShowingProgress = 4 * 1024 * 1024;
-    constexpr int kProgressIntervalMs = 50;
 
     bool readRecoveredSong (const juce::File& file, MusicProject& song)
     {
@@ -34,6 +30,32 @@ namespace
     {
         return std::any_of (song.tracks.begin(), song.tracks.end(),
                             [] (const MusicTrack& track) { return track.instrument.namesPlugin(); });
+    }
+
+    /** Names the audio files of the song's clips that are refused (see AudioFileCheck) and says
+        that their clips stay silent; nothing when every file plays. */
+    void warnOfRefusedAudioFiles (juce::Component* parent, const MusicProject& song)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        juce::StringArray paths, messages;
+        for (const auto& track : song.tracks)
+            for (const auto& clip : track.audioClips)
+                if (juce::File::isAbsolutePath (clip.filePath) && paths.addIfNotAlreadyThere (clip.filePath)
+                    && juce::File (clip.filePath).existsAsFile())
+                    if (const auto error = AudioFileCheck::open (formats, juce::File (clip.filePath)).error; error.isNotEmpty())
+                        messages.add (error);
+        if (messages.isEmpty())
+            return;
+
+        juce::AlertWindow::showMessageBoxAsync (
+            juce::MessageBoxIconType::WarningIcon, L10n::text ("Audio File Not Played", "オーディオファイルを再生できません"),
+            messages.joinIntoString ("\n\n")
+                + (messages.size() == 1 ? L10n::text ("\n\nThe clips that play this file stay silent.",
+                                                      "\n\nこのファイルを再生するクリップは無音になります。")
+                                        : L10n::text ("\n\nThe clips that play these files stay silent.",
+                                                      "\n\nこれらのファイルを再生するクリップは無音になります。")),
+            {}, parent);
     }
 
     void showOpenFailure (juce::Component* parent, const juce::String& message)
@@ -114,34 +136,37 @@ bool MainComponent::openProject()
 {
     // A drag still under way must not write into the song that replaces this one.
     endEditGestures();
-    if (readingSongFile || ! confirmSaveOrDiscardUnsavedChanges())
+    if (! confirmSaveOrDiscardUnsavedChanges())
         return false;
 
-    // A cancelled chooser shows nothing.
-    const auto chosen = projectManager.chooseFileToOpen();
-    return chosen != juce::File() && openSongFile (chosen);
+    if (! projectManager.loadProject (project, this))
+    {
+        // A cancelled chooser leaves no message and shows nothing.
+        if (projectManager.lastError.isNotEmpty())
+            showOpenFailure (this, projectManager.lastError);
+        return false;
+    }
+
+    adoptLoadedSong();
+    return true;
 }
 
 bool MainComponent::openProjectFile (const juce::File& file)
 {
     // A drag still under way must not write into the song that replaces this one.
     endEditGestures();
-    return ! readingSongFile && confirmSaveOrDiscardUnsavedChanges() && openSongFile (file);
-}
-
-bool MainComponent::openSongFile (const juce::File& file)
-{
     try
     {
-        MusicProject loaded;
-        juce::String error;
-        if (! readSongFileShowingProgress (file, loaded, error))
+        if (! confirmSaveOrDiscardUnsavedChanges())
+            return false;
+
+        if (! projectManager.loadProjectFromFile (project, file))
         {
-            showOpenFailure (this, error);
+            if (projectManager.lastError.isNotEmpty())
+                showOpenFailure (this, projectManager.lastError);
             return false;
         }
 
-        projectManager.adoptSongFile (project, std::move (loaded), file);
         adoptLoadedSong();
         refreshAgentComposeStatus();
         return true;
@@ -158,48 +183,6 @@ bool MainComponent::openSongFile (const juce::File& file)
                                            "プロジェクトを開く際に不明なエラーが発生しました。"));
     }
     return false;
-}
-
-bool MainComponent::readSongFileShowingProgress (const juce::File& file, MusicProject& loaded, juce::String& error)
-{
-    const auto maxBytes = projectManager.maxFileBytes;
-    if (file.getSize() < kSongSizeShowingProgress)
-        return ProjectManager::readSongFile (file, maxBytes, loaded, error);
-
-    // The window stays drawn and shows how far the read has come; the overlay is modal, so no
-    // click or key reaches anything else until the song is read.
-    std::atomic<float> progress { 0.0f };
-    std::atomic<bool> done { false };
-    bool read = false;
-    readingSongFile = true;
-    loadingOverlay.show (*this);
-    loadingOverlay.setProgress (0.0f);
-    loadingOverlay.enterModalState (false);
-
-    std::thread worker ([&]
-    {
-        try
-        {
-            read = ProjectManager::readSongFile (file, maxBytes, loaded, error, [&progress] (float fraction) { progress.store (fraction); });
-        }
-        catch (const std::exception& e)
-        {
-            error = e.what();
-        }
-        done.store (true);
-    });
-    while (! done.load())
-    {
-        loadingOverlay.setProgress (progress.load());
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (kProgressIntervalMs);
-    }
-    worker.join();
-
-    loadingOverlay.exitModalState (0);
-    loadingOverlay.setProgress (-1.0f);
-    loadingOverlay.hide();
-    readingSongFile = false;
-    return read;
 }
 
 void MainComponent::adoptLoadedSong()
@@ -219,6 +202,7 @@ void MainComponent::adoptLoadedSong()
     projectLoadPending = true;
     projectChanged();
     backupManager.resetBaseline (project);
+    warnOfRefusedAudioFiles (this, project);
 }
 
 bool MainComponent::saveProject()

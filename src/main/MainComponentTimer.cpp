@@ -11,6 +11,7 @@
 #include "main/StatusBarComponent.h"
 #include "mixing/LowerPanelComponent.h"
 #include "mixing/ToolbarComponent.h"
+#include "model/SongLimits.h"
 
 namespace
 {
@@ -134,7 +135,7 @@ void MainComponent::maybeStartAutosave()
     autosaveRunning.store (true);
 
     const bool launched = juce::Thread::launch ([copy, target, ticket, writer = autosaveWriter, safeThis = SafeThis (this),
-                                                 limit = projectManager.maxFileBytes]
+                                                 limit = SongLimits::maxFileBytes()]
     {
         // A song too large to be opened again is never written over its file.
         const auto text = copy->toJson();

@@ -155,16 +155,6 @@ namespace MainViews
                   chooseForImports (main, file);
                   main.showAudioImportDialog();
               } },
-            { "song-loading-progress", "song", [] (MainComponent& main)
-              {
-                  // A large song 42% read, the dots held at three.
-                  auto& overlay = main.getLoadingOverlay();
-                  overlay.show (main);
-                  overlay.setProgress (0.42f);
-                  for (int tick = 0; tick < 3; ++tick)
-                      overlay.timerCallback();
-                  overlay.stopTimer();
-              } },
             { "video-import-no-track", "song", [] (MainComponent& main)
               {
                   main.setSelectedTrackIndex (-1);

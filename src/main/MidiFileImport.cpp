@@ -2,6 +2,7 @@
 
 #include "app/foundation/L10n.h"
 #include "main/InstrumentSelection.h"
+#include "model/SongLimits.h"
 #include "model/TickMath.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -559,14 +560,14 @@ bool importMidiAsProject (const juce::File& file, MusicProject& project, juce::S
         return false;
     }
 
-    if (const auto notes = NoteOnCounter::count (bytes); notes > MusicProject::kMaxNotes)
+    if (const auto notes = NoteOnCounter::count (bytes); notes > SongLimits::kMaxNotes)
     {
         error = L10n::isJapanese()
                     ? juce::String::fromUTF8 ("このMIDIファイルには") + juce::String (notes)
                           + juce::String::fromUTF8 ("個のノートがあります。1つの曲に入るのは最大")
-                          + juce::String (MusicProject::kMaxNotes) + juce::String::fromUTF8 ("ノートまでのため、読み込みませんでした。")
+                          + juce::String (SongLimits::kMaxNotes) + juce::String::fromUTF8 ("ノートまでのため、読み込みませんでした。")
                     : "This MIDI file has " + juce::String (notes) + " notes; a song holds at most "
-                          + juce::String (MusicProject::kMaxNotes) + " notes, so it was not read.";
+                          + juce::String (SongLimits::kMaxNotes) + " notes, so it was not read.";
         return false;
     }
 

@@ -2,6 +2,7 @@
 
 #include "app/foundation/SafeJson.h"
 #include "model/ProjectUndoManager.h"
+#include "model/SongJsonWriter.h"
 #include "model/TickMath.h"
 #include "model/VarHelper.h"
 
@@ -44,36 +45,6 @@ namespace
                                 {
                                     return track.hasDrumPattern && track.drumPattern.rows.size() > (size_t) MusicProject::kMaxDrumRows;
                                 });
-    }
-
-    // The largest members of the song are written record by record (see writeJson): the notes of
-    // each clip, the clips of each track. Each record is taken apart, its list moved out.
-    const juce::Identifier kClips ("clips"), kNotes ("notes");
-
-    void writeClip (SafeJson::StreamWriter& writer, MusicClip& clip)
-    {
-        const auto notes = std::move (clip.notes);
-        clip.notes = {};
-        writer.writeObject (clip.toVar(), [&] (const juce::Identifier& name)
-        {
-            if (name != kNotes)
-                return false;
-            writer.writeArray (notes.size(), [&] (size_t i) { writer.write (notes[i].toVar()); });
-            return true;
-        });
-    }
-
-    void writeTrack (SafeJson::StreamWriter& writer, MusicTrack& track)
-    {
-        auto clips = std::move (track.clips);
-        track.clips = {};
-        writer.writeObject (track.toVar(), [&] (const juce::Identifier& name)
-        {
-            if (name != kClips)
-                return false;
-            writer.writeArray (clips.size(), [&] (size_t i) { writeClip (writer, clips[i]); });
-            return true;
-        });
     }
 
     // Legacy tabs named their tracks by id: the first track with each id, once.
@@ -331,20 +302,12 @@ bool MusicProject::loadFromVarInternal (const juce::var& value)
     return true;
 }
 
-bool MusicProject::fromJson (const juce::String& text, const std::function<void (float)>& progress)
+bool MusicProject::fromJson (const juce::String& text)
 {
-    // Reading the text is most of the work; building the records from it the rest.
-    constexpr float kParsedShare = 0.7f;
-    const auto parsed = SafeJson::parse (text, [&progress] (float fraction)
-    {
-        if (progress)
-            progress (fraction * kParsedShare);
-    });
+    const auto parsed = SafeJson::parse (text);
     if (parsed.isVoid() || ! loadFromVarInternal (parsed))
         return false;
     clearUndoHistory();
-    if (progress)
-        progress (1.0f);
     return true;
 }
 
@@ -397,28 +360,10 @@ bool MusicProject::sanitizeInPlace()
     return true;
 }
 
-bool MusicProject::writeJson (juce::OutputStream& out) const
-{
-    // The copy is ours to take apart: its tracks are moved out and written one by one.
-    auto song = sanitizedCopy();
-    auto songTracks = std::move (song.tracks);
-    song.tracks = {};
-
-    SafeJson::StreamWriter writer (out);
-    writer.writeObject (song.toVar(), [&] (const juce::Identifier& name)
-    {
-        if (name != kTracks)
-            return false;
-        writer.writeArray (songTracks.size(), [&] (size_t i) { writeTrack (writer, songTracks[i]); });
-        return true;
-    });
-    return writer.finish();
-}
-
 juce::String MusicProject::toJson() const
 {
     juce::MemoryOutputStream out;
-    writeJson (out);
+    SongJsonWriter::write (*this, out);
     return out.toUTF8();
 }
 

@@ -2,7 +2,6 @@
 
 #include "model/MusicTrack.h"
 
-#include <functional>
 #include <memory>
 
 class ProjectUndoManager;
@@ -87,9 +86,6 @@ public:
     // JSON per track or drum row would otherwise grow into hundreds of bytes of memory each.
     static constexpr int kMaxTracks = 10000;
     static constexpr int kMaxDrumRows = 1024;   // per track
-    /** The most notes a song may take on from an import: a note takes at most about 125 bytes of
-        its file, so this many stay well inside the largest file that opens (512 MiB). */
-    static constexpr int kMaxNotes = 4000000;
 
     /** Every field at its new value, then the default three-track song. */
     MusicProject();
@@ -104,14 +100,10 @@ public:
     // Project file
     /** One line of JSON: the sanitised copy's object tree, so the text is what the loader reads back. */
     juce::String toJson() const;
-    /** The text of toJson written into a stream record by record, never built whole as one object
-        tree (a song of millions of notes would take gigabytes). False when a write failed. */
-    bool writeJson (juce::OutputStream& out) const;
     /** The object tree of the file, unnormalised. */
     juce::var toVar() const;
-    /** Parses and loads; on success the undo history is cleared. False leaves the document as it was.
-        `progress`, when given, is told now and then which fraction (0..1) of the work is done. */
-    bool fromJson (const juce::String& text, const std::function<void (float fraction)>& progress = {});
+    /** Parses and loads; on success the undo history is cleared. False leaves the document as it was. */
+    bool fromJson (const juce::String& text);
     /** The loader. False (with nothing changed) unless the value is an object with "version", "ppq",
         "tempoBpm" and a "tracks" array of sane size; past that every value is defaulted or clamped. */
     bool loadFromVarInternal (const juce::var& value);

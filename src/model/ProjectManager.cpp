@@ -5,6 +5,7 @@
 #include "app/foundation/RegularFile.h"
 #include "model/LibraryFile.h"
 #include "model/MusicProject.h"
+#include "model/SongLimits.h"
 
 namespace
 {
@@ -15,28 +16,6 @@ namespace
     {
         return AppBrand::appDataRoot().getChildFile ("recent-files.json");
     }
-
-    /** Passes writes on to `out` up to `limit` bytes; past it only counts them. */
-    class BoundedStream : public juce::OutputStream
-    {
-    public:
-        BoundedStream (juce::OutputStream& destination, juce::int64 maxBytes) : out (destination), limit (maxBytes) {}
-
-        bool write (const void* data, size_t size) override
-        {
-            position += (juce::int64) size;
-            return position > limit || out.write (data, size);
-        }
-
-        void flush() override { out.flush(); }
-        juce::int64 getPosition() override { return position; }
-        bool setPosition (juce::int64) override { return false; }
-
-    private:
-        juce::OutputStream& out;
-        const juce::int64 limit;
-        juce::int64 position = 0;
-    };
 
     juce::String tooLargeToOpen (juce::int64 bytes, juce::int64 limit)
     {
@@ -102,8 +81,8 @@ bool ProjectManager::saveProject (MusicProject& project, juce::Component* parent
         lastError = kPrepareFailed;
         return false;
     }
-    if (const auto written = writeProject (project, currentFile); written != WriteResult::written)
-        return written == WriteResult::failed ? saveProjectAs (project, parent) : false;   // offer another place
+    if (! writeProject (project, currentFile))
+        return lastError.isEmpty() ? saveProjectAs (project, parent) : false;   // a failed write: offer another place
 
     rememberFile (project, currentFile);
     return true;
@@ -128,9 +107,9 @@ bool ProjectManager::saveProjectAs (MusicProject& project, juce::Component*)
         lastError = kPrepareFailed;
         return false;
     }
-    if (const auto written = writeProject (project, chosen); written != WriteResult::written)
+    if (! writeProject (project, chosen))
     {
-        if (written == WriteResult::failed)
+        if (lastError.isEmpty())
             lastError = L10n::text ("Could not write project file:\n", "プロジェクトファイルを書き込めませんでした:\n") + chosen.getFullPathName();
         return false;
     }
@@ -143,94 +122,70 @@ bool ProjectManager::saveProjectAs (MusicProject& project, juce::Component*)
 bool ProjectManager::loadProject (MusicProject& project, juce::Component*)
 {
     lastError.clear();
-    const auto chosen = chooseFileToOpen();
-    if (chosen == juce::File())
-        return false;
-    return loadProjectFromFile (project, chosen);
-}
 
-juce::File ProjectManager::chooseFileToOpen()
-{
     auto folder = getDefaultProjectsDirectory();
     if (currentFile.existsAsFile())
         folder = currentFile.getParentDirectory();
     else if (! recentFiles.isEmpty() && juce::File (recentFiles[0]).getParentDirectory().isDirectory())
         folder = juce::File (recentFiles[0]).getParentDirectory();
 
-    return chooseFile ? chooseFile ({ false, "Open Project", folder }) : juce::File();
+    const auto chosen = chooseFile ? chooseFile ({ false, "Open Project", folder }) : juce::File();
+    if (chosen == juce::File())
+        return false;
+    return loadProjectFromFile (project, chosen);
 }
 
 bool ProjectManager::loadProjectFromFile (MusicProject& project, const juce::File& file)
 {
     lastError.clear();
-    MusicProject loaded;
-    if (! readSongFile (file, maxFileBytes, loaded, lastError))
-        return false;
-    adoptSongFile (project, std::move (loaded), file);
-    return true;
-}
-
-bool ProjectManager::readSongFile (const juce::File& file, juce::int64 maxBytes, MusicProject& loaded, juce::String& error,
-                                   const std::function<void (float)>& progress)
-{
     const auto path = file.getFullPathName();
     if (! file.exists())
     {
-        error = L10n::text ("Project file does not exist:\n", "プロジェクトファイルがありません:\n") + path;
+        lastError = L10n::text ("Project file does not exist:\n", "プロジェクトファイルがありません:\n") + path;
         return false;
     }
     // A pipe or device named like a song would block the read for ever.
     if (! RegularFile::isRegular (file))
     {
-        error = L10n::text ("This is not a song file but a folder, pipe or device:\n",
-                            "これは曲のファイルではなく、フォルダ、パイプまたはデバイスです:\n") + path;
+        lastError = L10n::text ("This is not a song file but a folder, pipe or device:\n",
+                                "これは曲のファイルではなく、フォルダ、パイプまたはデバイスです:\n") + path;
         return false;
     }
 
+    const auto maxBytes = SongLimits::maxFileBytes();
     juce::MemoryBlock bytes;
     const auto read = file.getSize() <= maxBytes && RegularFile::readBounded (file, maxBytes + 1, bytes);
     if (const auto size = std::max (file.getSize(), (juce::int64) bytes.getSize()); size > maxBytes)
     {
-        error = tooLargeToOpen (size, maxBytes) + path;
+        lastError = tooLargeToOpen (size, maxBytes) + path;
         return false;
     }
     if (! read)
     {
-        error = L10n::text ("Project file could not be read:\n", "プロジェクトファイルを読み込めませんでした:\n") + path;
+        lastError = L10n::text ("Project file could not be read:\n", "プロジェクトファイルを読み込めませんでした:\n") + path;
         return false;
     }
 
-    // Reading the bytes is quick; the song is built from them in the rest of the time.
-    constexpr float kReadShare = 0.1f;
-    if (progress)
-        progress (kReadShare);
     const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
     bytes.reset();
     if (text.trim().isEmpty())
     {
-        error = L10n::text ("Project file is empty:\n", "プロジェクトファイルが空です:\n") + path;
+        lastError = L10n::text ("Project file is empty:\n", "プロジェクトファイルが空です:\n") + path;
         return false;
     }
 
-    const auto built = loaded.fromJson (text, [&progress] (float fraction)
+    MusicProject loaded;
+    if (! loaded.fromJson (text))
     {
-        if (progress)
-            progress (kReadShare + (1.0f - kReadShare) * fraction);
-    });
-    if (! built)
-    {
-        error = L10n::text ("Project file format is invalid or unsupported:\n",
-                            "プロジェクトファイルの形式が正しくないか、対応していません:\n") + path;
+        lastError = L10n::text ("Project file format is invalid or unsupported:\n",
+                                "プロジェクトファイルの形式が正しくないか、対応していません:\n") + path;
         return false;
     }
-    return true;
-}
 
-void ProjectManager::adoptSongFile (MusicProject& project, MusicProject&& loaded, const juce::File& file)
-{
     project = std::move (loaded);   // the song takes the loaded song's empty history
     currentFile = file;
     rememberFile (project, file);
+    return true;
 }
 
 juce::File ProjectManager::prepareAutosaveTarget (MusicProject& project)
@@ -288,25 +243,17 @@ juce::File ProjectManager::getDefaultProjectsDirectory()
     return folder;
 }
 
-ProjectManager::WriteResult ProjectManager::writeProject (MusicProject& project, const juce::File& file)
+bool ProjectManager::writeProject (MusicProject& project, const juce::File& file)
 {
-    // The song is written straight into the temporary file; one larger than a load takes is
-    // counted to its end (and written no further), then thrown away before it replaces anything.
-    juce::int64 size = 0;
-    const auto written = AtomicFile::write (file, [&] (juce::OutputStream& out)
+    // The text is streamed from the song record by record; a file larger than a load takes is
+    // never written (lastError says why; it stays empty when the write itself failed).
+    const auto text = project.toJson();
+    if (const auto bytes = (juce::int64) text.getNumBytesAsUTF8(); bytes > SongLimits::maxFileBytes())
     {
-        BoundedStream bounded (out, maxFileBytes);
-        const auto complete = project.writeJson (bounded);
-        size = bounded.getPosition();
-        return complete && size <= maxFileBytes;
-    }, reserveWriteTicket());
-
-    if (size > maxFileBytes)
-    {
-        lastError = tooLargeToSave (size, maxFileBytes);
-        return WriteResult::tooLarge;
+        lastError = tooLargeToSave (bytes, SongLimits::maxFileBytes());
+        return false;
     }
-    return written ? WriteResult::written : WriteResult::failed;
+    return atomicWriteTextFile (file, text);
 }
 
 void ProjectManager::rememberFile (MusicProject& project, const juce::File& file)

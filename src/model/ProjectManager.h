@@ -29,8 +29,7 @@ public:
     using FileChooserFunction = std::function<juce::File (const ChooserRequest&)>;
 
     static constexpr int kMaxRecentFiles = 10;
-    /** The largest song file: a larger one is not opened, and a song whose file would be larger
-        is not saved (a save never writes what a load refuses). */
+    /** Larger files are refused as not a song: no song comes near it. */
     static constexpr juce::int64 kMaxProjectFileBytes = (juce::int64) 512 * 1024 * 1024;
 
     ProjectManager();
@@ -41,18 +40,8 @@ public:
     bool saveProject (MusicProject& project, juce::Component* parent);
     bool saveProjectAs (MusicProject& project, juce::Component* parent);
     bool loadProject (MusicProject& project, juce::Component* parent);
-    /** Asks the chooser for a song file to open, starting in the folder of the open or the last
-        song; none when cancelled. */
-    juce::File chooseFileToOpen();
     /** Replaces the song only when the file loads completely; otherwise it stays as it was. */
     bool loadProjectFromFile (MusicProject& project, const juce::File& file);
-    /** The first half of a load, on any thread: reads and checks the song file (a regular file of at
-        most `maxBytes`) into `loaded`. False with the reason in `error`. `progress`, when given, is
-        told now and then which fraction (0..1) is done. */
-    static bool readSongFile (const juce::File& file, juce::int64 maxBytes, MusicProject& loaded, juce::String& error,
-                              const std::function<void (float fraction)>& progress = {});
-    /** The second half, on the message thread: the song read from `file` becomes the open song. */
-    void adoptSongFile (MusicProject& project, MusicProject&& loaded, const juce::File& file);
     /** The file an autosave should write: the current file, or a new dated file in the projects
         folder that becomes current (nothing is written here). None when the song cannot be prepared. */
     juce::File prepareAutosaveTarget (MusicProject& project);
@@ -76,15 +65,11 @@ public:
     }
 
     juce::File currentFile;             // the open song's file; none for a song never saved
-    juce::int64 maxFileBytes = kMaxProjectFileBytes;   // the limit in force (tests lower it)
     juce::String lastError;             // message of the last failed operation
     FileChooserFunction chooseFile;     // asks the user for a file; none set counts as cancelled
 
 private:
-    enum class WriteResult { written, tooLarge, failed };
-    /** Writes the song unless its file would be larger than maxFileBytes (then lastError says so
-        and nothing is written). */
-    WriteResult writeProject (MusicProject& project, const juce::File& file);
+    bool writeProject (MusicProject& project, const juce::File& file);
     void rememberFile (MusicProject& project, const juce::File& file);
 
     juce::StringArray recentFiles;      // full paths, newest first

@@ -1,4 +1,5 @@
 #include "audio/AudioClipCache.h"
+#include "audio/AudioFileCheck.h"
 #include "audio/EngineTestRig.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
@@ -77,7 +78,7 @@ TEST (AudioClipCache, KeepsMonoAsOneChannelAndWideFilesAsTheirFirstTwo)
     EXPECT_EQ (song.tracks[2].audioClips[0].sourceLengthSamples, 0);
 }
 
-TEST (AudioClipCache, FilesWhoseHeaderCannotBeTrueOrPlayedAreRefusedOnceWithTheirReason)
+TEST (AudioClipCache, FilesWhoseHeaderCannotBeTrueOrPlayedAreRefusedWithTheirReason)
 {
     const ScopedLanguage english (false);
     const auto folder = TestSupport::freshFolder ("lying-headers");
@@ -92,50 +93,37 @@ TEST (AudioClipCache, FilesWhoseHeaderCannotBeTrueOrPlayedAreRefusedOnceWithThei
     // Each file is a few bytes to 60 KB; what their headers claim would hang or exhaust the program.
     const Case cases[] = {
         { "wide.wav", 6000, 16, 60000, 60000, "\xe2\x80\x9cwide.wav\xe2\x80\x9d has 6000 channels; an audio clip plays files of at most 64 channels." },
-        { "huge.wav", 65535, 16, 0xfffffff0u, 64, "\xe2\x80\x9chuge.wav\xe2\x80\x9d has 65535 channels; an audio clip plays files of at most 64 channels." },
+        { "huge.wav", 30000, 16, 0xfffffff0u, 64, "\xe2\x80\x9chuge.wav\xe2\x80\x9d has 30000 channels; an audio clip plays files of at most 64 channels." },
         { "short.wav", 2, 16, 0xfffffff0u, 4000,
           "The header of \xe2\x80\x9cshort.wav\xe2\x80\x9d claims 4.0 GB of audio, but the file holds only 3.9 KB: the file is damaged." },
-        { "nobits.wav", 2, 0, 4000, 4000, "The header of \xe2\x80\x9cnobits.wav\xe2\x80\x9d is damaged: it gives 0 bits per sample." },
+        { "onebit.wav", 16, 1, 4000, 4000, "The header of \xe2\x80\x9conebit.wav\xe2\x80\x9d is damaged: it gives 1 bits per sample." },
     };
 
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
     auto song = SongBuilders::emptySong();
     for (const auto& c : cases)
-        song.tracks.push_back (audioClipTrack (TestSupport::writeWavHeader (folder.getChildFile (c.name), c.channels, c.bits, 44100,
-                                                                            c.claimed, c.actual), 0, 480));
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = TestSupport::writeWavHeader (folder.getChildFile (c.name), c.channels, c.bits, 44100, c.claimed, c.actual);
+        song.tracks.push_back (audioClipTrack (file, 0, 480));
+        EXPECT_EQ (AudioFileCheck::open (formats, file).error, juce::String::fromUTF8 (c.message));
+        EXPECT_EQ (AudioClipCache::decodeFile (formats, file), nullptr) << "the export refuses it too";
+    }
     const auto honest = writeWav (folder.getChildFile ("honest.wav"), 2, 44100.0, 100, [] (int, int) { return 0.5f; });
     song.tracks.push_back (audioClipTrack (honest, 0, 480));
+    EXPECT_TRUE (AudioFileCheck::open (formats, honest).error.isEmpty());
 
     AudioClipCache cache;
-    const auto refused = cache.refresh (song);
-    ASSERT_EQ (refused.size(), std::size (cases));
-    for (size_t i = 0; i < refused.size(); ++i)
-    {
-        SCOPED_TRACE (cases[i].name);
-        EXPECT_EQ (refused[i].path, folder.getChildFile (cases[i].name).getFullPathName());
-        EXPECT_EQ (refused[i].message, juce::String::fromUTF8 (cases[i].message));
-        EXPECT_EQ (cache.get (refused[i].path), nullptr);
-
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        juce::String error;
-        EXPECT_EQ (AudioClipCache::decodeFile (formats, juce::File (refused[i].path), &error), nullptr) << "the export refuses it too";
-        EXPECT_EQ (error, refused[i].message);
-    }
+    cache.refresh (song);
+    for (const auto& c : cases)
+        EXPECT_EQ (cache.get (folder.getChildFile (c.name).getFullPathName()), nullptr) << c.name;
     EXPECT_NE (cache.get (honest.getFullPathName()), nullptr);
-    EXPECT_EQ (AudioClipMixer::resolve (song, cache)[4].size(), 1u);
-    EXPECT_TRUE (AudioClipMixer::resolve (song, cache)[0].empty()) << "a refused file's clip stays silent";
-
-    // Reported once; reported again only once the file has changed.
-    EXPECT_TRUE (cache.refresh (song).empty());
-    const auto changed = folder.getChildFile ("wide.wav");
-    ASSERT_TRUE (changed.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::hours (1)));
-    const auto again = cache.refresh (song);
-    ASSERT_EQ (again.size(), 1u);
-    EXPECT_EQ (again[0].path, changed.getFullPathName());
+    const auto playing = AudioClipMixer::resolve (song, cache);
+    EXPECT_TRUE (playing[0].empty()) << "a refused file's clip stays silent";
+    EXPECT_EQ (playing[4].size(), 1u);
 
     const ScopedLanguage japanese (true);
-    EXPECT_TRUE (cache.refresh (SongBuilders::emptySong()).empty());
-    const auto inJapanese = cache.refresh (song);
-    ASSERT_EQ (inJapanese.size(), std::size (cases));
-    EXPECT_EQ (inJapanese[0].message, juce::String::fromUTF8 ("\xe3\x80\x8cwide.wav\xe3\x80\x8dは6000チャンネルのファイルです。オーディオクリップで再生できるのは64チャンネルまでです。"));
+    EXPECT_EQ (AudioFileCheck::open (formats, folder.getChildFile ("wide.wav")).error,
+               juce::String::fromUTF8 ("\xe3\x80\x8cwide.wav\xe3\x80\x8dは6000チャンネルのファイルです。オーディオクリップで再生できるのは64チャンネルまでです。"));
 }

@@ -2,6 +2,7 @@
 #include "app/foundation/SettingsFile.h"
 #include "app/foundation/Theme.h"
 #include "main/MidiFileImport.h"
+#include "model/SongLimits.h"
 #include "support/FixtureSong.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
@@ -641,11 +642,12 @@ TEST (MainComponentImport, AudioFilesWhoseHeaderLiesAreRefusedAtImportAndLeaveTh
     UiInput::closeAlerts();
     EXPECT_EQ (hub->getAudioEngine().getCachedAudioFile (wide.getFullPathName()), nullptr);
 
+    // The first edit used to end the program.
     auto& project = hub->getProject();
     project.pushUndoSnapshot ("mute");
     project.tracks[0].muted = true;
     hub->projectChanged();
-    EXPECT_EQ (UiInput::findAlert ("Audio File Not Played"), nullptr) << "each file is reported once (an alert opens at once)";
+    EXPECT_EQ (UiInput::findAlert ("Audio File Not Played"), nullptr) << "the files are named once, when the song opens";
     EXPECT_TRUE (project.tracks[0].muted);
 }
 
@@ -662,7 +664,7 @@ TEST (MidiImportIntoTheSong, MoreNotesThanASongHoldsAreRefusedBeforeTheFileIsRea
     // One note past the limit, in 12 MB: note-ons in running status, each three bytes (a delta of
     // 0, a pitch, a velocity), between a tempo event and the track's end. Reading it whole took
     // gigabytes.
-    const auto notes = (size_t) MusicProject::kMaxNotes + 1;
+    const auto notes = (size_t) SongLimits::kMaxNotes + 1;
     juce::MemoryOutputStream track;
     track.write ("\x00\xff\x51\x03\x07\xa1\x20", 7);
     track.write ("\x00\x90\x3c\x64", 4);
@@ -692,7 +694,7 @@ TEST (MidiImportIntoTheSong, MoreNotesThanASongHoldsAreRefusedBeforeTheFileIsRea
 
     // Songs that fit each alone but not together: nothing is added.
     auto full = twoTabSong();
-    full.tracks[0].clips[0].notes.resize ((size_t) MusicProject::kMaxNotes - 4);   // and 3 in the other tracks
+    full.tracks[0].clips[0].notes.resize ((size_t) SongLimits::kMaxNotes - 4);   // and 3 in the other tracks
     hub->getProject() = std::move (full);
     auto generated = SongBuilders::emptySong();
     generated.tracks.push_back (SongBuilders::trackWithClip ("Lead", "melody", 0, 1920, 2));

@@ -1,12 +1,14 @@
 #include "app/WindowTestSupport.h"
 #include "app/foundation/L10n.h"
 #include "audio/PluginTestSupport.h"
+#include "model/SongLimits.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/ui/HeadlessMain.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sys/stat.h>
 
 using UiTestSupport::HeadlessMain;
@@ -61,6 +63,13 @@ namespace
         song.tracks[0].instrument.pluginId = synth.createIdentifierString();
         return song;
     }
+
+    /** Lowers the largest song file that opens and saves while it exists. */
+    struct ScopedSongFileLimit
+    {
+        explicit ScopedSongFileLimit (juce::int64 bytes) { SongLimits::setMaxFileBytes (bytes); }
+        ~ScopedSongFileLimit() { SongLimits::setMaxFileBytes (ProjectManager::kMaxProjectFileBytes); }
+    };
 
     juce::AudioPluginInstance* runningSynth (MainComponent& main)
     {
@@ -351,7 +360,7 @@ TEST (MainComponentProject, OpenRefusesPipesFoldersAndFilesTooLargeSayingWhy)
     const auto directory = folder.getChildFile ("folder.tesk");
     directory.createDirectory();
     // A song file of 2 MB (a song and blanks) where at most 1 MB opens.
-    hub->getProjectManager().maxFileBytes = 1024 * 1024;
+    const ScopedSongFileLimit limit (1024 * 1024);
     const auto large = folder.getChildFile ("large.tesk");
     large.replaceWithText (MusicProject().toJson() + juce::String::repeatedString (" ", 1536 * 1024));
 
@@ -382,7 +391,7 @@ TEST (MainComponentProject, ASongLargerThanAFileThatOpensIsNotSavedAndTheSavedFi
     ASSERT_TRUE (hub->openProjectFile (file));
     const auto saved = file.loadFileAsString();
     auto& manager = hub->getProjectManager();
-    manager.maxFileBytes = 64 * 1024;
+    std::optional<ScopedSongFileLimit> limit (64 * 1024);
     const auto another = hub.root.getChildFile ("songs/another.tesk");
     manager.chooseFile = [another] (const ProjectManager::ChooserRequest&) { return another; };
 
@@ -412,48 +421,8 @@ TEST (MainComponentProject, ASongLargerThanAFileThatOpensIsNotSavedAndTheSavedFi
     }
 
     // Within the limit the same song saves, and opens again.
-    manager.maxFileBytes = ProjectManager::kMaxProjectFileBytes;
+    limit.reset();
     ASSERT_TRUE (hub->saveProject());
     ASSERT_TRUE (hub->openProjectFile (file));
     EXPECT_EQ (hub->getProject().tracks[0].clips[0].notes.size(), 1000u);
-}
-
-TEST (MainComponentProject, ALargeSongIsReadWhileTheWindowShowsHowFarItHasCome)
-{
-    if (! HeadlessMain::windowsAvailable())
-        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
-    const ScopedLanguage english (false);
-    HeadlessMain hub;
-
-    // About 8 MB of song: read on a worker while the window goes on handling its messages.
-    auto song = SongBuilders::songEndingAt (1920, 1);
-    MusicNote note;
-    note.id = "0123456789abcdef0123456789abcdef";
-    song.tracks[0].clips[0].notes.assign (80000, note);
-    const auto file = hub.root.getChildFile ("songs/large.tesk");
-    file.getParentDirectory().createDirectory();
-    ASSERT_TRUE (ProjectManager::atomicWriteTextFile (file, song.toJson()));
-    ASSERT_GT (file.getSize(), (juce::int64) 4 * 1024 * 1024);
-
-    // What the window shows, sampled by a timer that only runs while messages are handled.
-    juce::StringArray shown;
-    struct Sampler : juce::Timer
-    {
-        std::function<void()> sample;
-        void timerCallback() override { sample(); }
-    } sampler;
-    sampler.sample = [&]
-    {
-        auto& overlay = hub->getLoadingOverlay();
-        if (overlay.isVisible() && overlay.getParentComponent() != nullptr && overlay.getText().containsChar ('%'))
-            shown.addIfNotAlreadyThere (overlay.getText().fromLastOccurrenceOf (" ", false, false));
-    };
-    sampler.startTimer (2);
-
-    ASSERT_TRUE (hub->openProjectFile (file));
-    sampler.stopTimer();
-    EXPECT_EQ (hub->getProject().tracks[0].clips[0].notes.size(), 80000u);
-    ASSERT_FALSE (shown.isEmpty()) << "the window went on drawing while the song was read";
-    for (const auto& percent : shown)
-        EXPECT_TRUE (percent.endsWith ("%") && percent.getIntValue() >= 0 && percent.getIntValue() <= 100) << percent;
 }

@@ -1,4 +1,5 @@
 #include "model/MusicProject.h"
+#include "model/SongJsonWriter.h"
 #include "app/foundation/SafeJson.h"
 
 #include <gtest/gtest.h>
@@ -391,7 +392,7 @@ TEST (ProjectFileFormat, TheSongIsWrittenRecordByRecordAsTheTextOfItsObjectTree)
     note.id = "0123456789abcdef0123456789abcdef";
     large.tracks[0].clips[0].notes.assign (200000, note);
     BlockCounter counter;
-    ASSERT_TRUE (large.writeJson (counter));
+    ASSERT_TRUE (SongJsonWriter::write (large, counter));
     EXPECT_GT (counter.position, 200000 * 90);
     EXPECT_LT (counter.largest, (size_t) 2 * 1024 * 1024);
     EXPECT_GT (counter.blocks, 10);
@@ -402,5 +403,5 @@ TEST (ProjectFileFormat, TheSongIsWrittenRecordByRecordAsTheTextOfItsObjectTree)
     {
         bool write (const void*, size_t) override { return false; }
     } refusing;
-    EXPECT_FALSE (large.writeJson (refusing));
+    EXPECT_FALSE (SongJsonWriter::write (large, refusing));
 }

@@ -1,5 +1,7 @@
 #include "support/WavHeaders.h"
 
+#include <algorithm>
+
 namespace TestSupport
 {
     juce::File writeWavHeader (const juce::File& file, int channels, int bits, int sampleRate,
@@ -8,7 +10,7 @@ namespace TestSupport
         juce::MemoryOutputStream out;
         const auto blockAlign = (juce::uint32) (channels * bits / 8);
         out.write ("RIFF", 4);
-        out.writeInt ((int) (36 + claimedDataBytes));
+        out.writeInt ((int) (juce::uint32) std::min<juce::uint64> (36 + (juce::uint64) claimedDataBytes, 0xffffffffu));
         out.write ("WAVEfmt ", 8);
         out.writeInt (16);
         out.writeShort (1);   // integer PCM

@@ -112,30 +112,7 @@ namespace
         return true;
     }
 
-    /** The temporary file as a stream: every write goes straight to the descriptor. */
-    class DescriptorStream : public juce::OutputStream
-    {
-    public:
-        explicit DescriptorStream (int descriptor) : fd (descriptor) {}
-
-        bool write (const void* data, size_t size) override
-        {
-            if (! writeAll (fd, static_cast<const char*> (data), size))
-                return false;
-            position += (juce::int64) size;
-            return true;
-        }
-
-        void flush() override {}
-        juce::int64 getPosition() override { return position; }
-        bool setPosition (juce::int64) override { return false; }
-
-    private:
-        const int fd;
-        juce::int64 position = 0;
-    };
-
-    bool writeReplacement (const juce::File& target, const AtomicFile::Content& content)
+    bool writeReplacement (const juce::File& target, const juce::String& text)
     {
         bool anonymous = false;
         juce::String temporaryPath;
@@ -148,8 +125,7 @@ namespace
         if (::stat (target.getFullPathName().toRawUTF8(), &existing) == 0)
             ::fchmod (fd, existing.st_mode & 07777);
 
-        DescriptorStream stream (fd);
-        bool ok = content (stream) && ::fsync (fd) == 0;
+        bool ok = writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8()) && ::fsync (fd) == 0;
         ok = ok && nameTemporaryFile (fd, anonymous, target, temporaryPath);
         ok = (::close (fd) == 0) && ok;
         ok = ok && renameIntoPlace (temporaryPath, target);
@@ -171,11 +147,6 @@ bool AtomicFile::writeText (const juce::File& file, const juce::String& text)
 
 bool AtomicFile::writeText (const juce::File& file, const juce::String& text, WriteTicket ticket)
 {
-    return write (file, [&text] (juce::OutputStream& out) { return out.write (text.toRawUTF8(), text.getNumBytesAsUTF8()); }, ticket);
-}
-
-bool AtomicFile::write (const juce::File& file, const Content& content, WriteTicket ticket)
-{
     if (file == juce::File() || file.isDirectory())
         return false;
 
@@ -186,7 +157,7 @@ bool AtomicFile::write (const juce::File& file, const Content& content, WriteTic
     const std::lock_guard<std::mutex> lock (state->writing);
     if (ticket < state->lastWritten)
         return true;
-    if (! writeReplacement (target, content))
+    if (! writeReplacement (target, text))
         return false;
     state->lastWritten = ticket;
     return true;

@@ -3,7 +3,6 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
-#include <functional>
 
 /** The one way the program replaces a file: at any instant the target holds either its old or its
     new complete content. Callable from any thread. */
@@ -23,14 +22,6 @@ namespace AtomicFile
         folder must exist. */
     bool writeText (const juce::File& file, const juce::String& text);
     bool writeText (const juce::File& file, const juce::String& text, WriteTicket ticket);
-
-    /** Writes the content into a stream over the temporary sibling; false when it returns false. */
-    using Content = std::function<bool (juce::OutputStream&)>;
-
-    /** Writes what `content` puts into its stream the way writeText writes text, for files too
-        large to hold whole in memory first. False (the target unchanged) when the content returns
-        false or a write fails. */
-    bool write (const juce::File& file, const Content& content, WriteTicket ticket);
 
     /** Moves a finished file over `target` with one rename (for files written by other writers,
         such as exports). The file is flushed to disk first, takes the target's permissions and must

@@ -1,5 +1,7 @@
 #include "app/foundation/SafeJson.h"
 
+#include "app/foundation/JsonStreamWriter.h"
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -14,8 +16,7 @@ namespace
     class Reader
     {
     public:
-        Reader (const char* begin, const char* textEnd, const std::function<void (float)>& progressToTell)
-            : p (begin), start (begin), end (textEnd), progress (progressToTell) {}
+        Reader (const char* begin, const char* textEnd) : p (begin), end (textEnd) {}
 
         juce::var parseDocument()
         {
@@ -29,10 +30,7 @@ namespace
 
     private:
         const char* p;
-        const char* const start;
         const char* const end;
-        const std::function<void (float)>& progress;
-        int objectsUntilProgress = 0;
         bool failed = false;
         std::string buffer;
         std::unordered_map<std::string_view, juce::Identifier> keys;
@@ -90,11 +88,6 @@ namespace
 
         juce::var parseObject (int depth)
         {
-            if (progress && --objectsUntilProgress < 0)
-            {
-                objectsUntilProgress = 4096;
-                progress ((float) (p - start) / (float) std::max<std::ptrdiff_t> (1, end - start));
-            }
             ++p;
             auto* object = new juce::DynamicObject();
             juce::var result (object);
@@ -492,13 +485,8 @@ namespace SafeJson
 {
     juce::var parse (const juce::String& text)
     {
-        return parse (text, {});
-    }
-
-    juce::var parse (const juce::String& text, const std::function<void (float)>& progress)
-    {
         const auto* begin = text.toRawUTF8();
-        return Reader (begin, begin + std::strlen (begin), progress).parseDocument();
+        return Reader (begin, begin + std::strlen (begin)).parseDocument();
     }
 
     juce::String toString (const juce::var& value)
