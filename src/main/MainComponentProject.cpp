@@ -168,7 +168,6 @@ bool MainComponent::openProjectFile (const juce::File& file)
         }
 
         adoptLoadedSong();
-        refreshAgentComposeStatus();
         return true;
     }
     catch (const std::exception& e)
@@ -202,6 +201,7 @@ void MainComponent::adoptLoadedSong()
     projectLoadPending = true;
     projectChanged();
     backupManager.resetBaseline (project);
+    refreshAgentComposeStatus();
     warnOfRefusedAudioFiles (this, project);
 }
 
@@ -252,6 +252,8 @@ void MainComponent::showBackupHistory()
 juce::File MainComponent::captureAIPreApplyBackup (const juce::String& label)
 {
     syncBackupContext();
+    if (! projectLoadPending)
+        captureChangedPluginStates();
     return backupManager.writeAIPreApplySnapshot (project, label);
 }
 

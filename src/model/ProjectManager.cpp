@@ -3,6 +3,7 @@
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/L10n.h"
 #include "app/foundation/RegularFile.h"
+#include "app/foundation/TemporarySiblings.h"
 #include "model/LibraryFile.h"
 #include "model/MusicProject.h"
 #include "model/SongLimits.h"
@@ -185,6 +186,8 @@ bool ProjectManager::loadProjectFromFile (MusicProject& project, const juce::Fil
     project = std::move (loaded);   // the song takes the loaded song's empty history
     currentFile = file;
     rememberFile (project, file);
+    // What saves of this song killed before they finished left beside it.
+    TemporarySiblings::removeAbandoned (file);
     return true;
 }
 
