@@ -636,6 +636,7 @@ TEST (MainComponentImport, AudioFilesWhoseHeaderLiesAreRefusedAtImportAndLeaveTh
     }
     const auto songFile = folder.getChildFile ("uses lying audio.tesk");
     ASSERT_TRUE (ProjectManager::atomicWriteTextFile (songFile, song.toJson()));
+    hub->getBackupManager().resetBaseline (hub->getProject());   // nothing to save: no question
     ASSERT_TRUE (hub->openProjectFile (songFile));
     EXPECT_EQ (alertMessage ("Audio File Not Played"),
                wideReason + "\n\n" + lyingReason + "\n\nThe clips that play these files stay silent.");

@@ -394,10 +394,11 @@ TEST (MainComponentProject, OpenRefusesPipesFoldersAndFilesTooLargeSayingWhy)
     ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
     const auto directory = folder.getChildFile ("folder.tesk");
     directory.createDirectory();
-    // A song file of 2 MB (a song and blanks) where at most 1 MB opens.
+    // A song file of 1.5 MB (a song and blanks) where at most 1 MB opens.
     const ScopedSongFileLimit limit (1024 * 1024);
     const auto large = folder.getChildFile ("large.tesk");
-    large.replaceWithText (MusicProject().toJson() + juce::String::repeatedString (" ", 1536 * 1024));
+    const auto song = MusicProject().toJson();
+    large.replaceWithText (song + juce::String::repeatedString (" ", 1536 * 1024 - (int) song.getNumBytesAsUTF8()));
 
     struct Case { juce::File file; juce::String message; };
     const Case cases[] = {
