@@ -10,6 +10,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_extra/juce_gui_extra.h>
+#include "main/TextPrompt.h"
 
 using namespace TimelineGeometry;
 
@@ -103,13 +104,13 @@ void ArrangementComponent::renameTrackWithDialog (int track)
     if (! isValidTrack (track))
         return;
     const auto& lane = mainComponent.getProject().tracks[(size_t) track];
-    auto* dialog = new juce::AlertWindow ("Rename Track", "Enter new name:", juce::MessageBoxIconType::QuestionIcon);
+    auto* dialog = new juce::AlertWindow (L10n::text ("Rename Track", "トラック名を変更"),
+                                          L10n::text ("Enter new name:", "新しい名前を入力:"), juce::MessageBoxIconType::QuestionIcon);
     dialog->addTextEditor ("name", lane.name, {});
-    dialog->addButton ("OK", 1);
-    dialog->addButton ("Cancel", 0);
+    TextPrompt::addConfirmButtons (*dialog);
 
     // The dialog deletes itself after the callback has run; the track is found again by its id.
-    dialog->enterModalState (true, juce::ModalCallbackFunction::create (
+    TextPrompt::show (*dialog, juce::ModalCallbackFunction::create (
         [safeThis = juce::Component::SafePointer<ArrangementComponent> (this),
          safeDialog = juce::Component::SafePointer<juce::AlertWindow> (dialog), trackId = lane.id] (int result)
         {
@@ -122,7 +123,7 @@ void ArrangementComponent::renameTrackWithDialog (int track)
             song.pushUndoSnapshot();
             song.tracks[(size_t) index].name = safeDialog->getTextEditorContents ("name");
             safeThis->changed();
-        }), true);
+        }));
 }
 
 void ArrangementComponent::setTrackColour (int track)

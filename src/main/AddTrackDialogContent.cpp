@@ -235,7 +235,7 @@ void AddTrackDialogContent::addTrackFromTemplate (int row)
         const auto name = chosen.name.isNotEmpty() ? chosen.name : "Track " + juce::String (count + 1);
 
         // The new track's undo snapshot (taken by addTrack) covers the template's instrument too.
-        owner->addTrack (name, "melody", "Built-in Synth");
+        owner->addTrack (name, chosen.trackRole(), "Built-in Synth");
         if (! project.tracks.empty())
         {
             const auto last = (int) project.tracks.size() - 1;

@@ -11,7 +11,7 @@ namespace InstrumentSelection
     inline constexpr const char* kBuiltInChoicePrefix = "builtin:";
     inline constexpr const char* kGmChoicePrefix = "builtin:gm:";
     inline constexpr const char* kDrumPreset = "GM Drums";
-    inline constexpr int kDrumChannel = 10;
+    inline constexpr int kDrumChannel = MusicInstrument::kDrumChannel;
 
     /** True for VST2 format names: the trimmed, lower-cased name contains "vst2", or "vst" but not
         "vst3" ("VST", " VST2 (unverified) "); false for "VST3", "AudioUnit" and "". */

@@ -61,7 +61,18 @@ MusicInstrument InstrumentTemplate::toMusicInstrument() const
     instrument.pluginId = pluginId;
     instrument.pluginProgramName = pluginProgramName;
     instrument.pluginProgramIndex = pluginProgramIndex;
+    // The built-in synthesiser plays the General MIDI program that its templates keep as their
+    // program index; a drum kit has no program of its own on the percussion channel.
+    if (category.equalsIgnoreCase ("drums"))
+        instrument.midiChannel = MusicInstrument::kDrumChannel;
+    else if (pluginFormat == MusicInstrument::kBuiltInKind)
+        instrument.gmProgram = MusicInstrument::kGmValueRange.clamp (pluginProgramIndex);
     return instrument;
+}
+
+juce::String InstrumentTemplate::trackRole() const
+{
+    return toMusicInstrument().trackRole();
 }
 
 juce::var InstrumentTemplate::toVar() const

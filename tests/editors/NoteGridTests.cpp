@@ -273,12 +273,12 @@ TEST (NoteGrid, PastesOntoTheCopiedTracksOrTheSelectedOne)
     EXPECT_EQ (rig.note (1, 0, 0).startTick, 1440);
     EXPECT_EQ (rig.note (2, 0, 1).startTick, 960);
 
-    // Past the track's clips a new four-bar clip from the bar before holds the note.
+    // Past the track's clips a new four-bar clip from the bar before holds the note, on the grid.
     grid.pasteClipboardAt (4000);
     ASSERT_EQ (rig.song().tracks[1].clips.size(), 2u);
     EXPECT_EQ (rig.song().tracks[1].clips[1].startTick, 3840);
     EXPECT_EQ (rig.song().tracks[1].clips[1].lengthTick, 7680);
-    EXPECT_EQ (rig.note (0, 1, 1).startTick, 160);
+    EXPECT_EQ (rig.note (0, 1, 1).startTick, 120);
 
     // Copying nothing empties the clipboard, and "Paste here" goes grey.
     grid.clearSelection();
