@@ -54,8 +54,6 @@ MainWindow::MainWindow (const juce::String& title, MainComponent::Options option
             peer->setIcon (icon);
     }
 
-    if (auto* main = getMainComponent(); main != nullptr && alphaNoticeWanted())
-        main->holdStartupNotices (true);
     juce::Timer::callAfterDelay (400, [safeThis = juce::Component::SafePointer<MainWindow> (this)]
     {
         if (safeThis != nullptr)
@@ -68,21 +66,13 @@ MainComponent* MainWindow::getMainComponent() const
     return dynamic_cast<MainComponent*> (getContentComponent());
 }
 
-bool MainWindow::alphaNoticeWanted()
-{
-    SettingsFile settings (0);
-    // An unreadable settings file suppresses the notice: its acceptance could not be stored either.
-    return settings.isValidFile() && ! settings.getBoolValue (kAlphaNoticeKey, false);
-}
-
 void MainWindow::showAlphaNoticeIfNeeded()
 {
-    auto* main = getMainComponent();
-    if (! alphaNoticeWanted())
     {
-        if (main != nullptr)
-            main->holdStartupNotices (false);
-        return;
+        SettingsFile settings (0);
+        // An unreadable settings file suppresses the notice: its acceptance could not be stored either.
+        if (! settings.isValidFile() || settings.getBoolValue (kAlphaNoticeKey, false))
+            return;
     }
 
     auto options = juce::MessageBoxOptions()
@@ -91,16 +81,11 @@ void MainWindow::showAlphaNoticeIfNeeded()
                        .withMessage (alphaNoticeMessage())
                        .withButton (L10n::text ("I understand", "理解しました"));
 
-    // The other start-up notices wait until this one is answered.
-    juce::AlertWindow::showAsync (options, [safeMain = juce::Component::SafePointer<MainComponent> (main)] (int)
+    juce::AlertWindow::showAsync (options, [] (int)
     {
-        {
-            SettingsFile settings (0);
-            if (settings.isValidFile())
-                settings.setValue (kAlphaNoticeKey, true);
-        }
-        if (safeMain != nullptr)
-            safeMain->holdStartupNotices (false);
+        SettingsFile settings (0);
+        if (settings.isValidFile())
+            settings.setValue (kAlphaNoticeKey, true);
     });
 }
 

@@ -29,8 +29,6 @@ public:
     static constexpr int kTitleBarHeight = 40;
 
 private:
-    /** The alpha notice has not been acknowledged (and the settings file can store that it was). */
-    static bool alphaNoticeWanted();
     void showAlphaNoticeIfNeeded();
     /** Quits at once, or, while an export runs, cancels it and quits once it has ended. */
     void quitOnceExportEnded();

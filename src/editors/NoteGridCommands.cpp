@@ -363,16 +363,11 @@ bool NoteGridComponent::keyPressed (const juce::KeyPress& key)
     }
     if (cmd && upper == 'K')
     {
-        toggleChordPanel();
+        showChordPanel = ! showChordPanel;
+        repaint();
         return true;
     }
     return false;
-}
-
-void NoteGridComponent::toggleChordPanel()
-{
-    showChordPanel = ! showChordPanel;
-    repaint();
 }
 
 //==============================================================================

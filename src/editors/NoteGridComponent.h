@@ -121,14 +121,11 @@ public:
         the selection empties. */
     void eraseSelectedNotes();
     void copySelectionToClipboard (bool cut);
-    /** Pastes the clipboard with its earliest note at the grid step nearest to `tick`. */
     void pasteClipboardAt (int tick);
     void duplicateSelection();
     void quantizeSelection (int amountPercent, bool lengthsToo);
     void setSelectedNotesVelocity (int velocity);
     void selectAllNotes();
-    /** Shows or hides the chord helper beside the grid. */
-    void toggleChordPanel();
     /** Sets the tool here and in the enclosing piano roll's tool strip, when there is one. */
     void setToolAndSyncStrip (NoteEditTool tool);
     /** Ends a gesture under way as a release would, so that the song can change beneath the grid

@@ -86,7 +86,7 @@ void NoteGridComponent::paint (juce::Graphics& g)
             extent = std::max (extent, (std::int64_t) clip.startTick + clip.lengthTick + 4 * ppq);
     const auto width = (float) getWidth();
     const auto bar = (std::int64_t) TimelineGeometry::ticksPerBar (song);
-    const auto beat = (std::int64_t) TimelineGeometry::ticksPerBeat (song);
+    const auto beat = juce::jmax<std::int64_t> (1, bar / juce::jmax (1, song.timeSigNumerator));
     // Bar by bar in the song's metre, from the bar left of the view: the lines before it would all
     // be skipped.
     const auto firstBar = juce::jmax<std::int64_t> (0, (std::int64_t) ((float) scrollX / juce::jmax (0.001f, pixelsPerTick)) / bar - 1);

@@ -277,7 +277,7 @@ void PianoRollComponent::paintRuler (juce::Graphics& g)
     const auto ppt = juce::jmax (0.0001f, pixelsPerTick);
     const auto& song = owner.getProject();
     const auto bar = (std::int64_t) TimelineGeometry::ticksPerBar (song);
-    const auto beat = (std::int64_t) TimelineGeometry::ticksPerBeat (song);
+    const auto beat = juce::jmax<std::int64_t> (1, bar / juce::jmax (1, song.timeSigNumerator));
     const auto showBeatNumbers = (float) beat * ppt > 20.0f;
 
     g.setFont (Theme::fontOptions (12.0f));

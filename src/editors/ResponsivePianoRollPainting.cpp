@@ -228,7 +228,7 @@ void ResponsivePianoRollComponent::paintBeatLines (juce::Graphics& g, int ref)
 {
     const auto& song = mainComponent.getProject();
     const auto bar = (std::int64_t) TimelineGeometry::ticksPerBar (song);
-    const auto beat = (std::int64_t) TimelineGeometry::ticksPerBeat (song);
+    const auto beat = juce::jmax<std::int64_t> (1, bar / juce::jmax (1, song.timeSigNumerator));
     const auto kbdTop = getKeyboardTop();
     const auto w = getWidth();
     auto from = std::max ((std::int64_t) 0, (std::int64_t) ref - (std::int64_t) ((float) kbdTop / pixelsPerTick));
@@ -526,7 +526,7 @@ void ResponsivePianoRollComponent::paintControlBar (juce::Graphics& g)
     drawButton (g, { (float) (w - 112), fh - 30.0f, 26.0f, 22.0f }, 3.0f, buttonFill, "+", 14.0f, Theme::textPrimary);
 
     const auto bar = TimelineGeometry::ticksPerBar (mainComponent.getProject());
-    const auto beat = TimelineGeometry::ticksPerBeat (mainComponent.getProject());
+    const auto beat = juce::jmax (1, bar / juce::jmax (1, mainComponent.getProject().timeSigNumerator));
     g.setColour (Theme::textBright);
     g.setFont (Theme::fontOptions (14.0f, kBold));
     g.drawText (juce::String (pos / bar + 1) + ":" + juce::String ((pos % bar) / beat + 1), w - 80, h - 34, 72, 20,

@@ -62,12 +62,6 @@ namespace TimelineGeometry
         return juce::jmax (1, song.ppq * song.timeSigNumerator * 4 / denominator);
     }
 
-    int ticksPerBeat (const MusicProject& song)
-    {
-        const auto denominator = song.timeSigDenominator < 2 ? 1 : song.timeSigDenominator;
-        return juce::jmax (1, song.ppq * 4 / denominator);
-    }
-
     int snapUnit (const MusicProject& song)
     {
         return song.snapGridTicks < 0 ? 0 : song.snapGridTicks == 0 ? ticksPerBar (song) : song.snapGridTicks;

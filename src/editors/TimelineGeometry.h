@@ -43,8 +43,6 @@ namespace TimelineGeometry
 
     /** Ticks of one bar: ppq × numerator × 4 / denominator (a denominator below 2 counts as 1), at least 1. */
     int ticksPerBar (const MusicProject& song);
-    /** Ticks of one beat of the metre: ppq × 4 / denominator (a denominator below 2 counts as 1), at least 1. */
-    int ticksPerBeat (const MusicProject& song);
     /** The song's edit snap in ticks: 0 when off (snapGridTicks below 0), one bar for 0, else snapGridTicks. */
     int snapUnit (const MusicProject& song);
     /** The tick rounded down to the song's edit snap (unchanged when snapping is off). */

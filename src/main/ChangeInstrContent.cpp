@@ -403,7 +403,7 @@ void ChangeInstrContent::assignBuiltIn (const juce::PluginDescription& row)
         auto& track = project.tracks[(size_t) trackIndex];
         const auto previousPreset = track.instrument.preset;
         track.instrument = instrument;
-        track.role = instrument.trackRole();
+        track.role = InstrumentSelection::roleFor (instrument);
         maybeRenameTrackForInstrumentChange (track, previousPreset);
 
         showBusy (L10n::text ("Switching to the built-in synth...", "内蔵シンセに切り替えています..."));

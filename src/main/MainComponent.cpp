@@ -306,11 +306,7 @@ void MainComponent::scheduleWelcomeCard()
     juce::Timer::callAfterDelay (kWelcomeCardDelayMs, [safeThis = SafeThis (this)]
     {
         if (safeThis != nullptr)
-            safeThis->showStartupNotice ([safeThis]
-            {
-                if (safeThis != nullptr)
-                    safeThis->showWelcomeCard();
-            });
+            safeThis->showWelcomeCard();
     });
 }
 
@@ -351,36 +347,14 @@ void MainComponent::scheduleStartupTasks()
 
     juce::MessageManager::callAsync ([safeThis = SafeThis (this)]
     {
-        if (safeThis == nullptr)
+        if (safeThis == nullptr || safeThis->audioEngine.hasValidOutputDevice())
             return;
-        safeThis->showStartupNotice ([safeThis]
-        {
-            if (safeThis == nullptr || safeThis->audioEngine.hasValidOutputDevice())
-                return;
 
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                    L10n::text ("No Audio Output", "オーディオ出力なし"),
-                                                    L10n::text ("No valid audio output device is available. Open Settings (toolbar gear button) and choose an output device on the Audio/MIDI page.",
-                                                                "有効なオーディオ出力デバイスがありません。ツールバーの「⚙ 設定」からオーディオ/MIDIページを開き、出力デバイスを選択してください。"));
-        });
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                L10n::text ("No Audio Output", "オーディオ出力なし"),
+                                                L10n::text ("No valid audio output device is available. Open Settings (toolbar gear button) and choose an output device on the Audio/MIDI page.",
+                                                            "有効なオーディオ出力デバイスがありません。ツールバーの「⚙ 設定」からオーディオ/MIDIページを開き、出力デバイスを選択してください。"));
     });
-}
-
-void MainComponent::holdStartupNotices (bool hold)
-{
-    startupNoticesHeld = hold;
-    if (hold)
-        return;
-    for (auto& show : std::exchange (waitingStartupNotices, {}))
-        show();
-}
-
-void MainComponent::showStartupNotice (std::function<void()> show)
-{
-    if (startupNoticesHeld)
-        waitingStartupNotices.push_back (std::move (show));
-    else
-        show();
 }
 
 void MainComponent::reopenMostRecentProject()

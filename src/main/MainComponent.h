@@ -213,9 +213,6 @@ public:
     void reopenMostRecentProject();
     /** Shows the welcome card (Log In only while signed out), in front, without taking the focus. */
     void showWelcomeCard();
-    /** While held, the start-up notices that come due (the welcome card, the no-output warning)
-        wait: a notice that needs an answer is open. Letting go shows those that waited. */
-    void holdStartupNotices (bool hold);
 
     //==============================================================================
     // Change fan-out and selection.
@@ -502,10 +499,6 @@ private:
     CrashSaveCopy crashSaveCopy;
     /** True until the song is replaced or changed after start: the start-up reopen may replace it. */
     bool startupSongUntouched = true;
-    bool startupNoticesHeld = false;
-    std::vector<std::function<void()>> waitingStartupNotices;
-    /** Shows a start-up notice now, or once the notices are let go. */
-    void showStartupNotice (std::function<void()> show);
 
     // Built in this order, destroyed in reverse: the engines outlive every panel.
     MusicProject project;

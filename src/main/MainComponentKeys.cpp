@@ -157,8 +157,7 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         {
             if (roll != nullptr && roll->isShowing())
             {
-                roll->getNoteGrid().toggleChordPanel();
-                return true;
+                return roll->getNoteGrid().keyPressed (key);
             }
         }
     }

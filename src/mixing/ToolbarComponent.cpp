@@ -38,6 +38,27 @@ namespace
         width = juce::jlimit (0, area.getWidth(), width);
         return fromLeft ? area.removeFromLeft (width) : area.removeFromRight (width);
     }
+
+    /** Takes a typed metre ("3/4") as one undo step; anything else shows the song's metre again. */
+    void applyMetreEntry (juce::Label& timeSigLabel, MainComponent& owner)
+    {
+        auto& song = owner.getProject();
+        const auto parts = juce::StringArray::fromTokens (timeSigLabel.getText(), "/", {});
+        const auto numerator = parts.size() == 2 ? parts[0].trim().getIntValue() : 0;
+        const auto denominator = parts.size() == 2 ? parts[1].trim().getIntValue() : 0;
+        // A metre counts whole notes divided by a power of two.
+        const bool valid = MusicProject::kTimeSigValueRange.contains (numerator) && MusicProject::kTimeSigValueRange.contains (denominator)
+                        && juce::isPowerOfTwo (denominator) && parts[0].trim().containsOnly ("0123456789")
+                        && parts[1].trim().containsOnly ("0123456789");
+        if (valid && (numerator != song.timeSigNumerator || denominator != song.timeSigDenominator))
+        {
+            song.pushUndoSnapshot ("Set Metre");
+            song.timeSigNumerator = numerator;
+            song.timeSigDenominator = denominator;
+            owner.projectChanged();
+        }
+        timeSigLabel.setText (juce::String (song.timeSigNumerator) + "/" + juce::String (song.timeSigDenominator), juce::dontSendNotification);
+    }
 }
 
 ToolbarComponent::ToolbarComponent (MainComponent& mainComponent) : owner (mainComponent)
@@ -122,7 +143,7 @@ void ToolbarComponent::buildControls()
         field->setColour (juce::Label::outlineWhenEditingColourId, Theme::accent);
         field->setEditable (false, true, false);
     }
-    timeSigLabel.onTextChange = [this] { applyMetreEntry(); };
+    timeSigLabel.onTextChange = [this] { applyMetreEntry (timeSigLabel, owner); };
     timeSigLabel.setTooltip (L10n::text ("Time signature: double-click to change it (for example 3/4). Set before generating; AI and MIDI import can change it.",
                                          "拍子: ダブルクリックで変更できます (例: 3/4)。生成前に決める基準値で、AI指示やMIDIインポートで変わります。"));
 
@@ -325,26 +346,6 @@ void ToolbarComponent::applyTempoEntry()
         return;
     }
     tempoField.setText (juce::String (lastTempo, 1), juce::dontSendNotification);
-}
-
-void ToolbarComponent::applyMetreEntry()
-{
-    auto& song = owner.getProject();
-    const auto parts = juce::StringArray::fromTokens (timeSigLabel.getText(), "/", {});
-    const auto numerator = parts.size() == 2 ? parts[0].trim().getIntValue() : 0;
-    const auto denominator = parts.size() == 2 ? parts[1].trim().getIntValue() : 0;
-    // A metre counts whole notes divided by a power of two.
-    const bool valid = MusicProject::kTimeSigValueRange.contains (numerator) && MusicProject::kTimeSigValueRange.contains (denominator)
-                    && juce::isPowerOfTwo (denominator) && parts[0].trim().containsOnly ("0123456789")
-                    && parts[1].trim().containsOnly ("0123456789");
-    if (valid && (numerator != song.timeSigNumerator || denominator != song.timeSigDenominator))
-    {
-        song.pushUndoSnapshot ("Set Metre");
-        song.timeSigNumerator = numerator;
-        song.timeSigDenominator = denominator;
-        owner.projectChanged();
-    }
-    timeSigLabel.setText (juce::String (song.timeSigNumerator) + "/" + juce::String (song.timeSigDenominator), juce::dontSendNotification);
 }
 
 void ToolbarComponent::undo()

@@ -70,8 +70,6 @@ private:
     void buildControls();
     void toggleLoop();
     void applyTempoEntry();
-    /** Takes a typed metre ("3/4"); anything else shows the song's metre again. */
-    void applyMetreEntry();
     void undo();
     void redo();
     void deleteSelectedTrack();

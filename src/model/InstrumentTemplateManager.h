@@ -14,11 +14,8 @@ struct InstrumentTemplate
     juce::String pluginProgramName;
     int pluginProgramIndex = -1;      // -1 none; the General MIDI program for built-in templates
 
-    /** The instrument a track gets from this template: a drums template plays on the percussion
-        channel (the built-in synthesiser's kit), a built-in template its General MIDI program. */
+    /** The instrument a track gets from this template. */
     MusicInstrument toMusicInstrument() const;
-    /** The role of a track made from this template ("drums" for a drums template). */
-    juce::String trackRole() const;
 
     juce::var toVar() const;
     static InstrumentTemplate fromVar (const juce::var& value);

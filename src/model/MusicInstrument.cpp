@@ -33,17 +33,6 @@ bool MusicInstrument::changePlugin (const juce::String& newPluginId)
     return changed;
 }
 
-juce::String MusicInstrument::trackRole() const
-{
-    if (midiChannel == kDrumChannel)
-        return "drums";
-    if (gmProgram >= 88 && gmProgram <= 95)
-        return "pad";
-    if (gmProgram >= 32 && gmProgram <= 39)
-        return "bass";
-    return "melody";
-}
-
 void MusicInstrument::sanitize()
 {
     if (kind.isEmpty())

@@ -12,7 +12,6 @@ struct MusicInstrument
     static constexpr OptionalIndexRange kPluginProgramIndexRange { 16383 };
     static constexpr OptionalIndexRange kGmValueRange { 127 };   // program and bank numbers
     static constexpr ValueRange<int> kMidiChannelRange { 1, 16 };
-    static constexpr int kDrumChannel = 10;  // the General MIDI percussion channel
 
     juce::String kind { kBuiltInKind };      // never empty
     juce::String preset;                     // display name of the sound
@@ -36,10 +35,6 @@ struct MusicInstrument
         wrote it. Every change of a plug-in identifier goes through here. True when the plug-in
         changed. */
     bool changePlugin (const juce::String& newPluginId);
-
-    /** The role a track playing this sound takes: "drums" on the percussion channel, "pad" for the
-        General MIDI synth pads, "bass" for its basses, else "melody". */
-    juce::String trackRole() const;
 
     /** Holds every field to its range; an empty kind becomes the built-in synthesiser and the old
         "JUCE Synth" preset name "Built-in Synth". */

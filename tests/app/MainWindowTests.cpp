@@ -1,7 +1,6 @@
 #include "app/CommandLineHandler.h"
 #include "assistant/AIPanelComponent.h"
 #include "audio/PluginTestSupport.h"
-#include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 
 #include "WindowTestSupport.h"
@@ -80,32 +79,6 @@ TEST_F (FirstStartTest, AlphaNoticeIsShownUntilAcknowledgedOnce)
     MainWindow again ("second start");
     pump (700);
     EXPECT_EQ (findAlert ("Brindlestave Alpha Preview"), nullptr);
-}
-
-TEST_F (FirstStartTest, TheAlphaNoticeStandsAloneInFrontAndTheOtherNoticesWaitForItsAnswer)
-{
-    const ScopedLanguage english (false);
-    // No output device: a first start has the alpha notice, the no-output warning and the welcome card to show.
-    auto options = UiTestSupport::withoutAudioDevices();
-    options.warnWithoutAudioOutput = true;
-    options.commandLine = {};
-    MainWindow window ("first start", std::move (options));
-    auto& main = *window.getMainComponent();
-    const auto otherNoticeShown = [&main] { return findAlert ("No Audio Output") != nullptr || main.getWelcomeCard()->isVisible(); };
-
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert ("Brindlestave Alpha Preview") != nullptr; }, 3000));
-    auto* notice = findAlert ("Brindlestave Alpha Preview");
-    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getModalComponent (0), notice) << "the notice is the modal in front";
-    // Past the moment the welcome card comes due (1.2 s after the start) nothing else has shown.
-    EXPECT_FALSE (TestSupport::pumpMessagesUntil (otherNoticeShown, 2000));
-    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
-
-    ASSERT_TRUE (answerAlert ("Brindlestave Alpha Preview", 0));
-    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&main] { return findAlert ("No Audio Output") != nullptr && main.getWelcomeCard()->isVisible(); }, 3000))
-        << "both follow the answer";
-    if (auto* warning = findAlert ("No Audio Output"))
-        warning->exitModalState (0);
-    pump (20);
 }
 
 TEST_F (FirstStartTest, AnUnreadableSettingsFileSuppressesTheNoticeAndIsLeftAlone)

@@ -19,6 +19,20 @@ namespace
         std::function<juce::String (TimelineRig&)> name;
     };
 
+    /** Delivers the key through the box's window to whatever holds the keyboard focus there,
+        without moving the focus: what a user's key press does. */
+    void pressInFocus (juce::Component& box, const juce::KeyPress& key)
+    {
+        if (auto* peer = box.getPeer())
+            peer->handleKeyPress (key);
+    }
+
+    void typeInFocus (juce::Component& box, const juce::String& text)
+    {
+        for (const auto character : text)
+            pressInFocus (box, juce::KeyPress ((int) character, {}, character));
+    }
+
     /** The open box's text field, once it holds the keyboard focus; null when it never does. */
     juce::TextEditor* focusedFieldOf (const juce::String& title)
     {
@@ -66,8 +80,8 @@ TEST (TextPrompt, ANamePromptTakesTheKeysWithItsTextSelectedAndReturnConfirms)
         ASSERT_NE (field, nullptr) << "the field has the keyboard focus";
         EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, before.length())) << "its text is selected";
         auto& box = *UiInput::findAlert (c.title);
-        UiInput::typeTextInFocus (box, "Bass line");
-        UiInput::pressKeyInFocus (box, juce::KeyPress (juce::KeyPress::returnKey));
+        typeInFocus (box, "Bass line");
+        pressInFocus (box, juce::KeyPress (juce::KeyPress::returnKey));
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&c] { return UiInput::findAlert (c.title) == nullptr; }, 3000));
         EXPECT_EQ (c.name (rig), "Bass line");
 
@@ -77,8 +91,8 @@ TEST (TextPrompt, ANamePromptTakesTheKeysWithItsTextSelectedAndReturnConfirms)
         ASSERT_NE (field, nullptr);
         UiInput::click (*field, { field->getWidth() - 4, field->getHeight() / 2 });
         auto& again = *UiInput::findAlert (c.title);
-        UiInput::typeTextInFocus (again, " 2");
-        UiInput::pressKeyInFocus (again, juce::KeyPress (juce::KeyPress::returnKey));
+        typeInFocus (again, " 2");
+        pressInFocus (again, juce::KeyPress (juce::KeyPress::returnKey));
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&c] { return UiInput::findAlert (c.title) == nullptr; }, 3000));
         EXPECT_EQ (c.name (rig), "Bass line 2");
 
@@ -86,8 +100,8 @@ TEST (TextPrompt, ANamePromptTakesTheKeysWithItsTextSelectedAndReturnConfirms)
         c.open (rig);
         ASSERT_NE (focusedFieldOf (c.title), nullptr);
         auto& third = *UiInput::findAlert (c.title);
-        UiInput::typeTextInFocus (third, "Lost");
-        UiInput::pressKeyInFocus (third, juce::KeyPress (juce::KeyPress::escapeKey));
+        typeInFocus (third, "Lost");
+        pressInFocus (third, juce::KeyPress (juce::KeyPress::escapeKey));
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&c] { return UiInput::findAlert (c.title) == nullptr; }, 3000));
         EXPECT_EQ (c.name (rig), "Bass line 2");
     }

@@ -109,7 +109,8 @@ TEST (Toolbar, ATypedTempoOrMetreIsOneUndoStepEach)
         UiInput::click (field, centre);
         auto* editor = field.getCurrentTextEditor();
         ASSERT_NE (editor, nullptr) << "a double-click edits " << text;
-        UiInput::typeText (*editor, text);
+        for (const auto character : text)
+            UiInput::pressKey (*editor, juce::KeyPress ((int) character, {}, character));
         UiInput::pressKey (*editor, juce::KeyPress (juce::KeyPress::returnKey));
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&field] { return field.getCurrentTextEditor() == nullptr; }, 2000));
     };

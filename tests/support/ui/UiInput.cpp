@@ -131,24 +131,6 @@ namespace UiInput
         return false;
     }
 
-    void typeText (juce::Component& target, const juce::String& text)
-    {
-        for (const auto character : text)
-            pressKey (target, juce::KeyPress ((int) character, {}, character));
-    }
-
-    bool pressKeyInFocus (juce::Component& window, const juce::KeyPress& key)
-    {
-        auto* peer = window.getPeer();
-        return peer != nullptr && peer->handleKeyPress (key);
-    }
-
-    void typeTextInFocus (juce::Component& window, const juce::String& text)
-    {
-        for (const auto character : text)
-            pressKeyInFocus (window, juce::KeyPress ((int) character, {}, character));
-    }
-
     juce::AlertWindow* findAlert (const juce::String& title)
     {
         for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)

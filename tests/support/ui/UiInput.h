@@ -32,13 +32,6 @@ namespace UiInput
     /** Gives `target` the keyboard focus and delivers the key through its window's peer (or, for a
         component not on the desktop, to it and its parents in turn); true when a component used it. */
     bool pressKey (juce::Component& target, const juce::KeyPress& key);
-    /** Types the text key by key into `target` as pressKey does. */
-    void typeText (juce::Component& target, const juce::String& text);
-    /** Delivers the key through the peer of `window` to whatever holds the keyboard focus there,
-        without moving the focus: what a user's key press does. False when no component used it. */
-    bool pressKeyInFocus (juce::Component& window, const juce::KeyPress& key);
-    /** Types the text key by key as pressKeyInFocus does. */
-    void typeTextInFocus (juce::Component& window, const juce::String& text);
 
     /** The open alert box with this title, or null. */
     juce::AlertWindow* findAlert (const juce::String& title);
