@@ -1,6 +1,7 @@
 #include "editors/NoteGridComponent.h"
 
 #include "app/foundation/L10n.h"
+#include "editors/PianoRollComponent.h"
 #include "editors/TimelineGeometry.h"
 #include "main/MainComponent.h"
 #include "model/TickMath.h"
@@ -127,7 +128,7 @@ void NoteGridComponent::pasteClipboardAt (int tick)
         if (clipIndex < 0)
         {
             const auto bar = TimelineGeometry::ticksPerBar (song);
-            clipIndex = mainComponent.addClipToTrack (track, snapTick (target, bar), TickMath::clampLength (4 * (std::int64_t) bar), "Clip");
+            clipIndex = addClipForGesture (track, snapTick (target, bar), TickMath::clampLength (4 * (std::int64_t) bar));
         }
         if (! juce::isPositiveAndBelow (clipIndex, (int) song.tracks[(size_t) track].clips.size()))
             continue;
@@ -240,8 +241,11 @@ void NoteGridComponent::selectAllNotes()
 
 void NoteGridComponent::setToolAndSyncStrip (NoteEditTool tool)
 {
-    // The piano roll that will hold a tool strip is not built yet: only the grid's tool changes.
-    setTool (tool);
+    // The strip calls back with the tool, which sets the grid's; a grid outside a piano roll sets its own.
+    if (auto* roll = findParentComponentOfClass<PianoRollComponent>())
+        roll->getToolStrip().setActiveTool (tool);
+    else
+        setTool (tool);
 }
 
 void NoteGridComponent::moveSelectionPitch (int delta)
