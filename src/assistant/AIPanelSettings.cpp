@@ -11,7 +11,6 @@
 #include "assistant/AssistantModelMenu.h"
 #include "assistant/AssistantSettingsRules.h"
 #include "main/MainComponent.h"
-#include "main/TextPrompt.h"
 
 namespace
 {
@@ -228,10 +227,11 @@ void AIPanelComponent::showCliModelIdDialog (const juce::String& prefix, const j
     dialog->addTextEditor ("modelId", name, L10n::text ("Model ID", "モデルID"));
     if (problem.isNotEmpty())
         dialog->addTextBlock (problem);
-    TextPrompt::addConfirmButtons (*dialog);
+    dialog->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton (L10n::text ("Cancel", "キャンセル"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     // The dialog deletes itself after the callback has run.
-    TextPrompt::show (*dialog, juce::ModalCallbackFunction::create (
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create (
         [safeThis = SafePanel (this), safeDialog = juce::Component::SafePointer<juce::AlertWindow> (dialog),
          prefix, title, executable, examples] (int result)
         {
@@ -251,7 +251,7 @@ void AIPanelComponent::showCliModelIdDialog (const juce::String& prefix, const j
 
             safeThis->setSelectedModel (entered.isEmpty() ? prefix : prefix + "/" + entered);
             safeThis->saveSettings();
-        }));
+        }), true);
 }
 
 //==============================================================================

@@ -10,7 +10,6 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_extra/juce_gui_extra.h>
-#include "main/TextPrompt.h"
 
 using namespace TimelineGeometry;
 
@@ -105,12 +104,14 @@ void ArrangementComponent::renameTrackWithDialog (int track)
         return;
     const auto& lane = mainComponent.getProject().tracks[(size_t) track];
     auto* dialog = new juce::AlertWindow (L10n::text ("Rename Track", "トラック名を変更"),
-                                          L10n::text ("Enter new name:", "新しい名前を入力:"), juce::MessageBoxIconType::QuestionIcon);
+                                          L10n::text ("Enter new name:", "新しい名前を入力:"),
+                                          juce::MessageBoxIconType::QuestionIcon);
     dialog->addTextEditor ("name", lane.name, {});
-    TextPrompt::addConfirmButtons (*dialog);
+    dialog->addButton ("OK", 1);
+    dialog->addButton (L10n::text ("Cancel", "キャンセル"), 0);
 
     // The dialog deletes itself after the callback has run; the track is found again by its id.
-    TextPrompt::show (*dialog, juce::ModalCallbackFunction::create (
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create (
         [safeThis = juce::Component::SafePointer<ArrangementComponent> (this),
          safeDialog = juce::Component::SafePointer<juce::AlertWindow> (dialog), trackId = lane.id] (int result)
         {
@@ -123,7 +124,7 @@ void ArrangementComponent::renameTrackWithDialog (int track)
             song.pushUndoSnapshot();
             song.tracks[(size_t) index].name = safeDialog->getTextEditorContents ("name");
             safeThis->changed();
-        }));
+        }), true);
 }
 
 void ArrangementComponent::setTrackColour (int track)
@@ -197,7 +198,7 @@ juce::PopupMenu ArrangementComponent::buildTrackMenu (int track) const
     const char* const labels[] = { "0%", "25%", "50%", "75%", "100%" };
     for (int i = 0; i < 5; ++i)
         volume.addItem (volume0Item + i, labels[i]);
-    menu.addSubMenu ("Track Volume", volume);
+    menu.addSubMenu (L10n::text ("Track Volume", "トラック音量"), volume);
     return menu;
 }
 

@@ -357,8 +357,8 @@ bool NoteGridComponent::keyPressed (const juce::KeyPress& key)
     if (cmd && code == '1') return setSnap (4 * ppq);
     if (cmd && code == '2') return setSnap (ppq);
     if (cmd && code == '3') return setSnap (ppq / 2);
-    if (code == '4') return setSnap (ppq / 4);
-    if (code == '5') return setSnap (ppq / 8);
+    if (! cmd && code == '4') return setSnap (ppq / 4);
+    if (! cmd && code == '5') return setSnap (ppq / 8);
 
     if (cmd && upper == 'Q')
     {

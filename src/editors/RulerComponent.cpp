@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include "main/TextPrompt.h"
 
 using namespace TimelineGeometry;
 
@@ -309,11 +308,12 @@ void RulerComponent::renameMarkerWithDialog (int marker)
                                           L10n::text ("Enter marker name:", "マーカー名を入力:"),
                                           juce::MessageBoxIconType::QuestionIcon);
     dialog->addTextEditor ("name", original.name, {});
-    TextPrompt::addConfirmButtons (*dialog);
+    dialog->addButton ("OK", 1);
+    dialog->addButton (L10n::text ("Cancel", "キャンセル"), 0);
 
     // The dialog deletes itself after the callback has run; the marker is found again by its tick
     // and name, so an edit made meanwhile cannot redirect the rename to another marker.
-    TextPrompt::show (*dialog, juce::ModalCallbackFunction::create (
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create (
         [safeThis = juce::Component::SafePointer<RulerComponent> (this),
          safeDialog = juce::Component::SafePointer<juce::AlertWindow> (dialog), original] (int result)
         {
@@ -326,5 +326,5 @@ void RulerComponent::renameMarkerWithDialog (int marker)
             song.pushUndoSnapshot ("rename marker");
             song.markers[(size_t) index].name = safeDialog->getTextEditorContents ("name");
             safeThis->owner.projectChanged();
-        }));
+        }), true);
 }

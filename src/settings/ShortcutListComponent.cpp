@@ -52,7 +52,7 @@ namespace
         { "Timeline", "Horizontal Scroll", "Shift+Wheel" },
         { "Tabs", "Next Tab", "Ctrl+Tab" },
         { "Tabs", "Previous Tab", "Ctrl+Shift+Tab" },
-        { "Tabs", "Jump to Tab 1-9 (piano roll: 1-5 snap)", "Ctrl+1 ... 9" },
+        { "Tabs", "Jump to Tab 1-9 (piano roll: Ctrl+4-9)", "Ctrl+1 ... 9" },
         { "Windows", "MIDI Editor", "Ctrl+M" },
         { "Windows", "Drum Sequencer (drums track selected)", "Ctrl+D" },
         { "Windows", "Shortcut List", "Ctrl+/" },

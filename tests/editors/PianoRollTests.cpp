@@ -355,8 +355,9 @@ TEST (PianoRoll, CtrlVAfterARulerClickPastesOnTheGridInForce)
     ASSERT_EQ (grid.snapTicks, 120);
 
     struct Case { int rulerX, grid, pasted; };
-    // x 140 is tick 800: 40 past a 1/16 line, 80 before the next; 20 past a 1/8 line; 320 past a bar.
-    const Case cases[] = { { 140, 120, 840 }, { 140, 240, 720 }, { 140, 1920, 0 }, { 137, 120, 840 }, { 130, 120, 720 } };
+    // x 140 is tick 800: 80 past a 1/16 line, 40 before the next; 80 past a 1/8 line; 800 past a bar.
+    // x 139 is tick 792 (nearer 840), x 133 tick 744 (nearer 720).
+    const Case cases[] = { { 140, 120, 840 }, { 140, 240, 720 }, { 140, 1920, 0 }, { 139, 120, 840 }, { 133, 120, 720 } };
     for (const auto& c : cases)
     {
         grid.snapTicks = c.grid;

@@ -6,6 +6,7 @@
 #include "editors/ArrangementComponent.h"
 #include "editors/TimelineComponent.h"
 #include "export/MidiExporter.h"
+#include "support/SongBuilders.h"
 
 using namespace DialogTestSupport;
 
@@ -206,7 +207,8 @@ TEST_F (AddTrackDialog, ABuiltInTemplateGivesItsTrackTheSoundChannelAndRoleItIsN
                 drumSequencer = it.getItem().isEnabled;
         EXPECT_EQ (drumSequencer, c.channel == 10);
 
-        // A MIDI file of the song (this track alone) names the program on the track's channel.
+        // A MIDI file of the song (this track alone, with a note) names the program on the track's channel.
+        main().getProject().tracks[0].clips.push_back (SongBuilders::track ({ { 60, 0, 480 } }).clips[0]);
         const auto file = hub->root.getChildFile (juce::String (c.name) + ".mid");
         juce::String error;
         ASSERT_TRUE (MidiExporter::exportMidi (main().getProject(), file, &error)) << error;
@@ -223,7 +225,9 @@ TEST_F (AddTrackDialog, ABuiltInTemplateGivesItsTrackTheSoundChannelAndRoleItIsN
                 }
         EXPECT_EQ (programOnChannel, c.program);
         if (c.program >= 0)
+        {
             EXPECT_EQ (channelOfProgram, c.channel);
+        }
     }
 }
 

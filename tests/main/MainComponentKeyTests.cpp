@@ -213,7 +213,7 @@ TEST (MainComponentKeys, EachKeyReachesItsCommand)
         { "Escape with nothing to close", juce::KeyPress (juce::KeyPress::escapeKey), Focus::mainWindow, nothing, false,
           nothing },
         { "Ctrl+/ is handled", juce::KeyPress ('/', kCtrl, 0), Focus::mainWindow, nothing, true, nothing },
-        { "Ctrl with another key is not", juce::KeyPress ('k', kCtrl, 0), Focus::mainWindow, nothing, false, nothing },
+        { "Ctrl with another key is not", juce::KeyPress ('j', kCtrl, 0), Focus::mainWindow, nothing, false, nothing },
         { "Shift+3 is not a tool", juce::KeyPress ('3', kShift, 0), Focus::mainWindow, nothing, false,
           [] (KeyRig& rig) { EXPECT_EQ (rig.main().getEditTool(), MainComponent::EditTool::Select); } },
         { "3 over a read-only text field is not a tool", juce::KeyPress ('3', {}, '3'), Focus::readOnlyEditor, nothing, false,
@@ -395,7 +395,8 @@ TEST (MainComponentKeys, ThePianoRollsSnapKeysAreTheOnesTheSheetShows)
     const std::map<juce::String, int> snapOf { { "Snap: Bar", 4 * ppq }, { "Snap: Beat (1/4)", ppq }, { "Snap: 1/8", ppq / 2 },
                                                  { "Snap: 1/16", ppq / 4 }, { "Snap: 1/32", ppq / 8 } };
     int checked = 0;
-    for (const auto& category : ShortcutListComponent().getCategories())
+    const ShortcutListComponent sheet;
+    for (const auto& category : sheet.getCategories())
         for (const auto& entry : category.entries)
             if (category.title == "Piano Roll" && snapOf.count (entry.action) > 0)
             {

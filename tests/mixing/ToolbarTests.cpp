@@ -16,8 +16,6 @@ namespace
 {
     ToolbarComponent& toolbarOf (HeadlessMain& hub)  { return *hub->getToolbar(); }
 
-    /** The hub in a window of its own, for clicks through the window's peer. */
-
     /** Types into the tempo field as a user does: double-click editing, text, Return. */
     void typeTempo (ToolbarComponent& toolbar, const juce::String& text)
     {
@@ -83,7 +81,7 @@ TEST (Toolbar, TheTempoFieldTakes20To300AndShowsTheOldTempoForAnythingElse)
 TEST (Toolbar, ATypedTempoOrMetreIsOneUndoStepEach)
 {
     SKIP_WITHOUT_DISPLAY();
-    HeadlessMain hub (inWindow());
+    HeadlessMain hub (HeadlessMain::inWindow());
     ASSERT_TRUE (hub.settle()) << "the loading overlay is gone";
     auto& toolbar = toolbarOf (hub);
     auto& song = hub->getProject();
