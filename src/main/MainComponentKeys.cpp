@@ -172,18 +172,6 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    // The chord helper of the piano roll in view, when the key did not start in one.
-    if (command && code == 'K')
-    {
-        for (auto* roll : { midiEditorPage.get(), lowerPanel != nullptr ? &lowerPanel->getPianoRoll() : nullptr, midiEditorWindowRoll })
-        {
-            if (roll != nullptr && roll->isShowing())
-            {
-                return roll->getNoteGrid().keyPressed (key);
-            }
-        }
-    }
-
     if (matches (key, keyBindings.loopToggle))
     {
         const bool looping = ! transport.isLoopEnabled();
@@ -242,6 +230,13 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         }
         return false;
     }
+
+    // The chord helper of the piano roll in view, when the key did not start in one and no
+    // binding of the user's took it above.
+    if (code == 'K')
+        for (auto* roll : { midiEditorPage.get(), lowerPanel != nullptr ? &lowerPanel->getPianoRoll() : nullptr, midiEditorWindowRoll })
+            if (roll != nullptr && roll->isShowing())
+                return roll->getNoteGrid().keyPressed (key);
 
     if (code == '/')
     {
