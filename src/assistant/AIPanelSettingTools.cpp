@@ -5,6 +5,7 @@
 
 #include "app/foundation/L10nAiChat.h"
 #include "assistant/AssistantToolArgs.h"
+#include "main/InstrumentSelection.h"
 #include "main/MainComponent.h"
 
 #include <cmath>
@@ -233,6 +234,7 @@ void AIPanelComponent::executeSetInstrumentTool (const juce::var& args)
             captureToolBackup ("ai-tool-set-instrument");
             song.pushUndoSnapshot ("chat-set-instrument");
             song.tracks[(size_t) index].instrument = chosen.toMusicInstrument();
+            song.tracks[(size_t) index].role = InstrumentSelection::roleFor (song.tracks[(size_t) index].instrument);
             song.tracks[(size_t) index].name = chosen.name;
             mainComponent.projectChanged();
             addChatMessage ("system", "Track " + juce::String (index + 1) + " instrument set to template: " + chosen.name

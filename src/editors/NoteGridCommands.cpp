@@ -2,6 +2,7 @@
 
 #include "app/foundation/L10n.h"
 #include "editors/PianoRollComponent.h"
+#include "editors/TimelineGeometry.h"
 #include "main/MainComponent.h"
 #include "model/TickMath.h"
 
@@ -109,6 +110,9 @@ void NoteGridComponent::pasteClipboardAt (int tick)
 {
     if (clipboard.empty())
         return;
+    // The playhead a ruler click leaves stands anywhere: the copy lands on the nearest grid step.
+    const auto grid = juce::jmax (1, snapTicks);
+    tick = TickMath::clampTick ((std::int64_t) std::llround ((double) juce::jmax (0, tick) / grid) * grid);
     pushUndo();
     auto& song = mainComponent.getProject();
     const auto earliest = std::min_element (clipboard.begin(), clipboard.end(),
@@ -119,12 +123,12 @@ void NoteGridComponent::pasteClipboardAt (int tick)
         const auto track = juce::isPositiveAndBelow (copied.trackIndex, (int) song.tracks.size()) ? copied.trackIndex : getActiveTrackIndex();
         if (! juce::isPositiveAndBelow (track, (int) song.tracks.size()))
             continue;
-        const auto target = TickMath::clampTick ((std::int64_t) copied.absStart + juce::jmax (0, tick) - earliest);
+        const auto target = TickMath::clampTick ((std::int64_t) copied.absStart + tick - earliest);
         auto clipIndex = findClipAtTick (track, target);
         if (clipIndex < 0)
         {
-            const auto bar = juce::jmax (1, 4 * song.ppq);
-            clipIndex = addClipForGesture (track, snapTick (target, bar), TickMath::clampLength (16 * (std::int64_t) song.ppq));
+            const auto bar = TimelineGeometry::ticksPerBar (song);
+            clipIndex = addClipForGesture (track, snapTick (target, bar), TickMath::clampLength (4 * (std::int64_t) bar));
         }
         if (! juce::isPositiveAndBelow (clipIndex, (int) song.tracks[(size_t) track].clips.size()))
             continue;
@@ -309,7 +313,13 @@ bool NoteGridComponent::keyPressed (const juce::KeyPress& key)
             case 'A': selectAllNotes(); return true;
             case 'C': copySelectionToClipboard (false); return true;
             case 'X': copySelectionToClipboard (true); return true;
-            case 'D': duplicateSelection(); return true;
+            case 'D':
+                // Without notes to copy the key is the main window's (the drum sequencer).
+                purgeInvalidSelections();
+                if (selection.empty())
+                    break;
+                duplicateSelection();
+                return true;
             case 'V':
                 if (! clipboard.empty())
                 {
@@ -347,8 +357,8 @@ bool NoteGridComponent::keyPressed (const juce::KeyPress& key)
     if (cmd && code == '1') return setSnap (4 * ppq);
     if (cmd && code == '2') return setSnap (ppq);
     if (cmd && code == '3') return setSnap (ppq / 2);
-    if (code == '4') return setSnap (ppq / 4);
-    if (code == '5') return setSnap (ppq / 8);
+    if (! cmd && code == '4') return setSnap (ppq / 4);
+    if (! cmd && code == '5') return setSnap (ppq / 8);
 
     if (cmd && upper == 'Q')
     {

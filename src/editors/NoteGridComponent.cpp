@@ -1,6 +1,7 @@
 #include "editors/NoteGridComponent.h"
 
 #include "editors/PianoRollComponent.h"
+#include "editors/TimelineGeometry.h"
 #include "main/MainComponent.h"
 #include "model/TickMath.h"
 
@@ -80,7 +81,7 @@ int NoteGridComponent::findOrCreateClipForTick (int track, int tick)
 {
     if (const auto found = findClipAtTick (track, tick); found >= 0)
         return found;
-    const auto bar = juce::jmax (1, 4 * mainComponent.getProject().ppq);
+    const auto bar = TimelineGeometry::ticksPerBar (mainComponent.getProject());
     const auto start = snapTick (juce::jmax (0, tick), bar);
     return addClipForGesture (track, start, 4 * bar);
 }

@@ -2,6 +2,7 @@
 
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
+#include "editors/TimelineGeometry.h"
 #include "main/MainComponent.h"
 
 namespace
@@ -85,17 +86,23 @@ void NoteGridComponent::paint (juce::Graphics& g)
         for (const auto& clip : track.clips)
             extent = std::max (extent, (std::int64_t) clip.startTick + clip.lengthTick + 4 * ppq);
     const auto width = (float) getWidth();
-    // Start at the first beat left of the view: the lines before it would all be skipped.
-    const auto firstBeat = juce::jmax<std::int64_t> (0, (std::int64_t) ((float) scrollX / juce::jmax (0.001f, pixelsPerTick)) / ppq - 1);
-    for (auto t = firstBeat * ppq; t < extent; t += ppq)
+    const auto bar = (std::int64_t) TimelineGeometry::ticksPerBar (song);
+    const auto beat = juce::jmax<std::int64_t> (1, bar / juce::jmax (1, song.timeSigNumerator));
+    // Bar by bar in the song's metre, from the bar left of the view: the lines before it would all
+    // be skipped.
+    const auto firstBar = juce::jmax<std::int64_t> (0, (std::int64_t) ((float) scrollX / juce::jmax (0.001f, pixelsPerTick)) / bar - 1);
+    for (auto barStart = firstBar * bar; barStart < extent && (float) barStart * pixelsPerTick - (float) scrollX <= width; barStart += bar)
     {
-        const auto x = (float) t * pixelsPerTick - (float) scrollX;
-        if (x > width)
-            break;
-        if (x < -1.0f)
-            continue;
-        g.setColour (t % (4 * ppq) == 0 ? kBarLine : kFaintLine);
-        g.fillRect (x, 0.0f, 1.0f, (float) getHeight());
+        for (auto t = barStart; t < barStart + bar && t < extent; t += beat)
+        {
+            const auto x = (float) t * pixelsPerTick - (float) scrollX;
+            if (x > width)
+                break;
+            if (x < -1.0f)
+                continue;
+            g.setColour (t == barStart ? kBarLine : kFaintLine);
+            g.fillRect (x, 0.0f, 1.0f, (float) getHeight());
+        }
     }
 
     paintAllTrackNotes (g, pixelsPerTick);

@@ -2,6 +2,7 @@
 
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
+#include "editors/TimelineGeometry.h"
 #include "main/MainComponent.h"
 #include "main/QuantizeDialog.h"
 
@@ -292,35 +293,41 @@ void PianoRollComponent::paintRuler (juce::Graphics& g)
     const auto left = rulerLeft();
     const auto span = rulerWidth();
     const auto ppt = juce::jmax (0.0001f, pixelsPerTick);
-    const auto beat = (std::int64_t) juce::jmax (1, owner.getProject().ppq);
-    const auto bar = 4 * beat;
-    const auto end = (std::int64_t) ((float) span / ppt) + bar + (std::int64_t) ((float) scrollX / ppt);
+    const auto& song = owner.getProject();
+    const auto bar = (std::int64_t) TimelineGeometry::ticksPerBar (song);
+    const auto beat = juce::jmax<std::int64_t> (1, bar / juce::jmax (1, song.timeSigNumerator));
     const auto showBeatNumbers = (float) beat * ppt > 20.0f;
 
     g.setFont (Theme::fontOptions (12.0f));
-    // From the first beat in view: the beats scrolled past would all be skipped.
-    const auto firstBeat = juce::jmax<std::int64_t> (0, (std::int64_t) ((float) scrollX / ppt) / beat);
-    for (auto t = firstBeat * beat; t < end; t += beat)
+    // Bar by bar in the song's metre, from the first bar in view: the bars scrolled past would all
+    // be skipped.
+    const auto firstBar = juce::jmax<std::int64_t> (0, (std::int64_t) ((float) scrollX / ppt) / bar);
+    for (auto barStart = firstBar * bar;; barStart += bar)
     {
-        const auto x = (float) t * ppt + (float) left - (float) scrollX;
-        if (x < (float) left - 1.0f)
-            continue;
-        if (x > (float) (left + span) + 1.0f)
+        if ((float) barStart * ppt + (float) left - (float) scrollX > (float) (left + span) + 1.0f)
             break;
-        const auto px = (int) x;
-        if (t % bar == 0)
+        for (std::int64_t t = barStart, number = 1; t < barStart + bar; t += beat, ++number)
         {
-            g.setColour (Theme::textSecondary);
-            g.fillRect (px, 60, 1, 19);
-            g.drawText (juce::String (t / bar + 1), juce::Rectangle<int> (px + 3, 60, 28, 14), juce::Justification::centredLeft, false);
-        }
-        else
-        {
-            g.setColour (Theme::textDim);
-            g.fillRect (px, 70, 1, 9);
-            if (showBeatNumbers)
-                g.drawText (juce::String ((t % bar) / beat + 1), juce::Rectangle<int> (px + 2, 66, 20, 12),
-                            juce::Justification::centredLeft, false);
+            const auto x = (float) t * ppt + (float) left - (float) scrollX;
+            if (x < (float) left - 1.0f)
+                continue;
+            if (x > (float) (left + span) + 1.0f)
+                break;
+            const auto px = (int) x;
+            if (number == 1)
+            {
+                g.setColour (Theme::textSecondary);
+                g.fillRect (px, 60, 1, 19);
+                g.drawText (juce::String (barStart / bar + 1), juce::Rectangle<int> (px + 3, 60, 28, 14), juce::Justification::centredLeft, false);
+            }
+            else
+            {
+                g.setColour (Theme::textDim);
+                g.fillRect (px, 70, 1, 9);
+                if (showBeatNumbers)
+                    g.drawText (juce::String (number), juce::Rectangle<int> (px + 2, 66, 20, 12),
+                                juce::Justification::centredLeft, false);
+            }
         }
     }
 

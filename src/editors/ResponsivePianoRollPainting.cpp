@@ -1,6 +1,7 @@
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
 #include "editors/ResponsivePianoRollComponent.h"
+#include "editors/TimelineGeometry.h"
 #include "main/MainComponent.h"
 
 #include <algorithm>
@@ -225,26 +226,30 @@ void ResponsivePianoRollComponent::paintLanes (juce::Graphics& g, int tick)
 
 void ResponsivePianoRollComponent::paintBeatLines (juce::Graphics& g, int ref)
 {
-    const auto ppq = (std::int64_t) std::max (1, mainComponent.getProject().ppq);
-    const auto bar = 4 * ppq;
+    const auto& song = mainComponent.getProject();
+    const auto bar = (std::int64_t) TimelineGeometry::ticksPerBar (song);
+    const auto beat = juce::jmax<std::int64_t> (1, bar / juce::jmax (1, song.timeSigNumerator));
     const auto kbdTop = getKeyboardTop();
     const auto w = getWidth();
     auto from = std::max ((std::int64_t) 0, (std::int64_t) ref - (std::int64_t) ((float) kbdTop / pixelsPerTick));
     from -= from % bar;
     const auto to = (std::int64_t) ref + (std::int64_t) ((float) getHeight() / pixelsPerTick);
     g.setFont (Theme::fontOptions (12.0f));
-    for (auto t = from; t <= to; t += ppq)
+    for (auto barStart = from; barStart <= to; barStart += bar)
     {
-        const auto y = kbdTop - (int) ((double) (t - ref) * pixelsPerTick);
-        if (y < 0 || y > kbdTop)
-            continue;
-        const auto isBarStart = t % bar == 0;
-        g.setColour (juce::Colour (isBarStart ? 0x30ffffff : 0x10ffffff));
-        g.drawHorizontalLine (y, (float) kSidebarWidth, (float) w);
-        if (isBarStart)
+        for (auto t = barStart; t < barStart + bar && t <= to; t += beat)
         {
-            g.setColour (Theme::textDim);
-            g.drawText (juce::String (t / bar + 1), kSidebarWidth + 4, y - 12, 30, 12, juce::Justification::centredLeft, true);
+            const auto y = kbdTop - (int) ((double) (t - ref) * pixelsPerTick);
+            if (y < 0 || y > kbdTop)
+                continue;
+            const auto isBarStart = t == barStart;
+            g.setColour (juce::Colour (isBarStart ? 0x30ffffff : 0x10ffffff));
+            g.drawHorizontalLine (y, (float) kSidebarWidth, (float) w);
+            if (isBarStart)
+            {
+                g.setColour (Theme::textDim);
+                g.drawText (juce::String (t / bar + 1), kSidebarWidth + 4, y - 12, 30, 12, juce::Justification::centredLeft, true);
+            }
         }
     }
 }
@@ -520,11 +525,11 @@ void ResponsivePianoRollComponent::paintControlBar (juce::Graphics& g)
     g.drawText (juce::String (speedMultiplier, 1) + "x", w - 160, h - 30, 44, 22, juce::Justification::centred, true);
     drawButton (g, { (float) (w - 112), fh - 30.0f, 26.0f, 22.0f }, 3.0f, buttonFill, "+", 14.0f, Theme::textPrimary);
 
-    const auto ppq = std::max (1, mainComponent.getProject().ppq);
-    const auto bar = std::max (1, 4 * ppq);
+    const auto bar = TimelineGeometry::ticksPerBar (mainComponent.getProject());
+    const auto beat = juce::jmax (1, bar / juce::jmax (1, mainComponent.getProject().timeSigNumerator));
     g.setColour (Theme::textBright);
     g.setFont (Theme::fontOptions (14.0f, kBold));
-    g.drawText (juce::String (pos / bar + 1) + ":" + juce::String ((pos % bar) / ppq + 1), w - 80, h - 34, 72, 20,
+    g.drawText (juce::String (pos / bar + 1) + ":" + juce::String ((pos % bar) / beat + 1), w - 80, h - 34, 72, 20,
                 juce::Justification::centredRight, true);
 }
 

@@ -3,6 +3,7 @@
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
 #include "main/DialogLookAndFeel.h"
+#include "main/InstrumentSelection.h"
 #include "main/MainComponent.h"
 #include "main/TemplateRows.h"
 #include "main/WindowClosing.h"
@@ -235,7 +236,7 @@ void AddTrackDialogContent::addTrackFromTemplate (int row)
         const auto name = chosen.name.isNotEmpty() ? chosen.name : "Track " + juce::String (count + 1);
 
         // The new track's undo snapshot (taken by addTrack) covers the template's instrument too.
-        owner->addTrack (name, "melody", "Built-in Synth");
+        owner->addTrack (name, InstrumentSelection::roleFor (chosen.toMusicInstrument()), "Built-in Synth");
         if (! project.tracks.empty())
         {
             const auto last = (int) project.tracks.size() - 1;

@@ -59,18 +59,6 @@ namespace
             || description.category.containsIgnoreCase ("metadata unresolved");
     }
 
-    /** The role a built-in instrument gives its track. */
-    juce::String roleFor (const MusicInstrument& instrument)
-    {
-        if (instrument.midiChannel == InstrumentSelection::kDrumChannel)
-            return "drums";
-        if (instrument.gmProgram >= 88 && instrument.gmProgram <= 95)
-            return "pad";
-        if (instrument.gmProgram >= 32 && instrument.gmProgram <= 39)
-            return "bass";
-        return "melody";
-    }
-
     juce::String badgeText (const juce::String& format)
     {
         if (format == ChangeInstrContent::kBuiltInFormat)
@@ -415,7 +403,7 @@ void ChangeInstrContent::assignBuiltIn (const juce::PluginDescription& row)
         auto& track = project.tracks[(size_t) trackIndex];
         const auto previousPreset = track.instrument.preset;
         track.instrument = instrument;
-        track.role = roleFor (instrument);
+        track.role = InstrumentSelection::roleFor (instrument);
         maybeRenameTrackForInstrumentChange (track, previousPreset);
 
         showBusy (L10n::text ("Switching to the built-in synth...", "内蔵シンセに切り替えています..."));

@@ -31,6 +31,10 @@ namespace InstrumentSelection
         for any other number. */
     juce::String gmProgramName (int program);
 
+    /** The role a track playing this sound takes: "drums" on channel 10, "pad" for the General
+        MIDI synth pads, "bass" for its basses, else "melody". */
+    juce::String roleFor (const MusicInstrument& instrument);
+
     /** Whether an instrument is the drum choice: channel 10, or (older values) the preset "GM Drums"
         in any case. */
     bool isDrumChoice (const MusicInstrument& instrument);

@@ -35,6 +35,7 @@ namespace
     constexpr int kSettingsSaveDelayMs = 200;
     constexpr int kTimerHz = 20;
     constexpr int kWelcomeCardDelayMs = 1200;
+    constexpr int kNoticeRetryMs = 250;
     constexpr int kUpdateCheckDelayMs = 8000;
     constexpr int kTooltipDelayMs = 450;
     constexpr int kMaxInputLatencyMs = 250;
@@ -45,6 +46,18 @@ namespace
     bool commandLineAsksForSnapshot (const juce::String& commandLine)
     {
         return commandLine.containsIgnoreCase ("--ui-shot");
+    }
+
+    /** Runs `show` once no box waiting for an answer is open (a first start's alpha notice): a
+        start-up notice shown beside such a box would cover it or be hidden behind it. */
+    void showWhenNoBoxIsOpen (std::function<void()> show)
+    {
+        if (juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0)
+        {
+            show();
+            return;
+        }
+        juce::Timer::callAfterDelay (kNoticeRetryMs, [show = std::move (show)]() mutable { showWhenNoBoxIsOpen (std::move (show)); });
     }
 }
 
@@ -306,8 +319,11 @@ void MainComponent::scheduleWelcomeCard()
 
     juce::Timer::callAfterDelay (kWelcomeCardDelayMs, [safeThis = SafeThis (this)]
     {
-        if (safeThis != nullptr)
-            safeThis->showWelcomeCard();
+        showWhenNoBoxIsOpen ([safeThis]
+        {
+            if (safeThis != nullptr)
+                safeThis->showWelcomeCard();
+        });
     });
 }
 
@@ -346,15 +362,20 @@ void MainComponent::scheduleStartupTasks()
     if (! warnWithoutAudioOutput || commandLineAsksForSnapshot (commandLine))
         return;
 
-    juce::MessageManager::callAsync ([safeThis = SafeThis (this)]
+    // Shown with the welcome card, after the window's own first notice has come up, and only
+    // once that notice is answered.
+    juce::Timer::callAfterDelay (kWelcomeCardDelayMs, [safeThis = SafeThis (this)]
     {
-        if (safeThis == nullptr || safeThis->audioEngine.hasValidOutputDevice())
-            return;
+        showWhenNoBoxIsOpen ([safeThis]
+        {
+            if (safeThis == nullptr || safeThis->audioEngine.hasValidOutputDevice())
+                return;
 
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                L10n::text ("No Audio Output", "オーディオ出力なし"),
-                                                L10n::text ("No valid audio output device is available. Open Settings (toolbar gear button) and choose an output device on the Audio/MIDI page.",
-                                                            "有効なオーディオ出力デバイスがありません。ツールバーの「⚙ 設定」からオーディオ/MIDIページを開き、出力デバイスを選択してください。"));
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                    L10n::text ("No Audio Output", "オーディオ出力なし"),
+                                                    L10n::text ("No valid audio output device is available. Open Settings (toolbar gear button) and choose an output device on the Audio/MIDI page.",
+                                                                "有効なオーディオ出力デバイスがありません。ツールバーの「⚙ 設定」からオーディオ/MIDIページを開き、出力デバイスを選択してください。"));
+        });
     });
 }
 

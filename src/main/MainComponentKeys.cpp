@@ -2,8 +2,10 @@
 #include "main/MainComponent.h"
 
 #include "app/foundation/SettingsFile.h"
+#include "editors/PianoRollComponent.h"
 #include "editors/TimelineComponent.h"
 #include "export/dialog/ExportDialogComponent.h"
+#include "mixing/LowerPanelComponent.h"
 #include "model/TickMath.h"
 
 namespace
@@ -229,9 +231,31 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         return false;
     }
 
+    // The chord helper of the piano roll in view, when the key did not start in one and no
+    // binding of the user's took it above.
+    if (code == 'K')
+        for (auto* roll : { midiEditorPage.get(), lowerPanel != nullptr ? &lowerPanel->getPianoRoll() : nullptr, midiEditorWindowRoll })
+            if (roll != nullptr && roll->isShowing())
+                return roll->getNoteGrid().keyPressed (key);
+
     if (code == '/')
     {
         showShortcutList();
+        return true;
+    }
+
+    // Tabs: Ctrl+Tab and Ctrl+Shift+Tab step through them (round), Ctrl+1 to 9 jump to one.
+    const auto tabCount = (int) project.tabs.size();
+    if (key.isKeyCode (juce::KeyPress::tabKey))
+    {
+        if (tabCount > 1)
+            switchToTab ((project.activeTabIndex + (shift ? tabCount - 1 : 1)) % tabCount);
+        return true;
+    }
+    if (code >= '1' && code <= '9' && ! shift)
+    {
+        if (code - '1' < tabCount)
+            switchToTab (code - '1');
         return true;
     }
     return false;

@@ -69,6 +69,11 @@ void MainComponent::togglePlayPause()
     else
         syncVideoPreviewToTransport();
 
+    // Without a device nothing sounds and nothing moves the playhead: say why.
+    if (! wasPlaying && ! audioEngine.hasValidOutputDevice())
+        setStatusMessage (L10n::text ("No audio output device: nothing plays. Choose an output in Settings (Audio/MIDI).",
+                                      "オーディオ出力デバイスがありません。再生できません。設定の「オーディオ/MIDI」で出力を選んでください。"));
+
     if (toolbar != nullptr)
         toolbar->updateTransportDisplay();
 }
@@ -122,7 +127,16 @@ void MainComponent::setRecordingEnabled (bool enabled)
         restoreMainProjectAudioAfterPreview();
     }
 
-    if (! ensureRecordingTarget())
+    // A MIDI take whose clip does not exist yet makes it when the first note arrives (see
+    // handleRecordedMidi): a take that records nothing leaves no empty clip behind.
+    const bool audioTake = recordAudioInput && ! noAudioInput (audioEngine);
+    const bool targetExists = isValidIndex (selectedTrackIndex, project.tracks.size())
+                           && isValidIndex (selectedClipIndex, project.tracks[(size_t) selectedTrackIndex].clips.size());
+    if (! audioTake && midiEngine.getEnabledInputIds().isEmpty() && ! recordAudioInput)
+        setStatusMessage (L10n::text ("No MIDI or audio input device: nothing is recorded. Connect a MIDI keyboard, or choose an audio input in Settings.",
+                                      "MIDIやオーディオの入力デバイスがありません。録音されません。MIDIキーボードを接続するか、設定でオーディオ入力を選んでください。"));
+
+    if ((audioTake || targetExists) && ! ensureRecordingTarget())
     {
         if (toolbar != nullptr)
             toolbar->updateTransportDisplay();
@@ -154,14 +168,17 @@ void MainComponent::setRecordingEnabled (bool enabled)
         }
     }
 
-    // Everything the take adds is one undo step.
-    project.pushUndoSnapshot ("Record");
+    if (audioTake || targetExists)
+    {
+        // Everything the take adds is one undo step.
+        project.pushUndoSnapshot ("Record");
 
-    // The MIDI take is armed before the transport records, so no played note falls between the two.
-    midiRecorder.beginTake (selectedTrackIndex, selectedClipIndex, startTick);
-    audioEngine.setMidiTakeActive (true);
-    if (transport.isPlaying())
-        audioEngine.panicAllNotesOff();
+        // The MIDI take is armed before the transport records, so no played note falls between the two.
+        midiRecorder.beginTake (selectedTrackIndex, selectedClipIndex, startTick);
+        audioEngine.setMidiTakeActive (true);
+        if (transport.isPlaying())
+            audioEngine.panicAllNotesOff();
+    }
 
     transport.setRecording (true);
     if (! transport.isPlaying())

@@ -113,6 +113,16 @@ namespace MainViews
     {
         return {
             { "main", "song", [] (MainComponent&) {} },
+            { "smallest-window", "song", [] (MainComponent& main)
+              {
+                  main.getTopLevelComponent()->setSize (1024, 720);
+                  main.setSelectedTrackIndex (0);
+              } },
+            { "smallest-window-mixer", "song", [] (MainComponent& main)
+              {
+                  main.getTopLevelComponent()->setSize (1024, 720);
+                  main.switchWorkspace (MainComponent::WorkspaceView::mixer);
+              } },
             { "welcome-card", "song", [] (MainComponent& main) { main.showWelcomeCard(); } },
             { "loading-overlay", "song", [] (MainComponent& main)
               {

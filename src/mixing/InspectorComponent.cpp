@@ -297,6 +297,15 @@ void InspectorComponent::resized()
 
     const int deleteHeight = juce::jmin (juce::jmax (0, h - 36), 34);
     deleteButton.setBounds (26, juce::jmax (0, h - 36) - deleteHeight + 18, juce::jmax (0, w - 52), deleteHeight);
+    // Too short for both under each other (the smallest window): the add button and Delete Track
+    // share the add button's row.
+    if (! isWideArrangement() && deleteButton.getY() < addEffectButton.getBottom() + 8)
+    {
+        auto shared = addEffectButton.getBounds();
+        addEffectButton.setBounds (shared.removeFromLeft (juce::jmax (0, (shared.getWidth() - 6) / 2)));
+        shared.removeFromLeft (juce::jmin (6, shared.getWidth()));
+        deleteButton.setBounds (shared);
+    }
 
     trackNameLabel.setFont (Theme::fontOptions (15.0f, juce::Font::bold));
     volumeReadout.setFont (Theme::fontOptions (12.0f, juce::Font::bold));

@@ -38,6 +38,27 @@ namespace
         width = juce::jlimit (0, area.getWidth(), width);
         return fromLeft ? area.removeFromLeft (width) : area.removeFromRight (width);
     }
+
+    /** Takes a typed metre ("3/4") as one undo step; anything else shows the song's metre again. */
+    void applyMetreEntry (juce::Label& timeSigLabel, MainComponent& owner)
+    {
+        auto& song = owner.getProject();
+        const auto parts = juce::StringArray::fromTokens (timeSigLabel.getText(), "/", {});
+        const auto numerator = parts.size() == 2 ? parts[0].trim().getIntValue() : 0;
+        const auto denominator = parts.size() == 2 ? parts[1].trim().getIntValue() : 0;
+        // A metre counts whole notes divided by a power of two.
+        const bool valid = MusicProject::kTimeSigValueRange.contains (numerator) && MusicProject::kTimeSigValueRange.contains (denominator)
+                        && juce::isPowerOfTwo (denominator) && parts[0].trim().containsOnly ("0123456789")
+                        && parts[1].trim().containsOnly ("0123456789");
+        if (valid && (numerator != song.timeSigNumerator || denominator != song.timeSigDenominator))
+        {
+            song.pushUndoSnapshot ("Set Metre");
+            song.timeSigNumerator = numerator;
+            song.timeSigDenominator = denominator;
+            owner.projectChanged();
+        }
+        timeSigLabel.setText (juce::String (song.timeSigNumerator) + "/" + juce::String (song.timeSigDenominator), juce::dontSendNotification);
+    }
 }
 
 ToolbarComponent::ToolbarComponent (MainComponent& mainComponent) : owner (mainComponent)
@@ -107,21 +128,24 @@ void ToolbarComponent::buildControls()
     tempoField.setText ("120.0", juce::dontSendNotification);
     tempoField.setFont (Theme::monoFontOptions (14.0f));
     tempoField.setJustificationType (juce::Justification::centred);
-    tempoField.setColour (juce::Label::textColourId, Theme::textPrimary);
-    tempoField.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
-    tempoField.setColour (juce::Label::outlineColourId, juce::Colours::white.withAlpha (0.08f));
-    tempoField.setColour (juce::Label::backgroundWhenEditingColourId, Theme::fieldDark);
-    tempoField.setColour (juce::Label::textWhenEditingColourId, Theme::textBright);
-    tempoField.setColour (juce::Label::outlineWhenEditingColourId, Theme::accent);
-    tempoField.setEditable (false, true, false);
     tempoField.onTextChange = [this] { applyTempoEntry(); };
 
     timeSigLabel.setText ("4/4", juce::dontSendNotification);
     timeSigLabel.setFont (Theme::monoFontOptions (14.0f));
-    timeSigLabel.setColour (juce::Label::textColourId, Theme::textPrimary);
     timeSigLabel.setJustificationType (juce::Justification::centred);
-    timeSigLabel.setTooltip (L10n::text ("Time signature. Set before generating; AI and MIDI import can change it.",
-                                         "拍子。生成前に決める基準値で、AI指示やMIDIインポートで変わります。"));
+    for (auto* field : { &tempoField, &timeSigLabel })
+    {
+        field->setColour (juce::Label::textColourId, Theme::textPrimary);
+        field->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+        field->setColour (juce::Label::outlineColourId, juce::Colours::white.withAlpha (0.08f));
+        field->setColour (juce::Label::backgroundWhenEditingColourId, Theme::fieldDark);
+        field->setColour (juce::Label::textWhenEditingColourId, Theme::textBright);
+        field->setColour (juce::Label::outlineWhenEditingColourId, Theme::accent);
+        field->setEditable (false, true, false);
+    }
+    timeSigLabel.onTextChange = [this] { applyMetreEntry (timeSigLabel, owner); };
+    timeSigLabel.setTooltip (L10n::text ("Time signature: double-click to change it (for example 3/4). Set before generating; AI and MIDI import can change it.",
+                                         "拍子: ダブルクリックで変更できます (例: 3/4)。生成前に決める基準値で、AI指示やMIDIインポートで変わります。"));
 
     timeDisplay.setText ("00:00:00.000", juce::dontSendNotification);
     timeDisplay.setFont (Theme::monoFontOptions (17.0f, juce::Font::bold));
@@ -337,9 +361,14 @@ void ToolbarComponent::applyTempoEntry()
     if (typed >= kMinTempo && typed <= kMaxTempo)
     {
         lastTempo = typed;
-        owner.getTransport().setTempoBpm (typed);
-        owner.getProject().tempoBpm = typed;
-        owner.projectChanged();
+        auto& song = owner.getProject();
+        if (song.tempoBpm != typed)
+        {
+            song.pushUndoSnapshot ("Set Tempo");
+            song.tempoBpm = typed;
+            owner.getTransport().setTempoBpm (typed);
+            owner.projectChanged();
+        }
         return;
     }
     tempoField.setText (juce::String (lastTempo, 1), juce::dontSendNotification);

@@ -10,6 +10,8 @@ namespace
         kPluginProgramName ("pluginProgramName"), kPluginProgramIndex ("pluginProgramIndex"), kVersion ("version"),
         kTemplates ("templates");
 
+    constexpr int kDrumChannel = 10;   // the General MIDI percussion channel
+
     struct BuiltIn { const char* name; const char* category; int program; };
     constexpr BuiltIn kBuiltInTemplates[] = {
         { "Piano", "keys", 0 },   { "Strings", "strings", 48 }, { "Celli", "strings", 42 },
@@ -61,8 +63,15 @@ MusicInstrument InstrumentTemplate::toMusicInstrument() const
     instrument.pluginId = pluginId;
     instrument.pluginProgramName = pluginProgramName;
     instrument.pluginProgramIndex = pluginProgramIndex;
+    // The built-in synthesiser plays the General MIDI program that its templates keep as their
+    // program index; a drum kit has no program of its own on the percussion channel.
+    if (category.equalsIgnoreCase ("drums"))
+        instrument.midiChannel = kDrumChannel;
+    else if (pluginFormat == MusicInstrument::kBuiltInKind)
+        instrument.gmProgram = MusicInstrument::kGmValueRange.clamp (pluginProgramIndex);
     return instrument;
 }
+
 
 juce::var InstrumentTemplate::toVar() const
 {

@@ -1,6 +1,8 @@
 #include "app/CommandLineHandler.h"
 #include "assistant/AIPanelComponent.h"
 #include "audio/PluginTestSupport.h"
+#include "main/WelcomeTipsCard.h"
+#include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 
 #include "WindowTestSupport.h"
@@ -79,6 +81,39 @@ TEST_F (FirstStartTest, AlphaNoticeIsShownUntilAcknowledgedOnce)
     MainWindow again ("second start");
     pump (700);
     EXPECT_EQ (findAlert ("Brindlestave Alpha Preview"), nullptr);
+}
+
+TEST_F (FirstStartTest, TheAlphaNoticeStandsAloneInFrontAndTheOtherNoticesWaitForItsAnswer)
+{
+    const ScopedLanguage english (false);
+    // No output device: a first start has the alpha notice, the no-output warning and the welcome card to show.
+    auto options = UiTestSupport::withoutAudioDevices();
+    options.warnWithoutAudioOutput = true;
+    options.commandLine = {};
+    MainWindow window ("first start", std::move (options));
+    auto& main = *window.getMainComponent();
+    const auto otherNoticeShown = [&main] { return findAlert ("No Audio Output") != nullptr || main.getWelcomeCard()->isVisible(); };
+
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert ("Brindlestave Alpha Preview") != nullptr; }, 3000));
+    auto* notice = findAlert ("Brindlestave Alpha Preview");
+    // Past the moment the other two come due (1.2 s after the start) nothing else has shown.
+    EXPECT_FALSE (TestSupport::pumpMessagesUntil (otherNoticeShown, 2000));
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getModalComponent (0), notice) << "the notice is the box in front";
+
+    // A click on its button answers it at once; then both others follow.
+    juce::Button* understood = nullptr;
+    for (auto* child : notice->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "I understand")
+            understood = button;
+    ASSERT_NE (understood, nullptr);
+    UiInput::click (*understood, understood->getLocalBounds().getCentre());
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert ("Brindlestave Alpha Preview") == nullptr; }, 3000));
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&main] { return findAlert ("No Audio Output") != nullptr && main.getWelcomeCard()->isVisible(); }, 3000))
+        << "both follow the answer";
+    if (auto* warning = findAlert ("No Audio Output"))
+        warning->exitModalState (0);
+    pump (20);
 }
 
 TEST_F (FirstStartTest, AnUnreadableSettingsFileSuppressesTheNoticeAndIsLeftAlone)

@@ -67,9 +67,11 @@ TEST_P (UiViewShot, TheProgramWritesTheViewsPng)
         << log.loadFileAsString();
     const auto image = juce::ImageFileFormat::loadFrom (png);
     ASSERT_TRUE (image.isValid());
-    // The main window, with any dialog the view opened drawn over it.
-    EXPECT_EQ (image.getWidth(), 1400);
-    EXPECT_EQ (image.getHeight(), 900);
+    // The main window, with any dialog the view opened drawn over it; the smallest-window views
+    // shrink it to the smallest size it allows.
+    const auto smallest = shot.view.startsWith ("smallest-window");
+    EXPECT_EQ (image.getWidth(), smallest ? 1024 : 1400);
+    EXPECT_EQ (image.getHeight(), smallest ? 720 : 900);
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryView, UiViewShot, ::testing::ValuesIn (everyShot()),

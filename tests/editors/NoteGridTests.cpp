@@ -274,12 +274,12 @@ TEST (NoteGrid, PastesOntoTheCopiedTracksOrTheSelectedOne)
     EXPECT_EQ (rig.note (1, 0, 0).startTick, 1440);
     EXPECT_EQ (rig.note (2, 0, 1).startTick, 960);
 
-    // Past the track's clips a new four-bar clip from the bar before holds the note.
+    // Past the track's clips a new four-bar clip from the bar before holds the note, on the grid.
     grid.pasteClipboardAt (4000);
     ASSERT_EQ (rig.song().tracks[1].clips.size(), 2u);
     EXPECT_EQ (rig.song().tracks[1].clips[1].startTick, 3840);
     EXPECT_EQ (rig.song().tracks[1].clips[1].lengthTick, 7680);
-    EXPECT_EQ (rig.note (0, 1, 1).startTick, 160);
+    EXPECT_EQ (rig.note (0, 1, 1).startTick, 120);
 
     // Copying nothing empties the clipboard, and "Paste here" goes grey.
     grid.clearSelection();
@@ -304,7 +304,6 @@ TEST (NoteGrid, KeysSwitchToolsSnapAndMoveTheSelectionWithinRange)
         { juce::KeyPress ('1'), NoteEditTool::Select, 120 }, { juce::KeyPress ('5'), NoteEditTool::Select, 60 },
         { juce::KeyPress ('4'), NoteEditTool::Select, 120 }, { juce::KeyPress ('1', cmd, 0), NoteEditTool::Select, 1920 },
         { juce::KeyPress ('2', cmd, 0), NoteEditTool::Select, 480 }, { juce::KeyPress ('3', cmd, 0), NoteEditTool::Select, 240 },
-        { juce::KeyPress ('4', cmd, 0), NoteEditTool::Select, 120 },
     };
     for (const auto& c : keys)
     {
@@ -313,6 +312,8 @@ TEST (NoteGrid, KeysSwitchToolsSnapAndMoveTheSelectionWithinRange)
         EXPECT_EQ (grid.snapTicks, c.snap) << c.key.getTextDescription();
     }
 
+    EXPECT_FALSE (grid.keyPressed (juce::KeyPress ('4', cmd, 0))) << "Ctrl+4 is the main window's (tab 4)";
+    EXPECT_EQ (grid.snapTicks, 240);
     EXPECT_FALSE (grid.keyPressed (juce::KeyPress (juce::KeyPress::upKey))) << "arrows without a selection";
     grid.addToSelection ({ 0, 0, 0 });
     UiInput::pressKey (grid, juce::KeyPress (juce::KeyPress::upKey, shift, 0));

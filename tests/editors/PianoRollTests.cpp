@@ -346,6 +346,75 @@ TEST (PianoRoll, GridSnapFollowsTheSongResolution)
     EXPECT_EQ (rig.grid().snapTicks, 240) << "1/8 at 480";
 }
 
+TEST (PianoRoll, CtrlVAfterARulerClickPastesOnTheGridInForce)
+{
+    RollRig rig (songOf ({ { 60, 0, 240 } }));
+    auto& roll = rig.roll();
+    auto& grid = rig.grid();
+    roll.setView (0, 0, 0.125f);
+    ASSERT_EQ (grid.snapTicks, 120);
+
+    struct Case { int rulerX, grid, pasted; };
+    // x 140 is tick 800: 80 past a 1/16 line, 40 before the next; 80 past a 1/8 line; 800 past a bar.
+    // x 139 is tick 792 (nearer 840), x 133 tick 744 (nearer 720).
+    const Case cases[] = { { 140, 120, 840 }, { 140, 240, 720 }, { 140, 1920, 0 }, { 139, 120, 840 }, { 133, 120, 720 } };
+    for (const auto& c : cases)
+    {
+        grid.snapTicks = c.grid;
+        grid.clearSelection();
+        grid.addToSelection ({ 0, 0, 0 });
+        ASSERT_TRUE (UiInput::pressKey (grid, juce::KeyPress ('c', cmd, 0)));
+        UiInput::click (roll, { c.rulerX, 66 });
+        ASSERT_NE (rig.hub->getTransport().getPlayheadTick() % c.grid, 0) << "the playhead stands off the grid";
+        ASSERT_TRUE (UiInput::pressKey (grid, juce::KeyPress ('v', cmd, 0)));
+        const auto& notes = rig.song().tracks[0].clips[0].notes;
+        EXPECT_EQ (notes.back().startTick, c.pasted) << "x " << c.rulerX << ", grid " << c.grid;
+        rig.song().undo();
+        rig.hub->projectChanged();
+    }
+}
+
+TEST (PianoRoll, BarLinesAndNumbersFollowTheSongsMetre)
+{
+    // At 0.125 pixels per tick the ruler's tick t lies at x 40 + t / 8; a bar line rises to y 62,
+    // a beat line only from y 70.
+    struct Case { int numerator, denominator; std::vector<int> bars, beats; };
+    const Case cases[] = {
+        { 2, 4, { 960, 1920, 2880 }, { 480, 1440 } },
+        { 6, 8, { 1440, 2880 }, { 240, 720, 1200 } },
+        { 4, 4, { 1920, 3840 }, { 480, 960, 1440 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.numerator) + "/" + juce::String (c.denominator));
+        auto song = songOf ({ { 100, 0, 240 } });
+        song.timeSigNumerator = c.numerator;
+        song.timeSigDenominator = c.denominator;
+        RollRig rig (std::move (song));
+        auto& roll = rig.roll();
+        roll.setView (0, 0, 0.125f);
+        const auto image = UiInput::snapshot (roll);
+        const auto rulerX = [] (int tick) { return 40 + tick / 8; };
+        const auto marked = [&image] (int x, int y) { return image.getPixelAt (x, y) != image.getPixelAt (x - 3, y); };
+        for (const auto bar : c.bars)
+            EXPECT_TRUE (marked (rulerX (bar), 62)) << "a bar line at " << bar;
+        for (const auto beat : c.beats)
+        {
+            EXPECT_FALSE (marked (rulerX (beat), 62)) << "no bar line at " << beat;
+            EXPECT_TRUE (marked (rulerX (beat), 75)) << "a beat line at " << beat;
+        }
+
+        // The grid's bar lines stand out from its beat lines, on one row away from the notes.
+        const auto gridImage = UiInput::snapshot (rig.grid());
+        const auto y = rig.grid().pitchToY (120) + 7;
+        const auto colourAt = [&] (int tick) { return gridImage.getPixelAt (juce::roundToInt (rig.grid().tickToX (tick)), y); };
+        for (const auto bar : c.bars)
+            EXPECT_EQ (colourAt (bar), colourAt (c.bars.front())) << bar;
+        for (const auto beat : c.beats)
+            EXPECT_NE (colourAt (beat), colourAt (c.bars.front())) << beat;
+    }
+}
+
 //==============================================================================
 TEST (PianoRollQuantize, AmountIsHeldToItsRangeAndEmptyMeansFull)
 {

@@ -3,6 +3,10 @@
 #include "main/ChangeInstrContent.h"
 #include "main/DialogTestSupport.h"
 #include "main/TemplateManageContent.h"
+#include "editors/ArrangementComponent.h"
+#include "editors/TimelineComponent.h"
+#include "export/MidiExporter.h"
+#include "support/SongBuilders.h"
 
 using namespace DialogTestSupport;
 
@@ -163,6 +167,68 @@ TEST_F (AddTrackDialog, ATemplateRowAddsItsInstrumentOnDoubleClickOrReturn)
     // The template's instrument is part of the track's one undo step.
     ASSERT_TRUE (main().getProject().undo());
     EXPECT_EQ (main().getProject().tracks.size(), 3u);
+}
+
+TEST_F (AddTrackDialog, ABuiltInTemplateGivesItsTrackTheSoundChannelAndRoleItIsNamedAfter)
+{
+    // The library a first start writes.
+    struct Case { const char* name; int program, channel; const char* role; };
+    const Case cases[] = { { "Strings", 48, 1, "melody" }, { "Drums", -1, 10, "drums" },
+                           { "Bass", 33, 1, "bass" }, { "Synth Pad", 88, 1, "pad" } };
+    const auto& templates = main().getTemplateManager().getTemplates();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        keepTracks (0);
+        auto* dialog = open();
+        ASSERT_NE (dialog, nullptr);
+        const auto row = (int) std::distance (templates.begin(), std::find_if (templates.begin(), templates.end(),
+                                                                                [&c] (const InstrumentTemplate& t) { return t.name == c.name; }));
+        ASSERT_LT (row, (int) templates.size());
+        auto& list = child<juce::ListBox> (*dialog, "templates");
+        list.scrollToEnsureRowIsOnscreen (row);
+        const auto at = list.getRowPosition (row, true).getCentre();
+        UiInput::click (list, at);
+        UiInput::click (list, at);
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findContent<AddTrackDialogContent>() == nullptr; }, 5000));
+
+        ASSERT_EQ (main().getProject().tracks.size(), 1u);
+        const auto& added = main().getProject().tracks[0];
+        EXPECT_EQ (added.name, c.name);
+        EXPECT_EQ (added.role, c.role);
+        EXPECT_EQ (added.instrument.midiChannel, c.channel);
+        EXPECT_EQ (added.instrument.gmProgram, c.program);
+        EXPECT_EQ (added.instrument.kind, "builtin_synth");
+
+        // The arrangement offers the drum sequencer for the drum kit only.
+        bool drumSequencer = false;
+        for (juce::PopupMenu::MenuItemIterator it (main().getTimeline()->getArrangement().buildTrackMenu (0)); it.next();)
+            if (it.getItem().itemID == ArrangementComponent::drumSequencerItem)
+                drumSequencer = it.getItem().isEnabled;
+        EXPECT_EQ (drumSequencer, c.channel == 10);
+
+        // A MIDI file of the song (this track alone, with a note) names the program on the track's channel.
+        main().getProject().tracks[0].clips.push_back (SongBuilders::track ({ { 60, 0, 480 } }).clips[0]);
+        const auto file = hub->root.getChildFile (juce::String (c.name) + ".mid");
+        juce::String error;
+        ASSERT_TRUE (MidiExporter::exportMidi (main().getProject(), file, &error)) << error;
+        juce::FileInputStream in (file);
+        juce::MidiFile midi;
+        ASSERT_TRUE (midi.readFrom (in));
+        int programOnChannel = -1, channelOfProgram = -1;
+        for (int t = 0; t < midi.getNumTracks(); ++t)
+            for (const auto* event : *midi.getTrack (t))
+                if (event->message.isProgramChange() && event->message.getProgramChangeNumber() == c.program)
+                {
+                    programOnChannel = event->message.getProgramChangeNumber();
+                    channelOfProgram = event->message.getChannel();
+                }
+        EXPECT_EQ (programOnChannel, c.program);
+        if (c.program >= 0)
+        {
+            EXPECT_EQ (channelOfProgram, c.channel);
+        }
+    }
 }
 
 TEST_F (AddTrackDialog, ManageTemplatesClosesItAndOpensTemplateManagement)

@@ -1,7 +1,15 @@
 #include "app/foundation/SettingsFile.h"
+#include "editors/ArrangementComponent.h"
+#include "editors/NoteGridComponent.h"
+#include "editors/PianoRollComponent.h"
+#include "editors/TimelineComponent.h"
 #include "main/AddTrackDialogContent.h"
 #include "main/DialogTestSupport.h"
 #include "main/PianoRollWindow.h"
+#include "mixing/LowerPanelComponent.h"
+#include "settings/ShortcutListComponent.h"
+
+#include <map>
 
 using namespace DialogTestSupport;
 
@@ -205,7 +213,7 @@ TEST (MainComponentKeys, EachKeyReachesItsCommand)
         { "Escape with nothing to close", juce::KeyPress (juce::KeyPress::escapeKey), Focus::mainWindow, nothing, false,
           nothing },
         { "Ctrl+/ is handled", juce::KeyPress ('/', kCtrl, 0), Focus::mainWindow, nothing, true, nothing },
-        { "Ctrl with another key is not", juce::KeyPress ('k', kCtrl, 0), Focus::mainWindow, nothing, false, nothing },
+        { "Ctrl with another key is not", juce::KeyPress ('j', kCtrl, 0), Focus::mainWindow, nothing, false, nothing },
         { "Shift+3 is not a tool", juce::KeyPress ('3', kShift, 0), Focus::mainWindow, nothing, false,
           [] (KeyRig& rig) { EXPECT_EQ (rig.main().getEditTool(), MainComponent::EditTool::Select); } },
         { "3 over a read-only text field is not a tool", juce::KeyPress ('3', {}, '3'), Focus::readOnlyEditor, nothing, false,
@@ -312,4 +320,94 @@ TEST (KeyBindings, StoredBindingsAreReadWithTheirMeaningAndWrittenBack)
     reloaded.loadFromProperties (SettingsFile (0));
     EXPECT_EQ (reloaded.loopToggle.keyCode, 'K');
     EXPECT_EQ (reloaded.loopToggle.modifiers, kCtrl);
+}
+
+TEST (MainComponentKeys, TheSheetsKeysWorkFromTheTimelineAndThePianoRoll)
+{
+    if (! UiTestSupport::HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    ScopedLanguage english (false);
+
+    enum class Where { lanes, pianoRoll };
+    for (const auto where : { Where::lanes, Where::pianoRoll })
+    {
+        SCOPED_TRACE (where == Where::lanes ? "focus in the arrangement" : "focus in the piano roll below it");
+        KeyRig rig;
+        auto& main = rig.main();
+        auto& song = rig.song();
+        song.tabs.clear();
+        song.ensureTabsExist();
+        for (int tab = 1; tab < 3; ++tab)
+        {
+            auto extra = song.tabs[0];
+            extra.id = "tab" + juce::String (tab);
+            extra.name = "Tab " + juce::String (tab + 1);
+            song.tabs.push_back (extra);
+        }
+        song.tracks[0].role = "drums";
+        main.projectChanged();
+        main.setSelectedTrackIndex (0);
+        auto& grid = main.getLowerPanel()->getPianoRoll().getNoteGrid();
+        ASSERT_TRUE (grid.isShowing());
+        juce::Component& target = where == Where::lanes ? (juce::Component&) main.getTimeline()->getArrangement() : grid;
+        const auto press = [&target] (const juce::KeyPress& key) { return UiInput::pressKey (target, key); };
+
+        // Ctrl+K shows and hides the chord helper of the piano roll in view.
+        ASSERT_FALSE (grid.showChordPanel);
+        EXPECT_TRUE (press (juce::KeyPress ('k', kCtrl, 0)));
+        EXPECT_TRUE (grid.showChordPanel);
+        EXPECT_TRUE (press (juce::KeyPress ('k', kCtrl, 0)));
+        EXPECT_FALSE (grid.showChordPanel);
+
+        // Ctrl+Tab, Ctrl+Shift+Tab and Ctrl+number move between the tabs, round at the ends.
+        struct TabCase { juce::KeyPress key; int tab; };
+        const TabCase tabCases[] = {
+            { juce::KeyPress (juce::KeyPress::tabKey, kCtrl, 0), 1 },  { juce::KeyPress (juce::KeyPress::tabKey, kCtrl, 0), 2 },
+            { juce::KeyPress (juce::KeyPress::tabKey, kCtrl, 0), 0 },  { juce::KeyPress (juce::KeyPress::tabKey, kCtrl | kShift, 0), 2 },
+            { juce::KeyPress ('9', kCtrl, 0), 2 }, { juce::KeyPress ('4', kCtrl, 0), 2 },
+        };
+        for (const auto& c : tabCases)
+        {
+            EXPECT_TRUE (press (c.key)) << c.key.getTextDescription();
+            EXPECT_EQ (song.activeTabIndex, c.tab) << c.key.getTextDescription();
+        }
+        if (where == Where::lanes)
+        {
+            EXPECT_TRUE (press (juce::KeyPress ('1', kCtrl, 0)));
+            EXPECT_EQ (song.activeTabIndex, 0);
+        }
+
+        // Ctrl+D opens the drum sequencer of the selected drum track (the piano roll has no notes selected).
+        main.setSelectedTrackIndex (0);
+        EXPECT_TRUE (press (juce::KeyPress ('d', kCtrl, 0)));
+        EXPECT_NE (main.getDrumSequencer(), nullptr);
+        closeAll();
+    }
+}
+
+TEST (MainComponentKeys, ThePianoRollsSnapKeysAreTheOnesTheSheetShows)
+{
+    if (! UiTestSupport::HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    KeyRig rig;
+    auto& grid = rig.main().getLowerPanel()->getPianoRoll().getNoteGrid();
+    const auto ppq = rig.song().ppq;
+    const std::map<juce::String, int> snapOf { { "Snap: Bar", 4 * ppq }, { "Snap: Beat (1/4)", ppq }, { "Snap: 1/8", ppq / 2 },
+                                                 { "Snap: 1/16", ppq / 4 }, { "Snap: 1/32", ppq / 8 } };
+    int checked = 0;
+    const ShortcutListComponent sheet;
+    for (const auto& category : sheet.getCategories())
+        for (const auto& entry : category.entries)
+            if (category.title == "Piano Roll" && snapOf.count (entry.action) > 0)
+            {
+                SCOPED_TRACE (entry.action + ": " + entry.keys);
+                grid.snapTicks = 7;
+                const auto ctrl = entry.keys.startsWith ("Ctrl+");
+                const auto character = entry.keys.getLastCharacter();
+                ASSERT_TRUE (entry.keys == juce::String::charToString (character) || entry.keys == "Ctrl+" + juce::String::charToString (character));
+                EXPECT_TRUE (UiInput::pressKey (grid, juce::KeyPress ((int) character, ctrl ? kCtrl : juce::ModifierKeys(), 0)));
+                EXPECT_EQ (grid.snapTicks, snapOf.at (entry.action));
+                ++checked;
+            }
+    EXPECT_EQ (checked, 5);
 }

@@ -3,6 +3,7 @@
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/ui/HeadlessMain.h"
+#include "support/ui/UiInput.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ namespace
     }
 }
 
-TEST (MainComponentRecording, WithNoTrackATakeGetsATrackAndAOneBarClipAtThePlayheadsBar)
+TEST (MainComponentRecording, WithNoTrackTheFirstNoteGetsATrackAndAOneBarClipAtItsBar)
 {
     HeadlessMain hub;
     hub->getProject() = SongBuilders::emptySong();
@@ -81,9 +82,11 @@ TEST (MainComponentRecording, WithNoTrackATakeGetsATrackAndAOneBarClipAtThePlayh
 
     hub->setRecordingEnabled (true);
     auto& song = hub->getProject();
-    if (song.tracks.empty())
-        GTEST_SKIP() << "waits for addTrack and addClipToSelectedTrackAt (tracks issue)";
+    EXPECT_TRUE (hub->getTransport().isRecording());
+    EXPECT_TRUE (song.tracks.empty()) << "nothing is made before a note arrives";
 
+    playNote (hub.main(), 64, 2100, 2400);
+    hub->stopPlayback();
     ASSERT_EQ (song.tracks.size(), 1u);
     EXPECT_EQ (song.tracks[0].name, "Track 1");
     EXPECT_EQ (song.tracks[0].role, "melody");
@@ -91,13 +94,42 @@ TEST (MainComponentRecording, WithNoTrackATakeGetsATrackAndAOneBarClipAtThePlayh
     ASSERT_EQ (song.tracks[0].clips.size(), 1u);
     EXPECT_EQ (song.tracks[0].clips[0].name, "Take");
     EXPECT_EQ (song.tracks[0].clips[0].startTick, 1920);
-    EXPECT_EQ (song.tracks[0].clips[0].lengthTick, 1920);
-    EXPECT_TRUE (hub->getTransport().isRecording());
-
-    playNote (hub.main(), 64, 2100, 2400);
-    hub->stopPlayback();
     ASSERT_EQ (song.tracks[0].clips[0].notes.size(), 1u);
     EXPECT_EQ (song.tracks[0].clips[0].notes[0].pitch, 64);
+
+    // One undo takes the clip back together with its notes.
+    ASSERT_TRUE (song.undo());
+    EXPECT_TRUE (song.tracks.empty() || song.tracks[0].clips.empty());
+}
+
+TEST (MainComponentRecording, WithoutDevicesRecordLeavesNoClipAndPlaySaysThereIsNoOutput)
+{
+    if (! HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    const ScopedLanguage english (false);
+    HeadlessMain::Setup setup;
+    setup.inWindow = true;
+    HeadlessMain hub (setup);
+    openRecordableSong (hub);
+    hub->setSelectedClipIndex (-1);
+    auto& song = hub->getProject();
+    ASSERT_TRUE (hub->getMidiEngine().getEnabledInputIds().isEmpty()) << "no MIDI input device here";
+    hub->getTransport().seek (4000);
+
+    // R records, a while passes with nothing played, Space ends the take.
+    ASSERT_TRUE (UiInput::pressKey (hub.main(), juce::KeyPress ('r', {}, 'r')));
+    EXPECT_TRUE (hub->getTransport().isRecording());
+    EXPECT_TRUE (hub->getStatusMessage().startsWith ("No MIDI or audio input device")) << hub->getStatusMessage();
+    ASSERT_TRUE (UiInput::pressKey (hub.main(), juce::KeyPress (' ', {}, ' ')));
+    EXPECT_FALSE (hub->getTransport().isRecording());
+    ASSERT_EQ (song.tracks.size(), 1u);
+    EXPECT_EQ (song.tracks[0].clips.size(), 1u) << "no empty take clip";
+    EXPECT_FALSE (song.canUndo()) << "and no undo step";
+
+    // Space plays: the status bar says why nothing sounds.
+    hub->setStatusMessage ({});
+    ASSERT_TRUE (UiInput::pressKey (hub.main(), juce::KeyPress (' ', {}, ' ')));
+    EXPECT_TRUE (hub->getStatusMessage().startsWith ("No audio output device")) << hub->getStatusMessage();
 }
 
 TEST (MainComponentRecording, ATakeIsOneUndoStepAndPlayPauseEndsIt)

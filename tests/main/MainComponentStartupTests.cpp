@@ -237,8 +237,8 @@ TEST (MainComponentStart, WithoutAnOutputDeviceAWarningFollowsTheStartButNotInAS
         options.warnWithoutAudioOutput = true;
         options.commandLine = commandLine;
         MainComponent main (std::move (options));
-        TestSupport::pumpMessages (100);
-        EXPECT_EQ (warning() != nullptr, juce::String (commandLine).isEmpty());
+        // It comes with the welcome card, 1.2 s after the start.
+        EXPECT_EQ (TestSupport::pumpMessagesUntil ([&warning] { return warning() != nullptr; }, 2500), juce::String (commandLine).isEmpty());
         if (auto* alert = warning())
             alert->exitModalState (0);
         TestSupport::pumpMessages (20);

@@ -137,7 +137,9 @@ TEST (MainComponentTracks, RecordingOrAClipWithoutASelectedTrackAddsABuiltInSynt
         openSong (hub.main(), SongBuilders::emptySong());
         if (recording)
         {
+            // The take's track comes with its first note.
             hub->setRecordingEnabled (true);
+            hub->getMidiEngine().onMidiMessage (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
             hub->stopPlayback();
         }
         else

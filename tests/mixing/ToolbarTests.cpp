@@ -16,8 +16,6 @@ namespace
 {
     ToolbarComponent& toolbarOf (HeadlessMain& hub)  { return *hub->getToolbar(); }
 
-    /** The hub in a window of its own, for clicks through the window's peer. */
-
     /** Types into the tempo field as a user does: double-click editing, text, Return. */
     void typeTempo (ToolbarComponent& toolbar, const juce::String& text)
     {
@@ -78,6 +76,68 @@ TEST (Toolbar, TheTempoFieldTakes20To300AndShowsTheOldTempoForAnythingElse)
         EXPECT_FLOAT_EQ (hub->getTransport().getTempoBpm(), c.tempo) << c.typed;
         EXPECT_EQ (toolbar.tempoField.getText(), c.shown) << c.typed;
     }
+}
+
+TEST (Toolbar, ATypedTempoOrMetreIsOneUndoStepEach)
+{
+    SKIP_WITHOUT_DISPLAY();
+    HeadlessMain hub (HeadlessMain::inWindow());
+    ASSERT_TRUE (hub.settle()) << "the loading overlay is gone";
+    auto& toolbar = toolbarOf (hub);
+    auto& song = hub->getProject();
+    song.tempoBpm = 120.0f;
+    song.clearUndoHistory();
+    toolbar.updateTransportDisplay();
+    const auto steps = [&song] { return song.getUndoManager()->getHistory().getUndoDescriptions().size(); };
+
+    // As a user types: a double-click opens the field's editor, the keys replace its text, Return.
+    const auto type = [] (juce::Label& field, const juce::String& text)
+    {
+        const auto centre = field.getLocalBounds().getCentre();
+        UiInput::click (field, centre);
+        UiInput::click (field, centre);
+        auto* editor = field.getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr) << "a double-click edits " << text;
+        for (const auto character : text)
+            UiInput::pressKey (*editor, juce::KeyPress ((int) character, {}, character));
+        UiInput::pressKey (*editor, juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&field] { return field.getCurrentTextEditor() == nullptr; }, 2000));
+    };
+
+    type (toolbar.tempoField, "100");
+    EXPECT_FLOAT_EQ (song.tempoBpm, 100.0f);
+    EXPECT_EQ (steps(), 1);
+    type (toolbar.timeSigLabel, "3/4");
+    EXPECT_EQ (song.timeSigNumerator, 3);
+    EXPECT_EQ (song.timeSigDenominator, 4);
+    EXPECT_EQ (steps(), 2);
+
+    // The same values again, or a metre the song cannot hold, change nothing and record nothing.
+    for (const char* metre : { "3/4", "5/3", "0/4", "33/4", "3/", "x", "3/4/4", "6/8x" })
+    {
+        type (toolbar.timeSigLabel, metre);
+        EXPECT_EQ (toolbar.timeSigLabel.getText(), "3/4") << metre;
+    }
+    type (toolbar.tempoField, "100");
+    EXPECT_EQ (song.timeSigNumerator, 3);
+    EXPECT_EQ (steps(), 2);
+
+    // Undo takes back the metre, then the tempo, each with one press; the toolbar shows them.
+    ASSERT_TRUE (UiInput::pressKey (hub.main(), juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_EQ (song.timeSigNumerator, 4);
+    EXPECT_FLOAT_EQ (song.tempoBpm, 100.0f);
+    EXPECT_EQ (toolbar.timeSigLabel.getText(), "4/4");
+    ASSERT_TRUE (UiInput::pressKey (hub.main(), juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_FLOAT_EQ (song.tempoBpm, 120.0f);
+    EXPECT_FLOAT_EQ (hub->getTransport().getTempoBpm(), 120.0f);
+    EXPECT_EQ (toolbar.tempoField.getText(), "120.0");
+    EXPECT_FALSE (song.canUndo());
+
+    // A metre of eighths.
+    type (toolbar.timeSigLabel, " 6 / 8 ");
+    EXPECT_EQ (song.timeSigNumerator, 6);
+    EXPECT_EQ (song.timeSigDenominator, 8);
+    EXPECT_EQ (toolbar.timeSigLabel.getText(), "6/8");
 }
 
 TEST (Toolbar, SnapChoicesWriteTheGridAndTheGridSelectsTheChoice)

@@ -65,7 +65,11 @@ TEST (InstrumentTemplates, AnEmptyLibraryGetsTheNineBuiltInsAndSavesThem)
     EXPECT_EQ (instrument.kind, "builtin_synth");
     EXPECT_EQ (instrument.preset, "Flute");
     EXPECT_EQ (instrument.pluginProgramIndex, 73);
-    EXPECT_EQ (instrument.gmProgram, -1);
+    EXPECT_EQ (instrument.gmProgram, 73) << "the built-in synthesiser plays the template's program";
+    EXPECT_EQ (instrument.midiChannel, 1);
+    const auto drums = copy.getTemplates()[8].toMusicInstrument();
+    EXPECT_EQ (drums.midiChannel, 10) << "the drum kit's channel";
+    EXPECT_EQ (drums.gmProgram, -1);
 }
 
 TEST (InstrumentTemplates, VersionOneFilesAreMigratedAndRewritten)

@@ -79,7 +79,8 @@ namespace
             instrument.preset = "Built-in Synth";
     }
 
-    // A template's sound: kind, preset, plug-in and program. Channel, programs and state stay.
+    // A template's sound: kind, preset, plug-in and program, and the General MIDI program of a
+    // built-in one. Channel, banks and state stay.
     void takeTemplateSound (const InstrumentTemplate& sound, MusicInstrument& instrument)
     {
         const auto fromTemplate = sound.toMusicInstrument();
@@ -88,6 +89,8 @@ namespace
         instrument.pluginId = fromTemplate.pluginId;
         instrument.pluginProgramName = fromTemplate.pluginProgramName;
         instrument.pluginProgramIndex = MusicInstrument::kPluginProgramIndexRange.clamp (fromTemplate.pluginProgramIndex);
+        if (fromTemplate.gmProgram >= 0)
+            instrument.gmProgram = fromTemplate.gmProgram;
     }
 
     // The wanted name, or "<name> 2", "<name> 3", ...: the first that no track has, names compared

@@ -312,7 +312,7 @@ TEST (SuggestionApplierTrackActions, NewTracksTakeInstrumentsFromTheUsersLibrari
         { R"({"name": "Pad", "role": "pad", "collectionEntryId": "e1"})", "Pad | pad | vst3 | Warm | Acme/Pad |  | -1 | 7 | -1" },
         { R"({"name": "Pad", "role": "pad", "collectionEntryId": "warm pad", "templateName": "Grand"})", "Pad | pad | vst3 | Warm | Acme/Pad |  | -1 | 7 | -1" },
         { R"({"name": "Keys", "role": "chords", "collectionEntryId": "none", "templateName": "piano", "midiChannel": 4})",
-          "Keys | chords | builtin_synth | Piano |  | Built-in Synth | 0 | 4 | 4" },
+          "Keys | chords | builtin_synth | Piano |  | Built-in Synth | 0 | 4 | 0" },
         { R"({"name": "Keys", "role": "chords", "templateName": "Grand", "instrumentPreset": "Lush"})", "Keys | chords | vst3 | Grand | Acme/Grand | Concert | 5 | 1 | -1" },
         { R"({"name": "Str", "role": "pad", "instrumentPreset": " lush "})", "Str | pad | vst3 | Lush | Acme/Strings |  | -1 | 1 | -1" },
         { R"({"name": "Str", "role": "pad", "templateName": "Unknown", "instrumentPreset": "Velvet"})", "Str | pad | builtin_synth | Velvet |  |  | -1 | 1 | 89" },
