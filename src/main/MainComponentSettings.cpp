@@ -88,7 +88,7 @@ void MainComponent::showShortcutList()
 {
     juce::DialogWindow::LaunchOptions options;
     fillDialogOptions (options, L10n::text ("Keyboard Shortcuts", "キーボードショートカット"), Theme::bgPanel,
-                       new ShortcutListComponent(), *this);
+                       new ShortcutListComponent (keyBindings), *this);
     options.useNativeTitleBar = true;
 
     if (auto* window = options.launchAsync())

@@ -1,6 +1,8 @@
 #include "settings/ShortcutListComponent.h"
 
+#include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
+#include "main/KeyBindingText.h"
 
 namespace
 {
@@ -21,64 +23,71 @@ namespace
         return (int) std::ceil (glyphs.getBoundingBox (0, -1, true).getWidth());
     }
 
+    /** One row of the reference: its category and action in both languages, its keys (the
+        Japanese text only where the keys name something other than keys), and the binding whose
+        keys it shows instead where the user may rebind them. */
     const struct
     {
         const char* category;
+        const char* categoryJa;
         const char* action;
+        const char* actionJa;
         const char* keys;
+        const char* keysJa;
+        KeyBindings::Binding KeyBindings::* binding;
     } kReference[] = {
-        { "Transport", "Play / Pause", "Space" },
-        { "Transport", "Stop", "Stop button" },
-        { "Transport", "Record", "R" },
-        { "Transport", "Loop On/Off", "L" },
-        { "Transport", "Loop In (start) point", "[" },
-        { "Transport", "Loop Out (end) point", "]" },
-        { "File", "New Project", "Ctrl+N" },
-        { "File", "Open Project", "Ctrl+O" },
-        { "File", "Save", "Ctrl+S" },
-        { "File", "Save As", "Ctrl+Shift+S" },
-        { "File", "MIDI Import", "Ctrl+I" },
-        { "File", "Quick Audio Export", "Ctrl+E" },
-        { "Edit", "Undo", "Ctrl+Z" },
-        { "Edit", "Redo", "Ctrl+Y" },
-        { "Edit", "Redo (alternate)", "Ctrl+Shift+Z" },
-        { "Edit", "Quantize Selected Clip", "Ctrl+Q" },
-        { "Edit", "New Track", "Ctrl+T" },
-        { "Timeline", "Copy Clip", "Ctrl+C" },
-        { "Timeline", "Paste Clip", "Ctrl+V" },
-        { "Timeline", "Delete Clip", "Delete" },
-        { "Timeline", "Horizontal Zoom", "Alt+Wheel" },
-        { "Timeline", "Vertical Zoom (Track Height)", "Ctrl/Cmd+Shift+Wheel" },
-        { "Timeline", "Horizontal Scroll", "Shift+Wheel" },
-        { "Tabs", "Next Tab", "Ctrl+Tab" },
-        { "Tabs", "Previous Tab", "Ctrl+Shift+Tab" },
-        { "Tabs", "Jump to Tab 1-9 (piano roll: Ctrl+4-9)", "Ctrl+1 ... 9" },
-        { "Windows", "MIDI Editor", "Ctrl+M" },
-        { "Windows", "Drum Sequencer (drums track selected)", "Ctrl+D" },
-        { "Windows", "Shortcut List", "Ctrl+/" },
-        { "Windows", "Close Dialog", "Escape" },
-        { "Piano Roll", "Vertical Zoom (Note Height)", "Ctrl/Cmd+Shift+Wheel" },
-        { "Piano Roll", "Select Tool", "1" },
-        { "Piano Roll", "Pencil Tool", "2" },
-        { "Piano Roll", "Eraser Tool", "3" },
-        { "Piano Roll", "Select All", "Ctrl+A" },
-        { "Piano Roll", "Copy Notes", "Ctrl+C" },
-        { "Piano Roll", "Cut Notes", "Ctrl+X" },
-        { "Piano Roll", "Paste Notes", "Ctrl+V" },
-        { "Piano Roll", "Duplicate Notes", "Ctrl+D" },
-        { "Piano Roll", "Delete Notes", "Delete" },
-        { "Piano Roll", "Move Up 1 semitone", "Up" },
-        { "Piano Roll", "Move Up 1 octave", "Shift+Up" },
-        { "Piano Roll", "Move Down 1 semitone", "Down" },
-        { "Piano Roll", "Move Down 1 octave", "Shift+Down" },
-        { "Piano Roll", "Move Left (snap grid)", "Left" },
-        { "Piano Roll", "Move Right (snap grid)", "Right" },
-        { "Piano Roll", "Snap: Bar", "Ctrl+1" },
-        { "Piano Roll", "Snap: Beat (1/4)", "Ctrl+2" },
-        { "Piano Roll", "Snap: 1/8", "Ctrl+3" },
-        { "Piano Roll", "Snap: 1/16", "4" },
-        { "Piano Roll", "Snap: 1/32", "5" },
-        { "Piano Roll", "Toggle Chord Panel", "Ctrl+K" },
+        { "Transport", "トランスポート", "Play / Pause", "再生 / 一時停止", "Space", nullptr, &KeyBindings::play },
+        { "Transport", "トランスポート", "Stop", "停止", "Stop button", "停止ボタン", nullptr },
+        { "Transport", "トランスポート", "Record", "録音", "R", nullptr, &KeyBindings::record },
+        { "Transport", "トランスポート", "Loop On/Off", "ループのオン / オフ", "L", nullptr, &KeyBindings::loopToggle },
+        { "Transport", "トランスポート", "Loop In (start) point", "ループの開始位置", "[", nullptr, &KeyBindings::loopSetIn },
+        { "Transport", "トランスポート", "Loop Out (end) point", "ループの終了位置", "]", nullptr, &KeyBindings::loopSetOut },
+        { "File", "ファイル", "New Project", "新規プロジェクト", "Ctrl+N", nullptr, &KeyBindings::newProject },
+        { "File", "ファイル", "Open Project", "プロジェクトを開く", "Ctrl+O", nullptr, &KeyBindings::open },
+        { "File", "ファイル", "Save", "保存", "Ctrl+S", nullptr, &KeyBindings::save },
+        { "File", "ファイル", "Save As", "名前を付けて保存", "Ctrl+Shift+S", nullptr, nullptr },
+        { "File", "ファイル", "MIDI Import", "MIDIをインポート", "Ctrl+I", nullptr, nullptr },
+        { "File", "ファイル", "Quick Audio Export", "クイック書き出し", "Ctrl+E", nullptr, nullptr },
+        { "Edit", "編集", "Undo", "元に戻す", "Ctrl+Z", nullptr, &KeyBindings::undo },
+        { "Edit", "編集", "Redo", "やり直し", "Ctrl+Y", nullptr, &KeyBindings::redo },
+        { "Edit", "編集", "Redo (alternate)", "やり直し（別のキー）", "Ctrl+Shift+Z", nullptr, nullptr },
+        { "Edit", "編集", "Quantize Selected Clip", "選択クリップをクオンタイズ", "Ctrl+Q", nullptr, nullptr },
+        { "Edit", "編集", "New Track", "新しいトラック", "Ctrl+T", nullptr, &KeyBindings::newTrack },
+        { "Timeline", "タイムライン", "Copy Clip", "クリップをコピー", "Ctrl+C", nullptr, nullptr },
+        { "Timeline", "タイムライン", "Paste Clip", "クリップを貼り付け", "Ctrl+V", nullptr, nullptr },
+        { "Timeline", "タイムライン", "Delete Clip", "クリップを削除", "Delete", nullptr, nullptr },
+        { "Timeline", "タイムライン", "Horizontal Zoom", "横方向のズーム", "Alt+Wheel", "Alt+ホイール", nullptr },
+        { "Timeline", "タイムライン", "Vertical Zoom (Track Height)", "縦方向のズーム（トラックの高さ）", "Ctrl/Cmd+Shift+Wheel", "Ctrl+Shift+ホイール", nullptr },
+        { "Timeline", "タイムライン", "Horizontal Scroll", "横スクロール", "Shift+Wheel", "Shift+ホイール", nullptr },
+        { "Tabs", "タブ", "Next Tab", "次のタブ", "Ctrl+Tab", nullptr, nullptr },
+        { "Tabs", "タブ", "Previous Tab", "前のタブ", "Ctrl+Shift+Tab", nullptr, nullptr },
+        { "Tabs", "タブ", "Jump to Tab 1-9 (piano roll: Ctrl+4-9)", "タブ1〜9へ移動（ピアノロールでは Ctrl+4〜9）", "Ctrl+1 ... 9", nullptr, nullptr },
+        { "Windows", "ウィンドウ", "MIDI Editor", "MIDIエディタ", "Ctrl+M", nullptr, &KeyBindings::midiEditor },
+        { "Windows", "ウィンドウ", "Drum Sequencer (drums track selected)", "ドラムシーケンサー（ドラムトラック選択時）", "Ctrl+D", nullptr, nullptr },
+        { "Windows", "ウィンドウ", "Shortcut List", "ショートカット一覧", "Ctrl+/", nullptr, nullptr },
+        { "Windows", "ウィンドウ", "Close Dialog", "ダイアログを閉じる", "Escape", nullptr, nullptr },
+        { "Piano Roll", "ピアノロール", "Vertical Zoom (Note Height)", "縦方向のズーム（ノートの高さ）", "Ctrl/Cmd+Shift+Wheel", "Ctrl+Shift+ホイール", nullptr },
+        { "Piano Roll", "ピアノロール", "Select Tool", "選択ツール", "1", nullptr, nullptr },
+        { "Piano Roll", "ピアノロール", "Pencil Tool", "ペンツール", "2", nullptr, nullptr },
+        { "Piano Roll", "ピアノロール", "Eraser Tool", "消しゴムツール", "3", nullptr, nullptr },
+        { "Piano Roll", "ピアノロール", "Select All", "すべて選択", "Ctrl+A", nullptr, nullptr },
+        { "Piano Roll", "ピアノロール", "Copy Notes", "ノートをコピー", "Ctrl+C", nullptr, nullptr },
+        { "Piano Roll", "ピアノロール", "Cut Notes", "ノートを切り取り", "Ctrl+X", nullptr, nullptr },
+        { "Piano Roll", "ピアノロール", "Paste Notes", "ノートを貼り付け", "Ctrl+V", nullptr, nullptr },
+        { "Piano Roll", "ピアノロール", "Duplicate Notes", "ノートを複製", "Ctrl+D", nullptr, nullptr },
+        { "Piano Roll", "ピアノロール", "Delete Notes", "ノートを削除", "Delete", nullptr, nullptr },
+        { "Piano Roll", "ピアノロール", "Move Up 1 semitone", "半音上へ", "Up", nullptr, nullptr },
+        { "Piano Roll", "ピアノロール", "Move Up 1 octave", "1オクターブ上へ", "Shift+Up", nullptr, nullptr },
+        { "Piano Roll", "ピアノロール", "Move Down 1 semitone", "半音下へ", "Down", nullptr, nullptr },
+        { "Piano Roll", "ピアノロール", "Move Down 1 octave", "1オクターブ下へ", "Shift+Down", nullptr, nullptr },
+        { "Piano Roll", "ピアノロール", "Move Left (snap grid)", "左へ（スナップ幅）", "Left", nullptr, nullptr },
+        { "Piano Roll", "ピアノロール", "Move Right (snap grid)", "右へ（スナップ幅）", "Right", nullptr, nullptr },
+        { "Piano Roll", "ピアノロール", "Snap: Bar", "スナップ: 小節", "Ctrl+1", nullptr, nullptr },
+        { "Piano Roll", "ピアノロール", "Snap: Beat (1/4)", "スナップ: 拍（1/4）", "Ctrl+2", nullptr, nullptr },
+        { "Piano Roll", "ピアノロール", "Snap: 1/8", "スナップ: 1/8", "Ctrl+3", nullptr, nullptr },
+        { "Piano Roll", "ピアノロール", "Snap: 1/16", "スナップ: 1/16", "4", nullptr, nullptr },
+        { "Piano Roll", "ピアノロール", "Snap: 1/32", "スナップ: 1/32", "5", nullptr, nullptr },
+        { "Piano Roll", "ピアノロール", "Toggle Chord Panel", "コードパネルの表示切替", "Ctrl+K", nullptr, nullptr },
     };
 }
 
@@ -178,7 +187,7 @@ void ShortcutListContent::resized()
 }
 
 //==============================================================================
-ShortcutListComponent::ShortcutListComponent()
+ShortcutListComponent::ShortcutListComponent (const KeyBindings& keyBindings) : bindings (keyBindings)
 {
     setSize (520, 560);
     buildData();
@@ -203,9 +212,13 @@ void ShortcutListComponent::buildData()
     categories.clear();
     for (const auto& row : kReference)
     {
-        if (categories.empty() || categories.back().title != row.category)
-            categories.push_back ({ row.category, {} });
-        categories.back().entries.push_back ({ row.action, row.keys });
+        const auto title = L10n::text (row.category, row.categoryJa);
+        if (categories.empty() || categories.back().title != title)
+            categories.push_back ({ title, {} });
+        const auto keys = row.binding != nullptr ? KeyBindingText::describe (bindings.*(row.binding))
+                        : row.keysJa != nullptr  ? L10n::text (row.keys, row.keysJa)
+                                                 : juce::String (row.keys);
+        categories.back().entries.push_back ({ L10n::text (row.action, row.actionJa), keys });
     }
 }
 

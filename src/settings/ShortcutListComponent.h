@@ -1,5 +1,7 @@
 #pragma once
 
+#include "main/KeyBindings.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -55,18 +57,19 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ShortcutListContent)
 };
 
-/** The read-only reference of the keyboard and mouse shortcuts, fixed English texts in seven
-    categories, in a vertical scroller (520 x 560). It does not follow the user's key bindings. */
+/** The read-only reference of the keyboard and mouse shortcuts in seven categories, in the
+    interface language, in a vertical scroller (520 x 560). The rows of rebindable commands show
+    the keys as bound. */
 class ShortcutListComponent : public juce::Component
 {
 public:
     using Entry = ShortcutListContent::Entry;
     using Category = ShortcutListContent::Category;
 
-    ShortcutListComponent();
+    explicit ShortcutListComponent (const KeyBindings& keyBindings = {});
     ~ShortcutListComponent() override;
 
-    /** Fills the categories with the reference table. */
+    /** Fills the categories with the reference table, in the interface language and with the bound keys. */
     void buildData();
 
     void paint (juce::Graphics&) override;
@@ -77,6 +80,7 @@ public:
     juce::Viewport& getViewport() noexcept                      { return viewport; }
 
 private:
+    KeyBindings bindings;
     std::vector<Category> categories;
     juce::Viewport viewport;
     std::unique_ptr<ShortcutListContent> content;

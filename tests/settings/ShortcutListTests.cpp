@@ -1,5 +1,8 @@
 #include "settings/ShortcutListComponent.h"
+#include "support/ScopedLanguage.h"
 #include "support/TestSupport.h"
+#include "support/ui/HeadlessMain.h"
+#include "support/ui/UiInput.h"
 
 #include <gtest/gtest.h>
 
@@ -66,5 +69,55 @@ namespace
         EXPECT_EQ (layout.caps[0].text, "Ctrl/Cmd");
         EXPECT_EQ (layout.separators.size(), 1u);
         EXPECT_GT (layout.caps[0].width, 14);
+    }
+
+    /** The sheet of the dialog the main component opened last. */
+    ShortcutListComponent* openSheet()
+    {
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                if (auto* sheet = dynamic_cast<ShortcutListComponent*> (window->getContentComponent()))
+                    return sheet;
+        return nullptr;
+    }
+
+    juce::String keysOf (const ShortcutListComponent& sheet, const juce::String& action)
+    {
+        for (const auto& category : sheet.getCategories())
+            for (const auto& entry : category.entries)
+                if (entry.action == action)
+                    return entry.keys;
+        return "(no row)";
+    }
+
+    // The sheet the Help menu opens is in the interface language and shows the keys as bound.
+    TEST (ShortcutList, TheSheetSpeaksTheInterfaceLanguageAndShowsTheKeysAsBound)
+    {
+        if (! UiTestSupport::HeadlessMain::windowsAvailable())
+            GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+        for (const bool japanese : { false, true })
+        {
+            SCOPED_TRACE (japanese ? "Japanese" : "English");
+            const ScopedLanguage language (japanese);
+            UiTestSupport::HeadlessMain hub;
+            auto keys = hub->getKeyBindings();
+            keys.save = { 'W', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier };
+            keys.record = { 'E', 0 };
+            hub->setKeyBindings (keys);
+
+            hub->showShortcutList();
+            auto* sheet = openSheet();
+            ASSERT_NE (sheet, nullptr);
+            const auto text = [japanese] (const char* english, const char* japaneseText)
+            {
+                return japanese ? juce::String::fromUTF8 (japaneseText) : juce::String (english);
+            };
+            EXPECT_EQ (sheet->getCategories().front().title, text ("Transport", "トランスポート"));
+            EXPECT_EQ (keysOf (*sheet, text ("Save", "保存")), "Ctrl+Shift+W");
+            EXPECT_EQ (keysOf (*sheet, text ("Record", "録音")), "E");
+            EXPECT_EQ (keysOf (*sheet, text ("Stop", "停止")), text ("Stop button", "停止ボタン"));
+            EXPECT_EQ (keysOf (*sheet, text ("Undo", "元に戻す")), "Ctrl+Z");
+            delete sheet->findParentComponentOfClass<juce::DialogWindow>();
+        }
     }
 }
