@@ -503,6 +503,7 @@ private:
     bool changeVstSnapshotTaken = false;
     juce::Label accountLabel;
     juce::TextButton loginButton;
+    juce::TextButton generatorButton;
     juce::Array<juce::var> historyEntries;
     juce::Array<int> historyRowIndices;
     juce::String applySafetyMode { "confirm_destructive" };

@@ -295,8 +295,14 @@ void AIPanelComponent::configureAccountControls()
     loginButton.onClick = [this] { openSignInPage(); };
     loginButton.setComponentID ("loginButton");
 
+    styleButton (generatorButton, "secondary", juce::Colour (0xff34343a), Theme::textPrimary);
+    setTexts (generatorButton, AIPanelTexts::kGenerator);
+    generatorButton.onClick = [this] { mainComponent.showMidiReferenceGeneratorWindow(); };
+    generatorButton.setComponentID ("generatorButton");
+
     addAndMakeVisible (accountLabel);
     addAndMakeVisible (loginButton);
+    addAndMakeVisible (generatorButton);
 }
 
 //==============================================================================

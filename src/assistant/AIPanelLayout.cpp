@@ -31,6 +31,7 @@ void AIPanelComponent::resized()
     loginButton.setVisible (! signedIn);
     accountLabel.setBounds (account.label);
     loginButton.setBounds (account.login);
+    generatorButton.setBounds (account.generator);
     const auto content = juce::Rectangle<int> (8, account.contentTop, juce::jmax (0, width - 16), juce::jmax (0, height - account.contentTop));
 
     // Only the current section's controls end up visible. Each control's visibility is set once,

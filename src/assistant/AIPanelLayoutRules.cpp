@@ -63,16 +63,19 @@ namespace AIPanelLayout
 
     AccountRow accountRow (int panelWidth, bool signedIn)
     {
+        constexpr int generatorWidth = 132;
         AccountRow row;
         if (signedIn)
         {
-            row.label = box (14, kHeaderBand, panelWidth - 28, 24);
+            row.generator = box (14, kHeaderBand, juce::jmin (generatorWidth, panelWidth - 28), 24);
+            row.label = box (row.generator.getRight() + 8, kHeaderBand, panelWidth - 14 - row.generator.getRight() - 8, 24);
             row.contentTop = kHeaderBand + 24 + kRowGap;
         }
         else
         {
             const auto width = juce::jmax (0, juce::jmin (panelWidth - 16, 96));
             row.login = { panelWidth - 8 - width, 50, width, 30 };
+            row.generator = box (14, 50, juce::jmin (generatorWidth, row.login.getX() - 8 - 14), 30);
             row.contentTop = kHeaderBand + 34 + kRowGap;
         }
         return row;

@@ -12,11 +12,12 @@ namespace AIPanelLayout
     /** The five section buttons in one row at the top. */
     std::array<juce::Rectangle<int>, 5> sectionButtons (int panelWidth);
 
-    /** The account row under the header: the account line while signed in, else the Log In
-        button at the right; contentTop is where the sections begin. */
+    /** The row under the header: the button that opens the variation generator at the left, then
+        the account line while signed in, else the Log In button at the right; contentTop is where
+        the sections begin. */
     struct AccountRow
     {
-        juce::Rectangle<int> label, login;
+        juce::Rectangle<int> generator, label, login;
         int contentTop = 0;
     };
     AccountRow accountRow (int panelWidth, bool signedIn);

@@ -48,6 +48,9 @@ namespace AIPanelTexts
                                                     "このAI適用の直前の状態にプロジェクトを復元します" } };
     inline constexpr ButtonTexts kAddTab { { "Add Tab", "タブを追加" },
                                            { "Create a new song tab", "新しい曲タブを作成" } };
+    inline constexpr ButtonTexts kGenerator { { "Variations...", "バリエーション..." },
+                                              { "Open the MIDI Reference Generator: four variations of a MIDI file in the styles you choose, imported as a new tab",
+                                                "MIDI参照ジェネレーターを開きます。MIDIファイルから選んだスタイルのバリエーションを4つ作り、新しいタブとして読み込みます" } };
     inline constexpr ButtonTexts kLogIn { { "Log In", "ログイン" },
                                           { "Log in, then connect the authentication token in Settings.",
                                             "ログイン後、設定で認証トークンを接続してください。" } };

@@ -154,7 +154,8 @@ void MainComponent::showMidiReferenceGeneratorWindow()
     auto page = std::make_unique<MidiReferenceGeneratorComponent> (*this);
     page->setSize (980, 720);
 
-    auto window = std::make_unique<MidiReferenceGeneratorWindow> ("MIDI Reference Generator", juce::Colour (0xff222226));
+    auto window = std::make_unique<MidiReferenceGeneratorWindow> (L10n::text ("MIDI Reference Generator", "MIDI参照ジェネレーター"),
+                                                                  juce::Colour (0xff222226));
     window->onUnusedKey = [this] (const juce::KeyPress& key) { return keyPressed (key); };
     window->setResizable (true, false);
     window->setContentOwned (page.release(), true);

@@ -161,3 +161,36 @@ TEST (AIPanelControls, AModelCatalogueAnsweredAfterThePanelWentChangesNothing)
     EXPECT_NE (hub->getAIPanel(), nullptr);
     EXPECT_EQ (hub->getAIPanel()->getModeId(), AIPanelComponent::autoMode);
 }
+
+TEST (AIPanelControls, TheVariationsButtonOpensTheGeneratorWindowInEitherLanguage)
+{
+    if (! HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs a display";
+
+    const auto generatorWindow = []
+    {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i);
+                window->getName() == L10n::text ("MIDI Reference Generator", "MIDI参照ジェネレーター"))
+                return window;
+        return (juce::TopLevelWindow*) nullptr;
+    };
+    for (bool japanese : { false, true })
+    {
+        ScopedLanguage language (japanese);
+        HeadlessMain hub (AIPanelTestSupport::inWindow());
+        auto& panel = AIPanelTestSupport::settledPanel (hub);
+        auto& button = child<juce::TextButton> (panel, "generatorButton");
+        ASSERT_TRUE (button.isShowing()) << japanese;
+        EXPECT_EQ (button.getButtonText(), juce::String::fromUTF8 (japanese ? "バリエーション..." : "Variations...")) << japanese;
+        EXPECT_TRUE (button.getTooltip().contains (japanese ? juce::String::fromUTF8 ("MIDI参照ジェネレーター") : "MIDI Reference Generator")) << japanese;
+        EXPECT_FALSE (button.getBounds().intersects (child<juce::TextButton> (panel, "loginButton").getBounds())) << japanese;
+        const auto font = AIPanelLookAndFeel::shared().getTextButtonFont (button, button.getHeight());
+        EXPECT_LE (font.getStringWidthFloat (button.getButtonText()), (float) button.getWidth() - 8.0f) << "the label fits";
+
+        ASSERT_EQ (generatorWindow(), nullptr);
+        UiInput::click (button, button.getLocalBounds().getCentre());
+        ASSERT_NE (generatorWindow(), nullptr) << japanese;
+        EXPECT_TRUE (generatorWindow()->isVisible());
+    }
+}

@@ -148,7 +148,8 @@ TEST_F (ExportRuns, CancelEndsTheRunWithoutAFileAndKeepsTheDialogOpen)
 
 TEST_F (ExportRuns, StemsAreWrittenBesideTheMixWhileTheBarRunsOnPastTheMix)
 {
-    openSong (beatSong (2, 90));
+    // Long enough that the dialog's timer sees each phase even on a busy machine.
+    openSong (beatSong (2, 360));
     dialog().showAudioExport();
     control<juce::ToggleButton> ("stemsToggle").setToggleState (true, juce::dontSendNotification);
 
