@@ -138,11 +138,20 @@ void ToolbarComponent::buildControls()
     masterVolumeSlider.getProperties().set ("thinToolbarSlider", true);
     masterVolumeSlider.setTooltip (L10n::text ("Master volume", "マスター音量"));
     masterVolumeSlider.setLookAndFeel (&getToolbarLookAndFeel());
+    // A drag is heard at once and becomes one undo step and one change fan-out at the release.
+    masterVolumeSlider.onDragStart = [this] { masterVolumeAtPress = owner.getProject().masterVolume; };
     masterVolumeSlider.onValueChange = [this]
     {
-        owner.getProject().masterVolume = (float) masterVolumeSlider.getValue();
-        owner.projectChanged();
+        const auto volume = (float) masterVolumeSlider.getValue();
+        if (masterVolumeAtPress.has_value())
+        {
+            owner.getProject().masterVolume = volume;
+            owner.getAudioEngine().setMasterVolume (volume);
+            return;
+        }
+        commitMasterVolume (volume);
     };
+    masterVolumeSlider.onDragEnd = [this] { commitMasterVolume ((float) masterVolumeSlider.getValue()); };
 
     snapLabel.setText (L10n::text ("Snap", "スナップ"), juce::dontSendNotification);
     snapLabel.setFont (Theme::fontOptions (12.0f));
@@ -220,6 +229,23 @@ int ToolbarComponent::snapTicksForId (int id, int ppq)
         case 4:  return ppq / 4;
         default: return -1;
     }
+}
+
+void ToolbarComponent::commitMasterVolume (float volume)
+{
+    auto& song = owner.getProject();
+    const auto before = masterVolumeAtPress.value_or (song.masterVolume);
+    masterVolumeAtPress.reset();
+    if (volume == before)
+    {
+        song.masterVolume = volume;
+        return;
+    }
+    // The step must hold the volume from before the drag, which the song no longer has.
+    song.masterVolume = before;
+    song.pushUndoSnapshot ("master volume");
+    song.masterVolume = volume;
+    owner.projectChanged();
 }
 
 void ToolbarComponent::updateTransportDisplay()
@@ -350,6 +376,15 @@ void ToolbarComponent::mouseDown (const juce::MouseEvent& e)
 
 void ToolbarComponent::resized()
 {
+    // With an update pending, the settings button gives up its caption (its tooltip keeps it)
+    // before the badge may push a readout out of the row.
+    layOut (false);
+    if (updateButton.isVisible() && ! timeDisplay.isVisible())
+        layOut (true);
+}
+
+void ToolbarComponent::layOut (bool settingsGlyphOnly)
+{
     const int h = getHeight();
     auto area = getLocalBounds();
     const auto place = [h] (juce::Component& c, juce::Rectangle<int> slot, bool shortHeight)
@@ -364,10 +399,11 @@ void ToolbarComponent::resized()
     updateButton.setVisible (badge);
     if (badge)
     {
-        place (updateButton, cut (area, 96, false), false);
+        place (updateButton, cut (area, settingsGlyphOnly ? 84 : 96, false), false);
         cut (area, 8, false);
     }
-    place (settingsButton, cut (area, 96, false), false);
+    settingsButton.getProperties().set ("glyphOnly", settingsGlyphOnly);
+    place (settingsButton, cut (area, settingsGlyphOnly ? 36 : 96, false), false);
     cut (area, 10, false);
     place (masterVolumeSlider, cut (area, 76, false), true);
     cut (area, 6, false);

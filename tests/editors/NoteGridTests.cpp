@@ -2,6 +2,7 @@
 #include "editors/PianoRollComponent.h"
 #include "editors/TimelineComponent.h"
 #include "model/TickMath.h"
+#include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/TestSupport.h"
 #include "support/ui/HeadlessMain.h"
@@ -13,13 +14,6 @@ using NoteRef = NoteGridComponent::NoteRef;
 
 namespace
 {
-    UiTestSupport::HeadlessMain::Setup inWindow()
-    {
-        UiTestSupport::HeadlessMain::Setup setup;
-        setup.inWindow = true;
-        return setup;
-    }
-
     const auto cmd = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
     const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
     const auto alt = juce::ModifierKeys (juce::ModifierKeys::altModifier);
@@ -29,7 +23,7 @@ namespace
         ticks are 12 pixels) with pitch 72 in the top row. */
     struct GridRig
     {
-        explicit GridRig (MusicProject song) : hub (inWindow())
+        explicit GridRig (MusicProject song) : hub (UiTestSupport::HeadlessMain::inWindow())
         {
             // Presses that follow each other on one spot are separate gestures here, not double-clicks.
             juce::MouseEvent::setDoubleClickTimeout (0);
@@ -198,6 +192,13 @@ TEST (NoteGrid, DrawsGhostsOfTheTabAndLightsOnlyAudibleNotes)
         rig.song().ppq = c.ppq;
         grid.snapTicks = c.snap;
         EXPECT_EQ (grid.getSnapText(), c.text);
+    }
+    const ScopedLanguage japanese (true);
+    rig.song().ppq = 480;
+    for (const auto& [snap, text] : { std::pair { 120, "スナップ: 1/16" }, std::pair { 1920, "スナップ: 1小節" } })
+    {
+        grid.snapTicks = snap;
+        EXPECT_EQ (grid.getSnapText(), juce::String::fromUTF8 (text));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "app/foundation/SettingsFile.h"
+#include "main/KeyBindingText.h"
 #include "settings/KeyCaptureComponent.h"
 #include "settings/ShortcutsSettingsPage.h"
 #include "settings/SettingsDialogTestSupport.h"
@@ -24,14 +25,28 @@ namespace
         return nullptr;
     }
 
-    /** Clicks a row's key button and answers the capture dialog with `key`; false when no dialog opened. */
+    /** The key as the system delivers it to the capture dialog once open: its window is activated
+        (it takes the focus as the system gives it), then the key reaches the window's peer, which
+        hands it to whatever holds the focus. False when the window has no peer. */
+    bool pressInCaptureWindow (KeyCaptureComponent& capture, const juce::KeyPress& key)
+    {
+        auto* window = capture.findParentComponentOfClass<juce::DialogWindow>();
+        auto* peer = window != nullptr ? window->getPeer() : nullptr;
+        if (peer == nullptr)
+            return false;
+        peer->handleFocusGain();
+        peer->handleKeyPress (key);
+        return true;
+    }
+
+    /** Clicks a row's key button and presses `key` in the capture dialog; false when no dialog
+        opened or it did not close. */
     bool captureKey (SettingsComponent& settings, ShortcutsSettingsPage& page, int row, const juce::KeyPress& key)
     {
         clickOnPage (settings, page.getRowButton (row));
         auto* capture = findCapture();
-        if (capture == nullptr)
+        if (capture == nullptr || ! pressInCaptureWindow (*capture, key))
             return false;
-        capture->keyPressed (key, capture);
         return TestSupport::pumpMessagesUntil ([] { return findCapture() == nullptr; }, 3000);
     }
 
@@ -69,7 +84,7 @@ namespace
             { 0, command, "(none)" },
         };
         for (const auto& c : cases)
-            EXPECT_EQ (ShortcutsSettingsPage::keyText ({ c.keyCode, c.modifiers }), c.text) << c.text;
+            EXPECT_EQ (KeyBindingText::describe ({ c.keyCode, c.modifiers }), c.text) << c.text;
     }
 
     TEST_F (ShortcutsPage, ACapturedKeyWorksAtOnceAndIsStoredWithCtrlAsCommand)
@@ -147,7 +162,7 @@ namespace
         settings->requestClose();
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return SettingsDialogTestSupport::findSettingsWindow() == nullptr; }, 3000));
         ASSERT_NE (safeCapture, nullptr);   // the capture dialog outlives the page
-        safeCapture->keyPressed (juce::KeyPress ('Q'), safeCapture);
+        ASSERT_TRUE (pressInCaptureWindow (*safeCapture, juce::KeyPress ('Q')));
         EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return findCapture() == nullptr; }, 3000));
         EXPECT_EQ (hub->getKeyBindings().record.keyCode, 'R');
         EXPECT_FALSE (SettingsFile (0).containsKey ("shortcut.record.keyCode"));
