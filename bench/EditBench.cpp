@@ -133,9 +133,14 @@ static void BM_RecordedNoteLargeSong (benchmark::State& state)
     int played = 0;
     for (auto _ : state)
     {
+        // As from a keyboard: the input thread's calls are posted, then the message thread runs them.
         const auto pitch = 48 + played++ % 24;
-        midi.onMidiMessage (juce::MidiMessage::noteOn (1, pitch, (juce::uint8) 100));
-        midi.onMidiMessage (juce::MidiMessage::noteOff (1, pitch));
+        midi.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, pitch, (juce::uint8) 100));
+        midi.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOff (1, pitch));
+        bool delivered = false;
+        juce::MessageManager::callAsync ([&delivered] { delivered = true; });
+        while (! delivered)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
     }
     main->setRecordingEnabled (false);
 }

@@ -26,10 +26,21 @@ MidiEngine::~MidiEngine()
 {
     stopTimer();
     callbackState->alive = false;
-    // Closing the inputs first means no MIDI thread reads the callbacks while they are emptied.
     disableInput();
-    onMidiMessage = nullptr;
-    onControllerMessage = nullptr;
+}
+
+void MidiEngine::setNoteHandler (NoteHandler handler)
+{
+    auto next = std::make_shared<Handlers> (*std::atomic_load (&handlers));
+    next->note = std::move (handler);
+    std::atomic_store (&handlers, std::shared_ptr<const Handlers> (std::move (next)));
+}
+
+void MidiEngine::setControllerHandler (ControllerHandler handler)
+{
+    auto next = std::make_shared<Handlers> (*std::atomic_load (&handlers));
+    next->controller = std::move (handler);
+    std::atomic_store (&handlers, std::shared_ptr<const Handlers> (std::move (next)));
 }
 
 void MidiEngine::setDeviceManager (juce::AudioDeviceManager* manager)
@@ -200,11 +211,12 @@ void MidiEngine::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMe
         queue (message, now);
         lastNoteActivityMs = now;
 
-        if (onMidiMessage)
-            juce::MessageManager::callAsync ([callback = onMidiMessage, message, state = callbackState]
+        // The posted call keeps the handlers it saw, whatever the message thread publishes meanwhile.
+        if (auto current = std::atomic_load (&handlers); current->note)
+            juce::MessageManager::callAsync ([current, message, state = callbackState]
             {
                 if (state->alive)
-                    callback (message);
+                    current->note (message);
             });
     }
     else if (message.isController() || message.isPitchWheel())
@@ -212,14 +224,14 @@ void MidiEngine::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMe
         queue (message, now);
         lastControlActivityMs = now;
 
-        if (message.isController() && onControllerMessage)
-            juce::MessageManager::callAsync ([callback = onControllerMessage, state = callbackState,
+        if (auto current = std::atomic_load (&handlers); message.isController() && current->controller)
+            juce::MessageManager::callAsync ([current, state = callbackState,
                                               channel = message.getChannel(),
                                               controller = message.getControllerNumber(),
                                               value = message.getControllerValue()]
             {
                 if (state->alive)
-                    callback (channel, controller, value);
+                    current->controller (channel, controller, value);
             });
     }
 }

@@ -19,9 +19,10 @@
 
     Threads: MIDI input threads call handleIncomingMidiMessage; the audio thread calls
     consumeLiveMidiBuffer, which never waits or allocates (the queue is a lock-free FIFO with one
-    reader; writers queue one after another); everything else runs on the message thread. Set the
-    callbacks before enabling an input. Device-list changes are followed by polling the list once a
-    second on the message thread. */
+    reader; writers queue one after another); everything else runs on the message thread. The note
+    and controller handlers may be set or cleared while inputs are open: the MIDI threads read them
+    through one atomically swapped pointer. Device-list changes are followed by polling the list once
+    a second on the message thread. */
 class MidiEngine : public juce::MidiInputCallback,
                    public LiveMidiSource,
                    private juce::Timer
@@ -51,12 +52,25 @@ public:
     explicit MidiEngine (Clock clockToUse = &juce::Time::getMillisecondCounterHiRes);
     ~MidiEngine() override;
 
-    /** Message thread, for each note-on and note-off (a note-on of velocity 0 included). */
-    std::function<void (const juce::MidiMessage&)> onMidiMessage;
+    using NoteHandler = std::function<void (const juce::MidiMessage&)>;
+    using ControllerHandler = std::function<void (int channel, int controller, int value)>;
+
+    /** The handlers the MIDI threads post to; never changed once published, only replaced. */
+    struct Handlers
+    {
+        NoteHandler note;
+        ControllerHandler controller;
+    };
+
+    /** Called on the message thread for each note-on and note-off (a note-on of velocity 0
+        included); null stops the calls. Safe while inputs are open. */
+    void setNoteHandler (NoteHandler handler);
+    /** Called on the message thread for each controller message: channel 1..16, controller,
+        value; null stops the calls. Safe while inputs are open. */
+    void setControllerHandler (ControllerHandler handler);
+
     /** Message thread, after the device list changed. */
     std::function<void()> onDevicesChanged;
-    /** Message thread, for each controller message: channel 1..16, controller, value. */
-    std::function<void (int channel, int controller, int value)> onControllerMessage;
 
     /** Dropped message types, read on the MIDI threads. */
     std::atomic<bool> filterAftertouch { false };
@@ -121,6 +135,8 @@ private:
     std::atomic<double> lastNoteActivityMs { 0.0 };
     std::atomic<double> lastControlActivityMs { 0.0 };
     std::shared_ptr<CallbackState> callbackState = std::make_shared<CallbackState>();
+    // Read and replaced only with std::atomic_load / std::atomic_store.
+    std::shared_ptr<const Handlers> handlers = std::make_shared<const Handlers>();
 
     JUCE_DECLARE_NON_COPYABLE (MidiEngine)
 };

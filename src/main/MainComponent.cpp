@@ -99,8 +99,6 @@ MainComponent::MainComponent (Options options)
     loadPersistedMidiSettings();
     authManager.addListener (this);
 
-    midiEngine.onMidiMessage = [this] (const juce::MidiMessage& message) { handleRecordedMidi (message); };
-
     setWantsKeyboardFocus (true);
     juce::MessageManager::callAsync ([safeThis = SafeThis (this)]
     {
@@ -143,8 +141,8 @@ MainComponent::~MainComponent()
 
     // The callback must let go of the parts it reads before any of them is destroyed.
     audioEngine.disconnect();
-    midiEngine.onMidiMessage = nullptr;
-    midiEngine.onControllerMessage = nullptr;
+    midiEngine.setNoteHandler (nullptr);
+    midiEngine.setControllerHandler (nullptr);
     midiEngine.disableInput();
 
     // Floating workspace windows own themselves, but their pages hold this component: they go with
@@ -163,7 +161,8 @@ void MainComponent::installEngineCallbacks()
         setStatusMessage (L10n::trackPluginFallbackStatus (trackIndex, reason));
     };
 
-    midiEngine.onControllerMessage = [this] (int channel, int controller, int value)
+    midiEngine.setNoteHandler ([this] (const juce::MidiMessage& message) { handleRecordedMidi (message); });
+    midiEngine.setControllerHandler ([this] (int channel, int controller, int value)
     {
         constexpr int kSustainPedal = 64;
         if (controller == kSustainPedal && transport.isRecording() && midiRecorder.isArmed()
@@ -171,7 +170,7 @@ void MainComponent::installEngineCallbacks()
             recordedNotesChanged();
 
         midiLearnManager.handleCC (channel, controller, value);
-    };
+    });
 }
 
 void MainComponent::handleRecordedMidi (const juce::MidiMessage& message)

@@ -131,8 +131,8 @@ TEST (MidiEngine, QueuesAndReportsOnlyNotesControllersAndUnfilteredPitchWheel)
 
         std::vector<juce::MidiMessage> notes;
         std::vector<std::array<int, 3>> controllers;
-        engine.onMidiMessage = [&] (const juce::MidiMessage& m) { notes.push_back (m); };
-        engine.onControllerMessage = [&] (int ch, int cc, int value) { controllers.push_back ({ ch, cc, value }); };
+        engine.setNoteHandler ([&] (const juce::MidiMessage& m) { notes.push_back (m); });
+        engine.setControllerHandler ([&] (int ch, int cc, int value) { controllers.push_back ({ ch, cc, value }); });
 
         receiveAt (engine, c.message, 5000.0);
         TestSupport::pumpMessages (20);
@@ -291,14 +291,70 @@ TEST (MidiEngine, CallbacksPostedBeforeTheEngineGoesDoNothing)
     int notes = 0, controllers = 0;
     {
         MidiEngine engine (fakeClock);
-        engine.onMidiMessage = [&] (const juce::MidiMessage&) { ++notes; };
-        engine.onControllerMessage = [&] (int, int, int) { ++controllers; };
+        engine.setNoteHandler ([&] (const juce::MidiMessage&) { ++notes; });
+        engine.setControllerHandler ([&] (int, int, int) { ++controllers; });
         engine.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
         engine.handleIncomingMidiMessage (nullptr, juce::MidiMessage::controllerEvent (1, 64, 127));
     }
     TestSupport::pumpMessages (50);
     EXPECT_EQ (notes, 0);
     EXPECT_EQ (controllers, 0);
+}
+
+// Under ThreadSanitizer this catches a handler read on a MIDI thread while the message thread
+// replaces it, as at start-up and quit with a keyboard playing.
+TEST (MidiEngine, HandlersChangeWhileInputThreadsDeliverAndEachPostedCallReachesTheHandlerItSaw)
+{
+    MidiEngine engine (fakeClock);
+    std::atomic<bool> done { false };
+    std::atomic<int> sent { 0 };
+    std::vector<std::thread> inputs;
+    for (int channel = 1; channel <= 2; ++channel)
+        inputs.emplace_back ([&, channel]
+        {
+            for (int i = 0; ! done || i < 200; ++i)
+            {
+                engine.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (channel, 60, (juce::uint8) 100));
+                engine.handleIncomingMidiMessage (nullptr, juce::MidiMessage::controllerEvent (channel, 7, 10));
+                ++sent;
+            }
+        });
+
+    // Message thread: the handlers come and go while the inputs deliver; what was posted meanwhile
+    // runs after a later handler was set, and still reaches only the handler that was set then.
+    int firstNotes = 0, secondNotes = 0, controllers = 0;
+    for (int round = 0; round < 200 || sent < 400; ++round)
+    {
+        engine.setNoteHandler ([&] (const juce::MidiMessage&) { ++firstNotes; });
+        engine.setControllerHandler ([&] (int, int, int) { ++controllers; });
+        engine.setNoteHandler ([&] (const juce::MidiMessage&) { ++secondNotes; });
+        engine.setNoteHandler (nullptr);
+        engine.setControllerHandler (nullptr);
+    }
+    done = true;
+    for (auto& input : inputs)
+        input.join();
+
+    // Whatever was posted meanwhile is delivered; then a cleared handler is not called and a new
+    // one is, once per message.
+    const auto deliverPosted = []
+    {
+        bool drained = false;
+        juce::MessageManager::callAsync ([&drained] { drained = true; });
+        return TestSupport::pumpMessagesUntil ([&drained] { return drained; }, 30000);
+    };
+    ASSERT_TRUE (deliverPosted());
+    const auto handled = firstNotes + secondNotes + controllers;
+
+    engine.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    ASSERT_TRUE (deliverPosted());
+    EXPECT_EQ (firstNotes + secondNotes + controllers, handled) << "cleared handlers are not called";
+
+    int lateNotes = 0;
+    engine.setNoteHandler ([&] (const juce::MidiMessage&) { ++lateNotes; });
+    engine.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    ASSERT_TRUE (deliverPosted());
+    EXPECT_EQ (lateNotes, 1);
 }
 
 TEST (MidiEngine, WithoutDevicesNoInputOpens)

@@ -63,12 +63,12 @@ namespace
         hub->setSelectedTrackIndex (0);
     }
 
-    void playNote (MainComponent& main, int pitch, int fromTick, int toTick)
+    void playNote (HeadlessMain& hub, int pitch, int fromTick, int toTick)
     {
-        main.getTransport().seek (fromTick);
-        main.getMidiEngine().onMidiMessage (juce::MidiMessage::noteOn (1, pitch, (juce::uint8) 100));
-        main.getTransport().seek (toTick);
-        main.getMidiEngine().onMidiMessage (juce::MidiMessage::noteOff (1, pitch));
+        hub->getTransport().seek (fromTick);
+        ASSERT_TRUE (hub.receiveMidi (juce::MidiMessage::noteOn (1, pitch, (juce::uint8) 100)));
+        hub->getTransport().seek (toTick);
+        ASSERT_TRUE (hub.receiveMidi (juce::MidiMessage::noteOff (1, pitch)));
     }
 }
 
@@ -85,7 +85,7 @@ TEST (MainComponentRecording, WithNoTrackTheFirstNoteGetsATrackAndAOneBarClipAtI
     EXPECT_TRUE (hub->getTransport().isRecording());
     EXPECT_TRUE (song.tracks.empty()) << "nothing is made before a note arrives";
 
-    playNote (hub.main(), 64, 2100, 2400);
+    playNote (hub, 64, 2100, 2400);
     hub->stopPlayback();
     ASSERT_EQ (song.tracks.size(), 1u);
     EXPECT_EQ (song.tracks[0].name, "Track 1");
@@ -142,8 +142,8 @@ TEST (MainComponentRecording, ATakeIsOneUndoStepAndPlayPauseEndsIt)
     hub->setRecordingEnabled (true);
     ASSERT_TRUE (transport.isRecording());
     EXPECT_TRUE (transport.isPlaying());
-    playNote (hub.main(), 60, 0, 240);
-    playNote (hub.main(), 62, 480, 720);
+    playNote (hub, 60, 0, 240);
+    playNote (hub, 62, 480, 720);
     transport.seek (960);
 
     hub->togglePlayPause();
@@ -224,7 +224,7 @@ TEST (MainComponentRecording, WithoutAnInputTheTakeStartsAndSaysItRecordsMidiOnl
         EXPECT_FALSE (hub->getAudioRecorder().isTakeActive());
         EXPECT_TRUE (hub->getStatusMessage().startsWith ("No audio input is active")) << hub->getStatusMessage();
 
-        playNote (hub.main(), 60, 0, 240);
+        playNote (hub, 60, 0, 240);
         hub->stopPlayback();
         EXPECT_EQ (hub->getProject().tracks[0].clips[0].notes.size(), 1u) << "the MIDI take went on";
         EXPECT_EQ (hub->getTransport().getPlayheadTick(), 0);

@@ -251,8 +251,8 @@ TEST (MainComponentStart, ControllerMessagesReachMidiLearnWhetherRecordingOrNot)
     double learned = -1.0;
     hub->getMidiLearnManager().beginLearn ("fader", [&learned] (double value) { learned = value; });
 
-    hub->getMidiEngine().onControllerMessage (1, 64, 127);   // a sustain pedal, with no take running
+    ASSERT_TRUE (hub.receiveMidi (juce::MidiMessage::controllerEvent (1, 64, 127)));   // a sustain pedal, with no take running
     EXPECT_TRUE (hub->getMidiLearnManager().isMapped ("fader"));
-    hub->getMidiEngine().onControllerMessage (1, 64, 0);
+    ASSERT_TRUE (hub.receiveMidi (juce::MidiMessage::controllerEvent (1, 64, 0)));
     EXPECT_DOUBLE_EQ (learned, 0.0);
 }

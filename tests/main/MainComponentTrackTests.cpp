@@ -139,7 +139,7 @@ TEST (MainComponentTracks, RecordingOrAClipWithoutASelectedTrackAddsABuiltInSynt
         {
             // The take's track comes with its first note.
             hub->setRecordingEnabled (true);
-            hub->getMidiEngine().onMidiMessage (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+            ASSERT_TRUE (hub.receiveMidi (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)));
             hub->stopPlayback();
         }
         else

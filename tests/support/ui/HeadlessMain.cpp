@@ -145,6 +145,15 @@ namespace UiTestSupport
         return waitForRebuilds (*component);
     }
 
+    bool HeadlessMain::receiveMidi (const juce::MidiMessage& message)
+    {
+        component->getMidiEngine().handleIncomingMidiMessage (nullptr, message);
+        // Posted calls run in order: once this one ran, the engine's have.
+        auto delivered = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+        return TestSupport::pumpMessagesUntil ([delivered] { return *delivered; }, 10000);
+    }
+
     HeadlessMain::~HeadlessMain()
     {
         component.reset();

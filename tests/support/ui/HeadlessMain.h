@@ -55,6 +55,10 @@ namespace UiTestSupport
             is done; false when it took longer than ten seconds. */
         bool settle();
 
+        /** Hands a message to the component's MIDI engine as an input device does, then delivers
+            the calls it posted; false when they took longer than ten seconds. */
+        bool receiveMidi (const juce::MidiMessage& message);
+
         /** What the component's clock reads (milliseconds); tests move it. */
         double clockMs = 1000.0;
         /** The addresses the component asked the browser to open. */
