@@ -3,6 +3,7 @@
 // pixels per tick, rows of 68), and with the whole song in view (0.005 pixels per tick, rows of
 // 56), each with the main component's one selected clip or with every clip selected.
 // Goals: at most 16 ms per paint at the start zoom, at most 50 ms with the whole song in view.
+#include "BenchMainComponent.h"
 #include "support/BenchSongs.h"
 #include "support/TestSupport.h"
 #include "audio/FakeAudioDevice.h"
@@ -16,13 +17,8 @@ static void BM_PaintArrangementLargeSong (benchmark::State& state)
 {
     const bool wholeSong = state.range (0) != 0, everyClipSelected = state.range (1) != 0;
 
-    MainComponent::Options options;
-    options.audioDeviceType = std::make_unique<FakeAudioDeviceType>();
-    options.warnWithoutAudioOutput = false;
-    MainComponent main (std::move (options));
-    main.getProject() = BenchSongs::largeSong (100000);
-    main.projectChanged();
-    TestSupport::pumpMessagesUntil ([&main] { return ! main.isRebuildInProgress(); }, 60000);
+    const auto owned = BenchMainComponent::withSong (BenchSongs::largeSong (100000));
+    auto& main = *owned;
 
     TimelineGeometry::resetZoom();
     if (wholeSong)

@@ -7,6 +7,7 @@
 // Goals: the engine's part at most 50 ms with 100,000 notes and 5 ms with 5,000; the whole fan-out
 // at most 16 ms with 100,000 notes and 2 ms with 5,000; a scrub step and a slider step at most
 // 2 ms, a recorded note at most 4 ms, with 100,000 notes.
+#include "BenchMainComponent.h"
 #include "support/BenchSongs.h"
 #include "support/TestSupport.h"
 #include "audio/AudioEngine.h"
@@ -48,14 +49,7 @@ namespace
 {
     std::unique_ptr<MainComponent> mainWithLargeSong (int notes)
     {
-        MainComponent::Options options;
-        options.audioDeviceType = std::make_unique<FakeAudioDeviceType>();
-        options.warnWithoutAudioOutput = false;
-        auto main = std::make_unique<MainComponent> (std::move (options));
-        main->getProject() = BenchSongs::largeSong (notes);
-        main->projectChanged();
-        TestSupport::pumpMessagesUntil ([&main] { return ! main->isRebuildInProgress(); }, 60000);
-        return main;
+        return BenchMainComponent::withSong (BenchSongs::largeSong (notes));
     }
 
     /** What the worker posted back (the song's text for the backups and the crash copy), delivered

@@ -1,6 +1,7 @@
 // One 1000 x 750 frame of the falling-note view over the 100,000-note song (16 tracks of 6,250
 // notes), following the playhead in the middle of the song, with the real main component and no
 // audio device. Goal: at most 8 ms per frame, with one clip in focus and with the whole song.
+#include "BenchMainComponent.h"
 #include "support/BenchSongs.h"
 #include "support/TestSupport.h"
 #include "audio/FakeAudioDevice.h"
@@ -13,13 +14,7 @@ namespace
 {
     std::unique_ptr<MainComponent> fallingNotesMain()
     {
-        MainComponent::Options options;
-        options.audioDeviceType = std::make_unique<FakeAudioDeviceType>();
-        options.warnWithoutAudioOutput = false;
-        auto main = std::make_unique<MainComponent> (std::move (options));
-        main->getProject() = BenchSongs::largeSong (100000);
-        main->projectChanged();
-        TestSupport::pumpMessagesUntil ([&main] { return ! main->isRebuildInProgress(); }, 60000);
+        auto main = BenchMainComponent::withSong (BenchSongs::largeSong (100000));
         main->getTransport().seek (main->getProject().getSongEndTick() / 2);
         return main;
     }

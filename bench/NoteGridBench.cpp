@@ -5,6 +5,7 @@
 // - deleting them, the grid's own work without the undo step and the change fan-out (at most 50 ms);
 // - one paint of the whole 1400 x 700 piano roll (ruler, keyboard, grid, velocity lane) over the
 //   96,000-note song, whose selected track holds 6,000 notes (at most 20 ms).
+#include "BenchMainComponent.h"
 #include "support/BenchSongs.h"
 #include "support/TestSupport.h"
 #include "audio/FakeAudioDevice.h"
@@ -18,13 +19,7 @@ namespace
 {
     std::unique_ptr<MainComponent> benchMain (int notes = 100000)
     {
-        MainComponent::Options options;
-        options.audioDeviceType = std::make_unique<FakeAudioDeviceType>();
-        options.warnWithoutAudioOutput = false;
-        auto main = std::make_unique<MainComponent> (std::move (options));
-        main->getProject() = BenchSongs::largeSong (notes);
-        main->projectChanged();
-        TestSupport::pumpMessagesUntil ([&main] { return ! main->isRebuildInProgress(); }, 60000);
+        auto main = BenchMainComponent::withSong (BenchSongs::largeSong (notes));
         main->setSelectedTrackIndex (0);
         g_pianoNoteHeight = 14;
         return main;
