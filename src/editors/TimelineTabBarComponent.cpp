@@ -41,19 +41,24 @@ void TimelineTabBarComponent::setScroll (int pixels) const
     scrollX = isOverflowing() ? juce::jlimit (0, juce::jmax (0, rowWidth - stripRight()), pixels) : 0;
 }
 
+void TimelineTabBarComponent::revealActiveTab() const
+{
+    const auto active = mainComponent.getProject().activeTabIndex;
+    if (active == revealedTab)
+        return;
+    revealedTab = active;
+    const auto pitch = tabWidth() + kTabGap;
+    const auto left = kLeft + pitch * active;
+    if (left - scrollX < kLeft)
+        setScroll (left - kLeft);
+    else if (left + pitch - scrollX > stripRight())
+        setScroll (left + pitch - stripRight());
+}
+
 int TimelineTabBarComponent::tabX (int index) const
 {
-    const auto pitch = tabWidth() + kTabGap;
-    if (const auto active = mainComponent.getProject().activeTabIndex; active != revealedTab)
-    {
-        revealedTab = active;
-        const auto left = kLeft + pitch * active;
-        if (left - scrollX < kLeft)
-            setScroll (left - kLeft);
-        else if (left + pitch - scrollX > stripRight())
-            setScroll (left + pitch - stripRight());
-    }
-    return kLeft + pitch * index - (isOverflowing() ? scrollX : 0);
+    revealActiveTab();
+    return kLeft + (tabWidth() + kTabGap) * index - (isOverflowing() ? scrollX : 0);
 }
 
 juce::Rectangle<int> TimelineTabBarComponent::getTabBounds (int index) const
@@ -176,7 +181,7 @@ void TimelineTabBarComponent::mouseWheelMove (const juce::MouseEvent& e, const j
     if (! isOverflowing())
         return juce::Component::mouseWheelMove (e, wheel);
     const auto delta = std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? wheel.deltaX : wheel.deltaY;
-    tabX (0);   // an active tab not yet revealed is revealed first, so the wheel starts from what shows
+    revealActiveTab();   // the wheel starts from what shows
     setScroll (scrollX - juce::roundToInt (delta * 240.0f));
     updateHover (e.getPosition());
     repaint();

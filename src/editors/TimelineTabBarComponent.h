@@ -58,6 +58,8 @@ private:
     /** Where the tabs' strip ends: the bar's width, or the "+" and the menu's left while overflowing. */
     int stripRight() const;
     int tabX (int index) const;
+    /** Scrolls the row to the active tab once another tab became active. */
+    void revealActiveTab() const;
     void setScroll (int pixels) const;
     /** The rename dialog's answer: renames the tab that has `tabId` when it still exists. */
     void applyRename (const juce::String& tabId, const juce::String& newName);
