@@ -15,6 +15,8 @@
 namespace
 {
     constexpr double kInPlacePublishDelayMs = 500.0;
+    /** The pause that ends a run of in-place changes made without the mouse. */
+    constexpr double kInPlaceRunPauseMs = 500.0;
 
     /** The latest end of a MIDI clip among the active tab's tracks; 0 when there is none. */
     int songEndTick (const MusicProject& project)
@@ -38,6 +40,7 @@ void MainComponent::timerCallback()
 
     updateModalScrim();
     publishInPlaceEdits();
+    endQuietInPlaceEdit();
     backupManager.maybeWriteAutoBackup (project);
     maybeStartAutosave();
 
@@ -102,6 +105,13 @@ void MainComponent::songEditedInPlace()
     // A slider drag edits many times a second: the song is serialised at most twice a second.
     if (inPlaceEditsDueMs <= 0.0)
         inPlaceEditsDueMs = clock() + kInPlacePublishDelayMs;
+}
+
+void MainComponent::endQuietInPlaceEdit()
+{
+    if (lastInPlaceEditMs >= 0.0 && clock() - lastInPlaceEditMs >= kInPlaceRunPauseMs
+        && juce::Desktop::getInstance().getNumDraggingMouseSources() == 0)
+        endInPlaceEdit (true);
 }
 
 void MainComponent::publishInPlaceEdits()

@@ -60,6 +60,11 @@ TrackDelayParams* EffectEditorTarget::delay() const
     return found != nullptr ? &found->delay : nullptr;
 }
 
+void EffectEditorTarget::beginEdit() const
+{
+    owner.beginInPlaceEdit ("effect");
+}
+
 void EffectEditorTarget::push (const TrackEQParams& params) const
 {
     auto& engine = owner.getAudioEngine();

@@ -92,8 +92,8 @@ void InspectorComponent::changeInstrumentClicked()
 }
 
 //==============================================================================
-// Sliders: the song and the running strip follow at once, with no undo step and no fan-out, so a
-// drag costs neither; the backups take the new value in shortly after.
+// Sliders: the song and the running strip follow at once; a drag or a run of keys is one undo step
+// and one fan-out at its end, and the backups take the new value in shortly after.
 
 void InspectorComponent::volumeChanged()
 {
@@ -101,6 +101,7 @@ void InspectorComponent::volumeChanged()
         return;
 
     const auto volume = (float) volumeSlider.getValue();
+    owner.beginInPlaceEdit ("volume");
     owner.applyLiveTrackVolume (owner.getSelectedTrackIndex(), volume);
     volumeReadout.setText (volumeText (volume), juce::dontSendNotification);
     owner.songEditedInPlace();
@@ -113,6 +114,7 @@ void InspectorComponent::panChanged()
 
     const int index = owner.getSelectedTrackIndex();
     const auto pan = (float) panSlider.getValue();
+    owner.beginInPlaceEdit ("pan");
     owner.getProject().tracks[(size_t) index].pan = pan;
     if (auto* strip = owner.getAudioEngine().getTrackProcessor (index))
         strip->getEffects().setPan (pan);

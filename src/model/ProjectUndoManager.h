@@ -25,6 +25,15 @@ public:
         writing an AI-edit backup copy when the description asks for one. */
     void captureSnapshot (const juce::String& description);
 
+    /** Opens the step of an in-place gesture (changes that carry no step of their own: an effect
+        editor's moves, a volume or pan slider): the first call records the song as one step, later
+        calls with the same description add nothing until endInPlaceStep() or any other step; another
+        description starts a step of its own. True when this call opened a step. */
+    bool beginInPlaceStep (const juce::String& description);
+    /** Closes the open in-place step, if any: the next in-place change starts a step of its own.
+        True when one was open. */
+    bool endInPlaceStep() noexcept;
+
     /** When the description contains "ai" (any case), writes the song into the project's backup
         folder as "<time>-<description>.tesk". Failures are ignored. */
     void maybeWriteBackupSnapshot (const MusicProject& project, const juce::String& description) const;
@@ -50,6 +59,8 @@ private:
     static void swapProjectSnapshot (MusicProject& project, MusicProjectFields& snapshot);
 
     MusicProject* owner;
+    bool inPlaceStepOpen = false;
+    juce::String inPlaceDescription;
     juce::UndoManager history { kMaxUnitsToKeep, kMinTransactionsToKeep };
 
     JUCE_DECLARE_NON_COPYABLE (ProjectUndoManager)

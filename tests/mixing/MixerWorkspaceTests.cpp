@@ -312,21 +312,90 @@ TEST (MixerButtons, TheFirstInsertSlotShowsTheLowerPanelsEffectsPageForTheTrack)
 
 class MixerAddTile : public DialogTestSupport::DialogTest {};
 
-TEST_F (MixerAddTile, OpensTheAddTrackDialogWithSevenTracksOrNoneButNotWithEight)
+TEST_F (MixerAddTile, OpensTheAddTrackDialogWheneverItIsDrawn)
 {
-    struct Case { int tracks; bool opens; };
-    for (const auto c : { Case { 7, true }, Case { 8, false }, Case { 0, true } })
+    for (const int tracks : { 0, 7, 8, 12 })
     {
-        SCOPED_TRACE (c.tracks);
-        openTracks (*hub, c.tracks);
+        SCOPED_TRACE (tracks);
+        openTracks (*hub, tracks);
         PageWindow<Mixer> window (main(), 1900, 400);
         auto& mixer = window.page;
+        // Past the strips that fit, the tile is reached by scrolling to the end.
+        mixer.getScrollBar().setCurrentRangeStart (1.0e6, juce::sendNotificationSync);
         const auto tile = mixer.getAddTileBounds();
         ASSERT_TRUE (mixer.getChannelLayout().strips.contains (tile.getCentre()));
         EXPECT_EQ (mixer.getTrackAt (tile.getCentre()), -2);
 
         UiInput::click (mixer, tile.getCentre());
-        EXPECT_EQ (DialogTestSupport::findContent<AddTrackDialogContent>() != nullptr, c.opens);
+        EXPECT_NE (DialogTestSupport::findContent<AddTrackDialogContent>(), nullptr);
         DialogTestSupport::closeAll();
     }
+}
+
+TEST (MixerButtons, ATracksInsertSlotOpensTheEffectsPageOnThatTrackEvenWhenItLastShowedTheMaster)
+{
+    SKIP_WITHOUT_DISPLAY();
+    HeadlessMain hub;
+    openTracks (hub, 3);
+    auto& effects = hub->getLowerPanel()->getEffectsPage();
+    effects.setShowingMaster (true);
+    PageWindow<Mixer> window (hub.main(), 1200, 400);
+
+    UiInput::click (window.page, Mixer::getStripControls (stripAt (window.page, 1)).firstSlot.getCentre());
+    EXPECT_EQ (hub->getLowerPanel()->getSelectedTab(), 2);
+    EXPECT_EQ (hub->getSelectedTrackIndex(), 1);
+    EXPECT_FALSE (effects.isShowingMaster()) << "the page shows the track clicked";
+}
+
+TEST (MixerScale, TheMasterScaleLabelsTheLevelEachQuarterOfTheFaderSets)
+{
+    // The fader is linear in gain from 0 (bottom) to 2 (top); unity sits half-way.
+    const std::pair<float, const char*> cases[] = { { 2.0f, "+6" }, { 1.5f, "+3.5" }, { 1.0f, "0" }, { 0.5f, "-6" } };
+    for (const auto& [gain, label] : cases)
+        EXPECT_EQ (Mixer::masterScaleLabel (gain), label) << gain;
+    EXPECT_EQ (Mixer::masterScaleLabel (0.0f), juce::String::fromUTF8 ("-\u221e"));
+    EXPECT_EQ (Mixer::readoutDecibels (1.0f), 0.0f) << "the readout of unity agrees with the label at mid-height";
+}
+
+TEST (MixerMeters, TheMasterClipLampLightsAtFullScaleAndHoldsUntilClicked)
+{
+    SKIP_WITHOUT_DISPLAY();
+    HeadlessMain::Setup setup;
+    setup.audioDevices = [] { return std::make_unique<FakeAudioDeviceType> (std::vector<FakeDeviceSpec> { { "Fake Output" } }); };
+    HeadlessMain hub (setup);
+    openTracks (hub, 1);
+    auto* device = dynamic_cast<FakeAudioDevice*> (hub->getAudioEngine().getDeviceManager().getCurrentAudioDevice());
+    ASSERT_NE (device, nullptr);
+    PageWindow<Mixer> window (hub.main(), 1200, 400);
+    auto& mixer = window.page;
+    const auto lampPixel = [&]
+    {
+        const auto lamp = Mixer::getMasterClipLamp (mixer.getChannelLayout().master);
+        return UiInput::paintEntire (mixer).getPixelAt (lamp.getX() + 3, lamp.getCentreY());
+    };
+    const auto unlit = lampPixel();
+
+    // A quiet tone: no clip.
+    hub->getProject().masterVolume = 0.1f;
+    hub->getAudioEngine().setMasterVolume (0.1f);
+    hub->getAudioEngine().triggerTestTone (69, 0.2f, 0.05f);
+    device->render (4);
+    mixer.timerCallback();
+    EXPECT_FALSE (mixer.isMasterClipHeld());
+
+    // A tone driven past full scale: the lamp lights and stays lit after the sound has gone.
+    hub->getProject().masterVolume = 2.0f;
+    hub->getAudioEngine().setMasterVolume (2.0f);
+    hub->getAudioEngine().triggerTestTone (69, 1.0f, 1.0f);
+    device->render (4);
+    mixer.timerCallback();
+    ASSERT_TRUE (mixer.isMasterClipHeld());
+    for (int tick = 0; tick < 30; ++tick)
+        mixer.timerCallback();
+    EXPECT_TRUE (mixer.isMasterClipHeld()) << "held";
+    EXPECT_NE (lampPixel(), unlit) << "drawn lit";
+
+    UiInput::click (mixer, Mixer::getMasterClipLamp (mixer.getChannelLayout().master).getCentre());
+    EXPECT_FALSE (mixer.isMasterClipHeld()) << "a click clears it";
+    EXPECT_EQ (lampPixel(), unlit);
 }
