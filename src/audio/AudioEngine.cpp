@@ -427,7 +427,6 @@ void AudioEngine::renderChunk (const Wiring& parts, const float* const* inputs, 
 
     // The mix is stereo: a mono device gets both sides, further outputs stay silent.
     double sumOfSquares = 0.0;
-    int clipped = 0;
     const auto heard = std::min (numOutputChannels, 2);
     for (int c = 0; c < heard; ++c)
     {
@@ -448,14 +447,9 @@ void AudioEngine::renderChunk (const Wiring& parts, const float* const* inputs, 
 
         double channelSum = 0.0;
         for (int i = 0; i < numSamples; ++i)
-        {
             channelSum += (double) out[i] * out[i];
-            clipped += std::abs (out[i]) >= 1.0f ? 1 : 0;
-        }
         sumOfSquares += channelSum / numSamples;
     }
-    if (clipped > 0)
-        masterClippedSamples.fetch_add (clipped);
     masterLevel.store (heard > 0 && numSamples > 0 ? (float) std::sqrt (sumOfSquares / heard) : 0.0f);
 
     clock->advanceSamples (numSamples, rate);

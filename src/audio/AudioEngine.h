@@ -76,8 +76,6 @@ public:
     int getInputLatencySamples() const noexcept           { return inputLatencySamples.load(); }
     /** RMS level of the last output block (the master meter). */
     float getMasterLevel() const noexcept                 { return masterLevel.load(); }
-    /** The output samples at or past full scale since the last call (the master meter's clip lamp). */
-    int takeMasterClippedSamples() noexcept               { return masterClippedSamples.exchange (0); }
 
     //==========================================================================
     // After every edit the owner calls either updateProjectSnapshot and syncTrackStates, or, when
@@ -221,7 +219,6 @@ private:
     std::atomic<double> sampleRate { 44100.0 };
     std::atomic<int> inputLatencySamples { 0 };
     std::atomic<float> masterLevel { 0.0f };
-    std::atomic<int> masterClippedSamples { 0 };
 
     RealtimeSnapshot<Snapshot> snapshots;
     RealtimeSnapshot<StripList> strips;

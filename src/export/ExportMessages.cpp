@@ -18,12 +18,14 @@ namespace L10n
     {
         const auto peak = (peakDb >= 0.0f ? "+" : "") + juce::String (peakDb, 1) + " dBFS";
         const auto count = juce::String (clippedSamples);
-        return text ("The mix clipped: its peak is " + peak + " and " + count
-                         + " samples reach full scale, which sounds distorted. The file holds the mix as it is; "
-                           "lower the master or track volumes and export again for a clean file.",
-                     "ミックスがクリップしています: ピークは " + peak + "、フルスケールに達したサンプルは " + count
-                         + " 個で、歪んで聞こえます。ファイルにはミックスがそのまま書き出されています。"
-                           "きれいなファイルにするには、マスターまたはトラックの音量を下げて書き出し直してください。");
+        if (isJapanese())
+            return juce::String::fromUTF8 ("ミックスがクリップしています: ピークは ") + peak
+                 + juce::String::fromUTF8 ("、フルスケールに達したサンプルは ") + count
+                 + juce::String::fromUTF8 (" 個で、歪んで聞こえます。ファイルにはミックスがそのまま書き出されています。"
+                                           "きれいなファイルにするには、マスターまたはトラックの音量を下げて書き出し直してください。");
+        return "The mix clipped: its peak is " + peak + " and " + count
+             + " samples reach full scale, which sounds distorted. The file holds the mix as it is; "
+               "lower the master or track volumes and export again for a clean file.";
     }
 
     juce::String ExportMsg::showFile()

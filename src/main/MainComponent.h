@@ -221,11 +221,6 @@ public:
     /** The song was changed in place with no undo step and no rebuild (an effect editor's move):
         within half a second the backup bookkeeping and the crash handler's copy take it in. */
     void songEditedInPlace();
-    /** Called before each change of an in-place gesture (an effect editor's control, the
-        inspector's volume or pan): the first opens the gesture's one undo step. The gesture ends at
-        the mouse release, or half a second after the last change of a run made without the mouse
-        (keys, wheel, MIDI learn), and is then fanned out once. */
-    void beginInPlaceEdit (const juce::String& description);
     /** What decides which processors exist: hosting, the tracks with their instruments and the
         effect slots of the tracks and the master. */
     juce::String buildAudioRoutingSignature() const;
@@ -426,8 +421,6 @@ public:
         release would; called before the song is replaced or rolled back (undo, redo, new, open,
         backup restore, tab switch). */
     void endEditGestures();
-    /** Ends an open in-place gesture: its step closes and, with `fanOut`, the change fan-out runs. */
-    void endInPlaceEdit (bool fanOut);
 
 private:
     using SafeThis = juce::Component::SafePointer<MainComponent>;
@@ -459,8 +452,6 @@ private:
     void updateModalScrim();
     void maybeStartAutosave();
     void publishInPlaceEdits();
-    /** Ends an in-place gesture of keys or wheel once its run has paused and no mouse button is down. */
-    void endQuietInPlaceEdit();
     void finishAutosave (bool written, const MusicProject& saved, const juce::File& target);
 
     // Project files (MainComponentProject.cpp).
@@ -578,10 +569,6 @@ private:
     double lastAutosaveMs = 0.0;
     /** When the pending in-place edits are published (0: none pending). */
     double inPlaceEditsDueMs = 0.0;
-    /** When the open in-place gesture last changed the song (negative: none open). */
-    double lastInPlaceEditMs = -1.0;
-    /** Ends the in-place gesture at any mouse release in the program's windows. */
-    std::unique_ptr<juce::MouseListener> inPlaceReleaseWatcher;
     int autosaveIntervalMinutes = 30;
     std::atomic<bool> autosaveRunning { false };
     std::unique_ptr<ModalScrimComponent> modalScrim;

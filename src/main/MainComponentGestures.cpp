@@ -6,47 +6,11 @@
 #include "mixing/LowerPanelComponent.h"
 #include "model/ProjectUndoManager.h"
 
-namespace
-{
-    /** Hears every mouse release in the program's windows, after the component that took it. */
-    class ReleaseWatcher : public juce::MouseListener
-    {
-    public:
-        explicit ReleaseWatcher (std::function<void()> onReleaseToUse) : onRelease (std::move (onReleaseToUse))
-        {
-            juce::Desktop::getInstance().addGlobalMouseListener (this);
-        }
-
-        ~ReleaseWatcher() override { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
-
-        void mouseUp (const juce::MouseEvent&) override { onRelease(); }
-
-    private:
-        std::function<void()> onRelease;
-    };
-}
-
-void MainComponent::beginInPlaceEdit (const juce::String& description)
-{
-    if (inPlaceReleaseWatcher == nullptr)
-        inPlaceReleaseWatcher = std::make_unique<ReleaseWatcher> ([this] { endInPlaceEdit (true); });
-    if (auto* history = project.getUndoManager())
-        history->beginInPlaceStep (description);
-    lastInPlaceEditMs = clock();
-}
-
-void MainComponent::endInPlaceEdit (bool fanOut)
-{
-    lastInPlaceEditMs = -1.0;
-    auto* history = project.getUndoManager();
-    if (history != nullptr && history->endInPlaceStep() && fanOut)
-        projectChanged();
-}
-
 void MainComponent::endEditGestures()
 {
-    // Its changes are already in the song and playing: the undo, load or switch that follows fans out.
-    endInPlaceEdit (false);
+    // An in-place gesture's changes are already in the song: what follows fans them out.
+    if (auto* history = project.getUndoManager())
+        history->endInPlaceStep();
 
     if (timeline != nullptr)
         timeline->endGesture();

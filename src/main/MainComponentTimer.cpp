@@ -11,6 +11,7 @@
 #include "main/StatusBarComponent.h"
 #include "mixing/LowerPanelComponent.h"
 #include "mixing/ToolbarComponent.h"
+#include "model/ProjectUndoManager.h"
 
 namespace
 {
@@ -40,7 +41,11 @@ void MainComponent::timerCallback()
 
     updateModalScrim();
     publishInPlaceEdits();
-    endQuietInPlaceEdit();
+    // An in-place gesture is one undo step, fanned out once when it has ended.
+    if (auto* history = project.getUndoManager();
+        history != nullptr && history->endSettledInPlaceStep (clock(), juce::Desktop::getInstance().getNumDraggingMouseSources() > 0,
+                                                              kInPlaceRunPauseMs))
+        projectChanged();
     backupManager.maybeWriteAutoBackup (project);
     maybeStartAutosave();
 
@@ -102,16 +107,12 @@ void MainComponent::updateModalScrim()
 //==============================================================================
 void MainComponent::songEditedInPlace()
 {
+    if (auto* history = project.getUndoManager())
+        history->noteInPlaceChange (clock(), juce::Desktop::getInstance().getNumDraggingMouseSources() > 0);
+
     // A slider drag edits many times a second: the song is serialised at most twice a second.
     if (inPlaceEditsDueMs <= 0.0)
         inPlaceEditsDueMs = clock() + kInPlacePublishDelayMs;
-}
-
-void MainComponent::endQuietInPlaceEdit()
-{
-    if (lastInPlaceEditMs >= 0.0 && clock() - lastInPlaceEditMs >= kInPlaceRunPauseMs
-        && juce::Desktop::getInstance().getNumDraggingMouseSources() == 0)
-        endInPlaceEdit (true);
 }
 
 void MainComponent::publishInPlaceEdits()

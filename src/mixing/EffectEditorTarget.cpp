@@ -3,6 +3,7 @@
 #include "audio/AudioEngine.h"
 #include "audio/TrackProcessor.h"
 #include "main/MainComponent.h"
+#include "model/ProjectUndoManager.h"
 #include "model/TrackLookup.h"
 
 namespace
@@ -62,7 +63,7 @@ TrackDelayParams* EffectEditorTarget::delay() const
 
 void EffectEditorTarget::beginEdit() const
 {
-    owner.beginInPlaceEdit ("effect");
+    ProjectUndoManager::beginInPlaceStepOf (owner.getProject(), "effect");
 }
 
 void EffectEditorTarget::push (const TrackEQParams& params) const

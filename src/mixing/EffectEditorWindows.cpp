@@ -4,7 +4,6 @@
 #include "mixing/EQEditor.h"
 #include "mixing/ReverbDelayEditors.h"
 
-#include "app/foundation/L10n.h"
 #include "main/MainComponent.h"
 
 EffectEditorWindow::EffectEditorWindow (MainComponent& mainComponent, int trackIndex, const juce::String& title)
@@ -21,14 +20,8 @@ EffectEditorWindow::EffectEditorWindow (MainComponent& mainComponent, int trackI
 
 void EffectEditorWindow::updateTitle()
 {
-    juce::String edited;
-    if (target.isMaster())
-        edited = L10n::text ("Master", "マスター");
-    else if (const auto index = target.trackIndex(); index >= 0)
-        edited = owner.getProject().tracks[(size_t) index].name;
-    else
-        return;
-    setName (kind + juce::String::fromUTF8 (" \u2014 ") + edited);
+    if (const auto index = target.trackIndex(); index >= 0)
+        setName (kind + juce::String::fromUTF8 (" \u2014 ") + owner.getProject().tracks[(size_t) index].name);
 }
 
 void EffectEditorWindow::showWithContent (juce::Component* content, int width, int height)

@@ -9,7 +9,7 @@ class MainComponent;
 /** The frame the four built-in effect editors share: a desktop window with its own title bar, a
     close button that only hides it, resizable by its border and centred at its kind's size. It
     edits the effect of one track, bound to that track's id when it opens, or of the master bus
-    (track index -1); its title names the effect and what it edits ("EQ — Bass", "EQ — Master"). */
+    (track index -1); a track's editor is titled with the effect and the track ("EQ — Bass"). */
 class EffectEditorWindow : public juce::DocumentWindow
 {
 public:
@@ -19,7 +19,8 @@ public:
     /** The index the edited track has now; -1 for the master bus or a track that is gone. */
     int getTrackIndex() const { return target.trackIndex(); }
     const EffectEditorTarget& getTarget() const noexcept { return target; }
-    /** Sets the title from the edited track's name now (a track that is gone keeps the last one). */
+    /** Sets a track editor's title from the track's name now (a track that is gone keeps the last
+        one; the master's editors keep the title they were opened with). */
     void updateTitle();
 
     void closeButtonPressed() override { setVisible (false); }

@@ -179,7 +179,6 @@ void EffectsWorkspaceComponent::mouseDown (const juce::MouseEvent& e)
 
     if (layout.addButton.contains (position))
     {
-        // The menu opens at the pointer, by the "+" that was clicked.
         if (inspector != nullptr)
         {
             if (showingMaster)
@@ -320,8 +319,6 @@ void EffectsWorkspaceComponent::mouseWheelMove (const juce::MouseEvent& e, const
         scrollX = juce::jlimit (0, juce::jmax (0, layout.content.getWidth() - layout.viewport.getWidth()),
                                 scrollX - roundAwayFromZero (delta * kWheelPixels));
     }
-        scrollX = juce::jlimit (0, juce::jmax (0, layout.content.getWidth() - layout.viewport.getWidth()),
-                                scrollX - roundAwayFromZero (wheel.deltaX * kWheelPixels));
     else
     {
         scrollY = juce::jlimit (0, juce::jmax (0, layout.content.getHeight() - layout.viewport.getHeight()),

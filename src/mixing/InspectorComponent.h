@@ -51,12 +51,9 @@ public:
     ReverbWindow* getReverbWindow() const noexcept { return reverbWindow.get(); }
     DelayWindow* getDelayWindow() const noexcept   { return delayWindow.get(); }
 
-    /** Offers the known effect plug-ins for the selected track, or asks to scan when none is known;
-        the menu opens by the inspector's add button while it shows, else (or with `atPointer`)
-        where the mouse is. */
-    void addFxPlugin (bool atPointer = false);
-    /** The effects page's "+": the menu opens where it was clicked. */
-    void addFxPluginForSelectedTrack() { addFxPlugin (true); }
+    /** Offers the known effect plug-ins for the selected track, or asks to scan when none is known. */
+    void addFxPlugin();
+    void addFxPluginForSelectedTrack() { addFxPlugin(); }
     /** The effect menu for the given plug-in names, as addFxPlugin (or, with its header, the
         master's chooser) shows it. */
     static juce::PopupMenu buildAddEffectMenu (const juce::StringArray& pluginNames,
@@ -146,7 +143,7 @@ private:
     bool hasSelectedTrack() const;
     /** Puts a new window in a slot, destroying the one before, and brings it to the front. */
     template <typename Window>
-    void openInSlot (std::unique_ptr<Window>& slot, int trackIndex);
+    void openInSlot (std::unique_ptr<Window>& slot, int trackIndex, const juce::String& title);
 
     // Handlers of the visible controls.
     void muteClicked();

@@ -7,11 +7,13 @@
 #include "main/MainComponent.h"
 
 template <typename Window>
-void InspectorComponent::openInSlot (std::unique_ptr<Window>& slot, int trackIndex)
+void InspectorComponent::openInSlot (std::unique_ptr<Window>& slot, int trackIndex, const juce::String& title)
 {
     // A window is never reused: the next open gives a fresh one at its default size.
     slot.reset();
     slot = std::make_unique<Window> (owner, trackIndex);
+    if (title.isNotEmpty())
+        slot->setName (title);
     slot->setVisible (true);
     slot->toFront (true);
 }
@@ -19,35 +21,35 @@ void InspectorComponent::openInSlot (std::unique_ptr<Window>& slot, int trackInd
 void InspectorComponent::showEQEditorForSelectedTrack()
 {
     if (hasSelectedTrack())
-        openInSlot (eqWindow, owner.getSelectedTrackIndex());
+        openInSlot (eqWindow, owner.getSelectedTrackIndex(), {});
 }
 
 void InspectorComponent::showCompEditorForSelectedTrack()
 {
     if (hasSelectedTrack())
-        openInSlot (compWindow, owner.getSelectedTrackIndex());
+        openInSlot (compWindow, owner.getSelectedTrackIndex(), {});
 }
 
 void InspectorComponent::showReverbEditorForSelectedTrack()
 {
     if (hasSelectedTrack())
-        openInSlot (reverbWindow, owner.getSelectedTrackIndex());
+        openInSlot (reverbWindow, owner.getSelectedTrackIndex(), {});
 }
 
 void InspectorComponent::showDelayEditorForSelectedTrack()
 {
     if (hasSelectedTrack())
-        openInSlot (delayWindow, owner.getSelectedTrackIndex());
+        openInSlot (delayWindow, owner.getSelectedTrackIndex(), {});
 }
 
 void InspectorComponent::showMasterEQEditor()
 {
-    openInSlot (eqWindow, -1);
+    openInSlot (eqWindow, -1, L10n::text ("Master EQ", "マスターEQ"));
 }
 
 void InspectorComponent::showMasterCompEditor()
 {
-    openInSlot (compWindow, -1);
+    openInSlot (compWindow, -1, L10n::text ("Master Comp", "マスターコンプ"));
 }
 
 juce::PopupMenu InspectorComponent::buildAddEffectMenu (const juce::StringArray& pluginNames, const juce::String& header)
@@ -78,7 +80,7 @@ void InspectorComponent::showNoEffectPluginsBox()
     });
 }
 
-void InspectorComponent::addFxPlugin (bool atPointer)
+void InspectorComponent::addFxPlugin()
 {
     if (! hasSelectedTrack())
         return;
@@ -87,7 +89,7 @@ void InspectorComponent::addFxPlugin (bool atPointer)
     // insert onto its neighbour.
     const auto trackId = owner.getProject().tracks[(size_t) owner.getSelectedTrackIndex()].id;
     auto options = juce::PopupMenu::Options();
-    options = addEffectButton.isShowing() && ! atPointer ? options.withTargetComponent (&addEffectButton) : options.withMousePosition();
+    options = addEffectButton.isShowing() ? options.withTargetComponent (&addEffectButton) : options.withMousePosition();
     showAddEffectMenu ("Insert Effect Plugin", options,
                        [trackId] (InspectorComponent& inspector, int chosen, const juce::Array<juce::PluginDescription>& plugins, int managerItemId)
     {

@@ -6,6 +6,7 @@
 #include "app/foundation/SettingsFile.h"
 #include "audio/TrackProcessor.h"
 #include "main/MainComponent.h"
+#include "model/ProjectUndoManager.h"
 
 #include <utility>
 
@@ -101,7 +102,7 @@ void InspectorComponent::volumeChanged()
         return;
 
     const auto volume = (float) volumeSlider.getValue();
-    owner.beginInPlaceEdit ("volume");
+    ProjectUndoManager::beginInPlaceStepOf (owner.getProject(), "volume");
     owner.applyLiveTrackVolume (owner.getSelectedTrackIndex(), volume);
     volumeReadout.setText (volumeText (volume), juce::dontSendNotification);
     owner.songEditedInPlace();
@@ -114,7 +115,7 @@ void InspectorComponent::panChanged()
 
     const int index = owner.getSelectedTrackIndex();
     const auto pan = (float) panSlider.getValue();
-    owner.beginInPlaceEdit ("pan");
+    ProjectUndoManager::beginInPlaceStepOf (owner.getProject(), "pan");
     owner.getProject().tracks[(size_t) index].pan = pan;
     if (auto* strip = owner.getAudioEngine().getTrackProcessor (index))
         strip->getEffects().setPan (pan);

@@ -156,11 +156,6 @@ juce::String MixerWorkspaceComponent::masterScaleLabel (float gain)
     return rounded > 0.0f ? "+" + text : text;
 }
 
-juce::Rectangle<int> MixerWorkspaceComponent::getMasterClipLamp (juce::Rectangle<int> master)
-{
-    return { master.getRight() - 44, master.getY() + 8, 36, 18 };
-}
-
 float MixerWorkspaceComponent::meterFraction (float value)
 {
     if (value <= 0.0f)
@@ -207,8 +202,7 @@ void MixerWorkspaceComponent::timerCallback()
         updateMeter (index, strip != nullptr ? strip->getRmsLevel() : 0.0f);
     }
     updateMeter (-1, engine.getMasterLevel());
-    if (engine.takeMasterClippedSamples() > 0)
-        masterClipHeld = true;
+
     updateScrollBar();
     repaint();
 }
@@ -422,16 +416,6 @@ void MixerWorkspaceComponent::drawMasterStrip (juce::Graphics& g, juce::Rectangl
     g.setColour (Theme::textBright);
     g.setFont (Theme::fontOptions (12.0f, 1));
     g.drawText (L10n::text ("Master", "マスター"), header, juce::Justification::centred, true);
-
-    // Lit from the first sample at full scale until clicked, so a clip is seen after it passed.
-    const auto lamp = getMasterClipLamp (master);
-    g.setColour (masterClipHeld ? Theme::rose500 : Theme::fieldDark);
-    g.fillRoundedRectangle (lamp.toFloat(), 3.0f);
-    g.setColour (masterClipHeld ? Theme::rose500.brighter (0.3f) : juce::Colours::white.withAlpha (0.12f));
-    g.drawRoundedRectangle (outlineOf (lamp), 3.0f, 1.0f);
-    g.setColour (masterClipHeld ? Theme::textBright : Theme::textDim.withAlpha (0.6f));
-    g.setFont (Theme::fontOptions (10.0f, 1));
-    g.drawText ("CLIP", lamp, juce::Justification::centred, false);
 
     const auto slot = [&] (int offset) { return juce::Rectangle<int> (mx + 12, sy + offset, juce::jmax (0, mw - 24), 23); };
     const auto mainOut = L10n::text ("Main Out", "メイン出力");

@@ -55,14 +55,9 @@ public:
     int getTrackAt (juce::Point<int> point, juce::Rectangle<int>* rectangle = nullptr) const;
     /** The add tile's rectangle at the current scroll. */
     juce::Rectangle<int> getAddTileBounds() const;
-    /** Whether the master's clip lamp is lit: the output reached full scale since it was last
-        cleared (a click on the lamp clears it). */
-    bool isMasterClipHeld() const noexcept { return masterClipHeld; }
     /** The master fader scale's label of a gain: its level in dB to half a decibel ("+3.5",
         "0", "-6"), "-∞" for silence. */
     static juce::String masterScaleLabel (float gain);
-    /** The clip lamp in the master strip's header. */
-    static juce::Rectangle<int> getMasterClipLamp (juce::Rectangle<int> master);
 
     /** The meter fraction of a linear value: -60 dBFS and below at 0, 0 dBFS at 1. */
     static float meterFraction (float value);
@@ -94,7 +89,6 @@ private:
     juce::ScrollBar scrollBar { false };
     int scrollOffset = 0;
     std::map<int, MeterState> meters;
-    bool masterClipHeld = false;
 
     void scrollBarMoved (juce::ScrollBar*, double newRangeStart) override;
     /** Bar visibility, offset clamp and range, from the current layout. */

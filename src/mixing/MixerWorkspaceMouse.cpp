@@ -120,13 +120,6 @@ void MixerWorkspaceComponent::handleMouse (const juce::MouseEvent& e, bool press
         return;
     }
 
-    if (channel == kMasterChannel && masterClipHeld && getMasterClipLamp (rectangle).contains (position))
-    {
-        masterClipHeld = false;
-        repaint();
-        return;
-    }
-
     const auto controls = getStripControls (rectangle);
     if (channel >= 0)
     {

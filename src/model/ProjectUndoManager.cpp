@@ -114,6 +114,27 @@ bool ProjectUndoManager::endInPlaceStep() noexcept
     return std::exchange (inPlaceStepOpen, false);
 }
 
+void ProjectUndoManager::noteInPlaceChange (double nowMs, bool mouseDown) noexcept
+{
+    lastInPlaceChangeMs = nowMs;
+    lastInPlaceChangeByMouse = mouseDown;
+}
+
+bool ProjectUndoManager::endSettledInPlaceStep (double nowMs, bool mouseDown, double pauseMs) noexcept
+{
+    if (! inPlaceStepOpen || mouseDown)
+        return false;
+    if (! lastInPlaceChangeByMouse && nowMs - lastInPlaceChangeMs < pauseMs)
+        return false;
+    return endInPlaceStep();
+}
+
+void ProjectUndoManager::beginInPlaceStepOf (MusicProject& song, const juce::String& description)
+{
+    if (auto* history = song.getUndoManager())
+        history->beginInPlaceStep (description);
+}
+
 void ProjectUndoManager::swapProjectSnapshot (MusicProject& project, MusicProjectFields& snapshot)
 {
     project.sanitizeInPlace();

@@ -473,6 +473,7 @@ TEST_F (EffectEditors, EachGestureIsOneUndoStepOfItsOwnAndAnUndoNeverTakesBackAn
     inspector().showEQEditorForSelectedTrack();
     auto& gain = eq().getBand (1).gain;
     UiInput::drag (gain, { 2, 9 }, { gain.getWidth() - 3, 9 }, 12);
+    main().timerCallback();   // the next tick sees the button up: the gesture has ended
     const auto moved = song().tracks[0].eq.midGainDb;
     ASSERT_GT (moved, 15.0f);
     EXPECT_EQ (WorkspaceTestSupport::undoSteps (main()), stepsAfterMute + 1) << "one step for the whole drag";
@@ -490,7 +491,9 @@ TEST_F (EffectEditors, EachGestureIsOneUndoStepOfItsOwnAndAnUndoNeverTakesBackAn
     const auto before = WorkspaceTestSupport::undoSteps (main());
     inspector().showCompEditorForSelectedTrack();
     UiInput::drag (comp().getSlider (CompWindow::CompContent::threshold), { 2, 10 }, { 40, 10 });
+    main().timerCallback();
     UiInput::drag (comp().getSlider (CompWindow::CompContent::ratio), { 2, 10 }, { 80, 10 });
+    main().timerCallback();
     EXPECT_EQ (WorkspaceTestSupport::undoSteps (main()), before + 2);
 
     WorkspaceTestSupport::markForFanOut (main());

@@ -140,7 +140,7 @@ TEST (EffectsCards, ABodyPressOpensTheBuiltInEditorOfTheTarget)
 
     UiInput::click (page, sidebarRow (page, 0));
     UiInput::click (page, labelOf (page.getCardBounds (0)));
-    EXPECT_EQ (inspector.getEQWindow()->getName(), juce::String::fromUTF8 ("EQ \u2014 Master"));
+    EXPECT_EQ (inspector.getEQWindow()->getName(), "Master EQ");
     EXPECT_EQ (WorkspaceTestSupport::undoSteps (hub.main()), steps) << "opening editors changes nothing";
 }
 

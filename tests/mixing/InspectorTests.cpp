@@ -186,7 +186,7 @@ TEST (Inspector, EveryEditorOpenGivesAFreshWindowAndTheMasterSharesTheSlot)
     inspector.showMasterEQEditor();
     EXPECT_EQ (trackWindow, nullptr);
     EXPECT_EQ (inspector.getEQWindow()->getTrackIndex(), -1);
-    EXPECT_EQ (inspector.getEQWindow()->getName(), juce::String::fromUTF8 ("EQ \u2014 Master"));
+    EXPECT_EQ (inspector.getEQWindow()->getName(), "Master EQ");
 
     inspector.getEQWindow()->closeButtonPressed();
     EXPECT_FALSE (inspector.getEQWindow()->isVisible());
@@ -200,7 +200,7 @@ TEST (Inspector, EveryEditorOpenGivesAFreshWindowAndTheMasterSharesTheSlot)
     };
     for (const auto& kind : kinds)
         (inspector.*kind.open)();
-    EXPECT_EQ (inspector.getCompWindow()->getName(), juce::String::fromUTF8 ("PRO-COMP \u2014 Master"));
+    EXPECT_EQ (inspector.getCompWindow()->getName(), "Master Comp");
     EXPECT_EQ (inspector.getReverbWindow()->getName(), juce::String::fromUTF8 ("REVERB \u2014 T1"));
     EXPECT_EQ (inspector.getDelayWindow()->getName(), juce::String::fromUTF8 ("DELAY \u2014 T1"));
     EXPECT_EQ (inspector.getDelayWindow()->getTrackIndex(), 1);
@@ -213,7 +213,7 @@ TEST (Inspector, EveryEditorOpenGivesAFreshWindowAndTheMasterSharesTheSlot)
     EXPECT_EQ (inspector.getReverbWindow()->getName(), juce::String::fromUTF8 ("REVERB \u2014 Strings"));
     const ScopedLanguage japanese (true);
     inspector.showMasterEQEditor();
-    EXPECT_EQ (inspector.getEQWindow()->getName(), juce::String::fromUTF8 ("EQ \u2014 \u30de\u30b9\u30bf\u30fc"));
+    EXPECT_EQ (inspector.getEQWindow()->getName(), juce::String::fromUTF8 ("\u30de\u30b9\u30bf\u30fcEQ"));
 }
 
 TEST (Inspector, WithoutEffectPluginsAddEffectOffersTheScan)
