@@ -1,3 +1,4 @@
+#include "audio/PluginTestSupport.h"
 #include "mixing/EffectsWorkspaceComponent.h"
 #include "mixing/InspectorComponent.h"
 #include "mixing/WorkspaceTestSupport.h"
@@ -132,7 +133,7 @@ TEST (EffectsCards, ABodyPressOpensTheBuiltInEditorOfTheTarget)
 
     UiInput::click (page, labelOf (page.getCardBounds (0)));
     ASSERT_NE (inspector.getEQWindow(), nullptr);
-    EXPECT_EQ (inspector.getEQWindow()->getName(), "EQ");
+    EXPECT_EQ (inspector.getEQWindow()->getName(), juce::String::fromUTF8 ("EQ \u2014 T0"));
     UiInput::click (page, labelOf (page.getCardBounds (1)));
     EXPECT_NE (inspector.getCompWindow(), nullptr);
     UiInput::click (page, labelOf (page.getCardBounds (3)));
@@ -238,4 +239,33 @@ TEST (EffectsLayout, EveryCardAndEveryTrackIsReachableWithAnOrdinaryWheel)
     UiInput::click (page, lastRow);
     EXPECT_FALSE (page.isShowingMaster());
     EXPECT_EQ (hub->getSelectedTrackIndex(), 11);
+}
+
+TEST (EffectsLayout, ThePagesAddButtonOpensItsMenuWhereItWasPressedForATrackAndForTheMaster)
+{
+    SKIP_WITHOUT_DISPLAY();
+    HeadlessMain hub (HeadlessMain::inWindow());
+    openSong (hub, 2, 0);
+    PluginTestSupport::describe (hub->getPluginHost(), PluginTestSupport::gainBundle());
+    ASSERT_EQ (hub->getPluginHost().getEffectPlugins().size(), 1);
+    ASSERT_TRUE (hub->getInspector()->addEffectButton.isShowing()) << "the inspector's own button is on screen";
+    PageWindow<Effects> window (hub.main(), 1200, 300);
+    auto& page = window.page;
+
+    for (const bool master : { false, true })
+    {
+        SCOPED_TRACE (master ? "master" : "track");
+        if (master)
+            UiInput::click (page, sidebarRow (page, 0));
+        ASSERT_EQ (page.isShowingMaster(), master);
+        const auto pressed = page.getLayout().addButton.getCentre();
+        UiInput::click (page, pressed);
+        auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+        ASSERT_NE (menu, nullptr);
+        const auto pressedOnScreen = page.localPointToGlobal (pressed);
+        EXPECT_LT (menu->getScreenBounds().getTopLeft().getDistanceFrom (pressedOnScreen), 60)
+            << "the menu at " << menu->getScreenBounds().toString() << ", the press at " << pressedOnScreen.toString();
+        menu->exitModalState (0);
+        TestSupport::pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 2000);
+    }
 }

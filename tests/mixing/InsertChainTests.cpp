@@ -381,7 +381,7 @@ TEST (InsertChains, EveryViewTellsASlotWhosePluginIsMissingFromOneThatPlays)
     for (const bool master : { false, true })
     {
         SCOPED_TRACE (master ? "master" : "track");
-        ChainRig rig (master, inWindow());
+        ChainRig rig (master, HeadlessMain::inWindow());
         rig.store ({ { "com.example.lost-chorus", "Lost Chorus", false, {} } }, true);
         rig.insert (rig.gain);
         const int target = master ? -1 : 1;

@@ -2,6 +2,7 @@
 #include "audio/PluginTestSupport.h"
 #include "audio/TrackProcessor.h"
 #include "mixing/InspectorComponent.h"
+#include "model/ProjectUndoManager.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/ui/HeadlessMain.h"

@@ -283,7 +283,7 @@ TEST (Toolbar, UndoAndRedoFirstEndTheClipDragInProgress)
 TEST (Toolbar, TheTempoFieldBeingTypedIntoStaysOpenWithItsTextWhilePlaybackRefreshesTheToolbar)
 {
     SKIP_WITHOUT_DISPLAY();
-    HeadlessMain hub (inWindow());
+    HeadlessMain hub (HeadlessMain::inWindow());
     auto& toolbar = toolbarOf (hub);
     hub->togglePlayPause();
     ASSERT_TRUE (hub->getTransport().isPlaying());

@@ -165,7 +165,8 @@ TEST_F (ExportRuns, StemsAreWrittenBesideTheMixWhileTheBarRunsOnPastTheMix)
     }, 60000);
 
     ASSERT_FALSE (dialog().isExportRunning());
-    EXPECT_TRUE (boxes.empty());
+    ASSERT_EQ (boxes.size(), 1u) << "only the completion box";
+    EXPECT_EQ (boxes[0].title, "Export Complete");
     EXPECT_TRUE (folder.getChildFile ("band.wav").existsAsFile());
     EXPECT_TRUE (folder.getChildFile ("band_stems/01_Part_1.wav").existsAsFile());
     EXPECT_TRUE (folder.getChildFile ("band_stems/02_Part_2.wav").existsAsFile());
