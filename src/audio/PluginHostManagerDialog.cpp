@@ -54,6 +54,7 @@ namespace
             hintLabel.setColour (juce::Label::textColourId, Theme::textSecondary);
             hintLabel.setFont (Theme::fontOptions (12.0f));
 
+            pluginList.setOptionsButtonText (L10n::text ("Options...", "オプション..."));
             addAndMakeVisible (pluginList);
             addAndMakeVisible (scanButton);
             addAndMakeVisible (hintLabel);
@@ -115,7 +116,7 @@ void PluginHost::showPluginManagerDialog (juce::Component* parent)
                                                            [this] { savePluginList(); });
 
     juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Plugin Manager";
+    options.dialogTitle = L10n::text ("Plugin Manager", "プラグインマネージャ");
     options.dialogBackgroundColour = Theme::bgPanel;
     options.content.setOwned (content.release());
     options.componentToCentreAround = parent;
