@@ -6,6 +6,9 @@
 #include "export/OfflineRender.h"
 #include "model/MusicProject.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
     using Msg = L10n::ExportMsg;
@@ -38,8 +41,25 @@ std::unique_ptr<PluginHost> AudioExporter::createOfflinePluginHost (const Plugin
     return host;
 }
 
+AudioExporter::MixLevels AudioExporter::MixLevels::of (const juce::AudioBuffer<float>& buffer)
+{
+    MixLevels levels;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        const auto* samples = buffer.getReadPointer (channel);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto magnitude = std::abs (samples[i]);
+            levels.peak = std::max (levels.peak, magnitude);
+            levels.clippedSamples += magnitude >= 1.0f ? 1 : 0;
+        }
+    }
+    return levels;
+}
+
 bool AudioExporter::exportAudio (const MusicProject& original, const juce::File& outputFile, const Settings& settings,
-                                 PluginHost* host, std::function<void (double)> progress, juce::String* errorOut)
+                                 PluginHost* host, std::function<void (double)> progress, juce::String* errorOut,
+                                 MixLevels* levels)
 {
     const auto project = original.sanitizedCopy();
 
@@ -61,6 +81,8 @@ bool AudioExporter::exportAudio (const MusicProject& original, const juce::File&
     }
 
     cropBufferToTickRange (mix, project, settings);
+    if (levels != nullptr)
+        *levels = MixLevels::of (mix);
 
     juce::String writeError;
     if (! writeBuffer (mix, outputFile, settings, progress, 0.85, 1.0, &writeError))

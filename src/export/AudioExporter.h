@@ -46,6 +46,19 @@ public:
         static Format formatForExtension (juce::String extension, Format fallback);
     };
 
+    /** How loud a written mix is. */
+    struct MixLevels
+    {
+        float peak = 0.0f;                 // the largest magnitude of any sample, 1 at full scale
+        juce::int64 clippedSamples = 0;    // samples (of either channel) at or past full scale
+
+        bool clipped() const noexcept { return clippedSamples > 0; }
+        /** The peak in dBFS (-100 for silence). */
+        float peakDb() const noexcept { return juce::Decibels::gainToDecibels (peak, -100.0f); }
+        /** Measures a rendered buffer. */
+        static MixLevels of (const juce::AudioBuffer<float>& buffer);
+    };
+
     /** The known plug-ins of the live host, copied on the message thread for an export's own host. */
     struct PluginHostSnapshot
     {
@@ -61,10 +74,11 @@ public:
 
     /** Renders the mix (mute and solo honoured, master effects and master bus applied), crops it to
         the range and writes it. On failure `errorOut` receives the message; on success the render's
-        warnings (plug-ins skipped or replaced), empty when there were none. `host` may be null: no
-        plug-ins are loaded then. */
+        warnings (plug-ins skipped or replaced), empty when there were none, and `levels` (may be
+        null) what the mix measures. `host` may be null: no plug-ins are loaded then. */
     static bool exportAudio (const MusicProject& project, const juce::File& outputFile, const Settings& settings,
-                             PluginHost* host, std::function<void (double)> progress, juce::String* errorOut);
+                             PluginHost* host, std::function<void (double)> progress, juce::String* errorOut,
+                             MixLevels* levels = nullptr);
 
     /** Writes every track alone (whatever its mute and solo, without the master stage) into the
         folder as "NN_name.ext". True only when every stem was written; warnings and errors of all

@@ -4,6 +4,35 @@
 
 namespace L10n
 {
+    juce::String ExportMsg::exportComplete()
+    {
+        return text ("Export Complete", "書き出し完了");
+    }
+
+    juce::String ExportMsg::exportedTo (const juce::String& path)
+    {
+        return text ("The export is done:\n", "書き出しが完了しました:\n") + path;
+    }
+
+    juce::String ExportMsg::mixClipped (float peakDb, juce::int64 clippedSamples)
+    {
+        const auto peak = (peakDb >= 0.0f ? "+" : "") + juce::String (peakDb, 1) + " dBFS";
+        const auto count = juce::String (clippedSamples);
+        if (isJapanese())
+            return juce::String::fromUTF8 ("ミックスがクリップしています: ピークは ") + peak
+                 + juce::String::fromUTF8 ("、フルスケールに達したサンプルは ") + count
+                 + juce::String::fromUTF8 (" 個で、歪んで聞こえます。ファイルにはミックスがそのまま書き出されています。"
+                                           "きれいなファイルにするには、マスターまたはトラックの音量を下げて書き出し直してください。");
+        return "The mix clipped: its peak is " + peak + " and " + count
+             + " samples reach full scale, which sounds distorted. The file holds the mix as it is; "
+               "lower the master or track volumes and export again for a clean file.";
+    }
+
+    juce::String ExportMsg::showFile()
+    {
+        return text ("Show File", "ファイルを表示");
+    }
+
     juce::String ExportMsg::noContent()
     {
         return text ("There is no audio or MIDI content to export.", "書き出すオーディオまたはMIDIコンテンツがありません。");

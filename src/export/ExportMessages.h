@@ -35,6 +35,14 @@ namespace L10n
         static juce::String encoderTimedOut();
         static juce::String encoderExitedWithError();
 
+        // The end of a run.
+        /** The completion box's title and its first line. */
+        static juce::String exportComplete();
+        static juce::String exportedTo (const juce::String& path);
+        /** The mix reached full scale: its peak in dBFS and how many samples reached it. */
+        static juce::String mixClipped (float peakDb, juce::int64 clippedSamples);
+        static juce::String showFile();
+
         // Stems.
         static juce::String couldNotOpenStemsFolder();
         static juce::String trackStemFallback (int n);

@@ -4,9 +4,14 @@
 #include "editors/ResponsivePianoRollComponent.h"
 #include "editors/TimelineComponent.h"
 #include "mixing/LowerPanelComponent.h"
+#include "model/ProjectUndoManager.h"
 
 void MainComponent::endEditGestures()
 {
+    // An in-place gesture's changes are already in the song: what follows fans them out.
+    if (auto* history = project.getUndoManager())
+        history->endInPlaceStep();
+
     if (timeline != nullptr)
         timeline->endGesture();
 

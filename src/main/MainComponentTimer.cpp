@@ -12,11 +12,14 @@
 #include "main/VideoPreviewWindow.h"
 #include "mixing/LowerPanelComponent.h"
 #include "mixing/ToolbarComponent.h"
+#include "model/ProjectUndoManager.h"
 #include "model/SongLimits.h"
 
 namespace
 {
     constexpr double kInPlacePublishDelayMs = 500.0;
+    /** The pause that ends a run of in-place changes made without the mouse. */
+    constexpr double kInPlaceRunPauseMs = 500.0;
     constexpr double kPluginStateCheckMs = 1000.0;
 
     /** The latest end of a MIDI clip among the active tab's tracks; 0 when there is none. */
@@ -41,6 +44,11 @@ void MainComponent::timerCallback()
 
     updateModalScrim();
     publishInPlaceEdits();
+    // An in-place gesture is one undo step, fanned out once when it has ended.
+    if (auto* history = project.getUndoManager();
+        history != nullptr && history->endSettledInPlaceStep (clock(), juce::Desktop::getInstance().getNumDraggingMouseSources() > 0,
+                                                              kInPlaceRunPauseMs))
+        projectChanged();
     fanOutRecordedNotesWhenDue();
     notePluginStateChanges();
     backupManager.maybeWriteAutoBackup (project);
@@ -115,6 +123,9 @@ void MainComponent::updateModalScrim()
 //==============================================================================
 void MainComponent::songEditedInPlace()
 {
+    if (auto* history = project.getUndoManager())
+        history->noteInPlaceChange (clock(), juce::Desktop::getInstance().getNumDraggingMouseSources() > 0);
+
     // A slider drag edits many times a second: the song is serialised at most twice a second.
     if (inPlaceEditsDueMs <= 0.0)
         inPlaceEditsDueMs = clock() + kInPlacePublishDelayMs;

@@ -16,14 +16,18 @@ namespace
     constexpr float kMeterFullDb = 35.0f;
     constexpr float kMeterStepDb = 0.05f;
 
-    struct Knob { double min, max, defaultValue; const char* name; };
+    // Each slider covers the whole range the song stores, so that showing a value never changes it;
+    // the times are skewed around their usual values.
+    struct Knob { ValueRange<float> range; double defaultValue, skewMid; const char* name; const char* japaneseName; };
     constexpr Knob kKnobs[] {
-        { -60.0, 0.0, -24.0, "THRESHOLD" },
-        { 1.0, 20.0, 4.0, "RATIO" },
-        { 0.1, 200.0, 10.0, "ATTACK" },
-        { 10.0, 2000.0, 100.0, "RELEASE" },
-        { -12.0, 24.0, 0.0, "GAIN" },
+        { TrackCompParams::kThresholdDbRange, -24.0, 0.0, "THRESHOLD", "スレッショルド" },
+        { TrackCompParams::kRatioRange, 4.0, 0.0, "RATIO", "レシオ" },
+        { TrackCompParams::kAttackMsRange, 10.0, 10.0, "ATTACK", "アタック" },
+        { TrackCompParams::kReleaseMsRange, 100.0, 200.0, "RELEASE", "リリース" },
+        { TrackCompParams::kMakeupGainDbRange, 0.0, 0.0, "GAIN", "ゲイン" },
     };
+    /** The column of the row names left of the sliders. */
+    constexpr int kNameWidth = 104;
 
     struct Preset { const char* name; double values[CompWindow::CompContent::numParameters]; };
     const Preset kPresets[] {
@@ -39,6 +43,10 @@ namespace
 
 CompWindow::CompContent::CompContent (MainComponent& owner, int trackIndex, CompWindow&) : target (owner, trackIndex)
 {
+    stylePowerButton (powerButton, kPurple);
+    powerButton.onClick = [this] { showPower (powerButton, powerButton.getToggleState()); applyToProcessor (false); repaint(); };
+    addAndMakeVisible (powerButton);
+
     for (size_t k = 0; k < labels.size(); ++k)
     {
         styleValueLabel (labels[k]);
@@ -66,7 +74,11 @@ CompWindow::CompContent::CompContent (MainComponent& owner, int trackIndex, Comp
     addAndMakeVisible (resetButton);
 
     for (size_t k = 0; k < sliders.size(); ++k)
-        setupKnobComp (sliders[k], kKnobs[k].min, kKnobs[k].max, kKnobs[k].defaultValue);
+    {
+        setupKnobComp (sliders[k], kKnobs[k].range.min, kKnobs[k].range.max, kKnobs[k].defaultValue);
+        if (kKnobs[k].skewMid > 0.0)
+            sliders[k].setSkewFactorFromMidPoint (kKnobs[k].skewMid);
+    }
 
     refreshFromModel();
     startTimerHz (30);
@@ -100,17 +112,23 @@ void CompWindow::CompContent::refreshFromModel()
     if (record == nullptr)
         return;
 
+    showPower (powerButton, record->enabled);
     for (size_t k = 0; k < sliders.size(); ++k)
         sliders[k].setValue (record->*kFields[k], juce::dontSendNotification);
     updateKnobLabels();
     repaint();
 }
 
-void CompWindow::CompContent::applyToProcessor()
+void CompWindow::CompContent::applyToProcessor (bool switchOn)
 {
     auto* record = target.comp();
     if (record == nullptr)
         return;
+
+    target.beginEdit();
+    if (switchOn)
+        showPower (powerButton, true);
+    record->enabled = powerButton.getToggleState();
 
     for (size_t k = 0; k < sliders.size(); ++k)
         record->*kFields[k] = (float) sliders[k].getValue();
@@ -147,10 +165,11 @@ void CompWindow::CompContent::reset()
         return;
 
     // Default settings, and the compressor switched off.
+    target.beginEdit();
     *record = TrackCompParams();
     record->enabled = false;
     refreshFromModel();
-    applyToProcessor();
+    applyToProcessor (false);
 }
 
 //==============================================================================
@@ -208,7 +227,7 @@ void CompWindow::CompContent::paint (juce::Graphics& g)
     g.fillRect (70, kBoxTop, graphWidth, kBoxHeight);
     g.setColour (outline);
     g.drawRect (70, kBoxTop, graphWidth, kBoxHeight, 1);
-    g.setColour (juce::Colour (0xff3c3c44));
+    g.setColour (dimText);
     g.setFont (lf (10.0f, false));
     g.drawText (L10n::text ("COMPRESSION CURVE", "コンプレッションカーブ"), 74, 58, w - 248, 14, juce::Justification::centredLeft, true);
 
@@ -243,7 +262,7 @@ void CompWindow::CompContent::paint (juce::Graphics& g)
         g.strokePath (curve, juce::PathStrokeType (2.0f));
     }
 
-    const auto markerX = (int) ((thresholdDb + 60.0f) / 60.0f * (float) graphWidth + 70.0f);
+    const auto markerX = (int) (juce::jmax (0.0f, thresholdDb + 60.0f) / 60.0f * (float) graphWidth + 70.0f);
     g.setColour (kMeterRed.withAlpha (0.4f));
     g.drawVerticalLine (markerX, (float) kBoxTop, (float) kBoxBottom);
 
@@ -252,16 +271,18 @@ void CompWindow::CompContent::paint (juce::Graphics& g)
     g.drawText (L10n::text ("INPUT (dB)", "入力 (dB)"), 74, 220, 60, 12, juce::Justification::centredLeft, false);
     g.drawText ("OUT", 74, 70, 30, 12, juce::Justification::centredLeft, false);
 
-    const auto columnWidth = (w - 160) / 5;
-    g.setColour (headingText);
+    // Each slider's name beside it, level with the slider.
+    g.setColour (dimText);
     g.setFont (lf (11.0f, true));
     for (int k = 0; k < numParameters; ++k)
-        g.drawText (kKnobs[k].name, k * columnWidth, 246, columnWidth, 16, juce::Justification::centred, false);
+        g.drawFittedText (L10n::text (kKnobs[k].name, kKnobs[k].japaneseName), 8, 262 + 44 * k, kNameWidth - 8, 28,
+                          juce::Justification::centredLeft, 1, 0.8f);
 }
 
 void CompWindow::CompContent::resized()
 {
     const auto w = getWidth();
+    powerButton.setBounds (powerButtonBounds);
     for (int i = 0; i < (int) presetButtons.size(); ++i)
         presetButtons[(size_t) i].setBounds (w - 152, 76 + 48 * i, 144, 38);
     applyButton.setBounds (w - 152, 288, 68, 32);
@@ -269,8 +290,8 @@ void CompWindow::CompContent::resized()
 
     for (int k = 0; k < numParameters; ++k)
     {
-        sliders[(size_t) k].setBounds (8, 266 + 44 * k, w - 176, 20);
-        labels[(size_t) k].setBounds (8, 286 + 44 * k, w - 176, 20);
+        sliders[(size_t) k].setBounds (kNameWidth, 256 + 44 * k, w - 168 - kNameWidth, 20);
+        labels[(size_t) k].setBounds (kNameWidth, 276 + 44 * k, w - 168 - kNameWidth, 20);
     }
     updateKnobLabels();
 }

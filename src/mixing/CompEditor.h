@@ -6,7 +6,8 @@
 
 /** The compressor editor: five parameter sliders, the static transfer curve of threshold and ratio,
     and a gain-reduction meter polled 30 times a second from what plays the track or the master
-    bus. A move is written to the song and to what plays it at once, with no undo step. */
+    bus, under an on/off switch in its header. A move is written to the song and to what plays it at
+    once, and switches a compressor that is off on; each gesture is one undo step. */
 class CompWindow::CompContent : public juce::Component,
                                 private juce::Timer
 {
@@ -18,7 +19,9 @@ public:
     ~CompContent() override;
 
     void refreshFromModel();
-    void applyToProcessor();
+    /** Writes the controls into the song; `switchOn` turns the compressor on (any control but the
+        switch and RESET). */
+    void applyToProcessor (bool switchOn = true);
     void updateKnobLabels();
 
     void applyPreset1();
@@ -28,6 +31,7 @@ public:
 
     juce::Slider& getSlider (Parameter parameter) { return sliders[(size_t) parameter]; }
     juce::Label& getValueLabel (Parameter parameter) { return labels[(size_t) parameter]; }
+    juce::TextButton& getPowerButton() { return powerButton; }
 
     /** Takes a gain-reduction reading (dB); the meter moves, and repaints, only past 0.05 dB.
         True when it moved. */
@@ -48,7 +52,7 @@ private:
     std::array<juce::Slider, numParameters> sliders;
     std::array<juce::Label, numParameters> labels;
     std::array<juce::TextButton, 4> presetButtons;
-    juce::TextButton applyButton { "APPLY" }, resetButton { "RESET" };
+    juce::TextButton powerButton, applyButton { "APPLY" }, resetButton { "RESET" };
     float displayedReductionDb = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompContent)

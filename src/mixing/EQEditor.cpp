@@ -72,12 +72,13 @@ namespace
     struct BandRange { double minHz, maxHz, defaultHz; };
     constexpr BandRange kBandRanges[] { { 20.0, 800.0, 100.0 }, { 200.0, 8000.0, 1000.0 }, { 2000.0, 20000.0, 8000.0 } };
 
-    constexpr int kPlotHeight = 230;
+    constexpr int kHeader = 46;                // the band with the on/off switch
+    constexpr int kPlotTop = kHeader, kPlotHeight = 230, kPlotBottom = kPlotTop + kPlotHeight;
     constexpr float kLogLow = 1.30103f;        // log10 20
     constexpr float kLogHigh = 4.3424225f;     // log10 22000
 
-    /** The plot row of a level in dB: +18 at 13.8, 0 at 115, -18 at 216.2. */
-    float rowOfLevel (float levelDb) { return 115.0f + (levelDb / -18.0f) * 101.2f; }
+    /** The plot row of a level in dB: +18 at 13.8, 0 at 115, -18 at 216.2 below the plot's top. */
+    float rowOfLevel (float levelDb) { return (float) kPlotTop + 115.0f + (levelDb / -18.0f) * 101.2f; }
 
     int xOfFrequency (float hz, int plotWidth)
     {
@@ -127,6 +128,10 @@ namespace
 //==============================================================================
 EQWindow::EQContent::EQContent (MainComponent& owner, int trackIndex, EQWindow&) : target (owner, trackIndex)
 {
+    stylePowerButton (powerButton, juce::Colour (0xff4a90d9));
+    powerButton.onClick = [this] { showPower (powerButton, powerButton.getToggleState()); applyToProcessor (false); repaint(); };
+    addAndMakeVisible (powerButton);
+
     resetButton.setComponentID ("reset");
     resetButton.onClick = [this] { reset(); };
     styleResetButton (resetButton);
@@ -162,7 +167,7 @@ EQWindow::EQContent::EQContent (MainComponent& owner, int trackIndex, EQWindow&)
     }
 
     refreshFromModel();
-    setSize (720, 500);
+    setSize (720, 500 + kHeader);
 }
 
 void EQWindow::EQContent::setupBand (BandControls& band, double minHz, double maxHz, double defaultHz, juce::Colour colour)
@@ -201,6 +206,7 @@ void EQWindow::EQContent::refreshFromModel()
     if (record == nullptr)
         return;
 
+    showPower (powerButton, record->eqEnabled);
     for (size_t i = 0; i < bands.size(); ++i)
     {
         const auto& fields = kBandFields[i];
@@ -214,11 +220,16 @@ void EQWindow::EQContent::refreshFromModel()
     repaint();
 }
 
-void EQWindow::EQContent::applyToProcessor()
+void EQWindow::EQContent::applyToProcessor (bool switchOn)
 {
     auto* record = target.eq();
     if (record == nullptr)
         return;
+
+    target.beginEdit();
+    if (switchOn)
+        showPower (powerButton, true);
+    record->eqEnabled = powerButton.getToggleState();
 
     for (size_t i = 0; i < bands.size(); ++i)
     {
@@ -269,10 +280,11 @@ void EQWindow::EQContent::reset()
         return;
 
     // Flat bands at their home frequencies, and the equaliser switched off.
+    target.beginEdit();
     *record = TrackEQParams();
     record->eqEnabled = false;
     refreshFromModel();
-    applyToProcessor();
+    applyToProcessor (false);
 }
 
 //==============================================================================
@@ -282,14 +294,15 @@ void EQWindow::EQContent::paint (juce::Graphics& g)
     const auto plotWidth = w - 160;
 
     paintBackground (g, w, h);
-    paintSideBar (g, w, h, L10n::text ("⚙ Qel Presets", "⚙ Qelプリセット"), 6);
+    paintSideBar (g, w, h, L10n::text ("⚙ Qel Presets", "⚙ Qelプリセット"), kHeader + 6);
+    paintHeaderBand (g, w);
 
-    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff101014), 0.0f, juce::Colour (0xff161618), (float) kPlotHeight));
-    g.fillRect (0, 0, plotWidth, kPlotHeight);
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff101014), (float) kPlotTop, juce::Colour (0xff161618), (float) kPlotBottom));
+    g.fillRect (0, kPlotTop, plotWidth, kPlotHeight);
 
-    g.setColour (juce::Colour (0xff3c3c44));
+    g.setColour (dimText);
     g.setFont (lf (10.0f, false));
-    g.drawText (L10n::text ("FREQUENCY RESPONSE", "周波数特性"), 6, 4, w - 172, 14,
+    g.drawText (L10n::text ("FREQUENCY RESPONSE", "周波数特性"), 6, kPlotTop + 4, w - 172, 14,
                 juce::Justification::centredLeft, true);
 
     // Level grid, -12 to +12 dB.
@@ -308,9 +321,9 @@ void EQWindow::EQContent::paint (juce::Graphics& g)
     {
         const auto x = xOfFrequency ((float) hz, plotWidth);
         g.setColour (gridLine);
-        g.drawVerticalLine (x, 0.0f, (float) kPlotHeight);
+        g.drawVerticalLine (x, (float) kPlotTop, (float) kPlotBottom);
         g.setColour (dimText);
-        g.drawText (hz >= 1000 ? juce::String (hz / 1000) + "k" : juce::String (hz), x - 14, 214, 28, 14,
+        g.drawText (hz >= 1000 ? juce::String (hz / 1000) + "k" : juce::String (hz), x - 14, kPlotTop + 214, 28, 14,
                     juce::Justification::centred, false);
     }
 
@@ -344,8 +357,8 @@ void EQWindow::EQContent::paint (juce::Graphics& g)
             x == 0 ? total.startNewSubPath (point) : total.lineTo (point);
         }
         auto area = total;
-        area.lineTo ((float) plotWidth - 1.0f, (float) kPlotHeight);
-        area.lineTo (0.0f, (float) kPlotHeight);
+        area.lineTo ((float) plotWidth - 1.0f, (float) kPlotBottom);
+        area.lineTo (0.0f, (float) kPlotBottom);
         area.closeSubPath();
         g.setColour (juce::Colour (0xff4a90d9).withAlpha (0.1f));
         g.fillPath (area);
@@ -354,17 +367,17 @@ void EQWindow::EQContent::paint (juce::Graphics& g)
     }
 
     g.setColour (outline);
-    g.drawRect (0, 0, plotWidth, kPlotHeight, 1);
+    g.drawRect (0, kPlotTop, plotWidth, kPlotHeight, 1);
 
     // The band columns under the plot.
     const auto columnWidth = plotWidth / 3;
     g.setColour (juce::Colour (0xff222228));
-    g.drawVerticalLine (columnWidth, (float) kPlotHeight, (float) h);
-    g.drawVerticalLine (2 * columnWidth, (float) kPlotHeight, (float) h);
+    g.drawVerticalLine (columnWidth, (float) kPlotBottom, (float) h);
+    g.drawVerticalLine (2 * columnWidth, (float) kPlotBottom, (float) h);
     for (int i = 0; i < 3; ++i)
     {
         const auto x = i * columnWidth;
-        const juce::Rectangle<int> strip (x, kPlotHeight, columnWidth, 30);
+        const juce::Rectangle<int> strip (x, kPlotBottom, columnWidth, 30);
         g.setColour (juce::Colour (0xff121216));
         g.fillRect (strip);
         g.setColour (kBandColours[i].withAlpha (0.15f));
@@ -375,32 +388,33 @@ void EQWindow::EQContent::paint (juce::Graphics& g)
 
         g.setColour (juce::Colour (0xff7a7a82));
         g.setFont (lf (12.0f, true));
-        g.drawText ("GAIN", x + 8, 272, 40, 40, juce::Justification::centredLeft, false);
-        g.drawText ("FREQ", x + 8, 319, 40, 40, juce::Justification::centredLeft, false);
-        g.drawText ("Q", x + 8, 366, 40, 40, juce::Justification::centredLeft, false);
+        g.drawText ("GAIN", x + 8, kHeader + 272, 40, 40, juce::Justification::centredLeft, false);
+        g.drawText ("FREQ", x + 8, kHeader + 319, 40, 40, juce::Justification::centredLeft, false);
+        g.drawText ("Q", x + 8, kHeader + 366, 40, 40, juce::Justification::centredLeft, false);
     }
 }
 
 void EQWindow::EQContent::resized()
 {
     const auto w = getWidth();
+    powerButton.setBounds (powerButtonBounds);
     for (int i = 0; i < (int) presetButtons.size(); ++i)
-        presetButtons[(size_t) i].setBounds (w - 152, 30 + 48 * i, 144, 38);
-    applyButton.setBounds (w - 152, 242, 68, 32);
-    resetButton.setBounds (w - 76, 242, 68, 32);
+        presetButtons[(size_t) i].setBounds (w - 152, kHeader + 30 + 48 * i, 144, 38);
+    applyButton.setBounds (w - 152, kHeader + 242, 68, 32);
+    resetButton.setBounds (w - 76, kHeader + 242, 68, 32);
 
     const auto columnWidth = (w - 160) / 3;
     for (int i = 0; i < 3; ++i)
     {
         const auto x = i * columnWidth;
         auto& band = bands[(size_t) i];
-        band.enable.setBounds (x + 4, 234, 22, 22);
-        band.gain.setBounds (x + 48, 272, columnWidth - 56, 18);
-        band.gainLabel.setBounds (x + 48, 290, columnWidth - 56, 22);
-        band.frequency.setBounds (x + 48, 319, columnWidth - 56, 18);
-        band.frequencyLabel.setBounds (x + 48, 337, columnWidth - 56, 22);
-        band.q.setBounds (x + 48, 366, columnWidth - 56, 18);
-        band.qLabel.setBounds (x + 48, 384, columnWidth - 56, 22);
+        band.enable.setBounds (x + 4, kPlotBottom + 4, 22, 22);
+        band.gain.setBounds (x + 48, kHeader + 272, columnWidth - 56, 18);
+        band.gainLabel.setBounds (x + 48, kHeader + 290, columnWidth - 56, 22);
+        band.frequency.setBounds (x + 48, kHeader + 319, columnWidth - 56, 18);
+        band.frequencyLabel.setBounds (x + 48, kHeader + 337, columnWidth - 56, 22);
+        band.q.setBounds (x + 48, kHeader + 366, columnWidth - 56, 18);
+        band.qLabel.setBounds (x + 48, kHeader + 384, columnWidth - 56, 22);
     }
     updateValueLabels();
 }

@@ -14,9 +14,10 @@ namespace EQCurve
     float biquadMag (int type, float centreHz, float atHz, float gainDb, float q);
 }
 
-/** The three-band EQ editor: a response plot of the enabled bands and their sum over three band
-    columns, with presets, APPLY and RESET in the side bar. A move is written to the song and to
-    what plays it at once, with no undo step. */
+/** The three-band EQ editor: an on/off switch in its header, a response plot of the enabled bands
+    and their sum over three band columns, with presets, APPLY and RESET in the side bar. A move is
+    written to the song and to what plays it at once, and switches an equaliser that is off on;
+    each gesture is one undo step. */
 class EQWindow::EQContent : public juce::Component
 {
 public:
@@ -30,7 +31,9 @@ public:
     EQContent (MainComponent& owner, int trackIndex, EQWindow& window);
 
     void refreshFromModel();
-    void applyToProcessor();
+    /** Writes the controls into the song; `switchOn` turns the equaliser on (any control but the
+        switch and RESET). */
+    void applyToProcessor (bool switchOn = true);
     void updateValueLabels();
 
     void applyPreset1();
@@ -40,6 +43,7 @@ public:
 
     /** Low, mid and high. */
     BandControls& getBand (int index) { return bands[(size_t) index]; }
+    juce::TextButton& getPowerButton() { return powerButton; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -51,7 +55,7 @@ private:
 
     const EffectEditorTarget target;
 
-    juce::TextButton resetButton { "RESET" }, applyButton { "APPLY" };
+    juce::TextButton powerButton, resetButton { "RESET" }, applyButton { "APPLY" };
     std::array<juce::TextButton, 4> presetButtons;
     std::array<BandControls, 3> bands;
 

@@ -1,5 +1,6 @@
 #include "mixing/EffectEditorLook.h"
 
+#include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
 
 #include <cmath>
@@ -80,6 +81,23 @@ namespace EffectEditorLook
         label.setColour (juce::Label::textColourId, juce::Colour (0xffeeeeee));
         label.setColour (juce::Label::backgroundColourId, juce::Colour (0xff1e1e26));
         label.setColour (juce::Label::outlineColourId, outline);
+    }
+
+    void stylePowerButton (juce::TextButton& button, juce::Colour onColour)
+    {
+        button.setComponentID ("power");
+        button.setClickingTogglesState (true);
+        colourButton (button, juce::Colour (0xff2a2a30), juce::Colour (0xffaaaab0));
+        button.setColour (juce::TextButton::buttonOnColourId, onColour);
+        button.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+        button.setTooltip (L10n::text ("Switch this effect on or off", "このエフェクトのオン/オフを切り替えます"));
+        showPower (button, false);
+    }
+
+    void showPower (juce::TextButton& button, bool on)
+    {
+        button.setToggleState (on, juce::dontSendNotification);
+        button.setButtonText (on ? L10n::text ("ON", "オン") : L10n::text ("OFF", "オフ"));
     }
 
     int percentOf (double value)

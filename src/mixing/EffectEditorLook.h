@@ -29,6 +29,12 @@ namespace EffectEditorLook
     /** A continuous horizontal slider without a text box, in the given track colour. */
     void styleSlider (juce::Slider& slider, juce::Colour trackColour);
     void styleValueLabel (juce::Label& label);
+    /** The effect's on/off switch in the editor's header: a toggle that reads ON or OFF. */
+    void stylePowerButton (juce::TextButton& button, juce::Colour onColour);
+    /** Sets the switch without a click, its text following. */
+    void showPower (juce::TextButton& button, bool on);
+    /** Where the switch sits: the left of the header band. */
+    inline const juce::Rectangle<int> powerButtonBounds { 10, 10, 76, 26 };
 
     /** trunc(value × 100) as a whole percentage; a stored float just below a round value (0.7f is
         0.69999…) still reads as that value. */

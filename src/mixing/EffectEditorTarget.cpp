@@ -3,6 +3,7 @@
 #include "audio/AudioEngine.h"
 #include "audio/TrackProcessor.h"
 #include "main/MainComponent.h"
+#include "model/ProjectUndoManager.h"
 #include "model/TrackLookup.h"
 
 namespace
@@ -58,6 +59,11 @@ TrackDelayParams* EffectEditorTarget::delay() const
 {
     auto* found = track();
     return found != nullptr ? &found->delay : nullptr;
+}
+
+void EffectEditorTarget::beginEdit() const
+{
+    ProjectUndoManager::beginInPlaceStepOf (owner.getProject(), "effect");
 }
 
 void EffectEditorTarget::push (const TrackEQParams& params) const

@@ -26,6 +26,9 @@ public:
     TrackReverbParams* reverb() const;
     TrackDelayParams* delay() const;
 
+    /** Call before changing a record: opens the undo step of the gesture the change belongs to. */
+    void beginEdit() const;
+
     // Hand a record to what plays it: the track's running strip (when built) or the master bus.
     // They also tell the main component the song changed in place.
     void push (const TrackEQParams& params) const;

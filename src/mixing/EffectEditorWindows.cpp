@@ -4,14 +4,24 @@
 #include "mixing/EQEditor.h"
 #include "mixing/ReverbDelayEditors.h"
 
+#include "main/MainComponent.h"
+
 EffectEditorWindow::EffectEditorWindow (MainComponent& mainComponent, int trackIndex, const juce::String& title)
     : juce::DocumentWindow (title, juce::Colour (0xff141416), juce::DocumentWindow::closeButton, true),
       owner (mainComponent),
-      target (mainComponent, trackIndex)
+      target (mainComponent, trackIndex),
+      kind (title)
 {
+    updateTitle();
     setUsingNativeTitleBar (false);
     setResizable (true, false);
     setDropShadowEnabled (true);
+}
+
+void EffectEditorWindow::updateTitle()
+{
+    if (const auto index = target.trackIndex(); index >= 0)
+        setName (kind + juce::String::fromUTF8 (" \u2014 ") + owner.getProject().tracks[(size_t) index].name);
 }
 
 void EffectEditorWindow::showWithContent (juce::Component* content, int width, int height)
@@ -28,8 +38,9 @@ void EffectEditorWindow::showWithContent (juce::Component* content, int width, i
 namespace
 {
     template <typename Content>
-    void refreshContent (juce::DocumentWindow& window)
+    void refreshContent (EffectEditorWindow& window)
     {
+        window.updateTitle();
         if (auto* content = dynamic_cast<Content*> (window.getContentComponent()))
             content->refreshFromModel();
     }
@@ -39,8 +50,8 @@ namespace
 EQWindow::EQWindow (MainComponent& mainComponent, int trackIndex) : EffectEditorWindow (mainComponent, trackIndex, "EQ")
 {
     auto* content = new EQContent (mainComponent, trackIndex, *this);
-    setResizeLimits (700, 500, 1100, 820);
-    showWithContent (content, 720, 500);
+    setResizeLimits (700, 546, 1100, 866);
+    showWithContent (content, 720, 546);
 }
 
 void EQWindow::refreshFromModel() { refreshContent<EQContent> (*this); }

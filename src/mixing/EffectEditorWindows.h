@@ -9,7 +9,7 @@ class MainComponent;
 /** The frame the four built-in effect editors share: a desktop window with its own title bar, a
     close button that only hides it, resizable by its border and centred at its kind's size. It
     edits the effect of one track, bound to that track's id when it opens, or of the master bus
-    (track index -1). */
+    (track index -1); a track's editor is titled with the effect and the track ("EQ — Bass"). */
 class EffectEditorWindow : public juce::DocumentWindow
 {
 public:
@@ -19,6 +19,9 @@ public:
     /** The index the edited track has now; -1 for the master bus or a track that is gone. */
     int getTrackIndex() const { return target.trackIndex(); }
     const EffectEditorTarget& getTarget() const noexcept { return target; }
+    /** Sets a track editor's title from the track's name now (a track that is gone keeps the last
+        one; the master's editors keep the title they were opened with). */
+    void updateTitle();
 
     void closeButtonPressed() override { setVisible (false); }
 
@@ -31,6 +34,9 @@ protected:
 
     MainComponent& owner;
     const EffectEditorTarget target;
+
+private:
+    const juce::String kind;
 };
 
 /** The three-band equaliser of a track or of the master bus. */

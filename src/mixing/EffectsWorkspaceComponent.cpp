@@ -4,6 +4,7 @@
 #include "app/foundation/Theme.h"
 #include "editors/ArrangementComponent.h"
 #include "main/MainComponent.h"
+#include "mixing/InsertSlotStatus.h"
 #include "mixing/InspectorComponent.h"
 
 namespace
@@ -56,8 +57,20 @@ EffectsWorkspaceComponent::~EffectsWorkspaceComponent()
 
 void EffectsWorkspaceComponent::setShowingMaster (bool master)
 {
+    if (master != showingMaster)
+        scrollX = scrollY = 0;
     showingMaster = master;
+    updateScrollBars (getLayout());
     repaint();
+}
+
+int EffectsWorkspaceComponent::findSidebarRowAt (juce::Point<int> point) const
+{
+    const auto sidebar = getLayout().sidebar;
+    if (! sidebar.contains (point))
+        return -1;
+    const int row = (point.y - sidebar.getY() + sidebarScroll) / kRowHeight;
+    return row <= (int) owner.getProject().tracks.size() ? row : -1;
 }
 
 //==============================================================================
@@ -149,15 +162,16 @@ void EffectsWorkspaceComponent::mouseDown (const juce::MouseEvent& e)
 
     if (layout.sidebar.contains (position))
     {
-        const int y = position.y - layout.sidebar.getY();
-        if (y < kRowHeight)
+        if (const int row = findSidebarRowAt (position); row == 0)
         {
             setShowingMaster (true);
         }
-        else if (const int k = y / kRowHeight - 1; k < (int) owner.getProject().tracks.size())
+        else if (row > 0)
         {
+            if (row - 1 != owner.getSelectedTrackIndex())
+                scrollX = scrollY = 0;
             setShowingMaster (false);
-            owner.setSelectedTrackIndex (k);
+            owner.setSelectedTrackIndex (row - 1);
         }
         repaint();
         return;
@@ -285,15 +299,31 @@ void EffectsWorkspaceComponent::mouseExit (const juce::MouseEvent&)
 void EffectsWorkspaceComponent::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     const auto layout = getLayout();
+    if (layout.sidebar.contains (e.getPosition()))
+    {
+        // Rows past the sidebar's end come into reach by the wheel.
+        const int rows = (int) owner.getProject().tracks.size() + 1;
+        sidebarScroll = juce::jlimit (0, juce::jmax (0, rows * kRowHeight - layout.sidebar.getHeight()),
+                                      sidebarScroll - roundAwayFromZero (wheel.deltaY * kWheelPixels));
+        repaint();
+        return;
+    }
     if (! layout.viewport.contains (e.getPosition()) && ! layout.addButton.contains (e.getPosition()))
         return;
 
-    if (std::abs (wheel.deltaX) > std::abs (wheel.deltaY))
+    // The cards are one row: a vertical wheel scrolls it too, unless the page also scrolls down.
+    const bool onlySideways = layout.content.getHeight() <= layout.viewport.getHeight();
+    if (std::abs (wheel.deltaX) > std::abs (wheel.deltaY) || onlySideways)
+    {
+        const auto delta = std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? wheel.deltaX : wheel.deltaY;
         scrollX = juce::jlimit (0, juce::jmax (0, layout.content.getWidth() - layout.viewport.getWidth()),
-                                scrollX - roundAwayFromZero (wheel.deltaX * kWheelPixels));
+                                scrollX - roundAwayFromZero (delta * kWheelPixels));
+    }
     else
+    {
         scrollY = juce::jlimit (0, juce::jmax (0, layout.content.getHeight() - layout.viewport.getHeight()),
                                 scrollY - roundAwayFromZero (wheel.deltaY * kWheelPixels));
+    }
     updateScrollBars (layout);
     repaint();
 }
@@ -350,7 +380,8 @@ void EffectsWorkspaceComponent::paint (juce::Graphics& g)
             drawInspectorEffectButton (g, getCardBounds (0), L10n::text ("Master EQ", "マスターEQ"), song.masterEq.eqEnabled, 0);
             drawInspectorEffectButton (g, getCardBounds (1), L10n::text ("Master Comp", "マスターコンプ"), song.masterComp.enabled, 1);
             for (size_t k = 0; k < song.masterFxChain.size(); ++k)
-                drawInsertEffectCard (g, getCardBounds (2 + (int) k), song.masterFxChain[k], 2 + (int) k);
+                drawInsertEffectCard (g, getCardBounds (2 + (int) k), song.masterFxChain[k], 2 + (int) k,
+                                      InsertSlotStatus::isMissing (owner, -1, (int) k));
 
             g.setColour (Theme::textSecondary);
             g.setFont (Theme::fontOptions (12.0f));
@@ -374,7 +405,8 @@ void EffectsWorkspaceComponent::paint (juce::Graphics& g)
             drawInspectorEffectButton (g, getCardBounds (2), L10n::text ("Reverb", "リバーブ"), track.reverb.enabled, 2);
             drawInspectorEffectButton (g, getCardBounds (3), L10n::text ("Delay", "ディレイ"), track.delay.enabled, 3);
             for (size_t k = 0; k < track.fxChain.size(); ++k)
-                drawInsertEffectCard (g, getCardBounds (4 + (int) k), track.fxChain[k], 4 + (int) k);
+                drawInsertEffectCard (g, getCardBounds (4 + (int) k), track.fxChain[k], 4 + (int) k,
+                                      InsertSlotStatus::isMissing (owner, owner.getSelectedTrackIndex(), (int) k));
         }
     }
 
@@ -390,9 +422,13 @@ void EffectsWorkspaceComponent::drawSidebar (juce::Graphics& g, juce::Rectangle<
 
     const auto& song = owner.getProject();
     const int w = sidebar.getWidth();
+    juce::Graphics::ScopedSaveState clip (g);
+    g.reduceClipRegion (sidebar.reduced (1));
     const auto drawRow = [&] (int row, const juce::String& name, bool selected, juce::Colour fill, juce::Colour outline)
     {
-        const int y = sidebar.getY() + kRowHeight * row;
+        const int y = sidebar.getY() + kRowHeight * row - sidebarScroll;
+        if (y + kRowHeight <= sidebar.getY())
+            return true;   // scrolled out above
         const int height = juce::jmin (kRowHeight, sidebar.getBottom() - y);
         if (height <= 0)
             return false;
@@ -477,9 +513,10 @@ void EffectsWorkspaceComponent::drawInspectorEffectButton (juce::Graphics& g, ju
                 juce::Justification::centredLeft, false);
 }
 
-void EffectsWorkspaceComponent::drawInsertEffectCard (juce::Graphics& g, juce::Rectangle<int> card, const TrackFxSlot& slot, int index)
+void EffectsWorkspaceComponent::drawInsertEffectCard (juce::Graphics& g, juce::Rectangle<int> card, const TrackFxSlot& slot, int index,
+                                                      bool missing)
 {
-    const bool on = ! slot.bypass;
+    const bool on = ! slot.bypass && ! missing;
     const bool hoveredHere = index == hoveredCard;
     const bool bodyHovered = hoveredHere && hoveredPart == bodyPart;
     const int x = card.getX(), y = card.getY(), w = card.getWidth();
@@ -515,9 +552,10 @@ void EffectsWorkspaceComponent::drawInsertEffectCard (juce::Graphics& g, juce::R
 
     const int statusHeight = juce::jmax (0, juce::jmin (ih - 20, 18));
     g.setFont (Theme::fontOptions (10.5f));
-    g.setColour (bodyHovered ? Theme::textBright : Theme::textSecondary);
-    g.drawText (L10n::text ("Open", "開く"), juce::Rectangle<int> (x + 10, y + 8 + ih - statusHeight, juce::jmin (iw, 46), statusHeight),
-                juce::Justification::centredLeft, false);
+    g.setColour (missing ? Theme::rose500 : bodyHovered ? Theme::textBright : Theme::textSecondary);
+    g.drawText (missing ? InsertSlotStatus::missingText() : L10n::text ("Open", "開く"),
+                juce::Rectangle<int> (x + 10, y + 8 + ih - statusHeight, juce::jmax (0, iw - switchWidth - 4), statusHeight),
+                juce::Justification::centredLeft, true);
 }
 
 void EffectsWorkspaceComponent::drawOnOffSwitch (juce::Graphics& g, juce::Rectangle<int> bounds, bool on, bool hovered)

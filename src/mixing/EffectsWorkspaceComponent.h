@@ -30,10 +30,14 @@ public:
     juce::Rectangle<int> getCardBounds (int index) const;
 
     bool isShowingMaster() const noexcept { return showingMaster; }
-    /** Shows the master bus (true) or the selected track, as the sidebar's rows do. */
+    /** Shows the master bus (true) or the selected track, as the sidebar's rows do; the cards
+        scroll back to the first when the target changes. */
     void setShowingMaster (bool master);
     int getScrollX() const noexcept { return scrollX; }
     int getScrollY() const noexcept { return scrollY; }
+    int getSidebarScroll() const noexcept { return sidebarScroll; }
+    /** The sidebar row at a point: 0 the master, k + 1 track k; -1 for none. */
+    int findSidebarRowAt (juce::Point<int> point) const;
     juce::ScrollBar& getHorizontalScrollBar() noexcept { return horizontalBar; }
     juce::ScrollBar& getVerticalScrollBar() noexcept { return verticalBar; }
 
@@ -49,6 +53,8 @@ private:
     juce::ScrollBar horizontalBar { false }, verticalBar { true };
     bool showingMaster = false;
     int scrollX = 0, scrollY = 0;
+    /** How far the sidebar's rows are scrolled, pixels. */
+    int sidebarScroll = 0;
     int hoveredCard = -1;
     /** 0 none, 1 the switch, 2 the remove button, 3 the rest of the card. */
     int hoveredPart = 0;
@@ -68,7 +74,8 @@ private:
     void drawSidebar (juce::Graphics&, juce::Rectangle<int> sidebar);
     void drawAddButton (juce::Graphics&, juce::Rectangle<int> button);
     void drawInspectorEffectButton (juce::Graphics&, juce::Rectangle<int> card, const juce::String& label, bool enabled, int index);
-    void drawInsertEffectCard (juce::Graphics&, juce::Rectangle<int> card, const TrackFxSlot& slot, int index);
+    /** `missing`: no plug-in plays the slot; the card says so and never shows it on. */
+    void drawInsertEffectCard (juce::Graphics&, juce::Rectangle<int> card, const TrackFxSlot& slot, int index, bool missing);
     void drawOnOffSwitch (juce::Graphics&, juce::Rectangle<int> bounds, bool on, bool hovered);
 
     JUCE_DECLARE_NON_COPYABLE (EffectsWorkspaceComponent)

@@ -88,8 +88,11 @@ void InspectorComponent::addFxPlugin()
     // The track's id, not its index: a track removed while the menu is open must not shift the
     // insert onto its neighbour.
     const auto trackId = owner.getProject().tracks[(size_t) owner.getSelectedTrackIndex()].id;
+    // The inspector's own button carries its menu; a press elsewhere (the effects page's "+") opens
+    // it where the pointer is.
     auto options = juce::PopupMenu::Options();
-    options = addEffectButton.isShowing() ? options.withTargetComponent (&addEffectButton) : options.withMousePosition();
+    if (addEffectButton.isShowing() && addEffectButton.isMouseOver (true))
+        options = options.withTargetComponent (&addEffectButton);
     showAddEffectMenu ("Insert Effect Plugin", options,
                        [trackId] (InspectorComponent& inspector, int chosen, const juce::Array<juce::PluginDescription>& plugins, int managerItemId)
     {
@@ -110,6 +113,10 @@ void InspectorComponent::showAddEffectMenu (const juce::String& header, juce::Po
     for (const auto& plugin : plugins)
         names.add (plugin.name);
     const int managerItemId = plugins.size() + 1;
+    // Without a target the menu opens where the mouse was last pressed.
+    if (options.getTargetComponent() == nullptr && options.getTargetScreenArea().isEmpty())
+        options = options.withTargetScreenArea (juce::Rectangle<int> (1, 1).withPosition (
+            juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownPosition().roundToInt()));
     juce::Component::SafePointer<InspectorComponent> safe (this);
     buildAddEffectMenu (names, header).showMenuAsync (options, [safe, plugins, managerItemId, onAnswer = std::move (onAnswer)] (int chosen)
     {

@@ -6,6 +6,7 @@
 #include "app/foundation/SettingsFile.h"
 #include "audio/TrackProcessor.h"
 #include "main/MainComponent.h"
+#include "model/ProjectUndoManager.h"
 
 #include <utility>
 
@@ -92,8 +93,8 @@ void InspectorComponent::changeInstrumentClicked()
 }
 
 //==============================================================================
-// Sliders: the song and the running strip follow at once, with no undo step and no fan-out, so a
-// drag costs neither; the backups take the new value in shortly after.
+// Sliders: the song and the running strip follow at once; a drag or a run of keys is one undo step
+// and one fan-out at its end, and the backups take the new value in shortly after.
 
 void InspectorComponent::volumeChanged()
 {
@@ -101,6 +102,7 @@ void InspectorComponent::volumeChanged()
         return;
 
     const auto volume = (float) volumeSlider.getValue();
+    ProjectUndoManager::beginInPlaceStepOf (owner.getProject(), "volume");
     owner.applyLiveTrackVolume (owner.getSelectedTrackIndex(), volume);
     volumeReadout.setText (volumeText (volume), juce::dontSendNotification);
     owner.songEditedInPlace();
@@ -113,6 +115,7 @@ void InspectorComponent::panChanged()
 
     const int index = owner.getSelectedTrackIndex();
     const auto pan = (float) panSlider.getValue();
+    ProjectUndoManager::beginInPlaceStepOf (owner.getProject(), "pan");
     owner.getProject().tracks[(size_t) index].pan = pan;
     if (auto* strip = owner.getAudioEngine().getTrackProcessor (index))
         strip->getEffects().setPan (pan);

@@ -10,6 +10,7 @@
 #include "audio/PluginHost.h"
 #include "audio/TrackProcessor.h"
 #include "main/MainComponent.h"
+#include "mixing/InsertSlotStatus.h"
 
 namespace
 {
@@ -161,6 +162,7 @@ void InspectorComponent::handleAddEffectChoice (int chosenId, const juce::Array<
     if (strip != nullptr)
         owner.capturePluginProgramStateFromProcessors();
 
+    owner.getProject().pushUndoSnapshot ("insert effect");
     auto& chain = owner.getProject().tracks[(size_t) trackIndex].fxChain;
     chain.push_back (slot);
     if (strip != nullptr)
@@ -188,10 +190,10 @@ void InspectorComponent::removeFxSlot (int slot)
     host.closeAllPluginEditors();
     auto* strip = stripOfTrack (owner, trackIndex);
     if (strip != nullptr)
-    {
         owner.capturePluginProgramStateFromProcessors();
+    owner.getProject().pushUndoSnapshot ("remove effect");
+    if (strip != nullptr)
         strip->getPluginChain().clear();
-    }
 
     auto& chain = owner.getProject().tracks[(size_t) trackIndex].fxChain;
     chain.erase (chain.begin() + slot);
@@ -215,6 +217,7 @@ void InspectorComponent::toggleFxBypass (int slot)
     if (! juce::isPositiveAndBelow (slot, (int) chain.size()))
         return;
 
+    owner.getProject().pushUndoSnapshot ("effect on/off");
     const bool bypass = ! chain[(size_t) slot].bypass;
     chain[(size_t) slot].bypass = bypass;
     if (auto* strip = stripOfTrack (owner, trackIndex))
@@ -259,6 +262,7 @@ void InspectorComponent::handleAddMasterEffectChoice (int chosenId, const juce::
     auto& song = owner.getProject();
     host.closeAllPluginEditors();
     engine.captureMasterFxState (song);
+    song.pushUndoSnapshot ("insert effect");
 
     TrackFxSlot slot;
     slot.pluginId = description.createIdentifierString();
@@ -283,6 +287,7 @@ void InspectorComponent::removeMasterFx (int slot)
     auto& engine = owner.getAudioEngine();
     owner.getPluginHost().closeAllPluginEditors();
     engine.captureMasterFxState (song);
+    song.pushUndoSnapshot ("remove effect");
     song.masterFxChain.erase (song.masterFxChain.begin() + slot);
     engine.rebuildMasterFxChain (song);
     owner.projectChanged();
@@ -294,6 +299,7 @@ void InspectorComponent::toggleMasterFxBypass (int slot)
     if (! juce::isPositiveAndBelow (slot, (int) chain.size()))
         return;
 
+    owner.getProject().pushUndoSnapshot ("effect on/off");
     const bool bypass = ! chain[(size_t) slot].bypass;
     chain[(size_t) slot].bypass = bypass;
     owner.getAudioEngine().getMasterFxProcessor().setFxBypass (slot, bypass);
@@ -342,16 +348,19 @@ void InspectorComponent::rebuildFxUI()
             const auto& slot = chain[i];
             auto row = std::make_unique<FxSlotUI>();
             const auto bypassed = slot.bypass;
+            const auto missing = InsertSlotStatus::isMissing (owner, owner.getSelectedTrackIndex(), (int) i);
+            const auto name = slot.pluginName.isNotEmpty() ? slot.pluginName : slot.pluginId;
 
-            row->bypass.setButtonText (bypassed ? L10n::text ("Off", "オフ") : L10n::text ("On", "オン"));
-            row->bypass.setColour (juce::TextButton::buttonColourId, bypassed ? Theme::zinc800 : Theme::cyan600);
+            // A slot without its plug-in keeps its switch (the song keeps it) but never reads as on.
+            row->bypass.setButtonText (bypassed ? L10n::text ("Off", "オフ") : missing ? juce::String ("-") : L10n::text ("On", "オン"));
+            row->bypass.setColour (juce::TextButton::buttonColourId, bypassed || missing ? Theme::zinc800 : Theme::cyan600);
             row->bypass.setTooltip (bypassed ? L10n::text ("Click to turn on", "クリックしてオン")
                                              : L10n::text ("Click to turn off", "クリックしてオフ"));
-            row->name.setButtonText (slot.pluginName.isNotEmpty() ? slot.pluginName : slot.pluginId);
+            row->name.setButtonText (missing ? InsertSlotStatus::missingText() + ": " + name : name);
             row->name.setColour (juce::TextButton::buttonColourId, Theme::bgDarker);
             row->remove.setColour (juce::TextButton::buttonColourId, Theme::zinc800);
 
-            const auto nameColour = bypassed ? Theme::textSecondary : Theme::textPrimary;
+            const auto nameColour = missing ? Theme::rose500 : bypassed ? Theme::textSecondary : Theme::textPrimary;
             for (auto [button, text] : { std::pair { &row->bypass, Theme::textSecondary }, std::pair { &row->name, nameColour },
                                          std::pair { &row->remove, Theme::textSecondary } })
             {

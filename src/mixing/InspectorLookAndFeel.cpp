@@ -205,23 +205,39 @@ void InspectorLookAndFeel::drawEffectCard (juce::Graphics& g, juce::TextButton& 
 {
     const bool on = button.getToggleState();
     const bool full = button.getHeight() >= fullEffectCardHeight;
-    // A short card (the inspector's column) keeps its stripe and name readable: the stripe alone
-    // tells on from off.
+    // A short card (the inspector's column) has no room for the switch: a lamp at its right end
+    // tells on (lit, the name bright) from off (a hollow ring, the name dimmed).
     const auto inner = full ? reducedClamped (button.getLocalBounds(), 12, 9) : reducedClamped (button.getLocalBounds(), 10, 7);
-    const int switchColumn = full ? juce::jmin (inner.getWidth(), 58) : 0;
+    const int switchColumn = juce::jmin (inner.getWidth(), full ? 58 : 18);
     const int stripe = juce::jmin (inner.getWidth() - switchColumn, 4);
-    const int gap = juce::jmin (inner.getWidth() - switchColumn - stripe, 9);
+    const int gap = juce::jmin (inner.getWidth() - switchColumn - stripe, full ? 9 : 6);
+    const auto lit = Theme::trackColour (0);
 
-    g.setColour (on ? Theme::trackColour (0).withAlpha (0.72f) : Theme::textDim.withAlpha (0.42f));
+    g.setColour (on ? lit.withAlpha (0.72f) : Theme::textDim.withAlpha (0.42f));
     g.fillRoundedRectangle (juce::Rectangle<int> (inner.getX(), inner.getY(), stripe, inner.getHeight()).toFloat(), 2.0f);
 
     g.setFont (getTextButtonFont (button, button.getHeight()));
-    g.setColour (textColour);
+    g.setColour (on || full ? textColour : textColour.withMultipliedAlpha (0.6f));
     g.drawFittedText (button.getButtonText(),
                       { inner.getX() + stripe + gap, inner.getY(), inner.getWidth() - switchColumn - stripe - gap, inner.getHeight() },
                       juce::Justification::centredLeft, 1);
     if (! full)
+    {
+        const auto lamp = juce::Rectangle<float> (10.0f, 10.0f).withCentre ({ (float) inner.getRight() - 6.0f, inner.toFloat().getCentreY() });
+        if (on)
+        {
+            g.setColour (lit.withAlpha (0.3f));
+            g.fillEllipse (lamp.expanded (3.0f));
+            g.setColour (lit.brighter (0.2f));
+            g.fillEllipse (lamp);
+        }
+        else
+        {
+            g.setColour (Theme::textDim.withAlpha (0.6f));
+            g.drawEllipse (lamp.reduced (0.75f), 1.5f);
+        }
         return;
+    }
 
     const auto column = inner.withLeft (inner.getRight() - switchColumn).toFloat();
     const auto pill = juce::Rectangle<float> (44.0f, 22.0f).withCentre ({ column.getCentreX(), inner.toFloat().getCentreY() });

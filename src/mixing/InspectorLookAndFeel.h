@@ -5,7 +5,7 @@
 /** The inspector's look, set on the inspector so every control inherits it. It holds no state and
     sets no colours: each text button picks its drawing through component properties and brings its
     own colours.
-    - "inspectorStyle": "effectCard" (status stripe, name and on/off switch), "compactCta",
+    - "inspectorStyle": "effectCard" (status stripe, name and on/off switch, or a lamp when short), "compactCta",
       "toggle", anything else (or none) a plain button;
     - "trackStateIcon": "mute" or "solo" draws the track-state button in place of the text;
     - "trackStateActive": the state that track-state button shows.
@@ -23,7 +23,7 @@ public:
                            juce::Slider&) override;
 
     /** The height below which an effect card has no room for its switch and caption: it then shows
-        its stripe and name only, the stripe telling on from off. */
+        its name and a lamp, lit when the effect is on. */
     static constexpr int fullEffectCardHeight = 58;
 
 private:

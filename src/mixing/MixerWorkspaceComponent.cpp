@@ -5,6 +5,7 @@
 #include "app/foundation/Theme.h"
 #include "audio/TrackProcessor.h"
 #include "main/MainComponent.h"
+#include "mixing/InsertSlotStatus.h"
 
 namespace
 {
@@ -145,6 +146,16 @@ juce::String MixerWorkspaceComponent::insertSlotText (const MusicTrack& track, s
 }
 
 //==============================================================================
+juce::String MixerWorkspaceComponent::masterScaleLabel (float gain)
+{
+    if (gain <= 0.0f)
+        return juce::String::fromUTF8 ("-\u221e");
+    const auto decibels = 20.0f * std::log10 (gain);
+    const auto rounded = std::round (decibels * 2.0f) / 2.0f;   // to half a decibel
+    const auto text = std::abs (rounded - std::round (rounded)) < 0.01f ? juce::String ((int) std::round (rounded)) : juce::String (rounded, 1);
+    return rounded > 0.0f ? "+" + text : text;
+}
+
 float MixerWorkspaceComponent::meterFraction (float value)
 {
     if (value <= 0.0f)
@@ -191,6 +202,7 @@ void MixerWorkspaceComponent::timerCallback()
         updateMeter (index, strip != nullptr ? strip->getRmsLevel() : 0.0f);
     }
     updateMeter (-1, engine.getMasterLevel());
+
     updateScrollBar();
     repaint();
 }
@@ -325,6 +337,10 @@ void MixerWorkspaceComponent::drawTrackStrip (juce::Graphics& g, juce::Rectangle
     const auto meter = meterLevel (trackIndex);
     const auto controls = getStripControls (strip);
     const auto slotText = [&] (size_t index) { return insertSlotText (track, index); };
+    const auto missing = [&] (size_t index)
+    {
+        return index < track.fxChain.size() && InsertSlotStatus::isMissing (owner, trackIndex, (int) index);
+    };
     const auto mainOut = L10n::text ("Main Out", "メイン出力");
 
     const auto drawButtons = [&]
@@ -337,8 +353,8 @@ void MixerWorkspaceComponent::drawTrackStrip (juce::Graphics& g, juce::Rectangle
 
     if (G >= kFullStripMinHeight)
     {
-        drawSlot (g, controls.firstSlot, slotText (0), ! track.fxChain.empty());
-        drawSlot (g, { sx + 12, sy + 70, juce::jmax (0, sw - 24), 23 }, slotText (1), track.fxChain.size() > 1);
+        drawSlot (g, controls.firstSlot, slotText (0), ! track.fxChain.empty(), missing (0));
+        drawSlot (g, { sx + 12, sy + 70, juce::jmax (0, sw - 24), 23 }, slotText (1), track.fxChain.size() > 1, missing (1));
         drawSlot (g, { sx + 12, sy + 92, juce::jmax (0, sw - 24), 23 }, mainOut, true);
         drawFader (g, controls.fader, track.volume, faderColour, meter);
         drawLevelMeter (g, controls.fader, trackIndex);
@@ -351,7 +367,7 @@ void MixerWorkspaceComponent::drawTrackStrip (juce::Graphics& g, juce::Rectangle
     else
     {
         drawButtons();
-        drawSlot (g, controls.firstSlot, slotText (0), ! track.fxChain.empty());
+        drawSlot (g, controls.firstSlot, slotText (0), ! track.fxChain.empty(), missing (0));
         drawSlot (g, { sx + 12, sy + 70, juce::jmax (0, sw - 24), 23 }, mainOut, true);
         drawHorizontalFader (g, controls.fader, track.volume, faderColour, meter);
         g.setFont (Theme::fontOptions (12.0f, 1));
@@ -415,9 +431,11 @@ void MixerWorkspaceComponent::drawMasterStrip (juce::Graphics& g, juce::Rectangl
 
         g.setColour (Theme::textDim.withAlpha (0.72f));
         g.setFont (Theme::fontOptions (12.0f));
-        const char* scale[] = { "0", "-12", "-24", "-36", "-60" };
+        // The fader is linear in gain, 2 at the top and 0 at the bottom: each quarter is labelled
+        // with the level it sets.
         for (int j = 0; j < 5; ++j)
-            g.drawText (scale[j], juce::Rectangle<int> (fader.getX() + 30, fader.getY() - 7 + (fader.getHeight() * j) / 4, 28, 14),
+            g.drawText (masterScaleLabel (2.0f * (float) (4 - j) / 4.0f),
+                        juce::Rectangle<int> (fader.getX() + 24, fader.getY() - 7 + (fader.getHeight() * j) / 4, 34, 14),
                         juce::Justification::centredRight, false);
 
         g.setColour (Theme::textSecondary);
@@ -436,8 +454,20 @@ void MixerWorkspaceComponent::drawMasterStrip (juce::Graphics& g, juce::Rectangl
     }
 }
 
-void MixerWorkspaceComponent::drawSlot (juce::Graphics& g, juce::Rectangle<int> rect, const juce::String& text, bool active)
+void MixerWorkspaceComponent::drawSlot (juce::Graphics& g, juce::Rectangle<int> rect, const juce::String& text, bool active, bool missing)
 {
+    if (missing)
+    {
+        g.setColour (Theme::fieldDark);
+        g.fillRoundedRectangle (rect.toFloat(), 4.0f);
+        g.setColour (Theme::rose500.withAlpha (0.45f));
+        g.drawRoundedRectangle (outlineOf (rect), 4.0f, 1.0f);
+        g.setColour (Theme::rose500);
+        g.setFont (Theme::fontOptions (11.0f));
+        g.drawText (InsertSlotStatus::missingText() + ": " + text, rect.reduced (4, 0), juce::Justification::centred, true);
+        return;
+    }
+
     g.setColour (active ? juce::Colour (0xff28282b) : Theme::fieldDark);
     g.fillRoundedRectangle (rect.toFloat(), 4.0f);
     g.setColour (juce::Colours::white.withAlpha (active ? 0.13f : 0.065f));

@@ -55,6 +55,9 @@ public:
     int getTrackAt (juce::Point<int> point, juce::Rectangle<int>* rectangle = nullptr) const;
     /** The add tile's rectangle at the current scroll. */
     juce::Rectangle<int> getAddTileBounds() const;
+    /** The master fader scale's label of a gain: its level in dB to half a decibel ("+3.5",
+        "0", "-6"), "-∞" for silence. */
+    static juce::String masterScaleLabel (float gain);
 
     /** The meter fraction of a linear value: -60 dBFS and below at 0, 0 dBFS at 1. */
     static float meterFraction (float value);
@@ -100,7 +103,8 @@ private:
     void drawAddTile (juce::Graphics&, juce::Rectangle<int> tile);
     void drawMasterStrip (juce::Graphics&, juce::Rectangle<int> master);
     void drawLabelColumn (juce::Graphics&, juce::Rectangle<int> column);
-    void drawSlot (juce::Graphics&, juce::Rectangle<int> rect, const juce::String& text, bool active);
+    /** `missing`: the slot's plug-in plays nothing; it is drawn inactive, saying so. */
+    void drawSlot (juce::Graphics&, juce::Rectangle<int> rect, const juce::String& text, bool active, bool missing = false);
     void drawFader (juce::Graphics&, juce::Rectangle<int> rect, float value, juce::Colour colour, float meter);
     void drawHorizontalFader (juce::Graphics&, juce::Rectangle<int> rect, float value, juce::Colour colour, float meter);
     void drawLevelMeter (juce::Graphics&, juce::Rectangle<int> fader, int channel);

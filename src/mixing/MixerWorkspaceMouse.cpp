@@ -3,13 +3,13 @@
 #include "mixing/MixerWorkspaceComponent.h"
 
 #include "main/MainComponent.h"
+#include "mixing/EffectsWorkspaceComponent.h"
+#include "mixing/LowerPanelComponent.h"
 
 namespace
 {
     constexpr int kNoChannel = -2;
     constexpr int kMasterChannel = -1;
-    /** The add tile opens the dialog only while the tab shows at most this many tracks. */
-    constexpr int kMaxTracksForAddTile = 7;
 }
 
 int MixerWorkspaceComponent::getTrackAt (juce::Point<int> point, juce::Rectangle<int>* rectangle) const
@@ -115,9 +115,7 @@ void MixerWorkspaceComponent::handleMouse (const juce::MouseEvent& e, bool press
     const auto channel = getTrackAt (position, &rectangle);
     if (channel == kNoChannel)
     {
-        const auto visibleCount = (int) getVisibleTrackIndices().size();
-        if (getChannelLayout().strips.contains (position) && visibleCount <= kMaxTracksForAddTile
-            && getAddTileBounds().contains (position))
+        if (getChannelLayout().strips.contains (position) && getAddTileBounds().contains (position))
             owner.showAddTrackDialog();
         return;
     }
@@ -146,6 +144,9 @@ void MixerWorkspaceComponent::handleMouse (const juce::MouseEvent& e, bool press
         }
         if (controls.firstSlot.contains (position))
         {
+            // The effects page opens on the track whose slot was clicked, whatever it showed last.
+            if (auto* lower = owner.getLowerPanel())
+                lower->getEffectsPage().setShowingMaster (false);
             owner.setLowerPanelTab (2);
             return;
         }

@@ -8,6 +8,12 @@
 
 using namespace EffectEditorLook;
 
+namespace
+{
+    /** The column of the row names left of the sliders. */
+    constexpr int kNameWidth = 96;
+}
+
 SliderRackContent::SliderRackContent (MainComponent& owner, int trackIndex, std::vector<Knob> knobList, juce::Colour trackColour,
                                       std::vector<std::pair<const char*, std::vector<double>>> presetList)
     : target (owner, trackIndex),
@@ -17,6 +23,10 @@ SliderRackContent::SliderRackContent (MainComponent& owner, int trackIndex, std:
       labels (knobs.size())
 {
     jassert (presets.size() == presetButtons.size());
+
+    stylePowerButton (powerButton, trackColour);
+    powerButton.onClick = [this] { showPower (powerButton, powerButton.getToggleState()); applyToProcessor (false); repaint(); };
+    addAndMakeVisible (powerButton);
 
     for (size_t k = 0; k < knobs.size(); ++k)
     {
@@ -58,18 +68,28 @@ std::vector<double> SliderRackContent::sliderValues() const
 void SliderRackContent::refreshFromModel()
 {
     std::vector<double> values;
-    if (! readRecord (values))
+    bool on = false;
+    if (! readRecord (values, on))
         return;
 
+    showPower (powerButton, on);
     for (size_t k = 0; k < sliders.size(); ++k)
         sliders[k].setValue (values[k], juce::dontSendNotification);
     updateKnobLabels();
     repaint();
 }
 
-void SliderRackContent::applyToProcessor()
+void SliderRackContent::applyToProcessor (bool switchOn)
 {
-    writeRecord (sliderValues());
+    std::vector<double> stored;
+    bool on = false;
+    if (! readRecord (stored, on))
+        return;
+
+    target.beginEdit();
+    if (switchOn)
+        showPower (powerButton, true);
+    writeRecord (sliderValues(), powerButton.getToggleState());
 }
 
 void SliderRackContent::updateKnobLabels()
@@ -90,10 +110,15 @@ void SliderRackContent::applyPreset (int index)
 
 void SliderRackContent::reset()
 {
-    if (! resetRecord())
+    std::vector<double> stored;
+    bool on = false;
+    if (! readRecord (stored, on))
         return;
+
+    target.beginEdit();
+    resetRecord();
     refreshFromModel();
-    applyToProcessor();
+    applyToProcessor (false);
 }
 
 void SliderRackContent::paint (juce::Graphics& g)
@@ -103,26 +128,26 @@ void SliderRackContent::paint (juce::Graphics& g)
     paintHeaderBand (g, w);
     paintSideBar (g, w, h, L10n::text ("⚙ Presets", "⚙ プリセット"), 52);
 
-    // The names spread with equal gaps over the area left of the side bar.
-    const auto count = (int) knobs.size();
-    const auto gap = (w - 160 - 80 * count) / (count + 1);
+    // Each slider's name beside it, level with the slider.
     g.setColour (dimText);
-    g.setFont (lf (11.0f, false));
-    for (int k = 0; k < count; ++k)
-        g.drawText (knobs[(size_t) k].name, (k + 1) * gap + 80 * k, 50, 80, 14, juce::Justification::centred, false);
+    g.setFont (lf (11.0f, true));
+    for (int k = 0; k < (int) knobs.size(); ++k)
+        g.drawFittedText (L10n::text (knobs[(size_t) k].name, knobs[(size_t) k].japaneseName), 8, 62 + 44 * k, kNameWidth - 8, 28,
+                          juce::Justification::centredLeft, 1, 0.8f);
 }
 
 void SliderRackContent::resized()
 {
     const auto w = getWidth();
+    powerButton.setBounds (powerButtonBounds);
     for (int i = 0; i < (int) presetButtons.size(); ++i)
         presetButtons[(size_t) i].setBounds (w - 152, 76 + 36 * i, 144, 30);
     resetButton.setBounds (w - 152, 230, 144, 30);
 
     for (int k = 0; k < (int) sliders.size(); ++k)
     {
-        sliders[(size_t) k].setBounds (8, 66 + 44 * k, w - 176, 20);
-        labels[(size_t) k].setBounds (8, 86 + 44 * k, w - 176, 20);
+        sliders[(size_t) k].setBounds (kNameWidth, 62 + 44 * k, w - 168 - kNameWidth, 20);
+        labels[(size_t) k].setBounds (kNameWidth, 82 + 44 * k, w - 168 - kNameWidth, 20);
     }
     updateKnobLabels();
 }
@@ -130,7 +155,8 @@ void SliderRackContent::resized()
 //==============================================================================
 ReverbWindow::ReverbContent::ReverbContent (MainComponent& owner, int trackIndex, ReverbWindow&)
     : SliderRackContent (owner, trackIndex,
-                         { { "Room Size", 0.0, 1.0, 0.5 }, { "Damping", 0.0, 1.0, 0.5 }, { "Width", 0.0, 1.0, 1.0 }, { "Mix", 0.0, 1.0, 0.3 } },
+                         { { "Room Size", 0.0, 1.0, 0.5, "ルームサイズ" }, { "Damping", 0.0, 1.0, 0.5, "ダンピング" },
+                           { "Width", 0.0, 1.0, 1.0, "幅" }, { "Mix", 0.0, 1.0, 0.3, "ミックス" } },
                          juce::Colour (0xff5a8fd8),
                          { { "Room", { 0.3, 0.7, 0.6, 0.2 } },
                            { "Hall", { 0.7, 0.4, 1.0, 0.3 } },
@@ -141,20 +167,22 @@ ReverbWindow::ReverbContent::ReverbContent (MainComponent& owner, int trackIndex
     setSize (600, 350);
 }
 
-bool ReverbWindow::ReverbContent::readRecord (std::vector<double>& values) const
+bool ReverbWindow::ReverbContent::readRecord (std::vector<double>& values, bool& on) const
 {
     const auto* record = target.reverb();
     if (record == nullptr)
         return false;
     values = { record->roomSize, record->damping, record->width, record->mix };
+    on = record->enabled;
     return true;
 }
 
-void ReverbWindow::ReverbContent::writeRecord (const std::vector<double>& values) const
+void ReverbWindow::ReverbContent::writeRecord (const std::vector<double>& values, bool on) const
 {
     auto* record = target.reverb();
     if (record == nullptr)
         return;
+    record->enabled = on;
     record->roomSize = (float) values[0];
     record->damping = (float) values[1];
     record->width = (float) values[2];
@@ -180,7 +208,8 @@ juce::String ReverbWindow::ReverbContent::labelText (int index, double value) co
 //==============================================================================
 DelayWindow::DelayContent::DelayContent (MainComponent& owner, int trackIndex, DelayWindow&)
     : SliderRackContent (owner, trackIndex,
-                         { { "Time", 1.0, 2000.0, 250.0 }, { "Feedback", 0.0, 0.95, 0.35 }, { "Mix", 0.0, 1.0, 0.3 } },
+                         { { "Time", 1.0, 2000.0, 250.0, "タイム" }, { "Feedback", 0.0, 0.95, 0.35, "フィードバック" },
+                           { "Mix", 0.0, 1.0, 0.3, "ミックス" } },
                          Theme::accentLight,
                          { { "Short", { 80.0, 0.2, 0.25 } },
                            { "Medium", { 250.0, 0.35, 0.3 } },
@@ -191,20 +220,22 @@ DelayWindow::DelayContent::DelayContent (MainComponent& owner, int trackIndex, D
     setSize (550, 320);
 }
 
-bool DelayWindow::DelayContent::readRecord (std::vector<double>& values) const
+bool DelayWindow::DelayContent::readRecord (std::vector<double>& values, bool& on) const
 {
     const auto* record = target.delay();
     if (record == nullptr)
         return false;
     values = { record->timeMs, record->feedback, record->mix };
+    on = record->enabled;
     return true;
 }
 
-void DelayWindow::DelayContent::writeRecord (const std::vector<double>& values) const
+void DelayWindow::DelayContent::writeRecord (const std::vector<double>& values, bool on) const
 {
     auto* record = target.delay();
     if (record == nullptr)
         return;
+    record->enabled = on;
     record->timeMs = (float) values[0];
     record->feedback = (float) values[1];
     record->mix = (float) values[2];

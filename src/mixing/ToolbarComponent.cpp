@@ -303,7 +303,9 @@ void ToolbarComponent::updateTransportDisplay()
     timeDisplay.setText (formatTime ((double) transport.getPlayheadTick() / ppq * 60.0 / tempo), juce::dontSendNotification);
 
     lastTempo = juce::jlimit (kMinTempo, kMaxTempo, std::round (tempo * 10.0f) / 10.0f);
-    tempoField.setText (juce::String (lastTempo, 1), juce::dontSendNotification);
+    // A field being typed into keeps what is typed: the refresh runs 20 times a second while playing.
+    if (! tempoField.isBeingEdited())
+        tempoField.setText (juce::String (lastTempo, 1), juce::dontSendNotification);
     timeSigLabel.setText (juce::String (song.timeSigNumerator) + "/" + juce::String (song.timeSigDenominator),
                           juce::dontSendNotification);
     masterVolumeSlider.setValue (song.masterVolume, juce::dontSendNotification);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -88,12 +89,50 @@ ProjectUndoManager::ProjectUndoManager (MusicProject& ownerToUse)
 
 void ProjectUndoManager::captureSnapshot (const juce::String& description)
 {
+    inPlaceStepOpen = false;
     const auto name = description.isEmpty() ? juce::String ("edit") : description;
     auto snapshot = owner->sanitizedCopy();
     maybeWriteBackupSnapshot (snapshot, name);
 
     history.beginNewTransaction (name);
     history.perform (new SnapshotSwapAction (*this, std::move (static_cast<MusicProjectFields&> (snapshot))));
+}
+
+bool ProjectUndoManager::beginInPlaceStep (const juce::String& description)
+{
+    // A history cleared under an open step (a song loaded) holds no step to add to.
+    if (inPlaceStepOpen && description == inPlaceDescription && history.canUndo())
+        return false;
+    captureSnapshot (description);
+    inPlaceStepOpen = true;
+    inPlaceDescription = description;
+    return true;
+}
+
+bool ProjectUndoManager::endInPlaceStep() noexcept
+{
+    return std::exchange (inPlaceStepOpen, false);
+}
+
+void ProjectUndoManager::noteInPlaceChange (double nowMs, bool mouseDown) noexcept
+{
+    lastInPlaceChangeMs = nowMs;
+    lastInPlaceChangeByMouse = mouseDown;
+}
+
+bool ProjectUndoManager::endSettledInPlaceStep (double nowMs, bool mouseDown, double pauseMs) noexcept
+{
+    if (! inPlaceStepOpen || mouseDown)
+        return false;
+    if (! lastInPlaceChangeByMouse && nowMs - lastInPlaceChangeMs < pauseMs)
+        return false;
+    return endInPlaceStep();
+}
+
+void ProjectUndoManager::beginInPlaceStepOf (MusicProject& song, const juce::String& description)
+{
+    if (auto* history = song.getUndoManager())
+        history->beginInPlaceStep (description);
 }
 
 void ProjectUndoManager::swapProjectSnapshot (MusicProject& project, MusicProjectFields& snapshot)

@@ -25,6 +25,24 @@ public:
         writing an AI-edit backup copy when the description asks for one. */
     void captureSnapshot (const juce::String& description);
 
+    /** Opens the step of an in-place gesture (changes that carry no step of their own: an effect
+        editor's moves, a volume or pan slider): the first call records the song as one step, later
+        calls with the same description add nothing until endInPlaceStep() or any other step; another
+        description starts a step of its own. True when this call opened a step. */
+    bool beginInPlaceStep (const juce::String& description);
+    /** Closes the open in-place step, if any: the next in-place change starts a step of its own.
+        True when one was open. */
+    bool endInPlaceStep() noexcept;
+    /** Notes a change of the open in-place step at `nowMs`, made with a mouse button down or not. */
+    void noteInPlaceChange (double nowMs, bool mouseDown) noexcept;
+    /** Closes the open in-place step once its gesture has ended: the mouse button of a drag is up,
+        or a run of changes made without the mouse (keys, wheel, MIDI learn) has paused for
+        `pauseMs`. True when it closed one: the caller then fans the change out once. */
+    bool endSettledInPlaceStep (double nowMs, bool mouseDown, double pauseMs) noexcept;
+
+    /** beginInPlaceStep on the song's history (none: nothing to do). */
+    static void beginInPlaceStepOf (MusicProject& song, const juce::String& description);
+
     /** When the description contains "ai" (any case), writes the song into the project's backup
         folder as "<time>-<description>.tesk". Failures are ignored. */
     void maybeWriteBackupSnapshot (const MusicProject& project, const juce::String& description) const;
@@ -50,6 +68,10 @@ private:
     static void swapProjectSnapshot (MusicProject& project, MusicProjectFields& snapshot);
 
     MusicProject* owner;
+    bool inPlaceStepOpen = false;
+    juce::String inPlaceDescription;
+    double lastInPlaceChangeMs = 0.0;
+    bool lastInPlaceChangeByMouse = false;
     juce::UndoManager history { kMaxUnitsToKeep, kMinTransactionsToKeep };
 
     JUCE_DECLARE_NON_COPYABLE (ProjectUndoManager)

@@ -4,10 +4,12 @@
 #include "audio/StripTestSupport.h"
 #include "audio/TrackProcessor.h"
 #include "main/DialogTestSupport.h"
+#include "export/OfflineRender.h"
 #include "mixing/CompEditor.h"
 #include "mixing/EQEditor.h"
 #include "mixing/InspectorComponent.h"
 #include "mixing/ReverbDelayEditors.h"
+#include "mixing/WorkspaceTestSupport.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/ui/HeadlessMain.h"
@@ -129,7 +131,7 @@ TEST_F (EffectEditors, AMoveReachesTheSongAndThePlayingStripAtOnceAndTheSafetyNe
         << "only the moved field changed";
     EXPECT_TRUE (juce::JSON::toString (song().tracks[1].eq.toVar()) == juce::JSON::toString (otherTrack));
     EXPECT_EQ (eq().getBand (1).gainLabel.getText(), "+12.0");
-    EXPECT_FALSE (song().canUndo()) << "no undo step";
+    EXPECT_EQ (WorkspaceTestSupport::undoSteps (main()), 1) << "one undo step";
     EXPECT_NEAR (levelAt1k() / before, std::pow (10.0, 12.0 / 20.0), 0.5) << "the strip plays the boost at once";
 
     // No full change fan-out: the crash copy takes the edit at the next tick after half a second.
@@ -361,4 +363,211 @@ TEST (EQCurve, TheBandLevelsFollowTheCookbookFilters)
     EXPECT_NEAR (EQCurve::biquadMag (EQCurve::peaking, 2500.0f, 2500.0f, -7.0f, 3.0f), -7.0f, 0.05f) << "the peak is the gain";
     EXPECT_NEAR (EQCurve::biquadMag (EQCurve::lowShelf, 400.0f, 20.0f, 8.0f, 0.707f), 8.0f, 0.3f) << "a shelf reaches its gain";
     EXPECT_NEAR (EQCurve::biquadMag (EQCurve::highShelf, 2000.0f, 20000.0f, -8.0f, 0.707f), -8.0f, 0.3f);
+}
+
+namespace
+{
+    /** The song rendered as its mix at 44.1 kHz. */
+    juce::AudioBuffer<float> renderMix (const MusicProject& song)
+    {
+        juce::AudioBuffer<float> buffer;
+        AudioExporter::Settings settings;
+        settings.sampleRate = 44100.0;
+        settings.maxSeconds = 3.0;
+        EXPECT_TRUE (renderBuffer (song, buffer, settings, nullptr, -1, true, {}, 0.0, 1.0, nullptr, nullptr));
+        return buffer;
+    }
+
+    /** The root-mean-square difference of two renders of the same length. */
+    double differenceRms (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        double sum = 0.0;
+        const int frames = juce::jmin (a.getNumSamples(), b.getNumSamples());
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < frames; ++i)
+                sum += juce::square ((double) a.getSample (c, i) - b.getSample (c, i));
+        return std::sqrt (sum / juce::jmax (1, 2 * frames));
+    }
+
+    /** Drags a slider through its window's peer from its left end to `proportion` of its width. */
+    void dragSlider (juce::Slider& slider, double proportion)
+    {
+        const auto y = slider.getHeight() / 2;
+        UiInput::drag (slider, { 2, y }, { juce::roundToInt (proportion * (slider.getWidth() - 1)), y });
+    }
+}
+
+TEST_F (EffectEditors, AMoveOfAnEffectThatIsOffSwitchesItOnAndIsHeardInTheRenderedMix)
+{
+    const ScopedLanguage english (false);
+    open (SongBuilders::keysTracks (1), 0);
+    const auto dry = renderMix (song());
+    ASSERT_GT (dry.getRMSLevel (0, 0, dry.getNumSamples()), 0.001f) << "the song sounds";
+
+    // Each editor: the switch reads OFF, the first move of a control switches the effect on and the
+    // mix changes; the switch turns it off again and the mix is the dry one.
+    struct Case
+    {
+        const char* name;
+        std::function<void()> open;
+        std::function<juce::TextButton&()> power;
+        std::function<void()> move;
+        std::function<bool()> enabled;
+    };
+    const Case cases[] = {
+        { "EQ: Bright Mix, then HIGH to +18 dB", [&] { inspector().showEQEditorForSelectedTrack(); },
+          [&]() -> juce::TextButton& { return eq().getPowerButton(); },
+          [&] { clickChild (eq(), "preset4"); dragSlider (eq().getBand (2).gain, 1.0); },
+          [&] { return song().tracks[0].eq.eqEnabled; } },
+        { "compressor: threshold down", [&] { inspector().showCompEditorForSelectedTrack(); },
+          [&]() -> juce::TextButton& { return comp().getPowerButton(); },
+          [&] { dragSlider (comp().getSlider (CompWindow::CompContent::threshold), 0.1); },
+          [&] { return song().tracks[0].comp.enabled; } },
+        { "reverb: a preset", [&] { inspector().showReverbEditorForSelectedTrack(); },
+          [&]() -> juce::TextButton& { return reverb().getPowerButton(); },
+          [&] { clickChild (reverb(), "preset4"); },
+          [&] { return song().tracks[0].reverb.enabled; } },
+        { "delay: mix up", [&] { inspector().showDelayEditorForSelectedTrack(); },
+          [&]() -> juce::TextButton& { return delay().getPowerButton(); },
+          [&] { dragSlider (delay().getSlider (2), 0.9); },
+          [&] { return song().tracks[0].delay.enabled; } },
+    };
+    for (const auto& c : cases)
+    {
+        c.open();
+        auto& power = c.power();
+        EXPECT_EQ (power.getButtonText(), "OFF") << c.name;
+        EXPECT_FALSE (c.enabled()) << c.name;
+
+        c.move();
+        EXPECT_TRUE (c.enabled()) << c.name;
+        EXPECT_TRUE (power.getToggleState()) << c.name;
+        EXPECT_EQ (power.getButtonText(), "ON") << c.name;
+        EXPECT_GT (differenceRms (renderMix (song()), dry), 0.002) << c.name << ": heard in the render";
+
+        UiInput::click (power, power.getLocalBounds().getCentre());
+        EXPECT_FALSE (c.enabled()) << c.name;
+        EXPECT_EQ (power.getButtonText(), "OFF") << c.name;
+        EXPECT_LT (differenceRms (renderMix (song()), dry), 1.0e-6) << c.name << ": off is the dry mix";
+    }
+
+    // The master's EQ has the same switch; Japanese reads it too.
+    const ScopedLanguage japanese (true);
+    inspector().showMasterEQEditor();
+    EXPECT_EQ (eq().getPowerButton().getButtonText(), juce::String (juce::CharPointer_UTF8 ("オフ")));
+    clickChild (eq(), "preset2");
+    EXPECT_TRUE (song().masterEq.eqEnabled);
+    EXPECT_EQ (eq().getPowerButton().getButtonText(), juce::String (juce::CharPointer_UTF8 ("オン")));
+}
+
+TEST_F (EffectEditors, EachGestureIsOneUndoStepOfItsOwnAndAnUndoNeverTakesBackAnother)
+{
+    open (SongBuilders::keysTracks (2), 0);
+    auto& undoKeys = main();
+    const auto pressUndo = [&] { UiInput::pressKey (undoKeys, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0)); };
+    const auto pressRedo = [&] { UiInput::pressKey (undoKeys, juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0)); };
+
+    // Mute, then an EQ drag of many moves: two steps; the undo takes back the drag alone.
+    UiInput::click (inspector().muteButton, inspector().muteButton.getLocalBounds().getCentre());
+    ASSERT_TRUE (song().tracks[0].muted);
+    const auto stepsAfterMute = WorkspaceTestSupport::undoSteps (main());
+    inspector().showEQEditorForSelectedTrack();
+    auto& gain = eq().getBand (1).gain;
+    UiInput::drag (gain, { 2, 9 }, { gain.getWidth() - 3, 9 }, 12);
+    main().timerCallback();   // the next tick sees the button up: the gesture has ended
+    const auto moved = song().tracks[0].eq.midGainDb;
+    ASSERT_GT (moved, 15.0f);
+    EXPECT_EQ (WorkspaceTestSupport::undoSteps (main()), stepsAfterMute + 1) << "one step for the whole drag";
+
+    pressUndo();
+    EXPECT_TRUE (song().tracks[0].muted) << "the mute stays";
+    EXPECT_FLOAT_EQ (song().tracks[0].eq.midGainDb, 0.0f);
+    EXPECT_FALSE (song().tracks[0].eq.eqEnabled);
+    EXPECT_NEAR (eq().getBand (1).gain.getValue(), 0.0, 1.0e-6) << "the open editor shows the undone state";
+    pressRedo();
+    EXPECT_FLOAT_EQ (song().tracks[0].eq.midGainDb, moved);
+    EXPECT_TRUE (song().tracks[0].muted);
+
+    // Two drags one after the other are two steps; a run of keys is one, closed by its pause.
+    const auto before = WorkspaceTestSupport::undoSteps (main());
+    inspector().showCompEditorForSelectedTrack();
+    UiInput::drag (comp().getSlider (CompWindow::CompContent::threshold), { 2, 10 }, { 40, 10 });
+    main().timerCallback();
+    UiInput::drag (comp().getSlider (CompWindow::CompContent::ratio), { 2, 10 }, { 80, 10 });
+    main().timerCallback();
+    EXPECT_EQ (WorkspaceTestSupport::undoSteps (main()), before + 2);
+
+    WorkspaceTestSupport::markForFanOut (main());
+    for (int i = 0; i < 5; ++i)
+        inspector().panSlider.setValue (-0.1 * (i + 1), juce::sendNotificationSync);
+    EXPECT_EQ (WorkspaceTestSupport::undoSteps (main()), before + 3) << "the pan run is one step";
+    EXPECT_FALSE (WorkspaceTestSupport::fannedOut (main())) << "no fan-out while the run goes on";
+    hub->clockMs += 600.0;
+    main().timerCallback();
+    EXPECT_TRUE (WorkspaceTestSupport::fannedOut (main())) << "one fan-out at its end";
+    inspector().panSlider.setValue (0.5, juce::sendNotificationSync);
+    EXPECT_EQ (WorkspaceTestSupport::undoSteps (main()), before + 4) << "the next run is a step of its own";
+
+    pressUndo();
+    EXPECT_FLOAT_EQ (song().tracks[0].pan, -0.5f);
+    pressUndo();
+    EXPECT_FLOAT_EQ (song().tracks[0].pan, 0.0f);
+    EXPECT_TRUE (song().tracks[0].muted);
+}
+
+TEST_F (EffectEditors, TheCompressorShowsAndKeepsEveryValueTheSongCanHoldAndAMoveChangesOnlyItsControl)
+{
+    auto start = SongBuilders::keysTracks (1);
+    start.tracks[0].comp = { true, -72.0f, 4.0f, 150.0f, 4200.0f, -20.0f };
+    open (std::move (start), 0);
+    inspector().showCompEditorForSelectedTrack();
+    using P = CompWindow::CompContent;
+    EXPECT_NEAR (comp().getSlider (P::threshold).getValue(), -72.0, 1.0e-4);
+    EXPECT_NEAR (comp().getSlider (P::release).getValue(), 4200.0, 1.0e-3);
+    EXPECT_NEAR (comp().getSlider (P::makeupGain).getValue(), -20.0, 1.0e-4);
+
+    UiInput::drag (comp().getSlider (P::ratio), { 2, 10 }, { 60, 10 });
+    const auto& stored = song().tracks[0].comp;
+    EXPECT_NE (stored.ratio, 4.0f) << "the ratio moved";
+    EXPECT_FLOAT_EQ (stored.thresholdDb, -72.0f);
+    EXPECT_FLOAT_EQ (stored.attackMs, 150.0f);
+    EXPECT_FLOAT_EQ (stored.releaseMs, 4200.0f);
+    EXPECT_FLOAT_EQ (stored.makeupGainDb, -20.0f);
+
+    // The ends of the stored ranges are reachable.
+    const struct { P::Parameter parameter; ValueRange<float> range; } ends[] = {
+        { P::threshold, TrackCompParams::kThresholdDbRange }, { P::release, TrackCompParams::kReleaseMsRange },
+        { P::makeupGain, TrackCompParams::kMakeupGainDbRange }, { P::attack, TrackCompParams::kAttackMsRange },
+    };
+    for (const auto& end : ends)
+    {
+        EXPECT_NEAR (comp().getSlider (end.parameter).getMinimum(), end.range.min, 1.0e-4) << end.parameter;
+        EXPECT_NEAR (comp().getSlider (end.parameter).getMaximum(), end.range.max, 1.0e-4) << end.parameter;
+    }
+}
+
+TEST_F (EffectEditors, EverySliderOfTheCompressorReverbAndDelayHasItsNameBesideIt)
+{
+    open (SongBuilders::keysTracks (1), 0);
+    inspector().showCompEditorForSelectedTrack();
+    inspector().showReverbEditorForSelectedTrack();
+    inspector().showDelayEditorForSelectedTrack();
+
+    const auto check = [] (juce::Component& content, std::vector<juce::Slider*> sliders, const char* name)
+    {
+        const auto image = UiInput::paintEntire (content);
+        for (size_t k = 0; k < sliders.size(); ++k)
+        {
+            const auto bounds = sliders[k]->getBounds();
+            ASSERT_GE (bounds.getX(), 90) << name << " " << k << ": room for the name";
+            // Text in the column left of the slider, level with it: brighter than the background.
+            EXPECT_GT (UiInput::brightestIn (image, { 4, bounds.getY() - 2, bounds.getX() - 8, bounds.getHeight() + 4 }), 0.45f)
+                << name << " " << k;
+        }
+    };
+    using P = CompWindow::CompContent;
+    check (comp(), { &comp().getSlider (P::threshold), &comp().getSlider (P::ratio), &comp().getSlider (P::attack),
+                     &comp().getSlider (P::release), &comp().getSlider (P::makeupGain) }, "compressor");
+    check (reverb(), { &reverb().getSlider (0), &reverb().getSlider (1), &reverb().getSlider (2), &reverb().getSlider (3) }, "reverb");
+    check (delay(), { &delay().getSlider (0), &delay().getSlider (1), &delay().getSlider (2) }, "delay");
 }

@@ -1,3 +1,4 @@
+#include "audio/PluginTestSupport.h"
 #include "mixing/EffectsWorkspaceComponent.h"
 #include "mixing/InspectorComponent.h"
 #include "mixing/WorkspaceTestSupport.h"
@@ -132,7 +133,7 @@ TEST (EffectsCards, ABodyPressOpensTheBuiltInEditorOfTheTarget)
 
     UiInput::click (page, labelOf (page.getCardBounds (0)));
     ASSERT_NE (inspector.getEQWindow(), nullptr);
-    EXPECT_EQ (inspector.getEQWindow()->getName(), "EQ");
+    EXPECT_EQ (inspector.getEQWindow()->getName(), juce::String::fromUTF8 ("EQ \u2014 T0"));
     UiInput::click (page, labelOf (page.getCardBounds (1)));
     EXPECT_NE (inspector.getCompWindow(), nullptr);
     UiInput::click (page, labelOf (page.getCardBounds (3)));
@@ -203,4 +204,68 @@ TEST (EffectsCards, InsertCardsRemoveBypassAndOpenThroughTheInspector)
     UiInput::click (page, sidebarRow (page, 0));
     UiInput::click (page, removeOf (page.getCardBounds (2)));
     ASSERT_EQ (hub->getProject().masterFxChain.size(), 1u);
+}
+
+TEST (EffectsLayout, EveryCardAndEveryTrackIsReachableWithAnOrdinaryWheel)
+{
+    SKIP_WITHOUT_DISPLAY();
+    HeadlessMain hub;
+    openSong (hub, 12, 3);
+    PageWindow<Effects> window (hub.main(), 954, 260);
+    auto& page = window.page;
+    const auto viewport = page.getLayout().viewport;
+    ASSERT_GT (page.getLayout().content.getWidth(), viewport.getWidth());
+
+    // A vertical wheel moves the row of cards to its end: the last card comes into the viewport.
+    for (int turn = 0; turn < 10; ++turn)
+        UiInput::wheel (page, viewport.getCentre(), 0.0f, -1.0f);
+    EXPECT_GT (page.getScrollX(), 0);
+    EXPECT_TRUE (viewport.contains (page.getCardBounds (page.getCardCount() - 1))) << "the last card is in view";
+
+    // The master shows from its first card.
+    UiInput::click (page, sidebarRow (page, 0));
+    ASSERT_TRUE (page.isShowingMaster());
+    EXPECT_EQ (page.getScrollX(), 0);
+    EXPECT_TRUE (viewport.contains (page.getCardBounds (0)));
+
+    // The sidebar's rows past its end come into reach by the wheel: the twelfth track is chosen.
+    const auto sidebar = page.getLayout().sidebar;
+    ASSERT_LT (sidebar.getHeight(), 13 * 34) << "the fixture has more rows than fit";
+    for (int turn = 0; turn < 10; ++turn)
+        UiInput::wheel (page, sidebar.getCentre(), 0.0f, -1.0f);
+    EXPECT_GT (page.getSidebarScroll(), 0);
+    const juce::Point<int> lastRow { sidebar.getX() + 40, sidebar.getY() + 12 * 34 + 17 - page.getSidebarScroll() };
+    ASSERT_TRUE (sidebar.contains (lastRow));
+    UiInput::click (page, lastRow);
+    EXPECT_FALSE (page.isShowingMaster());
+    EXPECT_EQ (hub->getSelectedTrackIndex(), 11);
+}
+
+TEST (EffectsLayout, ThePagesAddButtonOpensItsMenuWhereItWasPressedForATrackAndForTheMaster)
+{
+    SKIP_WITHOUT_DISPLAY();
+    HeadlessMain hub (HeadlessMain::inWindow());
+    openSong (hub, 2, 0);
+    PluginTestSupport::describe (hub->getPluginHost(), PluginTestSupport::gainBundle());
+    ASSERT_EQ (hub->getPluginHost().getEffectPlugins().size(), 1);
+    ASSERT_TRUE (hub->getInspector()->addEffectButton.isShowing()) << "the inspector's own button is on screen";
+    PageWindow<Effects> window (hub.main(), 1200, 300);
+    auto& page = window.page;
+
+    for (const bool master : { false, true })
+    {
+        SCOPED_TRACE (master ? "master" : "track");
+        if (master)
+            UiInput::click (page, sidebarRow (page, 0));
+        ASSERT_EQ (page.isShowingMaster(), master);
+        const auto pressed = page.getLayout().addButton.getCentre();
+        UiInput::click (page, pressed);
+        auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+        ASSERT_NE (menu, nullptr);
+        const auto pressedOnScreen = page.localPointToGlobal (pressed);
+        EXPECT_LT (menu->getScreenBounds().getTopLeft().getDistanceFrom (pressedOnScreen), 60)
+            << "the menu at " << menu->getScreenBounds().toString() << ", the press at " << pressedOnScreen.toString();
+        menu->exitModalState (0);
+        TestSupport::pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 2000);
+    }
 }

@@ -1,6 +1,7 @@
 #include "app/foundation/Theme.h"
 #include "audio/PluginTestSupport.h"
 #include "audio/TrackProcessor.h"
+#include "mixing/InsertSlotStatus.h"
 #include "mixing/InspectorComponent.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
@@ -342,9 +343,12 @@ TEST (InsertChains, AWideInspectorShowsTheSlotRowsAndTheirSwitchesWork)
     ASSERT_TRUE (inspector.isWideArrangement());
     ASSERT_TRUE (rows[0]->name.isShowing());
 
-    EXPECT_EQ (rows[0]->name.getButtonText(), "Lost Chorus");
-    EXPECT_EQ (rows[0]->bypass.getButtonText(), "On");
-    EXPECT_EQ (rows[0]->bypass.findColour (juce::TextButton::buttonColourId), Theme::cyan600);
+    // A slot whose plug-in is missing says so and never reads as on.
+    EXPECT_EQ (rows[0]->name.getButtonText(), "Missing: Lost Chorus");
+    EXPECT_EQ (rows[0]->name.findColour (juce::TextButton::textColourOffId), Theme::rose500);
+    EXPECT_EQ (rows[0]->bypass.getButtonText(), "-");
+    EXPECT_EQ (rows[0]->bypass.findColour (juce::TextButton::buttonColourId), Theme::zinc800);
+    EXPECT_FALSE (rig.model()[0].bypass) << "the song keeps the slot as it was";
     EXPECT_EQ (rows[1]->bypass.getButtonText(), "Off");
     EXPECT_EQ (rows[1]->bypass.findColour (juce::TextButton::buttonColourId), Theme::zinc800);
     EXPECT_EQ (rows[1]->name.findColour (juce::TextButton::textColourOffId), Theme::textSecondary);
@@ -369,4 +373,22 @@ TEST (InsertChains, AWideInspectorShowsTheSlotRowsAndTheirSwitchesWork)
 
     rig.hub->setSelectedTrackIndex (0);
     EXPECT_TRUE (inspector.getFxSlotRows().empty()) << "the rows follow the selected track";
+}
+
+TEST (InsertChains, EveryViewTellsASlotWhosePluginIsMissingFromOneThatPlays)
+{
+    SKIP_WITHOUT_DISPLAY();
+    for (const bool master : { false, true })
+    {
+        SCOPED_TRACE (master ? "master" : "track");
+        ChainRig rig (master, HeadlessMain::inWindow());
+        rig.store ({ { "com.example.lost-chorus", "Lost Chorus", false, {} } }, true);
+        rig.insert (rig.gain);
+        const int target = master ? -1 : 1;
+        EXPECT_TRUE (InsertSlotStatus::isMissing (rig.hub.main(), target, 0));
+        EXPECT_FALSE (InsertSlotStatus::isMissing (rig.hub.main(), target, 1));
+        EXPECT_FALSE (InsertSlotStatus::isMissing (rig.hub.main(), target, 2)) << "no slot, nothing missing";
+        if (! master)
+            EXPECT_FALSE (InsertSlotStatus::isMissing (rig.hub.main(), 0, 0)) << "another track's chain is empty";
+    }
 }

@@ -2,6 +2,7 @@
 #include "audio/PluginTestSupport.h"
 #include "audio/TrackProcessor.h"
 #include "mixing/InspectorComponent.h"
+#include "model/ProjectUndoManager.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/ui/HeadlessMain.h"
@@ -147,7 +148,7 @@ TEST (InspectorHandlers, TheInstrumentButtonOpensThePluginEditorOnlyForAPluginIn
     }
 }
 
-TEST (InspectorHandlers, SlidersMoveTheSongAndTheStripWithoutUndoOrFanOut)
+TEST (InspectorHandlers, SlidersMoveTheSongAndTheStripAtOnceWithOneUndoStepARunAndNoFanOutDuringIt)
 {
     HeadlessMain hub;
     UiTestSupport::openSong (hub.main(), SongBuilders::keysTracks (2));
@@ -171,7 +172,7 @@ TEST (InspectorHandlers, SlidersMoveTheSongAndTheStripWithoutUndoOrFanOut)
     EXPECT_FLOAT_EQ (song.tracks[1].pan, -0.35f);
     EXPECT_FLOAT_EQ (strip.getEffects().getPan(), -0.35f);
 
-    EXPECT_FALSE (song.canUndo());
+    EXPECT_EQ (song.getUndoManager()->getHistory().getUndoDescriptions().size(), 2) << "the volume run and the pan run";
     EXPECT_EQ (inspector.trackNameLabel.getText(), "T1") << "no fan-out ran";
     EXPECT_FLOAT_EQ (song.tracks[0].volume, SongBuilders::keysTracks (1).tracks[0].volume) << "only the selected track";
 }

@@ -82,14 +82,20 @@ TEST (InspectorLookAndFeel, AnEffectCardShowsItsSwitchOnTheRightWhenOnAndOnTheLe
         EXPECT_EQ (stripeColour.getSaturation() > 0.25f, on) << "the stripe takes the first track colour when on";
     }
 
-    // A short card (the inspector's column) keeps its name readable: no switch to crowd it, so
-    // the name runs on where the dark pill of an off switch would be.
+    // A short card (the inspector's column) has no room for the switch: its name stays readable and
+    // a lamp at its right end is lit in the track colour when on, a dark ring when off.
     card.setButtonText ("Compressor");
     card.setSize (104, 32);
     host.setSize (104, 32);
-    card.setToggleState (false, juce::dontSendNotification);
-    const auto image = UiInput::paintEntire (host);
-    EXPECT_GT (UiInput::brightestIn (image, { 80, 8, 12, 16 }), 0.6f);
+    const juce::Point<int> lamp { 104 - 10 - 6, 16 };
+    for (const bool on : { true, false })
+    {
+        card.setToggleState (on, juce::dontSendNotification);
+        const auto image = UiInput::paintEntire (host);
+        EXPECT_GT (UiInput::brightestIn (image, { 20, 8, 50, 16 }), on ? 0.6f : 0.35f) << "the name, on " << on;
+        const auto centre = image.getPixelAt (lamp.x, lamp.y);
+        EXPECT_EQ (centre.getSaturation() > 0.25f && centre.getBrightness() > 0.4f, on) << "the lamp, on " << on;
+    }
 }
 
 TEST (InspectorLookAndFeel, TrackStateButtonsDrawTheirStateInTheirColour)

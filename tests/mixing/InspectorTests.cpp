@@ -164,7 +164,7 @@ TEST (Inspector, EveryEditorOpenGivesAFreshWindowAndTheMasterSharesTheSlot)
     juce::Component::SafePointer<juce::Component> first (inspector.getEQWindow());
     ASSERT_NE (first, nullptr);
     EXPECT_EQ (inspector.getEQWindow()->getTrackIndex(), 1);
-    EXPECT_EQ (inspector.getEQWindow()->getName(), "EQ");
+    EXPECT_EQ (inspector.getEQWindow()->getName(), juce::String::fromUTF8 ("EQ \u2014 T1")) << "the title names the track";
     EXPECT_TRUE (first->isVisible());
 
     UiInput::click (inspector.eqButton, inspector.eqButton.getLocalBounds().getCentre());
@@ -190,9 +190,19 @@ TEST (Inspector, EveryEditorOpenGivesAFreshWindowAndTheMasterSharesTheSlot)
     for (const auto& kind : kinds)
         (inspector.*kind.open)();
     EXPECT_EQ (inspector.getCompWindow()->getName(), "Master Comp");
-    EXPECT_EQ (inspector.getReverbWindow()->getName(), "REVERB");
-    EXPECT_EQ (inspector.getDelayWindow()->getName(), "DELAY");
+    EXPECT_EQ (inspector.getReverbWindow()->getName(), juce::String::fromUTF8 ("REVERB \u2014 T1"));
+    EXPECT_EQ (inspector.getDelayWindow()->getName(), juce::String::fromUTF8 ("DELAY \u2014 T1"));
     EXPECT_EQ (inspector.getDelayWindow()->getTrackIndex(), 1);
+
+    // The editors keep their track when the selection moves, and their titles say so; a rename
+    // reaches the title.
+    hub->setSelectedTrackIndex (0);
+    hub->getProject().tracks[1].name = "Strings";
+    hub->projectChanged();
+    EXPECT_EQ (inspector.getReverbWindow()->getName(), juce::String::fromUTF8 ("REVERB \u2014 Strings"));
+    const ScopedLanguage japanese (true);
+    inspector.showMasterEQEditor();
+    EXPECT_EQ (inspector.getEQWindow()->getName(), juce::String::fromUTF8 ("\u30de\u30b9\u30bf\u30fcEQ"));
 }
 
 TEST (Inspector, WithoutEffectPluginsAddEffectOffersTheScan)

@@ -312,21 +312,47 @@ TEST (MixerButtons, TheFirstInsertSlotShowsTheLowerPanelsEffectsPageForTheTrack)
 
 class MixerAddTile : public DialogTestSupport::DialogTest {};
 
-TEST_F (MixerAddTile, OpensTheAddTrackDialogWithSevenTracksOrNoneButNotWithEight)
+TEST_F (MixerAddTile, OpensTheAddTrackDialogWheneverItIsDrawn)
 {
-    struct Case { int tracks; bool opens; };
-    for (const auto c : { Case { 7, true }, Case { 8, false }, Case { 0, true } })
+    for (const int tracks : { 0, 7, 8, 12 })
     {
-        SCOPED_TRACE (c.tracks);
-        openTracks (*hub, c.tracks);
+        SCOPED_TRACE (tracks);
+        openTracks (*hub, tracks);
         PageWindow<Mixer> window (main(), 1900, 400);
         auto& mixer = window.page;
+        // Past the strips that fit, the tile is reached by scrolling to the end.
+        mixer.getScrollBar().setCurrentRangeStart (1.0e6, juce::sendNotificationSync);
         const auto tile = mixer.getAddTileBounds();
         ASSERT_TRUE (mixer.getChannelLayout().strips.contains (tile.getCentre()));
         EXPECT_EQ (mixer.getTrackAt (tile.getCentre()), -2);
 
         UiInput::click (mixer, tile.getCentre());
-        EXPECT_EQ (DialogTestSupport::findContent<AddTrackDialogContent>() != nullptr, c.opens);
+        EXPECT_NE (DialogTestSupport::findContent<AddTrackDialogContent>(), nullptr);
         DialogTestSupport::closeAll();
     }
+}
+
+TEST (MixerButtons, ATracksInsertSlotOpensTheEffectsPageOnThatTrackEvenWhenItLastShowedTheMaster)
+{
+    SKIP_WITHOUT_DISPLAY();
+    HeadlessMain hub;
+    openTracks (hub, 3);
+    auto& effects = hub->getLowerPanel()->getEffectsPage();
+    effects.setShowingMaster (true);
+    PageWindow<Mixer> window (hub.main(), 1200, 400);
+
+    UiInput::click (window.page, Mixer::getStripControls (stripAt (window.page, 1)).firstSlot.getCentre());
+    EXPECT_EQ (hub->getLowerPanel()->getSelectedTab(), 2);
+    EXPECT_EQ (hub->getSelectedTrackIndex(), 1);
+    EXPECT_FALSE (effects.isShowingMaster()) << "the page shows the track clicked";
+}
+
+TEST (MixerScale, TheMasterScaleLabelsTheLevelEachQuarterOfTheFaderSets)
+{
+    // The fader is linear in gain from 0 (bottom) to 2 (top); unity sits half-way.
+    const std::pair<float, const char*> cases[] = { { 2.0f, "+6" }, { 1.5f, "+3.5" }, { 1.0f, "0" }, { 0.5f, "-6" } };
+    for (const auto& [gain, label] : cases)
+        EXPECT_EQ (Mixer::masterScaleLabel (gain), label) << gain;
+    EXPECT_EQ (Mixer::masterScaleLabel (0.0f), juce::String::fromUTF8 ("-\u221e"));
+    EXPECT_EQ (Mixer::readoutDecibels (1.0f), 0.0f) << "the readout of unity agrees with the label at mid-height";
 }

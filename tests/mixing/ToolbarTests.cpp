@@ -363,6 +363,39 @@ TEST (Toolbar, UndoAndRedoFirstEndTheClipDragInProgress)
     }
 }
 
+TEST (Toolbar, TheTempoFieldBeingTypedIntoStaysOpenWithItsTextWhilePlaybackRefreshesTheToolbar)
+{
+    SKIP_WITHOUT_DISPLAY();
+    HeadlessMain hub (HeadlessMain::inWindow());
+    auto& toolbar = toolbarOf (hub);
+    hub->togglePlayPause();
+    ASSERT_TRUE (hub->getTransport().isPlaying());
+
+    toolbar.tempoField.showEditor();
+    auto* editor = toolbar.tempoField.getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->setText ({}, false);
+    for (const auto c : juce::String ("96"))
+        UiInput::pressKey (*editor, juce::KeyPress (0, juce::ModifierKeys(), c));
+    ASSERT_EQ (editor->getText(), "96");
+
+    // The 20 Hz tick refreshes the toolbar while playing, several times.
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        hub.clockMs += 50.0;
+        hub->timerCallback();
+    }
+    ASSERT_EQ (toolbar.tempoField.getCurrentTextEditor(), editor) << "the editor stays open";
+    EXPECT_EQ (editor->getText(), "96") << "and keeps what was typed";
+
+    UiInput::pressKey (*editor, juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&toolbar] { return toolbar.tempoField.getCurrentTextEditor() == nullptr; }, 2000));
+    EXPECT_FLOAT_EQ (hub->getProject().tempoBpm, 96.0f);
+    hub->timerCallback();
+    EXPECT_EQ (toolbar.tempoField.getText(), "96.0") << "once closed, the refresh shows the tempo again";
+    hub->togglePlayPause();
+}
+
 TEST (Toolbar, AMasterVolumeDragIsHeardAtOnceAndBecomesOneUndoStepAtTheRelease)
 {
     SKIP_WITHOUT_DISPLAY();

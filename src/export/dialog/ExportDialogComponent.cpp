@@ -144,7 +144,7 @@ void ExportDialogComponent::showMode (Mode mode)
     if (mode != Mode::quick)
     {
         // A finished export's line stays until something else is said.
-        if (! statusShowsSuccess)
+        if (! statusShowsSuccess || statusIsMidi != midiMode)
             setStatus ({});
         progressValue = 0.0;
         progressBar.setVisible (false);
@@ -266,9 +266,7 @@ void ExportDialogComponent::launchSaveChooser()
 juce::File ExportDialogComponent::getChooserStartFile() const
 {
     const auto extension = midiMode ? juce::String ("mid") : currentExtension();
-    const auto recent = getSelectedRecentExportFile();
-    const auto name = (recent != juce::File() ? recent.getFileNameWithoutExtension() : getSelectedExportTabStem())
-                    + "." + extension;
+    const auto name = getSongStem() + "." + extension;
 
     const auto folder = getLastExportDirectory();
     return (folder.isDirectory() ? folder : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)).getChildFile (name);

@@ -54,8 +54,8 @@ public:
     /** Checks the request and, when it passes, starts the export thread; a refused request is
         reported in the status line and an "Export Not Started" box. */
     void startExport (const juce::File& outputFile, bool allowStems);
-    /** The file the save chooser proposes: the selected recent export's name (else the tab's
-        stem) with the mode's extension, in the last export folder (else Documents). */
+    /** The file the save chooser proposes, for audio and MIDI alike: the song's name (see
+        getSongStem) with the mode's extension, in the last export folder (else Documents). */
     juce::File getChooserStartFile() const;
     /** A new file in the last export folder named after the tab, the time and the format; never
         an existing file. */
@@ -82,6 +82,8 @@ public:
     // The outside world; tests replace these.
     /** The local time of quick-export names. */
     std::function<juce::Time()> clock = [] { return juce::Time::getCurrentTime(); };
+    /** Shows the file in the system's file manager (the completion box's "Show File"). */
+    std::function<void (const juce::File&)> revealFile = [] (const juce::File& file) { file.revealToUser(); };
     /** Shows a message box; `onResult` gets the pressed button's result (1 the first of two, 0 the second). */
     std::function<void (const juce::MessageBoxOptions&, std::function<void (int)>)> showMessageBox =
         [] (const juce::MessageBoxOptions& options, std::function<void (int)> onResult)
@@ -118,6 +120,8 @@ private:
     void refreshTabSelector();
     int getSelectedTabIndex() const;
     juce::String getSelectedExportTabStem() const;
+    /** The song's file name without its extension; for a song never saved, the tab's stem. */
+    juce::String getSongStem() const;
 
     // Runs (ExportDialogRun.cpp).
     /** The request the controls make; `rangeNote` says why a chosen loop range does not apply. */
@@ -136,6 +140,9 @@ private:
     /** Deletes an ended worker; one still running is let go, never killed. */
     void releaseWorker (int waitMs);
     void showBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
+    /** The box that says a run is done, with "Show File": where it went, and for a mix that
+        clipped, its peak and how many samples reached full scale; then any warnings. */
+    void showCompletion (const juce::File& file, const AudioExporter::MixLevels& levels, const juce::String& warnings);
 
     MainComponent& owner;
     juce::ComboBox tabBox, rangeBox, presetBox, formatBox, sampleRateBox, bitDepthBox, bitrateBox, recentBox;
@@ -153,6 +160,8 @@ private:
 
     /** True while the status line shows the last run's success, which the next show keeps. */
     bool statusShowsSuccess = false;
+    /** Whether that success was a MIDI export's: the other mode does not show it. */
+    bool statusIsMidi = false;
     /** What runs once the current run has ended (a quit waiting for it). */
     std::function<void()> afterRun;
     std::unique_ptr<juce::FileChooser> chooser;

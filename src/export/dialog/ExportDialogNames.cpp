@@ -68,6 +68,13 @@ int ExportDialogComponent::getSelectedTabIndex() const
     return id < 2 ? 0 : id - 1;
 }
 
+juce::String ExportDialogComponent::getSongStem() const
+{
+    if (const auto& file = owner.getProjectManager().currentFile; file != juce::File())
+        return sanitiseFileStem (file.getFileNameWithoutExtension());
+    return getSelectedExportTabStem();
+}
+
 juce::String ExportDialogComponent::getSelectedExportTabStem() const
 {
     const auto& project = owner.getProject();

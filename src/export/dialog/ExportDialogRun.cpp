@@ -257,14 +257,15 @@ void ExportDialogComponent::finishExport()
     else if (result.succeeded)
     {
         addRecentExport (lastOutputFile);
-        setStatus ((result.message.isEmpty() ? L10n::text ("Exported: ", "書き出しました: ")
-                                             : L10n::text ("Exported with warnings: ", "警告付きで書き出しました: "))
+        setStatus ((result.message.isNotEmpty() ? L10n::text ("Exported with warnings: ", "警告付きで書き出しました: ")
+                    : result.levels.clipped()   ? L10n::text ("Exported, the mix clipped: ", "書き出しました（クリップあり）: ")
+                                                : L10n::text ("Exported: ", "書き出しました: "))
                    + trimPathLabel (lastOutputFile.getFullPathName(), 62));
         statusShowsSuccess = true;
-        if (result.message.isNotEmpty() && ! quitting)
-            showBox (juce::MessageBoxIconType::InfoIcon, L10n::text ("Export Completed With Warnings", "警告付きで書き出し完了"),
-                     result.message);
+        statusIsMidi = midiMode;
         setVisible (false);
+        if (! quitting)
+            showCompletion (lastOutputFile, result.levels, result.message);
     }
     else
     {
@@ -400,6 +401,33 @@ void ExportDialogComponent::showBox (juce::MessageBoxIconType icon, const juce::
                         .withButton ("OK")
                         .withAssociatedComponent (getParentComponent()),
                     [] (int) {});
+}
+
+void ExportDialogComponent::showCompletion (const juce::File& file, const AudioExporter::MixLevels& levels,
+                                            const juce::String& warnings)
+{
+    auto message = Msg::exportedTo (file.getFullPathName());
+    if (levels.clipped())
+        message << "\n\n" << Msg::mixClipped (levels.peakDb(), levels.clippedSamples);
+    if (warnings.isNotEmpty())
+        message << "\n\n" << warnings;
+
+    const auto title = warnings.isNotEmpty() ? L10n::text ("Export Completed With Warnings", "警告付きで書き出し完了")
+                                             : Msg::exportComplete();
+    const auto icon = levels.clipped() || warnings.isNotEmpty() ? juce::MessageBoxIconType::WarningIcon
+                                                                : juce::MessageBoxIconType::InfoIcon;
+    showMessageBox (juce::MessageBoxOptions()
+                        .withIconType (icon)
+                        .withTitle (title)
+                        .withMessage (message)
+                        .withButton (Msg::showFile())
+                        .withButton ("OK")
+                        .withAssociatedComponent (getParentComponent()),
+                    [safeThis = SafeThis (this), file] (int result)
+                    {
+                        if (result == 1 && safeThis != nullptr)
+                            safeThis->revealFile (file);
+                    });
 }
 
 void ExportDialogComponent::showRunningStateForView (const juce::File& outputFile, double progress)

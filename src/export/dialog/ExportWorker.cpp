@@ -45,6 +45,7 @@ void ExportDialogComponent::ExportWorker::run()
     progress.store (0.0);
     juce::String message;
     bool succeeded = false, mixWritten = false;
+    AudioExporter::MixLevels levels;
 
     // Whatever happens in here, the run must end with `finished` set: the dialog waits for it.
     try
@@ -57,7 +58,7 @@ void ExportDialogComponent::ExportWorker::run()
         }
         else
         {
-            succeeded = exportAudioFiles (message, mixWritten);
+            succeeded = exportAudioFiles (message, mixWritten, levels);
         }
     }
     catch (const std::exception& e)
@@ -79,10 +80,12 @@ void ExportDialogComponent::ExportWorker::run()
     result.succeeded = succeeded;
     result.mixWritten = mixWritten && ! succeeded;
     result.message = message;
+    result.levels = levels;
     result.finished = true;
 }
 
-bool ExportDialogComponent::ExportWorker::exportAudioFiles (juce::String& message, bool& mixWritten)
+bool ExportDialogComponent::ExportWorker::exportAudioFiles (juce::String& message, bool& mixWritten,
+                                                             AudioExporter::MixLevels& levels)
 {
     // The host and its plug-ins are created and destroyed here, before the run reports its end.
     auto host = AudioExporter::createOfflinePluginHost (snapshot);
@@ -90,7 +93,7 @@ bool ExportDialogComponent::ExportWorker::exportAudioFiles (juce::String& messag
     const auto mixShare = stems ? kMixShareWithStems : 1.0;
 
     bool ok = AudioExporter::exportAudio (project, outputFile, settings, host.get(),
-                                          [this, mixShare] (double p) { progress.store (p * mixShare); }, &message);
+                                          [this, mixShare] (double p) { progress.store (p * mixShare); }, &message, &levels);
 
     if (ok && stems)
     {

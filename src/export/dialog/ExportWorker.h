@@ -20,6 +20,8 @@ public:
         bool mixWritten = false;
         /** The error after a failure, the warnings after a success (may be empty). */
         juce::String message;
+        /** What the written mix measures (nothing for a MIDI file). */
+        AudioExporter::MixLevels levels;
     };
 
     ExportWorker (bool midiMode, MusicProject project, juce::File outputFile, AudioExporter::Settings settings,
@@ -41,7 +43,7 @@ public:
     std::atomic<double> progress { 0.0 };
 
 private:
-    bool exportAudioFiles (juce::String& message, bool& mixWritten);
+    bool exportAudioFiles (juce::String& message, bool& mixWritten, AudioExporter::MixLevels& levels);
 
     const MusicProject project;
     AudioExporter::Settings settings;

@@ -201,8 +201,8 @@ TEST_F (ExportDialogTest, RecentExportsMoveToTheFrontKeepTenAndMarkMissingFiles)
     EXPECT_EQ (storedValue ("export.recent.9"), files[0].getFullPathName()) << "the oldest, mix-1, dropped out";
     EXPECT_FALSE (SettingsFile (0).containsKey ("export.recent.10"));
 
-    // The chooser proposes the selected recent export's name in the last export's folder.
-    EXPECT_EQ (dialog().getChooserStartFile(), files[10]);
+    // The chooser proposes the song's name in the last export's folder.
+    EXPECT_EQ (dialog().getChooserStartFile(), folder.getChildFile ("Song.mid"));
 
     files[9].deleteFile();
     ExportDialogComponent reopened (main());

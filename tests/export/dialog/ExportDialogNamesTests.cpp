@@ -111,6 +111,26 @@ TEST_F (ExportDialogTest, TheTabChoiceListsEveryTabAndNamesTheQuickExport)
     EXPECT_TRUE (dialog().buildQuickExportFile().getFileName().startsWith ("A_B_C_20240309_140507"));
 }
 
+TEST_F (ExportDialogTest, AudioAndMidiExportsProposeTheSongsName)
+{
+    openSong (beatSong (1, 1));
+    main().getProject().tabs[0].name = "Tab 1";
+    main().getProjectManager().currentFile = folder.getChildFile ("Maple Rag.tesk");
+
+    dialog().showAudioExport();
+    EXPECT_EQ (dialog().getChooserStartFile().getFileName(), "Maple Rag.wav");
+    dialog().exportToChosenFile (folder.getChildFile ("first take.wav"));
+    ASSERT_TRUE (waitForRunEnd());
+    dialog().showMidiExport();
+    EXPECT_EQ (dialog().getChooserStartFile(), folder.getChildFile ("Maple Rag.mid")) << "the last export's folder, the song's name";
+    dialog().showAudioExport();
+    EXPECT_EQ (dialog().getChooserStartFile().getFileName(), "Maple Rag.wav");
+
+    // A song never saved: its tab's name.
+    main().getProjectManager().currentFile = juce::File();
+    EXPECT_EQ (dialog().getChooserStartFile().getFileName(), "Tab 1.wav");
+}
+
 TEST_F (ExportDialogTest, ASongWithoutTabsOffersSession)
 {
     auto song = beatSong (1, 1);

@@ -1,6 +1,8 @@
 #include "export/dialog/ExportDialogTestSupport.h"
 
 #include "export/AudioExporter.h"
+#include "export/ExportMessages.h"
+#include "export/ExportTestSupport.h"
 
 #include "audio/PluginTestSupport.h"
 #include "support/SongBuilders.h"
@@ -164,7 +166,8 @@ TEST_F (ExportRuns, StemsAreWrittenBesideTheMixWhileTheBarRunsOnPastTheMix)
     }, 60000);
 
     ASSERT_FALSE (dialog().isExportRunning());
-    EXPECT_TRUE (boxes.empty());
+    ASSERT_EQ (boxes.size(), 1u) << "only the completion box";
+    EXPECT_EQ (boxes[0].title, "Export Complete");
     EXPECT_TRUE (folder.getChildFile ("band.wav").existsAsFile());
     EXPECT_TRUE (folder.getChildFile ("band_stems/01_Part_1.wav").existsAsFile());
     EXPECT_TRUE (folder.getChildFile ("band_stems/02_Part_2.wav").existsAsFile());
@@ -201,7 +204,8 @@ TEST_F (ExportRuns, FailuresAndWarningsAreReportedWithTheEnginesText)
     dialog().exportToChosenFile (folder.getChildFile ("warned.wav"));
     ASSERT_TRUE (waitForRunEnd());
     ASSERT_NE (findBox ("Export Completed With Warnings"), nullptr);
-    EXPECT_EQ (findBox ("Export Completed With Warnings")->message, engineWarnings);
+    EXPECT_EQ (findBox ("Export Completed With Warnings")->message,
+               "The export is done:\n" + folder.getChildFile ("warned.wav").getFullPathName() + "\n\n" + engineWarnings);
     EXPECT_FALSE (dialog().isVisible());
     EXPECT_EQ (status(), "Exported with warnings: " + trimPathLabel (folder.getChildFile ("warned.wav").getFullPathName(), 62));
     EXPECT_EQ (storedValue ("export.recent.0"), folder.getChildFile ("warned.wav").getFullPathName());
@@ -414,4 +418,69 @@ TEST_F (ExportRuns, DestroyingTheHubDuringAnExportEndsTheRunFirst)
     hub.reset();
     EXPECT_FALSE (log.contains ("left to end on its own")) << log.text();
     EXPECT_FALSE (folder.getChildFile ("long.wav").exists());
+}
+
+TEST_F (ExportRuns, EveryExportSaysItIsDoneOffersTheFileAndAMixThatClippedSaysHowMuch)
+{
+    // Loud tracks: a plain beat song at a level its sum drives past full scale.
+    auto song = beatSong (3, 2);
+    for (auto& track : song.tracks)
+        track.volume = 2.0f;
+    song.masterVolume = 2.0f;
+    openSong (song);
+    juce::File revealed;
+    dialog().revealFile = [&revealed] (const juce::File& file) { revealed = file; };
+
+    const auto loud = folder.getChildFile ("loud.wav");
+    dialog().showAudioExport();
+    dialog().exportToChosenFile (loud);
+    ASSERT_TRUE (waitForRunEnd());
+    const auto written = ExportTestSupport::readAudioFile (loud);
+    const auto levels = AudioExporter::MixLevels::of (written);
+    ASSERT_TRUE (levels.clipped()) << "the fixture clips";
+
+    const auto* done = findBox ("Export Complete");
+    ASSERT_NE (done, nullptr);
+    EXPECT_TRUE (done->message.startsWith ("The export is done:\n" + loud.getFullPathName())) << done->message;
+    EXPECT_TRUE (done->message.contains ("The mix clipped: its peak is +")) << done->message;
+    EXPECT_TRUE (done->message.contains (" samples reach full scale")) << done->message;
+    EXPECT_EQ (done->buttons, juce::StringArray ({ "Show File", "OK" }));
+    done->answer (1);
+    EXPECT_EQ (revealed, loud) << "Show File shows the file";
+    EXPECT_TRUE (status().startsWith ("Exported, the mix clipped: ")) << status();
+
+    // A quiet mix: done, no word of clipping; the MIDI export says it is done too, in Japanese.
+    boxes.clear();
+    for (auto& track : main().getProject().tracks)
+        track.volume = 0.1f;
+    main().getProject().masterVolume = 0.5f;
+    dialog().showAudioExport();
+    dialog().exportToChosenFile (folder.getChildFile ("quiet.wav"));
+    ASSERT_TRUE (waitForRunEnd());
+    ASSERT_NE (findBox ("Export Complete"), nullptr);
+    EXPECT_FALSE (findBox ("Export Complete")->message.contains ("clipped"));
+
+    const ScopedLanguage japanese (true);
+    boxes.clear();
+    dialog().showMidiExport();
+    EXPECT_EQ (status(), "") << "the MIDI dialog does not show the audio export's line";
+    dialog().exportToChosenFile (folder.getChildFile ("notes.mid"));
+    ASSERT_TRUE (waitForRunEnd());
+    const auto* midiDone = findBox (juce::String (juce::CharPointer_UTF8 ("書き出し完了")));
+    ASSERT_NE (midiDone, nullptr);
+    EXPECT_TRUE (midiDone->message.contains (folder.getChildFile ("notes.mid").getFullPathName()));
+    EXPECT_EQ (midiDone->buttons[0], juce::String (juce::CharPointer_UTF8 ("ファイルを表示")));
+}
+
+TEST (ExportMessages, TheClipReportSaysThePeakAndTheCountInBothLanguages)
+{
+    {
+        const ScopedLanguage english (false);
+        EXPECT_EQ (L10n::ExportMsg::mixClipped (2.34f, 1234).upToFirstOccurrenceOf (",", false, false),
+                   "The mix clipped: its peak is +2.3 dBFS and 1234 samples reach full scale");
+    }
+    const ScopedLanguage japanese (true);
+    const auto text = L10n::ExportMsg::mixClipped (0.0f, 7);
+    EXPECT_TRUE (text.contains ("+0.0 dBFS")) << text;
+    EXPECT_TRUE (text.contains (juce::String (juce::CharPointer_UTF8 ("7 個")))) << text;
 }
