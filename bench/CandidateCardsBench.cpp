@@ -1,7 +1,8 @@
 // The candidate cards with the real main component and no audio device: four cards under a
 // transcript near its display limit. The hit areas are rebuilt on every paint and mouse event, so
 // they must stay cheap once the anchors are known; one paint of the card overlay draws all four.
-// Goals: at most 0.5 ms for the hit areas, at most 8 ms for one paint of the overlay.
+// Goals: at most 0.5 ms for the hit areas, at most 8 ms for one paint of the overlay. The bubbles
+// under 150 user messages of a transcript near its display limit: at most 4 ms a paint.
 #include "support/TestSupport.h"
 #include "assistant/AIPanelComponent.h"
 #include "audio/FakeAudioDevice.h"
@@ -56,3 +57,23 @@ static void BM_PaintCandidateOverlay (benchmark::State& state)
     }
 }
 BENCHMARK (BM_PaintCandidateOverlay)->Unit (benchmark::kMillisecond);
+
+static void BM_PaintTranscriptBubbles (benchmark::State& state)
+{
+    auto main = makeMain();
+    auto& panel = *main->getAIPanel();
+    panel.selectAssistantTab (AIPanelComponent::AssistantTab::Chat);
+    for (int i = 0; i < 150; ++i)
+    {
+        panel.addChatMessage ("user", "Make the chorus of part " + juce::String (i) + " brighter and add a counter melody.");
+        panel.addChatMessage ("assistant", juce::String::repeatedString ("Done: the strings answer the lead. ", 10));
+    }
+    auto* underlay = panel.findChildWithID ("transcriptUnderlay");
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, underlay->getWidth()), juce::jmax (1, underlay->getHeight()), true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        underlay->paintEntireComponent (g, true);
+    }
+}
+BENCHMARK (BM_PaintTranscriptBubbles)->Unit (benchmark::kMillisecond);

@@ -1,9 +1,11 @@
+#include "audio/BackgroundPluginScan.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 // Every test process gets its own temporary HOME, XDG folders, TMPDIR and data folder, so no test
@@ -27,6 +29,15 @@ int main (int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juceRuntime;
         ::testing::InitGoogleTest (&argc, argv);
         result = RUN_ALL_TESTS();
+
+        // As the program does: a scan left inside a plug-in that never returned may still run
+        // in that plug-in's code, so the process ends without unloading anything.
+        if (BackgroundPluginScan::isScanLeftRunning())
+        {
+            root.deleteRecursively();
+            std::fflush (nullptr);
+            std::_Exit (result);
+        }
     }
 
     root.deleteRecursively();

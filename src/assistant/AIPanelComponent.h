@@ -7,6 +7,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -101,8 +102,16 @@ public:
         void timerCallback() override;
 
     private:
+        /** A bubble's top and bottom in the transcript's laid-out text, before scrolling. */
+        struct Span { int top = 0, bottom = 0; };
+        /** The bubbles of the user messages, measured once per text, width and layout: a caret
+            lookup walks the text from its start, too dear for every paint of a long transcript. */
+        const std::vector<Span>& measuredSpans();
+
         AIPanelComponent& panel;
         juce::Rectangle<int> lastAnchorBounds;
+        std::vector<Span> spans;
+        std::array<int, 5> spansKey {};   // characters, width, text height, ranges, last range's end
     };
 
     /** The spinner box under the transcript while a request runs. */

@@ -7,6 +7,7 @@
 #include "assistant/ChatTranscriptRules.h"
 #include "main/MainComponent.h"
 
+#include <algorithm>
 #include <cmath>
 
 void AIPanelComponent::addChatMessage (const juce::String& role, const juce::String& text)
@@ -106,24 +107,39 @@ AIPanelComponent::TranscriptUnderlay::TranscriptUnderlay (AIPanelComponent& owne
     setInterceptsMouseClicks (false, false);
 }
 
+const std::vector<AIPanelComponent::TranscriptUnderlay::Span>& AIPanelComponent::TranscriptUnderlay::measuredSpans()
+{
+    const auto& editor = panel.chatDisplay;
+    const auto& ranges = panel.userMessageRanges;
+    const std::array<int, 5> key { editor.getTotalNumChars(), editor.getWidth(), editor.getTextHeight(), (int) ranges.size(),
+                                   ranges.empty() ? 0 : ranges.back().getEnd() };
+    if (key == spansKey)
+        return spans;
+
+    spansKey = key;
+    spans.clear();
+    const auto origin = editor.getCaretRectangleForCharIndex (0).getY();
+    for (const auto& range : ranges)
+        if (range.getStart() >= 0 && range.getEnd() <= key[0] && ! range.isEmpty())
+            spans.push_back ({ editor.getCaretRectangleForCharIndex (range.getStart()).getY() - origin,
+                               editor.getCaretRectangleForCharIndex (range.getEnd()).getBottom() - origin });
+    return spans;
+}
+
 void AIPanelComponent::TranscriptUnderlay::paint (juce::Graphics& g)
 {
     g.fillAll (Theme::bgDarker);
 
-    const auto& editor = panel.chatDisplay;
-    const auto characters = editor.getTotalNumChars();
+    const auto& bubbles = measuredSpans();
+    const auto scrolled = panel.chatDisplay.getCaretRectangleForCharIndex (0).getY();
     const auto width = (float) (juce::jmax (getWidth(), 74) - 14);
-    for (const auto& range : panel.userMessageRanges)
+    // Bubbles run down the text in order: skip to the first that reaches the view.
+    auto span = std::lower_bound (bubbles.begin(), bubbles.end(), -20 - scrolled,
+                                  [] (const Span& s, int top) { return s.bottom < top; });
+    for (; span != bubbles.end() && span->top + scrolled <= getHeight() + 20; ++span)
     {
-        if (range.getStart() < 0 || range.getEnd() > characters || range.isEmpty())
-            continue;
-
-        const auto textTop = editor.getCaretRectangleForCharIndex (range.getStart()).getY();
-        const auto textBottom = editor.getCaretRectangleForCharIndex (range.getEnd()).getBottom();
-        if (textBottom < -20 || textTop > getHeight() + 20)
-            continue;
-
-        const juce::Rectangle<float> bubble (6.0f, (float) textTop - 6.0f, width, (float) (textBottom - textTop + 12));
+        const auto textTop = span->top + scrolled;
+        const juce::Rectangle<float> bubble (6.0f, (float) textTop - 6.0f, width, (float) (span->bottom - span->top + 12));
         g.setColour (juce::Colour (0xff232327));
         g.fillRoundedRectangle (bubble, 7.0f);
         g.setColour (juce::Colours::white.withAlpha (0.07f));

@@ -124,17 +124,20 @@ void ChatSessionStore::saveToDisk()
         return;
     }
 
-    juce::Array<juce::var> list;
-    for (const auto& session : sessions)
-        list.add (sessionToVar (session));
-
-    auto* root = new juce::DynamicObject();
-    root->setProperty ("activeSessionId", activeSessionId);
-    root->setProperty ("sessions", list);
-
+    // The ticket is taken with the copy: a write of an older copy never replaces a newer one.
     createPrivateFileIfMissing (file);
-    if (! ProjectManager::atomicWriteTextFile (file, SafeJson::toString (juce::var (root))))
-        juce::Logger::writeToLog ("[ChatSessionStore] Failed to write chat-sessions.json.");
+    writer->post ([file, sessionsNow = sessions, activeNow = activeSessionId, ticket = ProjectManager::reserveWriteTicket()]
+    {
+        juce::Array<juce::var> list;
+        for (const auto& session : sessionsNow)
+            list.add (sessionToVar (session));
+
+        auto* root = new juce::DynamicObject();
+        root->setProperty ("activeSessionId", activeNow);
+        root->setProperty ("sessions", list);
+        if (! ProjectManager::atomicWriteTextFile (file, SafeJson::toString (juce::var (root)), ticket))
+            juce::Logger::writeToLog ("[ChatSessionStore] Failed to write chat-sessions.json.");
+    });
 }
 
 juce::String ChatSessionStore::createSession (const juce::String& title)

@@ -1,16 +1,19 @@
 #pragma once
 
 #include "ai/AISuggestionEngine.h"
+#include "app/foundation/LatestJobWorker.h"
 
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 /** The assistant's conversations, kept in "chat-sessions.json" in the data folder (one line of
     JSON, readable only by the user: it holds the user's prompts). Every change except a load and
-    the session-count cut is written before it returns; a failed write is logged and the store
-    keeps working in memory. Message thread only. */
+    the session-count cut is handed to a writer thread with a copy of the store, so a long history
+    never holds up the window; writes land in order, and the store's end waits for the last one.
+    A failed write is logged and the store keeps working in memory. Message thread only. */
 class ChatSessionStore
 {
 public:
@@ -35,8 +38,10 @@ public:
     /** Replaces the contents with the file's. A file that cannot be read as a store is renamed
         aside (logged) so that the next write cannot destroy it; the store then starts empty. */
     void loadFromDisk();
-    /** Writes the whole store; failures are logged only. */
+    /** Writes the whole store (on the writer thread); failures are logged only. */
     void saveToDisk();
+    /** Waits until every write handed over is on disk. */
+    void waitUntilWritten() const { writer->waitUntilIdle(); }
 
     /** A new session (a blank title gives "Chat <n>"), made active and written; its id. */
     juce::String createSession (const juce::String& title);
@@ -58,6 +63,9 @@ public:
     static juce::File storeFile();
 
 private:
+    /** Shared by copies of the store; the last one to go waits for the writes under way. */
+    std::shared_ptr<LatestJobWorker> writer = std::make_shared<LatestJobWorker> (LatestJobWorker::AtEnd::runWaitingJob);
+
     static void trimTurns (ChatSession& session);
     juce::String nextDefaultTitle() const;
 };

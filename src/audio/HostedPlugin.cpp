@@ -22,9 +22,25 @@ HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> instanceT
 {
     jassert (instance != nullptr);
     chunkMidi.reserve (kChunkMidiEvents);
+    instance->addListener (this);
 }
 
-HostedPlugin::~HostedPlugin() = default;
+HostedPlugin::~HostedPlugin()
+{
+    instance->removeListener (this);
+}
+
+// Plug-ins call these from any thread, the audio thread too: they only set a flag.
+void HostedPlugin::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
+{
+    stateChanged = true;
+}
+
+void HostedPlugin::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
+{
+    if (details.programChanged || details.nonParameterStateChanged || details.parameterInfoChanged)
+        stateChanged = true;
+}
 
 bool HostedPlugin::prepare (double sampleRate, int blockSize, juce::String& error)
 {

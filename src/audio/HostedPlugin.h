@@ -17,15 +17,18 @@
     The audio thread only try-locks it: while the message thread holds it (to reset or prepare the
     instance) the plug-in is skipped for the block, and nothing plays in its place. A plug-in that
     throws while preparing or processing is failed for good; the failure is flagged without
-    allocating and taken on the message thread. */
-class HostedPlugin
+    allocating and taken on the message thread.
+
+    It also notes when the plug-in reports a change of its parameters, program or other state, so
+    that the song reads the plug-in's state only when it may differ from what the song holds. */
+class HostedPlugin : private juce::AudioProcessorListener
 {
 public:
     /** Takes the instance; `identifier` and `savedState` name what it was loaded from (the engine
         reuses an instance only for the same plug-in and the same saved state). */
     explicit HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> instance, juce::String identifier = {},
                            juce::MemoryBlock savedState = {});
-    ~HostedPlugin();
+    ~HostedPlugin() override;
 
     juce::AudioPluginInstance& getInstance() const noexcept { return *instance; }
     const juce::String& getIdentifier() const noexcept      { return identifier; }
@@ -33,6 +36,8 @@ public:
     const juce::MemoryBlock& getSavedState() const noexcept { return savedState; }
     /** Message thread: the state the song now holds for this instance (after capturing it). */
     void setSavedState (juce::MemoryBlock state)            { savedState = std::move (state); }
+    /** True once after the plug-in reported a change of its state (from any thread). */
+    bool takeStateChange() noexcept                         { return stateChanged.exchange (false); }
 
     /** Message thread, with no block running on it: prepares the instance for the rate and the
         longest block. False, failed for good and with the reason in `error`, when it throws. */
@@ -61,6 +66,9 @@ public:
     bool takeFailure (juce::String& what);
 
 private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override;
+
     Outcome run (juce::AudioBuffer<float>& buffer, juce::MidiBuffer* midi);
     void fail (const char* what) noexcept;
 
@@ -74,6 +82,7 @@ private:
     double preparedRate = 0.0;
     int preparedBlockSize = 0;
 
+    std::atomic<bool> stateChanged { false };
     std::atomic<bool> failed { false };
     std::atomic<bool> failurePending { false };
     std::array<char, 256> failureText {};

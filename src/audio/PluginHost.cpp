@@ -4,6 +4,7 @@
 
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/AtomicFile.h"
+#include "audio/BackgroundPluginScan.h"
 
 namespace
 {
@@ -58,9 +59,8 @@ PluginHost::PluginHost (bool saveOnDestruction)
 
 PluginHost::~PluginHost()
 {
-    // A background scan works on this host until it releases it (quitting during a scan).
-    while (backgroundScanRunning.load())
-        juce::Thread::sleep (5);
+    // Quitting during a scan: the scan is stopped, and a plug-in that does not return is left behind.
+    BackgroundPluginScan::stopFor (*this);
 
     delete pluginManagerDialog.getComponent();
     if (saveListOnDestruction)
@@ -127,6 +127,8 @@ int PluginHost::scanFolders (juce::AudioPluginFormat* format, const juce::FileSe
     for (int i = 0; i < files.size(); ++i)
     {
         const auto& path = files[i];
+        if (BackgroundPluginScan::isStopRequested (*this))
+            break;
         if (skip.contains (path))
             continue;
 

@@ -10,6 +10,12 @@
 
 using namespace TimelineGeometry;
 
+namespace
+{
+    /** From this row height on, a header shows the instrument on a line of its own under the title. */
+    constexpr int kTwoLineHeaderHeight = 62;
+}
+
 ArrangementComponent::ArrangementComponent (MainComponent& owner) : mainComponent (owner)
 {
     setWantsKeyboardFocus (true);
@@ -64,8 +70,19 @@ juce::Rectangle<int> ArrangementComponent::getSoloButtonBounds (int track) const
 
 juce::Rectangle<int> ArrangementComponent::getQuickInstrumentButtonBounds (int track) const
 {
-    const auto height = g_timelineTrackHeight;
-    return { 12, getRowTopForTrack (track) + 6, 148, height < 66 ? height - 32 : 34 };
+    // Over a two-line header the button is the instrument's line, so the title above it can be
+    // double-clicked to rename the track.
+    const auto height = g_timelineTrackHeight, top = getRowTopForTrack (track);
+    if (height >= kTwoLineHeaderHeight)
+        return { 12, top + 22, 148, juce::jmin (height, 66) - 48 };
+    return { 12, top + 6, 148, height - 32 };
+}
+
+juce::Rectangle<int> ArrangementComponent::getTitleBounds (int track) const
+{
+    if (g_timelineTrackHeight < kTwoLineHeaderHeight)
+        return {};
+    return { 12, getRowTopForTrack (track) + 6, 148, 16 };
 }
 
 juce::Rectangle<int> ArrangementComponent::getVolumeBarBounds (int track) const
@@ -111,26 +128,31 @@ int ArrangementComponent::clipHitEdgeX (int track, int clip, int x) const
 //==============================================================================
 bool ArrangementComponent::isClipInSelectionList (int track, int clip) const
 {
-    return std::find (selectedClips.begin(), selectedClips.end(), std::make_pair (track, clip)) != selectedClips.end();
+    return clipSelection.contains (track, clip);
 }
 
 bool ArrangementComponent::isClipSelected (int track, int clip) const
 {
-    if (selectedClips.empty())
+    if (clipSelection.empty())
         return track == mainComponent.getSelectedTrackIndex() && clip == mainComponent.getSelectedClipIndex();
-    return isClipInSelectionList (track, clip);
+    return clipSelection.contains (track, clip);
 }
 
-void ArrangementComponent::setSelectedClips (std::vector<std::pair<int, int>> clips)
+void ArrangementComponent::setSelectedClips (const std::vector<std::pair<int, int>>& clips)
 {
-    selectedClips = std::move (clips);
+    clipSelection.assign (mainComponent.getProject(), clips);
     repaint();
 }
 
 void ArrangementComponent::clearClipSelection()
 {
-    selectedClips.clear();
+    clipSelection.clear();
     repaint();
+}
+
+void ArrangementComponent::followClipLists()
+{
+    clipSelection.follow (mainComponent.getProject());
 }
 
 void ArrangementComponent::setHover (int track, RowButton button, bool overAddTrackButton)
@@ -183,7 +205,7 @@ ArrangementComponent::HeaderText ArrangementComponent::getHeaderText (const Musi
         text.title = text.label;
         text.label = {};
     }
-    if (text.label.equalsIgnoreCase (text.title) || rowHeight <= 61)
+    if (text.label.equalsIgnoreCase (text.title) || rowHeight < kTwoLineHeaderHeight)
         text.label = {};
     return text;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editors/ArrangementClipSelection.h"
 #include "model/MusicProject.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -73,6 +74,9 @@ public:
     juce::Rectangle<int> getMuteButtonBounds (int track) const;
     juce::Rectangle<int> getSoloButtonBounds (int track) const;
     juce::Rectangle<int> getQuickInstrumentButtonBounds (int track) const;
+    /** The title line a double-click renames, over headers of two lines; empty over smaller rows,
+        where the quick-instrument button covers the title (the track menu renames there). */
+    juce::Rectangle<int> getTitleBounds (int track) const;
     juce::Rectangle<int> getVolumeBarBounds (int track) const;
     /** The header control of the track under the point (the volume bar is not reported). */
     RowButton hitTestRowButton (int track, juce::Point<int> position) const;
@@ -85,10 +89,13 @@ public:
     bool isClipInSelectionList (int track, int clip) const;
     /** In the list; with an empty list, the main component's selected clip. */
     bool isClipSelected (int track, int clip) const;
-    const std::vector<std::pair<int, int>>& getSelectedClips() const noexcept { return selectedClips; }
-    void setSelectedClips (std::vector<std::pair<int, int>> clips);
+    const std::vector<std::pair<int, int>>& getSelectedClips() const noexcept { return clipSelection.places(); }
+    void setSelectedClips (const std::vector<std::pair<int, int>>& clips);
     /** Empties the list and repaints (a tab switch does). */
     void clearClipSelection();
+    /** Keeps the list on the clips it names after the song's clip lists changed (the timeline's
+        refresh runs it with every change of the song). */
+    void followClipLists();
 
     //==============================================================================
     // Snap, selection, clipboard and keys.
@@ -169,7 +176,6 @@ public:
     void visibilityChanged() override;
 
 private:
-    class SelectionLookup;
     struct PaintContext;
 
     /** The top of the track's row: its place in the active tab, or its index when it is not there. */
@@ -250,7 +256,7 @@ private:
     bool rubberBandActive = false;
     juce::Point<int> rubberBandAnchor;
     juce::Rectangle<int> rubberBand;
-    std::vector<std::pair<int, int>> selectedClips;
+    ArrangementClipSelection clipSelection;
     bool pressedInMultiSelection = false;
     MusicClip clipboardClip;
     bool hasClipboardClip = false;

@@ -2,12 +2,14 @@
 // split, erase, mute, glue, draw, range, seek, rubber band, pan), hover and double-click.
 #include "editors/ArrangementComponent.h"
 
+#include "editors/ClipOverlapIndex.h"
 #include "editors/TimelineComponent.h"
 #include "editors/TimelineGeometry.h"
 #include "main/MainComponent.h"
 #include "model/TickMath.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 using namespace TimelineGeometry;
 using EditTool = MainComponent::EditTool;
@@ -74,8 +76,7 @@ void ArrangementComponent::seekPlayheadAtX (int x, bool noSnap)
         return;
     const auto tick = juce::jmax (0, tickAtX (x));
     mainComponent.getTransport().seek (TickMath::clampTick (noSnap ? tick : snapTick (tick)));
-    if (auto* timeline = mainComponent.getTimeline())
-        timeline->repaint();
+    mainComponent.playheadMoved();
 }
 
 bool ArrangementComponent::isGestureActive() const noexcept
@@ -139,7 +140,7 @@ void ArrangementComponent::pressInLanes (const juce::MouseEvent& e, int track)
     {
         if (clip >= 0)
         {
-            selectedClips.clear();
+            clipSelection.clear();
             mainComponent.setSelectedClipIndex (clip);
             repaint();
         }
@@ -173,7 +174,7 @@ void ArrangementComponent::pressOnClip (const juce::MouseEvent& e, int track, in
             song.pushUndoSnapshot ("erase clip");
             song.tracks[(size_t) track].clips.erase (song.tracks[(size_t) track].clips.begin() + clip);
             mainComponent.setSelectedClipIndex (-1);
-            selectedClips.clear();
+            clipSelection.clear();
             changed();
             break;
         case EditTool::Mute:
@@ -199,7 +200,7 @@ void ArrangementComponent::pressOnEmptyLane (const juce::MouseEvent& e, int trac
     {
         case EditTool::Select:
             if (! e.mods.isShiftDown())
-                selectedClips.clear();
+                clipSelection.clear();
             seekOnPress = seekPending = true;
             pressPosition = e.getPosition();
             mainComponent.getTransport().setPlayheadHeld (true);
@@ -235,23 +236,18 @@ void ArrangementComponent::startClipDrag (const juce::MouseEvent& e, int track, 
 
     if (e.mods.isShiftDown())
     {
-        const auto pair = std::make_pair (track, clip);
-        const auto found = std::find (selectedClips.begin(), selectedClips.end(), pair);
-        if (found != selectedClips.end())
-            selectedClips.erase (found);
-        else
-            selectedClips.push_back (pair);
+        clipSelection.toggle (mainComponent.getProject(), track, clip);
         repaint();
         return;
     }
 
     if (isClipSelected (track, clip))
     {
-        pressedInMultiSelection = selectedClips.size() > 1;
+        pressedInMultiSelection = clipSelection.size() > 1;
     }
     else
     {
-        selectedClips = { { track, clip } };
+        clipSelection.assign (mainComponent.getProject(), { { track, clip } });
         pressedInMultiSelection = false;
     }
 
@@ -389,7 +385,7 @@ void ArrangementComponent::createPencilClip (int track, int tick)
 void ArrangementComponent::startRubberBand (const juce::MouseEvent& e)
 {
     if (! e.mods.isShiftDown())
-        selectedClips.clear();
+        clipSelection.clear();
     rubberBandActive = true;
     rubberBandAnchor = e.getPosition();
     rubberBand = { e.x, e.y, 0, 0 };
@@ -551,16 +547,24 @@ void ArrangementComponent::dragMove (int tick)
         beginClipDragBatch (dragTrack, dragClip);
 
     auto& song = mainComponent.getProject();
+    std::unordered_map<int, ClipOverlapIndex> tracksByStart;
     for (const auto& origin : dragOrigins)
     {
         auto* clip = findClip (origin.track, origin.clip);
         if (clip == nullptr)
             continue;
         const auto start = TickMath::clampTick ((std::int64_t) lead + origin.startTick - dragOriginalStart);
-        if (start == clip->startTick || song.tracks[(size_t) origin.track].wouldClipOverlap (start, origin.lengthTick, origin.clip))
+        if (start == clip->startTick)
+            continue;
+        auto index = tracksByStart.find (origin.track);
+        if (index == tracksByStart.end())
+            index = tracksByStart.emplace (origin.track, ClipOverlapIndex (song.tracks[(size_t) origin.track])).first;
+        if (index->second.overlaps (start, origin.lengthTick, [self = origin.clip] (int i) { return i == self; }))
             continue;
         pushUndoOnce ("move clip");
+        const auto oldStart = clip->startTick;
         clip->startTick = start;
+        index->second.moved (origin.clip, oldStart);
         dragMoved = true;
     }
     repaint();
@@ -597,7 +601,7 @@ void ArrangementComponent::finishGesture (juce::Point<int> position)
             finishSingleClipRowChange (position);
 
         if (pressedInMultiSelection && ! dragMoved)
-            selectedClips = { { dragTrack, dragClip } };
+            clipSelection.assign (mainComponent.getProject(), { { dragTrack, dragClip } });
 
         draggingClip = false;
         dragMode = ClipDragMode::None;
@@ -640,14 +644,14 @@ void ArrangementComponent::finishSingleClipRowChange (juce::Point<int> position)
     dragClip = (int) destination.clips.size() - 1;
     mainComponent.setSelectedTrackIndex (target);
     mainComponent.setSelectedClipIndex (dragClip);
-    selectedClips = { { target, dragClip } };
+    clipSelection.assign (song, { { target, dragClip } });
     dragMoved = true;
 }
 
 void ArrangementComponent::finishRangeSelection()
 {
     rangeDragging = false;
-    selectedClips.clear();
+    clipSelection.clear();
     const auto start = (std::int64_t) mainComponent.getRangeStartTick(), end = (std::int64_t) mainComponent.getRangeEndTick();
     const auto& song = mainComponent.getProject();
     if (start >= 0 && start < end)
@@ -657,12 +661,12 @@ void ArrangementComponent::finishRangeSelection()
                 {
                     const auto& clip = song.tracks[(size_t) track].clips[(size_t) i];
                     if (clip.startTick < end && start < (std::int64_t) clip.startTick + clip.lengthTick)
-                        selectedClips.emplace_back (track, i);
+                        clipSelection.add (song, track, i);
                 }
 
-    if (! selectedClips.empty())
+    if (! clipSelection.empty())
     {
-        const auto [track, clip] = selectedClips.front();
+        const auto [track, clip] = clipSelection.places().front();
         mainComponent.setSelectedTrackIndex (track);
         mainComponent.setSelectedClipIndex (clip);
     }
@@ -687,15 +691,15 @@ void ArrangementComponent::finishRubberBand()
         for (int i = 0; i < (int) song.tracks[(size_t) track].clips.size(); ++i)
         {
             const auto& clip = song.tracks[(size_t) track].clips[(size_t) i];
-            if (clip.startTick < endTick && startTick < (std::int64_t) clip.startTick + clip.lengthTick && ! isClipInSelectionList (track, i))
-                selectedClips.emplace_back (track, i);
+            if (clip.startTick < endTick && startTick < (std::int64_t) clip.startTick + clip.lengthTick)
+                clipSelection.add (song, track, i);
         }
     }
     rubberBand = {};
 
-    if (! selectedClips.empty())
+    if (! clipSelection.empty())
     {
-        const auto [track, clip] = selectedClips.front();
+        const auto [track, clip] = clipSelection.places().front();
         mainComponent.setSelectedTrackIndex (track);
         mainComponent.setSelectedClipIndex (clip);
     }
@@ -714,8 +718,7 @@ void ArrangementComponent::mouseDoubleClick (const juce::MouseEvent& e)
 
     if (e.x < kHeaderWidth)
     {
-        const auto top = getRowTopForTrack (track);
-        if (e.x >= 60 && e.x <= 163 && e.y >= top + 21 && e.y < top + 41)
+        if (getTitleBounds (track).contains (e.getPosition()))
             renameTrackWithDialog (track);
         return;
     }

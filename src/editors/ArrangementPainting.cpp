@@ -46,35 +46,11 @@ namespace
     }
 }
 
-/** Selection membership for one paint: the list is sorted once, so that every clip asks in
-    logarithmic time, even with every clip of a large song selected. */
-class ArrangementComponent::SelectionLookup
-{
-public:
-    SelectionLookup (const std::vector<std::pair<int, int>>& list, int selectedTrack, int selectedClip)
-        : sorted (list.begin(), list.end()), mainTrack (selectedTrack), mainClip (selectedClip)
-    {
-        std::sort (sorted.begin(), sorted.end());
-    }
-
-    bool contains (int track, int clip) const
-    {
-        if (sorted.empty())
-            return track == mainTrack && clip == mainClip;
-        return std::binary_search (sorted.begin(), sorted.end(), std::make_pair (track, clip));
-    }
-
-private:
-    std::vector<std::pair<int, int>> sorted;
-    int mainTrack, mainClip;
-};
-
 struct ArrangementComponent::PaintContext
 {
     const MusicProject& song;
     int width, height, rowHeight;
     int selectedTrack;
-    SelectionLookup selection;
 };
 
 //==============================================================================
@@ -92,8 +68,7 @@ void ArrangementComponent::paint (juce::Graphics& g)
     g.drawVerticalLine (kHeaderWidth - 1, 0.0f, (float) height);
 
     {
-        const PaintContext context { song, width, height, rowHeight, selectedTrack,
-                                     SelectionLookup (selectedClips, selectedTrack, mainComponent.getSelectedClipIndex()) };
+        const PaintContext context { song, width, height, rowHeight, selectedTrack };
         const juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (kHeaderWidth, 0, juce::jmax (0, width - kHeaderWidth), height);
         // The rows' backgrounds are opaque: the grid goes over them and under the clips.
@@ -184,7 +159,7 @@ void ArrangementComponent::paintLaneClips (juce::Graphics& g, const PaintContext
     const bool hovered = trackIndex == hoverTrack;
     const auto laneColour = getTrackLaneColour (track, trackIndex);
     for (size_t c = 0; c < track.clips.size(); ++c)
-        paintClip (g, context, track.clips[c], laneColour, rowTop, hovered, context.selection.contains (trackIndex, (int) c));
+        paintClip (g, context, track.clips[c], laneColour, rowTop, hovered, isClipSelected (trackIndex, (int) c));
     for (const auto& clip : track.audioClips)
         paintAudioClip (g, context, clip, track, rowTop);
     for (const auto& clip : track.videoClips)
@@ -430,11 +405,11 @@ void ArrangementComponent::paintTrackLaneHeader (juce::Graphics& g, const MusicT
 
     if (hovered && hoverButton == RowButton::QuickInstrument)
     {
-        const auto reach = juce::jmin (rowHeight, 66);
+        const auto button = getQuickInstrumentButtonBounds (trackIndex);
         g.setColour (juce::Colours::white.withAlpha (0.05f));
-        g.fillRoundedRectangle (12.0f, (float) rowTop + 6.0f, 148.0f, (float) (reach - 32), 3.0f);
+        g.fillRoundedRectangle (button.toFloat(), 3.0f);
         g.setColour (laneColour.withAlpha (0.6f));
-        g.drawHorizontalLine (rowTop + reach - 28, 14.0f, 102.0f);
+        g.drawHorizontalLine (button.getBottom() - 2, 14.0f, 102.0f);
     }
 
     const auto rowBottom = rowTop + rowHeight;

@@ -2,11 +2,14 @@
 // private clip clipboard, delete, nudge and the arrangement's keys.
 #include "editors/ArrangementComponent.h"
 
+#include "editors/ClipOverlapIndex.h"
 #include "editors/TimelineGeometry.h"
 #include "main/MainComponent.h"
 #include "model/TickMath.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -21,9 +24,28 @@ namespace
         return copy;
     }
 
-    bool overlaps (std::int64_t start, std::int64_t length, const MusicClip& other)
+    /** Removes the clips at the given indices of each track in one pass per track. */
+    void eraseClips (MusicProject& song, const std::vector<std::pair<int, int>>& places)
     {
-        return start < (std::int64_t) other.startTick + other.lengthTick && other.startTick < start + length;
+        std::unordered_map<int, std::vector<bool>> doomed;
+        for (const auto& [t, c] : places)
+        {
+            if (! juce::isPositiveAndBelow (t, (int) song.tracks.size())
+                || ! juce::isPositiveAndBelow (c, (int) song.tracks[(size_t) t].clips.size()))
+                continue;
+            auto& flags = doomed[t];
+            flags.resize (song.tracks[(size_t) t].clips.size(), false);
+            flags[(size_t) c] = true;
+        }
+        for (auto& [t, flags] : doomed)
+        {
+            auto& clips = song.tracks[(size_t) t].clips;
+            size_t kept = 0;
+            for (size_t i = 0; i < clips.size(); ++i)
+                if (! flags[i])
+                    clips[kept++] = std::move (clips[i]);
+            clips.erase (clips.begin() + (std::ptrdiff_t) kept, clips.end());
+        }
     }
 }
 
@@ -57,35 +79,30 @@ void ArrangementComponent::changed()
 //==============================================================================
 void ArrangementComponent::selectAllClips()
 {
-    selectedClips.clear();
+    clipSelection.clear();
     const auto& song = mainComponent.getProject();
     auto shown = song.getActiveTabTrackIndices();
     std::sort (shown.begin(), shown.end());
     for (const auto track : shown)
         if (isValidTrack (track))
             for (int clip = 0; clip < (int) song.tracks[(size_t) track].clips.size(); ++clip)
-                selectedClips.emplace_back (track, clip);
+                clipSelection.add (song, track, clip);
     repaint();
 }
 
 void ArrangementComponent::beginClipDragBatch (int track, int clip)
 {
+    followClipLists();
     dragOrigins.clear();
     const auto add = [this] (int t, int c)
     {
-        const auto* found = findClip (t, c);
-        const bool present = std::any_of (dragOrigins.begin(), dragOrigins.end(),
-                                          [t, c] (const ClipDragOrigin& o) { return o.track == t && o.clip == c; });
-        if (found != nullptr && ! present)
+        if (const auto* found = findClip (t, c))
             dragOrigins.push_back ({ t, c, found->startTick, found->lengthTick });
     };
 
-    if (selectedClips.empty())
-        add (track, clip);
-    else
-        for (const auto& [t, c] : selectedClips)
-            add (t, c);
-
+    // The selection holds each place once.
+    for (const auto& [t, c] : clipSelection.places())
+        add (t, c);
     if (dragOrigins.empty())
         add (track, clip);
 }
@@ -105,11 +122,12 @@ void ArrangementComponent::moveClipBatchToTrackRow (int targetTrack)
     };
     auto& song = mainComponent.getProject();
     const auto shown = song.getActiveTabTrackIndices();
-    const auto inBatch = [this] (int t, int c)
-    {
-        return std::any_of (dragOrigins.begin(), dragOrigins.end(), [t, c] (const ClipDragOrigin& o) { return o.track == t && o.clip == c; });
-    };
+    std::unordered_set<std::int64_t> batch;
+    for (const auto& origin : dragOrigins)
+        batch.insert (ArrangementClipSelection::keyOf (origin.track, origin.clip));
 
+    std::unordered_map<int, ClipOverlapIndex> stillByTrack;
+    std::unordered_map<int, int> sourceOfDestination;
     std::vector<PlannedMove> plan;
     for (const auto& origin : dragOrigins)
     {
@@ -121,13 +139,15 @@ void ArrangementComponent::moveClipBatchToTrackRow (int targetTrack)
         if (! isValidTrack (destination))
             return;
 
-        const auto& others = song.tracks[(size_t) destination].clips;
-        for (int i = 0; i < (int) others.size(); ++i)
-            if (! inBatch (destination, i) && overlaps (clip->startTick, clip->lengthTick, others[(size_t) i]))
-                return;
-        for (const auto& earlier : plan)
-            if (earlier.targetTrack == destination && earlier.sourceTrack != origin.track)
-                return;
+        auto still = stillByTrack.find (destination);
+        if (still == stillByTrack.end())
+            still = stillByTrack.emplace (destination, ClipOverlapIndex (song.tracks[(size_t) destination])).first;
+        const auto inBatch = [&batch, destination] (int i) { return batch.count (ArrangementClipSelection::keyOf (destination, i)) != 0; };
+        if (still->second.overlaps (clip->startTick, clip->lengthTick, inBatch))
+            return;
+        // Clips of two tracks landing on one track could overlap each other.
+        if (const auto source = sourceOfDestination.emplace (destination, origin.track).first->second; source != origin.track)
+            return;
         plan.push_back ({ origin.track, origin.clip, destination });
     }
     if (plan.empty())
@@ -140,23 +160,24 @@ void ArrangementComponent::moveClipBatchToTrackRow (int targetTrack)
     });
 
     std::vector<MusicClip> moved;
+    std::vector<std::pair<int, int>> sources;
     for (const auto& move : plan)
     {
-        auto& clips = song.tracks[(size_t) move.sourceTrack].clips;
-        moved.push_back (clips[(size_t) move.clipIndex]);
-        clips.erase (clips.begin() + move.clipIndex);
+        moved.push_back (song.tracks[(size_t) move.sourceTrack].clips[(size_t) move.clipIndex]);
+        sources.emplace_back (move.sourceTrack, move.clipIndex);
     }
+    eraseClips (song, sources);
 
-    selectedClips.clear();
+    clipSelection.clear();
     for (size_t i = 0; i < plan.size(); ++i)
     {
         auto& clips = song.tracks[(size_t) plan[i].targetTrack].clips;
         clips.push_back (std::move (moved[i]));
-        selectedClips.emplace_back (plan[i].targetTrack, (int) clips.size() - 1);
+        clipSelection.add (song, plan[i].targetTrack, (int) clips.size() - 1);
     }
 
     mainComponent.setSelectedTrackIndex (targetTrack);
-    for (const auto& [t, c] : selectedClips)
+    for (const auto& [t, c] : clipSelection.places())
     {
         if (t == targetTrack)
         {
@@ -199,7 +220,8 @@ void ArrangementComponent::pasteClip()
 
 void ArrangementComponent::deleteSelectedClips()
 {
-    auto pairs = selectedClips;
+    followClipLists();
+    auto pairs = clipSelection.places();
     if (pairs.empty())
     {
         const auto t = mainComponent.getSelectedTrackIndex(), c = mainComponent.getSelectedClipIndex();
@@ -211,24 +233,22 @@ void ArrangementComponent::deleteSelectedClips()
 
     auto& song = mainComponent.getProject();
     song.pushUndoSnapshot ("delete clips");
-    std::sort (pairs.begin(), pairs.end(), std::greater<>());
-    pairs.erase (std::unique (pairs.begin(), pairs.end()), pairs.end());
-    for (const auto& [t, c] : pairs)
-        if (findClip (t, c) != nullptr)
-            song.tracks[(size_t) t].clips.erase (song.tracks[(size_t) t].clips.begin() + c);
+    eraseClips (song, pairs);
 
-    selectedClips.clear();
+    clipSelection.clear();
     mainComponent.setSelectedClipIndex (-1);
     changed();
 }
 
 void ArrangementComponent::nudgeSelectedClips (int deltaTicks)
 {
-    if (deltaTicks == 0 || selectedClips.empty())
+    followClipLists();
+    if (deltaTicks == 0 || clipSelection.empty())
         return;
 
     auto& song = mainComponent.getProject();
-    for (const auto& [t, c] : selectedClips)
+    std::unordered_map<int, ClipOverlapIndex> stillByTrack;
+    for (const auto& [t, c] : clipSelection.places())
     {
         const auto* clip = findClip (t, c);
         if (clip == nullptr)
@@ -236,14 +256,15 @@ void ArrangementComponent::nudgeSelectedClips (int deltaTicks)
         const auto start = (std::int64_t) clip->startTick + deltaTicks;
         if (start < 0 || start > TickMath::kMaxTick)
             return;
-        const auto& clips = song.tracks[(size_t) t].clips;
-        for (int i = 0; i < (int) clips.size(); ++i)
-            if (! isClipInSelectionList (t, i) && overlaps (start, clip->lengthTick, clips[(size_t) i]))
-                return;
+        auto still = stillByTrack.find (t);
+        if (still == stillByTrack.end())
+            still = stillByTrack.emplace (t, ClipOverlapIndex (song.tracks[(size_t) t])).first;
+        if (still->second.overlaps ((int) start, clip->lengthTick, [this, t = t] (int i) { return clipSelection.contains (t, i); }))
+            return;
     }
 
     song.pushUndoSnapshot ("nudge clips");
-    for (const auto& [t, c] : selectedClips)
+    for (const auto& [t, c] : clipSelection.places())
         findClip (t, c)->startTick += deltaTicks;
     changed();
     repaint();
@@ -252,7 +273,10 @@ void ArrangementComponent::nudgeSelectedClips (int deltaTicks)
 //==============================================================================
 void ArrangementComponent::moveSelectionByRows (int rows)
 {
-    const auto [track, clip] = selectedClips.front();
+    followClipLists();
+    if (clipSelection.empty())
+        return;
+    const auto [track, clip] = clipSelection.places().front();
     const auto row = visualRowOf (track);
     if (row < 0)
         return;
@@ -320,7 +344,8 @@ bool ArrangementComponent::keyPressed (const juce::KeyPress& key)
     const bool vertical = code == juce::KeyPress::upKey || code == juce::KeyPress::downKey;
     if (! horizontal && ! vertical)
         return false;
-    if (selectedClips.empty() || isDragActive())
+    followClipLists();
+    if (clipSelection.empty() || isDragActive())
         return false;
 
     if (horizontal)

@@ -2,15 +2,31 @@
 
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
+#include "editors/TimelineGeometry.h"
 #include "main/MainComponent.h"
+#include "model/TickMath.h"
 #include "model/TrackLookup.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <map>
+#include <set>
 
 namespace
 {
-    constexpr int kTopBarHeight = 36;
+    // The controls' row, then a strip of step numbers above the line that ends the bar.
+    constexpr int kTopBarHeight = 50;
+    constexpr int kStepNumberTop = 36;
     constexpr int kRowHeight = 34;
     constexpr int kGridLeft = 80;
     constexpr const char* kUndoDescription = "drum pattern";
+    constexpr int kMaxDerivedRows = 16;
+
+    /** Tall enough for every row of the pattern, and never below the eight default rows' height. */
+    int heightForRows (int rows)
+    {
+        return kTopBarHeight + kRowHeight * std::max (8, rows) + 8;
+    }
 }
 
 const std::array<DrumSequencerComponent::DefaultRow, 8> DrumSequencerComponent::kDefaultRows { {
@@ -41,6 +57,53 @@ DrumPattern DrumSequencerComponent::buildDefaultPattern (int steps)
     setOn (0, { 0, 8 }, 100);
     setOn (1, { 4, 12 }, 90);
     setOn (2, { 0, 2, 4, 6, 8, 10, 12, 14 }, 75);
+    return pattern;
+}
+
+std::optional<DrumPattern> DrumSequencerComponent::patternFromClip (const MusicClip& clip, int ppq)
+{
+    const auto step = ppq / 4;
+    if (step < 1 || clip.notes.empty() || clip.lengthTick > DrumRow::kMaxSteps * step)
+        return std::nullopt;
+
+    const auto steps = clip.lengthTick <= 16 * step ? 16 : 32;
+    std::map<int, std::vector<std::pair<int, int>>> hitsByPitch;   // pitch -> (step, velocity)
+    std::set<std::pair<int, int>> taken;
+    for (const auto& note : clip.notes)
+    {
+        const auto index = note.startTick / step;
+        if (note.startTick < 0 || note.startTick % step != 0 || index >= steps
+            || ! taken.insert ({ note.pitch, index }).second)
+            return std::nullopt;
+        hitsByPitch[note.pitch].emplace_back (index, note.velocity);
+    }
+
+    auto pattern = buildDefaultPattern (steps);
+    pattern.name = clip.name;
+    for (auto& row : pattern.rows)
+        for (auto& cell : row.steps)
+            cell.active = false;
+    for (const auto& [pitch, hits] : hitsByPitch)
+    {
+        const auto known = std::find_if (pattern.rows.begin(), pattern.rows.end(),
+                                         [pitch = pitch] (const DrumRow& row) { return row.pitch == pitch; });
+        if (known != pattern.rows.end())
+            continue;
+        DrumRow row;
+        row.name = juce::MidiMessage::getRhythmInstrumentName (pitch);
+        if (row.name.isEmpty())
+            row.name = juce::MidiMessage::getMidiNoteName (pitch, true, true, 4);
+        row.pitch = pitch;
+        row.numSteps = steps;
+        pattern.rows.push_back (row);
+    }
+    if ((int) pattern.rows.size() > kMaxDerivedRows)
+        return std::nullopt;
+
+    for (auto& row : pattern.rows)
+        if (const auto hits = hitsByPitch.find (row.pitch); hits != hitsByPitch.end())
+            for (const auto& [index, velocity] : hits->second)
+                row.steps[(size_t) index] = { true, DrumStep::kVelocityRange.clamp (velocity) };
     return pattern;
 }
 
@@ -95,7 +158,8 @@ DrumSequencerComponent::DrumSequencerComponent (MainComponent& mainComponent, in
     ensurePattern();
     refresh();
 
-    setSize (700, 316);
+    const auto* track = patternTrack();
+    setSize (700, heightForRows (track != nullptr ? (int) track->drumPattern.rows.size() : 8));
     startTimerHz (24);
 }
 
@@ -144,11 +208,45 @@ void DrumSequencerComponent::ensurePattern()
     if (track == nullptr || track->hasDrumPattern)
         return;
 
-    // Installing and rendering make one undo step together, so an undo brings the old notes back.
-    owner.getProject().pushUndoSnapshot (kUndoDescription);
+    // Installing the pattern, with its clip and rendering, is one undo step.
+    auto& song = owner.getProject();
+    song.pushUndoSnapshot (kUndoDescription);
     track->hasDrumPattern = true;
+    const auto* first = track->clips.empty() ? nullptr : &track->clips.front();
+    if (first != nullptr && ! first->notes.empty())
+    {
+        if (auto derived = patternFromClip (*first, song.ppq))
+        {
+            // The notes already are the pattern: they stay as they are until a step is edited.
+            track->drumPattern = std::move (*derived);
+            owner.projectChanged();
+            return;
+        }
+        insertPatternClipAfterLastClip (*track);
+        owner.setStatusMessage (L10n::text ("The drum pattern went into a new clip: the track's notes do not fit its steps and stay as they are.",
+                                            "トラックのノートはステップに合わないためそのまま残し、ドラムパターンは新しいクリップに書き込みました。"));
+    }
     track->drumPattern = buildDefaultPattern (stepCountBox.getSelectedId() == 32 ? 32 : 16);
     renderPattern (*track);
+}
+
+void DrumSequencerComponent::insertPatternClipAfterLastClip (MusicTrack& track)
+{
+    const auto& song = owner.getProject();
+    const auto bar = std::max (1, TimelineGeometry::ticksPerBar (song));
+    std::int64_t end = 0;
+    for (const auto& clip : track.clips)
+        end = std::max (end, (std::int64_t) clip.startTick + clip.lengthTick);
+
+    MusicClip clip;
+    clip.id = juce::Uuid().toString();
+    clip.name = "Drums";
+    clip.startTick = TickMath::clampTick ((end + bar - 1) / bar * bar);
+    clip.lengthTick = 4 * song.ppq;
+    track.clips.insert (track.clips.begin(), std::move (clip));
+
+    if (owner.getSelectedTrackIndex() == getTrackIndex() && owner.getSelectedClipIndex() >= 0)
+        owner.setSelectedClipIndex (owner.getSelectedClipIndex() + 1);
 }
 
 void DrumSequencerComponent::applyPatternToClip()
@@ -435,8 +533,9 @@ void DrumSequencerComponent::paint (juce::Graphics& g)
         const auto top = kTopBarHeight + kRowHeight * r;
         g.setColour (r % 2 == 0 ? Theme::bgGrid : Theme::bgEditor);
         g.fillRect (0, top, width, kRowHeight);
+        // A regular face: bold at this size runs the dots of the "i" into their stems.
         g.setColour (Theme::textPrimary);
-        g.setFont (Theme::fontOptions (12.0f, juce::Font::bold));
+        g.setFont (Theme::fontOptions (12.5f));
         g.drawText (row.name, juce::Rectangle<int> (4, top, 72, kRowHeight), juce::Justification::centredLeft, true);
 
         for (int s = 0; s < steps; ++s)
@@ -464,7 +563,7 @@ void DrumSequencerComponent::paint (juce::Graphics& g)
             {
                 const auto h = (5 * step.velocity - 5) / 126;
                 g.setColour (Theme::accentLight.withAlpha (0.9f));
-                g.fillRect (cell.getX(), kRowHeight * r + 65 - h, cell.getWidth(), h + 2);
+                g.fillRect (cell.getX(), cell.getBottom() - 2 - h, cell.getWidth(), h + 2);
             }
 
             g.setColour (Theme::bgDarker);
@@ -474,14 +573,14 @@ void DrumSequencerComponent::paint (juce::Graphics& g)
             {
                 g.setColour (Theme::textTertiary);
                 g.setFont (Theme::fontOptions (12.0f));
-                g.drawText (juce::String (s + 1), juce::Rectangle<int> (cell.getX(), 27, stepWidth - 2, 12),
+                g.drawText (juce::String (s + 1), juce::Rectangle<int> (cell.getX(), kStepNumberTop, stepWidth - 2, 12),
                             juce::Justification::centred, false);
             }
         }
     }
 
     g.setColour (Theme::bgDarker);
-    g.drawHorizontalLine (35, 0.0f, (float) width);
+    g.drawHorizontalLine (kTopBarHeight - 1, 0.0f, (float) width);
 }
 
 void DrumSequencerComponent::resized()

@@ -5,9 +5,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <optional>
 
 class MainComponent;
 struct MusicTrack;
+struct MusicClip;
 
 /** The step sequencer of one drum track: rows of voices by sixteenth-note steps. Every edit writes
     the pattern into the track's first MIDI clip as one "drum pattern" undo step. The component is
@@ -26,6 +28,11 @@ public:
 
     /** A new pattern of the eight default voices with a plain rock groove in its first 16 steps. */
     static DrumPattern buildDefaultPattern (int steps);
+    /** The pattern that renders the clip's notes as they are, when every note starts on a sixteenth
+        inside the clip's first 32 steps with at most one note per voice and step, the clip is no
+        longer than 32 sixteenths and its voices fit 16 rows: the eight default voices, then one row
+        per other pitch. Nothing otherwise. The pattern takes the clip's name. */
+    static std::optional<DrumPattern> patternFromClip (const MusicClip& clip, int ppq);
 
     /** Binds to the track at trackIndex now and installs a default pattern when it has none. */
     DrumSequencerComponent (MainComponent& owner, int trackIndex);
@@ -37,8 +44,11 @@ public:
 
     /** Re-reads the pattern's step count and repaints; writes nothing (it runs inside the change fan-out). */
     void refresh();
-    /** Installs and renders a default pattern when the bound track has none (one undo step); runs
-        when the sequencer is built and when it is shown again for the same track. */
+    /** Installs a pattern when the bound track has none, as one undo step, without losing a note:
+        the pattern of the first clip's notes when they fit the steps (the notes stay as they are),
+        else the default groove, rendered into the first clip when it holds no notes, or into a new
+        clip after the track's last one. Runs when the sequencer is built and when it is shown again
+        for the same track. */
     void ensurePattern();
 
     void toggleStep (int row, int step);
@@ -109,6 +119,9 @@ private:
     void applyPatternToClip();
     /** Writes the pattern into the track's first clip (adding one when it has none) and runs the fan-out. */
     void renderPattern (MusicTrack&);
+    /** Puts an empty clip first in the track's list (the one a pattern fills), at the first bar line
+        after the track's last clip ends, and keeps the main component's selected clip on the clip it was. */
+    void insertPatternClipAfterLastClip (MusicTrack&);
     juce::Point<int> cellAt (juce::Point<int> position) const;
     void timerCallback() override;
 

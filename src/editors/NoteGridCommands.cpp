@@ -1,6 +1,7 @@
 #include "editors/NoteGridComponent.h"
 
 #include "app/foundation/L10n.h"
+#include "editors/PianoRollComponent.h"
 #include "main/MainComponent.h"
 #include "model/TickMath.h"
 
@@ -123,7 +124,7 @@ void NoteGridComponent::pasteClipboardAt (int tick)
         if (clipIndex < 0)
         {
             const auto bar = juce::jmax (1, 4 * song.ppq);
-            clipIndex = mainComponent.addClipToTrack (track, snapTick (target, bar), TickMath::clampLength (16 * (std::int64_t) song.ppq), "Clip");
+            clipIndex = addClipForGesture (track, snapTick (target, bar), TickMath::clampLength (16 * (std::int64_t) song.ppq));
         }
         if (! juce::isPositiveAndBelow (clipIndex, (int) song.tracks[(size_t) track].clips.size()))
             continue;
@@ -236,8 +237,11 @@ void NoteGridComponent::selectAllNotes()
 
 void NoteGridComponent::setToolAndSyncStrip (NoteEditTool tool)
 {
-    // The piano roll that will hold a tool strip is not built yet: only the grid's tool changes.
-    setTool (tool);
+    // The strip calls back with the tool, which sets the grid's; a grid outside a piano roll sets its own.
+    if (auto* roll = findParentComponentOfClass<PianoRollComponent>())
+        roll->getToolStrip().setActiveTool (tool);
+    else
+        setTool (tool);
 }
 
 void NoteGridComponent::moveSelectionPitch (int delta)

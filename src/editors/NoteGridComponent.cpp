@@ -1,7 +1,10 @@
 #include "editors/NoteGridComponent.h"
 
+#include "editors/PianoRollComponent.h"
 #include "main/MainComponent.h"
 #include "model/TickMath.h"
+
+#include <optional>
 
 int g_pianoNoteHeight = 14;
 
@@ -79,7 +82,15 @@ int NoteGridComponent::findOrCreateClipForTick (int track, int tick)
         return found;
     const auto bar = juce::jmax (1, 4 * mainComponent.getProject().ppq);
     const auto start = snapTick (juce::jmax (0, tick), bar);
-    return mainComponent.addClipToTrack (track, start, 4 * bar, "Clip");
+    return addClipForGesture (track, start, 4 * bar);
+}
+
+int NoteGridComponent::addClipForGesture (int track, int startTick, int lengthTicks)
+{
+    std::optional<PianoRollComponent::ViewHold> hold;
+    if (auto* roll = findParentComponentOfClass<PianoRollComponent>())
+        hold.emplace (*roll);
+    return mainComponent.addClipToTrack (track, startTick, lengthTicks, "Clip");
 }
 
 int NoteGridComponent::ensureClipLength (MusicClip& clip)

@@ -83,6 +83,10 @@ public:
     /** The clip holding the tick, or a new four-bar clip "Clip" from the bar before it (one undo
         step of its own); -1 when none could be made. */
     int findOrCreateClipForTick (int track, int tick);
+    /** Adds a clip for the user's gesture in this grid (one undo step of its own) and selects it,
+        keeping the enclosing piano roll's view where it is: the gesture goes on under the pointer.
+        The new clip's index, or -1. */
+    int addClipForGesture (int track, int startTick, int lengthTicks);
     /** Grows the clip to its notes (never shrinks it); returns the new length. */
     static int ensureClipLength (MusicClip& clip);
     /** A new note (velocity 100, the last resized length or the snap) at the snapped tick; no undo

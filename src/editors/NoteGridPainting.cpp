@@ -259,8 +259,8 @@ void NoteGridComponent::paintHint (juce::Graphics& g)
         return;
     g.setColour (Theme::textSecondary);
     g.setFont (Theme::fontOptions (14.0f));
-    g.drawText (L10n::text ("No notes yet - place them with the Pencil tool (Cmd+drag paints a run).",
-                            "まだノートがありません — ペンシルツールで配置できます(Cmd+ドラッグで連続配置)"),
+    g.drawText (L10n::text ("No notes yet - place them with the Pencil tool (Ctrl+drag paints a run).",
+                            "まだノートがありません — ペンシルツールで配置できます(Ctrl+ドラッグで連続配置)"),
                 getLocalBounds().reduced (24), juce::Justification::centred, true);
 }
 

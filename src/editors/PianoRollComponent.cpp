@@ -157,7 +157,23 @@ void PianoRollComponent::resized()
     verticalBar.setBounds (juce::jmax (0, width - kScrollBarThickness), kContentTop, kScrollBarThickness, contentHeight);
     velocityLane.setBounds (kKeyboardWidth, juce::jmax (0, height - kBelowGrid), gridWidth, kLaneHeight);
     horizontalBar.setBounds (0, juce::jmax (0, height - kScrollBarThickness), juce::jmax (0, width - kScrollBarThickness), kScrollBarThickness);
+    if (centreNotesWhenSized && contentHeight > 0)
+    {
+        centreNotesWhenSized = false;
+        scrollY = getSuggestedScrollYForSelectedClip();
+        pushOffsets();
+    }
     syncScrollBars();
+}
+
+juce::String PianoRollComponent::selectedClipId() const
+{
+    const auto& tracks = owner.getProject().tracks;
+    const auto track = owner.getSelectedTrackIndex(), clip = owner.getSelectedClipIndex();
+    if (! juce::isPositiveAndBelow (track, (int) tracks.size()))
+        return {};
+    const auto& clips = tracks[(size_t) track].clips;
+    return tracks[(size_t) track].id + "/" + (juce::isPositiveAndBelow (clip, (int) clips.size()) ? clips[(size_t) clip].id : juce::String());
 }
 
 void PianoRollComponent::layoutControlRow (int width)
@@ -167,10 +183,10 @@ void PianoRollComponent::layoutControlRow (int width)
     const auto wide = avail >= 620;
 
     // The right group, filled from its right edge leftwards; each part takes at most what is left.
-    // Wide, it needs 382 pixels (more when the "Grid" label's text is wider than 32): the label
+    // Wide, it needs 406 pixels (more when the "Grid" label's text is wider than 32): the label
     // then fits beside everything else.
     const auto gridLabelExtra = overhang (gridLabel, 32);
-    const auto group = juce::jmin (wide ? 382 + gridLabelExtra : 282, avail);
+    const auto group = juce::jmin (wide ? 406 + gridLabelExtra : 312, avail);
     auto right = 8 + avail;
     auto rest = group;
     auto take = [&] (int wanted)
@@ -182,7 +198,9 @@ void PianoRollComponent::layoutControlRow (int width)
     };
     quantizeButton.setBounds (take (wide ? 116 : 104));
     take (6);
-    amountSlider.setBounds (take (wide ? 96 : 70));
+    // The value box narrows with the row, so the slider keeps a track of at least 60 pixels.
+    amountSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, wide ? 52 : 40, 18);
+    amountSlider.setBounds (take (wide ? 120 : 100));
     take (4);
     const auto showAmountLabel = wide && rest >= 56;
     amountLabel.setVisible (showAmountLabel);
@@ -327,16 +345,21 @@ void PianoRollComponent::refresh()
 {
     const auto track = owner.getSelectedTrackIndex();
     const auto clip = owner.getSelectedClipIndex();
+    const auto clipId = selectedClipId();
     if (owner.getProject().ppq != snapPpq)
         applyGridSelection();
-    if (track != lastTrack || clip != lastClip)
+    // Another song (or another clip in the same place) is a new selection too.
+    if ((track != lastTrack || clip != lastClip || clipId != lastClipId) && viewHolds == 0)
     {
         scrollX = getSuggestedScrollXForSelectedClip();
         scrollY = getSuggestedScrollYForSelectedClip();
+        // Without a height yet, the notes are centred once the grid has one.
+        centreNotesWhenSized = grid.getHeight() <= 0;
         pushOffsets();
     }
     lastTrack = track;
     lastClip = clip;
+    lastClipId = clipId;
     refreshTrackCombo();
     syncScrollBars();
     repaint();
@@ -365,12 +388,15 @@ void PianoRollComponent::refreshAndScrollTo (int focusTick)
 
 void PianoRollComponent::refreshTrackCombo()
 {
+    // Only the active tab's tracks: the grid edits no other.
     trackCombo.clear (juce::dontSendNotification);
-    const auto& tracks = owner.getProject().tracks;
-    for (int i = 0; i < (int) tracks.size(); ++i)
-        trackCombo.addItem (tracks[(size_t) i].name.isNotEmpty() ? tracks[(size_t) i].name : juce::String ("-"), i + 1);
+    const auto& song = owner.getProject();
+    const auto& tracks = song.tracks;
+    for (const auto i : song.getActiveTabTrackIndices())
+        if (juce::isPositiveAndBelow (i, (int) tracks.size()))
+            trackCombo.addItem (tracks[(size_t) i].name.isNotEmpty() ? tracks[(size_t) i].name : juce::String ("-"), i + 1);
     const auto selected = owner.getSelectedTrackIndex();
-    if (juce::isPositiveAndBelow (selected, (int) tracks.size()))
+    if (juce::isPositiveAndBelow (selected, (int) tracks.size()) && trackCombo.indexOfItemId (selected + 1) >= 0)
         trackCombo.setSelectedId (selected + 1, juce::dontSendNotification);
 }
 

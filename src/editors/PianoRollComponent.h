@@ -20,9 +20,22 @@ public:
     explicit PianoRollComponent (MainComponent& owner);
     ~PianoRollComponent() override;
 
-    /** Follows the selected track and clip (scrolling to the clip only when the selection changed),
-        refills the track chooser and repaints. */
+    /** Follows the selected track and clip (scrolling to the clip only when the selection changed
+        and no ViewHold lives), refills the track chooser and repaints. */
     void refresh();
+
+    /** While one lives, a change of the selected clip leaves the view where it is: a clip made by
+        the user's own gesture in the roll (a note drawn, a chord or paste where no clip was). */
+    class ViewHold
+    {
+    public:
+        explicit ViewHold (PianoRollComponent& roll) : held (roll.viewHolds) { ++held; }
+        ~ViewHold() { --held; }
+
+    private:
+        int& held;
+        JUCE_DECLARE_NON_COPYABLE (ViewHold)
+    };
     /** Repaints what shows the playhead (the ruler, the grid and the lane). */
     void refreshPlayhead();
     /** Refreshes and scrolls so that `focusTick`, relative to the selected clip's start, lies 40
@@ -90,12 +103,17 @@ private:
 
     int scrollX = 0, scrollY = 0;
     int lastTrack = -999, lastClip = -999;
+    juce::String lastClipId;
+    int viewHolds = 0;
+    bool centreNotesWhenSized = false;
     /** The song resolution the grid's snap was last set from. */
     int snapPpq = 0;
     bool syncingScrollBars = false;
     bool rulerDragging = false;
     float pixelsPerTick = 0.08f;
 
+    /** The selected track's and clip's ids, which tell a clip of another song at the same place apart. */
+    juce::String selectedClipId() const;
     void buildControls();
     void layoutControlRow (int width);
     /** Sets the grid's snap from the grid selector and the song's resolution. */

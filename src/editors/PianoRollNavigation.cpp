@@ -231,7 +231,7 @@ void PianoRollComponent::seekRulerToX (int x)
         return;
     const auto tick = (int) ((float) (x + scrollX - left) / juce::jmax (0.0001f, pixelsPerTick));
     owner.getTransport().seek (juce::jmax (0, tick));
-    owner.projectChanged();
+    owner.playheadMoved();
 }
 
 void PianoRollComponent::RulerReleaseWatcher::componentPeerChanged()

@@ -78,6 +78,13 @@ void ResponsivePianoRollComponent::stopPractice()
 
 void ResponsivePianoRollComponent::timerCallback()
 {
+    // A frame follows the playhead; stopped with the playhead where it was drawn, nothing moves
+    // (edits, gestures and seeks repaint by themselves).
+    auto& transport = mainComponent.getTransport();
+    const auto tick = transport.getPlayheadTick();
+    if (! transport.isPlaying() && tick == lastFrameTick)
+        return;
+    lastFrameTick = tick;
     repaint();
 }
 

@@ -13,7 +13,8 @@ class MainComponent;
     light up while they sound, with a track sidebar, transport buttons, a seek bar, a speed control
     and a bar:beat readout. Notes are selected, moved, lengthened, given velocities, created and
     deleted with the mouse and keys. Time runs upward: the reference tick sits on the keyboard edge.
-    Its window's owner runs its timer at 60 Hz; every tick repaints. Message thread only. */
+    Its window's owner runs its timer at 60 Hz; a tick repaints while the playhead moves. Message
+    thread only. */
 class ResponsivePianoRollComponent : public juce::Component,
                                      public juce::Timer
 {
@@ -210,6 +211,7 @@ private:
     float speedMultiplier = 1.0f;
     bool tempoOverridden = false;
     bool seekDragging = false;
+    int lastFrameTick = -1;   // the playhead of the last frame the timer asked for
 
     DragMode noteDragMode = DragMode::None;
     NoteHit dragNote;

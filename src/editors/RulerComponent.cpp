@@ -73,7 +73,7 @@ void RulerComponent::seekToX (int x, bool noSnap)
         return;
     const auto tick = xToTick (x);
     owner.getTransport().seek (TickMath::clampTick (noSnap ? tick : snapTick (tick)));
-    owner.projectChanged();
+    owner.playheadMoved();
 }
 
 bool RulerComponent::isLoopActive() const

@@ -8,6 +8,7 @@
 #include "main/MainComponent.h"
 
 #include <cmath>
+#include <vector>
 
 using namespace TimelineGeometry;
 
@@ -64,6 +65,7 @@ void RulerComponent::paint (juce::Graphics& g)
     const auto bars = (std::int64_t) juce::jmax ((std::int64_t) song.getSongEndTick(), 32 * bar) / bar + 2;
     const auto firstVisible = (std::int64_t) std::floor (pixelsToTicks ((double) kFirstBarX - kHeaderWidth + scrollX) / (double) bar);
     g.setFont (Theme::fontOptions (12.0f));
+    std::vector<juce::Range<float>> numberSpans;   // where the bar numbers are written, left to right
     for (auto n = juce::jmax ((std::int64_t) 1, firstVisible); n <= bars; ++n)
     {
         const auto tick = (n - 1) * bar;
@@ -86,7 +88,10 @@ void RulerComponent::paint (juce::Graphics& g)
         }
 
         g.setColour (n == 1 ? Theme::textSecondary : Theme::textDim);
-        g.drawText (juce::String (n), juce::Rectangle<int> (lineX + 4, 0, 40, h), juce::Justification::centredLeft, false);
+        const auto number = juce::String (n);
+        g.drawText (number, juce::Rectangle<int> (lineX + 4, 0, 40, h), juce::Justification::centredLeft, false);
+        const auto numberLeft = (float) lineX + 4.0f;
+        numberSpans.push_back ({ numberLeft, numberLeft + g.getCurrentFont().getStringWidthFloat (number) });
     }
 
     for (const auto& marker : song.markers)
@@ -95,14 +100,19 @@ void RulerComponent::paint (juce::Graphics& g)
         if (mx < 0 || mx + kHeaderWidth > w)
             continue;
         const auto px = (float) (mx + kHeaderWidth);
-        // The name sits clear of the diamond, on a backing that hides a bar number at the same place.
-        const auto width = marker.name.isEmpty() ? 0.0f : juce::jmin (80.0f, g.getCurrentFont().getStringWidthFloat (marker.name) + 4.0f);
-        const juce::Rectangle<float> label (px + 7.0f, 2.0f, width, 16.0f);
-        if (width > 0.0f)
+        // The name sits clear of the diamond and of the bar numbers: after a number it would cover,
+        // and cut short (with an ellipsis) before the next one.
+        const auto wanted = marker.name.isEmpty() ? 0.0f : juce::jmin (80.0f, g.getCurrentFont().getStringWidthFloat (marker.name) + 4.0f);
+        auto span = juce::Range<float> (px + 7.0f, px + 7.0f + wanted);
+        for (const auto& numberSpan : numberSpans)
         {
-            g.setColour (Theme::bgGrid.withAlpha (0.9f));
-            g.fillRect (label.withLeft (px + 1.0f));
+            if (numberSpan.getStart() - 3.0f <= span.getStart() && numberSpan.getEnd() + 3.0f > span.getStart())
+                span = span.movedToStartAt (numberSpan.getEnd() + 3.0f);
+            else if (numberSpan.getStart() > span.getStart() && numberSpan.getStart() - 3.0f < span.getEnd())
+                span.setEnd (numberSpan.getStart() - 3.0f);
         }
+        const juce::Rectangle<float> label (span.getStart(), 2.0f, span.getLength() >= 12.0f ? span.getLength() : 0.0f, 16.0f);
+        const auto width = label.getWidth();
         g.setColour (kMarkerColour);
         g.drawVerticalLine ((int) px, top, bottom);
         fillTriangle (g, px, 4.0f, px + 5.0f, 10.0f, px, 16.0f);

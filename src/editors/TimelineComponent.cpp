@@ -86,6 +86,8 @@ void TimelineComponent::visibilityChanged()
 
 void TimelineComponent::refresh()
 {
+    // Every change of the song passes here: the lanes' clip selection finds its clips again first.
+    arrangement.followClipLists();
     updateScroll();
     tabBar.repaint();
 }

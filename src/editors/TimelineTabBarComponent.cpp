@@ -91,18 +91,23 @@ void TimelineTabBarComponent::mouseDown (const juce::MouseEvent& e)
     if (tab < 0)
         return;
 
-    // Only the right button opens the menu: a Ctrl-click is a left click here.
+    // Only the right button opens the menu: a Ctrl-click is a left click here. The second press of
+    // a double-click closes nothing: the tab under it is the one that slid in after the first.
     if (e.mods.isRightButtonDown())
         showTabContextMenu (tab);
     else if (getNumTabs() >= 2 && isInCloseButton (tab, position))
-        mainComponent.deleteTab (tab, true, true);
+    {
+        if (e.getNumberOfClicks() == 1)
+            mainComponent.deleteTab (tab, true, true);
+    }
     else
         mainComponent.switchToTab (tab);
 }
 
 void TimelineTabBarComponent::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (const auto tab = getTabIndexAt (e.getPosition()); tab >= 0)
+    const auto position = e.getPosition();
+    if (const auto tab = getTabIndexAt (position); tab >= 0 && ! isInCloseButton (tab, position))
         showRenameDialog (tab);
 }
 

@@ -22,15 +22,11 @@ namespace
         return text.trim().toLowerCase();
     }
 
-    /** Two descriptions with the same key name the same plug-in: the same file (or identifier
-        text), else the same identifier string, else the same format and name. */
+    /** Two descriptions with the same key name the same plug-in: the identifier string tells
+        apart the instruments of one bundle. */
     juce::String deduplicationKey (const juce::PluginDescription& description)
     {
-        if (const auto file = lowerTrimmed (description.fileOrIdentifier); file.isNotEmpty())
-            return "file:" + file;
-        if (const auto id = lowerTrimmed (description.createIdentifierString()); id.isNotEmpty())
-            return "id:" + id;
-        return "name:" + lowerTrimmed (description.pluginFormatName) + "|" + lowerTrimmed (description.name);
+        return lowerTrimmed (description.createIdentifierString());
     }
 
     juce::PluginDescription builtInRow (const juce::String& name, const juce::String& choiceId, const MusicInstrument& choice)
@@ -96,7 +92,7 @@ namespace
         {
             detail << "  |  ";
             if (row.category.containsIgnoreCase ("metadata unresolved"))
-                detail << L10n::text ("Instrument (unscanned)", "インストゥルメント（未スキャン）");
+                detail << L10n::text ("Plug-in (unscanned)", "プラグイン（未スキャン）");   // maybe an effect until scanned
             else if (row.category.equalsIgnoreCase ("Instrument"))
                 detail << L10n::text ("Instrument", "インストゥルメント");
             else
@@ -130,12 +126,16 @@ std::vector<juce::PluginDescription> ChangeInstrContent::buildRows (PluginHost& 
             rows.push_back (description);
     };
 
+    // Every instrument a bundle holds is a row of its own; its file is then not offered unscanned.
+    std::set<juce::String> seenFiles;
     for (const auto& description : host.getInstrumentPlugins())
         if (vst2Hosting || ! InstrumentSelection::isVst2Format (description.pluginFormatName))
+        {
             add (description);
+            seenFiles.insert (lowerTrimmed (description.fileOrIdentifier));
+        }
 
     const auto effectFiles = host.getKnownEffectFilePaths();
-    std::set<juce::String> seenFiles;
     for (const auto& entry : host.listAllPluginFilesFast())
     {
         if (! vst2Hosting && InstrumentSelection::isVst2Format (entry.format))
@@ -447,7 +447,7 @@ void ChangeInstrContent::assignBuiltIn (const juce::PluginDescription& row)
     }
 }
 
-void ChangeInstrContent::applyDescAndClose (const juce::PluginDescription& description)
+void ChangeInstrContent::applyDescAndClose (const juce::PluginDescription& row)
 {
     if (! isTrackValid())
     {
@@ -459,50 +459,37 @@ void ChangeInstrContent::applyDescAndClose (const juce::PluginDescription& descr
     {
         auto& main = *owner;
         auto& host = main.getPluginHost();
+        auto description = row;
+
+        // A file never scanned is scanned before the track is touched: a file without an
+        // instrument is refused, and one that holds several lists each for the user to choose.
+        if (isUnresolved (row))
+        {
+            const auto instruments = scanForInstruments (host, row);
+            if (instruments.size() != 1)
+            {
+                offerScannedInstruments (row, instruments);
+                return;
+            }
+            description = instruments.getFirst();
+        }
+        else
+        {
+            host.knownPluginList.addType (description);
+            host.savePluginList();
+        }
+
         auto& project = main.getProject();
         project.pushUndoSnapshot();
         auto& instrument = project.tracks[(size_t) trackIndex].instrument;
         const auto previousPreset = instrument.preset;
-
-        const auto kind = InstrumentSelection::pluginKindForFormat (description.pluginFormatName);
-        const bool unresolved = isUnresolved (description);
-        auto id = unresolved ? description.fileOrIdentifier : description.createIdentifierString();
-        if (id.isEmpty())
-            id = description.fileOrIdentifier;
-        if (id.isEmpty())
-            id = description.name;
-
-        instrument.kind = kind;
-        instrument.changePlugin (id);
+        instrument.kind = InstrumentSelection::pluginKindForFormat (description.pluginFormatName);
+        instrument.changePlugin (description.createIdentifierString());
         instrument.preset = description.name;
         instrument.pluginProgramName.clear();
         instrument.pluginProgramIndex = -1;
         instrument.midiChannel = 1;
         maybeRenameTrackForInstrumentChange (project.tracks[(size_t) trackIndex], previousPreset);
-
-        if (unresolved && description.fileOrIdentifier.isNotEmpty())
-        {
-            juce::Array<juce::PluginDescription> found;
-            try { found = host.resolvePluginDescriptionsFromFile (description.fileOrIdentifier, kind); }
-            catch (...) {}
-
-            // The scan has put what it found into the known list and saved the list. Naming the
-            // same plug-in by its identifier keeps its state.
-            for (const auto& candidate : found)
-            {
-                if (! candidate.isInstrument)
-                    continue;
-                const auto identifier = candidate.createIdentifierString().trim();
-                instrument.pluginId = identifier.isNotEmpty() ? identifier : candidate.fileOrIdentifier;
-                instrument.preset = candidate.name;
-                break;
-            }
-        }
-        else if (! unresolved)
-        {
-            host.knownPluginList.addType (description);
-            host.savePluginList();
-        }
 
         if (! main.isPluginHostingEnabled())
             main.setPluginHostingEnabled (true);
@@ -537,6 +524,54 @@ void ChangeInstrContent::applyDescAndClose (const juce::PluginDescription& descr
     {
         restoreControls();
     }
+}
+
+juce::Array<juce::PluginDescription> ChangeInstrContent::scanForInstruments (PluginHost& host, const juce::PluginDescription& row)
+{
+    // The scan puts what it finds, effects included, into the known list and saves the list.
+    juce::Array<juce::PluginDescription> found;
+    try { found = host.resolvePluginDescriptionsFromFile (row.fileOrIdentifier, row.pluginFormatName); }
+    catch (...) {}
+
+    juce::Array<juce::PluginDescription> instruments;
+    for (const auto& candidate : found)
+        if (candidate.isInstrument)
+            instruments.add (candidate);
+    return instruments;
+}
+
+void ChangeInstrContent::offerScannedInstruments (const juce::PluginDescription& row,
+                                                  const juce::Array<juce::PluginDescription>& instruments)
+{
+    allRows = buildRows (owner->getPluginHost(), newTrack);
+    filterList();
+    restoreControls();
+
+    if (instruments.isEmpty())
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                L10n::text ("Not an Instrument", "インストゥルメントではありません"),
+                                                L10n::text ("\"", "「") + row.name
+                                                    + L10n::text ("\" holds no instrument (it is an effect or could not be read), so the track was left as it was.",
+                                                                  "」にはインストゥルメントが含まれていないため（エフェクトか、読み込めないファイルです）、トラックは変更していません。"));
+        return;
+    }
+
+    // The bundle's first instrument is selected; the user picks one of them.
+    const auto firstId = instruments.getFirst().createIdentifierString();
+    for (int i = 0; i < (int) visibleRows.size(); ++i)
+        if (allRows[(size_t) visibleRows[(size_t) i]].createIdentifierString() == firstId)
+        {
+            list.selectRow (i);
+            list.scrollToEnsureRowIsOnscreen (i);
+            updateSelection (i);
+            break;
+        }
+    statusLabel.setText (L10n::text ("\"", "「") + row.name + L10n::text ("\" holds ", "」には") + juce::String (instruments.size())
+                             + L10n::text (" instruments: choose one.", "個のインストゥルメントがあります。1つ選んでください。"),
+                         juce::dontSendNotification);
+    statusLabel.setVisible (true);
+    resized();
 }
 
 void ChangeInstrContent::showBusy (const juce::String& status)

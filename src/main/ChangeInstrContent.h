@@ -11,8 +11,9 @@ class MainComponent;
 class PluginHost;
 
 /** The window in which the user picks the instrument of one track: an installed instrument
-    plug-in (known to the host, or a plug-in file not scanned yet) or, unless it was opened for a
-    new track, one of the 129 built-in choices. Choosing writes the instrument into the track in one
+    plug-in (known to the host, or a plug-in file not scanned yet, which is scanned when chosen and
+    refused when it holds no instrument) or, unless it was opened for a new track, one of the 129
+    built-in choices. Choosing writes the instrument into the track in one
     undo step, rebuilds the processors, selects the track and closes the window with result 1; a
     plug-in then opens its editor. A window opened for a new track removes that track again when it
     closes without a choice. Children carry component ids: "title", "count", "pluginTab",
@@ -64,7 +65,12 @@ private:
 
     void assignBuiltIn (const juce::PluginDescription& row);
     /** The plug-in step, posted so that the status line is painted before the work starts. */
-    void applyDescAndClose (const juce::PluginDescription& description);
+    void applyDescAndClose (const juce::PluginDescription& row);
+    /** Scans the file of a row never scanned; the instruments it holds. */
+    static juce::Array<juce::PluginDescription> scanForInstruments (PluginHost& host, const juce::PluginDescription& row);
+    /** After a scan that found no instrument or several: the rows as the host now knows them, and
+        a warning, or the bundle's instruments to choose from. The track is untouched. */
+    void offerScannedInstruments (const juce::PluginDescription& row, const juce::Array<juce::PluginDescription>& instruments);
     /** Locks the controls and shows `status` while an assignment runs. */
     void showBusy (const juce::String& status);
     void restoreControls();
@@ -79,7 +85,7 @@ private:
 
     juce::Component::SafePointer<MainComponent> owner;
     const int trackIndex;
-    const std::vector<juce::PluginDescription> allRows;
+    std::vector<juce::PluginDescription> allRows;
     std::vector<int> visibleRows;
     juce::Label titleLabel, countLabel;
     juce::TextEditor searchBox;

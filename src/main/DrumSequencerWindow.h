@@ -1,11 +1,11 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "main/EditorWindow.h"
 
 #include <functional>
 
 /** The window of the drum step sequencer of one track; closing it hides it and posts onClose (which deletes it). */
-class DrumSequencerWindow : public juce::DocumentWindow
+class DrumSequencerWindow : public EditorWindow
 {
 public:
     DrumSequencerWindow (const juce::String& title, juce::Colour background);

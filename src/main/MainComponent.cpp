@@ -155,7 +155,7 @@ void MainComponent::installEngineCallbacks()
         constexpr int kSustainPedal = 64;
         if (controller == kSustainPedal && transport.isRecording() && midiRecorder.isArmed()
             && midiRecorder.handleSustainPedal (project, value >= 64, transport.getPlayheadTick()))
-            projectChanged();
+            recordedNotesChanged();
 
         midiLearnManager.handleCC (channel, controller, value);
     };
@@ -185,7 +185,7 @@ void MainComponent::handleRecordedMidi (const juce::MidiMessage& message)
     }
 
     if (midiRecorder.handleMidiMessage (project, message, tick))
-        projectChanged();
+        recordedNotesChanged();
 }
 
 //==============================================================================
@@ -206,6 +206,7 @@ void MainComponent::buildPanels()
     auto roll = std::make_unique<PianoRollComponent> (*this);
     midiEditorWindowRoll = roll.get();
     midiEditorWindow = std::make_unique<PianoRollWindow> (std::move (roll));
+    midiEditorWindow->onUnusedKey = [this] (const juce::KeyPress& key) { return keyPressed (key); };
 
     aiPanel = std::make_unique<AIPanelComponent> (*this);
     aiPanelResizeHandle = std::make_unique<AiPanelResizeHandleComponent>();

@@ -12,6 +12,7 @@
 #include "audio/TransportState.h"
 #include "main/ImportFileChooser.h"
 #include "main/KeyBindings.h"
+#include "main/SongTextPublisher.h"
 #include "model/BackupManager.h"
 #include "model/InstrumentTemplateManager.h"
 #include "model/MusicProject.h"
@@ -221,6 +222,9 @@ public:
     /** The song was changed in place with no undo step and no rebuild (an effect editor's move):
         within half a second the backup bookkeeping and the crash handler's copy take it in. */
     void songEditedInPlace();
+    /** The playhead was moved by a seek: the views that show it follow. A seek is not an edit: no
+        undo step, no fan-out. */
+    void playheadMoved();
     /** What decides which processors exist: hosting, the tracks with their instruments and the
         effect slots of the tracks and the master. */
     juce::String buildAudioRoutingSignature() const;
@@ -245,7 +249,13 @@ public:
     juce::String getMidiMonitorStatusText() const;
     juce::Colour getMidiMonitorStatusColour() const;
     /** Copies the live plug-in programs and states into the song. */
-    void capturePluginProgramStateFromProcessors();
+    void capturePluginProgramStateFromProcessors() { capturePluginStates (false); }
+    /** Copies only the states of the plug-ins that reported a change since they were last read;
+        true when there was any. */
+    bool captureChangedPluginStates() { return capturePluginStates (true); }
+    /** Whether the worker has serialised the song as it stood at the last change (the crash copy
+        and the backup bookkeeping hold it). */
+    bool isSongTextPublished() const noexcept { return songTextPublisher.isIdle(); }
 
     //==============================================================================
     // Processor rebuilds.
@@ -429,6 +439,10 @@ private:
     void buildPanels();
     void installEngineCallbacks();
     void handleRecordedMidi (const juce::MidiMessage& message);
+    /** A played note went into the song: the timeline shows it now, the change fan-out follows on
+        the timer (at most four times a second) and when the take ends. */
+    void recordedNotesChanged();
+    void fanOutRecordedNotesWhenDue();
     void applyBackupSettings();
     void scheduleWelcomeCard();
     void scheduleStartupTasks();
@@ -438,8 +452,9 @@ private:
     void refreshAudioAfterChange();
     void refreshSelectionViews (bool includeTimeline);
     void refreshViewsAfterChange();
-    /** Serialises the open song once for the backup bookkeeping and the crash handler's copy;
-        every change of the song must call it. */
+    bool capturePluginStates (bool onlyChanged);
+    /** Hands the open song to the worker that serialises it for the backup bookkeeping and the
+        crash handler's copy; every change of the song must call it. */
     void publishSongText();
 
     // Rebuilds (MainComponentRebuild.cpp).
@@ -452,6 +467,8 @@ private:
     void updateModalScrim();
     void maybeStartAutosave();
     void publishInPlaceEdits();
+    /** Reads, at most once a second, the plug-ins that reported a change made in their own windows. */
+    void notePluginStateChanges();
     void finishAutosave (bool written, const MusicProject& saved, const juce::File& target);
 
     // Project files (MainComponentProject.cpp).
@@ -518,6 +535,8 @@ private:
     VstCollectionManager vstCollections;
     KeyBindings keyBindings;
     AuthManager authManager;
+    /** Stopped before the song, the backups and the crash copy it serves are destroyed. */
+    SongTextPublisher songTextPublisher { crashSaveCopy, [this] (juce::int64 hash) { backupManager.notifyProjectHashChanged (hash, {}); } };
 
     int selectedTrackIndex = -1;
     int selectedClipIndex = -1;
@@ -569,6 +588,8 @@ private:
     double lastAutosaveMs = 0.0;
     /** When the pending in-place edits are published (0: none pending). */
     double inPlaceEditsDueMs = 0.0;
+    double nextPluginStateCheckMs = 0.0;
+    double recordedNotesFanOutDueMs = 0.0;   // 0: no played note waits for the fan-out
     int autosaveIntervalMinutes = 30;
     std::atomic<bool> autosaveRunning { false };
     std::unique_ptr<ModalScrimComponent> modalScrim;

@@ -88,7 +88,7 @@ void MainComponent::projectChanged()
 
     // Between a load and the end of its rebuild the processors still play the previous song.
     if (! projectLoadPending)
-        capturePluginProgramStateFromProcessors();
+        captureChangedPluginStates();
 
     transport.setTempoBpm (project.tempoBpm);
     transport.setPpq (project.ppq);
@@ -134,11 +134,8 @@ void MainComponent::refreshAudioAfterChange()
 
 void MainComponent::publishSongText()
 {
-    // Serialising a large song is the dearest step of an edit: it is done once, after every
-    // in-place change, for the backup bookkeeping and the crash handler's copy alike.
-    const auto text = project.toJson();
-    backupManager.notifyProjectTextChanged (text, {});
-    crashSaveCopy.publish (text);
+    // Serialising a large song is the dearest step of an edit: a worker does it from a copy.
+    songTextPublisher.publish (project);
 }
 
 juce::String MainComponent::buildAudioRoutingSignature() const
@@ -168,8 +165,10 @@ void MainComponent::migrateTrackColours()
     }
 }
 
-void MainComponent::capturePluginProgramStateFromProcessors()
+bool MainComponent::capturePluginStates (bool onlyChanged)
 {
+    // Reading a plug-in's state can cost megabytes: an edit reads only those that said they changed.
+    bool captured = false;
     const auto count = juce::jmin ((int) project.tracks.size(), audioEngine.getTrackProcessorCount());
     for (int i = 0; i < count; ++i)
     {
@@ -184,8 +183,10 @@ void MainComponent::capturePluginProgramStateFromProcessors()
             // A plug-in other than the track's (its instrument was changed and the rebuild is
             // still to come) holds no state of the track's instrument.
             auto plugin = strip->getInstrument().getPlugin();
-            if (plugin != nullptr && playsInstrument (pluginHost, *plugin, track.instrument))
+            if (plugin != nullptr && playsInstrument (pluginHost, *plugin, track.instrument)
+                && (plugin->takeStateChange() || ! onlyChanged))
             {
+                captured = true;
                 auto& instance = plugin->getInstance();
                 try
                 {
@@ -218,8 +219,9 @@ void MainComponent::capturePluginProgramStateFromProcessors()
         for (size_t slot = 0; slot < track.fxChain.size(); ++slot)
         {
             auto plugin = chain.getSlot ((int) slot);
-            if (plugin == nullptr)
+            if (plugin == nullptr || (! plugin->takeStateChange() && onlyChanged))
                 continue;
+            captured = true;
             try
             {
                 juce::MemoryBlock state;
@@ -239,6 +241,22 @@ void MainComponent::capturePluginProgramStateFromProcessors()
             }
         }
     }
+    return captured;
+}
+
+void MainComponent::playheadMoved()
+{
+    if (toolbar != nullptr)
+        toolbar->updateTransportDisplay();
+    if (timeline != nullptr)
+        timeline->repaint();
+    for (auto* roll : { midiEditorWindowRoll, midiEditorPage.get(),
+                        lowerPanel != nullptr ? &lowerPanel->getPianoRoll() : nullptr })
+        if (roll != nullptr && roll->isShowing())
+            roll->refreshPlayhead();
+    if (responsivePianoRoll != nullptr && responsivePianoRoll->isShowing())
+        responsivePianoRoll->repaint();
+    syncVideoPreviewToTransport();
 }
 
 //==============================================================================

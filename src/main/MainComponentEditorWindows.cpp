@@ -84,10 +84,12 @@ void MainComponent::showDrumSequencerWindow (int trackIndex)
     // The title keeps the name the track has now.
     auto window = std::make_unique<DrumSequencerWindow> ("Drum Sequencer - " + project.tracks[(size_t) trackIndex].name,
                                                          juce::Colour (0xff26262a));
+    window->onUnusedKey = [this] (const juce::KeyPress& key) { return keyPressed (key); };
     window->setResizable (true, false);
     window->setResizeLimits (480, 200, 1400, 800);
     window->setContentOwned (sequencer.release(), true);
-    window->centreWithSize (720, 348);
+    // Taller for a pattern of more than the eight default voices.
+    window->centreWithSize (720, juce::jmax (348, drumSequencer->getHeight() + 18));
     window->onClose = [safeThis = SafeThis (this), closed = juce::Component::SafePointer<DrumSequencerWindow> (window.get())]
     {
         if (safeThis == nullptr || ! closeStillWanted (closed, safeThis->drumSequencerWindow))
@@ -119,6 +121,7 @@ void MainComponent::showResponsivePianoRollWindow()
 
     auto window = std::make_unique<ResponsivePianoRollWindow> ("Responsive Piano Roll", Theme::bgDarkest);
     window->view = responsivePianoRoll;
+    window->onUnusedKey = [this] (const juce::KeyPress& key) { return keyPressed (key); };
     window->setResizable (true, true);
     window->setResizeLimits (600, 400, 3840, 2160);
     window->setContentOwned (view.release(), false);
@@ -152,6 +155,7 @@ void MainComponent::showMidiReferenceGeneratorWindow()
     page->setSize (980, 720);
 
     auto window = std::make_unique<MidiReferenceGeneratorWindow> ("MIDI Reference Generator", juce::Colour (0xff222226));
+    window->onUnusedKey = [this] (const juce::KeyPress& key) { return keyPressed (key); };
     window->setResizable (true, false);
     window->setContentOwned (page.release(), true);
     window->setResizeLimits (720, 520, 1600, 1200);

@@ -30,6 +30,26 @@ namespace
             && (key.getModifiers().getRawFlags() & kComparedModifiers) == binding.modifiers;
     }
 
+    /** Keys a writable text field keeps even when it leaves them unused: every key without Ctrl,
+        and with Ctrl its editing keys (select all, copy, cut, paste, undo, redo, the caret and
+        deletion keys). The program's other Ctrl shortcuts (save, open, new, export...) reach the
+        program from the field. */
+    bool isTextFieldKey (const juce::KeyPress& key)
+    {
+        if (! key.getModifiers().isCommandDown())
+            return true;
+
+        const auto code = keyCodeOf (key);
+        for (const int fieldKey : { (int) 'A', (int) 'C', (int) 'V', (int) 'X', (int) 'Z', (int) 'Y',
+                                    juce::KeyPress::insertKey, juce::KeyPress::leftKey, juce::KeyPress::rightKey,
+                                    juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::homeKey,
+                                    juce::KeyPress::endKey, juce::KeyPress::pageUpKey, juce::KeyPress::pageDownKey,
+                                    juce::KeyPress::backspaceKey, juce::KeyPress::deleteKey })
+            if (code == fieldKey)
+                return true;
+        return false;
+    }
+
     /** The text editor that holds the keyboard focus (the focused component or its nearest text
         editor ancestor), or null. */
     juce::TextEditor* focusedTextEditor()
@@ -45,8 +65,10 @@ namespace
 
 bool MainComponent::keyPressed (const juce::KeyPress& key)
 {
+    // Typing stays in a writable text field; the song's undo and redo keys are the field's too.
     auto* editor = focusedTextEditor();
-    if (editor != nullptr && ! editor->isReadOnly())
+    if (editor != nullptr && ! editor->isReadOnly()
+        && (isTextFieldKey (key) || matches (key, keyBindings.undo) || matches (key, keyBindings.redo)))
         return false;
 
     const auto code = keyCodeOf (key);

@@ -141,7 +141,6 @@ bool MainComponent::openProjectFile (const juce::File& file)
         }
 
         adoptLoadedSong();
-        refreshAgentComposeStatus();
         return true;
     }
     catch (const std::exception& e)
@@ -175,6 +174,7 @@ void MainComponent::adoptLoadedSong()
     projectLoadPending = true;
     projectChanged();
     backupManager.resetBaseline (project);
+    refreshAgentComposeStatus();
 }
 
 bool MainComponent::saveProject()
@@ -224,6 +224,8 @@ void MainComponent::showBackupHistory()
 juce::File MainComponent::captureAIPreApplyBackup (const juce::String& label)
 {
     syncBackupContext();
+    if (! projectLoadPending)
+        captureChangedPluginStates();
     return backupManager.writeAIPreApplySnapshot (project, label);
 }
 

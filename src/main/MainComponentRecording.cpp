@@ -7,11 +7,13 @@
 #include "app/foundation/SettingsFile.h"
 #include "editors/PianoRollComponent.h"
 #include "editors/TimelineComponent.h"
+#include "main/VideoPreviewWindow.h"
 #include "mixing/ToolbarComponent.h"
 
 namespace
 {
     constexpr int kSettingsSaveDelayMs = 200;
+    constexpr double kRecordedNotesFanOutDelayMs = 250.0;
     constexpr int kMaxAutosaveMinutes = 240;
     constexpr const char* kAutosaveMinutesKey = "project.autosaveMinutes";
     constexpr const char* kRecordAudioInputKey = "record.audioInput";
@@ -59,7 +61,11 @@ void MainComponent::togglePlayPause()
     const bool wasPlaying = transport.isPlaying();
     transport.togglePlayPause();
     if (wasPlaying)
+    {
         audioEngine.panicAllNotesOff();
+        if (videoPreviewWindow != nullptr)
+            videoPreviewWindow->stopVideo();
+    }
     else
         syncVideoPreviewToTransport();
 
@@ -73,6 +79,8 @@ void MainComponent::stopPlayback()
     transport.stop();
     audioEngine.stopAllSound();
     restoreMainProjectAudioAfterPreview();
+    if (videoPreviewWindow != nullptr)
+        videoPreviewWindow->stopVideo();
 
     if (toolbar != nullptr)
         toolbar->updateTransportDisplay();
@@ -99,6 +107,8 @@ void MainComponent::setRecordingEnabled (bool enabled)
         {
             transport.pause();
             audioEngine.panicAllNotesOff();
+            if (videoPreviewWindow != nullptr)
+                videoPreviewWindow->stopVideo();
         }
         if (toolbar != nullptr)
             toolbar->updateTransportDisplay();
@@ -225,9 +235,29 @@ bool MainComponent::flushRecordingTake()
         }
     }
 
-    if (changed)
+    if (changed || recordedNotesFanOutDueMs > 0.0)
+    {
+        recordedNotesFanOutDueMs = 0.0;
         projectChanged();
+    }
     return changed;
+}
+
+void MainComponent::recordedNotesChanged()
+{
+    // A whole fan-out per played note would cost a large song's snapshots at every key release.
+    if (recordedNotesFanOutDueMs <= 0.0)
+        recordedNotesFanOutDueMs = clock() + kRecordedNotesFanOutDelayMs;
+    if (timeline != nullptr)
+        timeline->repaint();
+}
+
+void MainComponent::fanOutRecordedNotesWhenDue()
+{
+    if (recordedNotesFanOutDueMs <= 0.0 || clock() < recordedNotesFanOutDueMs)
+        return;
+    recordedNotesFanOutDueMs = 0.0;
+    projectChanged();
 }
 
 //==============================================================================

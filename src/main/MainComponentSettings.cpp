@@ -53,6 +53,19 @@ namespace
 
 void MainComponent::showSettingsDialog (int page, std::function<void()> onClosed)
 {
+    // One settings dialog at a time (a second launch may ask again): the open one comes forward.
+    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+        if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            if (auto* settings = dynamic_cast<SettingsComponent*> (window->getContentComponent()))
+            {
+                if (juce::isPositiveAndBelow (page, settings->getTabs().getNumTabs()))
+                    settings->getTabs().setCurrentTabIndex (page);
+                window->toFront (true);
+                if (onClosed)
+                    window->addComponentListener (new CloseHandler (std::move (onClosed), *this));
+                return;
+            }
+
     juce::DialogWindow::LaunchOptions options;
     fillDialogOptions (options, L10n::text ("Settings", "設定"), Theme::bgDarkest, new SettingsComponent (*this, page), *this);
     options.useNativeTitleBar = false;

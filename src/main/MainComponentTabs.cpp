@@ -53,7 +53,14 @@ void MainComponent::switchToTab (int index)
     if (project.tabs.empty())
         return;
 
+    // The tab shown is kept with the song (the crash copy has it at once, the next save writes
+    // it), but showing another tab is no change to save.
+    const bool hadUnsavedChanges = hasUnsavedChanges();
     project.activeTabIndex = juce::jlimit (0, (int) project.tabs.size() - 1, index);
+    publishSongText();
+    if (! hadUnsavedChanges)
+        backupManager.resetBaseline (project);
+
     const auto inTab = project.getActiveTabTrackIndices();
     audioEngine.setActiveTabTrackIndices (inTab);
 

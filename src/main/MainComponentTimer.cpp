@@ -9,12 +9,14 @@
 #include "export/dialog/ExportDialogComponent.h"
 #include "main/ModalScrimComponent.h"
 #include "main/StatusBarComponent.h"
+#include "main/VideoPreviewWindow.h"
 #include "mixing/LowerPanelComponent.h"
 #include "mixing/ToolbarComponent.h"
 
 namespace
 {
     constexpr double kInPlacePublishDelayMs = 500.0;
+    constexpr double kPluginStateCheckMs = 1000.0;
 
     /** The latest end of a MIDI clip among the active tab's tracks; 0 when there is none. */
     int songEndTick (const MusicProject& project)
@@ -38,6 +40,8 @@ void MainComponent::timerCallback()
 
     updateModalScrim();
     publishInPlaceEdits();
+    fanOutRecordedNotesWhenDue();
+    notePluginStateChanges();
     backupManager.maybeWriteAutoBackup (project);
     maybeStartAutosave();
 
@@ -51,7 +55,8 @@ void MainComponent::followPlayback()
         toolbar->updateTransportDisplay();
     if (timeline != nullptr)
         timeline->refresh();
-    if (midiEditorWindowRoll != nullptr)
+    // A hidden or minimised editor window catches up on the first tick it shows again.
+    if (midiEditorWindowRoll != nullptr && midiEditorWindowRoll->isShowing())
         midiEditorWindowRoll->refresh();
     if (midiEditorPage != nullptr && workspaceView == WorkspaceView::midiEditor)
         midiEditorPage->refresh();
@@ -64,12 +69,22 @@ void MainComponent::followPlayback()
     if (transport.isRecording() || transport.isLoopEnabled())
         return;
 
-    const auto end = songEndTick (project);
-    if (end > 0 && (juce::int64) transport.getPlayheadTick() > (juce::int64) end + project.ppq)
+    // A candidate's preview is measured on its own song, and ends (giving the engine back to the
+    // open song) where it stops.
+    const auto& playing = generatedPreviewActive ? previewProject : project;
+    const auto end = songEndTick (playing);
+    if (end > 0 && (juce::int64) transport.getPlayheadTick() > (juce::int64) end + playing.ppq)
     {
+        if (generatedPreviewActive)
+        {
+            stopPlayback();
+            return;
+        }
         transport.pause();
         transport.seek (end);
         audioEngine.panicAllNotesOff();
+        if (videoPreviewWindow != nullptr)
+            videoPreviewWindow->stopVideo();
         if (toolbar != nullptr)
             toolbar->updateTransportDisplay();
     }
@@ -110,6 +125,17 @@ void MainComponent::publishInPlaceEdits()
         return;
     inPlaceEditsDueMs = 0.0;
     publishSongText();
+}
+
+void MainComponent::notePluginStateChanges()
+{
+    // Until a load's rebuild is done the processors still hold the previous song's plug-ins.
+    const auto now = clock();
+    if (projectLoadPending || now < nextPluginStateCheckMs)
+        return;
+    nextPluginStateCheckMs = now + kPluginStateCheckMs;
+    if (captureChangedPluginStates())
+        publishSongText();
 }
 
 void MainComponent::maybeStartAutosave()

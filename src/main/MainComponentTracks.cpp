@@ -103,7 +103,10 @@ void MainComponent::addTrack (const juce::String& name, const juce::String& role
         instrument.midiChannel = 1;
     }
 
-    if (pluginHostingEnabled && pluginHost.hasScannedPlugins())
+    // No name, or the built-in synthesiser's own, asks for the built-in synthesiser: its words would
+    // match any plug-in filed under "Synth".
+    const bool builtInAskedFor = instrumentName.isEmpty() || instrumentName == kBuiltInSynthPreset;
+    if (! builtInAskedFor && pluginHostingEnabled && pluginHost.hasScannedPlugins())
         takePlugin (instrument, pluginHost.findBestInstrument (track.role, instrument.preset));
 
     if (appendTrack (std::move (track)))

@@ -6,34 +6,103 @@
 #include "app/foundation/L10n.h"
 #include "main/UpdatePromptText.h"
 #include "mixing/ToolbarComponent.h"
+#include "settings/UpdateInstallControl.h"
 
 namespace
 {
     constexpr const char* kDemoVersion = "9.9.9";
     constexpr const char* kDemoNotes = "Demo update (--update-demo). Not a real release.";
+
+    // Set on the main component while a check runs that the user asked for (perhaps after it
+    // started silently): its result is then shown.
+    const juce::Identifier kCheckAnswerWanted ("updateCheckAnswerWanted");
+
+    /** A successful install waits for the program to restart. */
+    bool installedAwaitingRestart()
+    {
+        const juce::ScopedLock sl (UpdateManager::pending().lock);
+        return UpdateManager::pending().executable != juce::File();
+    }
+
+    void askForTheRestart (MainComponent& main)
+    {
+        const auto options = juce::MessageBoxOptions()
+                                 .withIconType (juce::MessageBoxIconType::InfoIcon)
+                                 .withTitle (L10n::text ("Update Installed", "アップデート完了"))
+                                 .withMessage (L10n::text ("The update is installed. Restart Brindlestave to complete it.",
+                                                           "アップデートはインストール済みです。完了するにはBrindlestaveを再起動してください。"))
+                                 .withButton (L10n::text ("Restart Now", "今すぐ再起動"))
+                                 .withButton (L10n::text ("Later", "後で"))
+                                 .withAssociatedComponent (&main);
+        juce::AlertWindow::showAsync (options, [safeMain = juce::Component::SafePointer<MainComponent> (&main)] (int result)
+        {
+            if (safeMain != nullptr && result == 1)
+                UpdateManager::relaunchAndQuit();
+        });
+    }
+
+    void offerToCancelTheInstall (MainComponent& main)
+    {
+        const auto options = juce::MessageBoxOptions()
+                                 .withIconType (juce::MessageBoxIconType::InfoIcon)
+                                 .withTitle (L10n::text ("Update in Progress", "アップデート中"))
+                                 .withMessage (L10n::text ("An update is being downloaded and installed. You can go on working meanwhile.",
+                                                           "アップデートをダウンロードしてインストールしています。その間も作業を続けられます。"))
+                                 .withButton (L10n::text ("Cancel Update", "アップデートを中止"))
+                                 .withButton (L10n::text ("Continue", "続ける"))
+                                 .withAssociatedComponent (&main);
+        // Escape answers with the last button: the install goes on.
+        juce::AlertWindow::showAsync (options, [] (int result)
+        {
+            if (result == 1 && UpdateInstallControl::isInstallRunning())
+                UpdateInstallControl::cancel();
+        });
+    }
+
+    /** Answers a request for an update that must not start a check or an offer: after an install
+        (the restart completes it) and while an install runs (it may be cancelled). False when the
+        request may go ahead; true also while the offer itself is open. */
+    bool answeredWithoutCheck (MainComponent& main, bool installOrOfferRunning)
+    {
+        if (installedAwaitingRestart())
+        {
+            askForTheRestart (main);
+            return true;
+        }
+        if (installOrOfferRunning && UpdateInstallControl::isInstallRunning())
+            offerToCancelTheInstall (main);
+        return installOrOfferRunning;
+    }
 }
 
 void MainComponent::checkForAppUpdates (bool silent)
 {
-    if (updateCheckRunning || updateInstallRunning)
+    if (silent ? (updateInstallRunning || installedAwaitingRestart()) : answeredWithoutCheck (*this, updateInstallRunning))
         return;
 
     if (! silent)
+    {
         setStatusMessage (L10n::text ("Checking for updates...", "アップデートを確認中..."));
+        getProperties().set (kCheckAnswerWanted, true);
+    }
+    // A check under way (the silent one at start) answers this request when it ends.
+    if (updateCheckRunning)
+        return;
     updateCheckRunning = true;
 
-    UpdateManager::checkForUpdatesAsync ([safeThis = SafeThis (this), silent] (bool ok, bool updateAvailable,
-                                                                                 UpdateManager::UpdateInfo info)
+    UpdateManager::checkForUpdatesAsync ([safeThis = SafeThis (this)] (bool ok, bool updateAvailable, UpdateManager::UpdateInfo info)
     {
         if (safeThis == nullptr)
             return;
         auto& main = *safeThis;
         main.updateCheckRunning = false;
+        const bool quiet = ! (bool) main.getProperties()[kCheckAnswerWanted];
+        main.getProperties().remove (kCheckAnswerWanted);
 
         if (! ok)
         {
             // The start-up check stays quiet when the server cannot be reached.
-            if (silent)
+            if (quiet)
                 return;
             main.setStatusMessage ({});
             juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
@@ -48,11 +117,11 @@ void MainComponent::checkForAppUpdates (bool silent)
         {
             main.pendingUpdate = std::make_unique<UpdateManager::UpdateInfo> (info);
             if (main.toolbar != nullptr)
-                main.toolbar->setUpdateAvailable (info.version);
+                main.toolbar->setUpdateAvailable (UpdatePromptText::shortVersion (info.version));
             // The check is over whether or not it was asked for: "Checking for updates..." must
             // not stand under the offer, nor stay after it.
             main.setStatusMessage ({});
-            if (! silent)
+            if (! quiet)
                 main.promptToInstallUpdate();
             return;
         }
@@ -60,7 +129,7 @@ void MainComponent::checkForAppUpdates (bool silent)
         main.pendingUpdate.reset();
         if (main.toolbar != nullptr)
             main.toolbar->setUpdateAvailable ({});
-        if (silent)
+        if (quiet)
             return;
         main.setStatusMessage ({});
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon,
@@ -72,7 +141,7 @@ void MainComponent::checkForAppUpdates (bool silent)
 
 void MainComponent::promptToInstallUpdate()
 {
-    if (updateInstallRunning)
+    if (answeredWithoutCheck (*this, updateInstallRunning))
         return;
     if (pendingUpdate == nullptr)
     {
@@ -116,6 +185,11 @@ void MainComponent::installUpdate (const UpdateManager::UpdateInfo& info)
             safeThis->setStatusMessage ({});
             safeThis->updateInstallRunning = false;
 
+            if (! ok && message == UpdateInstallControl::kCancelledMessage)
+            {
+                safeThis->setStatusMessage (L10n::text ("Update cancelled.", "アップデートを中止しました。"));
+                return;
+            }
             if (! ok)
             {
                 juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
@@ -123,6 +197,12 @@ void MainComponent::installUpdate (const UpdateManager::UpdateInfo& info)
                                                         message, {}, safeThis.getComponent());
                 return;
             }
+
+            // The offer is done with: the running program is no longer the installed one, and
+            // a later request asks for the restart instead.
+            safeThis->pendingUpdate.reset();
+            if (safeThis->toolbar != nullptr)
+                safeThis->toolbar->setUpdateAvailable ({});
 
             const auto options = juce::MessageBoxOptions()
                                      .withIconType (juce::MessageBoxIconType::InfoIcon)

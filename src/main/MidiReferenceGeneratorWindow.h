@@ -1,11 +1,11 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "main/EditorWindow.h"
 
 #include <functional>
 
 /** The window of the reference-MIDI variation generator; closing it hides it and posts onClose (which deletes it). */
-class MidiReferenceGeneratorWindow : public juce::DocumentWindow
+class MidiReferenceGeneratorWindow : public EditorWindow
 {
 public:
     MidiReferenceGeneratorWindow (const juce::String& title, juce::Colour background);

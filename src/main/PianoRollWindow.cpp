@@ -3,7 +3,7 @@
 #include "editors/PianoRollComponent.h"
 
 PianoRollWindow::PianoRollWindow (std::unique_ptr<PianoRollComponent> roll)
-    : juce::DocumentWindow ("MIDI Editor", juce::Colour (0xff1d1d20), juce::DocumentWindow::allButtons, false)
+    : EditorWindow ("MIDI Editor", juce::Colour (0xff1d1d20), juce::DocumentWindow::allButtons, false)
 {
     setUsingNativeTitleBar (true);
     setContentOwned (roll.release(), false);

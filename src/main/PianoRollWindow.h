@@ -1,13 +1,13 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "main/EditorWindow.h"
 
 class PianoRollComponent;
 
 /** The floating "MIDI Editor": a window that owns a piano roll, always on top, hidden until shown.
     It joins the desktop when it is first shown (so the main component builds without a display);
     its close button only hides it. */
-class PianoRollWindow : public juce::DocumentWindow
+class PianoRollWindow : public EditorWindow
 {
 public:
     explicit PianoRollWindow (std::unique_ptr<PianoRollComponent> roll);

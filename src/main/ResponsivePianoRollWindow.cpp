@@ -4,14 +4,14 @@
 #include "main/WindowClosing.h"
 
 ResponsivePianoRollWindow::ResponsivePianoRollWindow (const juce::String& title, juce::Colour background)
-    : juce::DocumentWindow (title, background, juce::DocumentWindow::allButtons, true)
+    : EditorWindow (title, background, juce::DocumentWindow::allButtons, true)
 {
     setUsingNativeTitleBar (true);
 }
 
 bool ResponsivePianoRollWindow::keyPressed (const juce::KeyPress& key)
 {
-    return view != nullptr && view->keyPressed (key);
+    return (view != nullptr && view->keyPressed (key)) || EditorWindow::keyPressed (key);
 }
 
 void ResponsivePianoRollWindow::activeWindowStatusChanged()

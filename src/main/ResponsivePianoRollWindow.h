@@ -1,15 +1,15 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "main/EditorWindow.h"
 
 #include <functional>
 
 class ResponsivePianoRollComponent;
 
-/** The window of the falling-note view: it forwards key presses to the view, gives it the focus
-    whenever the window becomes active, and its close button hides it and posts onClose (which
-    stops practice and deletes the window). */
-class ResponsivePianoRollWindow : public juce::DocumentWindow
+/** The window of the falling-note view: it forwards key presses to the view (and the keys the view
+    does not use to the main window's bindings), gives it the focus whenever the window becomes
+    active, and its close button hides it and posts onClose (which stops practice and deletes the window). */
+class ResponsivePianoRollWindow : public EditorWindow
 {
 public:
     ResponsivePianoRollWindow (const juce::String& title, juce::Colour background);

@@ -26,9 +26,17 @@ namespace UpdatePromptText
         }
     }
 
+    juce::String shortVersion (const juce::String& version)
+    {
+        const auto line = version.upToFirstOccurrenceOf ("\n", false, false).trim();
+        if (line.length() <= kMaxVersionCharacters && line.length() == version.trim().length())
+            return line;
+        return line.substring (0, kMaxVersionCharacters).trimEnd() + juce::String::fromUTF8 ("\xe2\x80\xa6");
+    }
+
     juce::String offer (const UpdateManager::UpdateInfo& info)
     {
-        auto message = L10n::text ("A new version is available: ", "新しいバージョンがあります: ") + info.version;
+        auto message = L10n::text ("A new version is available: ", "新しいバージョンがあります: ") + shortVersion (info.version);
         if (info.notes.isNotEmpty())
             message << "\n\n" << shortNotes (info.notes);
         message << "\n\n" << L10n::text ("Download and restart now?", "今すぐダウンロードして再起動しますか？");

@@ -9,6 +9,11 @@ namespace UpdatePromptText
     /** Release notes longer than this many characters, or lines, are cut short in the offer. */
     inline constexpr int kMaxNotesCharacters = 700;
     inline constexpr int kMaxNotesLines = 12;
+    /** A version text longer than this is cut short wherever it is shown. */
+    inline constexpr int kMaxVersionCharacters = 32;
+
+    /** The feed's version as it fits on one line of a box or a tooltip. */
+    juce::String shortVersion (const juce::String& version);
 
     /** "A new version is available: <version>", the notes when there are any, and the question. */
     juce::String offer (const UpdateManager::UpdateInfo& info);

@@ -1,5 +1,7 @@
 #include "main/VideoPreviewWindow.h"
 
+#include "main/VideoPreviewContent.h"
+
 VideoPreviewWindow::VideoPreviewWindow (const juce::String& title, juce::Colour background)
     : juce::DocumentWindow (title, background, juce::DocumentWindow::allButtons, true)
 {
@@ -13,4 +15,11 @@ void VideoPreviewWindow::closeButtonPressed()
     setVisible (false);
     if (onClose)
         onClose();
+}
+
+void VideoPreviewWindow::stopVideo()
+{
+    if (auto* content = dynamic_cast<VideoPreviewContent*> (getContentComponent());
+        content != nullptr && isVisible() && content->isLoaded())
+        content->getVideo().stop();
 }

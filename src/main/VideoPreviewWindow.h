@@ -12,6 +12,9 @@ public:
 
     std::function<void()> onClose;
 
+    /** Stops the video, when the window is visible with a video loaded: the transport stopped. */
+    void stopVideo();
+
     void activeWindowStatusChanged() override;
     void closeButtonPressed() override;
 

@@ -138,11 +138,20 @@ void ToolbarComponent::buildControls()
     masterVolumeSlider.getProperties().set ("thinToolbarSlider", true);
     masterVolumeSlider.setTooltip (L10n::text ("Master volume", "マスター音量"));
     masterVolumeSlider.setLookAndFeel (&getToolbarLookAndFeel());
+    // A drag is heard at once and becomes one undo step and one change fan-out at the release.
+    masterVolumeSlider.onDragStart = [this] { masterVolumeAtPress = owner.getProject().masterVolume; };
     masterVolumeSlider.onValueChange = [this]
     {
-        owner.getProject().masterVolume = (float) masterVolumeSlider.getValue();
-        owner.projectChanged();
+        const auto volume = (float) masterVolumeSlider.getValue();
+        if (masterVolumeAtPress.has_value())
+        {
+            owner.getProject().masterVolume = volume;
+            owner.getAudioEngine().setMasterVolume (volume);
+            return;
+        }
+        commitMasterVolume (volume);
     };
+    masterVolumeSlider.onDragEnd = [this] { commitMasterVolume ((float) masterVolumeSlider.getValue()); };
 
     snapLabel.setText (L10n::text ("Snap", "スナップ"), juce::dontSendNotification);
     snapLabel.setFont (Theme::fontOptions (12.0f));
@@ -220,6 +229,23 @@ int ToolbarComponent::snapTicksForId (int id, int ppq)
         case 4:  return ppq / 4;
         default: return -1;
     }
+}
+
+void ToolbarComponent::commitMasterVolume (float volume)
+{
+    auto& song = owner.getProject();
+    const auto before = masterVolumeAtPress.value_or (song.masterVolume);
+    masterVolumeAtPress.reset();
+    if (volume == before)
+    {
+        song.masterVolume = volume;
+        return;
+    }
+    // The step must hold the volume from before the drag, which the song no longer has.
+    song.masterVolume = before;
+    song.pushUndoSnapshot ("master volume");
+    song.masterVolume = volume;
+    owner.projectChanged();
 }
 
 void ToolbarComponent::updateTransportDisplay()

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 class MainComponent;
 
 /** The strip across the top of the main window: the song's name, the File, Edit, View and Help
@@ -64,11 +66,14 @@ private:
     bool shownPause = false, shownRecording = false, shownLooping = false;
     /** The tempo last shown or accepted: bad entries fall back to it. */
     float lastTempo = 120.0f;
+    std::optional<float> masterVolumeAtPress;   // the song's master volume while a drag of the slider runs
     /** Set by a pop-up press on record: the click that follows opens no recording. */
     bool recordPopupPress = false;
 
     void buildControls();
     void toggleLoop();
+    /** Makes the slider's value the song's master volume as one undo step (none when unchanged). */
+    void commitMasterVolume (float volume);
     void applyTempoEntry();
     void undo();
     void redo();

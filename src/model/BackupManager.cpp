@@ -8,14 +8,9 @@ namespace
 {
     constexpr const char* kLabelTimeFormat = "%Y-%m-%d %H:%M:%S";
 
-    juce::String hashOf (const juce::String& projectJson)
+    juce::int64 hashText (const MusicProject& project)
     {
-        return juce::String (projectJson.hashCode64());
-    }
-
-    juce::String hashText (const MusicProject& project)
-    {
-        return hashOf (project.toJson());
+        return project.toJson().hashCode64();
     }
 
     int countClips (const MusicTrack& track) { return (int) track.clips.size(); }
@@ -63,7 +58,7 @@ void BackupManager::resetBaseline (const MusicProject& project)
 
 bool BackupManager::hasUnsavedChanges (const MusicProject& project) const
 {
-    return baselineHash.isNotEmpty() && hashText (project) != baselineHash;
+    return baselineHash.has_value() && hashText (project) != *baselineHash;
 }
 
 void BackupManager::notifyProjectChanged (const MusicProject& project, const juce::String& reason)
@@ -73,11 +68,15 @@ void BackupManager::notifyProjectChanged (const MusicProject& project, const juc
 
 void BackupManager::notifyProjectTextChanged (const juce::String& projectJson, const juce::String& reason)
 {
-    const auto hash = hashOf (projectJson);
-    if (currentHash.isEmpty())
+    notifyProjectHashChanged (projectJson.hashCode64(), reason);
+}
+
+void BackupManager::notifyProjectHashChanged (juce::int64 hash, const juce::String& reason)
+{
+    if (! currentHash.has_value())
     {
         currentHash = hash;
-        if (baselineHash.isEmpty())
+        if (! baselineHash.has_value())
             baselineHash = hash;
         dirty = false;
         return;
@@ -104,7 +103,11 @@ bool BackupManager::maybeWriteAutoBackup (const MusicProject& project)
         return false;
 
     if (! writeCopy (project, "autosave", pendingReason.isNotEmpty() ? pendingReason : juce::String ("edit")).existsAsFile())
+    {
+        // A folder that cannot be written now is tried again at the next interval, not every tick.
+        dirtySinceMs = std::max<juce::int64> (now, 1);
         return false;
+    }
     dirty = false;
     dirtySinceMs = 0;
     pendingReason = "edit";

@@ -3,6 +3,7 @@
 #include "model/BackupNaming.h"
 
 #include <functional>
+#include <optional>
 
 class MusicProject;
 
@@ -62,8 +63,10 @@ public:
     void notifyProjectChanged (const MusicProject& project, const juce::String& reason);
     /** The same for the song's file text (MusicProject::toJson), when the caller has it already. */
     void notifyProjectTextChanged (const juce::String& projectJson, const juce::String& reason);
+    /** The same for the hash of that text (juce::String::hashCode64), when it was made elsewhere. */
+    void notifyProjectHashChanged (juce::int64 textHash, const juce::String& reason);
     /** Writes an "autosave" copy once the interval has passed since the first change after the
-        previous copy; a failed write is retried on the next call. */
+        previous copy; a failed write is tried again one interval later. */
     bool maybeWriteAutoBackup (const MusicProject& project);
 
     /** A copy of kind "ai" labelled `label` ("ai-apply" when empty); none on failure. */
@@ -102,8 +105,8 @@ private:
     Clock clock;
     juce::File projectFile;
     juce::String projectName { "Untitled" };
-    juce::String currentHash;
-    juce::String baselineHash;
+    std::optional<juce::int64> currentHash;     // of the last song seen
+    std::optional<juce::int64> baselineHash;    // of the song as last saved or loaded
     bool dirty = false;
     juce::int64 dirtySinceMs = 0;
     juce::String pendingReason { "edit" };

@@ -1,6 +1,7 @@
 #include "model/ProjectManager.h"
 
 #include "app/foundation/AppBrand.h"
+#include "app/foundation/TemporarySiblings.h"
 #include "model/LibraryFile.h"
 #include "model/MusicProject.h"
 
@@ -133,6 +134,8 @@ bool ProjectManager::loadProjectFromFile (MusicProject& project, const juce::Fil
             project = std::move (loaded);   // the song takes the loaded song's empty history
             currentFile = file;
             rememberFile (project, file);
+            // What saves of this song killed before they finished left beside it.
+            TemporarySiblings::removeAbandoned (file);
             return true;
         }
     }

@@ -3,6 +3,7 @@
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
 #include "main/MainComponent.h"
+#include "settings/SettingsComponent.h"
 #include "settings/SettingsUi.h"
 
 #include <array>
@@ -468,7 +469,11 @@ void AudioMidiSettingsPage::timerCallback()
     {
         const auto change = extra - selectorExtraHeight;
         selectorExtraHeight = extra;
-        setSize (getWidth(), getHeight() + change);
+        // Inside the dialog the wrapper keeps the added height through every later resize of it.
+        if (auto* wrapper = findParentComponentOfClass<ScrollableSettingsPage>())
+            wrapper->setExtraContentHeight (selectorExtraHeight);
+        else
+            setSize (getWidth(), getHeight() + change);
         resized();
         repaint();
     }

@@ -21,6 +21,8 @@ KeyCaptureComponent::KeyCaptureComponent (std::function<void (const juce::KeyPre
 
 KeyCaptureComponent::~KeyCaptureComponent()
 {
+    if (listenedWindow != nullptr)
+        listenedWindow->removeKeyListener (this);
     removeKeyListener (this);
 }
 
@@ -32,6 +34,20 @@ void KeyCaptureComponent::paint (juce::Graphics& g)
 void KeyCaptureComponent::resized()
 {
     prompt.setBounds (getLocalBounds());
+}
+
+void KeyCaptureComponent::parentHierarchyChanged()
+{
+    auto* window = getTopLevelComponent();
+    if (window == this)
+        window = nullptr;
+    if (window == listenedWindow.getComponent())
+        return;
+    if (listenedWindow != nullptr)
+        listenedWindow->removeKeyListener (this);
+    listenedWindow = window;
+    if (window != nullptr)
+        window->addKeyListener (this);
 }
 
 bool KeyCaptureComponent::keyPressed (const juce::KeyPress& key, juce::Component*)

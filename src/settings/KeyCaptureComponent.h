@@ -6,7 +6,8 @@
 
 /** The content of the small "Enter Shortcut" dialog: a prompt that takes the next key press,
     whatever it is, and hands it to a callback (320 x 96). Every key press is consumed, so none
-    reaches the window behind it. */
+    reaches the window behind it. It listens to the keys of its whole window: the window takes
+    the focus itself when the system activates it, after the dialog was launched. */
 class KeyCaptureComponent : public juce::Component,
                             public juce::KeyListener
 {
@@ -16,6 +17,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
     using juce::Component::keyPressed;
 
@@ -24,6 +26,7 @@ public:
 private:
     std::function<void (const juce::KeyPress&)> callback;
     juce::Label prompt;
+    juce::Component::SafePointer<juce::Component> listenedWindow;
 
     JUCE_DECLARE_NON_COPYABLE (KeyCaptureComponent)
 };

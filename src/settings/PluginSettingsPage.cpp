@@ -2,6 +2,7 @@
 
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
+#include "audio/BackgroundPluginScan.h"
 #include "main/MainComponent.h"
 #include "settings/AudioMidiSettingsPage.h"
 #include "settings/SettingsUi.h"
@@ -165,39 +166,29 @@ void PluginSettingsPage::startScan()
 
     // Two scans on one host would share its in-flight file, and a crash would blame the wrong plug-in.
     auto& host = owner.getPluginHost();
-    if (! host.beginBackgroundScan())
+    if (host.isBackgroundScanRunning())
     {
         statusLabel.setText (L10n::text ("A scan is already running.", "スキャンはすでに実行中です。"), juce::dontSendNotification);
         return;
     }
 
+    // The scan reports to whatever page shows its host's scan, never to this page, which may close meanwhile.
+    const PluginHost* key = &host;
+    const auto started = BackgroundPluginScan::start (host, folders,
+        [key] (const juce::String& path, int index, int total)
+        {
+            const auto fileName = path.fromLastOccurrenceOf ("/", false, false);
+            juce::MessageManager::callAsync ([key, fileName, index, total] { PluginScanDisplay::progress (key, fileName, index, total); });
+        },
+        [key] (int found) { PluginScanDisplay::finished (key, found); });
+    if (! started)
+    {
+        showScanFinished (0);
+        return;
+    }
+
     PluginScanDisplay::pages()[&host] = this;
     showScanning();
-
-    const PluginHost* key = &host;
-    host.setScanProgressCallback ([key] (const juce::String& path, int index, int total)
-    {
-        const auto fileName = path.fromLastOccurrenceOf ("/", false, false);
-        juce::MessageManager::callAsync ([key, fileName, index, total] { PluginScanDisplay::progress (key, fileName, index, total); });
-    });
-
-    // The worker holds the host (owned by the main component, which waits for it when it goes),
-    // never the page, which may close meanwhile.
-    const auto launched = juce::Thread::launch ([&host, folders]
-    {
-        const auto found = host.scanVST3Folders (folders, true, true) + host.scanVST2Folders (folders, true, true);
-        host.setScanProgressCallback (nullptr);
-        const PluginHost* finishedKey = &host;
-        host.endBackgroundScan();
-        juce::MessageManager::callAsync ([finishedKey, found] { PluginScanDisplay::finished (finishedKey, found); });
-    });
-    if (! launched)
-    {
-        host.setScanProgressCallback (nullptr);
-        host.endBackgroundScan();
-        PluginScanDisplay::pages().erase (&host);
-        showScanFinished (0);
-    }
 }
 
 void PluginSettingsPage::showScanning()

@@ -63,7 +63,16 @@ void ScrollableSettingsPage::resized()
 {
     viewport.setBounds (getLocalBounds());
     page->setBounds (0, 0, juce::jmax (1, viewport.getWidth() - kScrollBarThickness),
-                     juce::jmax (getHeight(), minContentHeight));
+                     juce::jmax (getHeight(), minContentHeight + extraContentHeight));
+}
+
+void ScrollableSettingsPage::setExtraContentHeight (int extra)
+{
+    extra = juce::jmax (0, extra);
+    if (extra == extraContentHeight)
+        return;
+    extraContentHeight = extra;
+    resized();
 }
 
 //==============================================================================

@@ -23,10 +23,15 @@ public:
     juce::Viewport& getViewport() noexcept    { return viewport; }
     int getMinContentHeight() const noexcept  { return minContentHeight; }
 
+    /** Height the page needs beyond the minimum (a page whose content grows sets it); kept at
+        every later size of the dialog. */
+    void setExtraContentHeight (int extra);
+
 private:
     juce::Viewport viewport;
     std::unique_ptr<juce::Component> page;
     const int minContentHeight;
+    int extraContentHeight = 0;
 
     JUCE_DECLARE_NON_COPYABLE (ScrollableSettingsPage)
 };

@@ -340,6 +340,8 @@ void SettingsUi::styleTextEditor (juce::TextEditor& editor, const juce::String& 
     editor.setColour (juce::TextEditor::backgroundColourId, Theme::field);
     editor.setColour (juce::TextEditor::textColourId, Theme::textBright);
     editor.setColour (juce::TextEditor::outlineColourId, Theme::outlineSoft);
+    // Escape (and Return where the field has no use for it) goes on to the dialog, which closes.
+    editor.setEscapeAndReturnKeysConsumed (false);
     if (placeholder.isNotEmpty())
         editor.setTextToShowWhenEmpty (placeholder, Theme::textTertiary);
 }

@@ -4,6 +4,7 @@
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/ChildProcessGroup.h"
 #include "settings/UpdateBundle.h"
+#include "settings/UpdateInstallControl.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_events/juce_events.h>
@@ -195,6 +196,13 @@ namespace
             request.maxRedirects = kMaxRedirects;
             request.connectTimeoutMs = kConnectTimeoutMs;
             request.idleTimeoutMs = limits.silenceLimitMs;
+            const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) UpdateInstallControl::downloadLimitMs();
+            bool pastDeadline = false;
+            request.shouldCancel = [deadline, &pastDeadline]
+            {
+                pastDeadline = pastDeadline || (juce::int32) (juce::Time::getMillisecondCounter() - deadline) > 0;
+                return pastDeadline || UpdateInstallControl::isCancelled();
+            };
 
             std::unique_ptr<juce::FileOutputStream> file;
             juce::int64 total = -1, received = 0;
@@ -246,7 +254,11 @@ namespace
             file.reset();
 
             juce::String reason;
-            if (transfer.outcome == StreamingHttpClient::Outcome::noConnection)
+            if (UpdateInstallControl::isCancelled())
+                reason = UpdateInstallControl::kCancelledMessage;
+            else if (pastDeadline)
+                reason = UpdateInstallControl::kTooSlowMessage;
+            else if (transfer.outcome == StreamingHttpClient::Outcome::noConnection)
                 reason = "Failed to connect to download URL.";
             else if (refusedStatus != 0)
                 reason = "Download failed with HTTP status " + juce::String (refusedStatus) + ".";
@@ -364,8 +376,9 @@ bool UpdateManager::verifyDownloadHash (const juce::File& file, const juce::Stri
 
 void UpdateManager::downloadAndInstallAsync (UpdateInfo info, ProgressCallback progress, DoneCallback done)
 {
-    juce::Thread::launch ([info = std::move (info), progress = std::move (progress), done = std::move (done),
-                           executable = installedExecutable(), schemes = transferSchemes()]
+    UpdateInstallControl::installStarted();
+    const auto launched = juce::Thread::launch ([info = std::move (info), progress = std::move (progress), done = std::move (done),
+                                                 executable = installedExecutable(), schemes = transferSchemes()]
     {
         juce::String error;
         bool ok = false;
@@ -385,6 +398,9 @@ void UpdateManager::downloadAndInstallAsync (UpdateInfo info, ProgressCallback p
             ok = false;
             error = "Update install failed with an unknown exception.";
         }
+        UpdateInstallControl::installEnded();
         deliverDone (done, ok, ok ? juce::String() : error);
     });
+    if (! launched)
+        UpdateInstallControl::installEnded();
 }

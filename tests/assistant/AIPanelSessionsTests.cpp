@@ -87,6 +87,7 @@ TEST (AIPanelSessions, AStartWithoutAUsableActiveSessionMakesOneEmptyActiveSessi
     {
         HeadlessMain hub;
         TestSupport::pumpMessages (30);
+        hub->getAIPanel()->getSessionStore().waitUntilWritten();   // the hub's own panel is done with the file
         const auto file = ChatSessionStore::storeFile();
         file.deleteFile();
         if (c.file != nullptr && juce::String (c.file) == "{oops")
@@ -106,6 +107,7 @@ TEST (AIPanelSessions, AStartWithoutAUsableActiveSessionMakesOneEmptyActiveSessi
         EXPECT_EQ (active->title, "Chat " + juce::String (c.sessionsAfter));
         EXPECT_TRUE (panel.getTranscriptText().isEmpty());
         EXPECT_TRUE (child<AssistantWelcomePane> (panel, "welcomePane").isVisible()) << c.name;
+        store.waitUntilWritten();
         EXPECT_TRUE (SafeJson::parse (file.loadFileAsString())["activeSessionId"].toString() == store.activeSessionId)
             << "the file is written at once";
         EXPECT_EQ (child<juce::TextButton> (panel, "sessionButton").getTooltip(),

@@ -56,9 +56,7 @@ namespace AIPanelTestSupport
     /** The set-up of a main window on the desktop, so that clicks and keys go through its peer. */
     inline UiTestSupport::HeadlessMain::Setup inWindow()
     {
-        UiTestSupport::HeadlessMain::Setup setup;
-        setup.inWindow = true;
-        return setup;
+        return UiTestSupport::HeadlessMain::inWindow();
     }
 
     /** The panel of `hub`, with the messages its construction posted delivered. */

@@ -77,6 +77,7 @@ TEST (ChatSessionStore, ARoundTripWritesTheKeysInOrderOnOneLineReadableOnlyByThe
                         + "\", \"title\": \"Chat 1\", \"createdMs\": 1700000000123, \"turns\": ["
                           "{\"role\": \"user\", \"text\": \"  Hello \\\"there\\\"  \"}, "
                           "{\"role\": \"assistant\", \"text\": \"\\u8fd4\\u4e8b \\ud83c\\udfb5\"}]}]}";
+    store.waitUntilWritten();
     EXPECT_EQ (folder.file().loadFileAsString(), expected);
     EXPECT_EQ (modeOf (folder.file()), 0600) << "replacing the file keeps its mode";
 
@@ -91,6 +92,7 @@ TEST (ChatSessionStore, ARoundTripWritesTheKeysInOrderOnOneLineReadableOnlyByThe
 
     // Rewritten unchanged by the loaded store.
     reloaded.saveToDisk();
+    reloaded.waitUntilWritten();
     EXPECT_EQ (folder.file().loadFileAsString(), expected);
 }
 
@@ -157,6 +159,7 @@ TEST (ChatSessionStore, ANewSessionIsNeverTheOneCutEvenWhenTheClockWentBack)
     EXPECT_EQ (store.activeSessionId, id);
     EXPECT_EQ (store.findSession ("s0"), nullptr) << "the oldest of the others goes";
 
+    store.waitUntilWritten();
     ChatSessionStore reloaded;
     reloaded.loadFromDisk();
     EXPECT_NE (reloaded.findSession (id), nullptr) << "the new session is also the one the file keeps";
@@ -171,6 +174,7 @@ TEST (ChatSessionStore, RemovingAndTheActiveIdFollowTheirRules)
     EXPECT_EQ (store.findSession (first)->title, "Chat 1");
     EXPECT_EQ (store.findSession (second)->title, "Named");
 
+    store.waitUntilWritten();
     const auto textBefore = folder.file().loadFileAsString();
     EXPECT_FALSE (store.removeSession ("missing"));
     EXPECT_EQ (folder.file().loadFileAsString(), textBefore);

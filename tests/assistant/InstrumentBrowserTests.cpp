@@ -407,8 +407,9 @@ TEST (InstrumentBrowser, ADragOfSixPixelsCarriesTheInstrumentOntoTheArrangement)
         UiInput::mouseUp (rig.list(), target + juce::Point<int> (1, 0));
         EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return rig.instrumentOf (1).midiChannel == 10; }, 5000))
             << "the drop was lost";
+        // The drag image goes on its own timer once the button is up.
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&main] { return ! main.isDragAndDropActive(); }, 10000));
         ASSERT_TRUE (rig.hub.settle());
-        EXPECT_FALSE (main.isDragAndDropActive());
         EXPECT_EQ (rig.instrumentOf (1).midiChannel, 10);
         EXPECT_EQ (rig.instrumentOf (0).midiChannel, 1);
     }

@@ -84,7 +84,7 @@ TEST (ArrangementLanes, HeaderControlsAreHitInsideTheirRectangles)
     const Case cases[] = {
         { 68, 0, { 14, 43 }, RowButton::Mute }, { 68, 0, { 38, 60 }, RowButton::Mute }, { 68, 0, { 39, 50 }, RowButton::None },
         { 68, 0, { 14, 61 }, RowButton::None }, { 68, 0, { 44, 43 }, RowButton::Solo }, { 68, 0, { 68, 60 }, RowButton::Solo },
-        { 68, 0, { 69, 50 }, RowButton::None }, { 68, 0, { 12, 6 }, RowButton::QuickInstrument },
+        { 68, 0, { 69, 50 }, RowButton::None }, { 68, 0, { 12, 6 }, RowButton::None }, { 68, 0, { 12, 22 }, RowButton::QuickInstrument },
         { 68, 0, { 159, 39 }, RowButton::QuickInstrument }, { 68, 0, { 160, 20 }, RowButton::None },
         { 68, 0, { 12, 40 }, RowButton::None }, { 68, 0, { 100, 50 }, RowButton::None },
         { 68, 1, { 14, 68 + 43 }, RowButton::Mute }, { 68, 1, { 14, 43 }, RowButton::None },

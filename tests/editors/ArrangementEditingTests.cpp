@@ -1,5 +1,6 @@
 #include "editors/TimelineGeometry.h"
 #include "model/ProjectUndoManager.h"
+#include "model/TrackLookup.h"
 #include "editors/TimelineTestRig.h"
 #include "support/SongBuilders.h"
 #include "support/TestSupport.h"
@@ -189,6 +190,67 @@ TEST (ArrangementSelection, DeleteTakesTheListOrTheHubsClipAndSparesATypedName)
     EXPECT_EQ (song.tracks[1].clips.size(), 1u);
     UiInput::closeAlerts();
     EXPECT_EQ (song.tracks[1].name, "Track 2") << "cancelled";
+}
+
+TEST (ArrangementSelection, DeleteAfterACutGlueUndoOrTrackDeletionTakesTheClipsTheUserChose)
+{
+    // Track 2 holds "Part 0" to "Part 3", a bar each, side by side; track 1 one clip of its own.
+    const auto cutPartOne = [] (TimelineRig& rig)
+    {
+        rig.main().setEditTool (EditTool::Cut);
+        UiInput::click (rig.lanes(), { xOf (2880), rowY (1) });
+        rig.main().setEditTool (EditTool::Select);
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void (TimelineRig&)> before;   // runs before the Shift-clicks
+        std::vector<int> chosenTicks;                 // Shift-clicked on track 2
+        std::function<void (TimelineRig&)> edit;     // changes the clip lists before Delete
+        std::vector<juce::String> left;               // track 2's clips after Delete
+    };
+    const Case cases[] = {
+        { "cut", {}, { 960, 4800 }, cutPartOne, { "Part 1", "Part 1 (R)", "Part 3" } },
+        { "glue", {}, { 4800, 6720 }, [] (TimelineRig& rig)
+          {
+              rig.main().setEditTool (EditTool::Glue);
+              UiInput::click (rig.lanes(), { xOf (960), rowY (1) });
+              rig.main().setEditTool (EditTool::Select);
+          }, { "Part 0" } },
+        { "undo", cutPartOne, { 960, 4800 }, [] (TimelineRig& rig)
+          {
+              UiInput::pressKey (rig.lanes(), juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+          }, { "Part 1", "Part 3" } },
+        { "track deletion", {}, { 2880, 6720 }, [] (TimelineRig& rig)
+          {
+              rig.lanes().handleTrackMenuResult (ArrangementComponent::deleteTrackItem, rig.song().tracks[0].id);
+          }, { "Part 0", "Part 2" } },
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::pair<int, MusicClip>> clips { { 0, clipAt (0, 1920) } };
+        for (int i = 0; i < 4; ++i)
+        {
+            auto part = clipAt (i * 1920, 1920);
+            part.name = "Part " + juce::String (i);
+            clips.push_back ({ 1, part });
+        }
+        TimelineRig rig (songWith (2, clips));
+        const auto partsId = rig.song().tracks[1].id;
+        if (c.before)
+            c.before (rig);
+        for (const auto tick : c.chosenTicks)
+            UiInput::click (rig.lanes(), { xOf (tick), rowY (1) }, juce::ModifierKeys::shiftModifier);
+        ASSERT_EQ (rig.lanes().getSelectedClips().size(), 2u) << c.name;
+
+        c.edit (rig);
+        EXPECT_TRUE (UiInput::pressKey (rig.lanes(), juce::KeyPress (juce::KeyPress::deleteKey))) << c.name;
+        const auto& parts = rig.song().tracks[(size_t) TrackLookup::indexOfId (rig.song(), partsId)];
+        std::vector<juce::String> left;
+        for (const auto& clip : parts.clips)
+            left.push_back (clip.name);
+        EXPECT_EQ (left, c.left) << c.name;
+    }
 }
 
 TEST (ArrangementSelection, PasteLandsAtTheNextFreePlaceWithFreshIds)

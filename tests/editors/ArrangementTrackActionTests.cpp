@@ -1,4 +1,6 @@
+#include "editors/TimelineGeometry.h"
 #include "editors/TimelineTestRig.h"
+#include "main/DialogTestSupport.h"
 #include "model/ProjectUndoManager.h"
 #include "support/SongBuilders.h"
 #include "support/TestSupport.h"
@@ -176,4 +178,25 @@ TEST (ArrangementTrackActions, DropsLandOnTheTrackUnderThePointerOrBelowTheRows)
     lanes.itemDropped (below);
     UiTestSupport::settle (rig.main());
     EXPECT_EQ (song.tracks.size(), 3u);
+}
+
+TEST (ArrangementTrackActions, ADoubleClickOnTheTitleRenamesAndTheInstrumentLineChangesTheInstrument)
+{
+    TimelineRig rig (TimelineRig::fixtureSong());
+    auto& lanes = rig.lanes();
+    ASSERT_EQ (g_timelineTrackHeight, 68);
+    const auto instrumentDialogOpen = [] { return DialogTestSupport::findDialog ("Change Instrument") != nullptr; };
+
+    const auto title = lanes.getTitleBounds (1).getCentre();
+    UiInput::click (lanes, title);
+    UiInput::click (lanes, title);
+    auto* rename = UiInput::findAlert ("Rename Track");
+    ASSERT_NE (rename, nullptr) << "a double-click on the title renames";
+    EXPECT_EQ (rename->getTextEditor ("name")->getText(), rig.song().tracks[1].name);
+    EXPECT_FALSE (instrumentDialogOpen());
+    UiInput::closeAlerts();
+
+    UiInput::click (lanes, lanes.getQuickInstrumentButtonBounds (1).getCentre());
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil (instrumentDialogOpen, 2000)) << "the instrument line still changes the instrument";
+    DialogTestSupport::closeAll();
 }

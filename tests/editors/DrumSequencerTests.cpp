@@ -83,9 +83,18 @@ namespace
     }
 }
 
-TEST_F (DrumSequencer, OpeningReplacesTheClipInOneStepAndAnUndoWithTheWindowOpenKeepsTheOldNotes)
+TEST_F (DrumSequencer, OpeningOnNotesOffTheStepsKeepsThemAndWritesTheGrooveIntoANewClipInOneStep)
 {
-    const auto oldNotes = notesOf (song().tracks[0].clips[0]);
+    // An imported four-bar part: 40 notes on the sixteenths, longer than a pattern can hold.
+    auto& part = song().tracks[0].clips[0];
+    part.name = "Imported Beat";
+    part.lengthTick = 4 * 1920;
+    part.notes.clear();
+    for (int i = 0; i < 40; ++i)
+        part.notes.push_back ({ "n" + juce::String (i), i % 3 == 0 ? 36 : 42, i * 180 / 120 * 120, 119, 100 });
+    hub->setSelectedTrackIndex (0);
+    hub->setSelectedClipIndex (0);
+    const auto oldNotes = notesOf (part);
     const auto steps = undoSteps();
     auto& sequencer = open (0);
 
@@ -93,7 +102,15 @@ TEST_F (DrumSequencer, OpeningReplacesTheClipInOneStepAndAnUndoWithTheWindowOpen
     ASSERT_TRUE (track.hasDrumPattern);
     EXPECT_EQ (undoSteps(), steps + 1);
     EXPECT_EQ (song().getUndoManager()->getHistory().getUndoDescriptions()[0], "drum pattern");
+    ASSERT_EQ (track.clips.size(), 2u);
+    EXPECT_EQ (track.clips[1].name, "Imported Beat");
+    EXPECT_EQ (track.clips[1].lengthTick, 4 * 1920);
+    EXPECT_EQ (notesOf (track.clips[1]), oldNotes) << "no note the user did not ask to replace is lost";
+    EXPECT_EQ (hub->getSelectedClipIndex(), 1) << "the selection stays on the imported part";
+
+    // The pattern's clip is the one it fills (the first), placed after the part.
     EXPECT_EQ (track.clips[0].name, "Drum Pattern");
+    EXPECT_EQ (track.clips[0].startTick, 4 * 1920);
     EXPECT_EQ (track.clips[0].lengthTick, 16 * 120);
     const std::vector<NoteKey> groove {
         { 0, 36, 119, 100 }, { 0, 42, 119, 75 }, { 240, 42, 119, 75 }, { 480, 38, 119, 90 }, { 480, 42, 119, 75 },
@@ -101,12 +118,15 @@ TEST_F (DrumSequencer, OpeningReplacesTheClipInOneStepAndAnUndoWithTheWindowOpen
         { 1440, 38, 119, 90 }, { 1440, 42, 119, 75 }, { 1680, 42, 119, 75 },
     };
     EXPECT_EQ (notesOf (track.clips[0]), groove);
+    sequencer.toggleStep (0, 2);
+    EXPECT_EQ (notesOf (song().tracks[0].clips[1]), oldNotes) << "step edits go to the pattern's clip";
 
     undo();
-    TestSupport::pumpMessages (30);
-    EXPECT_FALSE (song().tracks[0].hasDrumPattern) << "the fan-out after the undo must not install it again";
+    undo();
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! song().tracks[0].hasDrumPattern; }, 2000))
+        << "the fan-out after the undo must not install it again";
+    ASSERT_EQ (song().tracks[0].clips.size(), 1u);
     EXPECT_EQ (notesOf (song().tracks[0].clips[0]), oldNotes);
-    EXPECT_TRUE (song().canRedo());
     EXPECT_EQ (undoSteps(), steps);
 
     // Showing the window again for the same track installs the pattern again, as one step.
@@ -114,6 +134,90 @@ TEST_F (DrumSequencer, OpeningReplacesTheClipInOneStepAndAnUndoWithTheWindowOpen
     EXPECT_EQ (hub->getDrumSequencer(), &sequencer);
     EXPECT_TRUE (song().tracks[0].hasDrumPattern);
     EXPECT_EQ (undoSteps(), steps + 1);
+}
+
+TEST_F (DrumSequencer, NotesOnTheStepsBecomeThePatternAndStayUntilAStepIsEdited)
+{
+    // One bar of kick, clap (a voice outside the default rows) and hi-hat, at their own velocities.
+    auto& part = song().tracks[0].clips[0];
+    part.name = "Groove";
+    part.lengthTick = 1920;
+    part.notes.clear();
+    const std::vector<NoteKey> written {
+        { 0, 36, 119, 110 }, { 960, 36, 119, 104 }, { 480, 39, 119, 88 }, { 1440, 39, 119, 92 },
+        { 0, 42, 60, 70 }, { 240, 42, 60, 71 }, { 720, 42, 60, 72 }, { 1680, 42, 60, 73 },
+    };
+    for (const auto& [start, pitch, duration, velocity] : written)
+        part.notes.push_back ({ juce::Uuid().toString(), pitch, start, duration, velocity });
+    const auto steps = undoSteps();
+    auto& sequencer = open (0);
+
+    const auto& track = song().tracks[0];
+    ASSERT_TRUE (track.hasDrumPattern);
+    EXPECT_EQ (undoSteps(), steps + 1);
+    ASSERT_EQ (track.clips.size(), 1u);
+    EXPECT_EQ (notesOf (track.clips[0]), [&] { auto k = written; std::sort (k.begin(), k.end()); return k; }());
+    EXPECT_EQ (track.clips[0].name, "Groove");
+
+    const auto& pattern = track.drumPattern;
+    EXPECT_EQ (pattern.numSteps, 16);
+    ASSERT_EQ (pattern.rows.size(), 9u) << "the eight default voices and the clap";
+    EXPECT_EQ (pattern.rows[8].pitch, 39);
+    EXPECT_EQ (pattern.rows[8].name, "Hand Clap");
+    const auto activeSteps = [&] (size_t row)
+    {
+        std::vector<std::pair<int, int>> on;
+        for (int s = 0; s < DrumRow::kMaxSteps; ++s)
+            if (pattern.rows[row].steps[(size_t) s].active)
+                on.emplace_back (s, pattern.rows[row].steps[(size_t) s].velocity);
+        return on;
+    };
+    EXPECT_EQ (activeSteps (0), (std::vector<std::pair<int, int>> { { 0, 110 }, { 8, 104 } }));
+    EXPECT_EQ (activeSteps (1), (std::vector<std::pair<int, int>> {}));
+    EXPECT_EQ (activeSteps (2), (std::vector<std::pair<int, int>> { { 0, 70 }, { 2, 71 }, { 6, 72 }, { 14, 73 } }));
+    EXPECT_EQ (activeSteps (8), (std::vector<std::pair<int, int>> { { 4, 88 }, { 12, 92 } }));
+    EXPECT_GE (sequencer.getHeight(), sequencer.getStepBounds (8, 0).getBottom()) << "the ninth row shows";
+
+    // A press on the snare's step 5 renders the pattern: every note stays, the snare joins.
+    UiInput::click (sequencer, sequencer.getStepBounds (1, 4).getCentre());
+    const auto rendered = notesOf (song().tracks[0].clips[0]);
+    EXPECT_EQ (rendered.size(), written.size() + 1);
+    EXPECT_NE (std::find (rendered.begin(), rendered.end(), NoteKey { 480, 38, 119, 90 }), rendered.end()) << "at the row's own velocity";
+    EXPECT_NE (std::find (rendered.begin(), rendered.end(), NoteKey { 1440, 39, 119, 92 }), rendered.end());
+    EXPECT_EQ (song().tracks[0].clips[0].name, "Groove");
+}
+
+TEST (DrumPatternFromClip, OnlyNotesThatTheStepsHoldMakeAPattern)
+{
+    struct Case { const char* what; int length; std::vector<std::pair<int, int>> notes; bool fits; int steps; };   // (start, pitch)
+    std::vector<std::pair<int, int>> manyVoices;
+    for (int pitch = 60; pitch < 69; ++pitch)
+        manyVoices.emplace_back (0, pitch);
+    const Case cases[] = {
+        { "one bar on the steps", 1920, { { 0, 36 }, { 480, 38 } }, true, 16 },
+        { "two bars: 32 steps", 3840, { { 0, 36 }, { 3720, 42 } }, true, 32 },
+        { "a start between steps", 1920, { { 0, 36 }, { 490, 38 } }, false, 0 },
+        { "two notes of a voice on one step", 1920, { { 0, 36 }, { 0, 36 } }, false, 0 },
+        { "longer than 32 steps", 3841, { { 0, 36 } }, false, 0 },
+        { "a note past the clip's steps", 1920, { { 1920, 36 } }, false, 0 },
+        { "seventeen voices", 1920, manyVoices, false, 0 },
+        { "no notes", 1920, {}, false, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        MusicClip clip;
+        clip.name = "Part";
+        clip.lengthTick = c.length;
+        for (const auto& [start, pitch] : c.notes)
+            clip.notes.push_back ({ juce::Uuid().toString(), pitch, start, 100, 60 });
+        const auto pattern = DrumSequencerComponent::patternFromClip (clip, 480);
+        EXPECT_EQ (pattern.has_value(), c.fits) << c.what;
+        if (pattern.has_value())
+        {
+            EXPECT_EQ (pattern->numSteps, c.steps) << c.what;
+            EXPECT_EQ (pattern->name, "Part") << c.what;
+        }
+    }
 }
 
 TEST_F (DrumSequencer, ATrackWithoutClipsGetsAClipAtTheStartNamedAfterThePattern)
@@ -132,7 +236,7 @@ TEST_F (DrumSequencer, StepCountKeepsStoredStepsAndSetsTheStepWidth)
     auto& sequencer = open (0);
     sequencer.setSize (700, 316);
     EXPECT_EQ (sequencer.getStepWidth(), 35);
-    EXPECT_EQ (sequencer.getStepBounds (2, 3), juce::Rectangle<int> (80 + 3 * 35, 39 + 68, 33, 28));
+    EXPECT_EQ (sequencer.getStepBounds (2, 3), juce::Rectangle<int> (80 + 3 * 35, 53 + 68, 33, 28));
 
     sequencer.getStepCountBox().setSelectedId (32, juce::sendNotificationSync);
     EXPECT_EQ (sequencer.getStepWidth(), 20);

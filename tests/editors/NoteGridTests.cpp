@@ -13,13 +13,6 @@ using NoteRef = NoteGridComponent::NoteRef;
 
 namespace
 {
-    UiTestSupport::HeadlessMain::Setup inWindow()
-    {
-        UiTestSupport::HeadlessMain::Setup setup;
-        setup.inWindow = true;
-        return setup;
-    }
-
     const auto cmd = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
     const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
     const auto alt = juce::ModifierKeys (juce::ModifierKeys::altModifier);
@@ -29,7 +22,7 @@ namespace
         ticks are 12 pixels) with pitch 72 in the top row. */
     struct GridRig
     {
-        explicit GridRig (MusicProject song) : hub (inWindow())
+        explicit GridRig (MusicProject song) : hub (UiTestSupport::HeadlessMain::inWindow())
         {
             // Presses that follow each other on one spot are separate gestures here, not double-clicks.
             juce::MouseEvent::setDoubleClickTimeout (0);

@@ -1,5 +1,7 @@
 #include "editors/NoteGridComponent.h"
 #include "editors/PianoRollComponent.h"
+#include "mixing/LowerPanelComponent.h"
+#include "model/ProjectUndoManager.h"
 #include "model/TickMath.h"
 #include "support/SongBuilders.h"
 #include "support/TestSupport.h"
@@ -16,18 +18,11 @@ namespace
     const auto cmdShift = juce::ModifierKeys (juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier);
     const auto altShift = juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier);
 
-    UiTestSupport::HeadlessMain::Setup inWindow()
-    {
-        UiTestSupport::HeadlessMain::Setup setup;
-        setup.inWindow = true;
-        return setup;
-    }
-
     /** The real main component in a window with its MIDI-editor page in front (1400 x 700), holding
         a song whose tracks all lie in the first tab; track 0 and its first clip selected. */
     struct RollRig
     {
-        explicit RollRig (MusicProject song) : hub (inWindow())
+        explicit RollRig (MusicProject song) : hub (UiTestSupport::HeadlessMain::inWindow())
         {
             juce::MouseEvent::setDoubleClickTimeout (0);
             g_pianoNoteHeight = 14;
@@ -111,6 +106,74 @@ TEST (PianoRoll, FollowsTheSelectedClipButNeverMovesOnAPlainRefresh)
     EXPECT_EQ (roll.getScrollX(), (int) (2920 * 0.08f) - 40);
 }
 
+TEST (PianoRoll, ANoteDrawnWhereNoClipIsStaysUnderThePointerWithTheView)
+{
+    // One bar of clip; the user looks at bars 2 to 4 and draws at bar 2 and a half.
+    RollRig rig (songOf ({ { 60, 0, 240 } }));
+    auto& roll = rig.roll();
+    auto& grid = rig.grid();
+    roll.setView (100, roll.getScrollY(), roll.getPixelsPerTick());
+    UiInput::pressKey (grid, juce::KeyPress ('2'));
+    ASSERT_EQ (grid.getTool(), NoteEditTool::Pencil);
+    const auto x = (int) grid.tickToX (4800), y = grid.pitchToY (rig.grid().yToPitch (grid.getHeight() / 2)) + 3;
+
+    UiInput::mouseDown (grid, { x, y });
+    ASSERT_EQ (rig.song().tracks[0].clips.size(), 2u) << "the note made a clip of its own";
+    EXPECT_EQ (rig.hub->getSelectedClipIndex(), 1);
+    EXPECT_EQ (roll.getScrollX(), 100) << "the view stays where the user draws";
+    UiInput::dragTo (grid, { x + 120, y });
+    UiInput::mouseUp (grid, { x + 120, y });
+    EXPECT_EQ (roll.getScrollX(), 100);
+
+    const auto& clip = rig.song().tracks[0].clips[1];
+    ASSERT_EQ (clip.notes.size(), 1u);
+    const auto noteX = grid.tickToX (clip.startTick + clip.notes[0].startTick);
+    EXPECT_NEAR (noteX, (float) x, 480 * roll.getPixelsPerTick()) << "the note lies under the pointer";
+    EXPECT_GT (clip.notes[0].durationTick, 960) << "the drag stretched the note it drew";
+}
+
+TEST (PianoRoll, TheStripLightsTheToolChosenByKeyOrMenu)
+{
+    RollRig rig (songOf ({ { 60, 0, 240 } }));
+    auto& strip = rig.roll().getToolStrip();
+    struct Case { const char* how; std::function<void()> choose; NoteEditTool tool; };
+    const Case cases[] = {
+        { "key 2", [&] { UiInput::pressKey (rig.grid(), juce::KeyPress ('2')); }, NoteEditTool::Pencil },
+        { "key 3", [&] { UiInput::pressKey (rig.grid(), juce::KeyPress ('3')); }, NoteEditTool::Eraser },
+        { "key 1", [&] { UiInput::pressKey (rig.grid(), juce::KeyPress ('1')); }, NoteEditTool::Select },
+        { "the Tool submenu", [&] { rig.grid().handleEmptyMenuResult (NoteGridComponent::emptyToolItemBase + 1, 0, 60, 480); },
+          NoteEditTool::Pencil },
+    };
+    for (const auto& c : cases)
+    {
+        c.choose();
+        EXPECT_EQ (rig.grid().getTool(), c.tool) << c.how;
+        EXPECT_EQ (strip.getActiveTool(), c.tool) << c.how;
+    }
+}
+
+TEST (PianoRoll, AfterAnotherSongOpensBothRollsShowItsNotes)
+{
+    // The first song's clip lies far right and high; the second's at the start and low.
+    auto first = songOf ({ { 100, 0, 240 } }, 7680);
+    RollRig rig (std::move (first));
+    auto& page = rig.roll();
+    auto& lower = rig.hub->getLowerPanel()->getPianoRoll();
+    ASSERT_GT (page.getScrollX(), 0);
+
+    UiTestSupport::openSong (rig.hub.main(), songOf ({ { 40, 0, 240 }, { 43, 480, 240 } }));
+    lower.setSize (1000, 400);
+    for (auto* roll : { &page, &lower })
+    {
+        auto& grid = roll->getNoteGrid();
+        ASSERT_GT (grid.getHeight(), 0);
+        const auto x = grid.tickToX (0);
+        const auto y = grid.pitchToY (40);
+        EXPECT_TRUE (x >= 0.0f && x < (float) grid.getWidth() && y >= 0 && y < grid.getHeight())
+            << (roll == &page ? "the MIDI editor page" : "the lower panel") << " shows the new song's notes, at x " << x << ", y " << y;
+    }
+}
+
 TEST (PianoRoll, WheelScrollsAndZoomsByItsModifiers)
 {
     RollRig rig (songOf ({ { 60, 0, 240 } }));
@@ -185,13 +248,15 @@ TEST (PianoRoll, ControlRowShowsItsLabelsOnlyWhenWide)
     auto& roll = rig.roll();
 
     struct Case { int width; bool labels, vertical, ghost; };
-    for (const auto& c : { Case { 500, false, true, false }, Case { 700, true, true, false }, Case { 1400, true, true, true } })
+    // At 500 pixels the Amount slider keeps a usable track and "Vertical" gives way (the View menu opens the window too).
+    for (const auto& c : { Case { 500, false, false, false }, Case { 700, true, true, false }, Case { 1400, true, true, true } })
     {
         roll.setSize (c.width, 700);
         EXPECT_EQ (roll.getGridLabel().isVisible(), c.labels) << c.width;
         EXPECT_EQ (roll.getAmountLabel().isVisible(), c.labels) << c.width;
         EXPECT_EQ (roll.getVerticalButton().isVisible(), c.vertical) << c.width;
         EXPECT_EQ (roll.getGhostButton().isVisible(), c.ghost) << c.width;
+        EXPECT_GE (roll.getAmountSlider().getWidth() - roll.getAmountSlider().getTextBoxWidth(), 60) << c.width << ": the Amount slider's track";
         // The right group ends 8 pixels from the edge and nothing in the row overlaps.
         EXPECT_EQ (roll.getQuantizeButton().getRight(), c.width - 8) << c.width;
         juce::Component* row[] = { &roll.getTrackChooser(), &roll.getVerticalButton(), &roll.getGhostButton(), &roll.getGridLabel(),
@@ -224,6 +289,10 @@ TEST (PianoRoll, RulerSeeksInsideTheGridAndLetsGoHoweverThePressEnds)
     UiInput::click (roll, { 140, 50 });
     EXPECT_EQ (transport.getPlayheadTick(), 0) << "above the ruler";
 
+    // A scrub is not an edit: the song's tempo, set behind the transport's back, reaches the
+    // transport only through a change fan-out.
+    const auto steps = rig.hub->getProject().getUndoManager()->getHistory().getUndoDescriptions().size();
+    rig.hub->getProject().tempoBpm = 133.0f;
     UiInput::mouseDown (roll, { 140, 66 });
     EXPECT_EQ (transport.getPlayheadTick(), 800);
     EXPECT_TRUE (transport.isPlayheadHeld());
@@ -231,6 +300,9 @@ TEST (PianoRoll, RulerSeeksInsideTheGridAndLetsGoHoweverThePressEnds)
     EXPECT_EQ (transport.getPlayheadTick(), 1600);
     UiInput::mouseUp (roll, { 240, 66 });
     EXPECT_FALSE (transport.isPlayheadHeld());
+    EXPECT_NE (transport.getTempoBpm(), 133.0f) << "no change fan-out";
+    EXPECT_EQ (rig.hub->getProject().getUndoManager()->getHistory().getUndoDescriptions().size(), steps);
+    rig.hub->getProject().tempoBpm = 120.0f;
 
     // Hidden in the middle of a press (a page switch): the playhead is let go all the same.
     UiInput::mouseDown (roll, { 140, 66 });
@@ -241,7 +313,7 @@ TEST (PianoRoll, RulerSeeksInsideTheGridAndLetsGoHoweverThePressEnds)
     UiInput::mouseUp (rig.hub.main(), { 400, 400 });
 }
 
-TEST (PianoRoll, TrackChooserListsEveryTrackAndSelectsTheChosenOne)
+TEST (PianoRoll, TrackChooserOffersTheActiveTabsTracksAndSelectsTheChosenOne)
 {
     auto song = songOf ({ { 60, 0, 240 } });
     song.tracks.push_back (SongBuilders::track ({ { 64, 0, 240 } }, 3840));
@@ -249,12 +321,13 @@ TEST (PianoRoll, TrackChooserListsEveryTrackAndSelectsTheChosenOne)
     song.tracks[1].name = "Second";
     song.tracks[2].name = "Third";
     song.ensureTabsExist();
-    // The active tab shows the first track only.
-    song.tabs[0].trackIndices = { 0 };
+    // The active tab shows the first two tracks; the Pencil could not write into the third.
+    song.tabs[0].trackIndices = { 0, 1 };
+    song.tabs.push_back ({ "tab-other", "Other", { 2 } });
     RollRig rig (std::move (song));
     auto& chooser = rig.roll().getTrackChooser();
 
-    ASSERT_EQ (chooser.getNumItems(), 3);
+    ASSERT_EQ (chooser.getNumItems(), 2);
     EXPECT_EQ (chooser.getItemText (1), "Second");
     EXPECT_EQ (chooser.getSelectedId(), 1);
     chooser.setSelectedId (2, juce::sendNotificationSync);

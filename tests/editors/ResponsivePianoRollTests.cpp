@@ -16,13 +16,6 @@ namespace
     const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
     const auto alt = juce::ModifierKeys (juce::ModifierKeys::altModifier);
 
-    UiTestSupport::HeadlessMain::Setup inWindow()
-    {
-        UiTestSupport::HeadlessMain::Setup setup;
-        setup.inWindow = true;
-        return setup;
-    }
-
     /** The real main component with the falling-note window open on a song, the view 1000 x 750:
         the keyboard edge at y 622, the control bar from 702. Nothing is selected in the hub, the
         transport stands at 0 and the undo history is empty. */
@@ -30,7 +23,7 @@ namespace
     {
         static constexpr int kWidth = 1000, kHeight = 750, kKeyboardTop = 622;
 
-        explicit FallRig (MusicProject song) : hub (inWindow())
+        explicit FallRig (MusicProject song) : hub (UiTestSupport::HeadlessMain::inWindow())
         {
             // Presses that follow each other on one spot are separate gestures here, not double-clicks.
             juce::MouseEvent::setDoubleClickTimeout (0);

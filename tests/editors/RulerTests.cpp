@@ -1,6 +1,7 @@
 #include "app/foundation/Theme.h"
 #include "editors/TimelineGeometry.h"
 #include "editors/TimelineTestRig.h"
+#include "mixing/ToolbarComponent.h"
 #include "model/ProjectUndoManager.h"
 #include "model/TickMath.h"
 #include "support/SongBuilders.h"
@@ -79,7 +80,7 @@ namespace
 }
 
 //==============================================================================
-TEST (Ruler, AClickSeeksToTheSnappedTickUnlessAltOrSnapOffAndSpreadsTheChange)
+TEST (Ruler, AClickSeeksToTheSnappedTickUnlessAltOrSnapOffWithoutAnEdit)
 {
     struct Case { int snap; bool alt; int expected; };
     const Case cases[] = { { 0, false, 1920 }, { 0, true, 2500 }, { -1, false, 2500 }, { 480, false, 2400 } };
@@ -90,7 +91,9 @@ TEST (Ruler, AClickSeeksToTheSnappedTickUnlessAltOrSnapOffAndSpreadsTheChange)
         markForFanOut (rig);
         UiInput::click (rulerOf (rig), { xOf (2500), kY }, c.alt ? juce::ModifierKeys::altModifier : juce::ModifierKeys());
         EXPECT_EQ (rig.main().getTransport().getPlayheadTick(), c.expected) << "snap " << c.snap << " alt " << c.alt;
-        EXPECT_TRUE (fannedOut (rig)) << "snap " << c.snap;
+        EXPECT_FALSE (fannedOut (rig)) << "a seek runs no change fan-out; snap " << c.snap;
+        EXPECT_EQ (rig.main().getToolbar()->timeDisplay.getText(),
+                   ToolbarComponent::formatTime (c.expected / 480.0 * 60.0 / kFanOutTempo)) << "the clock follows";
         EXPECT_FALSE (rig.main().getTransport().isPlayheadHeld());
         EXPECT_EQ (undoSteps (rig.song()), steps) << "a seek is not an edit";
     }
@@ -102,15 +105,20 @@ TEST (Ruler, AScrubHoldsThePlayheadWhileItSeeksAndTheHeaderColumnDoesNotSeek)
     auto& ruler = rulerOf (rig);
     auto& transport = rig.main().getTransport();
 
+    markForFanOut (rig);
+    const auto steps = undoSteps (rig.song());
     UiInput::mouseDown (ruler, { xOf (2500), kY });
     EXPECT_TRUE (transport.isPlayheadHeld());
     UiInput::dragTo (ruler, { xOf (6000), kY });
     EXPECT_EQ (transport.getPlayheadTick(), 5760);
+    EXPECT_FALSE (fannedOut (rig)) << "a scrub is not an edit";
     UiInput::dragTo (ruler, { xOf (6100), kY }, juce::ModifierKeys::altModifier);
     EXPECT_EQ (transport.getPlayheadTick(), 6100) << "Alt bypasses the snap while scrubbing";
     EXPECT_TRUE (transport.isPlayheadHeld());
     UiInput::mouseUp (ruler, { xOf (6100), kY });
     EXPECT_FALSE (transport.isPlayheadHeld());
+    EXPECT_FALSE (fannedOut (rig));
+    EXPECT_EQ (undoSteps (rig.song()), steps);
 
     // x 171 lies in the header column: the press holds the playhead but does not move it.
     transport.seek (777);
@@ -379,4 +387,29 @@ TEST (Ruler, PaintsBarsToTwoPastTheSongAndClipsMarkersButNotTheLoopAtTheHeader)
     EXPECT_EQ (pixelsNear (image, { 0, 0, 172, 22 }, markerColour), 0);
     EXPECT_GT (pixelsNear (image, { 172 + 600 - 300 - 5, 4, 11, 12 }, markerColour), 20) << "the other marker";
     EXPECT_GT (pixelsNear (image, { 172, 10, 2, 12 }, Theme::accentLight), 20) << "the loop's start bar";
+}
+
+TEST (Ruler, AMarkersNameLeavesTheBarNumbersReadable)
+{
+    // Bar lines every 57.6 pixels at the start zoom; one marker just before bar 3's line with a long
+    // name, one exactly on bar 6's line.
+    TimelineRig rig (songWith());
+    auto& ruler = rulerOf (rig);
+    const auto plain = UiInput::paintEntire (ruler);
+    rig.song().markers = { { 2 * 1920 - 200, "Chorus with a long name" }, { 5 * 1920, "Bridge" } };
+    const auto marked = UiInput::paintEntire (ruler);
+
+    for (const auto bar : { 3, 6 })
+    {
+        // The number's body: from six pixels right of its line (a marker's diamond on the line
+        // reaches five), as wide as a digit.
+        const auto numberX = xOf ((bar - 1) * 1920) + 6;
+        int changed = 0;
+        for (int y = 0; y < ruler.getHeight(); ++y)
+            for (int x = numberX; x < numberX + 8; ++x)
+                changed += plain.getPixelAt (x, y) != marked.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (changed, 0) << "bar " << bar << "'s number is drawn as without markers";
+    }
+    const juce::Colour markerColour { 0xffffcc44 };
+    EXPECT_GT (pixelsNear (marked, { xOf (5 * 1920) + 14, 2, 40, 16 }, markerColour), 10) << "the name on a bar line goes after its number";
 }

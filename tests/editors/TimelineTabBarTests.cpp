@@ -229,3 +229,25 @@ TEST (TimelineTabBar, TheCloseBoxDeletesATabAndOneUndoBringsItBackWithItsTracks)
     UiInput::click (bar, bar.getAddButtonBounds().getCentre());
     EXPECT_EQ (rig.song().tabs.size(), 4u) << "the + button adds a tab";
 }
+
+TEST (TimelineTabBar, ADoubleClickOnACloseBoxClosesOneTab)
+{
+    if (! tabCommandsBuilt())
+        GTEST_SKIP() << "the main component's tab commands are not built yet";
+
+    // Three tabs (all of one width), each with a track of its own: after the first close the next
+    // tab's close box slides under the pointer.
+    auto song = TimelineRig::fixtureSong();
+    song.tabs = { { "tab-1", "Tab 1", { 0, 1 } }, { "tab-2", "Tab 2", { 2 } }, { "tab-3", "Tab 3", { 3 } } };
+    TimelineRig rig (song);
+    auto& bar = rig.timeline().getTabBar();
+    const auto closeBox = bar.getCloseButtonBounds (1).getCentre();
+
+    UiInput::click (bar, closeBox);
+    UiInput::click (bar, closeBox);
+    UiTestSupport::settle (rig.main());
+    ASSERT_EQ (rig.song().tabs.size(), 2u);
+    EXPECT_EQ (rig.song().tabs[1].name, "Tab 3");
+    EXPECT_EQ (rig.song().tracks.size(), 3u) << "only the closed tab's own track went";
+    EXPECT_EQ (renameDialog(), nullptr) << "a double-click on a close box renames nothing";
+}

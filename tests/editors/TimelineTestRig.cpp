@@ -5,17 +5,7 @@
 #include "support/SongBuilders.h"
 #include "support/TestSupport.h"
 
-namespace
-{
-    UiTestSupport::HeadlessMain::Setup inWindow()
-    {
-        UiTestSupport::HeadlessMain::Setup setup;
-        setup.inWindow = true;
-        return setup;
-    }
-}
-
-TimelineRig::TimelineRig (MusicProject song) : hub (inWindow())
+TimelineRig::TimelineRig (MusicProject song) : hub (UiTestSupport::HeadlessMain::inWindow())
 {
     TimelineGeometry::resetZoom();
     hub->getProject() = std::move (song);

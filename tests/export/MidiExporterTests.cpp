@@ -347,3 +347,51 @@ TEST (MidiExporter, FailuresExplainThemselvesAndKeepTheOldFile)
     EXPECT_FALSE (MidiExporter::exportMidi (silent, folder.getChildFile ("x.mid"), &error));
     EXPECT_EQ (error, juce::String::fromUTF8 ("書き出すMIDIノートがありません。"));
 }
+
+TEST (MidiExporter, ANoteStruckAgainBeforeItEndsEndsWhereTheNewOneStartsAndTheNewOneKeepsItsLength)
+{
+    // Pitch, start and length of each note of one clip at 480 ticks a quarter; what JUCE's reader
+    // pairs back: "on-off" per note-on, in file order.
+    const struct
+    {
+        const char* name;
+        std::initializer_list<SongBuilders::NoteSpec> notes;
+        const char* expected;
+    } cases[] = {
+        { "re-struck inside the first", { { 60, 0, 960 }, { 60, 480, 1440 } }, "60@0-480 60@480-1920" },
+        { "the second ends inside the first", { { 60, 0, 1920 }, { 60, 480, 480 } }, "60@0-480 60@480-960" },
+        { "three strikes", { { 62, 0, 960 }, { 62, 240, 960 }, { 62, 480, 960 } }, "62@0-240 62@240-480 62@480-1440" },
+        { "struck twice at once: one note", { { 64, 0, 480 }, { 64, 0, 960 } }, "64@0-960" },
+        { "other pitches overlap freely", { { 60, 0, 960 }, { 67, 480, 960 } }, "60@0-960 67@480-1440" },
+        { "back to back", { { 60, 0, 480 }, { 60, 480, 480 } }, "60@0-480 60@480-960" },
+    };
+
+    const auto out = TestSupport::freshFolder ("midi-restruck").getChildFile ("restruck.mid");
+    for (const auto& c : cases)
+    {
+        auto song = SongBuilders::emptySong (480);
+        song.tracks.push_back (SongBuilders::track (c.notes));
+        ASSERT_TRUE (MidiExporter::exportMidi (song, out, nullptr)) << c.name;
+
+        auto back = readMidi (out);
+        ASSERT_TRUE (back.ok) << c.name;
+        ASSERT_EQ (back.file.getNumTracks(), 2) << c.name;
+        juce::MidiMessageSequence track (*back.file.getTrack (1));
+        track.updateMatchedPairs();
+
+        juce::StringArray notes;
+        int ons = 0, offs = 0;
+        for (int i = 0; i < track.getNumEvents(); ++i)
+        {
+            const auto& m = track.getEventPointer (i)->message;
+            offs += m.isNoteOff() ? 1 : 0;
+            if (! m.isNoteOn())
+                continue;
+            ++ons;
+            notes.add (juce::String (m.getNoteNumber()) + "@" + juce::String ((int) m.getTimeStamp()) + "-"
+                       + juce::String ((int) track.getTimeOfMatchingKeyUp (i)));
+        }
+        EXPECT_EQ (notes.joinIntoString (" "), c.expected) << c.name;
+        EXPECT_EQ (offs, ons) << c.name << ": no stray note-off";
+    }
+}

@@ -1,3 +1,4 @@
+#include "audio/PluginTestSupport.h"
 #include "main/AddTrackDialogContent.h"
 #include "main/ChangeInstrContent.h"
 #include "main/DialogTestSupport.h"
@@ -90,6 +91,11 @@ TEST_F (AddTrackDialog, ACategoryIsMatchedExactlyForItsPill)
 
 TEST_F (AddTrackDialog, TheCardsAddANumberedTrackAndThePluginCardOpensThePluginChooser)
 {
+    // A known synth plug-in, with hosting on, is not what either card adds: the plug-in card lets
+    // the user choose one afterwards.
+    PluginTestSupport::describe (main().getPluginHost(), PluginTestSupport::synthBundle());
+    main().setPluginHostingEnabled (true);
+
     for (const bool plugInCard : { false, true })
     {
         SCOPED_TRACE (plugInCard ? "plug-in card" : "built-in card");
@@ -102,6 +108,7 @@ TEST_F (AddTrackDialog, TheCardsAddANumberedTrackAndThePluginCardOpensThePluginC
 
         ASSERT_EQ (main().getProject().tracks.size(), 3u);
         EXPECT_EQ (main().getProject().tracks[2].name, plugInCard ? "Instrument 3" : "Synth 3");
+        EXPECT_EQ (main().getProject().tracks[2].instrument.kind, "builtin_synth");
         EXPECT_EQ (main().getSelectedTrackIndex(), 2);
         EXPECT_EQ (findContent<AddTrackDialogContent>(), nullptr) << "the dialog closed";
 

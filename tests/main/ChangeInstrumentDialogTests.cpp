@@ -142,6 +142,13 @@ TEST_F (ChangeInstrumentDialog, AKnownPluginFileIsListedOnceAndAKnownEffectNever
 {
     installFixturePlugins();
     PluginTestSupport::linkBundleAs (PluginTestSupport::gainBundle(), hub->root.getChildFile ("home/.vst3"), "Quick Gain");
+    // One bundle that holds two instruments: each is a row.
+    auto strings = ghostSynth(), brass = ghostSynth();
+    strings.name = "Ghost Strings";
+    brass.name = "Ghost Brass";
+    brass.uniqueId = 5678;
+    main().getPluginHost().knownPluginList.addType (strings);
+    main().getPluginHost().knownPluginList.addType (brass);
 
     auto* content = open (0, false);
     ASSERT_NE (content, nullptr);
@@ -153,6 +160,9 @@ TEST_F (ChangeInstrumentDialog, AKnownPluginFileIsListedOnceAndAKnownEffectNever
                 found.push_back (row);
         return found;
     };
+    EXPECT_EQ (rowsNamed ("Ghost Strings").size(), 1u);
+    EXPECT_EQ (rowsNamed ("Ghost Brass").size(), 1u);
+    EXPECT_TRUE (rowsNamed ("Ghost Synth").empty()) << "the bundle's file is not offered again unscanned";
     ASSERT_EQ (rowsNamed ("Fixture Sine Synth").size(), 1u);
     EXPECT_EQ (rowsNamed ("Fixture Sine Synth")[0].manufacturerName, synth.manufacturerName) << "the known description, not the file";
     EXPECT_TRUE (rowsNamed ("Fixture Gain").empty());
@@ -227,20 +237,40 @@ TEST_F (ChangeInstrumentDialog, ABuiltInChoiceSetsTheRoleAndRenamesAnAutomaticNa
     }
 }
 
-TEST_F (ChangeInstrumentDialog, AQuickScanFileWithoutAnInstrumentKeepsItsPath)
+TEST_F (ChangeInstrumentDialog, AnUnscannedFileIsScannedWhenChosenAndOnlyAnInstrumentReachesTheTrack)
 {
-    const auto bundle = PluginTestSupport::linkBundleAs (PluginTestSupport::gainBundle(), hub->root.getChildFile ("home/.vst3"), "Quick Gain");
-    auto* content = open (0, true);
-    ASSERT_NE (content, nullptr);
-    const auto row = visibleRow (*content, [] (const auto& d) { return d.name == "Quick Gain"; });
-    ASSERT_GE (row, 0);
-    ASSERT_TRUE (chooseAndWait (*content, row));
+    // Our own effect and instrument, in the user's folder, never scanned.
+    const auto folder = hub->root.getChildFile ("home/.vst3");
+    PluginTestSupport::linkBundleAs (PluginTestSupport::gainBundle(), folder, "Quick Gain");
+    const auto synthFile = PluginTestSupport::linkBundleAs (PluginTestSupport::synthBundle(), folder, "Quick Synth");
+    const auto songBefore = main().getProject().toJson();
 
+    auto* content = open (0, false);
+    ASSERT_NE (content, nullptr);
+    auto& pluginTab = child<juce::TextButton> (*content, "pluginTab");   // the track plays the built-in synth
+    UiInput::click (pluginTab, pluginTab.getLocalBounds().getCentre());
+    const auto effectRow = visibleRow (*content, [] (const auto& d) { return d.name == "Quick Gain"; });
+    ASSERT_GE (effectRow, 0);
+    auto& list = child<juce::ListBox> (*content, "list");
+    list.selectRow (effectRow);
+    UiInput::pressKey (list, juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert ("Not an Instrument") != nullptr; }, kAssignTimeoutMs));
+    findAlert ("Not an Instrument")->exitModalState (0);
+
+    EXPECT_EQ (main().getProject().toJson(), songBefore) << "the track was not touched";
+    ASSERT_EQ (findContent<ChangeInstrContent>(), content) << "the window stays open for another choice";
+    EXPECT_FALSE (content->isBusy());
+    EXPECT_EQ (visibleRow (*content, [] (const auto& d) { return d.name == "Quick Gain"; }), -1) << "now a known effect";
+
+    const auto synthRow = visibleRow (*content, [] (const auto& d) { return d.name == "Quick Synth"; });
+    ASSERT_GE (synthRow, 0);
+    ASSERT_TRUE (chooseAndWait (*content, synthRow));
+    juce::PluginDescription known;
+    ASSERT_TRUE (main().getPluginHost().findKnownPluginDescription (synthFile.getFullPathName(), known));
     const auto& instrument = track (0).instrument;
     EXPECT_EQ (instrument.kind, "vst3");
-    EXPECT_EQ (instrument.pluginId, bundle.getFullPathName());
-    EXPECT_EQ (instrument.preset, "Quick Gain");
-    EXPECT_EQ (main().getProject().tracks.size(), 3u) << "chosen: the track stays";
+    EXPECT_EQ (instrument.pluginId, known.createIdentifierString());
+    EXPECT_EQ (instrument.preset, known.name);
 }
 
 TEST_F (ChangeInstrumentDialog, APluginChoiceClearsTheStateOfAnotherPluginOnly)

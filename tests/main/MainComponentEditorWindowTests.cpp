@@ -1,4 +1,5 @@
 #include "editors/DrumSequencerComponent.h"
+#include "editors/PianoRollComponent.h"
 #include "editors/ResponsivePianoRollComponent.h"
 #include "main/DrumSequencerWindow.h"
 #include "main/PianoRollWindow.h"
@@ -8,6 +9,7 @@
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/ui/HeadlessMain.h"
+#include "support/ui/UiInput.h"
 
 #include <gtest/gtest.h>
 
@@ -284,4 +286,112 @@ TEST_F (EditorWindows, TheVideoFollowsThePlayheadInsideItsClipOnly)
     EXPECT_FALSE (video.isPlaying());
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return std::abs (video.getCurrentFrameTime() - 0.5) < 0.01; }, 5000));
     EXPECT_EQ (video.getCurrentFrame().getWidth(), 160);
+}
+
+TEST_F (EditorWindows, APlayingVideoStopsWithPlayPauseStopAndTheStopPastTheSongsEnd)
+{
+    // A four-second video (3840 ticks) from the song's start; the song (its MIDI clips) ends at tick 1920.
+    const auto file = makeClip ("stops.mp4", 4.0);
+    hub->getProject().tracks[1].videoClips.push_back (clipOf (file, 0, 7680, 4000.0));
+    hub->projectChanged();
+    ASSERT_TRUE (hub.settle());
+    auto& transport = hub->getTransport();
+
+    hub->showVideoPreviewWindow (file.getFullPathName());
+    auto* content = dynamic_cast<VideoPreviewContent*> (hub->getVideoPreviewWindow()->getContentComponent());
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return content->isLoaded(); }, 10000));
+    auto& video = content->getVideo();
+
+    struct Case
+    {
+        const char* road;
+        std::function<void()> stop;
+    };
+    const Case cases[] = {
+        { "Space pauses", [&] { UiInput::pressKey (hub.main(), juce::KeyPress (' ', {}, ' ')); } },
+        { "Stop", [&] { hub->stopPlayback(); } },
+        // One beat past the song's end the playback stops by itself, and the video with it.
+        { "the end of the song", [&]
+          {
+              transport.seek (2401);
+              EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! transport.isPlaying(); }, 5000));
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.road);
+        transport.seek (480);
+        hub->togglePlayPause();
+        ASSERT_TRUE (transport.isPlaying());
+        ASSERT_TRUE (video.isPlaying());
+
+        c.stop();
+        EXPECT_FALSE (transport.isPlaying());
+        EXPECT_FALSE (video.isPlaying());
+    }
+}
+
+TEST_F (EditorWindows, UndoRedoAndSaveKeysWorkInEveryEditorWindow)
+{
+    const auto songFile = hub.root.getChildFile ("keys.tesk");
+    const auto editTempo = [this] (float bpm)
+    {
+        hub->getProject().pushUndoSnapshot ("tempo");
+        hub->getProject().tempoBpm = bpm;
+        hub->projectChanged();
+    };
+    /** The component of the window that holds the keyboard focus as the user meets it. */
+    struct Case { const char* window; std::function<juce::Component*()> open; };
+    const Case cases[] = {
+        { "MIDI Editor", [this]
+          {
+              hub->showMidiEditorWindow (-1);
+              return (juce::Component*) &hub->getMidiEditorWindowRoll()->getNoteGrid();
+          } },
+        { "drum sequencer", [this]
+          {
+              hub->showDrumSequencerWindow (0);
+              return (juce::Component*) hub->getDrumSequencer();
+          } },
+        { "falling-note view", [this]
+          {
+              hub->showResponsivePianoRollWindow();
+              return (juce::Component*) hub->getResponsivePianoRoll();
+          } },
+        { "variation generator", [this]
+          {
+              hub->showMidiReferenceGeneratorWindow();
+              for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+                  if (auto* window = dynamic_cast<juce::DocumentWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                      if (window->getName() == "MIDI Reference Generator")
+                          return window->getContentComponent();
+              return (juce::Component*) nullptr;
+          } },
+    };
+    constexpr auto ctrl = juce::ModifierKeys::commandModifier;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.window);
+        auto* target = c.open();
+        ASSERT_NE (target, nullptr);
+        ASSERT_NE (target->getPeer(), nullptr) << "the key arrives through the editor's own window";
+        editTempo (97.0f);
+
+        EXPECT_TRUE (UiInput::pressKey (*target, juce::KeyPress ('z', ctrl, 0)));
+        EXPECT_EQ (hub->getProject().tempoBpm, 120.0f) << "Ctrl+Z";
+        EXPECT_TRUE (UiInput::pressKey (*target, juce::KeyPress ('Z', ctrl | juce::ModifierKeys::shiftModifier, 0)));
+        EXPECT_EQ (hub->getProject().tempoBpm, 97.0f) << "Ctrl+Shift+Z";
+
+        songFile.replaceWithText ("not saved");
+        hub->getProjectManager().currentFile = songFile;
+        EXPECT_TRUE (UiInput::pressKey (*target, juce::KeyPress ('s', ctrl, 0)));
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return songFile.loadFileAsString() != "not saved"; }, 5000)) << "Ctrl+S";
+
+        // Delete stays in the window: it would take the arrangement's clips.
+        hub->setSelectedTrackIndex (1);
+        hub->setSelectedClipIndex (0);
+        UiInput::pressKey (*target, juce::KeyPress (juce::KeyPress::deleteKey));
+        EXPECT_EQ (hub->getProject().tracks[1].clips.size(), 1u);
+        editTempo (120.0f);
+    }
 }

@@ -136,8 +136,26 @@ TEST (MainComponentKeys, EachKeyReachesItsCommand)
               EXPECT_TRUE (rig.saved());
               EXPECT_EQ (rig.choosersShown, 0);
           } },
-        { "Ctrl+S while typing in a text field is the field's", juce::KeyPress ('s', kCtrl, 0), Focus::writableEditor, nothing,
-          false, [] (KeyRig& rig) { EXPECT_FALSE (rig.saved()); } },
+        { "Ctrl+S while typing in a text field saves", juce::KeyPress ('s', kCtrl, 0), Focus::writableEditor, nothing,
+          true, [] (KeyRig& rig) { EXPECT_TRUE (rig.saved()); } },
+        { "Shift+Ctrl+S from a text field asks where to save", juce::KeyPress ('S', kCtrl | kShift, 0), Focus::writableEditor,
+          nothing, true, [] (KeyRig& rig) { EXPECT_EQ (rig.choosersShown, 1); } },
+        { "Ctrl+O from a text field opens", juce::KeyPress ('o', kCtrl, 0), Focus::writableEditor, nothing, true,
+          [] (KeyRig& rig) { EXPECT_EQ (rig.choosersShown, 1); } },
+        { "Ctrl+N from a text field starts a new song", juce::KeyPress ('n', kCtrl, 0), Focus::writableEditor,
+          [] (KeyRig& rig) { rig.main().getBackupManager().resetBaseline (rig.song()); }, true,
+          [] (KeyRig& rig) { EXPECT_NE (rig.main().getProjectManager().currentFile, rig.songFile); } },
+        { "Ctrl+Z in a text field is the field's undo, not the song's", juce::KeyPress ('z', kCtrl, 0), Focus::writableEditor,
+          [] (KeyRig& rig) { rig.editTempo (90.0f); rig.field.setText ("abc"); rig.field.insertTextAtCaret ("d"); }, true,
+          [] (KeyRig& rig)
+          {
+              EXPECT_FLOAT_EQ (rig.song().tempoBpm, 90.0f);
+              EXPECT_EQ (rig.field.getText(), "abc");
+          } },
+        { "Ctrl+A in a text field selects its text", juce::KeyPress ('a', kCtrl, 0), Focus::writableEditor,
+          [] (KeyRig& rig) { rig.field.setText ("abc"); }, true,
+          [] (KeyRig& rig) { EXPECT_EQ (rig.field.getHighlightedText(), "abc"); } },
+        { "Ctrl+K from a text field is nobody's", juce::KeyPress ('k', kCtrl, 0), Focus::writableEditor, nothing, false, nothing },
         { "Shift+Ctrl+S is not a plain save", juce::KeyPress ('S', kCtrl | kShift, 0), Focus::mainWindow, nothing, true,
           [] (KeyRig& rig) { EXPECT_FALSE (rig.saved()); } },
         { "Ctrl+Z with nothing to undo is swallowed", juce::KeyPress ('z', kCtrl, 0), Focus::mainWindow, nothing, true,

@@ -1,4 +1,5 @@
 #include "app/WindowTestSupport.h"
+#include "app/foundation/CrashLog.h"
 #include "app/foundation/L10n.h"
 #include "audio/PluginTestSupport.h"
 #include "support/ScopedLanguage.h"
@@ -11,6 +12,8 @@ using UiTestSupport::HeadlessMain;
 using WindowTestSupport::answerAlert;
 using WindowTestSupport::answerAlertLater;
 using WindowTestSupport::findAlert;
+using UiTestSupport::runningSynth;
+using UiTestSupport::synthSong;
 
 namespace
 {
@@ -48,23 +51,6 @@ namespace
             song.tracks.push_back (SongBuilders::trackWithClip (name, "melody", 0, 1920, 2));
         song.tabs = { { "tab-a", "A", { 0, 1, 2 } }, { "tab-b", "B", { 1, 3 } } };
         return song;
-    }
-
-    /** A song whose one track plays "Fixture Sine Synth". */
-    MusicProject synthSong (PluginHost& host)
-    {
-        const auto synth = PluginTestSupport::describe (host, PluginTestSupport::synthBundle());
-        auto song = SongBuilders::emptySong();
-        song.tracks.push_back (SongBuilders::pluginTrack (SongBuilders::trackWithClip ("Lead", "melody", 0, 1920, 4)));
-        song.tracks[0].instrument.pluginId = synth.createIdentifierString();
-        return song;
-    }
-
-    juce::AudioPluginInstance* runningSynth (MainComponent& main)
-    {
-        auto* strip = main.getAudioEngine().getTrackProcessor (0);
-        auto plugin = strip != nullptr ? strip->getInstrument().getPlugin() : nullptr;
-        return plugin != nullptr ? &plugin->getInstance() : nullptr;
     }
 }
 
@@ -105,6 +91,27 @@ TEST (MainComponentProject, NewAndOpenAskNothingWithoutChangesAndACancelledSaveS
         answerAlertLater (kQuestion, 2);   // Discard
         EXPECT_TRUE (command.run());
         EXPECT_FALSE (hub->hasUnsavedChanges());
+    }
+}
+
+TEST (MainComponentProject, OpeningThroughTheChooserShowsWhoComposedTheSongOpenedNotTheOneClosed)
+{
+    const ScopedLanguage english (false);
+    HeadlessMain hub;
+    const auto plain = WindowTestSupport::writeSong (hub.root.getChildFile ("songs/plain.tesk"), 100.0f);
+    const auto composed = hub.root.getChildFile ("songs/composed.tesk");
+    MusicProject song;
+    song.agentMetadata = { "codex", "gpt-5", "a prompt", "" };
+    ASSERT_TRUE (ProjectManager::atomicWriteTextFile (composed, song.toJson()));
+
+    juce::File chosen;
+    hub->getProjectManager().chooseFile = [&chosen] (const ProjectManager::ChooserRequest&) { return chosen; };
+    for (const auto& [file, status] : { std::pair { composed, "Composed with gpt-5" }, std::pair { plain, "" } })
+    {
+        SCOPED_TRACE (file.getFileName());
+        chosen = file;
+        ASSERT_TRUE (hub->openProject());
+        EXPECT_EQ (hub->getStatusMessage(), status);
     }
 }
 
@@ -253,6 +260,34 @@ TEST (MainComponentTabs, RenamingAndSwitching)
     EXPECT_EQ (hub->getSelectedClipIndex(), -1);
     hub->switchToTab (0);
     EXPECT_EQ (hub->getSelectedTrackIndex(), 1) << "Bass is in A too";
+}
+
+TEST (MainComponentTabs, ASwitchAloneLeavesTheSongSavedAndTheNextSaveWritesTheTabShown)
+{
+    HeadlessMain hub;
+    openSong (hub, twoTabs());
+    const auto file = hub.root.getChildFile ("tabs.tesk");
+    ASSERT_TRUE (file.replaceWithText ("{}"));   // an existing file: the save asks nothing
+    hub->getProjectManager().currentFile = file;
+
+    hub->switchToTab (1);
+    EXPECT_FALSE (hub->hasUnsavedChanges()) << "quitting asks nothing";
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 10000));
+    CrashLog::recoveryFile().deleteFile();
+    MainComponent::emergencySaveOnCrash();
+    MusicProject recovered;
+    ASSERT_TRUE (recovered.fromJson (CrashLog::recoveryFile().loadFileAsString()));
+    EXPECT_EQ (recovered.activeTabIndex, 1) << "the crash copy has the tab";
+
+    ASSERT_TRUE (hub->saveProject());
+    MusicProject saved;
+    ASSERT_TRUE (saved.fromJson (file.loadFileAsString()));
+    EXPECT_EQ (saved.activeTabIndex, 1);
+
+    // An edit stays unsaved through a switch.
+    editTempo (hub.main(), 99.0f);
+    hub->switchToTab (0);
+    EXPECT_TRUE (hub->hasUnsavedChanges());
 }
 
 //==============================================================================

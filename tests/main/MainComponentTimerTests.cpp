@@ -218,7 +218,10 @@ TEST (MainComponentTimer, TheScrimLiesUnderAVisibleModalPanelOnly)
 TEST (MainComponentTimer, TheCrashSaveWritesTheSongAsItStandsAfterTheLastChange)
 {
     HeadlessMain hub;
-    edit (hub.main(), 77.0f);
+    // Quick edits in a row: the worker may skip songs between them, never the last.
+    for (const auto tempo : { 70.0f, 71.0f, 72.0f, 77.0f })
+        edit (hub.main(), tempo);
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 10000));
     CrashLog::recoveryFile().deleteFile();
 
     MainComponent::emergencySaveOnCrash();
@@ -226,4 +229,45 @@ TEST (MainComponentTimer, TheCrashSaveWritesTheSongAsItStandsAfterTheLastChange)
     MusicProject recovered;
     ASSERT_TRUE (recovered.fromJson (CrashLog::recoveryFile().loadFileAsString()));
     EXPECT_FLOAT_EQ (recovered.tempoBpm, 77.0f);
+}
+
+TEST (MainComponentTimer, ACandidatePreviewStopsOneBeatPastItsOwnEndWhateverTheOpenSong)
+{
+    struct Case
+    {
+        const char* what;
+        MusicProject openSong;
+    };
+    const Case cases[] = {
+        { "over a one-bar song", SongBuilders::songEndingAt (1920) },
+        { "over an empty song", SongBuilders::emptySong() },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        HeadlessMain hub;
+        hub->getProject() = c.openSong;
+        hub->projectChanged();
+        settle (hub.main());
+
+        // A four-bar candidate plays in place of the song.
+        hub->previewGeneratedProject (SongBuilders::songEndingAt (7680), "Candidate A");
+        settle (hub.main());
+        auto& transport = hub->getTransport();
+        ASSERT_TRUE (transport.isPlaying());
+
+        for (const int playhead : { 2401, 8160 })
+        {
+            transport.seek (playhead);
+            hub->timerCallback();
+            EXPECT_TRUE (transport.isPlaying()) << "at " << playhead;
+            EXPECT_TRUE (hub->isGeneratedPreviewActive ("Candidate A")) << "at " << playhead;
+        }
+
+        transport.seek (8161);
+        hub->timerCallback();
+        EXPECT_FALSE (transport.isPlaying());
+        EXPECT_FALSE (hub->isGeneratedPreviewActive ("Candidate A")) << "the open song has the engine again";
+    }
 }

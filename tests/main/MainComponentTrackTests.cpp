@@ -95,7 +95,9 @@ TEST (MainComponentTracks, WithHostingOnAMatchingPluginPlaysTheNewTrackAndItsPre
         int channel;
     };
     const Case cases[] = {
-        { "melody", "", "vst3", "Fixture Sine Synth", 1 },   // the default preset takes the plug-in's name
+        { "melody", "", "builtin_synth", "Built-in Synth", 1 },                // no name: the built-in synthesiser
+        { "melody", "Built-in Synth", "builtin_synth", "Built-in Synth", 1 },  // though a plug-in is filed under "Synth"
+        { "melody", "Sine Synth", "vst3", "Sine Synth", 1 },
         { "melody", "Sine Lead", "vst3", "Sine Lead", 1 },   // a named one stays
         { "drums", "Synth Drums", "vst3", "Synth Drums", 10 },
         { "drums", "", "builtin_synth", "GM Drums", 10 },    // nothing matches "GM Drums"
@@ -120,6 +122,34 @@ TEST (MainComponentTracks, WithHostingOnAMatchingPluginPlaysTheNewTrackAndItsPre
         auto* strip = hub->getAudioEngine().getTrackProcessor ((int) song.tracks.size() - 1);
         ASSERT_NE (strip, nullptr);
         EXPECT_EQ (strip->getInstrument().hasPlugin(), juce::String (c.expectedKind) == "vst3") << "the plug-in plays it";
+    }
+}
+
+TEST (MainComponentTracks, RecordingOrAClipWithoutASelectedTrackAddsABuiltInSynthTrackThoughASynthPluginIsKnown)
+{
+    HeadlessMain hub (withHosting (true));
+    settle (hub.main());
+    PluginTestSupport::describe (hub->getPluginHost(), PluginTestSupport::synthBundle());
+
+    for (const bool recording : { true, false })
+    {
+        SCOPED_TRACE (recording ? "recording" : "a clip");
+        openSong (hub.main(), SongBuilders::emptySong());
+        if (recording)
+        {
+            hub->setRecordingEnabled (true);
+            hub->stopPlayback();
+        }
+        else
+        {
+            EXPECT_EQ (hub->addClipToSelectedTrackAt (0, 1920, "Clip"), 0);
+        }
+
+        const auto& song = hub->getProject();
+        ASSERT_EQ (song.tracks.size(), 1u);
+        EXPECT_EQ (song.tracks[0].instrument.kind, "builtin_synth");
+        EXPECT_EQ (song.tracks[0].instrument.pluginId, "");
+        EXPECT_EQ (song.tracks[0].instrument.preset, "Built-in Synth");
     }
 }
 

@@ -1,6 +1,9 @@
 #include "app/WindowTestSupport.h"
 #include "audio/FakeAudioDevice.h"
 #include "main/UpdatePromptText.h"
+#include "mixing/ToolbarComponent.h"
+#include "settings/UpdateInstallControl.h"
+#include "settings/UpdateTestSupport.h"
 #include "support/LocalHttpServer.h"
 #include "support/ScopedLanguage.h"
 #include "support/ui/HeadlessMain.h"
@@ -43,6 +46,22 @@ namespace
     bool finishCheck (MainComponent& main)
     {
         return TestSupport::pumpMessagesUntil ([&main] { return ! main.isUpdateCheckRunning(); }, 20000);
+    }
+
+    /** A feed announcing `version` whose archive is `archivePath` on `server`. */
+    LocalHttpServer::Response feedOf (const LocalHttpServer& server, const juce::String& version, const juce::String& archivePath,
+                                      const juce::String& sha256)
+    {
+        return LocalHttpServer::Response::json (R"({"linux":{"version":")" + version + R"(","url":")" + server.baseUrl()
+                                                + archivePath + R"(","sha256":")" + sha256 + R"("}})");
+    }
+
+    /** Clicks the toolbar's update badge as the user does. */
+    void clickUpdateBadge (MainComponent& main)
+    {
+        auto& badge = main.getToolbar()->updateButton;
+        ASSERT_TRUE (badge.isShowing());
+        UiInput::click (badge, badge.getLocalBounds().getCentre());
     }
 
     class UpdatePrompt : public ::testing::Test
@@ -256,4 +275,142 @@ TEST_F (UpdatePrompt, ASettingsDialogClosedAfterTheMainComponentHasGoneDoesNothi
     delete dialog.getComponent();   // closed at quit, after the main component
     TestSupport::pumpMessages (50);
     EXPECT_EQ (closed, 0);
+}
+
+// A server that sends a byte now and then never falls silent: the download stops at its deadline,
+// and the badge, pressed while it runs, says so and offers to cancel it.
+TEST_F (UpdatePrompt, ARunningDownloadCanBeCancelledFromTheBadgeAndStopsAtItsDeadline)
+{
+    LocalHttpServer server;
+    TestSupport::ScopedEnvironmentVariable service (AppBrand::kServiceUrlVariable, server.baseUrl());
+    const auto installed = UpdateTestSupport::makeBundle (TestSupport::freshFolder ("trickle-install"), "1.0.0");
+    UpdateManager::Seams seams;
+    seams.executable = installed;
+    UpdateTestSupport::ScopedUpdaterState updater (seams);
+    const auto before = UpdateTestSupport::snapshot (installed.getParentDirectory());
+
+    LocalHttpServer::Response trickling;
+    trickling.stream = LocalHttpServer::trickle ("x", 200);
+    server.setResponse ("/u.zip", trickling);
+    server.setResponse ("/download/appcast.json", feedOf (server, "1.2.0", "/u.zip", "00"));
+
+    HeadlessMain::Setup setup;
+    setup.inWindow = true;
+    HeadlessMain hub (setup);
+    hub->checkForAppUpdates (true);
+    ASSERT_TRUE (finishCheck (hub.main()));
+
+    const auto startDownload = [&]
+    {
+        clickUpdateBadge (hub.main());
+        ASSERT_TRUE (answerAlert (kOffer, 1));   // Update and Restart
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return hub->getStatusMessage().startsWith ("Downloading update"); }, 10000))
+            << hub->getStatusMessage();
+    };
+
+    // "Check for Updates..." while a download runs says so; Continue lets it go on.
+    startDownload();
+    hub->checkForAppUpdates (false);
+    EXPECT_EQ (boxMessage ("Update in Progress"), "An update is being downloaded and installed. You can go on working meanwhile.");
+    ASSERT_TRUE (answerAlert ("Update in Progress", 0));   // Continue (also what Escape answers)
+    EXPECT_EQ (server.requestCount ("/download/appcast.json"), 1) << "no check while installing";
+
+    // Cancelled from the badge: no failure box, the offer stays, the installed program is untouched.
+    clickUpdateBadge (hub.main());
+    ASSERT_TRUE (answerAlert ("Update in Progress", 1));   // Cancel Update
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return hub->getStatusMessage() == "Update cancelled."; }, 10000))
+        << hub->getStatusMessage();
+    EXPECT_EQ (findAlert ("Update Failed"), nullptr);
+    EXPECT_EQ (hub->getPendingUpdateVersion(), "1.2.0");
+    EXPECT_EQ (UpdateTestSupport::snapshot (installed.getParentDirectory()), before);
+
+    // The deadline: the download ends with the reason, whatever the server still sends.
+    UpdateInstallControl::setDownloadLimitMs (1500);
+    startDownload();
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert ("Update Failed") != nullptr; }, 20000));
+    UpdateInstallControl::setDownloadLimitMs (0);
+    EXPECT_EQ (boxMessage ("Update Failed"), UpdateInstallControl::kTooSlowMessage);
+    EXPECT_EQ (UpdateTestSupport::snapshot (installed.getParentDirectory()), before);
+}
+
+// After a successful install whose quit the user cancelled, the badge and the offer are gone,
+// and asking again says that a restart completes the update (no check, no second install).
+TEST_F (UpdatePrompt, AfterAnInstallTheOfferIsGoneAndARequestAsksForTheRestart)
+{
+    LocalHttpServer server;
+    TestSupport::ScopedEnvironmentVariable service (AppBrand::kServiceUrlVariable, server.baseUrl());
+    const auto installed = UpdateTestSupport::makeBundle (TestSupport::freshFolder ("installed-update"), "1.0.0");
+    UpdateManager::Seams seams;
+    seams.executable = installed;
+    UpdateTestSupport::ScopedUpdaterState updater (seams);
+    const auto archive = UpdateTestSupport::releaseArchive ("1.2.0");
+    LocalHttpServer::Response release;
+    release.body = archive;
+    server.setResponse ("/u.zip", release);
+    server.setResponse ("/download/appcast.json", feedOf (server, "1.2.0", "/u.zip", UpdateTestSupport::sha256Of (archive)));
+
+    HeadlessMain::Setup setup;
+    setup.inWindow = true;
+    HeadlessMain hub (setup);
+    hub->checkForAppUpdates (true);
+    ASSERT_TRUE (finishCheck (hub.main()));
+    clickUpdateBadge (hub.main());
+    ASSERT_TRUE (answerAlert (kOffer, 1));
+    ASSERT_TRUE (answerAlert ("Update Installed", 0, 60000));   // OK: the quit is asked for (and here refused)
+    EXPECT_EQ (installed.getSiblingFile ("lib/version.txt").loadFileAsString(), "1.2.0");
+
+    EXPECT_TRUE (hub->getPendingUpdateVersion().isEmpty());
+    EXPECT_FALSE (hub->getToolbar()->updateButton.isVisible());
+
+    hub->checkForAppUpdates (false);
+    EXPECT_EQ (boxMessage ("Update Installed"), "The update is installed. Restart Brindlestave to complete it.");
+    ASSERT_TRUE (answerAlert ("Update Installed", 0));   // Later
+    EXPECT_EQ (server.requestCount ("/download/appcast.json"), 1);
+    EXPECT_EQ (server.requestCount ("/u.zip"), 1);
+    EXPECT_EQ (findAlert ("Update Failed"), nullptr);
+}
+
+// "Check for Updates..." while the silent start-up check runs is answered when that check ends.
+TEST_F (UpdatePrompt, ACheckAskedForDuringTheSilentCheckIsAnsweredWhenItEnds)
+{
+    LocalHttpServer server;
+    TestSupport::ScopedEnvironmentVariable service (AppBrand::kServiceUrlVariable, server.baseUrl());
+    struct Case { const char* version; const char* box; };
+    for (const auto& c : { Case { "1.0.0", "Up to Date" }, Case { "1.2.0", kOffer } })
+    {
+        SCOPED_TRACE (c.version);
+        auto slow = feed (c.version);
+        slow.delayMs = 500;
+        server.setResponse ("/download/appcast.json", slow);
+        const auto checksBefore = server.requestCount ("/download/appcast.json");
+
+        HeadlessMain hub;
+        hub->checkForAppUpdates (true);
+        hub->checkForAppUpdates (false);
+        EXPECT_EQ (hub->getStatusMessage(), "Checking for updates...");
+        ASSERT_TRUE (finishCheck (hub.main()));
+        EXPECT_TRUE (answerAlert (c.box, 0));
+        EXPECT_TRUE (hub->getStatusMessage().isEmpty());
+        EXPECT_EQ (server.requestCount ("/download/appcast.json"), checksBefore + 1);
+    }
+}
+
+
+// A feed may send any text as its version: the offer and the badge's tooltip cut it short.
+TEST_F (UpdatePrompt, AnOverlongVersionIsCutShortInTheOfferAndTheBadge)
+{
+    LocalHttpServer server;
+    TestSupport::ScopedEnvironmentVariable service (AppBrand::kServiceUrlVariable, server.baseUrl());
+    const auto longVersion = "2.0-" + juce::String::repeatedString ("build", 200);
+    server.setResponse ("/download/appcast.json", feed (longVersion));
+
+    HeadlessMain hub;
+    hub->checkForAppUpdates (false);
+    ASSERT_TRUE (finishCheck (hub.main()));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert (kOffer) != nullptr; }, 3000));
+    const auto firstLine = boxMessage (kOffer).upToFirstOccurrenceOf ("\n", false, false);
+    EXPECT_TRUE (firstLine.startsWith ("A new version is available: 2.0-build")) << firstLine;
+    EXPECT_LE (firstLine.length(), 80) << firstLine;
+    EXPECT_LT (findAlert (kOffer)->getWidth(), 900);
+    EXPECT_LE (hub->getToolbar()->updateButton.getTooltip().length(), 120);
 }

@@ -50,6 +50,7 @@ namespace
         /** What the crash handler would write now. */
         MusicProject crashSaved()
         {
+            EXPECT_TRUE (TestSupport::pumpMessagesUntil ([this] { return main().isSongTextPublished(); }, 10000));
             CrashLog::recoveryFile().deleteFile();
             MainComponent::emergencySaveOnCrash();
             MusicProject saved;

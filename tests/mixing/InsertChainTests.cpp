@@ -13,17 +13,6 @@ using UiTestSupport::HeadlessMain;
 
 namespace
 {
-    HeadlessMain::Setup inWindow()
-    {
-        HeadlessMain::Setup setup;
-        setup.inWindow = true;
-        return setup;
-    }
-
-#define SKIP_WITHOUT_DISPLAY()                                   \
-    if (! HeadlessMain::windowsAvailable())                      \
-        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)"
-
     /** A song of two tracks with the second selected, the fixture gain and a zam compressor known,
         and one chain under test: the selected track's or the master's, reached through the
         inspector's entry points as the slot rows and the effects page reach them. */
@@ -258,7 +247,7 @@ TEST (InsertChains, EditorsOpenForLoadedSlotsAndAMissingPluginSaysSo)
     const ScopedLanguage english (false);
     for (const bool master : { false, true })
     {
-        ChainRig rig (master, inWindow());
+        ChainRig rig (master, HeadlessMain::inWindow());
         auto& host = rig.hub->getPluginHost();
         rig.store ({ { "com.example.lost-chorus", "Lost Chorus", false, {} } }, true);
         rig.insert (rig.gain);
@@ -287,7 +276,7 @@ TEST (InsertChains, AnEffectThatCannotLoadIsReportedOnATrackAndOnTheMaster)
 {
     SKIP_WITHOUT_DISPLAY();
     const ScopedLanguage english (false);
-    ChainRig rig (false, inWindow());
+    ChainRig rig (false, HeadlessMain::inWindow());
     auto broken = rig.gain;
     broken.name = "Broken Gain";
     broken.fileOrIdentifier = rig.hub.root.getChildFile ("gone/Broken Gain.vst3").getFullPathName();
@@ -318,7 +307,7 @@ TEST (InsertChains, AnEffectThatCannotLoadIsReportedOnATrackAndOnTheMaster)
 TEST (InsertChains, AChooserAnsweredAfterItsInspectorWentDoesNothing)
 {
     SKIP_WITHOUT_DISPLAY();
-    ChainRig rig (false, inWindow());
+    ChainRig rig (false, HeadlessMain::inWindow());
     for (const bool master : { false, true })
     {
         auto inspector = std::make_unique<InspectorComponent> (rig.hub.main());
@@ -339,7 +328,7 @@ TEST (InsertChains, AWideInspectorShowsTheSlotRowsAndTheirSwitchesWork)
 {
     SKIP_WITHOUT_DISPLAY();
     const ScopedLanguage english (false);
-    ChainRig rig (false, inWindow());
+    ChainRig rig (false, HeadlessMain::inWindow());
     rig.store ({ { "com.example.lost-chorus", "Lost Chorus", false, {} } }, true);
     rig.insert (rig.gain);
     rig.toggle (1);

@@ -13,17 +13,6 @@ using UiTestSupport::HeadlessMain;
 
 namespace
 {
-    HeadlessMain::Setup inWindow()
-    {
-        HeadlessMain::Setup setup;
-        setup.inWindow = true;
-        return setup;
-    }
-
-#define SKIP_WITHOUT_DISPLAY()                                   \
-    if (! HeadlessMain::windowsAvailable())                      \
-        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)"
-
     /** A click as the button delivers it: on a later turn of the message loop. */
     void press (juce::Button& button)
     {
@@ -132,7 +121,7 @@ TEST (InspectorHandlers, TheInstrumentButtonOpensThePluginEditorOnlyForAPluginIn
 {
     SKIP_WITHOUT_DISPLAY();
     const ScopedLanguage english (false);
-    HeadlessMain hub (inWindow());
+    HeadlessMain hub (HeadlessMain::inWindow());
     auto song = SongBuilders::keysTracks (3);
     const auto synth = PluginTestSupport::synthBundle().getFullPathName();
     song.tracks[1].instrument.kind = "vst3";
@@ -229,7 +218,7 @@ TEST (InspectorHandlers, TheVolumeLearnMenuOffersWhatTheLearnStateAllows)
 TEST (InspectorHandlers, ARightButtonPressOnTheVolumeSliderOpensTheLearnMenuALeftOneDoesNot)
 {
     SKIP_WITHOUT_DISPLAY();
-    HeadlessMain hub (inWindow());
+    HeadlessMain hub (HeadlessMain::inWindow());
     UiTestSupport::openSong (hub.main(), SongBuilders::keysTracks (1));
     ASSERT_TRUE (hub.settle());
     hub->setSelectedTrackIndex (0);

@@ -13,17 +13,6 @@ using UiTestSupport::HeadlessMain;
 namespace
 {
     juce::Colour background (const juce::Button& b)  { return b.findColour (juce::TextButton::buttonColourId); }
-
-    HeadlessMain::Setup inWindow()
-    {
-        HeadlessMain::Setup setup;
-        setup.inWindow = true;
-        return setup;
-    }
-
-#define SKIP_WITHOUT_DISPLAY()                                   \
-    if (! HeadlessMain::windowsAvailable())                      \
-        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)"
 }
 
 TEST (Inspector, WithoutATrackItShowsTheEmptyStateAndDisablesTheTrackButtons)
@@ -141,7 +130,7 @@ TEST (Inspector, TheColumnLaysOutItsRowsAt250Pixels)
 TEST (Inspector, ALeftReleaseCollapsesAndExpandsTheRailARightOneDoesNot)
 {
     SKIP_WITHOUT_DISPLAY();
-    HeadlessMain hub (inWindow());
+    HeadlessMain hub (HeadlessMain::inWindow());
     ASSERT_TRUE (hub.settle()) << "the loading overlay is gone";
     auto& inspector = *hub->getInspector();
     const auto collapse = inspector.getCollapseHitArea().getCentre();
@@ -166,7 +155,7 @@ TEST (Inspector, EveryEditorOpenGivesAFreshWindowAndTheMasterSharesTheSlot)
 {
     SKIP_WITHOUT_DISPLAY();
     const ScopedLanguage english (false);
-    HeadlessMain hub (inWindow());
+    HeadlessMain hub (HeadlessMain::inWindow());
     UiTestSupport::openSong (hub.main(), SongBuilders::keysTracks (2));
     hub->setSelectedTrackIndex (1);
     auto& inspector = *hub->getInspector();
@@ -210,7 +199,7 @@ TEST (Inspector, WithoutEffectPluginsAddEffectOffersTheScan)
 {
     SKIP_WITHOUT_DISPLAY();
     const ScopedLanguage english (false);
-    HeadlessMain hub (inWindow());
+    HeadlessMain hub (HeadlessMain::inWindow());
     UiTestSupport::openSong (hub.main(), SongBuilders::keysTracks (1));
     hub->setSelectedTrackIndex (0);
     ASSERT_TRUE (hub->getPluginHost().getEffectPlugins().isEmpty());
@@ -245,7 +234,7 @@ TEST (Inspector, TheAddEffectMenuListsThePluginsAndTheManager)
 TEST (Inspector, TheAddEffectMenuInsertsOnTheTrackItOpenedFor)
 {
     SKIP_WITHOUT_DISPLAY();
-    HeadlessMain hub (inWindow());
+    HeadlessMain hub (HeadlessMain::inWindow());
     UiTestSupport::openSong (hub.main(), SongBuilders::keysTracks (3));
     PluginTestSupport::describe (hub->getPluginHost(), PluginTestSupport::gainBundle());
     ASSERT_EQ (hub->getPluginHost().getEffectPlugins().size(), 1);

@@ -7,13 +7,6 @@ using UiTestSupport::HeadlessMain;
 
 namespace
 {
-    HeadlessMain::Setup inWindow()
-    {
-        HeadlessMain::Setup setup;
-        setup.inWindow = true;
-        return setup;
-    }
-
     /** Drags the resize strip of the docked panel by `dy` (negative: up). */
     void dragStrip (LowerPanelComponent& panel, int dy)
     {
@@ -35,7 +28,7 @@ TEST (LowerPanel, DraggingTheTopStripResizesThePanelWithinTheWindowsLimits)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        HeadlessMain hub (inWindow());
+        HeadlessMain hub (HeadlessMain::inWindow());
         ASSERT_TRUE (hub.settle());
         hub->setSize (1400, c.windowHeight);
         hub->setLowerPanelHeight (c.startHeight);
@@ -52,7 +45,7 @@ TEST (LowerPanel, DraggingTheTopStripResizesThePanelWithinTheWindowsLimits)
 TEST (LowerPanel, TabsSelectTheirPageAndTheGapsSelectNothing)
 {
     SKIP_WITHOUT_DISPLAY();
-    HeadlessMain hub (inWindow());
+    HeadlessMain hub (HeadlessMain::inWindow());
     ASSERT_TRUE (hub.settle());
     hub->setSize (1400, 900);
     auto& panel = *hub->getLowerPanel();
@@ -85,7 +78,7 @@ TEST (LowerPanel, TabsSelectTheirPageAndTheGapsSelectNothing)
 TEST (LowerPanel, DetachedItHasNoStripAndHandsKeysToTheMainWindow)
 {
     SKIP_WITHOUT_DISPLAY();
-    HeadlessMain hub (inWindow());
+    HeadlessMain hub (HeadlessMain::inWindow());
     ASSERT_TRUE (hub.settle());
     hub->setSize (1400, 900);
     auto& panel = *hub->getLowerPanel();

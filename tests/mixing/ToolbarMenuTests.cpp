@@ -27,10 +27,6 @@ namespace
                 items[item.itemID] = { item.isEnabled, item.isTicked };
         return items;
     }
-
-#define SKIP_WITHOUT_DISPLAY()                                   \
-    if (! HeadlessMain::windowsAvailable())                      \
-        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)"
 }
 
 TEST (ToolbarMenus, EditItemsFollowTheSelectionWhenTheMenuOpens)

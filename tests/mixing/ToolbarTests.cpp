@@ -1,5 +1,6 @@
 #include "editors/TimelineTestRig.h"
 #include "mixing/ToolbarComponent.h"
+#include "model/ProjectUndoManager.h"
 #include "support/ScopedLanguage.h"
 #include "support/ui/HeadlessMain.h"
 #include "support/ui/UiInput.h"
@@ -16,16 +17,6 @@ namespace
     ToolbarComponent& toolbarOf (HeadlessMain& hub)  { return *hub->getToolbar(); }
 
     /** The hub in a window of its own, for clicks through the window's peer. */
-    HeadlessMain::Setup inWindow()
-    {
-        HeadlessMain::Setup setup;
-        setup.inWindow = true;
-        return setup;
-    }
-
-#define SKIP_WITHOUT_DISPLAY()                                   \
-    if (! HeadlessMain::windowsAvailable())                      \
-        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)"
 
     /** Types into the tempo field as a user does: double-click editing, text, Return. */
     void typeTempo (ToolbarComponent& toolbar, const juce::String& text)
@@ -68,7 +59,7 @@ TEST (Toolbar, TheSongNameIsNewProjectOrTheFileNameCutTo22Characters)
 TEST (Toolbar, TheTempoFieldTakes20To300AndShowsTheOldTempoForAnythingElse)
 {
     SKIP_WITHOUT_DISPLAY();
-    HeadlessMain hub (inWindow());
+    HeadlessMain hub (HeadlessMain::inWindow());
     ASSERT_TRUE (hub.settle()) << "the loading overlay is gone";
     auto& toolbar = toolbarOf (hub);
     hub->getProject().tempoBpm = 120.0f;
@@ -119,7 +110,7 @@ TEST (Toolbar, SwitchingTheLoopOnGivesAnEmptyRangeFourBars)
     SKIP_WITHOUT_DISPLAY();
     for (const auto& c : { Case { 0, 0, 0, 7680 }, Case { 960, 1920, 960, 1920 }, Case { 1920, 960, 0, 7680 } })
     {
-        HeadlessMain hub (inWindow());
+        HeadlessMain hub (HeadlessMain::inWindow());
         ASSERT_TRUE (hub.settle()) << "the loading overlay is gone";
         auto& song = hub->getProject();
         song.loopEnabled = false;
@@ -161,7 +152,7 @@ TEST (Toolbar, TheTimeReadoutCountsHoursMinutesSecondsAndMilliseconds)
 TEST (Toolbar, TheDisplayMirrorsTransportMeterAndUndoState)
 {
     SKIP_WITHOUT_DISPLAY();
-    HeadlessMain hub (inWindow());
+    HeadlessMain hub (HeadlessMain::inWindow());
     ASSERT_TRUE (hub.settle()) << "the loading overlay is gone";
     auto& toolbar = toolbarOf (hub);
     auto& transport = hub->getTransport();
@@ -245,7 +236,7 @@ TEST (Toolbar, NarrowingHidesTheReadoutsFromTheRight)
 TEST (Toolbar, ARightPressOnRecordOpensTheModeMenuOnly)
 {
     SKIP_WITHOUT_DISPLAY();
-    HeadlessMain hub (inWindow());
+    HeadlessMain hub (HeadlessMain::inWindow());
     ASSERT_TRUE (hub.settle()) << "the loading overlay is gone";
     auto& toolbar = toolbarOf (hub);
 
@@ -287,4 +278,35 @@ TEST (Toolbar, UndoAndRedoFirstEndTheClipDragInProgress)
         UiInput::mouseUp (lanes, { xOf (3500), 34 });
         EXPECT_EQ (rig.song().tracks[0].clips[0].startTick, c.dragUndone ? 0 : dragged) << c.path;
     }
+}
+
+TEST (Toolbar, AMasterVolumeDragIsHeardAtOnceAndBecomesOneUndoStepAtTheRelease)
+{
+    SKIP_WITHOUT_DISPLAY();
+    TimelineRig rig (TimelineRig::songOf (1, 1));
+    auto& slider = rig.hub->getToolbar()->masterVolumeSlider;
+    auto& song = rig.song();
+    const auto volumeBefore = song.masterVolume;
+    const auto steps = song.getUndoManager()->getHistory().getUndoDescriptions().size();
+    // The song's tempo, set behind the transport's back, reaches it only through a change fan-out.
+    song.tempoBpm = 133.0f;
+    const auto fannedOut = [&rig] { return rig.hub->getTransport().getTempoBpm() == 133.0f; };
+
+    const auto y = slider.getHeight() / 2;
+    UiInput::mouseDown (slider, { slider.getWidth() / 4, y });
+    UiInput::dragTo (slider, { slider.getWidth() / 2, y });
+    UiInput::dragTo (slider, { slider.getWidth() - 2, y });
+    EXPECT_GT (song.masterVolume, volumeBefore) << "heard while dragging";
+    EXPECT_FALSE (fannedOut()) << "no fan-out per move";
+    EXPECT_EQ (song.getUndoManager()->getHistory().getUndoDescriptions().size(), steps);
+
+    UiInput::mouseUp (slider, { slider.getWidth() - 2, y });
+    EXPECT_TRUE (fannedOut()) << "one fan-out at the release";
+    ASSERT_EQ (song.getUndoManager()->getHistory().getUndoDescriptions().size(), steps + 1);
+    const auto dragged = song.masterVolume;
+
+    ASSERT_TRUE (song.undo());
+    EXPECT_FLOAT_EQ (song.masterVolume, volumeBefore) << "the step holds the volume from before the drag";
+    ASSERT_TRUE (song.redo());
+    EXPECT_FLOAT_EQ (song.masterVolume, dragged);
 }

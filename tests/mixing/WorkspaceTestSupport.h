@@ -45,6 +45,3 @@ namespace WorkspaceTestSupport
     inline bool fannedOut (MainComponent& main)      { return main.getTransport().getTempoBpm() == kFanOutTempo; }
 }
 
-#define SKIP_WITHOUT_DISPLAY()                                   \
-    if (! UiTestSupport::HeadlessMain::windowsAvailable())       \
-        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)"

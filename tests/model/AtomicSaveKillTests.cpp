@@ -57,14 +57,14 @@ namespace
 
 // Savers write two large songs in turn over their files and are killed with SIGKILL at random
 // moments; after every kill the file must hold one of the two complete texts and load.
-// BRINDLESTAVE_KILL_TEST_KILLS sets the number of kills (450 by default; the time allowed grows
-// with it) for long runs; BRINDLESTAVE_KILL_TEST_SEED replays the kill moments of a run that
+// BRINDLESTAVE_KILL_TEST_KILLS sets the number of kills (150 by default; the test runs until it
+// has killed that many, however long that takes) for long runs; BRINDLESTAVE_KILL_TEST_SEED replays the kill moments of a run that
 // printed that seed (each run takes a fresh one otherwise).
 TEST (AtomicSaveKill, AKilledSaverLeavesTheOldOrTheNewCompleteFile)
 {
-    constexpr int kSavers = 3;   // killed side by side, for more kills in the time allowed
+    constexpr int kSavers = 3;   // killed side by side, for more kills in less time
     juce::int64 killsSetting = 0, seed = 0;
-    ASSERT_TRUE (numberFromEnvironment ("BRINDLESTAVE_KILL_TEST_KILLS", 450, killsSetting)) << "BRINDLESTAVE_KILL_TEST_KILLS is not a number";
+    ASSERT_TRUE (numberFromEnvironment ("BRINDLESTAVE_KILL_TEST_KILLS", 150, killsSetting)) << "BRINDLESTAVE_KILL_TEST_KILLS is not a number";
     ASSERT_TRUE (numberFromEnvironment ("BRINDLESTAVE_KILL_TEST_SEED", (juce::int64) std::random_device {}(), seed)) << "BRINDLESTAVE_KILL_TEST_SEED is not a number";
     const auto wantedKills = (int) juce::jlimit<juce::int64> (1, 1000000, killsSetting);
     std::cout << "kill test seed: " << seed << " (BRINDLESTAVE_KILL_TEST_SEED=" << seed << " replays it)" << std::endl;
@@ -84,11 +84,10 @@ TEST (AtomicSaveKill, AKilledSaverLeavesTheOldOrTheNewCompleteFile)
     }
 
     juce::Random random (seed);
-    const auto deadline = Clock::now() + std::chrono::seconds (std::max (50, wantedKills / 9));
     int kills = 0;
     int seen[2] = {};
 
-    while (kills < wantedKills && Clock::now() < deadline)
+    while (kills < wantedKills)
     {
         std::vector<ino_t> before;
         std::vector<std::unique_ptr<TestSupport::BackgroundProcess>> savers;
@@ -129,13 +128,16 @@ TEST (AtomicSaveKill, AKilledSaverLeavesTheOldOrTheNewCompleteFile)
     }
 
     // A saver killed while writing leaves no temporary file behind (its file has no name until
-    // the text is on disk); only a kill in the instant between naming and renaming leaves one.
+    // the text is on disk); only a kill in the instant between naming and renaming leaves one,
+    // and the next save of that song removes it.
     const auto leftovers = folder.getNumberOfChildFiles (juce::File::findFiles, "*.tmp");
+    for (const auto& target : targets)
+        ASSERT_TRUE (ProjectManager::atomicWriteTextFile (target, texts[0]));
     RecordProperty ("kills", kills);
-    std::cout << "kills: " << kills << " (first text " << seen[0] << ", second text " << seen[1]
-              << "), temporary files left: " << leftovers << std::endl;
-    EXPECT_GE (kills, std::min (100, wantedKills));
+    std::cout << "kills: " << kills << " of " << wantedKills << " asked (first text " << seen[0] << ", second text "
+              << seen[1] << "), temporary files left: " << leftovers << std::endl;
+    EXPECT_GE (kills, wantedKills);
     EXPECT_GT (seen[0], 0);
     EXPECT_GT (seen[1], 0);
-    EXPECT_LE (leftovers, kills / 4);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.tmp"), 0) << "after the next save of each song";
 }

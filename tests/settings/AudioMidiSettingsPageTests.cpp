@@ -192,4 +192,40 @@ namespace
         const auto out = device->render (8);
         EXPECT_GT (out.getMagnitude (0, 0, out.getNumSamples()), 0.05f);
     }
+
+    // A device of many channels lists them all, and the page grows to hold the list. Resizing the
+    // dialog afterwards keeps that growth: the MIDI filters at the page's end stay reachable and
+    // answer a click at every size.
+    TEST_F (AudioMidiPage, WithManyChannelsEveryControlStaysReachableAtEverySize)
+    {
+        HeadlessMain::Setup setup;
+        setup.audioDevices = [] { return std::make_unique<FakeAudioDeviceType> (std::vector<FakeDeviceSpec> { { "Sixteen Out", 48000.0, 512, 16 } }); };
+        HeadlessMain hub (setup);
+        ASSERT_EQ (openFakeDeviceInputs (hub->getAudioEngine().getDeviceManager()), juce::String());
+        auto* settings = openSettings (hub.main(), 0);
+        auto* page = audioPage (settings);
+        ASSERT_NE (page, nullptr);
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([page] { return page->getSelectorExtraHeight() > 0; }, 5000))
+            << "the channel list did not make the page grow";
+
+        auto* window = SettingsDialogTestSupport::findSettingsWindow();
+        const struct { int width, height; } sizes[] = { { 1040, 720 }, { 1900, 1400 }, { 1300, 900 }, { 1040, 720 } };
+        for (const auto& size : sizes)
+        {
+            SCOPED_TRACE (juce::String (size.width) + " x " + juce::String (size.height));
+            window->setSize (size.width, size.height);
+            for (int i = 0; i < 4; ++i)
+            {
+                auto& toggle = page->getFilterToggle (i);
+                const auto inPage = page->getLocalArea (&toggle, toggle.getLocalBounds());
+                EXPECT_TRUE (toggle.isVisible() && page->getLocalBounds().contains (inPage))
+                    << "toggle " << i << " at " << inPage.toString() << " in " << page->getLocalBounds().toString();
+
+                const auto before = toggle.getToggleState();
+                clickOnPage (*settings, toggle);
+                EXPECT_NE (toggle.getToggleState(), before) << "toggle " << i;
+            }
+        }
+    }
 }
+

@@ -1,7 +1,11 @@
+#include "audio/BackgroundPluginScan.h"
 #include "audio/PluginTestSupport.h"
 #include "settings/PluginSettingsPage.h"
 #include "settings/SettingsDialogTestSupport.h"
 #include "support/ui/UiInput.h"
+
+#include <atomic>
+#include <thread>
 
 using SettingsDialogTestSupport::clickOnPage;
 using SettingsDialogTestSupport::DialogTest;
@@ -319,5 +323,51 @@ namespace
         EXPECT_EQ (reopened->getStatusLabel().getText(), "Scan complete. Added/detected: 8");
         EXPECT_EQ (reopened->getPluginList().getPlugins().size(), 8);
         EXPECT_EQ (hub->getPluginHost().knownPluginList.getNumTypes(), 8);
+    }
+
+    // Quitting closes the settings dialog, then the main window with its plug-in host. A plug-in
+    // that never returns from its scan must not hold the quit; the scan marker keeps naming it, so
+    // the next scan skips it.
+    TEST_F (PluginPage, QuittingWhileAPluginHoldsTheScanEndsWithinSeconds)
+    {
+        const auto folder = TestSupport::freshFolder ("held-scan");
+        const auto held = PluginTestSupport::linkBundleAs (PluginTestSupport::gainBundle(), folder, "Held Gain");
+        const auto hold = TestSupport::freshFolder ("held-scan-hold").getChildFile ("hold");
+        ASSERT_TRUE (hold.create());
+        TestSupport::ScopedEnvironmentVariable holding ("BRINDLESTAVE_FIXTURE_GAIN_HOLD_FILE", hold.getFullPathName());
+
+        // The plug-in is let go at the end (or after a minute, when the quit waits for it), so
+        // that no thread of this test stays inside it.
+        std::atomic<bool> testOver { false };
+        std::thread releaser ([&]
+        {
+            for (int waited = 0; waited < 60000 && ! testOver.load(); waited += 50)
+                juce::Thread::sleep (50);
+            hold.deleteFile();
+        });
+
+        auto hub = std::make_unique<HeadlessMain>();
+        const auto marker = hub->root.getChildFile ("data/plugin-scan-inflight.txt");
+        auto* page = pluginPage (openSettings (hub->main(), 1));
+        ASSERT_NE (page, nullptr);
+        page->getFolderEditor().setText (folder.getFullPathName(), false);
+        UiInput::click (page->getScanButton(), page->getScanButton().getLocalBounds().getCentre());
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&]
+        {
+            return page->getStatusLabel().getText() == "Scanning: Held Gain.vst3 (1/1)"
+                && marker.loadFileAsString() == held.getFullPathName();
+        }, 30000)) << page->getStatusLabel().getText();
+
+        SettingsDialogTestSupport::closeSettings();
+        const auto quitStarted = juce::Time::getMillisecondCounterHiRes();
+        hub.reset();
+        const auto quitTook = juce::Time::getMillisecondCounterHiRes() - quitStarted;
+
+        EXPECT_LT (quitTook, 20000.0) << "the quit waited for the plug-in";
+        EXPECT_TRUE (BackgroundPluginScan::isScanLeftRunning());
+        EXPECT_EQ (marker.loadFileAsString(), held.getFullPathName());
+
+        testOver.store (true);
+        releaser.join();
     }
 }

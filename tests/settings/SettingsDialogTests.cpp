@@ -1,4 +1,5 @@
 #include "settings/AudioMidiSettingsPage.h"
+#include "settings/BackupBrowserComponent.h"
 #include "settings/GeneralSettingsPage.h"
 #include "settings/PluginSettingsPage.h"
 #include "settings/SettingsDialogTestSupport.h"
@@ -118,6 +119,54 @@ namespace
             TestSupport::pumpMessages (50);
             EXPECT_EQ (closed, 1) << (useEscape ? "Escape" : "close button");
         }
+    }
+
+    // A text field keeps its own keys, but Escape goes on to the dialog, as the close button's
+    // tooltip promises; the backup browser closes the same way from its preview.
+    TEST_F (SettingsShell, EscapeInATextFieldClosesTheDialogAndTheBackupBrowser)
+    {
+        const struct { int tab; const char* field; } cases[] = { { 1, "plug-in folders" }, { 2, "backup interval" }, { 2, "API key" } };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.field);
+            HeadlessMain hub;
+            int closed = 0;
+            auto* settings = openSettings (hub.main(), c.tab, [&closed] { ++closed; });
+            ASSERT_NE (settings, nullptr);
+            auto& field = c.tab == 1 ? settings->getPage<PluginSettingsPage> (1)->getFolderEditor()
+                        : juce::String (c.field) == "API key" ? settings->getPage<GeneralSettingsPage> (2)->getApiKeyEditor()
+                                                              : settings->getPage<GeneralSettingsPage> (2)->getIntervalEditor();
+            UiInput::pressKey (field, juce::KeyPress (juce::KeyPress::escapeKey));
+            EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&closed] { return findSettingsWindow() == nullptr && closed == 1; }, 3000));
+        }
+
+        HeadlessMain hub;
+        hub->showBackupHistory();
+        auto* browser = hub->getBackupBrowser();
+        ASSERT_TRUE (browser != nullptr && browser->isVisible());
+        UiInput::pressKey (browser->getPreviewEditor(), juce::KeyPress (juce::KeyPress::escapeKey));
+        EXPECT_FALSE (browser->isVisible());
+    }
+
+    // A second launch with --settings asks the running program for the dialog again: the open
+    // one comes forward at the page asked for, and both callers hear when it closes.
+    TEST_F (SettingsShell, ASecondRequestBringsTheOpenDialogForward)
+    {
+        HeadlessMain hub;
+        int closedFirst = 0, closedSecond = 0;
+        auto* settings = openSettings (hub.main(), 0, [&closedFirst] { ++closedFirst; });
+        ASSERT_NE (settings, nullptr);
+        hub->showSettingsDialog (2, [&closedSecond] { ++closedSecond; });
+
+        int dialogs = 0;
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                dialogs += dynamic_cast<SettingsComponent*> (window->getContentComponent()) != nullptr ? 1 : 0;
+        EXPECT_EQ (dialogs, 1);
+        EXPECT_EQ (settings->getTabs().getCurrentTabIndex(), 2);
+
+        SettingsDialogTestSupport::closeSettings();
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return closedFirst == 1 && closedSecond == 1; }, 3000));
     }
 
     TEST_F (SettingsShell, RequestCloseOutsideADialogDoesNothing)

@@ -24,14 +24,28 @@ namespace
         return nullptr;
     }
 
-    /** Clicks a row's key button and answers the capture dialog with `key`; false when no dialog opened. */
+    /** The key as the system delivers it to the capture dialog once open: its window is activated
+        (it takes the focus as the system gives it), then the key reaches the window's peer, which
+        hands it to whatever holds the focus. False when the window has no peer. */
+    bool pressInCaptureWindow (KeyCaptureComponent& capture, const juce::KeyPress& key)
+    {
+        auto* window = capture.findParentComponentOfClass<juce::DialogWindow>();
+        auto* peer = window != nullptr ? window->getPeer() : nullptr;
+        if (peer == nullptr)
+            return false;
+        peer->handleFocusGain();
+        peer->handleKeyPress (key);
+        return true;
+    }
+
+    /** Clicks a row's key button and presses `key` in the capture dialog; false when no dialog
+        opened or it did not close. */
     bool captureKey (SettingsComponent& settings, ShortcutsSettingsPage& page, int row, const juce::KeyPress& key)
     {
         clickOnPage (settings, page.getRowButton (row));
         auto* capture = findCapture();
-        if (capture == nullptr)
+        if (capture == nullptr || ! pressInCaptureWindow (*capture, key))
             return false;
-        capture->keyPressed (key, capture);
         return TestSupport::pumpMessagesUntil ([] { return findCapture() == nullptr; }, 3000);
     }
 
@@ -147,7 +161,7 @@ namespace
         settings->requestClose();
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return SettingsDialogTestSupport::findSettingsWindow() == nullptr; }, 3000));
         ASSERT_NE (safeCapture, nullptr);   // the capture dialog outlives the page
-        safeCapture->keyPressed (juce::KeyPress ('Q'), safeCapture);
+        ASSERT_TRUE (pressInCaptureWindow (*safeCapture, juce::KeyPress ('Q')));
         EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return findCapture() == nullptr; }, 3000));
         EXPECT_EQ (hub->getKeyBindings().record.keyCode, 'R');
         EXPECT_FALSE (SettingsFile (0).containsKey ("shortcut.record.keyCode"));

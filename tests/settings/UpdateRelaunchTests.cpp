@@ -59,9 +59,10 @@ TEST (UpdateRelaunch, StartsTheInstalledProgramOnlyWhenRequested)
         }
         else
         {
-            juce::Thread::sleep (1600);   // longer than the shell's one-second wait
-            EXPECT_FALSE (marker.exists()) << c.name;
+            // Every started relaunch is logged: without the line nothing was started that could
+            // write the marker later.
             EXPECT_TRUE (log.text().isEmpty()) << c.name;
+            EXPECT_FALSE (marker.exists()) << c.name;
         }
     }
 }

@@ -1,11 +1,14 @@
 #include "app/foundation/AtomicFile.h"
 
+#include "app/foundation/TemporarySiblings.h"
+
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,13 +51,6 @@ namespace
         return true;
     }
 
-    juce::String temporarySiblingPath (const juce::File& target)
-    {
-        return target.getSiblingFile ("." + target.getFileName() + "."
-                                      + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())
-                                      + ".tmp").getFullPathName();
-    }
-
     // Gives the written file a unique temporary name beside the target: an anonymous file is
     // linked in, a named one was created under its name. The names are random, so they never
     // meet a user's file or another writer's.
@@ -65,7 +61,7 @@ namespace
         const auto descriptorPath = "/proc/self/fd/" + juce::String (fd);
         for (int attempt = 0; attempt < 16; ++attempt)
         {
-            path = temporarySiblingPath (target);
+            path = TemporarySiblings::pathFor (target);
             if (::linkat (AT_FDCWD, descriptorPath.toRawUTF8(), AT_FDCWD, path.toRawUTF8(), AT_SYMLINK_FOLLOW) == 0)
                 return true;
             if (errno != EEXIST)
@@ -75,23 +71,26 @@ namespace
     }
 
     // An anonymous file in the target's folder where the file system has them, so that a crash
-    // while the text is written leaves nothing behind; else a new file under a unique name.
+    // while the text is written leaves nothing behind; else a new file under a unique name. The
+    // writer holds it locked until it is renamed: an unlocked temporary file was abandoned.
     int openTemporaryFile (const juce::File& target, bool& anonymous, juce::String& path)
     {
         anonymous = true;
-        const int fd = ::open (target.getParentDirectory().getFullPathName().toRawUTF8(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return fd;
-
-        anonymous = false;
-        for (int attempt = 0; attempt < 16; ++attempt)
+        int fd = ::open (target.getParentDirectory().getFullPathName().toRawUTF8(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd < 0)
         {
-            path = temporarySiblingPath (target);
-            const int named = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (named >= 0 || errno != EEXIST)
-                return named;
+            anonymous = false;
+            for (int attempt = 0; attempt < 16; ++attempt)
+            {
+                path = TemporarySiblings::pathFor (target);
+                fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                if (fd >= 0 || errno != EEXIST)
+                    break;
+            }
         }
-        return -1;
+        if (fd >= 0)
+            ::flock (fd, LOCK_EX);
+        return fd;
     }
 
     void syncFolder (const juce::File& folder)
@@ -127,8 +126,8 @@ namespace
 
         bool ok = writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8()) && ::fsync (fd) == 0;
         ok = ok && nameTemporaryFile (fd, anonymous, target, temporaryPath);
+        ok = ok && renameIntoPlace (temporaryPath, target);   // still locked: never taken for abandoned
         ok = (::close (fd) == 0) && ok;
-        ok = ok && renameIntoPlace (temporaryPath, target);
         if (! ok && temporaryPath.isNotEmpty())
             ::unlink (temporaryPath.toRawUTF8());
         return ok;
@@ -160,6 +159,8 @@ bool AtomicFile::writeText (const juce::File& file, const juce::String& text, Wr
     if (! writeReplacement (target, text))
         return false;
     state->lastWritten = ticket;
+    // What earlier writers of this file, killed before renaming, left beside it.
+    TemporarySiblings::removeAbandoned (target);
     return true;
 }
 

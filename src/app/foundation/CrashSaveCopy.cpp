@@ -19,7 +19,7 @@ CrashSaveCopy::~CrashSaveCopy()
     current = nullptr;
 }
 
-void CrashSaveCopy::publish (const juce::String& projectText)
+std::unique_ptr<CrashSaveCopy::Copy> CrashSaveCopy::prepare (const juce::String& projectText)
 {
     // One pass over the bytes (a song's text runs to megabytes): every LF not after a CR gets one.
     auto fresh = std::make_unique<Copy>();
@@ -38,7 +38,12 @@ void CrashSaveCopy::publish (const juce::String& projectText)
         fresh->bytes.push_back ('\n');
         start = end + 1;
     }
-    replace (std::move (fresh));
+    return fresh;
+}
+
+void CrashSaveCopy::publish (std::unique_ptr<Copy> prepared)
+{
+    replace (std::move (prepared));
     CrashLog::refreshLocalTimeOffset();
 }
 

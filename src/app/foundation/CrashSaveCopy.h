@@ -21,8 +21,20 @@ public:
     explicit CrashSaveCopy (const juce::File& target);
     ~CrashSaveCopy();
 
-    /** Replaces the ready copy with this text (line ends written as CR LF). Message thread. */
-    void publish (const juce::String& projectText);
+    /** The bytes of one copy, prepared from the song's text on any thread. */
+    struct Copy
+    {
+        std::string bytes;
+    };
+
+    /** The song's text as the file holds it (line ends written as CR LF). Any thread: a large song
+        is converted off the message thread. */
+    static std::unique_ptr<Copy> prepare (const juce::String& projectText);
+
+    /** Replaces the ready copy with this text. Message thread. */
+    void publish (const juce::String& projectText) { publish (prepare (projectText)); }
+    /** Replaces the ready copy with one prepared beforehand. Message thread. */
+    void publish (std::unique_ptr<Copy> prepared);
 
     /** Drops the ready copy, so that a crash writes nothing. Message thread. */
     void clear();
@@ -32,11 +44,6 @@ public:
     bool writeNow() const noexcept;
 
 private:
-    struct Copy
-    {
-        std::string bytes;
-    };
-
     void replace (std::unique_ptr<Copy> fresh);
 
     std::string targetPath, temporaryPath;

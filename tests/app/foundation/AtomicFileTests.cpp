@@ -1,11 +1,16 @@
 #include "app/foundation/AtomicFile.h"
+#include "model/MusicProject.h"
+#include "model/ProjectManager.h"
 
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -92,6 +97,43 @@ TEST (AtomicWrite, ConcurrentWritersLeaveOneCompleteText)
     EXPECT_EQ (failures.load(), 0);
     EXPECT_NE (std::find (texts.begin(), texts.end(), target.loadFileAsString()), texts.end());
     EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+}
+
+// A writer killed between naming its temporary file and renaming it leaves a hidden sibling; the
+// next save of that song, or its next opening, removes it, while a write still in progress (its
+// file locked by its writer) and every other file stay.
+TEST (AtomicWrite, TheNextSaveOrOpeningRemovesTemporaryFilesOfKilledWritersOnly)
+{
+    const auto folder = TestSupport::freshFolder ("atomic-leftovers");
+    const auto target = folder.getChildFile ("Song.tesk");
+    ASSERT_TRUE (AtomicFile::writeText (target, MusicProject().toJson()));
+
+    const auto abandoned = folder.getChildFile (".Song.tesk.1a2b3c4d5e6f7081.tmp");
+    const auto inProgress = folder.getChildFile (".Song.tesk.ff00.tmp");
+    const juce::File others[] = { folder.getChildFile (".Other.tesk.1a2b.tmp"),    // another song's
+                                  folder.getChildFile ("Song.tesk.tmp"),           // the user's own
+                                  folder.getChildFile (".Song.tesk.notes.tmp") };
+    for (const auto& file : { abandoned, inProgress, others[0], others[1], others[2] })
+        ASSERT_TRUE (file.replaceWithText ("partial"));
+
+    const int writer = ::open (inProgress.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE (writer, 0);
+    ASSERT_EQ (::flock (writer, LOCK_EX), 0);
+
+    ASSERT_TRUE (AtomicFile::writeText (target, MusicProject().toJson()));
+    EXPECT_FALSE (abandoned.exists());
+    EXPECT_TRUE (inProgress.exists());
+    for (const auto& other : others)
+        EXPECT_TRUE (other.exists()) << other.getFileName();
+
+    // Its writer is gone now: opening the song removes it.
+    ::close (writer);
+    MusicProject song;
+    ProjectManager manager;
+    ASSERT_TRUE (manager.loadProjectFromFile (song, target)) << manager.lastError;
+    EXPECT_FALSE (inProgress.exists());
+    for (const auto& other : others)
+        EXPECT_TRUE (other.exists()) << other.getFileName();
 }
 
 TEST (AtomicWrite, AFinishedFileReplacesTheTargetWithTheTargetsPermissions)

@@ -2,6 +2,9 @@
 
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/SettingsFile.h"
+#include "assistant/AIPanelComponent.h"
+#include "audio/PluginTestSupport.h"
+#include "support/SongBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +70,29 @@ namespace UiTestSupport
         settle (main);
     }
 
+    HeadlessMain::Setup HeadlessMain::inWindow()
+    {
+        Setup setup;
+        setup.inWindow = true;
+        return setup;
+    }
+
+    MusicProject synthSong (PluginHost& host)
+    {
+        const auto synth = PluginTestSupport::describe (host, PluginTestSupport::synthBundle());
+        auto song = SongBuilders::emptySong();
+        song.tracks.push_back (SongBuilders::pluginTrack (SongBuilders::trackWithClip ("Lead", "melody", 0, 1920, 4)));
+        song.tracks[0].instrument.pluginId = synth.createIdentifierString();
+        return song;
+    }
+
+    juce::AudioPluginInstance* runningSynth (MainComponent& main)
+    {
+        auto* strip = main.getAudioEngine().getTrackProcessor (0);
+        auto plugin = strip != nullptr ? strip->getInstrument().getPlugin() : nullptr;
+        return plugin != nullptr ? &plugin->getInstance() : nullptr;
+    }
+
     HeadlessMain::HeadlessMain() : HeadlessMain (Setup()) {}
 
     HeadlessMain::HeadlessMain (Setup setup)
@@ -102,6 +128,10 @@ namespace UiTestSupport
             options.audioDeviceType = setup.audioDevices();
 
         component = std::make_unique<MainComponent> (std::move (options));
+        // The assistant panel writes its chat sessions on a worker: a test that writes or reads that
+        // file starts after the panel's first write.
+        if (auto* panel = component->getAIPanel())
+            panel->getSessionStore().waitUntilWritten();
         if (setup.inWindow && windowsAvailable())
         {
             component->setTopLeftPosition (0, 0);

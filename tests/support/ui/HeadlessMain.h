@@ -18,6 +18,10 @@ namespace UiTestSupport
     void settle (MainComponent& main);
     /** Replaces the open song the way a load does and waits for its rebuild. */
     void openSong (MainComponent& main, MusicProject song);
+    /** A song whose one track plays "Fixture Sine Synth". */
+    MusicProject synthSong (PluginHost& host);
+    /** The instance the first track's strip plays, or null. */
+    juce::AudioPluginInstance* runningSynth (MainComponent& main);
 
     class HeadlessMain
     {
@@ -37,6 +41,9 @@ namespace UiTestSupport
             std::function<std::unique_ptr<juce::AudioIODeviceType>()> audioDevices;
         };
 
+        /** A setup whose component stands in a window of its own. */
+        static Setup inWindow();
+
         HeadlessMain();
         explicit HeadlessMain (Setup setup);
         ~HeadlessMain();
@@ -55,7 +62,8 @@ namespace UiTestSupport
         /** This component's folder: home, config, data. */
         const juce::File root;
 
-        /** True when a window can be opened here (an X display, with the error handler installed). */
+        /** True when a window can be opened here (an X display, with the error handler installed);
+            SKIP_WITHOUT_DISPLAY() skips a test without. */
         static bool windowsAvailable() { return TestSupport::enableInProcessWindows(); }
 
     private:
@@ -63,3 +71,8 @@ namespace UiTestSupport
         std::unique_ptr<MainComponent> component;
     };
 }
+
+/** Skips the test when no window can be opened here (the test command runs under xvfb-run). */
+#define SKIP_WITHOUT_DISPLAY()                                   \
+    if (! UiTestSupport::HeadlessMain::windowsAvailable())       \
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)"

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+/** One worker thread that runs the newest job handed to it: a job handed over while another one
+    waits replaces the waiting one, so jobs never run out of order and the newest always runs.
+    Used for work whose latest result is all that counts (a file's newest content, the newest
+    song's text). Any thread may post. */
+class LatestJobWorker
+{
+public:
+    /** What destruction does with a job still waiting (a running job always finishes). */
+    enum class AtEnd { runWaitingJob, dropWaitingJob };
+
+    explicit LatestJobWorker (AtEnd atEnd);
+    ~LatestJobWorker();
+
+    /** Hands a job over; it replaces the job waiting, if any. A job must not throw. */
+    void post (std::function<void()> job);
+    /** Blocks until no job waits or runs. */
+    void waitUntilIdle();
+
+private:
+    void run();
+
+    const AtEnd atEnd;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::function<void()> waiting;   // guarded by lock
+    bool running = false;            // guarded by lock
+    bool stopping = false;           // guarded by lock
+    std::thread worker;
+
+    JUCE_DECLARE_NON_COPYABLE (LatestJobWorker)
+};

@@ -1,0 +1,110 @@
+#include "app/foundation/CrashLog.h"
+#include "audio/PluginTestSupport.h"
+#include "support/SongBuilders.h"
+#include "support/ui/HeadlessMain.h"
+
+#include <gtest/gtest.h>
+
+// What an edit promises besides itself: the unsaved-changes question, the crash copy and the
+// backups see it; plug-ins are read when they say they changed, not at every edit.
+using UiTestSupport::HeadlessMain;
+using UiTestSupport::runningSynth;
+using UiTestSupport::synthSong;
+
+namespace
+{
+    /** The song the crash handler would leave behind now. */
+    MusicProject crashCopy (HeadlessMain& hub)
+    {
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 10000));
+        CrashLog::recoveryFile().deleteFile();
+        MainComponent::emergencySaveOnCrash();
+        MusicProject saved;
+        EXPECT_TRUE (saved.fromJson (CrashLog::recoveryFile().loadFileAsString()));
+        return saved;
+    }
+
+    /** Opens the song as a load does, as its saved state. */
+    void openSaved (HeadlessMain& hub, MusicProject song)
+    {
+        UiTestSupport::openSong (hub.main(), std::move (song));
+        hub->getBackupManager().resetBaseline (hub->getProject());
+    }
+
+    bool pressUndo (MainComponent& main)
+    {
+        return main.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+    }
+}
+
+TEST (MainComponentSongText, AnEditUndoneBackToTheSavedSongLeavesNothingUnsaved)
+{
+    HeadlessMain hub;
+    openSaved (hub, SongBuilders::songEndingAt (1920));
+    ASSERT_FALSE (hub->hasUnsavedChanges());
+
+    hub->getProject().pushUndoSnapshot ("tempo");
+    hub->getProject().tempoBpm = 99.0f;
+    hub->projectChanged();
+    EXPECT_TRUE (hub->hasUnsavedChanges());
+    EXPECT_FLOAT_EQ (crashCopy (hub).tempoBpm, 99.0f);
+
+    ASSERT_TRUE (pressUndo (hub.main()));
+    EXPECT_FALSE (hub->hasUnsavedChanges()) << "the song is the saved one again";
+    EXPECT_FLOAT_EQ (crashCopy (hub).tempoBpm, 120.0f);
+}
+
+TEST (MainComponentSongText, APlugInTweakMadeOnlyInItsOwnWindowReachesTheSongWithoutAnEdit)
+{
+    HeadlessMain hub;
+    openSaved (hub, synthSong (hub->getPluginHost()));
+    auto* synth = runningSynth (hub.main());
+    ASSERT_NE (synth, nullptr);
+    hub->timerCallback();
+    ASSERT_FALSE (hub->hasUnsavedChanges()) << "an untouched plug-in changes nothing";
+
+    // Turned in the plug-in's window: no edit of the song follows, only the timer's ticks.
+    PluginTestSupport::setParameter (*synth, "Level", 0.25f);
+    hub.clockMs += 1000.0;
+    hub->timerCallback();
+    EXPECT_TRUE (hub->hasUnsavedChanges());
+
+    juce::MemoryBlock live;
+    synth->getStateInformation (live);
+    EXPECT_EQ (hub->getProject().tracks[0].instrument.state, live);
+    EXPECT_EQ (crashCopy (hub).tracks[0].instrument.state, live) << "the crash copy and the backups have it";
+
+    // Saved, it is in the file.
+    const auto file = hub.root.getChildFile ("tweak.tesk");
+    ASSERT_TRUE (file.replaceWithText ("{}"));   // an existing file: the save asks nothing
+    hub->getProjectManager().currentFile = file;
+    ASSERT_TRUE (hub->saveProject());
+    MusicProject reloaded;
+    ASSERT_TRUE (reloaded.fromJson (file.loadFileAsString()));
+    EXPECT_EQ (reloaded.tracks[0].instrument.state, live);
+    EXPECT_FALSE (hub->hasUnsavedChanges());
+}
+
+TEST (MainComponentSongText, AnEditReadsAPlugInOnlyAfterItReportedAChange)
+{
+    HeadlessMain hub;
+    openSaved (hub, synthSong (hub->getPluginHost()));
+    auto* synth = runningSynth (hub.main());
+    ASSERT_NE (synth, nullptr);
+    hub->settleLiveChangesIntoSong();
+
+    // A state the song was given by hand stays until the plug-in itself reports a change.
+    hub->getProject().tracks[0].instrument.state = juce::MemoryBlock ("marker", 6);
+    hub->getProject().pushUndoSnapshot ("mute");
+    hub->getProject().tracks[0].muted = true;
+    hub->projectChanged();
+    EXPECT_EQ (hub->getProject().tracks[0].instrument.state, juce::MemoryBlock ("marker", 6)) << "not read";
+
+    PluginTestSupport::setParameter (*synth, "Level", 0.4f);
+    hub->getProject().pushUndoSnapshot ("unmute");
+    hub->getProject().tracks[0].muted = false;
+    hub->projectChanged();
+    juce::MemoryBlock live;
+    synth->getStateInformation (live);
+    EXPECT_EQ (hub->getProject().tracks[0].instrument.state, live) << "read after its report";
+}
