@@ -1,6 +1,7 @@
 // PluginHost: the "Plugin Manager" dialog, the framework's plug-in list with a scan button.
 #include "audio/PluginHost.h"
 
+#include "app/foundation/FrameworkTexts.h"
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
 
@@ -54,6 +55,7 @@ namespace
             hintLabel.setColour (juce::Label::textColourId, Theme::textSecondary);
             hintLabel.setFont (Theme::fontOptions (12.0f));
 
+            pluginList.setOptionsButtonText (L10n::text ("Options...", "オプション..."));
             addAndMakeVisible (pluginList);
             addAndMakeVisible (scanButton);
             addAndMakeVisible (hintLabel);
@@ -110,12 +112,14 @@ void PluginHost::showPluginManagerDialog (juce::Component* parent)
         return;
     }
 
+    // The framework's list takes its headers from the translation table as it is built.
+    FrameworkTexts::apply (L10n::isJapanese());
     auto content = std::make_unique<PluginManagerContent> (formatManager, knownPluginList,
                                                            getPluginListFile().getSiblingFile ("deadmanspedal.txt"),
                                                            [this] { savePluginList(); });
 
     juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Plugin Manager";
+    options.dialogTitle = L10n::text ("Plugin Manager", "プラグインマネージャ");
     options.dialogBackgroundColour = Theme::bgPanel;
     options.content.setOwned (content.release());
     options.componentToCentreAround = parent;

@@ -103,10 +103,12 @@ void ArrangementComponent::renameTrackWithDialog (int track)
     if (! isValidTrack (track))
         return;
     const auto& lane = mainComponent.getProject().tracks[(size_t) track];
-    auto* dialog = new juce::AlertWindow ("Rename Track", "Enter new name:", juce::MessageBoxIconType::QuestionIcon);
+    auto* dialog = new juce::AlertWindow (L10n::text ("Rename Track", "トラック名を変更"),
+                                          L10n::text ("Enter new name:", "新しい名前を入力:"),
+                                          juce::MessageBoxIconType::QuestionIcon);
     dialog->addTextEditor ("name", lane.name, {});
     dialog->addButton ("OK", 1);
-    dialog->addButton ("Cancel", 0);
+    dialog->addButton (L10n::text ("Cancel", "キャンセル"), 0);
 
     // The dialog deletes itself after the callback has run; the track is found again by its id.
     dialog->enterModalState (true, juce::ModalCallbackFunction::create (
@@ -196,7 +198,7 @@ juce::PopupMenu ArrangementComponent::buildTrackMenu (int track) const
     const char* const labels[] = { "0%", "25%", "50%", "75%", "100%" };
     for (int i = 0; i < 5; ++i)
         volume.addItem (volume0Item + i, labels[i]);
-    menu.addSubMenu ("Track Volume", volume);
+    menu.addSubMenu (L10n::text ("Track Volume", "トラック音量"), volume);
     return menu;
 }
 

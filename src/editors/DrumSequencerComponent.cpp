@@ -150,6 +150,8 @@ DrumSequencerComponent::DrumSequencerComponent (MainComponent& mainComponent, in
     };
     addAndMakeVisible (swingSlider);
 
+    clearButton.setButtonText (L10n::text ("Clear", "クリア"));
+    fillButton.setButtonText (L10n::text ("Fill", "フィル"));
     clearButton.onClick = [this] { clearAll(); };
     fillButton.onClick = [this] { fillRandom(); };
     addAndMakeVisible (clearButton);

@@ -110,7 +110,7 @@ private:
     juce::ComboBox stepCountBox;
     juce::Slider swingSlider;
     juce::Label swingLabel;
-    juce::TextButton clearButton { "Clear" }, fillButton { "Fill" };
+    juce::TextButton clearButton, fillButton;
 
     MusicTrack* findTrack() const;
     /** The bound track when it exists and has a pattern. */

@@ -42,12 +42,13 @@ namespace
 juce::String NoteGridComponent::getSnapText() const
 {
     const auto ppq = mainComponent.getProject().ppq;
-    if (snapTicks == 4 * ppq) return "Snap: 1 bar";
-    if (snapTicks == ppq)     return "Snap: 1/4";
-    if (snapTicks == ppq / 2) return "Snap: 1/8";
-    if (snapTicks == ppq / 4) return "Snap: 1/16";
-    if (snapTicks == ppq / 8) return "Snap: 1/32";
-    return "Snap: " + juce::String (snapTicks) + "t";
+    const auto prefix = L10n::text ("Snap: ", "スナップ: ");
+    if (snapTicks == 4 * ppq) return prefix + L10n::text ("1 bar", "1小節");
+    if (snapTicks == ppq)     return prefix + "1/4";
+    if (snapTicks == ppq / 2) return prefix + "1/8";
+    if (snapTicks == ppq / 4) return prefix + "1/16";
+    if (snapTicks == ppq / 8) return prefix + "1/32";
+    return prefix + juce::String (snapTicks) + "t";
 }
 
 bool NoteGridComponent::isNoteSounding (int track, int clip, int note, int playheadTick) const

@@ -309,7 +309,7 @@ void RulerComponent::renameMarkerWithDialog (int marker)
                                           juce::MessageBoxIconType::QuestionIcon);
     dialog->addTextEditor ("name", original.name, {});
     dialog->addButton ("OK", 1);
-    dialog->addButton ("Cancel", 0);
+    dialog->addButton (L10n::text ("Cancel", "キャンセル"), 0);
 
     // The dialog deletes itself after the callback has run; the marker is found again by its tick
     // and name, so an edit made meanwhile cannot redirect the rename to another marker.

@@ -6,9 +6,9 @@
 
 namespace
 {
-    constexpr int kTabPitch = 114, kTabWidth = 112;
-
-    int tabX (int index) { return 8 + kTabPitch * index; }
+    constexpr int kLeft = 8, kTabGap = 2, kWidestTab = 112, kNarrowestTab = 84;
+    constexpr int kAddWidth = 32, kMenuWidth = 24, kEndGap = 4;
+    constexpr int kAllTabsBase = 1000;   // the all-tabs menu's item ids: this plus the tab index
 }
 
 TimelineTabBarComponent::TimelineTabBarComponent (MainComponent& owner) : mainComponent (owner) {}
@@ -18,19 +18,65 @@ int TimelineTabBarComponent::getNumTabs() const
     return (int) mainComponent.getProject().tabs.size();
 }
 
+int TimelineTabBarComponent::tabWidth() const
+{
+    const auto count = juce::jmax (1, getNumTabs());
+    const auto room = getWidth() - kLeft - (kEndGap + kAddWidth + kEndGap);
+    return juce::jlimit (kNarrowestTab, kWidestTab, room / count - kTabGap);
+}
+
+bool TimelineTabBarComponent::isOverflowing() const
+{
+    return kLeft + getNumTabs() * (tabWidth() + kTabGap) + kEndGap + kAddWidth + kEndGap > getWidth();
+}
+
+int TimelineTabBarComponent::stripRight() const
+{
+    return isOverflowing() ? getWidth() - (kEndGap + kMenuWidth + kEndGap + kAddWidth + kEndGap) : getWidth();
+}
+
+void TimelineTabBarComponent::setScroll (int pixels) const
+{
+    const auto rowWidth = kLeft + getNumTabs() * (tabWidth() + kTabGap);
+    scrollX = isOverflowing() ? juce::jlimit (0, juce::jmax (0, rowWidth - stripRight()), pixels) : 0;
+}
+
+int TimelineTabBarComponent::tabX (int index) const
+{
+    const auto pitch = tabWidth() + kTabGap;
+    if (const auto active = mainComponent.getProject().activeTabIndex; active != revealedTab)
+    {
+        revealedTab = active;
+        const auto left = kLeft + pitch * active;
+        if (left - scrollX < kLeft)
+            setScroll (left - kLeft);
+        else if (left + pitch - scrollX > stripRight())
+            setScroll (left + pitch - stripRight());
+    }
+    return kLeft + pitch * index - (isOverflowing() ? scrollX : 0);
+}
+
 juce::Rectangle<int> TimelineTabBarComponent::getTabBounds (int index) const
 {
-    return { tabX (index), 3, kTabWidth, 32 };
+    return { tabX (index), 3, tabWidth(), 32 };
 }
 
 juce::Rectangle<int> TimelineTabBarComponent::getCloseButtonBounds (int index) const
 {
-    return { 102 + kTabPitch * index, 9, 14, 14 };
+    return { tabX (index) + tabWidth() - 18, 9, 14, 14 };
 }
 
 juce::Rectangle<int> TimelineTabBarComponent::getAddButtonBounds() const
 {
-    return { 12 + kTabPitch * getNumTabs(), 4, 32, 30 };
+    const auto x = isOverflowing() ? stripRight() + kEndGap : tabX (getNumTabs()) + kEndGap;
+    return { x, 4, kAddWidth, 30 };
+}
+
+juce::Rectangle<int> TimelineTabBarComponent::getAllTabsButtonBounds() const
+{
+    if (! isOverflowing())
+        return {};
+    return { getWidth() - kEndGap - kMenuWidth, 4, kMenuWidth, 30 };
 }
 
 bool TimelineTabBarComponent::isInCloseButton (int index, juce::Point<int> position) const
@@ -40,6 +86,8 @@ bool TimelineTabBarComponent::isInCloseButton (int index, juce::Point<int> posit
 
 int TimelineTabBarComponent::getTabIndexAt (juce::Point<int> position) const
 {
+    if (position.x >= stripRight())
+        return -1;
     for (int i = 0; i < getNumTabs(); ++i)
         if (getTabBounds (i).contains (position))
             return i;
@@ -86,6 +134,17 @@ void TimelineTabBarComponent::mouseDown (const juce::MouseEvent& e)
         mainComponent.createNewTab ({});
         return;
     }
+    if (getAllTabsButtonBounds().contains (position))
+    {
+        const auto options = juce::PopupMenu::Options().withTargetComponent (this)
+                                                       .withTargetScreenArea (localAreaToGlobal (getAllTabsButtonBounds()));
+        buildAllTabsMenu().showMenuAsync (options, [safeThis = juce::Component::SafePointer<TimelineTabBarComponent> (this)] (int result)
+        {
+            if (safeThis != nullptr && result >= kAllTabsBase && result - kAllTabsBase < safeThis->getNumTabs())
+                safeThis->mainComponent.switchToTab (result - kAllTabsBase);
+        });
+        return;
+    }
 
     const auto tab = getTabIndexAt (position);
     if (tab < 0)
@@ -111,7 +170,28 @@ void TimelineTabBarComponent::mouseDoubleClick (const juce::MouseEvent& e)
         showRenameDialog (tab);
 }
 
+void TimelineTabBarComponent::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    // While every tab shows, the wheel goes on to the view below.
+    if (! isOverflowing())
+        return juce::Component::mouseWheelMove (e, wheel);
+    const auto delta = std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? wheel.deltaX : wheel.deltaY;
+    tabX (0);   // an active tab not yet revealed is revealed first, so the wheel starts from what shows
+    setScroll (scrollX - juce::roundToInt (delta * 240.0f));
+    updateHover (e.getPosition());
+    repaint();
+}
+
 //==============================================================================
+juce::PopupMenu TimelineTabBarComponent::buildAllTabsMenu() const
+{
+    juce::PopupMenu menu;
+    const auto& song = mainComponent.getProject();
+    for (int i = 0; i < getNumTabs(); ++i)
+        menu.addItem (kAllTabsBase + i, song.tabs[(size_t) i].name, true, i == song.activeTabIndex);
+    return menu;
+}
+
 juce::PopupMenu TimelineTabBarComponent::buildTabMenu (int) const
 {
     juce::PopupMenu menu;
@@ -220,10 +300,25 @@ void TimelineTabBarComponent::paint (juce::Graphics& g)
     g.setFont (Theme::fontOptions (16.0f, 1));
     g.drawText ("+", getAddButtonBounds(), juce::Justification::centred, false);
 
+    // The all-tabs button: a small downward triangle.
+    if (const auto menuButton = getAllTabsButtonBounds(); ! menuButton.isEmpty())
+    {
+        g.setColour (Theme::bgTabActive);
+        g.fillRoundedRectangle (menuButton.toFloat(), 4.0f);
+        const auto c = menuButton.getCentre().toFloat();
+        juce::Path triangle;
+        triangle.addTriangle (c.x - 5.0f, c.y - 2.5f, c.x + 5.0f, c.y - 2.5f, c.x, c.y + 3.5f);
+        g.setColour (Theme::textPrimary);
+        g.fillPath (triangle);
+    }
+
+    const juce::Graphics::ScopedSaveState clipToStrip (g);
+    g.reduceClipRegion (0, 0, stripRight(), height);
+    const auto w = (float) tabWidth();
     for (int i = 0; i < count; ++i)
     {
         const auto x = (float) tabX (i);
-        const auto body = juce::Rectangle<float> (x, 3.0f, 112.0f, 32.0f);
+        const auto body = juce::Rectangle<float> (x, 3.0f, w, 32.0f);
         const bool isActive = i == active, hovered = i == hoveredTab;
         float outlineAlpha = 0.06f;
 
@@ -232,8 +327,8 @@ void TimelineTabBarComponent::paint (juce::Graphics& g)
             g.setGradientFill (juce::ColourGradient::vertical (Theme::bgTabActive.brighter (0.08f), 3.0f,
                                                                Theme::bgTabActive.darker (0.08f), 35.0f));
             g.fillRoundedRectangle (body, 4.0f);
-            g.setGradientFill (juce::ColourGradient::horizontal (Theme::accentWarm, x + 1.0f, Theme::accentWarmBright, x + 111.0f));
-            g.fillRoundedRectangle ({ x + 1.0f, 33.0f, 110.0f, 2.0f }, 1.0f);
+            g.setGradientFill (juce::ColourGradient::horizontal (Theme::accentWarm, x + 1.0f, Theme::accentWarmBright, x + w - 1.0f));
+            g.fillRoundedRectangle ({ x + 1.0f, 33.0f, w - 2.0f, 2.0f }, 1.0f);
             outlineAlpha = 0.12f;
         }
         else
@@ -243,30 +338,31 @@ void TimelineTabBarComponent::paint (juce::Graphics& g)
             if (hovered)
             {
                 g.setColour (Theme::accentLight.withAlpha (0.14f));
-                g.drawRoundedRectangle ({ x - 0.5f, 2.5f, 113.0f, 33.0f }, 5.0f, 1.0f);
+                g.drawRoundedRectangle ({ x - 0.5f, 2.5f, w + 1.0f, 33.0f }, 5.0f, 1.0f);
                 g.setColour (juce::Colours::white.withAlpha (0.055f));
-                g.fillRoundedRectangle ({ x + 1.0f, 4.0f, 110.0f, 30.0f }, 3.0f);
+                g.fillRoundedRectangle ({ x + 1.0f, 4.0f, w - 2.0f, 30.0f }, 3.0f);
                 outlineAlpha = 0.12f;
             }
         }
         g.setColour (juce::Colours::white.withAlpha (outlineAlpha));
-        g.drawRoundedRectangle ({ x + 0.5f, 3.5f, 111.0f, 31.0f }, 4.0f, 1.0f);
+        g.drawRoundedRectangle ({ x + 0.5f, 3.5f, w - 1.0f, 31.0f }, 4.0f, 1.0f);
 
         g.setColour (isActive ? Theme::textBright : hovered ? Theme::textPrimary : Theme::textSecondary);
         g.setFont (Theme::fontOptions (14.0f, isActive ? 1 : 0));
-        g.drawText (song.tabs[(size_t) i].name, juce::Rectangle<int> (tabX (i) + 10, 3, 76, 32), juce::Justification::centredLeft, true);
+        g.drawText (song.tabs[(size_t) i].name, juce::Rectangle<int> (tabX (i) + 10, 3, tabWidth() - 30, 32), juce::Justification::centredLeft, true);
 
         if (count >= 2)
         {
             const bool closeHovered = i == hoveredCloseButton;
+            const auto closeBox = getCloseButtonBounds (i);
             if (closeHovered)
             {
                 g.setColour (Theme::rose500.withAlpha (0.22f));
-                g.fillRoundedRectangle ({ x + 92.0f, 7.0f, 18.0f, 18.0f }, 3.0f);
+                g.fillRoundedRectangle (closeBox.expanded (2).toFloat(), 3.0f);
             }
             g.setColour (closeHovered ? Theme::textBright : Theme::textTertiary);
             g.setFont (Theme::fontOptions (12.0f));
-            g.drawText ("x", juce::Rectangle<int> (tabX (i) + 94, 9, 14, 14), juce::Justification::centred, false);
+            g.drawText ("x", closeBox, juce::Justification::centred, false);
         }
     }
 }

@@ -47,7 +47,10 @@ namespace
         slider.setColour (juce::Slider::thumbColourId, Theme::sliderThumb);
     }
 
-    const char* const kCaptions[] = { "Track Name", "Instrument", "MIDI Input", "Output", "Volume", "Pan" };
+    const struct { const char* english; const char* japanese; } kCaptions[] = {
+        { "Track Name", "トラック名" }, { "Instrument", "インストゥルメント" }, { "MIDI Input", "MIDI入力" },
+        { "Output", "出力" }, { "Volume", "音量" }, { "Pan", "パン" },
+    };
 }
 
 InspectorComponent::InspectorComponent (MainComponent& mainComponent) : owner (mainComponent)
@@ -341,7 +344,7 @@ void InspectorComponent::paint (juce::Graphics& g)
     const int captionTops[] = { 50, 112, 174, 236, 342, 394 };
     g.setFont (Theme::fontOptions (12.0f));
     for (size_t i = 0; i < std::size (kCaptions); ++i)
-        g.drawText (kCaptions[i], juce::Rectangle<int> (18, captionTops[i], cW, 18), juce::Justification::centredLeft, true);
+        g.drawText (L10n::text (kCaptions[i].english, kCaptions[i].japanese), juce::Rectangle<int> (18, captionTops[i], cW, 18), juce::Justification::centredLeft, true);
 
     for (const int top : { 68, 130, 192, 254 })
     {

@@ -376,6 +376,15 @@ void ToolbarComponent::mouseDown (const juce::MouseEvent& e)
 
 void ToolbarComponent::resized()
 {
+    // With an update pending, the settings button gives up its caption (its tooltip keeps it)
+    // before the badge may push a readout out of the row.
+    layOut (false);
+    if (updateButton.isVisible() && ! timeDisplay.isVisible())
+        layOut (true);
+}
+
+void ToolbarComponent::layOut (bool settingsGlyphOnly)
+{
     const int h = getHeight();
     auto area = getLocalBounds();
     const auto place = [h] (juce::Component& c, juce::Rectangle<int> slot, bool shortHeight)
@@ -390,10 +399,11 @@ void ToolbarComponent::resized()
     updateButton.setVisible (badge);
     if (badge)
     {
-        place (updateButton, cut (area, 96, false), false);
+        place (updateButton, cut (area, settingsGlyphOnly ? 84 : 96, false), false);
         cut (area, 8, false);
     }
-    place (settingsButton, cut (area, 96, false), false);
+    settingsButton.getProperties().set ("glyphOnly", settingsGlyphOnly);
+    place (settingsButton, cut (area, settingsGlyphOnly ? 36 : 96, false), false);
     cut (area, 10, false);
     place (masterVolumeSlider, cut (area, 76, false), true);
     cut (area, 6, false);

@@ -71,6 +71,8 @@ private:
     bool recordPopupPress = false;
 
     void buildControls();
+    /** Places the row; settingsGlyphOnly narrows the settings button to its gear. */
+    void layOut (bool settingsGlyphOnly);
     void toggleLoop();
     /** Makes the slider's value the song's master volume as one undo step (none when unchanged). */
     void commitMasterVolume (float volume);

@@ -176,9 +176,11 @@ void ToolbarLookAndFeel::drawGlyphAndText (juce::Graphics& g, juce::TextButton& 
 {
     const int x = 0, y = 0, w = button.getWidth(), h = button.getHeight();
     const auto font = getTextButtonFont (button, h);
+    const bool glyphOnly = button.getProperties().getWithDefault ("glyphOnly", false);
     const float tw = font.getStringWidthFloat (button.getButtonText());
+    const float contentWidth = glyphOnly ? 13.0f : tw + 19.0f;
 
-    const float gx = juce::jmax ((float) (x + w / 2) - (tw + 19.0f) / 2.0f, (float) x + 8.0f);
+    const float gx = juce::jmax ((float) (x + w / 2) - contentWidth / 2.0f, glyphOnly ? (float) x : (float) x + 8.0f);
     const float gy = (float) (y + h / 2) - 6.5f;
     const float mx = gx + 6.5f, my = gy + 6.5f;
     const auto glyph = button.getProperties().getWithDefault ("toolbarGlyph", {}).toString();
@@ -212,6 +214,8 @@ void ToolbarLookAndFeel::drawGlyphAndText (juce::Graphics& g, juce::TextButton& 
         g.strokePath (p, roundStroke (1.5f));
     }
 
+    if (glyphOnly)
+        return;
     g.setFont (font);
     const float textX = gx + 19.0f;
     const float textWidth = juce::jmax ((float) (x + w) - (gx + 13.0f) - 10.0f, 0.0f);

@@ -9,11 +9,22 @@
 #include "app/foundation/SettingsFile.h"
 #include "editors/ArrangementComponent.h"
 #include "editors/TimelineComponent.h"
+#include "main/KeyBindingText.h"
 #include "main/MainComponent.h"
 
 namespace
 {
     using View = MainComponent::WorkspaceView;
+
+    /** A menu item with its key shown in the menu's own key column. */
+    juce::PopupMenu::Item commandItem (int id, const juce::String& text, const juce::String& keys, bool enabled = true)
+    {
+        juce::PopupMenu::Item item (text);
+        item.itemID = id;
+        item.isEnabled = enabled;
+        item.shortcutKeyDescription = keys;
+        return item;
+    }
 }
 
 void ToolbarComponent::showMenu (const juce::PopupMenu& builtMenu, juce::Component& attachTo,
@@ -55,20 +66,21 @@ void ToolbarComponent::handleRecordModeChoice (int id)
 //==============================================================================
 juce::PopupMenu ToolbarComponent::buildFileMenu() const
 {
+    const auto& keys = owner.getKeyBindings();
     juce::PopupMenu menu;
-    menu.addItem (1, L10n::text ("New Project        Ctrl+N", "新規プロジェクト        Ctrl+N"));
-    menu.addItem (2, L10n::text ("Open...            Ctrl+O", "開く...            Ctrl+O"));
+    menu.addItem (commandItem (1, L10n::text ("New Project", "新規プロジェクト"), KeyBindingText::describe (keys.newProject)));
+    menu.addItem (commandItem (2, L10n::text ("Open...", "開く..."), KeyBindingText::describe (keys.open)));
     menu.addItem (13, L10n::text ("Audio Import...", "オーディオをインポート..."));
-    menu.addItem (8, L10n::text ("MIDI Import...      Ctrl+I", "MIDIをインポート...      Ctrl+I"));
+    menu.addItem (commandItem (8, L10n::text ("MIDI Import...", "MIDIをインポート..."), "Ctrl+I"));
     menu.addItem (14, L10n::text ("Video Import...", "動画をインポート..."));
-    menu.addItem (3, L10n::text ("Save               Ctrl+S", "保存               Ctrl+S"));
-    menu.addItem (4, L10n::text ("Save As...   Ctrl+Shift+S", "名前を付けて保存...   Ctrl+Shift+S"));
+    menu.addItem (commandItem (3, L10n::text ("Save", "保存"), KeyBindingText::describe (keys.save)));
+    menu.addItem (commandItem (4, L10n::text ("Save As...", "名前を付けて保存..."), "Ctrl+Shift+S"));
     menu.addSeparator();
     menu.addItem (5, L10n::text ("Backup History...", "バックアップ履歴..."));
     menu.addSeparator();
     menu.addItem (10, L10n::text ("MIDI Export...", "MIDIを書き出し..."));
     menu.addItem (11, L10n::text ("Audio Export...", "オーディオを書き出し..."));
-    menu.addItem (12, L10n::text ("Quick Export         Ctrl+E", "クイック書き出し         Ctrl+E"));
+    menu.addItem (commandItem (12, L10n::text ("Quick Export", "クイック書き出し"), "Ctrl+E"));
     menu.addSeparator();
     menu.addItem (6, L10n::text ("Audio / MIDI...", "オーディオ / MIDI..."));
     menu.addSeparator();
@@ -131,16 +143,17 @@ juce::PopupMenu ToolbarComponent::buildEditMenu() const
 {
     const auto state = editStateOf (owner);
     const bool canCopy = state.timeline && (state.clipSelected || state.clipsChosen);
+    const auto& keys = owner.getKeyBindings();
     juce::PopupMenu menu;
-    menu.addItem (1, L10n::text ("Undo               Ctrl+Z", "元に戻す               Ctrl+Z"), owner.getProject().canUndo());
-    menu.addItem (2, L10n::text ("Redo               Ctrl+Shift+Z", "やり直し               Ctrl+Shift+Z"), owner.getProject().canRedo());
+    menu.addItem (commandItem (1, L10n::text ("Undo", "元に戻す"), KeyBindingText::describe (keys.undo), owner.getProject().canUndo()));
+    menu.addItem (commandItem (2, L10n::text ("Redo", "やり直し"), KeyBindingText::describe (keys.redo), owner.getProject().canRedo()));
     menu.addSeparator();
-    menu.addItem (4, L10n::text ("Copy Clip            Ctrl+C", "クリップをコピー            Ctrl+C"), canCopy);
-    menu.addItem (5, L10n::text ("Paste Clip           Ctrl+V", "クリップを貼り付け           Ctrl+V"),
-                  state.timeline && state.trackSelected && state.clipboard);
-    menu.addItem (6, L10n::text ("Delete Clip          Del", "クリップを削除          Del"), canCopy);
+    menu.addItem (commandItem (4, L10n::text ("Copy Clip", "クリップをコピー"), "Ctrl+C", canCopy));
+    menu.addItem (commandItem (5, L10n::text ("Paste Clip", "クリップを貼り付け"), "Ctrl+V",
+                               state.timeline && state.trackSelected && state.clipboard));
+    menu.addItem (commandItem (6, L10n::text ("Delete Clip", "クリップを削除"), "Del", canCopy));
     menu.addSeparator();
-    menu.addItem (3, L10n::text ("Quantize Selected Clip      Ctrl+Q", "選択クリップをクオンタイズ      Ctrl+Q"), state.clipSelected);
+    menu.addItem (commandItem (3, L10n::text ("Quantize Selected Clip", "選択クリップをクオンタイズ"), "Ctrl+Q", state.clipSelected));
     menu.addSeparator();
     menu.addItem (7, L10n::text ("Add Track...", "トラックを追加..."));
     menu.addItem (8, L10n::text ("Change Instrument...", "インストゥルメントを変更..."), state.trackSelected);
@@ -267,7 +280,7 @@ void ToolbarComponent::switchLanguage (bool japanese)
 juce::PopupMenu ToolbarComponent::buildHelpMenu() const
 {
     juce::PopupMenu menu;
-    menu.addItem (1, L10n::text ("Keyboard Shortcuts        Ctrl+/", "キーボードショートカット        Ctrl+/"));
+    menu.addItem (commandItem (1, L10n::text ("Keyboard Shortcuts", "キーボードショートカット"), "Ctrl+/"));
     menu.addSeparator();
     menu.addItem (3, L10n::text ("Check for Updates...", "アップデートを確認..."));
     menu.addSeparator();

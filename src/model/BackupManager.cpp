@@ -1,6 +1,7 @@
 #include "model/BackupManager.h"
 
 #include "app/foundation/AppBrand.h"
+#include "app/foundation/L10n.h"
 #include "model/MusicProject.h"
 #include "model/ProjectManager.h"
 
@@ -236,7 +237,7 @@ juce::String BackupManager::formatEntryLabel (const BackupEntry& entry)
 
 bool BackupManager::loadBackupProject (const juce::File& file, MusicProject& target, juce::String* error) const
 {
-    const auto fail = [error] (const char* message)
+    const auto fail = [error] (const juce::String& message)
     {
         if (error != nullptr)
             *error = message;
@@ -244,14 +245,14 @@ bool BackupManager::loadBackupProject (const juce::File& file, MusicProject& tar
     };
 
     if (! file.existsAsFile())
-        return fail ("Backup file does not exist.");
+        return fail (L10n::text ("Backup file does not exist.", "バックアップファイルがありません。"));
     if (file.getSize() > ProjectManager::kMaxProjectFileBytes)
-        return fail ("Backup file format is invalid.");
+        return fail (L10n::text ("Backup file format is invalid.", "バックアップファイルの形式が正しくありません。"));
     const auto text = file.loadFileAsString();
     if (text.trim().isEmpty())
-        return fail ("Backup file is empty.");
+        return fail (L10n::text ("Backup file is empty.", "バックアップファイルが空です。"));
     if (! target.fromJson (text))
-        return fail ("Backup file format is invalid.");
+        return fail (L10n::text ("Backup file format is invalid.", "バックアップファイルの形式が正しくありません。"));
 
     if (error != nullptr)
         error->clear();

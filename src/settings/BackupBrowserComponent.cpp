@@ -61,11 +61,10 @@ BackupBrowserComponent::BackupBrowserComponent (MainComponent& mainComponent)
     previewEditor.setColour (juce::TextEditor::outlineColourId, Theme::textFaint.withAlpha (0.25f));
     previewEditor.setFont (Theme::fontOptions (13.0f));
 
-    // The four captions stay English in both languages.
-    refreshButton.setButtonText ("Refresh");
-    openFolderButton.setButtonText ("Open Folder");
-    restoreButton.setButtonText ("Restore");
-    closeButton.setButtonText ("Close");
+    refreshButton.setButtonText (L10n::text ("Refresh", "更新"));
+    openFolderButton.setButtonText (L10n::text ("Open Folder", "フォルダーを開く"));
+    restoreButton.setButtonText (L10n::text ("Restore", "復元"));
+    closeButton.setButtonText (L10n::text ("Close", "閉じる"));
     styleQuietButton (refreshButton);
     styleQuietButton (openFolderButton);
     styleQuietButton (closeButton);

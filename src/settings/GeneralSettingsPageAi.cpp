@@ -124,8 +124,8 @@ void GeneralSettingsPage::buildAiBlocks()
     instructionsHintLabel.setText (L10n::text ("Added to every AI request. Example: lean toward jazz / keep chords simple",
                                                "すべてのAIリクエストに追加されます。例: ジャズ寄りにする / 和音はシンプルに"),
                                    juce::dontSendNotification);
-    SettingsUi::styleTextEditor (instructionsEditor, L10n::text ("Additional AI instructions...", "追加AI指示..."));
     instructionsEditor.setMultiLine (true, true);
+    SettingsUi::styleTextEditor (instructionsEditor, L10n::text ("Additional AI instructions...", "追加AI指示..."));
     instructionsEditor.setReturnKeyStartsNewLine (true);
     saveInstructionsButton.setButtonText (L10n::text ("Save Instructions", "指示を保存"));
     saveInstructionsButton.onClick = [this] { saveInstructions(); };

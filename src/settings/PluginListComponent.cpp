@@ -127,7 +127,6 @@ PluginListComponent::PluginListComponent (MainComponent& mainComponent)
                                                      "プラグイン名、メーカー、種類で検索..."),
                                          Theme::textTertiary);
     SettingsUi::styleTextEditor (searchEditor, {});
-    searchEditor.setJustification (juce::Justification::centredLeft);
     searchEditor.addListener (this);
 
     kindFilter.addItem (L10n::text ("All", "すべて"), kAllKinds);

@@ -342,6 +342,9 @@ void SettingsUi::styleTextEditor (juce::TextEditor& editor, const juce::String& 
     editor.setColour (juce::TextEditor::outlineColourId, Theme::outlineSoft);
     // Escape (and Return where the field has no use for it) goes on to the dialog, which closes.
     editor.setEscapeAndReturnKeysConsumed (false);
+    // A one-line field's text sits in the middle of its box, however tall the box is.
+    if (! editor.isMultiLine())
+        editor.setJustification (juce::Justification::centredLeft);
     if (placeholder.isNotEmpty())
         editor.setTextToShowWhenEmpty (placeholder, Theme::textTertiary);
 }

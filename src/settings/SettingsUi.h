@@ -61,7 +61,8 @@ namespace SettingsUi
     void styleStatusLabel (juce::Label&);
     void styleSectionLabel (juce::Label&);
     void styleFieldLabel (juce::Label&);
-    /** Field colours and the 18-pixel font; a non-empty placeholder becomes the empty-text hint. */
+    /** Field colours and the 18-pixel font; a one-line field (make a field multi-line before) gets its
+        text centred vertically; a non-empty placeholder becomes the empty-text hint. */
     void styleTextEditor (juce::TextEditor& editor, const juce::String& placeholder);
     /** A page panel: rounded fill, a faint top highlight, outline and (unless transparent) an
         accent stripe along the left edge. */

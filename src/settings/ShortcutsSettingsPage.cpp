@@ -2,6 +2,7 @@
 
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
+#include "main/KeyBindingText.h"
 #include "main/MainComponent.h"
 #include "settings/KeyCaptureComponent.h"
 #include "settings/SettingsUi.h"
@@ -90,31 +91,6 @@ ShortcutsSettingsPage::ShortcutsSettingsPage (MainComponent& mainComponent)
 
 ShortcutsSettingsPage::~ShortcutsSettingsPage() = default;
 
-juce::String ShortcutsSettingsPage::keyText (const KeyBindings::Binding& binding)
-{
-    if (binding.keyCode == 0)
-        return L10n::text ("(none)", "(なし)");
-
-    juce::String text;
-    if ((binding.modifiers & juce::ModifierKeys::commandModifier) != 0)
-        text << "Ctrl+";
-    if ((binding.modifiers & juce::ModifierKeys::shiftModifier) != 0)
-        text << "Shift+";
-    if ((binding.modifiers & juce::ModifierKeys::altModifier) != 0)
-        text << "Alt+";
-
-    const auto code = binding.keyCode;
-    if (code == juce::KeyPress::spaceKey)
-        return text + "Space";
-    if (code == juce::KeyPress::escapeKey)
-        return text + "Escape";
-    if (code == juce::KeyPress::returnKey)
-        return text + "Enter";
-    if (code >= 32 && code <= 126)
-        return text + juce::String::charToString ((juce::juce_wchar) code).toUpperCase();
-    return text + "#" + juce::String (code);
-}
-
 void ShortcutsSettingsPage::rebuildRows()
 {
     for (auto& row : rows)
@@ -130,7 +106,7 @@ void ShortcutsSettingsPage::rebuildRows()
         row->member = action.member;
         row->name.setText (L10n::text (action.english, action.japanese), juce::dontSendNotification);
         SettingsUi::styleFieldLabel (row->name);
-        row->key.setButtonText (keyText (bindings.*(action.member)));
+        row->key.setButtonText (KeyBindingText::describe (bindings.*(action.member)));
         row->key.setColour (juce::TextButton::buttonColourId, SettingsUi::secondaryButton);
         row->key.setColour (juce::TextButton::textColourOffId, Theme::textBright);
         row->key.onClick = [safeThis = juce::Component::SafePointer<ShortcutsSettingsPage> (this), member = action.member]

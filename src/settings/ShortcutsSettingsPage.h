@@ -21,10 +21,6 @@ public:
     explicit ShortcutsSettingsPage (MainComponent& owner);
     ~ShortcutsSettingsPage() override;
 
-    /** "Ctrl+", "Shift+" and "Alt+" as held, then the key: "Space", "Escape", "Enter", a printable
-        character in upper case, else "#" and the code; "(none)" without a key. */
-    static juce::String keyText (const KeyBindings::Binding& binding);
-
     /** Throws the rows away and builds them again from the working copy. */
     void rebuildRows();
     /** Opens the capture dialog for one binding (asynchronously; the page may go meanwhile). */

@@ -13,7 +13,7 @@ namespace
     {
         for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
             if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-                if (dialog->getName() == "Plugin Manager")
+                if (dialog->getName() == "Plugin Manager" || dialog->getName() == juce::String::fromUTF8 ("プラグインマネージャ"))
                     return dialog;
         return nullptr;
     }
@@ -67,6 +67,13 @@ TEST_F (PluginManagerDialog, ShowsTheListWithAScanButtonAndAHintInTheLanguageOfT
         EXPECT_EQ (hint->getText(), japanese ? juce::String::fromUTF8 ("初回は時間がかかることがあります。次回以降は検出済みのプラグインをスキップします。")
                                              : "First scan may take a while. Later scans skip plugins already found.");
         EXPECT_EQ (list->getTableListBox().getModel()->getNumRows(), 2);
+        EXPECT_EQ (dialog->getName(), japanese ? juce::String::fromUTF8 ("プラグインマネージャ") : "Plugin Manager");
+        auto& header = list->getTableListBox().getHeader();
+        juce::StringArray columns;
+        for (int i = 0; i < header.getNumColumns (true); ++i)
+            columns.add (header.getColumnName (header.getColumnIdOfIndex (i, true)));
+        EXPECT_EQ (columns.joinIntoString (","), japanese ? juce::String::fromUTF8 ("名前,形式,カテゴリー,メーカー,説明")
+                                                          : "Name,Format,Category,Manufacturer,Description");
 
         // Header: 10 from each side, 8 from top and bottom; button 190, gap 12, the hint the rest.
         struct Case

@@ -2,6 +2,7 @@
 #include "editors/PianoRollComponent.h"
 #include "editors/TimelineComponent.h"
 #include "model/TickMath.h"
+#include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/TestSupport.h"
 #include "support/ui/HeadlessMain.h"
@@ -191,6 +192,13 @@ TEST (NoteGrid, DrawsGhostsOfTheTabAndLightsOnlyAudibleNotes)
         rig.song().ppq = c.ppq;
         grid.snapTicks = c.snap;
         EXPECT_EQ (grid.getSnapText(), c.text);
+    }
+    const ScopedLanguage japanese (true);
+    rig.song().ppq = 480;
+    for (const auto& [snap, text] : { std::pair { 120, "スナップ: 1/16" }, std::pair { 1920, "スナップ: 1小節" } })
+    {
+        grid.snapTicks = snap;
+        EXPECT_EQ (grid.getSnapText(), juce::String::fromUTF8 (text));
     }
 }
 

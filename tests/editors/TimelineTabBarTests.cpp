@@ -251,3 +251,49 @@ TEST (TimelineTabBar, ADoubleClickOnACloseBoxClosesOneTab)
     EXPECT_EQ (rig.song().tracks.size(), 3u) << "only the closed tab's own track went";
     EXPECT_EQ (renameDialog(), nullptr) << "a double-click on a close box renames nothing";
 }
+
+// Tabs narrow as more are opened; past what fits, the row scrolls, the active tab always shows, and
+// the "+" and a menu of every tab stay at the bar's right end, so every tab can be reached.
+TEST (TimelineTabBar, ManyTabsNarrowThenScrollAndEveryTabAndThePlusStayReachable)
+{
+    for (const int count : { 2, 10, 20 })
+    {
+        SCOPED_TRACE (count);
+        auto song = TimelineRig::fixtureSong();
+        for (int i = (int) song.tabs.size(); i < count; ++i)
+            song.tabs.push_back ({ "tab-" + juce::String (i), "Tab " + juce::String (i + 1), {} });
+        TimelineRig rig (song);
+        auto& bar = rig.timeline().getTabBar();
+        const auto plus = bar.getAddButtonBounds();
+        EXPECT_LE (plus.getRight(), bar.getWidth());
+        EXPECT_EQ (bar.getAllTabsButtonBounds().isEmpty(), count <= 10);
+        EXPECT_EQ (bar.getTabBounds (0).getWidth(), count == 2 ? 112 : count == 10 ? 90 : 84);
+
+        const auto last = count - 1;
+        rig.main().switchToTab (last);
+        const auto lastTab = bar.getTabBounds (last);
+        EXPECT_LE (lastTab.getRight(), bar.getWidth());
+        EXPECT_EQ (bar.getTabIndexAt (lastTab.getCentre()), last) << "the active tab shows";
+        EXPECT_FALSE (lastTab.intersects (plus));
+
+        UiInput::wheel (bar, bar.getTabBounds (last).getCentre(), 0.0f, 10.0f);
+        EXPECT_EQ (bar.getTabBounds (0).getX(), 8) << "the wheel scrolls back to the first tab";
+        UiInput::click (bar, bar.getTabBounds (0).getCentre());
+        EXPECT_EQ (rig.song().activeTabIndex, 0);
+
+        if (count == 20)
+        {
+            const auto menu = bar.buildAllTabsMenu();
+            int items = 0, ticked = -1;
+            for (juce::PopupMenu::MenuItemIterator it (menu); it.next(); ++items)
+                if (it.getItem().isTicked)
+                    ticked = items;
+            EXPECT_EQ (items, 20);
+            EXPECT_EQ (ticked, 0);
+        }
+
+        const auto tabsBefore = rig.song().tabs.size();
+        UiInput::click (bar, bar.getAddButtonBounds().getCentre());
+        EXPECT_EQ (rig.song().tabs.size(), tabsBefore + 1) << "the + button adds a tab";
+    }
+}

@@ -29,6 +29,30 @@ namespace
     }
 }
 
+// The menus show each command's key in their key column, and a key rebound in the settings shows
+// there at once.
+TEST (ToolbarMenus, MenusShowTheKeysAsBound)
+{
+    HeadlessMain hub;
+    auto& toolbar = *hub->getToolbar();
+    const auto keyOf = [] (const juce::PopupMenu& menu, int id)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().itemID == id)
+                return it.getItem().text + " | " + it.getItem().shortcutKeyDescription;
+        return juce::String();
+    };
+    EXPECT_EQ (keyOf (toolbar.buildFileMenu(), 3), "Save | Ctrl+S");
+    EXPECT_EQ (keyOf (toolbar.buildEditMenu(), 1), "Undo | Ctrl+Z");
+
+    auto keys = hub->getKeyBindings();
+    keys.save = { 'W', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier };
+    keys.undo = { 'U', 0 };
+    hub->setKeyBindings (keys);
+    EXPECT_EQ (keyOf (toolbar.buildFileMenu(), 3), "Save | Ctrl+Shift+W");
+    EXPECT_EQ (keyOf (toolbar.buildEditMenu(), 1), "Undo | U");
+}
+
 TEST (ToolbarMenus, EditItemsFollowTheSelectionWhenTheMenuOpens)
 {
     HeadlessMain hub;

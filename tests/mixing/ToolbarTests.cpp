@@ -202,6 +202,29 @@ TEST (Toolbar, TheUpdateBadgeNeeds1150PixelsAndAVersion)
     EXPECT_EQ (toolbar.settingsButton.getRight() + 8, toolbar.exportButton.getX());
 }
 
+// At the window's default width a pending update shows its badge and every readout: the settings
+// button shows only its gear then, and takes its caption back where the row has room.
+TEST (Toolbar, AnUpdateBadgeLeavesTheTimeDisplayInTheRowAtTheDefaultWidth)
+{
+    HeadlessMain hub;
+    auto& toolbar = toolbarOf (hub);
+    toolbar.setSize (1400, 58);
+    const auto timeAlone = toolbar.timeDisplay.getBounds();
+    ASSERT_TRUE (toolbar.timeDisplay.isVisible());
+
+    toolbar.setUpdateAvailable ("2.0.0");
+    ASSERT_TRUE (toolbar.updateButton.isVisible());
+    EXPECT_TRUE (toolbar.timeDisplay.isVisible());
+    EXPECT_EQ (toolbar.timeDisplay.getBounds(), timeAlone);
+    EXPECT_LE (toolbar.timeDisplay.getRight(), toolbar.masterVolumeSlider.getX());
+    EXPECT_EQ (toolbar.settingsButton.getRight() + 8, toolbar.updateButton.getX());
+    EXPECT_LT (toolbar.settingsButton.getWidth(), 96);
+
+    toolbar.setSize (1600, 58);
+    EXPECT_EQ (toolbar.settingsButton.getWidth(), 96);
+    EXPECT_TRUE (toolbar.timeDisplay.isVisible());
+}
+
 TEST (Toolbar, NarrowingHidesTheReadoutsFromTheRight)
 {
     HeadlessMain hub;

@@ -91,6 +91,29 @@ namespace
         EXPECT_TRUE (panel.getRestoreButton().isEnabled());
     }
 
+    TEST_F (BackupBrowser, InJapaneseItsButtonsAndAFailedPreviewSpeakJapanese)
+    {
+        hub.reset();
+        const ScopedLanguage japanese (true);
+        hub = std::make_unique<UiTestSupport::HeadlessMain> (setup());
+        writeBackups ({ 100.0f });
+        auto& panel = browser();
+        const auto backups = (*hub)->getBackupManager().listBackupsForCurrentProject();
+        ASSERT_EQ (backups.size(), 1);
+        ASSERT_TRUE (backups.getReference (0).file.replaceWithText ("{ not a song"));
+        (*hub)->showBackupHistory();
+
+        const auto ja = [] (const char* text) { return juce::String::fromUTF8 (text); };
+        EXPECT_EQ (panel.getPreviewEditor().getText(),
+                   ja ("バックアップのプレビューに失敗しました。\n\nバックアップファイルの形式が正しくありません。"));
+        const std::pair<juce::Button*, const char*> buttons[] = {
+            { &panel.getRefreshButton(), "更新" }, { &panel.getOpenFolderButton(), "フォルダーを開く" },
+            { &panel.getRestoreButton(), "復元" }, { &panel.getCloseButton(), "閉じる" },
+        };
+        for (const auto& [button, text] : buttons)
+            EXPECT_EQ (button->getButtonText(), ja (text));
+    }
+
     TEST_F (BackupBrowser, ListTakesJustOverHalfTheWidth)
     {
         auto& panel = browser();

@@ -210,3 +210,34 @@ namespace
         EXPECT_TRUE (settingsFile.isDirectory());
     }
 }
+
+namespace
+{
+    // The text of every one-line field sits in the middle of its box; the instructions, which
+    // take several lines, start at the top.
+    TEST_F (GeneralPage, OneLineFieldsShowTheirTextInTheMiddleOfTheirBoxes)
+    {
+        HeadlessMain hub;
+        auto* page = generalPage (openSettings (hub.main(), kGeneralTab));
+        ASSERT_NE (page, nullptr);
+
+        const std::pair<juce::TextEditor*, const char*> oneLine[] = {
+            { &page->getIntervalEditor(), "interval" }, { &page->getMaxSavesEditor(), "max saves" },
+            { &page->getChatFontSizeEditor(), "chat font" }, { &page->getPromptFontSizeEditor(), "prompt font" },
+            { &page->getTokenEditor(), "token" }, { &page->getApiKeyEditor(), "API key" },
+            { &page->getMaxTokensEditor(), "max tokens" },
+        };
+        for (const auto& [editor, name] : oneLine)
+        {
+            editor->setText ("12", false);
+            editor->setCaretPosition (0);
+            ASSERT_GE (editor->getHeight(), 30) << name;
+            EXPECT_NEAR (editor->getCaretRectangle().getCentreY(), editor->getHeight() / 2, 2) << name;
+        }
+
+        auto& instructions = page->getInstructionsEditor();
+        instructions.setText ("one line", false);
+        instructions.setCaretPosition (0);
+        EXPECT_LT (instructions.getCaretRectangle().getCentreY(), instructions.getHeight() / 3);
+    }
+}

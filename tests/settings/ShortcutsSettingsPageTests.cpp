@@ -1,4 +1,5 @@
 #include "app/foundation/SettingsFile.h"
+#include "main/KeyBindingText.h"
 #include "settings/KeyCaptureComponent.h"
 #include "settings/ShortcutsSettingsPage.h"
 #include "settings/SettingsDialogTestSupport.h"
@@ -83,7 +84,7 @@ namespace
             { 0, command, "(none)" },
         };
         for (const auto& c : cases)
-            EXPECT_EQ (ShortcutsSettingsPage::keyText ({ c.keyCode, c.modifiers }), c.text) << c.text;
+            EXPECT_EQ (KeyBindingText::describe ({ c.keyCode, c.modifiers }), c.text) << c.text;
     }
 
     TEST_F (ShortcutsPage, ACapturedKeyWorksAtOnceAndIsStoredWithCtrlAsCommand)

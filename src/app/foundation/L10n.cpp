@@ -1,5 +1,6 @@
 #include "app/foundation/L10n.h"
 
+#include "app/foundation/FrameworkTexts.h"
 #include "app/foundation/SettingsFile.h"
 
 namespace L10n
@@ -24,6 +25,7 @@ namespace L10n
                                                  settings.containsKey ("ui.language"),
                                                  juce::SystemStats::getUserLanguage());
         detail::cachedLanguage().exchange (japanese ? 1 : 0);
+        FrameworkTexts::apply (japanese);
     }
 
     juce::String text (const char* english, const char* japanese)
