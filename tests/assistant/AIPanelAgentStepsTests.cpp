@@ -148,8 +148,10 @@ TEST_F (AgentStepsTest, AToolChatEditsTheSongAndReportsBackUntilTheModelAnswersW
         EXPECT_EQ (entry["prompt"].toString(), "slower and a quieter pad");
     panel.selectAssistantTab (AIPanelComponent::AssistantTab::History);
     AIPanelTestAccess::historyList (panel).selectRow (0);
-    child<juce::TextButton> (panel, "useHistoryPromptButton").triggerClick();
-    EXPECT_EQ (AIPanelTestAccess::promptText (panel), "slower and a quieter pad");
+    auto& usePrompt = child<juce::TextButton> (panel, "useHistoryPromptButton");
+    UiInput::click (usePrompt, usePrompt.getLocalBounds().getCentre());
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&panel] { return AIPanelTestAccess::promptText (panel) == "slower and a quieter pad"; }, 2000))
+        << AIPanelTestAccess::promptText (panel);
 }
 
 TEST_F (AgentStepsTest, AModelThatKeepsCallingToolsStopsAfterTheThirdFollowUp)

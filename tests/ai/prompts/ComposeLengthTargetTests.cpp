@@ -62,10 +62,15 @@ TEST (ComposeLengthTarget, TurnsANamedLengthIntoBarsAndTicks)
         "5 minor chords", "3 sections", "2 secondary themes", "8 BARSxyz", "4 bar_lines",
         "a song of 1" + juce::String::repeatedString ("0", 400) + " bars",
         "1" + juce::String::repeatedString ("9", 9) + " measures",
-        "0." + juce::String::repeatedString ("5", 2000) + " minutes",
     };
     for (const auto& noLength : noLengths)
         EXPECT_EQ (ComposeLengthTarget::buildInstruction (noLength, songWithMeter (4, 4, 120.0f)), "") << noLength.substring (0, 80);
+
+    // Fraction digits past the sixth are read over, not added: 0.555555 minutes stays about 33 seconds.
+    const auto longFraction = ComposeLengthTarget::buildInstruction ("0." + juce::String::repeatedString ("5", 2000) + " minutes",
+                                                                     songWithMeter (4, 4, 120.0f));
+    EXPECT_TRUE (longFraction.contains ("requestedSeconds=33.33\n")) << longFraction;
+    EXPECT_TRUE (longFraction.contains ("targetBars=17\n")) << longFraction;
 }
 
 TEST (ComposeLengthTarget, NumberBeforeUnitTakesTheFirstWholeWordMatchInAnyCase)
