@@ -309,6 +309,7 @@ TEST (AIPanelHistoryRevert, RevertAsksFirstIsOneUndoStepAndReportsInTheHistory)
         main.projectChanged();
         panel.appendHistoryEntry ("added a track", "vendor/model-x", SuggestionFormat::laneScore, resultWith(), {});
         panel.selectAssistantTab (AIPanelComponent::AssistantTab::History);
+        AIPanelTestAccess::historyList (panel).selectRow (0);
         const auto transcript = panel.getTranscriptText();
         const auto undoSteps = song.getUndoManager()->getHistory().getUndoDescriptions().size();
 
