@@ -4,6 +4,7 @@
 
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/L10n.h"
+#include "app/foundation/RegularFile.h"
 #include "assistant/ClipboardFiles.h"
 #include "assistant/ConversationJob.h"
 #include "assistant/PromptAttachments.h"
@@ -79,7 +80,7 @@ void AIPanelComponent::launchAttachChooser()
 void AIPanelComponent::addPendingAttachments (const juce::Array<juce::File>& files)
 {
     for (const auto& file : files)
-        if (PromptAttachments::isRegularFile (file))
+        if (RegularFile::isRegular (file))
             pendingAttachments.push_back (file);
     refreshSessionAndAttachButtons();
 }

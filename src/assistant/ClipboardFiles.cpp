@@ -2,6 +2,7 @@
 
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/ChildProcessGroup.h"
+#include "app/foundation/RegularFile.h"
 #include "app/foundation/Utf8Text.h"
 #include "assistant/PromptAttachments.h"
 
@@ -60,7 +61,7 @@ namespace ClipboardFiles
             if (! path.startsWithChar ('/'))
                 path = path.fromFirstOccurrenceOf ("/", true, false);   // a host name before the path
             const juce::File file (juce::URL::removeEscapeChars (path));
-            if (path.startsWithChar ('/') && PromptAttachments::isRegularFile (file))
+            if (path.startsWithChar ('/') && RegularFile::isRegular (file))
                 files.add (file);
         }
         return files;

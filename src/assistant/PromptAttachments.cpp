@@ -1,12 +1,11 @@
 #include "assistant/PromptAttachments.h"
 
 #include "app/foundation/L10n.h"
+#include "app/foundation/RegularFile.h"
 #include "app/foundation/Utf8Text.h"
 
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace PromptAttachments
 {
@@ -23,33 +22,6 @@ namespace PromptAttachments
         juce::String extensionOf (const juce::File& file)
         {
             return file.getFileExtension().trimCharactersAtStart (".").toLowerCase();
-        }
-
-        /** Up to `maxBytes` of a regular file; false when it cannot be opened or read or is no
-            regular file. Opening never blocks: a FIFO is refused before anything is read. */
-        bool readBounded (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes)
-        {
-            const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0)
-                return false;
-
-            struct stat info {};
-            bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode);
-            bytes.reset();
-            char buffer[65536];
-            while (ok && (juce::int64) bytes.getSize() < maxBytes)
-            {
-                const auto wanted = (size_t) juce::jmin ((juce::int64) sizeof (buffer), maxBytes - (juce::int64) bytes.getSize());
-                const auto got = ::read (fd, buffer, wanted);
-                if (got < 0)
-                    ok = false;
-                else if (got == 0)
-                    break;
-                else
-                    bytes.append (buffer, (size_t) got);
-            }
-            ::close (fd);
-            return ok;
         }
 
         juce::String named (const juce::File& file, const char* english, const char* japanese)
@@ -77,12 +49,6 @@ namespace PromptAttachments
             if (extension == entry.extension)
                 return entry.mimeType;
         return {};
-    }
-
-    bool isRegularFile (const juce::File& file)
-    {
-        struct stat info {};
-        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
     }
 
     Collected collect (const std::vector<juce::File>& files, bool localAgentModel)
@@ -127,7 +93,7 @@ namespace PromptAttachments
 
                 // A file that grew since its size was taken is not what the limits were checked on.
                 juce::MemoryBlock bytes;
-                if (! readBounded (file, limit + 1, bytes) || bytes.isEmpty() || (juce::int64) bytes.getSize() > size
+                if (! RegularFile::readBounded (file, limit + 1, bytes) || bytes.isEmpty() || (juce::int64) bytes.getSize() > size
                     || (juce::int64) bytes.getSize() + mediaTotal > kMediaTotalLimit)
                 {
                     collected.warnings.add (couldNotBeRead (file));
@@ -158,7 +124,7 @@ namespace PromptAttachments
             }
 
             juce::MemoryBlock bytes;
-            if (! readBounded (file, kTextLimit + 1, bytes) || (juce::int64) bytes.getSize() > size)
+            if (! RegularFile::readBounded (file, kTextLimit + 1, bytes) || (juce::int64) bytes.getSize() > size)
             {
                 collected.warnings.add (couldNotBeRead (file));
                 continue;

@@ -19,9 +19,6 @@ namespace PromptAttachments
     /** The MIME type of a media file by its extension (any letter case), else empty. */
     juce::String mimeTypeFor (const juce::File& file);
 
-    /** True when `file` is a regular file now (after following links); folders, FIFOs and devices are not. */
-    bool isRegularFile (const juce::File& file);
-
     struct Collected
     {
         std::vector<AISuggestionEngine::PromptAttachment> attachments;   // in the order of the files

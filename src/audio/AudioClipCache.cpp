@@ -1,10 +1,12 @@
 #include "audio/AudioClipCache.h"
 
+#include "audio/AudioFileCheck.h"
 #include "audio/TransportState.h"
 #include "model/MusicProject.h"
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 AudioClipCache::AudioClipCache()
 {
@@ -13,25 +15,29 @@ AudioClipCache::AudioClipCache()
 
 std::shared_ptr<CachedAudioFile> AudioClipCache::decodeFile (juce::AudioFormatManager& formats, const juce::File& file)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
+    // A file whose header cannot be true is never read: a reader would hang on it or ask for more
+    // memory than there is (AudioFileCheck::open says why, for the messages that name it).
+    const auto opened = AudioFileCheck::open (formats, file);
+    if (opened.reader == nullptr)
         return nullptr;
 
-    auto entry = std::make_shared<CachedAudioFile>();
-    entry->sampleRate = reader->sampleRate;
-
-    const auto length = (int) std::clamp<juce::int64> (reader->lengthInSamples, 0, std::numeric_limits<int>::max());
-    const auto channels = reader->numChannels == 1 ? 1 : 2;
-    entry->buffer.setSize (channels, length);
-
-    if (length > 0)
+    // Only the channels a clip plays are decoded, straight into the entry. A failed allocation
+    // leaves the file without an entry: its clips stay silent.
+    auto& reader = *opened.reader;
+    try
     {
-        juce::AudioBuffer<float> whole ((int) std::max (1u, reader->numChannels), length);
-        reader->read (&whole, 0, length, 0, true, true);
-        for (int c = 0; c < channels; ++c)
-            entry->buffer.copyFrom (c, 0, whole, std::min (c, whole.getNumChannels() - 1), 0, length);
+        auto entry = std::make_shared<CachedAudioFile>();
+        entry->sampleRate = reader.sampleRate;
+        const auto length = (int) std::clamp<juce::int64> (reader.lengthInSamples, 0, std::numeric_limits<int>::max());
+        entry->buffer.setSize (AudioFileCheck::keptChannels (reader), length);
+        if (length > 0)
+            reader.read (&entry->buffer, 0, length, 0, true, true);
+        return entry;
     }
-    return entry;
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
 }
 
 void AudioClipCache::refresh (const MusicProject& project)

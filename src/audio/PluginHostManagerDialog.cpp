@@ -1,7 +1,6 @@
 // PluginHost: the "Plugin Manager" dialog, the framework's plug-in list with a scan button.
 #include "audio/PluginHost.h"
 
-#include "app/foundation/FrameworkTexts.h"
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
 
@@ -112,8 +111,6 @@ void PluginHost::showPluginManagerDialog (juce::Component* parent)
         return;
     }
 
-    // The framework's list takes its headers from the translation table as it is built.
-    FrameworkTexts::apply (L10n::isJapanese());
     auto content = std::make_unique<PluginManagerContent> (formatManager, knownPluginList,
                                                            getPluginListFile().getSiblingFile ("deadmanspedal.txt"),
                                                            [this] { savePluginList(); });

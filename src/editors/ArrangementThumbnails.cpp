@@ -1,5 +1,7 @@
 #include "editors/ArrangementThumbnails.h"
 
+#include "audio/AudioFileCheck.h"
+
 namespace ArrangementThumbnails
 {
     namespace
@@ -59,7 +61,8 @@ namespace ArrangementThumbnails
             {
                 entry->thumbnail.clear();
                 // The time is part of the source's hash, so the cache does not hand back the old file's data.
-                if (file.existsAsFile())
+                // A file whose header cannot be true gets no waveform: its reader would hang or exhaust memory.
+                if (file.existsAsFile() && AudioFileCheck::open (getFormatManager(), file).error.isEmpty())
                     entry->thumbnail.setSource (new juce::FileInputSource (file, true));
                 entry->path = path;
                 entry->modificationTime = modified;

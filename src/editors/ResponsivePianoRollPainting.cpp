@@ -538,6 +538,6 @@ void ResponsivePianoRollComponent::paintHeader (juce::Graphics& g)
     const auto caption = selectionCaption();
     g.setColour (Theme::textSecondary);
     g.setFont (Theme::fontOptions (12.0f, kBold));
-    g.drawText ("RESPONSIVE PIANO ROLL" + (caption.isNotEmpty() ? "  " + caption : juce::String()),
+    g.drawText (L10n::text ("RESPONSIVE PIANO ROLL", "縦表示ピアノロール") + (caption.isNotEmpty() ? "  " + caption : juce::String()),
                 kSidebarWidth + 8, 4, w - 176, 16, juce::Justification::centredLeft, true);
 }

@@ -5,10 +5,12 @@
 #include "ai/prompts/PromptMeasures.h"
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
+#include "audio/AudioFileCheck.h"
 #include "main/LibavVideoReader.h"
 #include "main/MidiFileImport.h"
 #include "main/TickRescaling.h"
 #include "main/TrackObjectIds.h"
+#include "model/SongLimits.h"
 #include "model/TickMath.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -23,6 +25,7 @@ namespace
     constexpr const char* kAudioFolderKey = "audio.lastImportDir";
     constexpr const char* kNewTrackName = "New Track";
     constexpr int kVideoClipBars = 8;
+    constexpr const char* kAudioKind = "audio";   // the instrument kind and role of a track of audio clips
 
     enum MidiImportChoice { cancelImport = 0, replaceAll = 1, addToNewTab = 2 };
 
@@ -39,6 +42,11 @@ namespace
     bool isValidTrack (const MusicProject& song, int index)
     {
         return index >= 0 && index < (int) song.tracks.size();
+    }
+
+    bool isAudioTrack (const MusicTrack& track)
+    {
+        return track.instrument.kind == kAudioKind;
     }
 
     /** The length in ticks of `samples` at `sampleRate`, rounded up, held to the song's range. */
@@ -59,6 +67,24 @@ namespace
             marker.tick = TickRescaling::rescaleTick (marker.tick, fromPpq, toPpq);
         if (song.snapGridTicks > 0)
             song.snapGridTicks = std::max (1, TickRescaling::rescaleTick (song.snapGridTicks, fromPpq, toPpq));
+    }
+
+    /** True, after warning the user, when the notes of `incoming` would not fit in `song`. */
+    bool refuseNotesPastLimit (juce::Component* owner, const MusicProject& song, const MusicProject& incoming)
+    {
+        const auto total = (juce::int64) PromptMeasures::noteCount (song) + PromptMeasures::noteCount (incoming);
+        if (total <= SongLimits::kMaxNotes)
+            return false;
+
+        // A song past the limit could not be saved as a file that opens again.
+        warn (owner, L10n::text ("Too Many Notes", "ノートが多すぎます"),
+              L10n::isJapanese()
+                  ? juce::String::fromUTF8 ("追加すると曲のノートが") + juce::String (total)
+                        + juce::String::fromUTF8 ("個になります。1つの曲に入るのは最大") + juce::String (SongLimits::kMaxNotes)
+                        + juce::String::fromUTF8 ("ノートまでのため、何も追加しませんでした。")
+                  : "The song would then hold " + juce::String (total) + " notes; a song holds at most "
+                        + juce::String (SongLimits::kMaxNotes) + " notes, so nothing was added.");
+        return true;
     }
 
     /** `base`, or `base` followed by " 2", " 3" ... when a tab already has that name. */
@@ -152,17 +178,22 @@ void MainComponent::importAudioFile (const juce::File& file)
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const auto opened = AudioFileCheck::open (formats, file);
+    const auto& reader = opened.reader;
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels == 0 || ! (reader->sampleRate > 0.0))
     {
         warn (this, L10n::text ("Audio Import Failed", "オーディオのインポートに失敗しました"),
-              L10n::text ("This file could not be opened as a supported audio file.\n\nSupported formats depend on the installed JUCE codecs, and normally include WAV, AIFF, FLAC and MP3.",
-                          "このファイルは対応するオーディオ形式として開けませんでした。\n\n対応形式はインストールされているJUCEコーデックに依存し、通常はWAV、AIFF、FLAC、MP3が含まれます。"));
+              opened.error.isNotEmpty()
+                  ? opened.error + L10n::text ("\n\nNothing was added.", "\n\n何も追加されませんでした。")
+                  : L10n::text ("This file could not be opened as a supported audio file.\n\nSupported formats depend on the installed JUCE codecs, and normally include WAV, AIFF, FLAC and MP3.",
+                                "このファイルは対応するオーディオ形式として開けませんでした。\n\n対応形式はインストールされているJUCEコーデックに依存し、通常はWAV、AIFF、FLAC、MP3が含まれます。"));
         return;
     }
 
+    // The file goes onto the selected track only when that plays audio: on an instrument track it
+    // would lie on top of the MIDI clips and play through nothing meant for it.
     const auto fileName = file.getFileNameWithoutExtension();
-    if (isValidTrack (project, selectedTrackIndex))
+    if (isValidTrack (project, selectedTrackIndex) && isAudioTrack (project.tracks[(size_t) selectedTrackIndex]))
     {
         project.pushUndoSnapshot ("import audio clip");
     }
@@ -171,8 +202,8 @@ void MainComponent::importAudioFile (const juce::File& file)
         MusicTrack track;
         track.id = juce::Uuid().toString();
         track.name = fileName;
-        track.role = "audio";
-        track.instrument.kind = "audio";
+        track.role = kAudioKind;
+        track.instrument.kind = kAudioKind;
         track.instrument.preset = "Audio";
         track.colour = Theme::trackColour ((int) project.tracks.size()).getARGB();
         if (! appendTrack (std::move (track), "import audio track"))
@@ -189,11 +220,6 @@ void MainComponent::importAudioFile (const juce::File& file)
     clip.sourceSampleRate = reader->sampleRate;
     clip.sourceNumChannels = (int) std::min<unsigned int> (reader->numChannels, (unsigned int) std::numeric_limits<int>::max());
     clip.sourceLengthSamples = (int) std::min<juce::int64> (reader->lengthInSamples, std::numeric_limits<int>::max());
-
-    if (target.name.trim().isEmpty() || target.name == kNewTrackName)
-        target.name = fileName;
-    if (target.role.trim().isEmpty() || target.role == "melody")
-        target.role = "audio";
 
     target.audioClips.push_back (std::move (clip));
     std::stable_sort (target.audioClips.begin(), target.audioClips.end(), [] (const AudioClip& a, const AudioClip& b)
@@ -371,20 +397,16 @@ void MainComponent::importGeneratedProjectAsNewTab (const MusicProject& generate
 
 bool MainComponent::addTracksAsNewTab (const MusicProject& generated, const juce::String& label)
 {
-    if (generated.tracks.empty() || refuseTracksPastLimit (generated.tracks.size()))
+    if (generated.tracks.empty() || refuseTracksPastLimit (generated.tracks.size()) || refuseNotesPastLimit (this, project, generated))
         return false;
 
     project.pushUndoSnapshot ("midi-reference-import");
     project.ensureTabsExist();
-    if (MusicProjectFields::kTempoBpmRange.contains (generated.tempoBpm))
-    {
-        project.tempoBpm = generated.tempoBpm;
-        project.timeSigNumerator = MusicProjectFields::kTimeSigValueRange.clamp (generated.timeSigNumerator);
-        project.timeSigDenominator = MusicProjectFields::kTimeSigValueRange.clamp (generated.timeSigDenominator);
-    }
 
-    // The song keeps its resolution; the incoming tracks are moved to it, so that a 480-per-quarter
-    // file in a 960-per-quarter song plays at its own speed and the old tracks at theirs.
+    // The song keeps its tempo, metre and resolution: the tabs already in it play as they did. The
+    // incoming tracks are moved to the song's resolution and tempo so that every note sounds at
+    // its own time, as it did in the file.
+    const auto incomingBpm = MusicProjectFields::kTempoBpmRange.contains (generated.tempoBpm) ? generated.tempoBpm : project.tempoBpm;
     const auto named = label.trim().isNotEmpty();
     std::vector<int> indices;
     for (auto track : generated.tracks)
@@ -392,7 +414,7 @@ bool MainComponent::addTracksAsNewTab (const MusicProject& generated, const juce
         if (named)
             track.name = label + " - " + track.name;
         regenerateTrackObjectIds (track);
-        TickRescaling::rescaleTrack (track, generated.ppq, project.ppq);
+        TickRescaling::retimeTrack (track, generated.ppq, incomingBpm, project.ppq, project.tempoBpm);
         project.tracks.push_back (std::move (track));
         indices.push_back ((int) project.tracks.size() - 1);
     }

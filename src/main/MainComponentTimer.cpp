@@ -12,6 +12,7 @@
 #include "main/VideoPreviewWindow.h"
 #include "mixing/LowerPanelComponent.h"
 #include "mixing/ToolbarComponent.h"
+#include "model/SongLimits.h"
 
 namespace
 {
@@ -159,9 +160,12 @@ void MainComponent::maybeStartAutosave()
     const auto ticket = ProjectManager::reserveWriteTicket();
     autosaveRunning.store (true);
 
-    const bool launched = juce::Thread::launch ([copy, target, ticket, writer = autosaveWriter, safeThis = SafeThis (this)]
+    const bool launched = juce::Thread::launch ([copy, target, ticket, writer = autosaveWriter, safeThis = SafeThis (this),
+                                                 limit = SongLimits::maxFileBytes()]
     {
-        const auto written = writer (target, copy->toJson(), ticket);
+        // A song too large to be opened again is never written over its file.
+        const auto text = copy->toJson();
+        const auto written = (juce::int64) text.getNumBytesAsUTF8() <= limit && writer (target, text, ticket);
         juce::MessageManager::callAsync ([written, copy, target, safeThis]
         {
             if (safeThis != nullptr)

@@ -143,6 +143,18 @@ namespace MainViews
                   chooseForImports (main, file);
                   main.showAudioImportDialog();
               } },
+            { "audio-import-refused", "song", [] (MainComponent& main)
+              {
+                  // A 4 KB WAV whose header claims 4 GB of audio, as a cut-off download would.
+                  const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Field Recording.wav");
+                  juce::MemoryOutputStream wav;
+                  wav.write ("RIFF\xfc\xff\xff\xffWAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00\x44\xac\x00\x00"
+                             "\x10\xb1\x02\x00\x04\x00\x10\x00" "data\xf0\xff\xff\xff", 44);
+                  wav.writeRepeatedByte (0, 4000);
+                  file.replaceWithData (wav.getData(), wav.getDataSize());
+                  chooseForImports (main, file);
+                  main.showAudioImportDialog();
+              } },
             { "video-import-no-track", "song", [] (MainComponent& main)
               {
                   main.setSelectedTrackIndex (-1);

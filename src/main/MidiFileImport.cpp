@@ -2,12 +2,14 @@
 
 #include "app/foundation/L10n.h"
 #include "main/InstrumentSelection.h"
+#include "model/SongLimits.h"
 #include "model/TickMath.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <map>
 
@@ -165,6 +167,85 @@ namespace
                     }
         return found;
     }
+
+    //==========================================================================
+    /** Counts the note-ons (velocity above 0) of a Standard MIDI File's track chunks without
+        building its events: the framework's reader takes about a hundred bytes per event, so a
+        file of too many notes is refused before it is read. Damaged chunks end the count early. */
+    class NoteOnCounter
+    {
+    public:
+        static std::int64_t count (const juce::MemoryBlock& bytes)
+        {
+            const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+            const auto size = bytes.getSize();
+            std::int64_t notes = 0;
+            for (size_t chunk = 0; chunk + 8 <= size;)
+            {
+                const auto length = (size_t) juce::ByteOrder::bigEndianInt (data + chunk + 4);
+                const auto start = chunk + 8;
+                const auto end = std::min (size, start + std::min (length, size));
+                if (std::memcmp (data + chunk, "MTrk", 4) == 0)
+                    notes += countTrack (data + start, data + end);
+                chunk = start + length;
+            }
+            return notes;
+        }
+
+    private:
+        static bool readVariableLength (const juce::uint8*& p, const juce::uint8* end, size_t& value)
+        {
+            value = 0;
+            for (int i = 0; i < 4; ++i)
+            {
+                if (p == end)
+                    return false;
+                const auto byte = *p++;
+                value = (value << 7) | (byte & 0x7f);
+                if ((byte & 0x80) == 0)
+                    return true;
+            }
+            return true;
+        }
+
+        static std::int64_t countTrack (const juce::uint8* p, const juce::uint8* end)
+        {
+            std::int64_t notes = 0;
+            juce::uint8 runningStatus = 0;
+            size_t skip = 0;
+            while (p != end && readVariableLength (p, end, skip) && p != end)
+            {
+                auto status = *p;
+                if (status >= 0x80)
+                    ++p;
+                else if (runningStatus != 0)
+                    status = runningStatus;
+                else
+                    break;
+
+                if (status == 0xff || status == 0xf0 || status == 0xf7)
+                {
+                    if (status == 0xff && p++ == end)
+                        break;
+                    if (! readVariableLength (p, end, skip) || skip > (size_t) (end - p))
+                        break;
+                    p += skip;
+                    continue;
+                }
+                if (status >= 0xf0)
+                    continue;
+
+                runningStatus = status;
+                const auto dataBytes = (size_t) ((status & 0xf0) == 0xc0 || (status & 0xf0) == 0xd0 ? 1 : 2);
+                if (dataBytes > (size_t) (end - p))
+                    break;
+                if ((status & 0xf0) == 0x90 && p[1] != 0)
+                    ++notes;
+                p += dataBytes;
+            }
+            return notes;
+        }
+    };
 
     //==========================================================================
     /** Note-ons waiting for their note-off, one first-in-first-out queue per channel and pitch. */
@@ -476,6 +557,17 @@ bool importMidiAsProject (const juce::File& file, MusicProject& project, juce::S
     if ((juce::int64) bytes.getSize() > kMaxMidiImportFileBytes)
     {
         error = tooLarge;
+        return false;
+    }
+
+    if (const auto notes = NoteOnCounter::count (bytes); notes > SongLimits::kMaxNotes)
+    {
+        error = L10n::isJapanese()
+                    ? juce::String::fromUTF8 ("このMIDIファイルには") + juce::String (notes)
+                          + juce::String::fromUTF8 ("個のノートがあります。1つの曲に入るのは最大")
+                          + juce::String (SongLimits::kMaxNotes) + juce::String::fromUTF8 ("ノートまでのため、読み込みませんでした。")
+                    : "This MIDI file has " + juce::String (notes) + " notes; a song holds at most "
+                          + juce::String (SongLimits::kMaxNotes) + " notes, so it was not read.";
         return false;
     }
 

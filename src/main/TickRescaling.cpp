@@ -7,39 +7,29 @@
 
 namespace
 {
-    /** tick * to / from, rounded half away from zero. The tick is first held to +-2^40 (far past any
-        song) and resolutions stay below 2^14, so the product never leaves 64 bits. */
+    /** tick * to / from, rounded half away from zero. The tick is first held to +-2^32 (far past any
+        song) and the factors stay below 2^29 (a resolution times a tempo in hundredths), so the
+        product never leaves 64 bits. */
     std::int64_t scaled (std::int64_t tick, std::int64_t fromPpq, std::int64_t toPpq)
     {
-        constexpr std::int64_t kLimit = (std::int64_t) 1 << 40;
+        constexpr std::int64_t kLimit = (std::int64_t) 1 << 32;
         const auto product = std::clamp (tick, -kLimit, kLimit) * toPpq;
         return (product + (product >= 0 ? fromPpq / 2 : -fromPpq / 2)) / fromPpq;
     }
 
     /** Rescales a start and length as two positions on the timeline; the length stays at least 1. */
-    void rescaleSpan (int& startTick, int& lengthTick, int fromPpq, int toPpq)
+    void rescaleSpan (int& startTick, int& lengthTick, std::int64_t fromPpq, std::int64_t toPpq)
     {
         const auto start = (std::int64_t) startTick;
-        const auto newStart = TickRescaling::rescaleTick (start, fromPpq, toPpq);
+        const auto newStart = TickMath::clampTick (scaled (start, fromPpq, toPpq));
         const auto newEnd = scaled (start + lengthTick, fromPpq, toPpq);
         startTick = newStart;
         lengthTick = TickMath::clampLength (newEnd - newStart);
     }
-}
 
-namespace TickRescaling
-{
-    int rescaleTick (std::int64_t tick, int fromPpq, int toPpq)
+    /** Every tick of the track times to / from (see TickRescaling::rescaleTrack). */
+    void scaleTrack (MusicTrack& track, std::int64_t fromPpq, std::int64_t toPpq)
     {
-        const auto from = MusicProjectFields::kPpqRange.clamp (fromPpq);
-        const auto to = MusicProjectFields::kPpqRange.clamp (toPpq);
-        return TickMath::clampTick (scaled (tick, from, to));
-    }
-
-    void rescaleTrack (MusicTrack& track, int fromPpq, int toPpq)
-    {
-        fromPpq = MusicProjectFields::kPpqRange.clamp (fromPpq);
-        toPpq = MusicProjectFields::kPpqRange.clamp (toPpq);
         if (fromPpq == toPpq)
             return;
 
@@ -63,6 +53,33 @@ namespace TickRescaling
             rescaleSpan (clip.startTick, clip.lengthTick, fromPpq, toPpq);
         for (auto& lane : track.automationLanes)
             for (auto& point : lane.points)
-                point.tick = rescaleTick (point.tick, fromPpq, toPpq);
+                point.tick = TickMath::clampTick (scaled (point.tick, fromPpq, toPpq));
+    }
+
+    std::int64_t hundredths (float bpm)
+    {
+        return std::llround (MusicProjectFields::kTempoBpmRange.clamp (bpm) * 100.0);
+    }
+}
+
+namespace TickRescaling
+{
+    int rescaleTick (std::int64_t tick, int fromPpq, int toPpq)
+    {
+        const auto from = MusicProjectFields::kPpqRange.clamp (fromPpq);
+        const auto to = MusicProjectFields::kPpqRange.clamp (toPpq);
+        return TickMath::clampTick (scaled (tick, from, to));
+    }
+
+    void rescaleTrack (MusicTrack& track, int fromPpq, int toPpq)
+    {
+        scaleTrack (track, MusicProjectFields::kPpqRange.clamp (fromPpq), MusicProjectFields::kPpqRange.clamp (toPpq));
+    }
+
+    void retimeTrack (MusicTrack& track, int fromPpq, float fromBpm, int toPpq, float toBpm)
+    {
+        // A tick lasts 60 / (ppq * bpm) seconds: the same time at the other pair is ticks * (toPpq * toBpm) / (fromPpq * fromBpm).
+        scaleTrack (track, MusicProjectFields::kPpqRange.clamp (fromPpq) * hundredths (fromBpm),
+                    MusicProjectFields::kPpqRange.clamp (toPpq) * hundredths (toBpm));
     }
 }

@@ -17,4 +17,9 @@ namespace TickRescaling
         notes that touched still touch; every length stays at least 1. Nothing changes when the two
         resolutions are equal. */
     void rescaleTrack (MusicTrack& track, int fromPpq, int toPpq);
+
+    /** Every tick of a track made at `fromPpq` and `fromBpm` moved to the same time in seconds at
+        `toPpq` and `toBpm` (tempos held to the song's range, to a hundredth of a beat per minute),
+        as rescaleTrack moves them. */
+    void retimeTrack (MusicTrack& track, int fromPpq, float fromBpm, int toPpq, float toBpm);
 }

@@ -2,6 +2,7 @@
 
 #include "app/foundation/SafeJson.h"
 #include "model/ProjectUndoManager.h"
+#include "model/SongJsonWriter.h"
 #include "model/TickMath.h"
 #include "model/VarHelper.h"
 
@@ -361,7 +362,9 @@ bool MusicProject::sanitizeInPlace()
 
 juce::String MusicProject::toJson() const
 {
-    return SafeJson::toString (sanitizedCopy().toVar());
+    juce::MemoryOutputStream out;
+    SongJsonWriter::write (*this, out);
+    return out.toUTF8();
 }
 
 //==============================================================================

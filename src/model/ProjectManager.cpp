@@ -1,9 +1,12 @@
 #include "model/ProjectManager.h"
 
 #include "app/foundation/AppBrand.h"
+#include "app/foundation/L10n.h"
+#include "app/foundation/RegularFile.h"
 #include "app/foundation/TemporarySiblings.h"
 #include "model/LibraryFile.h"
 #include "model/MusicProject.h"
+#include "model/SongLimits.h"
 
 namespace
 {
@@ -13,6 +16,28 @@ namespace
     juce::File recentFilesFile()
     {
         return AppBrand::appDataRoot().getChildFile ("recent-files.json");
+    }
+
+    juce::String tooLargeToOpen (juce::int64 bytes, juce::int64 limit)
+    {
+        const auto size = juce::File::descriptionOfSizeInBytes (bytes), most = juce::File::descriptionOfSizeInBytes (limit);
+        return L10n::isJapanese()
+                   ? juce::String::fromUTF8 ("プロジェクトファイルが大きすぎて開けません（") + size
+                         + juce::String::fromUTF8 ("。開けるのは") + most + juce::String::fromUTF8 ("までです）:\n")
+                   : "Project file is too large to open (" + size + "; songs of at most " + most + " open):\n";
+    }
+
+    juce::String tooLargeToSave (juce::int64 bytes, juce::int64 limit)
+    {
+        const auto size = juce::File::descriptionOfSizeInBytes (bytes), most = juce::File::descriptionOfSizeInBytes (limit);
+        return L10n::isJapanese()
+                   ? juce::String::fromUTF8 ("この曲は大きすぎるため保存しませんでした。ファイルが") + size
+                         + juce::String::fromUTF8 ("になり、開けるファイルの上限（") + most
+                         + juce::String::fromUTF8 ("）を超えてしまいます。保存済みのファイルはそのままです。"
+                                                   "トラックやノートを減らしてから保存してください。")
+                   : "This song was not saved: its file would be " + size + ", more than the " + most
+                         + " a song file may have to be opened again. Any file saved before is unchanged. "
+                           "Remove tracks or notes, then save again.";
     }
 
     juce::String datedSongName()
@@ -58,7 +83,7 @@ bool ProjectManager::saveProject (MusicProject& project, juce::Component* parent
         return false;
     }
     if (! writeProject (project, currentFile))
-        return saveProjectAs (project, parent);   // offer another place
+        return lastError.isEmpty() ? saveProjectAs (project, parent) : false;   // a failed write: offer another place
 
     rememberFile (project, currentFile);
     return true;
@@ -85,7 +110,8 @@ bool ProjectManager::saveProjectAs (MusicProject& project, juce::Component*)
     }
     if (! writeProject (project, chosen))
     {
-        lastError = "Could not write project file:\n" + chosen.getFullPathName();
+        if (lastError.isEmpty())
+            lastError = L10n::text ("Could not write project file:\n", "プロジェクトファイルを書き込めませんでした:\n") + chosen.getFullPathName();
         return false;
     }
 
@@ -114,34 +140,55 @@ bool ProjectManager::loadProjectFromFile (MusicProject& project, const juce::Fil
 {
     lastError.clear();
     const auto path = file.getFullPathName();
-    if (! file.existsAsFile())
+    if (! file.exists())
     {
-        lastError = "Project file does not exist:\n" + path;
+        lastError = L10n::text ("Project file does not exist:\n", "プロジェクトファイルがありません:\n") + path;
+        return false;
+    }
+    // A pipe or device named like a song would block the read for ever.
+    if (! RegularFile::isRegular (file))
+    {
+        lastError = L10n::text ("This is not a song file but a folder, pipe or device:\n",
+                                "これは曲のファイルではなく、フォルダ、パイプまたはデバイスです:\n") + path;
+        return false;
+    }
+
+    const auto maxBytes = SongLimits::maxFileBytes();
+    juce::MemoryBlock bytes;
+    const auto read = file.getSize() <= maxBytes && RegularFile::readBounded (file, maxBytes + 1, bytes);
+    if (const auto size = std::max (file.getSize(), (juce::int64) bytes.getSize()); size > maxBytes)
+    {
+        lastError = tooLargeToOpen (size, maxBytes) + path;
+        return false;
+    }
+    if (! read)
+    {
+        lastError = L10n::text ("Project file could not be read:\n", "プロジェクトファイルを読み込めませんでした:\n") + path;
+        return false;
+    }
+
+    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    bytes.reset();
+    if (text.trim().isEmpty())
+    {
+        lastError = L10n::text ("Project file is empty:\n", "プロジェクトファイルが空です:\n") + path;
         return false;
     }
 
     MusicProject loaded;
-    if (file.getSize() <= kMaxProjectFileBytes)
+    if (! loaded.fromJson (text))
     {
-        const auto text = file.loadFileAsString();
-        if (text.trim().isEmpty())
-        {
-            lastError = "Project file is empty:\n" + path;
-            return false;
-        }
-        if (loaded.fromJson (text))
-        {
-            project = std::move (loaded);   // the song takes the loaded song's empty history
-            currentFile = file;
-            rememberFile (project, file);
-            // What saves of this song killed before they finished left beside it.
-            TemporarySiblings::removeAbandoned (file);
-            return true;
-        }
+        lastError = L10n::text ("Project file format is invalid or unsupported:\n",
+                                "プロジェクトファイルの形式が正しくないか、対応していません:\n") + path;
+        return false;
     }
 
-    lastError = "Project file format is invalid or unsupported:\n" + path;
-    return false;
+    project = std::move (loaded);   // the song takes the loaded song's empty history
+    currentFile = file;
+    rememberFile (project, file);
+    // What saves of this song killed before they finished left beside it.
+    TemporarySiblings::removeAbandoned (file);
+    return true;
 }
 
 juce::File ProjectManager::prepareAutosaveTarget (MusicProject& project)
@@ -201,7 +248,15 @@ juce::File ProjectManager::getDefaultProjectsDirectory()
 
 bool ProjectManager::writeProject (MusicProject& project, const juce::File& file)
 {
-    return atomicWriteTextFile (file, project.toJson());
+    // The text is streamed from the song record by record; a file larger than a load takes is
+    // never written (lastError says why; it stays empty when the write itself failed).
+    const auto text = project.toJson();
+    if (const auto bytes = (juce::int64) text.getNumBytesAsUTF8(); bytes > SongLimits::maxFileBytes())
+    {
+        lastError = tooLargeToSave (bytes, SongLimits::maxFileBytes());
+        return false;
+    }
+    return atomicWriteTextFile (file, text);
 }
 
 void ProjectManager::rememberFile (MusicProject& project, const juce::File& file)

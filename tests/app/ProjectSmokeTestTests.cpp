@@ -65,7 +65,7 @@ TEST (ProjectSmokeTest, AFailingLoadIsReportedWithItsMessageAndExitsWithOne)
 
     const auto report = reportOf (root).loadFileAsString();
     EXPECT_TRUE (report.contains ("save writes file: FAIL\r\n"));
-    EXPECT_TRUE (report.contains ("load succeeds: FAIL (Project file does not exist:\r\n" + blocker.getFullPathName() + ")\r\n"));
+    EXPECT_TRUE (report.contains ("load succeeds: FAIL (This is not a song file but a folder, pipe or device:\r\n" + blocker.getFullPathName() + ")\r\n"));
     EXPECT_FALSE (report.contains ("roundtrip"));
     for (auto* line : { "corrupt file rejected: PASS", "corrupt load keeps old project: PASS", "empty file rejected: PASS" })
         EXPECT_TRUE (report.contains (line)) << line;

@@ -1,7 +1,10 @@
 #include "audio/AudioClipCache.h"
+#include "audio/AudioFileCheck.h"
 #include "audio/EngineTestRig.h"
+#include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/TestSupport.h"
+#include "support/WavHeaders.h"
 
 #include <gtest/gtest.h>
 
@@ -73,4 +76,54 @@ TEST (AudioClipCache, KeepsMonoAsOneChannelAndWideFilesAsTheirFirstTwo)
     EXPECT_EQ (song.tracks[0].audioClips[0].sourceSampleRate, 96000.0);
     EXPECT_EQ (song.tracks[0].audioClips[0].sourceLengthSamples, 7);
     EXPECT_EQ (song.tracks[2].audioClips[0].sourceLengthSamples, 0);
+}
+
+TEST (AudioClipCache, FilesWhoseHeaderCannotBeTrueOrPlayedAreRefusedWithTheirReason)
+{
+    const ScopedLanguage english (false);
+    const auto folder = TestSupport::freshFolder ("lying-headers");
+    struct Case
+    {
+        const char* name;
+        int channels, bits;
+        juce::uint32 claimed;
+        size_t actual;
+        const char* message;
+    };
+    // Each file is a few bytes to 60 KB; what their headers claim would hang or exhaust the program.
+    const Case cases[] = {
+        { "wide.wav", 6000, 16, 60000, 60000, "\xe2\x80\x9cwide.wav\xe2\x80\x9d has 6000 channels; an audio clip plays files of at most 64 channels." },
+        { "huge.wav", 30000, 16, 0xfffffff0u, 64, "\xe2\x80\x9chuge.wav\xe2\x80\x9d has 30000 channels; an audio clip plays files of at most 64 channels." },
+        { "short.wav", 2, 16, 0xfffffff0u, 4000,
+          "The header of \xe2\x80\x9cshort.wav\xe2\x80\x9d claims 4.0 GB of audio, but the file holds only 3.9 KB: the file is damaged." },
+        { "onebit.wav", 16, 1, 4000, 4000, "The header of \xe2\x80\x9conebit.wav\xe2\x80\x9d is damaged: it gives 1 bits per sample." },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto song = SongBuilders::emptySong();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = TestSupport::writeWavHeader (folder.getChildFile (c.name), c.channels, c.bits, 44100, c.claimed, c.actual);
+        song.tracks.push_back (audioClipTrack (file, 0, 480));
+        EXPECT_EQ (AudioFileCheck::open (formats, file).error, juce::String::fromUTF8 (c.message));
+        EXPECT_EQ (AudioClipCache::decodeFile (formats, file), nullptr) << "the export refuses it too";
+    }
+    const auto honest = writeWav (folder.getChildFile ("honest.wav"), 2, 44100.0, 100, [] (int, int) { return 0.5f; });
+    song.tracks.push_back (audioClipTrack (honest, 0, 480));
+    EXPECT_TRUE (AudioFileCheck::open (formats, honest).error.isEmpty());
+
+    AudioClipCache cache;
+    cache.refresh (song);
+    for (const auto& c : cases)
+        EXPECT_EQ (cache.get (folder.getChildFile (c.name).getFullPathName()), nullptr) << c.name;
+    EXPECT_NE (cache.get (honest.getFullPathName()), nullptr);
+    const auto playing = AudioClipMixer::resolve (song, cache);
+    EXPECT_TRUE (playing[0].empty()) << "a refused file's clip stays silent";
+    EXPECT_EQ (playing[4].size(), 1u);
+
+    const ScopedLanguage japanese (true);
+    EXPECT_EQ (AudioFileCheck::open (formats, folder.getChildFile ("wide.wav")).error,
+               juce::String::fromUTF8 ("\xe3\x80\x8cwide.wav\xe3\x80\x8dは6000チャンネルのファイルです。オーディオクリップで再生できるのは64チャンネルまでです。"));
 }

@@ -1,11 +1,14 @@
+#include "app/foundation/SafeJson.h"
 #include "app/foundation/SettingsFile.h"
 #include "app/foundation/Theme.h"
 #include "main/MidiFileImport.h"
+#include "model/SongLimits.h"
 #include "support/FixtureSong.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/ui/HeadlessMain.h"
 #include "support/ui/UiInput.h"
+#include "support/WavHeaders.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -222,15 +225,24 @@ TEST (MainComponentImport, AudioFilesBecomeClipsAsLongAsTheyPlayOnTheSelectedOrA
     ASSERT_TRUE (song.undo());
     EXPECT_EQ (song.tracks.size(), 3u) << "the first made the track and its clip in one step";
 
-    // A blank track added by hand becomes the file's audio track.
+    // An instrument track selected, blank or playing MIDI, is left alone: the file gets an audio track of its own.
     hub->projectChanged();
     hub->addTrack ("", "", "");
-    chooser.answer = folder.getChildFile ("takes/Take 1.wav");
-    hub->showAudioImportDialog();
-    ASSERT_EQ (song.tracks.size(), 4u);
-    EXPECT_EQ (song.tracks[3].name, "Take 1");
-    EXPECT_EQ (song.tracks[3].role, "audio");
-    EXPECT_EQ (song.tracks[3].instrument.kind, "builtin_synth") << "only the name and role change";
+    for (const auto selected : { 3, 1 })
+    {
+        SCOPED_TRACE (selected);
+        const auto instrumentTrack = song.tracks[(size_t) selected].toVar();
+        const auto tracksBefore = song.tracks.size();
+        hub->setSelectedTrackIndex (selected);
+        chooser.answer = folder.getChildFile ("takes/Take 1.wav");
+        hub->showAudioImportDialog();
+        ASSERT_EQ (song.tracks.size(), tracksBefore + 1);
+        EXPECT_EQ (SafeJson::toString (song.tracks[(size_t) selected].toVar()), SafeJson::toString (instrumentTrack));
+        EXPECT_EQ (song.tracks.back().name, "Take 1");
+        EXPECT_EQ (song.tracks.back().instrument.kind, "audio");
+        EXPECT_EQ (song.tracks.back().audioClips.size(), 1u);
+        EXPECT_EQ (hub->getSelectedTrackIndex(), (int) song.tracks.size() - 1);
+    }
 
     // A remembered folder that has gone gives way to the music folder; cancelling changes nothing.
     folder.getChildFile ("takes").deleteRecursively();
@@ -333,8 +345,9 @@ TEST (MidiImportIntoTheSong, ReplaceAllAndAddToNewTabKeepMusicalPositionsInASong
     const auto file = writeMidi (TestSupport::freshFolder ("midi-into-song").getChildFile ("Hook.mid"), "Lead",
                                  { { 60, 1, 1 }, { 64, 2, 0.5 } });
 
-    // A song at 960 per quarter: its loop is bar 2, its markers at beats 2 and 5.
+    // A 2/4 song at 960 per quarter: its loop runs from beat 5 to beat 9, its markers at beats 2 and 5.
     auto base = twoTabSong (960);
+    base.timeSigNumerator = 2;
     base.loopStartTick = 3840;
     base.loopEndTick = 7680;
     base.loopEnabled = true;
@@ -369,21 +382,24 @@ TEST (MidiImportIntoTheSong, ReplaceAllAndAddToNewTabKeepMusicalPositionsInASong
 
         EXPECT_EQ (alertMessage ("MIDI Imported"), "Imported 1 tracks / 2 notes\nTempo: 100.0 BPM, Time Signature: 4/4");
         UiInput::closeAlerts();
-        EXPECT_FLOAT_EQ (song.tempoBpm, 100.0f);
         EXPECT_EQ (hub->getTransport().getPlayheadTick(), 0);
 
         if (c.button == 2)
         {
             EXPECT_EQ (song.ppq, 960) << "the song keeps its resolution";
+            EXPECT_FLOAT_EQ (song.tempoBpm, 120.0f) << "and its tempo: the tabs already there play as they did";
+            EXPECT_EQ (song.timeSigNumerator, 2);
+            EXPECT_EQ (song.timeSigDenominator, 4);
             ASSERT_EQ (song.tracks.size(), 4u);
             const auto& added = song.tracks[3];
             EXPECT_EQ (added.name, "Hook - Lead");
             ASSERT_EQ (added.clips.size(), 1u);
-            EXPECT_EQ (added.clips[0].startTick, 960) << "beat 2 of the file is beat 2 of the song";
+            // At 100 bpm a beat lasts 0.6 s, 1.2 beats of the 120-bpm song: every note keeps its time.
+            EXPECT_EQ (added.clips[0].startTick, 1152) << "0.6 s into the file is 0.6 s into the song";
             ASSERT_EQ (added.clips[0].notes.size(), 2u);
-            EXPECT_EQ (added.clips[0].notes[0].durationTick, 960);
-            EXPECT_EQ (added.clips[0].notes[1].startTick, 960);
-            EXPECT_EQ (added.clips[0].notes[1].durationTick, 480);
+            EXPECT_EQ (added.clips[0].notes[0].durationTick, 1152);
+            EXPECT_EQ (added.clips[0].notes[1].startTick, 1152);
+            EXPECT_EQ (added.clips[0].notes[1].durationTick, 576);
             EXPECT_EQ (song.tracks[1].clips[0].startTick, 1920) << "the song's own tracks stay where they were";
             ASSERT_EQ (song.tabs.size(), 3u);
             EXPECT_EQ (song.tabs[2].name, "Hook");
@@ -396,6 +412,8 @@ TEST (MidiImportIntoTheSong, ReplaceAllAndAddToNewTabKeepMusicalPositionsInASong
         else
         {
             EXPECT_EQ (song.ppq, 480);
+            EXPECT_FLOAT_EQ (song.tempoBpm, 100.0f) << "the file's song replaces the open one";
+            EXPECT_EQ (song.timeSigNumerator, 4);
             ASSERT_EQ (song.tracks.size(), 1u);
             EXPECT_EQ (song.tracks[0].name, "Lead");
             EXPECT_EQ (song.tracks[0].clips[0].startTick, 480);
@@ -511,9 +529,10 @@ TEST (MidiImportIntoTheSong, GeneratedSongsBecomeTabsWithNamesOfTheirOwnAndIdsNo
     EXPECT_EQ (song.tracks[6].name, "Verse - Lead");
     EXPECT_EQ (song.activeTabIndex, 5);
     EXPECT_EQ (hub->getSelectedTrackIndex(), 6);
-    EXPECT_FLOAT_EQ (song.tempoBpm, 90.0f);
-    EXPECT_EQ (song.timeSigNumerator, 6);
-    EXPECT_EQ (song.timeSigDenominator, 8);
+    EXPECT_FLOAT_EQ (song.tempoBpm, 120.0f) << "a generated song added as a tab leaves the song's tempo and metre";
+    EXPECT_EQ (song.timeSigNumerator, 4);
+    EXPECT_EQ (song.timeSigDenominator, 4);
+    EXPECT_EQ (song.tracks[6].clips[0].lengthTick, 2560) << "the 90-bpm clip's four beats last as long at 120 bpm";
 
     // The same song added four times leaves no id used twice.
     std::set<juce::String> ids;
@@ -576,4 +595,114 @@ TEST (MidiImportIntoTheSong, TheMidiFileTheViewsImportIsABandOfThreeTracks)
     EXPECT_EQ (song.tracks[1].role, "bass");
     EXPECT_EQ (song.tracks[2].role, "drums");
     EXPECT_FLOAT_EQ (song.tempoBpm, 96.0f);
+}
+
+TEST (MainComponentImport, AudioFilesWhoseHeaderLiesAreRefusedAtImportAndLeaveTheirClipsSilentInAnOpenedSong)
+{
+    if (displayMissing())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+
+    const ScopedLanguage english (false);
+    HeadlessMain hub;
+    openSong (hub.main(), twoTabSong());
+    ChooserAnswers chooser (hub.main());
+    const auto folder = TestSupport::freshFolder ("lying-audio");
+    // An honest 60 KB file of 6000 channels (the framework's reader never finishes a frame over
+    // 5,760 bytes) and a 4 KB file that claims 4 GB.
+    const auto wide = TestSupport::writeWavHeader (folder.getChildFile ("wide.wav"), 6000, 16, 44100, 60000, 60000);
+    const auto lying = TestSupport::writeWavHeader (folder.getChildFile ("lying.wav"), 2, 16, 44100, 0xfffffff0u, 4000);
+    const juce::String wideReason = juce::String::fromUTF8 ("\xe2\x80\x9cwide.wav\xe2\x80\x9d has 6000 channels; an audio clip plays files of at most 64 channels.");
+    const juce::String lyingReason = juce::String::fromUTF8 ("The header of \xe2\x80\x9clying.wav\xe2\x80\x9d claims 4.0 GB of audio, but the file holds only 3.9 KB: the file is damaged.");
+
+    for (const auto& [file, reason] : { std::pair (wide, wideReason), std::pair (lying, lyingReason) })
+    {
+        SCOPED_TRACE (file.getFileName());
+        const auto before = hub->getProject().toJson();
+        chooser.answer = file;
+        hub->showAudioImportDialog();
+        EXPECT_EQ (alertMessage ("Audio Import Failed"), reason + "\n\nNothing was added.");
+        EXPECT_EQ (hub->getProject().toJson(), before);
+        UiInput::closeAlerts();
+    }
+
+    // A song that refers to them opens (it used to hang), says why they stay silent, and takes edits.
+    auto song = twoTabSong();
+    for (const auto& file : { wide, lying })
+    {
+        AudioClip clip;
+        clip.id = juce::Uuid().toString();
+        clip.filePath = file.getFullPathName();
+        song.tracks[0].audioClips.push_back (clip);
+    }
+    const auto songFile = folder.getChildFile ("uses lying audio.tesk");
+    ASSERT_TRUE (ProjectManager::atomicWriteTextFile (songFile, song.toJson()));
+    hub->getBackupManager().resetBaseline (hub->getProject());   // nothing to save: no question
+    ASSERT_TRUE (hub->openProjectFile (songFile));
+    EXPECT_EQ (alertMessage ("Audio File Not Played"),
+               wideReason + "\n\n" + lyingReason + "\n\nThe clips that play these files stay silent.");
+    UiInput::closeAlerts();
+    EXPECT_EQ (hub->getAudioEngine().getCachedAudioFile (wide.getFullPathName()), nullptr);
+
+    // The first edit used to end the program.
+    auto& project = hub->getProject();
+    project.pushUndoSnapshot ("mute");
+    project.tracks[0].muted = true;
+    hub->projectChanged();
+    EXPECT_EQ (UiInput::findAlert ("Audio File Not Played"), nullptr) << "the files are named once, when the song opens";
+    EXPECT_TRUE (project.tracks[0].muted);
+}
+
+//==============================================================================
+TEST (MidiImportIntoTheSong, MoreNotesThanASongHoldsAreRefusedBeforeTheFileIsReadOrTheSongGrows)
+{
+    if (displayMissing())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+
+    const ScopedLanguage english (false);
+    HeadlessMain hub;
+    openSong (hub.main(), twoTabSong());
+
+    // One note past the limit, in 12 MB: note-ons in running status, each three bytes (a delta of
+    // 0, a pitch, a velocity), between a tempo event and the track's end. Reading it whole took
+    // gigabytes.
+    const auto notes = (size_t) SongLimits::kMaxNotes + 1;
+    juce::MemoryOutputStream track;
+    track.write ("\x00\xff\x51\x03\x07\xa1\x20", 7);
+    track.write ("\x00\x90\x3c\x64", 4);
+    for (size_t i = 1; i < notes; ++i)
+        track.write (i % 2 == 0 ? "\x00\x3c\x64" : "\x00\x40\x64", 3);
+    track.write ("\x00\xff\x2f\x00", 4);
+    juce::MemoryOutputStream midi;
+    midi.write ("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xe0", 14);
+    midi.write ("MTrk", 4);
+    midi.writeIntBigEndian ((int) track.getDataSize());
+    midi << track.getMemoryBlock();
+    const auto file = TestSupport::freshFolder ("midi-too-many-notes").getChildFile ("Etude.mid");
+    ASSERT_TRUE (file.replaceWithData (midi.getData(), midi.getDataSize()));
+
+    const auto before = hub->getProject().toJson();
+    hub->showMidiImportDialogFromFile (file);
+    EXPECT_EQ (alertMessage ("MIDI Import Failed"), "This MIDI file has 4000001 notes; a song holds at most 4000000 notes, so it was not read.");
+    EXPECT_EQ (hub->getProject().toJson(), before);
+    UiInput::closeAlerts();
+    {
+        const ScopedLanguage japanese (true);
+        MusicProject song;
+        juce::String summary, error;
+        EXPECT_FALSE (importMidiAsProject (file, song, summary, error));
+        EXPECT_EQ (error, juce::String::fromUTF8 ("このMIDIファイルには4000001個のノートがあります。1つの曲に入るのは最大4000000ノートまでのため、読み込みませんでした。"));
+    }
+
+    // Songs that fit each alone but not together: nothing is added.
+    auto full = twoTabSong();
+    full.tracks[0].clips[0].notes.resize ((size_t) SongLimits::kMaxNotes - 4);   // and 3 in the other tracks
+    hub->getProject() = std::move (full);
+    auto generated = SongBuilders::emptySong();
+    generated.tracks.push_back (SongBuilders::trackWithClip ("Lead", "melody", 0, 1920, 2));
+    hub->importGeneratedProjectAsNewTab (generated, "Verse");
+    EXPECT_EQ (alertMessage ("Too Many Notes"), "The song would then hold 4000001 notes; a song holds at most 4000000 notes, so nothing was added.");
+    EXPECT_EQ (hub->getProject().tabs.size(), 2u);
+    EXPECT_EQ (hub->getProject().tracks.size(), 3u);
+    EXPECT_FALSE (hub->getProject().canUndo());
+    UiInput::closeAlerts();
 }

@@ -2,11 +2,15 @@
 #include "app/foundation/CrashLog.h"
 #include "app/foundation/L10n.h"
 #include "audio/PluginTestSupport.h"
+#include "model/SongLimits.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/ui/HeadlessMain.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <sys/stat.h>
 
 using UiTestSupport::HeadlessMain;
 using WindowTestSupport::answerAlert;
@@ -52,6 +56,13 @@ namespace
         song.tabs = { { "tab-a", "A", { 0, 1, 2 } }, { "tab-b", "B", { 1, 3 } } };
         return song;
     }
+
+    /** Lowers the largest song file that opens and saves while it exists. */
+    struct ScopedSongFileLimit
+    {
+        explicit ScopedSongFileLimit (juce::int64 bytes) { SongLimits::setMaxFileBytes (bytes); }
+        ~ScopedSongFileLimit() { SongLimits::setMaxFileBytes (ProjectManager::kMaxProjectFileBytes); }
+    };
 }
 
 //==============================================================================
@@ -364,4 +375,90 @@ TEST (MainComponentPreview, AnOpenPlugInEditorIsClosedBeforeThePreviewReplacesIt
     hub->previewGeneratedProject (SongBuilders::songEndingAt (1920), "candidate");
     EXPECT_FALSE (hub->getPluginHost().hasOpenPluginEditors());
     EXPECT_EQ (hub->getPluginHost().getOpenEditorPlugin(), nullptr);
+}
+
+//==============================================================================
+TEST (MainComponentProject, OpenRefusesPipesFoldersAndFilesTooLargeSayingWhy)
+{
+    if (! HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    const ScopedLanguage english (false);
+    HeadlessMain hub;
+    editTempo (hub.main(), 133.0f);
+    hub->getBackupManager().resetBaseline (hub->getProject());
+    const auto folder = hub.root.getChildFile ("songs");
+    folder.createDirectory();
+
+    // A pipe nobody writes to used to block the open for ever.
+    const auto pipe = folder.getChildFile ("pipe.tesk");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto directory = folder.getChildFile ("folder.tesk");
+    directory.createDirectory();
+    // A song file of 1.5 MB (a song and blanks) where at most 1 MB opens.
+    const ScopedSongFileLimit limit (1024 * 1024);
+    const auto large = folder.getChildFile ("large.tesk");
+    const auto song = MusicProject().toJson();
+    large.replaceWithText (song + juce::String::repeatedString (" ", 1536 * 1024 - (int) song.getNumBytesAsUTF8()));
+
+    struct Case { juce::File file; juce::String message; };
+    const Case cases[] = {
+        { pipe, "This is not a song file but a folder, pipe or device:\n" + pipe.getFullPathName() },
+        { directory, "This is not a song file but a folder, pipe or device:\n" + directory.getFullPathName() },
+        { large, "Project file is too large to open (1.5 MB; songs of at most 1.0 MB open):\n" + large.getFullPathName() },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        EXPECT_FALSE (hub->openProjectFile (c.file));
+        EXPECT_FLOAT_EQ (hub->getProject().tempoBpm, 133.0f);
+        ASSERT_NE (findAlert ("Project Open Failed"), nullptr);
+        EXPECT_EQ (UiInput::messageOf (*findAlert ("Project Open Failed")), c.message);
+        EXPECT_TRUE (answerAlert ("Project Open Failed", 0));
+    }
+}
+
+TEST (MainComponentProject, ASongLargerThanAFileThatOpensIsNotSavedAndTheSavedFileStays)
+{
+    if (! HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    const ScopedLanguage english (false);
+    HeadlessMain hub;
+    const auto file = WindowTestSupport::writeSong (hub.root.getChildFile ("songs/song.tesk"), 101.0f);
+    ASSERT_TRUE (hub->openProjectFile (file));
+    const auto saved = file.loadFileAsString();
+    auto& manager = hub->getProjectManager();
+    std::optional<ScopedSongFileLimit> limit (64 * 1024);
+    const auto another = hub.root.getChildFile ("songs/another.tesk");
+    manager.chooseFile = [another] (const ProjectManager::ChooserRequest&) { return another; };
+
+    // Notes enough for a file of more than 64 KB.
+    auto& song = hub->getProject();
+    song.pushUndoSnapshot ("notes");
+    MusicNote note;
+    note.id = "0123456789abcdef0123456789abcdef";
+    song.tracks[0].clips.resize (1);
+    song.tracks[0].clips[0].notes.assign (1000, note);
+    hub->projectChanged();
+
+    const auto message = "This song was not saved: its file would be "
+                         + juce::File::descriptionOfSizeInBytes ((juce::int64) song.toJson().getNumBytesAsUTF8())
+                         + ", more than the 64.0 KB a song file may have to be opened again. Any file saved before is unchanged. "
+                           "Remove tracks or notes, then save again.";
+    for (const auto asNewFile : { false, true })
+    {
+        SCOPED_TRACE (asNewFile ? "save as" : "save");
+        EXPECT_FALSE (asNewFile ? hub->saveProjectAs() : hub->saveProject());
+        ASSERT_NE (findAlert ("Save Failed"), nullptr);
+        EXPECT_EQ (UiInput::messageOf (*findAlert ("Save Failed")), message);
+        EXPECT_TRUE (answerAlert ("Save Failed", 0));
+        EXPECT_EQ (file.loadFileAsString(), saved);
+        EXPECT_FALSE (another.exists());
+        EXPECT_TRUE (hub->hasUnsavedChanges());
+    }
+
+    // Within the limit the same song saves, and opens again.
+    limit.reset();
+    ASSERT_TRUE (hub->saveProject());
+    ASSERT_TRUE (hub->openProjectFile (file));
+    EXPECT_EQ (hub->getProject().tracks[0].clips[0].notes.size(), 1000u);
 }

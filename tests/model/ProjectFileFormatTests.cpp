@@ -1,4 +1,5 @@
 #include "model/MusicProject.h"
+#include "model/SongJsonWriter.h"
 #include "app/foundation/SafeJson.h"
 
 #include <gtest/gtest.h>
@@ -358,4 +359,49 @@ TEST (ProjectFileFormat, SanitizingInMemoryGivesWhatASaveAndLoadGives)
     huge.ppq = 1;
     EXPECT_FALSE (huge.sanitizeInPlace());
     EXPECT_EQ (huge.ppq, 1);
+}
+
+TEST (ProjectFileFormat, TheSongIsWrittenRecordByRecordAsTheTextOfItsObjectTree)
+{
+    // The streamed text is the object tree's text, byte for byte, for every kind of member.
+    const auto rich = richSong();
+    EXPECT_EQ (rich.toJson(), SafeJson::toString (rich.sanitizedCopy().toVar()));
+
+    // A stream that keeps only what it was last given: the text of a song of 200,000 notes
+    // arrives in blocks of about a megabyte, never whole.
+    struct BlockCounter : juce::OutputStream
+    {
+        bool write (const void*, size_t size) override
+        {
+            ++blocks;
+            largest = std::max (largest, size);
+            position += (juce::int64) size;
+            return true;
+        }
+        void flush() override {}
+        juce::int64 getPosition() override { return position; }
+        bool setPosition (juce::int64) override { return false; }
+
+        int blocks = 0;
+        size_t largest = 0;
+        juce::int64 position = 0;
+    };
+
+    auto large = richSong();
+    MusicNote note;
+    note.id = "0123456789abcdef0123456789abcdef";
+    large.tracks[0].clips[0].notes.assign (200000, note);
+    BlockCounter counter;
+    ASSERT_TRUE (SongJsonWriter::write (large, counter));
+    EXPECT_GT (counter.position, 200000 * 90);
+    EXPECT_LT (counter.largest, (size_t) 2 * 1024 * 1024);
+    EXPECT_GT (counter.blocks, 10);
+    EXPECT_EQ (counter.position, (juce::int64) large.toJson().getNumBytesAsUTF8());
+
+    // A write that fails is reported.
+    struct Refusing : BlockCounter
+    {
+        bool write (const void*, size_t) override { return false; }
+    } refusing;
+    EXPECT_FALSE (SongJsonWriter::write (large, refusing));
 }

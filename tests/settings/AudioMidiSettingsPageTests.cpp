@@ -1,6 +1,7 @@
 #include "audio/FakeAudioDevice.h"
 #include "settings/AudioMidiSettingsPage.h"
 #include "settings/SettingsDialogTestSupport.h"
+#include "support/ScopedLanguage.h"
 #include "support/ui/UiInput.h"
 
 using SettingsDialogTestSupport::clickOnPage;
@@ -227,5 +228,36 @@ namespace
             }
         }
     }
-}
 
+    // With Japanese chosen, the framework's device settings on the page speak Japanese too.
+    TEST_F (AudioMidiPage, InJapaneseTheDeviceSettingsSpeakJapanese)
+    {
+        const ScopedLanguage japanese (true);
+        HeadlessMain::Setup setup;
+        setup.audioDevices = [] { return std::make_unique<FakeAudioDeviceType> (std::vector<FakeDeviceSpec> { { "Two Out", 48000.0, 512, 2 } }); };
+        HeadlessMain hub (setup);
+        auto* page = audioPage (openSettings (hub.main(), 0));
+        ASSERT_NE (page, nullptr);
+
+        const auto labels = [page]
+        {
+            juce::StringArray texts;
+            std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+            {
+                if (auto* label = dynamic_cast<juce::Label*> (&c))
+                    texts.add (label->getText());
+                for (auto* child : c.getChildren())
+                    collect (*child);
+            };
+            collect (*page);
+            return texts;
+        };
+        const auto ja = [] (const char* text) { return juce::String::fromUTF8 (text); };
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return labels().contains (ja ("サンプルレート:")); }, 5000))
+            << labels().joinIntoString (" | ");
+        const auto shown = labels();
+        EXPECT_TRUE (shown.contains (ja ("バッファサイズ:"))) << shown.joinIntoString (" | ");
+        for (const auto* english : { "Output:", "Sample rate:", "Audio buffer size:" })
+            EXPECT_FALSE (shown.contains (english)) << english;
+    }
+}

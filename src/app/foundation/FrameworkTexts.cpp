@@ -5,7 +5,7 @@
 namespace
 {
     // The framework's texts as its translation file format lists them: "English" = "Japanese".
-    const char* const kJapanese = R"(language: Japanese
+    const char* const kJapanese = R"texts(language: Japanese
 
 "Name" = "名前"
 "Format" = "形式"
@@ -29,7 +29,29 @@ namespace
 "Scan complete" = "スキャン完了"
 "The following files encountered fatal errors during validation" = "次のファイルは確認中に致命的なエラーを起こしました"
 "The following files appeared to be plugin files, but failed to load correctly" = "次のファイルはプラグインのようですが、正しく読み込めませんでした"
-)";
+"Audio device type:" = "オーディオデバイスの種類:"
+"Device:" = "デバイス:"
+"Output:" = "出力:"
+"Input:" = "入力:"
+"Sample rate:" = "サンプルレート:"
+"Audio buffer size:" = "バッファサイズ:"
+"Active output channels:" = "使用する出力チャンネル:"
+"Active input channels:" = "使用する入力チャンネル:"
+"(no audio output channels found)" = "（出力チャンネルがありません）"
+"(no audio input channels found)" = "（入力チャンネルがありません）"
+"Active MIDI inputs:" = "使用するMIDI入力:"
+"MIDI Output:" = "MIDI出力:"
+"No MIDI inputs available" = "MIDI入力がありません"
+"Show advanced settings..." = "詳細設定を表示..."
+"Test" = "テスト"
+"Plays a test tone" = "テスト音を鳴らします"
+"Control Panel" = "コントロールパネル"
+"Opens the device's own control panel" = "デバイスのコントロールパネルを開きます"
+"Reset Device" = "デバイスをリセット"
+"Resets the audio interface - sometimes needed after changing a device's properties in its custom control panel" = "オーディオインターフェースをリセットします（コントロールパネルで設定を変えた後に必要なことがあります）"
+"Error when trying to open audio device!" = "オーディオデバイスを開けませんでした"
+"none" = "なし"
+)texts";
 }
 
 namespace FrameworkTexts

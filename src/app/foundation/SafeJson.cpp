@@ -1,5 +1,7 @@
 #include "app/foundation/SafeJson.h"
 
+#include "app/foundation/JsonStreamWriter.h"
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -367,7 +369,7 @@ namespace
     };
 
     //==========================================================================
-    class Writer
+    class JsonWriter
     {
     public:
         std::string text;
@@ -390,6 +392,13 @@ namespace
                 writeObject (*object);
             else
                 text += value.toString().toStdString();
+        }
+
+        void writeMemberName (const juce::Identifier& name)
+        {
+            text += '"';
+            writeEscaped (name.toString());
+            text += "\": ";
         }
 
     private:
@@ -420,9 +429,7 @@ namespace
             {
                 if (i > 0)
                     text += ", ";
-                text += '"';
-                writeEscaped (properties.getName (i).toString());
-                text += "\": ";
+                writeMemberName (properties.getName (i));
                 write (properties.getValueAt (i));
             }
             text += '}';
@@ -487,11 +494,86 @@ namespace SafeJson
         // Texts written on one thread tend to be the same file again: start at the last size seen.
         static thread_local size_t lastSize = 0;
 
-        Writer writer;
+        JsonWriter writer;
         writer.text.reserve (lastSize + lastSize / 8);
         writer.write (value);
         lastSize = writer.text.size();
         const auto* data = writer.text.data();
         return juce::String (juce::CharPointer_UTF8 (data), juce::CharPointer_UTF8 (data + writer.text.size()));
+    }
+
+    //==========================================================================
+    class StreamWriter::Writer : public JsonWriter {};
+
+    namespace
+    {
+        constexpr size_t kHandOverBytes = 1 << 20;
+    }
+
+    StreamWriter::StreamWriter (juce::OutputStream& out)
+        : writer (std::make_unique<Writer>()), stream (out)
+    {
+        writer->text.reserve (kHandOverBytes + kHandOverBytes / 4);
+    }
+
+    StreamWriter::~StreamWriter() = default;
+
+    void StreamWriter::handOver (bool always)
+    {
+        auto& text = writer->text;
+        if (text.empty() || (! always && text.size() < kHandOverBytes))
+            return;
+        if (! failed && ! stream.write (text.data(), text.size()))
+            failed = true;
+        text.clear();
+    }
+
+    void StreamWriter::write (const juce::var& value)
+    {
+        writer->write (value);
+        handOver (false);
+    }
+
+    void StreamWriter::writeObject (const juce::var& object, const std::function<bool (const juce::Identifier&)>& member)
+    {
+        auto* dynamicObject = object.getDynamicObject();
+        if (dynamicObject == nullptr)
+        {
+            write (object);
+            return;
+        }
+
+        const auto& properties = dynamicObject->getProperties();
+        writer->text += '{';
+        for (int i = 0; i < properties.size(); ++i)
+        {
+            if (i > 0)
+                writer->text += ", ";
+            writer->writeMemberName (properties.getName (i));
+            if (! member (properties.getName (i)))
+                write (properties.getValueAt (i));
+        }
+        writer->text += '}';
+        handOver (false);
+    }
+
+    void StreamWriter::writeArray (size_t count, const std::function<void (size_t)>& element)
+    {
+        writer->text += '[';
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (i > 0)
+                writer->text += ", ";
+            element (i);
+        }
+        writer->text += ']';
+        handOver (false);
+    }
+
+    bool StreamWriter::finish()
+    {
+        handOver (true);
+        stream.flush();
+        return ! failed;
     }
 }

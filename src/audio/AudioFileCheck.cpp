@@ -1,0 +1,112 @@
+#include "audio/AudioFileCheck.h"
+
+#include "app/foundation/L10n.h"
+
+#include <algorithm>
+
+namespace
+{
+    /** Formats whose data is stored uncompressed, frame after frame. */
+    bool isUncompressed (const juce::AudioFormatReader& reader)
+    {
+        return reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
+    }
+
+    juce::String quoted (const juce::File& file)
+    {
+        return juce::String::fromUTF8 ("\xe2\x80\x9c") + file.getFileName() + juce::String::fromUTF8 ("\xe2\x80\x9d");
+    }
+
+    juce::String japaneseQuoted (const juce::File& file)
+    {
+        return juce::String::fromUTF8 ("\xe3\x80\x8c") + file.getFileName() + juce::String::fromUTF8 ("\xe3\x80\x8d");
+    }
+
+    // Sizes claimed by a header can pass the 64-bit range once multiplied: they are counted as doubles.
+    juce::String sizeText (double bytes)
+    {
+        return juce::File::descriptionOfSizeInBytes ((juce::int64) std::min (bytes, 9.0e18));
+    }
+
+    juce::String tooManyChannels (const juce::File& file, unsigned int channels)
+    {
+        return L10n::isJapanese()
+                   ? japaneseQuoted (file) + juce::String::fromUTF8 ("は") + juce::String (channels)
+                         + juce::String::fromUTF8 ("チャンネルのファイルです。オーディオクリップで再生できるのは")
+                         + juce::String (AudioFileCheck::kMaxChannels) + juce::String::fromUTF8 ("チャンネルまでです。")
+                   : quoted (file) + " has " + juce::String (channels) + " channels; an audio clip plays files of at most "
+                         + juce::String (AudioFileCheck::kMaxChannels) + " channels.";
+    }
+
+    juce::String damagedSampleSize (const juce::File& file, unsigned int bits)
+    {
+        return L10n::isJapanese()
+                   ? japaneseQuoted (file) + juce::String::fromUTF8 ("のヘッダーは壊れています（1サンプルあたり")
+                         + juce::String (bits) + juce::String::fromUTF8 ("ビットと記載されています）。")
+                   : "The header of " + quoted (file) + " is damaged: it gives " + juce::String (bits) + " bits per sample.";
+    }
+
+    juce::String claimsMoreThanItHolds (const juce::File& file, double claimedBytes)
+    {
+        return L10n::isJapanese()
+                   ? japaneseQuoted (file) + juce::String::fromUTF8 ("のヘッダーは") + sizeText (claimedBytes)
+                         + juce::String::fromUTF8 ("のオーディオを含むと記載していますが、ファイルの大きさは")
+                         + sizeText ((double) file.getSize()) + juce::String::fromUTF8 ("しかありません。ファイルが壊れています。")
+                   : "The header of " + quoted (file) + " claims " + sizeText (claimedBytes) + " of audio, but the file holds only "
+                         + sizeText ((double) file.getSize()) + ": the file is damaged.";
+    }
+
+    juce::String tooLong (const juce::File& file, double decodedBytes)
+    {
+        return L10n::isJapanese()
+                   ? japaneseQuoted (file) + juce::String::fromUTF8 ("は長すぎて再生できません。読み込むには")
+                         + sizeText (decodedBytes) + juce::String::fromUTF8 ("のメモリが必要です（上限は")
+                         + sizeText ((double) AudioFileCheck::kMaxDecodedBytes) + juce::String::fromUTF8 ("）。")
+                   : quoted (file) + " is too long to play: it would take " + sizeText (decodedBytes)
+                         + " of memory (at most " + sizeText ((double) AudioFileCheck::kMaxDecodedBytes) + ").";
+    }
+}
+
+namespace AudioFileCheck
+{
+    Opened open (juce::AudioFormatManager& formats, const juce::File& file)
+    {
+        Opened opened;
+        opened.reader.reset (formats.createReaderFor (file));
+        auto& reader = opened.reader;
+        if (reader == nullptr)
+            return opened;
+
+        const auto refuse = [&opened] (juce::String message)
+        {
+            opened.reader.reset();
+            opened.error = std::move (message);
+            return std::move (opened);
+        };
+
+        if (reader->numChannels > kMaxChannels)
+            return refuse (tooManyChannels (file, reader->numChannels));
+
+        const auto length = std::max<juce::int64> (0, reader->lengthInSamples);
+        const auto fileBytes = std::max<juce::int64> (1, file.getSize());
+        if (isUncompressed (*reader))
+        {
+            // Uncompressed data must fit in the file. A sample size outside 8..64 bits is no real
+            // format, and the frame size below would be a guess.
+            if (reader->bitsPerSample < 8 || reader->bitsPerSample > 64)
+                return refuse (damagedSampleSize (file, reader->bitsPerSample));
+            const auto frameBytes = (juce::int64) reader->numChannels * reader->bitsPerSample / 8;
+            if (length > fileBytes / std::max<juce::int64> (1, frameBytes))
+                return refuse (claimsMoreThanItHolds (file, (double) length * (double) frameBytes));
+        }
+        else if (length > fileBytes * kMaxFramesPerCompressedByte)
+        {
+            return refuse (claimsMoreThanItHolds (file, (double) length * 2.0 * keptChannels (*reader)));
+        }
+
+        const auto decodedBytes = (double) length * keptChannels (*reader) * (double) sizeof (float);
+        if (decodedBytes > (double) kMaxDecodedBytes)
+            return refuse (tooLong (file, decodedBytes));
+        return opened;
+    }
+}

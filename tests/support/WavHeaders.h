@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace TestSupport
+{
+    /** A PCM WAV file whose header says what the test asks, true or not: `channels` of `bits` at
+        `sampleRate`, a data chunk claiming `claimedDataBytes`, followed by `actualDataBytes` zero
+        bytes (a lying header claims more than follows). */
+    juce::File writeWavHeader (const juce::File& file, int channels, int bits, int sampleRate,
+                               juce::uint32 claimedDataBytes, size_t actualDataBytes);
+}
