@@ -146,8 +146,9 @@ public:
     /** The rules for parallel new parts, for an accompaniment request (or `force`) on a song with tracks. */
     static juce::String buildAccompanimentPolicySection (const juce::String& request, const MusicProject& project, bool force);
 
-    /** Whether parsed actions give every new track notes and cover the existing song; otherwise
-        false with an English problem text for the model. `request` is not consulted. */
+    /** Whether parsed actions give every new track notes and cover the existing song, or the length
+        `request` names (ComposeLengthTarget::requestedBars); otherwise false with an English problem
+        text for the model. */
     static bool evaluateComposeCompleteness (const std::vector<AISuggestion>& suggestions, const MusicProject& project,
                                              const juce::String& request, juce::String& problem);
 

@@ -238,6 +238,7 @@ bool AIPanelComponent::stageComposeCandidate (const AISuggestionResult& result, 
 
     PendingAiCandidate candidate;
     candidate.title = ComposeResultRules::candidateTitle (candidateCounter++, result.usedOfflineFallback);
+    candidate.id = juce::Uuid().toString();
     candidate.suggestions = result.suggestions;
     candidate.editInPlace = editInPlace;
     candidate.newSongFork = newSongFork;
@@ -256,6 +257,7 @@ bool AIPanelComponent::stageComposeCandidate (const AISuggestionResult& result, 
     object->setProperty ("staged", true);
     object->setProperty ("applied", 0);
     object->setProperty ("candidateTitle", candidate.title);
+    object->setProperty ("candidateId", candidate.id);
     object->setProperty ("suggestions", (int) result.suggestions.size());
     object->setProperty ("addedTracks", counts.addedTracks);
     object->setProperty ("addedNotes", counts.addedNotes);
@@ -388,6 +390,7 @@ void AIPanelComponent::addCandidateAsNewTab (int index)
         return;
 
     const auto title = pendingCandidates[(size_t) index].title;
+    const auto candidateId = pendingCandidates[(size_t) index].id;
     MusicProject preview;
     juce::String error;
     if (! buildCandidatePreviewProject (pendingCandidates[(size_t) index], preview, error))
@@ -412,7 +415,9 @@ void AIPanelComponent::addCandidateAsNewTab (int index)
     generated.activeTabIndex = 0;
     generated.ensureTabsExist();
 
+    const auto backup = mainComponent.captureAIPreApplyBackup ("ai-apply-new-tab");
     mainComponent.importGeneratedProjectAsNewTab (generated, title);
+    setHistoryBackupForCandidate (candidateId, backup);
     addChatMessage ("system", title + " added as a new tab. Use Undo to revert the tab addition.");
     repaint();
 }
@@ -466,9 +471,9 @@ void AIPanelComponent::applyCandidateToProject (int index)
     juce::String message;
     if (applySuggestionsToProject (candidate.suggestions, {}, &summary, &message, candidate.editInPlace, candidate.newSongFork))
     {
-        if (index < (int) pendingCandidates.size() && pendingCandidates[(size_t) index].title == candidate.title)
+        if (index < (int) pendingCandidates.size() && pendingCandidates[(size_t) index].id == candidate.id)
             pendingCandidates[(size_t) index].applied = true;
-        setHistoryBackupForCandidate (candidate.title, lastAiBackupFile);
+        setHistoryBackupForCandidate (candidate.id, lastAiBackupFile);
         addChatMessage ("system", candidate.title + " was applied to the main song tracks.\n" + message);
     }
     repaint();

@@ -54,8 +54,10 @@ AIPanelComponent::AIPanelComponent (MainComponent& owner) : mainComponent (owner
     updateAuthUi();
     mainComponent.getAuthManager().fetchModelsAsync ([safeThis = juce::Component::SafePointer<AIPanelComponent> (this)] (bool)
     {
-        if (safeThis != nullptr)
-            safeThis->refreshModelSelectorBtnText();
+        if (safeThis == nullptr)
+            return;
+        safeThis->refreshModelSelectorBtnText();
+        safeThis->refreshEffortSelectorBtn();
     });
 }
 

@@ -120,6 +120,9 @@ public:
     public:
         explicit ProcessingIndicator (AIPanelComponent& owner);
         void paint (juce::Graphics&) override;
+        /** The rows the status needs: one for a one-line status, else the title's and one per line
+            (at most five). The box is laid out for them. */
+        int rowCount() const;
 
     private:
         AIPanelComponent& panel;
@@ -188,6 +191,10 @@ public:
     void saveSettings();
     void updateModeUiState();
     void updateAuthUi();
+    /** The prompt box's empty text says what a request will run: the mode's text when a model or
+        agent answers, "Offline:" before it when the offline composer does, else why nothing can
+        run and what to do. */
+    void refreshPromptPlaceholder();
     /** Opens the model menu at the model button; `menuParent` as for showModeMenu. */
     void showModelSelectorPopup (juce::Component* menuParent = nullptr);
     /** Selects a model (retired ids migrated, the Codex agent for an empty id); does not save. */
@@ -364,7 +371,14 @@ public:
     void updateHistoryPreview();
     void useSelectedHistoryPrompt();
     void reapplySelectedHistoryEntry();
+    /** Asks first; once confirmed, replaces the song with the entry's backup as one undo step. */
     void revertSelectedHistoryEntry();
+    /** Replaces the song with a backup copy as one undo step; false (nothing changed) when the
+        copy cannot be read. */
+    bool restoreHistoryBackup (const juce::File& file);
+    /** Shows the outcome of a history action above the selected entry's preview, in the History
+        section where the user clicked; the next selection replaces it. */
+    void showHistoryStatus (const juce::String& status);
 
     //==============================================================================
     // Plug-in change and track deletion tools (AIPanelPluginChange.cpp, AIPanelTrackDeletion.cpp)
@@ -384,8 +398,8 @@ public:
         one of a request is what that request's history entry restores. */
     void noteAiBackup (const juce::File& backup);
     /** A compose result's card was applied with `backup` written before it: the history entry of
-        the card titled `candidateTitle` now restores that backup. */
-    void setHistoryBackupForCandidate (const juce::String& candidateTitle, const juce::File& backup);
+        the card with id `candidateId` now restores that backup. */
+    void setHistoryBackupForCandidate (const juce::String& candidateId, const juce::File& backup);
 
     void saveHistory() const;
     /** The selected row's entry, or a void var. */
@@ -573,6 +587,7 @@ private:
 struct AIPanelComponent::PendingAiCandidate
 {
     juce::String title;                     // unique in a run; also names the candidate's preview
+    juce::String id;                        // unique across runs: links the card to its history entry
     juce::String summary;                   // the card's second line
     std::vector<AISuggestion> suggestions;
     juce::String tabId;                     // the tab the result was made for; may be empty

@@ -3,6 +3,7 @@
 // model as the next request of the user's.
 #include "assistant/AIPanelComponent.h"
 
+#include "ai/prompts/ComposeLengthTarget.h"
 #include "app/foundation/L10nAiChat.h"
 #include "app/foundation/SettingsFile.h"
 #include "assistant/ActiveTabScope.h"
@@ -23,6 +24,8 @@ struct ComposeToolOutcome
     juce::String requestText;
     juce::String warning;          // the completeness problem; empty when judged complete or not judged
     juce::String tabId;            // the scoped song's only tab: the tab that was active
+    juce::String modelId;
+    SuggestionFormat format = SuggestionFormat::laneScore;
     bool editExisting = false;
 };
 
@@ -77,6 +80,8 @@ struct ComposeToolJob
             outcome->composePrompt = composePrompt;
             outcome->requestText = requestText;
             outcome->tabId = project.tabs.empty() ? juce::String() : project.tabs.front().id;
+            outcome->modelId = modelId;
+            outcome->format = format;
             outcome->editExisting = editExisting;
             post ([outcome] (AIPanelComponent& p) { p.handleComposeToolResult (*outcome); });
         }
@@ -121,7 +126,7 @@ void AIPanelComponent::executeComposeTool (const juce::var& args, const juce::St
         return;
     }
 
-    if (const auto target = AssistantRequestTexts::buildComposeLengthTargetInstruction (prompt, song).trim(); target.isNotEmpty())
+    if (const auto target = ComposeLengthTarget::buildInstruction (prompt, song).trim(); target.isNotEmpty())
         prompt << "\n\n" << target;
     if (const auto context = buildAutoInstrumentContextPrompt().trim(); context.isNotEmpty())
         prompt << "\n\n" << context;
@@ -240,7 +245,9 @@ void AIPanelComponent::handleComposeToolResult (const ComposeToolOutcome& outcom
         const bool editInPlace = ConversationRules::composeToolEditsInPlace (modeId, outcome.editExisting, intent, reference);
         const bool newSongFork = ! outcome.editExisting && computeNewSongFork (modeId, editInPlace, intent, reference);
         juce::var summary;
-        stageComposeCandidate (result, summary, outcome.tabId, editInPlace, newSongFork);
+        // Its own history entry, so that an apply of its card can be reverted from the history.
+        if (stageComposeCandidate (result, summary, outcome.tabId, editInPlace, newSongFork))
+            appendHistoryEntry (reference, outcome.modelId, outcome.format, result, summary);
         if (outcome.warning.isNotEmpty())
             addChatMessage ("warning", L10n::withSuffix ("The result may still be incomplete: ", "生成結果が不完全な可能性があります: ",
                                                          outcome.warning));

@@ -3,6 +3,7 @@
 #include "assistant/AIPanelComponent.h"
 
 #include "app/foundation/Theme.h"
+#include "assistant/AIPanelLayoutRules.h"
 #include "assistant/AIPanelLookAndFeel.h"
 #include "assistant/AIPanelTexts.h"
 #include "assistant/AssistantWelcomePane.h"
@@ -79,6 +80,8 @@ void AIPanelComponent::configureSectionButtons()
 void AIPanelComponent::configureTranscript()
 {
     makeReadOnlyView (chatDisplay, chatFontSize, juce::Colours::transparentBlack, juce::Colours::transparentBlack);
+    // The session button sits over the transcript's top right corner: the text starts below it.
+    chatDisplay.setBorder ({ AIPanelLayout::kSessionButtonBottom, 12, 10, 12 });
     chatDisplay.getProperties().set ("flatPromptEditor", true);
     chatDisplay.setComponentID ("chatDisplay");
     addAndMakeVisible (chatDisplay);

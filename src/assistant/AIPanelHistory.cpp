@@ -157,19 +157,55 @@ void AIPanelComponent::revertSelectedHistoryEntry()
     const auto path = entry["backupFile"].toString();
     if (path.isEmpty())
     {
-        addChatMessage ("error", L10n::text ("No backup file for this history entry.", "この履歴項目のバックアップファイルがありません。"));
+        showHistoryStatus (L10n::text ("No backup file for this history entry.", "この履歴項目のバックアップファイルがありません。"));
         return;
     }
 
     const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
     if (! file.existsAsFile())
     {
-        addChatMessage ("error", L10n::withSuffix ("Backup file not found: ", "バックアップファイルが見つかりません: ", path));
+        showHistoryStatus (L10n::withSuffix ("Backup file not found: ", "バックアップファイルが見つかりません: ", path));
         return;
     }
 
-    if (mainComponent.restoreFromBackupFile (file))
-        addChatMessage ("system", L10n::text ("Reverted to state before this AI apply.", "このAI適用前の状態に戻しました。"));
-    else
-        addChatMessage ("error", L10n::text ("Failed to restore from backup.", "バックアップからの復元に失敗しました。"));
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon,
+                                        L10n::text ("Revert This AI Edit?", "このAI編集を元に戻しますか？"),
+                                        L10n::text ("The song goes back to the copy saved before this AI edit; later changes are "
+                                                    "replaced too. Undo (Ctrl+Z) brings the current song back.",
+                                                    "曲をこのAI編集の前に保存したコピーに戻します。その後の変更も置き換わります。"
+                                                    "Ctrl+Z（元に戻す）で現在の曲に戻せます。"),
+                                        L10n::text ("Revert", "戻す"), L10n::text ("Cancel", "キャンセル"), getTopLevelComponent(),
+                                        juce::ModalCallbackFunction::create ([safeThis = juce::Component::SafePointer<AIPanelComponent> (this), file] (int result)
+    {
+        if (safeThis == nullptr || result != 1)
+            return;
+        if (safeThis->restoreHistoryBackup (file))
+            safeThis->showHistoryStatus (L10n::text ("Reverted to the state before this AI edit. Undo (Ctrl+Z) brings the song back.",
+                                                     "このAI編集の前の状態に戻しました。Ctrl+Z（元に戻す）で戻る前の曲に戻せます。"));
+        else
+            safeThis->showHistoryStatus (L10n::text ("Failed to restore from backup.", "バックアップからの復元に失敗しました。"));
+    }));
+}
+
+bool AIPanelComponent::restoreHistoryBackup (const juce::File& file)
+{
+    MusicProject restored;
+    juce::String error;
+    if (! mainComponent.getBackupManager().loadBackupProject (file, restored, &error))
+    {
+        juce::Logger::writeToLog ("[AI history] Backup restore failed: " + error);
+        return false;
+    }
+
+    // One undo step, as any edit: Undo swaps the replaced song back in.
+    auto& song = mainComponent.getProject();
+    song.pushUndoSnapshot ("restore backup");
+    static_cast<MusicProjectFields&> (song) = std::move (static_cast<MusicProjectFields&> (restored));
+    mainComponent.projectChanged();
+    return true;
+}
+
+void AIPanelComponent::showHistoryStatus (const juce::String& status)
+{
+    historyPreview.setText (status + "\n\n" + previewText (getSelectedHistoryEntry()), false);
 }

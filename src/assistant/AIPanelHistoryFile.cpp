@@ -165,15 +165,16 @@ void AIPanelComponent::noteAiBackup (const juce::File& backup)
         requestBackupFile = backup;
 }
 
-void AIPanelComponent::setHistoryBackupForCandidate (const juce::String& candidateTitle, const juce::File& backup)
+void AIPanelComponent::setHistoryBackupForCandidate (const juce::String& candidateId, const juce::File& backup)
 {
-    if (backup == juce::File())
+    // Titles restart with every run; only the id tells this run's card from an older one.
+    if (backup == juce::File() || candidateId.isEmpty())
         return;
 
     for (auto& entry : historyEntries)
     {
         const auto summary = entry.getProperty ("applySummary", {});
-        if (isStagedComposeSummary (summary) && summary.getProperty ("candidateTitle", {}).toString() == candidateTitle)
+        if (isStagedComposeSummary (summary) && summary.getProperty ("candidateId", {}).toString() == candidateId)
         {
             if (auto* object = entry.getDynamicObject())
                 object->setProperty ("backupFile", backup.getFullPathName());

@@ -27,7 +27,8 @@ void AIPanelComponent::resized()
 
     const bool signedIn = mainComponent.getAuthManager().isLoggedIn();
     const auto account = AIPanelLayout::accountRow (width, signedIn);
-    accountLabel.setVisible (signedIn);
+    // Signed out, the line still says which credential the requests use (a personal key, offline).
+    accountLabel.setVisible (true);
     loginButton.setVisible (! signedIn);
     accountLabel.setBounds (account.label);
     loginButton.setBounds (account.login);
@@ -98,7 +99,8 @@ void AIPanelComponent::layoutComposer (const AIPanelLayout::Composer& composer, 
 
 void AIPanelComponent::layoutChatSection (juce::Rectangle<int> content, std::vector<juce::Component*>& shown)
 {
-    const auto chat = AIPanelLayout::chatSection (content, getWidth(), promptBoxHeight, requestBusy.load());
+    const auto rows = requestBusy.load() ? processingIndicator.rowCount() : 0;
+    const auto chat = AIPanelLayout::chatSection (content, getWidth(), promptBoxHeight, rows);
     layoutComposer (chat.composer, true, shown);
 
     if (requestBusy.load())

@@ -13,7 +13,6 @@ namespace AIPanelLayout
         constexpr int kTallPromptHeight = 118;
         constexpr int kTallSectionHeight = 220;
         constexpr int kGap = 6;
-        constexpr int kProcessingHeight = 46;
 
         juce::Rectangle<int> box (int x, int y, int width, int height)
         {
@@ -76,6 +75,7 @@ namespace AIPanelLayout
             const auto width = juce::jmax (0, juce::jmin (panelWidth - 16, 96));
             row.login = { panelWidth - 8 - width, 50, width, 30 };
             row.generator = box (14, 50, juce::jmin (generatorWidth, row.login.getX() - 8 - 14), 30);
+            row.label = box (row.generator.getRight() + 8, 50, row.login.getX() - 8 - row.generator.getRight() - 8, 30);
             row.contentTop = kHeaderBand + 34 + kRowGap;
         }
         return row;
@@ -88,7 +88,7 @@ namespace AIPanelLayout
         return juce::jmin (textHeight, 204) + 16;
     }
 
-    ChatSection chatSection (juce::Rectangle<int> content, int panelWidth, int wantedPromptHeight, bool busy)
+    ChatSection chatSection (juce::Rectangle<int> content, int panelWidth, int wantedPromptHeight, int processingRows)
     {
         ChatSection result;
         auto area = content;
@@ -100,14 +100,15 @@ namespace AIPanelLayout
         result.composer = composer (takeBottom (area, promptHeight + kComposerExtra), panelWidth, true);
 
         takeBottom (area, kGap);
-        if (busy)
+        if (processingRows > 0)
         {
-            const auto processing = takeBottom (area, kProcessingHeight);
+            const auto height = 2 * kProcessingTopPadding + kProcessingRowHeight * juce::jmin (processingRows, 5);
+            const auto processing = takeBottom (area, height);
             result.processing = box (10, processing.getY(), panelWidth - 20, processing.getHeight());
             takeBottom (area, kGap);
         }
         result.transcript = area;
-        result.session = { panelWidth - 48, content.getY() + 4, 34, 26 };
+        result.session = { panelWidth - 48, content.getY() + 4, 34, kSessionButtonBottom - 4 };
         return result;
     }
 

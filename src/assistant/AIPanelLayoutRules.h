@@ -13,14 +13,17 @@ namespace AIPanelLayout
     std::array<juce::Rectangle<int>, 5> sectionButtons (int panelWidth);
 
     /** The row under the header: the button that opens the variation generator at the left, then
-        the account line while signed in, else the Log In button at the right; contentTop is where
-        the sections begin. */
+        the account line (which credential is in use), then, while signed out, the Log In button at
+        the right; contentTop is where the sections begin. */
     struct AccountRow
     {
         juce::Rectangle<int> generator, label, login;
         int contentTop = 0;
     };
     AccountRow accountRow (int panelWidth, bool signedIn);
+
+    /** Where the session button ends below the transcript's top: the transcript's text starts there. */
+    inline constexpr int kSessionButtonBottom = 30;
 
     /** The height the prompt box wants for a text of that height. */
     int promptHeightForText (int textHeight, bool editorHasWidth);
@@ -31,15 +34,21 @@ namespace AIPanelLayout
         juce::Rectangle<int> prompt, send, attach, mode, modelAndEffort;
     };
 
+    /** The processing box's rows: the first (with the title) centred in a box 46 high, each
+        further row below it. */
+    inline constexpr int kProcessingRowHeight = 18;
+    inline constexpr int kProcessingTopPadding = 14;
+
     /** The Chat section: the composer at the bottom (its prompt box as tall as wanted within the
-        section's limits), the transcript above it, the processing box between them while busy,
-        and the session button over the transcript's top right corner. */
+        section's limits), the transcript above it, the processing box between them while busy
+        (processingRows > 0, one row per line of status), and the session button over the
+        transcript's top right corner. */
     struct ChatSection
     {
         Composer composer;
         juce::Rectangle<int> transcript, processing, session;
     };
-    ChatSection chatSection (juce::Rectangle<int> content, int panelWidth, int wantedPromptHeight, bool busy);
+    ChatSection chatSection (juce::Rectangle<int> content, int panelWidth, int wantedPromptHeight, int processingRows);
 
     /** The Templates section: the composer without the attach button, and the templates' viewport
         under a title strip. */

@@ -2,6 +2,7 @@
 // a running request, the send/stop button and the confirmation of destructive assistant actions.
 #include "assistant/AIPanelComponent.h"
 
+#include "ai/prompts/ComposeLengthTarget.h"
 #include "app/foundation/L10n.h"
 #include "app/foundation/SettingsFile.h"
 #include "app/foundation/Theme.h"
@@ -30,27 +31,6 @@ namespace
         if (offlineFallback)
             return L10n::text ("Using offline generation...", "オフライン生成を使用中...");
         return L10n::text ("Connecting to server...", "サーバーに接続中...");
-    }
-
-    /** Why a local agent cannot run, when its program is found neither in the cache nor by a
-        fresh search; empty when it can (or the model is no such agent). */
-    juce::String missingAgentMessage (const juce::String& apiModelId)
-    {
-        if (AISuggestionEngine::isLocalClaudeCliModel (apiModelId))
-        {
-            if (AISuggestionEngine::isLocalClaudeCliAvailable (false) || AISuggestionEngine::isLocalClaudeCliAvailable (true))
-                return {};
-            return L10n::text ("Claude Code CLI (claude) is not installed, so the prompt was not sent. Install it or choose another model.",
-                               "Claude Code CLI（claude）が入っていません。プロンプトは送信していません。インストールするか、別のモデルを選んでください。");
-        }
-        if (AISuggestionEngine::isLocalCursorCliModel (apiModelId))
-        {
-            if (AISuggestionEngine::isLocalCursorCliAvailable (false) || AISuggestionEngine::isLocalCursorCliAvailable (true))
-                return {};
-            return L10n::text ("Cursor Agent CLI (cursor-agent) is not installed, so the prompt was not sent. Install it or choose another model.",
-                               "Cursor Agent CLI（cursor-agent）が入っていません。プロンプトは送信していません。インストールするか、別のモデルを選んでください。");
-        }
-        return {};
     }
 
     juce::String joinBlock (const juce::String& text, const juce::String& block)
@@ -104,11 +84,19 @@ void AIPanelComponent::sendPromptText (const juce::String& prompt, bool isAgentC
     }
 
     selectAssistantTab (AssistantTab::Chat);
-    const auto apiModelId = auth.getApiModelIdForSelection (selectedModelId);
-    if (const auto missing = missingAgentMessage (apiModelId); missing.isNotEmpty())
+    auto apiModelId = auth.getApiModelIdForSelection (selectedModelId);
+    if (const auto missing = AssistantSettingsRules::missingLocalAgent (apiModelId, true); missing.isMissing())
     {
-        addChatMessage ("error", missing);
-        return;
+        if (! offlineFallback)
+        {
+            addChatMessage ("error", AssistantSettingsRules::missingAgentText (missing, AssistantSettingsRules::MissingAgentText::refusal));
+            refreshPromptPlaceholder();
+            return;
+        }
+        // Without its agent, and asked without a credential, the engine's offline composer answers.
+        addChatMessage ("system", AssistantSettingsRules::missingAgentText (missing, AssistantSettingsRules::MissingAgentText::offlineInstead));
+        apiModelId.clear();
+        credential = {};
     }
 
     // The settings dialog may have changed these since the last request; an unreadable settings
@@ -135,7 +123,7 @@ void AIPanelComponent::sendPromptText (const juce::String& prompt, bool isAgentC
     std::vector<AISuggestionEngine::ChatTurn> history;
     if (compose)
     {
-        userMessage = joinBlock (userMessage, AssistantRequestTexts::buildComposeLengthTargetInstruction (prompt, mainComponent.getProject()).trim());
+        userMessage = joinBlock (userMessage, ComposeLengthTarget::buildInstruction (prompt, mainComponent.getProject()).trim());
         userMessage = joinBlock (userMessage, instrumentContext);
     }
     else
@@ -194,7 +182,8 @@ void AIPanelComponent::sendPromptText (const juce::String& prompt, bool isAgentC
 
     ConversationJob job;
     job.panel = this;
-    job.promptText = prompt;
+    // A follow-up step's text is the panel's own: the history and the tools see the user's request.
+    job.promptText = isAgentContinuation ? agentOriginalRequest : prompt;
     job.userMessage = userMessage;
     job.project = std::move (project);
     job.modelId = apiModelId;

@@ -107,8 +107,35 @@ void AIPanelComponent::updateModeUiState()
     sendButton.setColour (juce::TextButton::textColourOffId, Theme::accentWarmBright);
     sendButton.setTooltip (AIPanelTexts::modeSendTooltip (mode));
 
-    promptEditor.setTextToShowWhenEmpty (AIPanelTexts::modePlaceholder (mode), Theme::textDim);
+    refreshPromptPlaceholder();
     repaint();
+}
+
+void AIPanelComponent::refreshPromptPlaceholder()
+{
+    const auto settings = createSettingsFile();
+    const bool valid = settings->isValidFile();
+    const bool offline = valid && settings->getBoolValue ("ai.offlineFallbackEnabled", false);
+    const auto modeText = AIPanelTexts::modePlaceholder (getModeId());
+    const auto offlineText = L10n::withSuffix ("Offline: ", "オフライン: ", modeText);
+
+    juce::String placeholder;
+    if (isLocalAgentModel (selectedModelId))
+    {
+        const auto missing = AssistantSettingsRules::missingLocalAgent (selectedModelId, false);
+        placeholder = ! missing.isMissing() ? modeText
+                    : offline ? offlineText
+                              : AssistantSettingsRules::missingAgentText (missing, AssistantSettingsRules::MissingAgentText::placeholder);
+    }
+    else
+    {
+        const auto credential = AssistantSettingsRules::resolveAiCredentialRoute (mainComponent.getAuthManager(), valid ? settings.get() : nullptr);
+        const bool usable = credential.route != AICredentialSelection::ResolvedCredential::none && credential.token.trim().isNotEmpty();
+        placeholder = usable ? modeText
+                    : offline ? offlineText
+                              : L10n::text ("Sign in or add an API key in Settings to use AI.", "AIを使うにはログインするか、設定でAPIキーを追加してください。");
+    }
+    promptEditor.setTextToShowWhenEmpty (placeholder, Theme::textDim);
 }
 
 void AIPanelComponent::updateAuthUi()
@@ -141,14 +168,7 @@ void AIPanelComponent::updateAuthUi()
     // The model button stays usable without credentials: it is the way back to a local agent.
     modelSelectorBtn.setEnabled (true);
 
-    juce::String placeholder;
-    if (signedIn || storedKey)
-        placeholder = L10n::text ("Describe a song, edit, or arrangement...", "作りたい曲・編集内容を自然文で入力...");
-    else if (offline || isLocalAgentModel (selectedModelId))
-        placeholder = L10n::text ("Offline: describe a song, edit, or arrangement...", "オフライン: 作りたい曲・編集内容を入力...");
-    else
-        placeholder = L10n::text ("Sign in or add an API key in Settings to use AI.", "AIを使うにはログインするか、設定でAPIキーを追加してください。");
-    promptEditor.setTextToShowWhenEmpty (placeholder, Theme::textDim);
+    refreshPromptPlaceholder();
 
     resized();
     repaint();
@@ -194,6 +214,7 @@ void AIPanelComponent::setSelectedModel (const juce::String& modelId)
         selectedModelId = kDefaultModel;
     refreshModelSelectorBtnText();
     refreshEffortSelectorBtn();
+    refreshPromptPlaceholder();
 }
 
 void AIPanelComponent::refreshModelSelectorBtnText()
@@ -311,21 +332,24 @@ void AIPanelComponent::refreshEffortSelectorBtn()
     }
     else
     {
-        bool mandatory = false;
+        // Until the catalogue names a model, its efforts are unknown: a stored choice waits for it.
+        bool known = isLocalAgentModel (selectedModelId), mandatory = false;
         for (const auto& model : auth.getCachedModels())
         {
-            if (model.id == selectedModelId && model.reasoningMode == "mandatory")
+            if (model.id != selectedModelId)
+                continue;
+            known = true;
+            if (model.reasoningMode == "mandatory")
             {
                 reasoningEffort = model.defaultReasoningEffort.isNotEmpty() ? model.defaultReasoningEffort : juce::String ("high");
                 mandatory = true;
-                break;
             }
+            break;
         }
-        if (! mandatory && reasoningEffort.isNotEmpty() && ! options.contains (reasoningEffort))
+        if (! mandatory && known && reasoningEffort.isNotEmpty() && ! options.contains (reasoningEffort))
             reasoningEffort.clear();
     }
 
-    if (! options.isEmpty())
-        effortSelectorBtn.setButtonText (AssistantSettingsRules::effortButtonText (reasoningEffort));
+    effortSelectorBtn.setButtonText (AssistantSettingsRules::effortButtonText (reasoningEffort));
     resized();
 }

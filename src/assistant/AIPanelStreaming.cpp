@@ -60,7 +60,10 @@ void AIPanelComponent::updateStreamingStatus (const juce::String& status)
     if (! streamingActive)
         return;
 
+    const auto rows = processingIndicator.rowCount();
     streamStatusText = status;
+    if (processingIndicator.rowCount() != rows)
+        resized();
     renderStreamingTranscript();
     processingIndicator.repaint();
 }

@@ -3,6 +3,7 @@
 #include "assistant/AIPanelComponent.h"
 
 #include "app/foundation/Theme.h"
+#include "assistant/AIPanelLayoutRules.h"
 #include "assistant/ChatTranscriptRules.h"
 #include "main/MainComponent.h"
 
@@ -182,7 +183,7 @@ void AIPanelComponent::ProcessingIndicator::paint (juce::Graphics& g)
     g.drawRoundedRectangle (bounds.reduced (0.5f), 8.0f, 1.0f);
 
     // Eight dots clockwise from the top; the bright one advances one place a tick, a fading tail behind it.
-    const auto centreY = (float) getHeight() * 0.5f;
+    const auto centreY = (float) (AIPanelLayout::kProcessingTopPadding + AIPanelLayout::kProcessingRowHeight / 2);
     for (int i = 0; i < 8; ++i)
     {
         const auto angle = juce::MathConstants<float>::twoPi * (float) i / 8.0f;
@@ -193,15 +194,32 @@ void AIPanelComponent::ProcessingIndicator::paint (juce::Graphics& g)
         g.fillEllipse (x - 1.7f, y - 1.7f, 3.4f, 3.4f);
     }
 
+    // A one-line status shares the title's row; the lines of a longer one (a compose request's
+    // stage, detail and size received) run below the title, one row each.
     const auto title = ChatTranscriptRules::processingTitle();
     const auto titleFont = Theme::fontOptions (14.0f, 1);
     const auto titleWidth = (int) std::ceil (titleFont.getStringWidthFloat (title));
+    constexpr int rowHeight = AIPanelLayout::kProcessingRowHeight;
+    constexpr int top = AIPanelLayout::kProcessingTopPadding;
     g.setFont (titleFont);
     g.setColour (Theme::textBright);
-    g.drawText (title, 42, 0, titleWidth + 4, getHeight(), juce::Justification::centredLeft, true);
+    g.drawText (title, 42, top, titleWidth + 4, rowHeight, juce::Justification::centredLeft, true);
 
+    const auto lines = juce::StringArray::fromLines (
+        ChatTranscriptRules::processingStage (panel.streamStatusText, juce::Time::currentTimeMillis(), panel.requestStartMs));
     g.setFont (Theme::fontOptions (12.5f, 0));
     g.setColour (Theme::textSecondary);
-    g.drawText (ChatTranscriptRules::processingStage (panel.streamStatusText, juce::Time::currentTimeMillis(), panel.requestStartMs),
-                titleWidth + 56, 0, getWidth() - titleWidth - 66, getHeight(), juce::Justification::centredLeft, true);
+    const auto firstRow = lines.size() > 1 ? 1 : 0;
+    for (int i = 0; i < lines.size() && firstRow + i < rowCount(); ++i)
+    {
+        const auto x = firstRow + i == 0 ? titleWidth + 56 : 42;
+        g.drawText (lines[i].trim(), x, top + (firstRow + i) * rowHeight, getWidth() - x - 10, rowHeight,
+                    juce::Justification::centredLeft, true);
+    }
+}
+
+int AIPanelComponent::ProcessingIndicator::rowCount() const
+{
+    const auto lines = juce::StringArray::fromLines (panel.streamStatusText.trimEnd()).size();
+    return lines > 1 ? juce::jmin (lines + 1, 5) : 1;
 }

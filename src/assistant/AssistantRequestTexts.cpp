@@ -3,16 +3,12 @@
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/L10n.h"
 
-#include <cmath>
 #include <cstdio>
-#include <regex>
 
 namespace AssistantRequestTexts
 {
     namespace
     {
-        constexpr int kMaxTargetBars = 256;
-        constexpr double kMaxSeconds = 240.0;
         constexpr int kMaxSnapshotTracks = 40;
         constexpr int kMaxConfiguredTracks = 32;
         constexpr int kMaxPluginLines = 48;
@@ -146,62 +142,6 @@ namespace AssistantRequestTexts
 
         // The panel's mode ids.
         constexpr int kAnalyzeMode = 2, kAutoMode = 3, kArrangeMode = 4, kChatMode = 5;
-    }
-
-    double extractNumberBeforeUnit (const juce::String& text, const std::string& unitPattern)
-    {
-        const std::regex pattern ("(\\d+(?:\\.\\d+)?)\\s*(?:" + unitPattern + ")",
-                                  std::regex::ECMAScript | std::regex::icase);
-        const std::string subject = text.toStdString();
-        std::smatch match;
-        if (! std::regex_search (subject, match, pattern))
-            return 0.0;
-        return std::stod (match[1].str());
-    }
-
-    juce::String buildComposeLengthTargetInstruction (const juce::String& prompt, const MusicProject& project)
-    {
-        const auto bars = extractNumberBeforeUnit (prompt, "bars?|measures?");
-        auto seconds = 60.0 * extractNumberBeforeUnit (prompt, "minutes?|mins?|min");
-        if (seconds <= 0.0)
-            seconds = extractNumberBeforeUnit (prompt, "seconds?|secs?|sec");
-        if (bars <= 0.0 && seconds <= 0.0)
-            return {};
-
-        const auto ppq = juce::jmax (1, project.ppq);
-        const auto numerator = juce::jmax (1, project.timeSigNumerator);
-        const auto denominator = juce::jmax (1, project.timeSigDenominator);
-        const auto quartersPerBar = juce::jmax (0.25, numerator * 4.0 / denominator);
-        const auto ticksPerBar = juce::jmax (1, (int) std::round (ppq * quartersPerBar));
-
-        double barCount = bars;
-        if (bars <= 0.0)
-        {
-            const auto tempo = juce::jlimit (20.0, 300.0, (double) project.tempoBpm);
-            // Multiplied before dividing, so that whole bar counts stay whole.
-            barCount = tempo * juce::jmin (seconds, kMaxSeconds) / (60.0 * quartersPerBar);
-        }
-
-        const auto rounded = std::ceil (barCount);
-        const auto targetBars = (int) juce::jlimit (1.0, (double) kMaxTargetBars, rounded);
-        const bool barsWereCapped = bars > kMaxTargetBars || (seconds > 0.0 && rounded >= kMaxTargetBars);
-
-        juce::String block;
-        block << "COMPOSE_TARGET\n"
-              << "scope=active_tab\n"
-              << "timeSignature=" << numerator << "/" << denominator << "\n"
-              << "ticksPerBar=" << ticksPerBar << "\n"
-              << "targetBars=" << targetBars << "\n"
-              << "targetTicks=" << (juce::int64) ticksPerBar * targetBars << "\n"
-              << "maxSeconds=240\n";
-        if (seconds > 0.0)
-            block << "requestedSeconds=" << twoDecimals (seconds) << "\n";
-        if (seconds > kMaxSeconds)
-            block << "lengthWasCapped=true\n";
-        if (barsWereCapped)
-            block << "barsWereCapped=true\n";
-        block << "The generated music must cover targetBars bars. Set META bars=" << targetBars << ".\n";
-        return block;
     }
 
     juce::String buildComposeScopeMessage (const MusicProject& scopedProject)

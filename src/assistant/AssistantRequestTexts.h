@@ -11,19 +11,10 @@
 class InstrumentTemplateManager;
 
 // The texts an assistant request carries besides the prompt: the chat system prompt, the project
-// snapshot, the instrument context, the user's instructions, the compose length target and the
-// compose scope note. English whatever the interface language: they are read by the model.
+// snapshot, the instrument context, the user's instructions and the compose scope note. English
+// whatever the interface language: they are read by the model.
 namespace AssistantRequestTexts
 {
-    /** The number written before one of the units of `unitPattern` (an alternation, matched in
-        any letter case, not bound to word edges: "5 minor" matches "min"); 0 when there is none. */
-    double extractNumberBeforeUnit (const juce::String& text, const std::string& unitPattern);
-
-    /** The "COMPOSE_TARGET" block for a length in bars, minutes or seconds named in the prompt
-        (bars win over time, minutes over seconds; at most 256 bars and 240 seconds); empty when
-        the prompt names none. */
-    juce::String buildComposeLengthTargetInstruction (const juce::String& prompt, const MusicProject& project);
-
     /** The note on what a compose request reads: the scoped song's tab, tracks and notes. */
     juce::String buildComposeScopeMessage (const MusicProject& scopedProject);
 

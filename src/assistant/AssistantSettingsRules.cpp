@@ -1,6 +1,8 @@
 #include "assistant/AssistantSettingsRules.h"
 
+#include "ai/AISuggestionEngine.h"
 #include "ai/account/AuthManager.h"
+#include "ai/transport/LocalAgentProcess.h"
 #include "ai/secrets/SecureCredentialStore.h"
 #include "app/foundation/L10n.h"
 
@@ -62,5 +64,49 @@ namespace AssistantSettingsRules
         if (effort == "medium")  return L10n::text ("Med", "中");
         if (effort == "xhigh")   return L10n::text ("XHigh", "特高");
         return effortDisplayName (effort);
+    }
+
+    namespace
+    {
+        bool codexAvailable (bool searchAgain)
+        {
+            return LocalAgentProcess::lookUpAgent (LocalAgentProcess::Agent::codex, searchAgain).isNotEmpty();
+        }
+    }
+
+    MissingAgent missingLocalAgent (const juce::String& modelId, bool searchAgain)
+    {
+        // A cached "installed" is trusted; a cached "missing" is searched again when asked.
+        const auto check = [searchAgain] (bool (*available) (bool)) { return available (false) || (searchAgain && available (true)); };
+        if (AISuggestionEngine::isLocalClaudeCliModel (modelId))
+            return check (&AISuggestionEngine::isLocalClaudeCliAvailable) ? MissingAgent() : MissingAgent { "Claude Code CLI", "claude" };
+        if (AISuggestionEngine::isLocalCursorCliModel (modelId))
+            return check (&AISuggestionEngine::isLocalCursorCliAvailable) ? MissingAgent() : MissingAgent { "Cursor Agent CLI", "cursor-agent" };
+        if (AISuggestionEngine::isLocalCodexAppServerModel (modelId))
+            return check (&codexAvailable) ? MissingAgent() : MissingAgent { "Codex CLI", "codex" };
+        return {};
+    }
+
+    juce::String missingAgentText (const MissingAgent& agent, MissingAgentText kind)
+    {
+        const auto english = agent.name + " (" + agent.program + ")";
+        const auto japanese = agent.name + juce::String::fromUTF8 ("（") + agent.program + juce::String::fromUTF8 ("）");
+        switch (kind)
+        {
+            case MissingAgentText::refusal:
+                return L10n::isJapanese()
+                    ? japanese + juce::String::fromUTF8 ("が入っていないため、プロンプトは送信していません。インストールするか、"
+                                                         "モデルボタンで別のモデルを選ぶか、設定でオフライン生成をオンにしてください。")
+                    : english + " is not installed, so the prompt was not sent. Install it, choose another model with the model "
+                                "button, or turn on offline generation in Settings.";
+            case MissingAgentText::placeholder:
+                return L10n::isJapanese()
+                    ? japanese + juce::String::fromUTF8 ("が入っていません。別のモデルを選ぶか、設定でオフライン生成をオンにしてください。")
+                    : english + " is not installed: choose another model, or turn on offline generation in Settings.";
+            case MissingAgentText::offlineInstead:
+                break;
+        }
+        return L10n::isJapanese() ? japanese + juce::String::fromUTF8 ("が入っていないため、オフライン生成で応答します。")
+                                  : english + " is not installed, so offline generation answers instead.";
     }
 }

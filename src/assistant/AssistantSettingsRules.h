@@ -33,4 +33,19 @@ namespace AssistantSettingsRules
 
     /** The effort button's short text: "Auto" for none, "Min", "Med", "XHigh", else the menu name. */
     juce::String effortButtonText (const juce::String& effort);
+
+    /** The chosen local agent when its program is not installed: its name and program ("Codex",
+        "codex"); empty when the model is no local agent or its program is there. The agents'
+        cache answers unless `searchAgain` (a request searches again before it refuses). */
+    struct MissingAgent
+    {
+        juce::String name, program;
+        bool isMissing() const { return program.isNotEmpty(); }
+    };
+    MissingAgent missingLocalAgent (const juce::String& modelId, bool searchAgain);
+
+    /** What the user reads about a missing agent, in the interface's language, with what to do:
+        the refusal of a prompt, the prompt box's text, or the note that offline generation answers. */
+    enum class MissingAgentText { refusal, placeholder, offlineInstead };
+    juce::String missingAgentText (const MissingAgent& agent, MissingAgentText kind);
 }

@@ -1,5 +1,7 @@
 #include "assistant/AssistantToolArgs.h"
 
+#include "app/foundation/L10n.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -88,7 +90,10 @@ namespace AssistantToolArgs
         {
             for (const auto& property : object->getProperties())
             {
-                const auto value = property.value.toString().trim().replace ("\n", " ");
+                // A flag reads as a word, in the interface's language; the model's words stay its own.
+                const auto value = property.value.isBool() ? L10n::text ((bool) property.value ? "true" : "false",
+                                                                         (bool) property.value ? "はい" : "いいえ")
+                                                           : property.value.toString().trim().replace ("\n", " ");
                 if (value.isNotEmpty())
                     items.add (property.name.toString() + ": " + cut (value, 60));
             }

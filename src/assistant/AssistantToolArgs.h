@@ -36,7 +36,8 @@ namespace AssistantToolArgs
     std::optional<int> integer (const juce::var& value);
 
     /** The text of each present, non-empty property after a tool's name, for its transcript line:
-        "● name(key: value, ...)", values cut at 60 and the whole list at 160 characters. */
+        "● name(key: value, ...)", values cut at 60 and the whole list at 160 characters; a flag
+        reads true/false (はい/いいえ in Japanese). */
     juce::String toolLine (const juce::String& name, const juce::var& args);
 
     /** The ticks of a grid name at `ppq` ticks per quarter note: quarter, eighth, thirty-second,

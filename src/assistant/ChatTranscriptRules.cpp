@@ -98,7 +98,10 @@ namespace ChatTranscriptRules
         else
             stage = statusText;
 
-        return stage + "  (" + juce::String (elapsedSeconds (nowMs, startMs)) + "s)";
+        // The time follows the first line; the lines below it (a detail, a size) stay as they are.
+        auto lines = juce::StringArray::fromLines (stage);
+        lines.set (0, lines[0] + "  (" + juce::String (elapsedSeconds (nowMs, startMs)) + "s)");
+        return lines.joinIntoString ("\n");
     }
 
     juce::String processingTitle()

@@ -49,8 +49,9 @@ namespace ChatTranscriptRules
     /** Whole seconds from startMs to nowMs, never below 0 (a clock set back shows 0). */
     juce::int64 elapsedSeconds (juce::int64 nowMs, juce::int64 startMs);
 
-    /** The processing box's stage line: the stage word from the stream's status text and the
-        elapsed seconds, e.g. "Analyzing...  (3s)". */
+    /** The processing box's stage lines: the stage word from the stream's status text (or the
+        status itself, whose lines are kept) with the elapsed seconds after its first line, e.g.
+        "Analyzing...  (3s)". */
     juce::String processingStage (const juce::String& statusText, juce::int64 nowMs, juce::int64 startMs);
 
     /** The processing box's title. */

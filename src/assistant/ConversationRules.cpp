@@ -1,6 +1,7 @@
 #include "assistant/ConversationRules.h"
 
 #include "ai/AISuggestionEngine.h"
+#include "app/foundation/L10n.h"
 
 #include <vector>
 
@@ -8,17 +9,17 @@ namespace ConversationRules
 {
     namespace
     {
-        struct Stage { double untilMs; const char* word; const char* detail; };
+        struct Stage { double untilMs; const char* word; const char* wordJa; const char* detail; const char* detailJa; };
 
         constexpr Stage kStages[] = {
-            { 2000.0,  "Analyzing",   "Reading your request and planning the composition..." },
-            { 5000.0,  "Structuring", "Setting tempo, time signature, creating tracks..." },
-            { 10000.0, "Composing",   "Writing melody lines and chord progressions..." },
-            { 16000.0, "Arranging",   "Adding bass, drums, rhythm patterns and dynamics..." },
-            { 22000.0, "Detailing",   "Adjusting velocities, panning, and note expressions..." },
-            { 30000.0, "Polishing",   "Fine-tuning the mix and final touches..." },
+            { 2000.0,  "Analyzing",   "解析中",   "Reading your request and planning the composition...",   "リクエストを読み、構成を計画しています..." },
+            { 5000.0,  "Structuring", "構成中",   "Setting tempo, time signature, creating tracks...",      "テンポ・拍子を設定し、トラックを作成しています..." },
+            { 10000.0, "Composing",   "作曲中",   "Writing melody lines and chord progressions...",         "メロディとコード進行を書いています..." },
+            { 16000.0, "Arranging",   "編曲中",   "Adding bass, drums, rhythm patterns and dynamics...",    "ベース・ドラム・リズムと強弱を加えています..." },
+            { 22000.0, "Detailing",   "仕上げ中", "Adjusting velocities, panning, and note expressions...", "ベロシティ・パン・表情を調整しています..." },
+            { 30000.0, "Polishing",   "調整中",   "Fine-tuning the mix and final touches...",               "ミックスと最終調整をしています..." },
         };
-        constexpr Stage kLastStage { 0.0, "Finishing", "Almost done, wrapping up the composition..." };
+        constexpr Stage kLastStage { 0.0, "Finishing", "完了間近", "Almost done, wrapping up the composition...", "まもなく完了します..." };
 
         constexpr int kBarCells = 20;
         constexpr double kMsPerCell = 1500.0;
@@ -94,9 +95,9 @@ namespace ConversationRules
         for (int i = 0; i < kBarCells; ++i)
             bar << (i <= filled ? "#" : ".");
 
-        return juce::String (stage->word) + " [" + bar + "]\n"
-             + "  " + stage->detail + "\n"
-             + "  Received: " + juce::String (receivedChars / 1000.0, 1) + "KB";
+        return L10n::text (stage->word, stage->wordJa) + " [" + bar + "]\n"
+             + "  " + L10n::text (stage->detail, stage->detailJa) + "\n"
+             + "  " + L10n::text ("Received: ", "受信: ") + juce::String (receivedChars / 1000.0, 1) + "KB";
     }
 
     juce::String buildRetryRequest (const juce::String& firstRequest, int attempt, const juce::String& problem,

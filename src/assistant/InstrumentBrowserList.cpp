@@ -79,6 +79,10 @@ void InstrumentBrowserComponent::ListContent::mouseDrag (const juce::MouseEvent&
     dragStarted = true;
     owner.mainComponent.getPendingDragInstrument() = item->instrument;
     container->startDragging ("instrument-drag", this, juce::ScaledImage (dragImageForItem (*item), 1.0), true);
+    // Pressed just before a rebuild dimmed the window, the drag must still reach the arrangement
+    // beneath the dimming layer.
+    if (auto& overlay = owner.mainComponent.getLoadingOverlay(); overlay.isShowing())
+        overlay.setInterceptsMouseClicks (false, false);
 }
 
 void InstrumentBrowserComponent::ListContent::mouseUp (const juce::MouseEvent& e)

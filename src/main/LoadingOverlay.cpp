@@ -20,6 +20,10 @@ void MainComponent::LoadingOverlay::show (juce::Component& parent)
     setBounds (parent.getLocalBounds());
     parent.addAndMakeVisible (this);
     toFront (false);
+    // A drag under way still lands on what lies beneath: its drop is an edit like any other, and
+    // the rebuild it asks for follows this one.
+    const auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
+    setInterceptsMouseClicks (container == nullptr || ! container->isDragAndDropActive(), false);
     animationTick = 0;
     startTimerHz (kAnimationHz);
 }

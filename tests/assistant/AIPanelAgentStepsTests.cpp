@@ -11,6 +11,7 @@
 using namespace TransportTestSupport;
 using Response = TestSupport::LocalHttpServer::Response;
 using Request = TestSupport::LocalHttpServer::Request;
+using AIPanelTestSupport::child;
 
 namespace
 {
@@ -139,6 +140,18 @@ TEST_F (AgentStepsTest, AToolChatEditsTheSongAndReportsBackUntilTheModelAnswersW
                                                         "\n\nOriginal request: slower and a quieter pad\n\nIf more steps are needed"))
         << lastUserMessage (chats[1]);
     EXPECT_EQ (transcript.indexOf ("Checking whether more steps are needed..."), transcript.lastIndexOf ("Checking whether more steps are needed..."));
+
+    // Both steps are in the history under the user's own prompt, and Use Prompt brings that back.
+    const auto& entries = panel.getHistoryEntries();
+    ASSERT_EQ (entries.size(), 2);
+    for (const auto& entry : entries)
+        EXPECT_EQ (entry["prompt"].toString(), "slower and a quieter pad");
+    panel.selectAssistantTab (AIPanelComponent::AssistantTab::History);
+    AIPanelTestAccess::historyList (panel).selectRow (0);
+    auto& usePrompt = child<juce::TextButton> (panel, "useHistoryPromptButton");
+    UiInput::click (usePrompt, usePrompt.getLocalBounds().getCentre());
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&panel] { return AIPanelTestAccess::promptText (panel) == "slower and a quieter pad"; }, 2000))
+        << AIPanelTestAccess::promptText (panel);
 }
 
 TEST_F (AgentStepsTest, AModelThatKeepsCallingToolsStopsAfterTheThirdFollowUp)
@@ -222,7 +235,25 @@ TEST_F (AgentStepsTest, TwoComposeCallsStageTwoCards)
     panel.sendPromptText ("bass and drums", false);
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return openRouterRequests (false).size() >= 2 && ! panel.isRequestBusy(); }, 20000));
     TestSupport::pumpMessages (100);
-    EXPECT_EQ (panel.getPendingCandidates().size(), 2u) << panel.getTranscriptText();
+    ASSERT_EQ (panel.getPendingCandidates().size(), 2u) << panel.getTranscriptText();
+
+    // Each card has a history entry of its own, under the user's prompt, that its apply can revert.
+    juce::StringArray cardEntries;
+    for (const auto& entry : panel.getHistoryEntries())
+        if ((bool) entry["applySummary"]["staged"])
+        {
+            cardEntries.add (entry["applySummary"]["candidateId"].toString());
+            EXPECT_EQ (entry["prompt"].toString(), "bass and drums");
+        }
+    ASSERT_EQ (cardEntries.size(), 2) << "the tool chat's entry and one per card";
+    const auto firstCard = panel.getPendingCandidates()[0];
+    EXPECT_TRUE (cardEntries.contains (firstCard.id));
+    panel.applyCandidateToProject (0);
+    for (const auto& entry : panel.getHistoryEntries())
+        if (entry["applySummary"]["candidateId"].toString() == firstCard.id)
+            EXPECT_TRUE (juce::File (entry["backupFile"].toString()).existsAsFile());
+        else
+            EXPECT_EQ (entry["backupFile"].toString(), "");
 }
 
 TEST_F (AgentStepsTest, StopEndsAStalledCompositionAndStagesNothing)
@@ -257,4 +288,39 @@ TEST_F (AgentStepsTest, StopEndsAStalledCompositionAndStagesNothing)
     EXPECT_TRUE (transcript.endsWith (juce::String::fromUTF8 ("\xc2\xb7 Generation stopped by user."))) << transcript;
     EXPECT_FALSE (transcript.contains ("Compose tool"));
     EXPECT_EQ (openRouterRequests (true).size(), 1u);
+}
+
+TEST_F (AgentStepsTest, AComposeRequestIsJudgedByTheLengthItAsksFor)
+{
+    ScopedLanguage english (false);
+    const struct { int replyBars; size_t requests; bool warned; } cases[] = {
+        { 4, 1, false },   // four bars asked, four given: complete, although the song has six
+        { 2, 3, true },    // two of four: asked again, then the warning names the request's length
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.replyBars);
+        hub.reset();
+        auto& panel = startAgent();
+        UiTestSupport::openSong (main(), SongBuilders::songEndingAt (6 * 1920));
+        panel.setComposeMode();
+        const auto requestsBefore = openRouterRequests (false).size();
+        const auto length = juce::String (c.replyBars * 1920);
+        answer ([] (int) { return Response::json (wholeReply ("No tools.")); },
+                [length] (int)
+                {
+                    return Response::json (wholeReply (R"({"suggestions":[{"action":"ADD_TRACK","details":{"name":"Strings","role":"pad"}},)"
+                                                       R"({"action":"ADD_CLIP","trackId":"Strings","details":{"lengthTick":)" + length + "}},"
+                                                       R"({"action":"ADD_NOTES","trackId":"Strings","details":{"notes":[{"pitch":60,"startTick":0,"durationTick":)"
+                                                       + length + R"(,"velocity":90}]}}]})"));
+                });
+
+        panel.sendPromptText ("4 bars of strings", false);
+        ASSERT_TRUE (idleWith (panel, "Music ready")) << panel.getTranscriptText();
+        EXPECT_EQ (openRouterRequests (false).size() - requestsBefore, c.requests);
+        const auto transcript = panel.getTranscriptText();
+        EXPECT_EQ (transcript.contains ("The result may still be incomplete"), c.warned) << transcript;
+        if (c.warned)
+            EXPECT_TRUE (transcript.contains ("The request asks for 4 bars (7680 ticks)")) << transcript;
+    }
 }

@@ -353,3 +353,31 @@ TEST_F (ComposeToCardTest, AReplyFromALocalAgentEndsAsAnAppliedCard)
     panel.setSelectedModel ("local/claude-cli");
     composeAndApply (panel);
 }
+
+TEST_F (ComposeToCardTest, AnAppliedCardGivesItsBackupToItsOwnEntryNotToAnEarlierRunsCardOfTheSameTitle)
+{
+    if (! UiTestSupport::HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "no display";
+    ScopedLanguage english (false);
+    auto& panel = startWith (SongBuilders::emptySong(), true);
+    // An earlier run's card, also titled "Candidate A", still waiting in the history.
+    ASSERT_TRUE (AIPanelComponent::getHistoryFile().replaceWithText (
+        R"({"version":1,"entries":[{"id":"old","prompt":"an old idea","backupFile":"",)"
+        R"("applySummary":{"staged":true,"candidateTitle":"Candidate A","candidateId":"old-card"}}]})"));
+    panel.loadHistory();
+    storeApiKey ("sk-personal");
+    setSetting ("ai.composeFormat", "json");
+    panel.setSelectedModel ("vendor/open");
+    server.setResponse (TransportTestSupport::kOpenRouterPath,
+                        TestSupport::LocalHttpServer::Response::json (TransportTestSupport::wholeReply (reply())));
+    composeAndApply (panel);
+
+    const auto& entries = panel.getHistoryEntries();
+    ASSERT_EQ (entries.size(), 2);
+    EXPECT_EQ (entries[0]["prompt"].toString(), "a bass line");
+    EXPECT_EQ (entries[0]["applySummary"]["candidateId"].toString(), panel.getPendingCandidates().front().id);
+    const juce::File backup (entries[0]["backupFile"].toString());
+    EXPECT_TRUE (backup.existsAsFile()) << "this run's entry restores the backup of its apply";
+    EXPECT_TRUE (backup.getFileName().contains ("ai-apply"));
+    EXPECT_EQ (entries[1]["backupFile"].toString(), "") << "the earlier run's entry is left alone";
+}

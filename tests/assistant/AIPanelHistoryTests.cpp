@@ -1,7 +1,9 @@
 #include "model/ProjectUndoManager.h"
 #include "app/foundation/SafeJson.h"
 #include "assistant/HistoryListModel.h"
+#include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
+#include "support/ui/UiInput.h"
 
 #include "AssistantPanelFixture.h"
 
@@ -273,49 +275,102 @@ TEST_F (AIPanelHistory, AComposeEntryGetsItsBackupWhenItsCardIsApplied)
 {
     AIPanelTestAccess::beginToolBatch (panel());
     panel().noteAiBackup (main().captureAIPreApplyBackup ("an earlier tool edit"));
-    append ("compose", resultWith ({ { "ADD_TRACK", {}, "", "" } }), object ({ { "staged", true }, { "candidateTitle", "Candidate 7" } }));
+    append ("compose", resultWith ({ { "ADD_TRACK", {}, "", "" } }),
+            object ({ { "staged", true }, { "candidateTitle", "Candidate A" }, { "candidateId", "card-7" } }));
     append ("later chat");
     EXPECT_EQ (panel().getHistoryEntries()[1]["backupFile"].toString(), "") << "staged, not applied";
 
     const auto applyBackup = main().captureAIPreApplyBackup ("ai-apply");
-    panel().setHistoryBackupForCandidate ("Candidate 7", applyBackup);
+    panel().setHistoryBackupForCandidate ("Candidate A", applyBackup);
+    EXPECT_EQ (panel().getHistoryEntries()[1]["backupFile"].toString(), "") << "a title is no link";
+    panel().setHistoryBackupForCandidate ("card-7", applyBackup);
     EXPECT_EQ (panel().getHistoryEntries()[1]["backupFile"].toString(), applyBackup.getFullPathName());
     EXPECT_EQ (storedFile()["entries"][1]["backupFile"].toString(), applyBackup.getFullPathName()) << "saved at once";
 }
 
-TEST_F (AIPanelHistory, RevertRestoresTheBackupAndReportsEachMissingOne)
+TEST (AIPanelHistoryRevert, RevertAsksFirstIsOneUndoStepAndReportsInTheHistory)
+{
+    if (! UiTestSupport::HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "no display";
+    for (const bool japanese : { false, true })
+    {
+        SCOPED_TRACE (japanese ? "Japanese" : "English");
+        ScopedLanguage language (japanese);
+        UiTestSupport::HeadlessMain hub (AIPanelTestSupport::inWindow());
+        auto& panel = AIPanelTestSupport::settledPanel (hub);
+        auto& main = hub.main();
+        auto& song = main.getProject();
+        const auto tracksBefore = song.tracks.size();
+
+        AIPanelTestAccess::beginToolBatch (panel);
+        panel.noteAiBackup (main.captureAIPreApplyBackup ("before the edit"));
+        song.pushUndoSnapshot ("edit");
+        song.tracks.push_back (SongBuilders::trackWithClip ("Extra", "melody", 0, 1920, 2));
+        main.projectChanged();
+        panel.appendHistoryEntry ("added a track", "vendor/model-x", SuggestionFormat::laneScore, resultWith(), {});
+        panel.selectAssistantTab (AIPanelComponent::AssistantTab::History);
+        AIPanelTestAccess::historyList (panel).selectRow (0);
+        const auto transcript = panel.getTranscriptText();
+        const auto undoSteps = song.getUndoManager()->getHistory().getUndoDescriptions().size();
+
+        auto& revert = child<juce::TextButton> (panel, "revertHistoryButton");
+        ASSERT_TRUE (revert.isEnabled());
+        const auto title = japanese ? juce::String::fromUTF8 ("このAI編集を元に戻しますか？") : juce::String ("Revert This AI Edit?");
+        const auto button = [&] (const char* english, const char* japaneseText) { return japanese ? juce::String::fromUTF8 (japaneseText) : juce::String (english); };
+
+        // Cancel leaves the song and its history as they are.
+        UiInput::click (revert, revert.getLocalBounds().getCentre());
+        auto* box = AssistantPanelTestSupport::waitForAlert (title);
+        ASSERT_NE (box, nullptr) << "the revert asks first";
+        EXPECT_EQ (main.getProject().tracks.size(), tracksBefore + 1) << "nothing changes while the box is open";
+        AssistantPanelTestSupport::clickAlertButton (*box, button ("Cancel", "キャンセル"));
+        EXPECT_EQ (main.getProject().tracks.size(), tracksBefore + 1);
+
+        UiInput::click (revert, revert.getLocalBounds().getCentre());
+        box = AssistantPanelTestSupport::waitForAlert (title);
+        ASSERT_NE (box, nullptr);
+        AssistantPanelTestSupport::clickAlertButton (*box, button ("Revert", "戻す"));
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return main.getProject().tracks.size() == tracksBefore; }, 5000));
+        EXPECT_EQ (main.getProject().getUndoManager()->getHistory().getUndoDescriptions().size(), undoSteps + 1)
+            << "the revert is one more undo step: the earlier ones stay";
+        EXPECT_EQ (panel.getCurrentTab(), AIPanelComponent::AssistantTab::History);
+        EXPECT_TRUE (AIPanelTestAccess::historyPreviewText (panel).startsWith (
+            button ("Reverted to the state before this AI edit.", "このAI編集の前の状態に戻しました。")))
+            << AIPanelTestAccess::historyPreviewText (panel);
+        EXPECT_EQ (panel.getTranscriptText(), transcript) << "reported in the History section, not in Chat";
+
+        ASSERT_TRUE (UiInput::pressKey (main, juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return main.getProject().tracks.size() == tracksBefore + 1; }, 5000))
+            << "Undo brings the replaced song back";
+        EXPECT_EQ (main.getProject().tracks.back().name, "Extra");
+    }
+}
+
+TEST_F (AIPanelHistory, RevertReportsEachMissingBackupInTheHistory)
 {
     auto& song = main().getProject();
-    const auto namesBefore = song.tracks.size();
     AIPanelTestAccess::beginToolBatch (panel());
     panel().noteAiBackup (main().captureAIPreApplyBackup ("before the edit"));
     const auto backup = AIPanelTestAccess::lastAiBackupFile (panel());
     ASSERT_TRUE (backup.existsAsFile());
     song.pushUndoSnapshot ("edit");
-    song.tracks.push_back (SongBuilders::trackWithClip ("Extra", "melody", 0, 1920, 2));
-    main().projectChanged();
     append ("added a track");
     AIPanelTestAccess::beginToolBatch (panel());
     append ("nothing to undo");
 
-    select (1);
     auto& revert = child<juce::TextButton> (panel(), "revertHistoryButton");
-    ASSERT_TRUE (revert.isEnabled());
-    revert.triggerClick();
-    TestSupport::pumpMessages (10);
-    EXPECT_EQ (main().getProject().tracks.size(), namesBefore);
-    EXPECT_TRUE (panel().getTranscriptText().contains ("Reverted to state before this AI apply."));
-
     select (0);
     EXPECT_FALSE (revert.isEnabled());
     panel().revertSelectedHistoryEntry();
-    EXPECT_TRUE (panel().getTranscriptText().contains ("No backup file for this history entry."));
+    EXPECT_TRUE (AIPanelTestAccess::historyPreviewText (panel()).startsWith ("No backup file for this history entry.\n\nTime: "));
 
     ASSERT_TRUE (backup.deleteFile());
     select (1);
     EXPECT_FALSE (revert.isEnabled()) << "a deleted backup disables Revert";
     panel().revertSelectedHistoryEntry();
-    EXPECT_TRUE (panel().getTranscriptText().contains ("Backup file not found: " + backup.getFullPathName()));
+    EXPECT_TRUE (AIPanelTestAccess::historyPreviewText (panel()).startsWith ("Backup file not found: " + backup.getFullPathName()));
+    EXPECT_EQ (UiInput::findAlert ("Revert This AI Edit?"), nullptr);
+    EXPECT_FALSE (panel().getTranscriptText().contains ("Backup file"));
 }
 
 TEST_F (AIPanelHistory, ADamagedFileIsKeptAsideBeforeTheNextAppend)

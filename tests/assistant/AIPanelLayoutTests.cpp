@@ -1,6 +1,8 @@
 #include "assistant/AIPanelComponent.h"
 #include "assistant/AssistantWelcomePane.h"
+#include "assistant/ConversationRules.h"
 #include "assistant/InstrumentBrowserComponent.h"
+#include "support/ScopedLanguage.h"
 #include "support/ui/HeadlessMain.h"
 #include "support/ui/UiInput.h"
 
@@ -119,6 +121,59 @@ TEST (AIPanelLayout, ABusyRequestShortensTheTranscriptByTheProcessingBox)
     panel.resized();
     EXPECT_EQ (transcript.getBounds(), idle);
     EXPECT_FALSE (indicator.isVisible());
+}
+
+TEST (AIPanelLayout, TheProcessingBoxShowsEveryLineOfAComposeProgress)
+{
+    for (const bool japanese : { false, true })
+    {
+        ScopedLanguage language (japanese);
+        HeadlessMain hub;
+        auto& panel = panelAt (hub, 380, 800);
+        auto& indicator = child<juce::Component> (panel, "processingIndicator");
+        AIPanelTestAccess::setRequestBusy (panel, true);
+        panel.beginStreamingAssistantMessage();
+        panel.startRequestActivityIndicator();
+
+        // The stage with its bar, the detail and the size received: each on a row of its own, under the title.
+        const auto progress = ConversationRules::composeProgressLine (7400.0, 12340);
+        panel.updateStreamingStatus (progress);
+        ASSERT_TRUE (indicator.isVisible());
+        EXPECT_EQ (indicator.getHeight(), 28 + 4 * 18) << "the title's row and three status rows";
+        const auto transcript = child<juce::TextEditor> (panel, "chatDisplay").getBounds();
+        EXPECT_EQ (indicator.getY(), transcript.getBottom() + 6);
+
+        const auto image = UiInput::paintEntire (indicator);
+        for (int row = 0; row < 4; ++row)
+            EXPECT_GT (UiInput::brightestIn (image, { 42, 14 + row * 18 + 3, 200, 12 }), 0.4f) << "row " << row << " is empty";
+        EXPECT_TRUE (progress.contains (japanese ? juce::String::fromUTF8 ("受信: 12.3KB") : juce::String ("Received: 12.3KB")));
+
+        // A one-line status keeps the one-row box.
+        panel.updateStreamingStatus ("Connecting to model...");
+        EXPECT_EQ (indicator.getHeight(), 46);
+        panel.finishStreamingAssistantMessage();
+        AIPanelTestAccess::setRequestBusy (panel, false);
+    }
+}
+
+TEST (AIPanelLayout, TheSessionButtonCoversNoLineOfTheTranscript)
+{
+    HeadlessMain hub;
+    for (const int width : { 300, 380, 520 })
+    {
+        SCOPED_TRACE (width);
+        auto& panel = panelAt (hub, width, 800);
+        panel.addChatMessage ("user", "A first line long enough to reach the right edge of the transcript in any panel width");
+        auto& transcript = child<juce::TextEditor> (panel, "chatDisplay");
+        transcript.setCaretPosition (0);
+        const auto session = child<juce::TextButton> (panel, "sessionButton").getBounds();
+        ASSERT_TRUE (session.intersects (transcript.getBounds())) << "the button lies over the transcript";
+        for (int i = 0; i < transcript.getTotalNumChars(); ++i)
+        {
+            const auto caret = transcript.getCaretRectangleForCharIndex (i) + transcript.getPosition();
+            ASSERT_FALSE (caret.withWidth (8).intersects (session)) << "character " << i << " lies under the session button";
+        }
+    }
 }
 
 TEST (AIPanelLayout, TheEffortButtonNeedsRoomBesideTheModelButton)

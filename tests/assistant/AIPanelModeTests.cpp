@@ -1,3 +1,5 @@
+#include "ai/FakeAgents.h"
+#include "ai/transport/LocalAgentProcess.h"
 #include "app/foundation/SettingsFile.h"
 #include "assistant/AIPanelComponent.h"
 #include "support/ScopedLanguage.h"
@@ -48,6 +50,10 @@ TEST (AIPanelModes, ANewPanelStartsInAutoAndNotifiesOnceOnTheNextTurn)
 
 TEST (AIPanelModes, ComposeAndChatModesHaveRunTheHandlerWhenTheyReturn)
 {
+    // The default model's agent is installed: the prompt box shows the mode's own text.
+    FakeAgents::ScopedBin bin;
+    bin.add ("codex", "exit 0");
+    LocalAgentProcess::lookUpAgent (LocalAgentProcess::Agent::codex, true);
     HeadlessMain hub;
     auto& panel = AIPanelTestSupport::settledPanel (hub);
 
@@ -62,6 +68,8 @@ TEST (AIPanelModes, ComposeAndChatModesHaveRunTheHandlerWhenTheyReturn)
     panel.setChatMode();
     EXPECT_EQ (panel.getModeId(), AIPanelComponent::autoMode) << "Auto, never the Chat mode";
     EXPECT_TRUE (modelWasSaved());
+    bin.path().getChildFile ("codex").deleteFile();
+    LocalAgentProcess::lookUpAgent (LocalAgentProcess::Agent::codex, true);
 }
 
 TEST (AIPanelModes, TheMenuResultChangesTheModeOnlyForAnotherMode)

@@ -1,3 +1,4 @@
+#include "assistant/AIPanelTexts.h"
 #include "assistant/AssistantRequestTexts.h"
 #include "audio/PluginTestSupport.h"
 #include "support/ScopedLanguage.h"
@@ -69,12 +70,14 @@ TEST_F (AssistantPanelTest, RefusalsKeepThePromptTheSessionAndThePendingFiles)
 
     panel.setSelectedModel ("local/cursor-cli");
     panel.sendPrompt();
-    expectRefused (errorLine ("Cursor Agent CLI (cursor-agent) is not installed, so the prompt was not sent. Install it or choose another model."),
+    expectRefused (errorLine ("Cursor Agent CLI (cursor-agent) is not installed, so the prompt was not sent. Install it, choose another "
+                              "model with the model button, or turn on offline generation in Settings."),
                    "Cursor Agent missing");
 
     panel.setSelectedModel ("local/claude-cli");
     panel.sendPrompt();
-    expectRefused (errorLine ("Claude Code CLI (claude) is not installed, so the prompt was not sent. Install it or choose another model."),
+    expectRefused (errorLine ("Claude Code CLI (claude) is not installed, so the prompt was not sent. Install it, choose another "
+                              "model with the model button, or turn on offline generation in Settings."),
                    "Claude Code missing");
 
     // Installed after the cached answer said no: the fresh search finds it and the request starts.
@@ -199,6 +202,93 @@ TEST_F (AssistantPanelTest, ToolChatsCarryTheSnapshotAndTheSessionAndFollowUpsAd
     EXPECT_EQ (promptOf (panel).getText(), "half-typed idea");
     EXPECT_EQ (AIPanelTestAccess::agentOriginalRequest (panel), "make the bass busier");
     panel.cancelAIRequest();
+}
+
+TEST_F (AssistantPanelTest, ALengthThatCannotBeReadSendsTheComposeRequestWithoutATarget)
+{
+    ScopedLanguage english (false);
+    auto& panel = start ({}, true);
+    storeApiKey ("sk-personal");
+    panel.setSelectedModel ("vendor/open");
+    panel.setComposeMode();
+
+    const struct { juce::String prompt; const char* target; } cases[] = {
+        { "a song of 1" + juce::String::repeatedString ("0", 400) + " bars", nullptr },
+        { "a song of 1" + juce::String::repeatedString (" ", 30000) + "bars", "targetBars=1\n" },
+        { "5 minor chords over 3 sections", nullptr },
+        { "12 bars in D minor", "targetBars=12\n" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.prompt.substring (0, 40));
+        jobs.clear();
+        auto& prompt = promptOf (panel);
+        prompt.setText (c.prompt);
+        prompt.grabKeyboardFocus();
+        ASSERT_TRUE (UiInput::pressKey (prompt, juce::KeyPress (juce::KeyPress::returnKey)));
+        ASSERT_EQ (jobs.size(), 1u);
+        EXPECT_EQ (jobs[0].kind, ConversationJob::Kind::compose);
+        if (c.target == nullptr)
+            EXPECT_FALSE (jobs[0].userMessage.contains ("COMPOSE_TARGET"));
+        else
+            EXPECT_TRUE (jobs[0].userMessage.contains (c.target));
+        panel.cancelAIRequest();
+    }
+}
+
+TEST_F (AssistantPanelTest, AMissingAgentIsNamedWithWhatToDoAndThePromptBoxSaysWhatWillRun)
+{
+    // Out of the box: the default model's agent is not installed and offline generation is off.
+    ASSERT_TRUE (bin->path().getChildFile ("codex").deleteFile());
+    refreshAgents();
+    for (const bool japanese : { false, true })
+    {
+        SCOPED_TRACE (japanese ? "Japanese" : "English");
+        ScopedLanguage language (japanese);
+        const auto pick = [japanese] (const char* english, const char* japaneseText)
+        {
+            return japanese ? juce::String::fromUTF8 (japaneseText) : juce::String (english);
+        };
+        hub.reset();
+        auto& panel = start ({}, true);
+        ASSERT_EQ (panel.getSelectedModelId(), "local/codex-app-server");
+        auto& prompt = promptOf (panel);
+        EXPECT_EQ (prompt.getTextToShowWhenEmpty(),
+                   pick ("Codex CLI (codex) is not installed: choose another model, or turn on offline generation in Settings.",
+                         "Codex CLI（codex）が入っていません。別のモデルを選ぶか、設定でオフライン生成をオンにしてください。"));
+
+        const auto send = [&]
+        {
+            prompt.setText ("a waltz");
+            prompt.grabKeyboardFocus();
+            return UiInput::pressKey (prompt, juce::KeyPress (juce::KeyPress::returnKey));
+        };
+        ASSERT_TRUE (send());
+        EXPECT_TRUE (jobs.empty());
+        EXPECT_TRUE (panel.getTranscriptText().endsWith (errorLine (pick (
+            "Codex CLI (codex) is not installed, so the prompt was not sent. Install it, choose another model with the model button, "
+            "or turn on offline generation in Settings.",
+            "Codex CLI（codex）が入っていないため、プロンプトは送信していません。インストールするか、モデルボタンで別のモデルを選ぶか、"
+            "設定でオフライン生成をオンにしてください。")))) << panel.getTranscriptText();
+        EXPECT_FALSE (panel.getTranscriptText().contains ("ENOENT"));
+        EXPECT_EQ (prompt.getText(), "a waltz") << "the prompt is kept";
+
+        // With offline generation on, the box says so, and the offline composer answers.
+        setSetting ("ai.offlineFallbackEnabled", "1");
+        panel.updateAuthUi();
+        EXPECT_EQ (prompt.getTextToShowWhenEmpty(), pick ("Offline: ", "オフライン: ") + AIPanelTexts::modePlaceholder (panel.getModeId()));
+        ASSERT_TRUE (send());
+        ASSERT_EQ (jobs.size(), 1u);
+        EXPECT_EQ (jobs[0].modelId, "") << "no agent is started";
+        EXPECT_EQ (jobs[0].token, "");
+        EXPECT_TRUE (jobs[0].offlineFallbackEnabled);
+        EXPECT_TRUE (panel.getTranscriptText().contains (systemLine (pick ("Codex CLI (codex) is not installed, so offline generation answers instead.",
+                                                                           "Codex CLI（codex）が入っていないため、オフライン生成で応答します。"))));
+        EXPECT_EQ (AIPanelTestAccess::streamStatus (panel), pick ("Using offline generation...", "オフライン生成を使用中..."));
+        panel.cancelAIRequest();
+        setSetting ("ai.offlineFallbackEnabled", "0");
+        jobs.clear();
+    }
 }
 
 TEST_F (AssistantPanelTest, StopThenSendAtOnceGivesTheNewRequestItsOwnState)

@@ -153,6 +153,34 @@ TEST_F (AssistantPanelTest, SettingsLoadMigratedModelsFittingEffortsAndBoundedFo
     }
 }
 
+TEST_F (AssistantPanelTest, AStoredEffortOfACatalogueModelOutlastsTheStartAndShowsWhenTheCatalogueArrives)
+{
+    for (const bool japanese : { false, true })
+    {
+        ScopedLanguage language (japanese);
+        SCOPED_TRACE (japanese ? "Japanese" : "English");
+        // The catalogue answers late, as a real service does.
+        auto catalogue = Response::json (R"json({"models":[{"id":"vendor/open","displayName":"Open Reasoner","supportsReasoning":true,"reasoningMode":"optional"}]})json");
+        catalogue.delayMs = 400;
+        server.setResponse ("/api/ai-proxy/models", catalogue);
+
+        juce::StringPairArray settings;
+        settings.set ("ai.model", "vendor/open");
+        settings.set ("ai.reasoningEffort", "high");
+        hub.reset();
+        auto& panel = start (settings);
+        ASSERT_TRUE (main().getAuthManager().hasModelCache());
+
+        EXPECT_EQ (panel.getReasoningEffort(), "high");
+        auto& button = child<juce::TextButton> (panel, "effortSelectorBtn");
+        EXPECT_EQ (button.getButtonText(), japanese ? juce::String::fromUTF8 ("高") : juce::String ("High")) << "never drawn empty";
+        EXPECT_TRUE (button.isVisible());
+        panel.saveSettings();
+        SettingsFile stored (0);
+        EXPECT_EQ (stored.getValue ("ai.reasoningEffort"), "high") << "the next start finds it too";
+    }
+}
+
 TEST_F (AssistantPanelTest, ModelAndEffortChoicesRoundTripThroughTheSettingsFile)
 {
     auto& panel = start();
@@ -245,4 +273,39 @@ TEST_F (AssistantPanelTest, AccountLineFollowsTheCredentialAndTheModelButtonStay
     panel.updateAuthUi();
     EXPECT_EQ (label.getText(), "Using personal API key (direct)");
     EXPECT_TRUE (modeButton.isEnabled() && modelButton.isEnabled());
+}
+
+TEST_F (AssistantPanelTest, SignedOutTheAccountRowSaysWhichCredentialTheRequestsUse)
+{
+    auto& panel = start();
+    panel.setSelectedModel ("vendor/open");
+    auto& label = child<juce::Label> (panel, "accountLabel");
+    auto& login = child<juce::TextButton> (panel, "loginButton");
+
+    const struct { bool key, offline; const char* english; const char* japanese; } cases[] = {
+        { true, false, "Using personal API key (direct)", "個人APIキーで直接接続中" },
+        { false, true, "Using offline generation", "オフライン生成を使用中" },
+    };
+    for (const auto& c : cases)
+        for (const bool japanese : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.english) + (japanese ? " (Japanese)" : ""));
+            ScopedLanguage language (japanese);
+            {
+                SettingsFile settings (0);
+                SecureCredentialStore::removeSecret (settings, "ai.apiKey");
+            }
+            if (c.key)
+                storeApiKey ("sk-personal");
+            setSetting ("ai.offlineFallbackEnabled", c.offline ? "1" : "0");
+            panel.updateAuthUi();
+
+            EXPECT_EQ (label.getText(), japanese ? juce::String::fromUTF8 (c.japanese) : juce::String (c.english));
+            EXPECT_TRUE (login.isVisible()) << "signed out, the way to sign in stays";
+            ASSERT_TRUE (label.isVisible());
+            EXPECT_FALSE (label.getBounds().intersects (login.getBounds()));
+            EXPECT_TRUE (panel.getLocalBounds().contains (label.getBounds()));
+            const auto textWidth = label.getFont().getStringWidthFloat (label.getText());
+            EXPECT_LE (textWidth, (float) label.getWidth() - 2.0f * (float) label.getBorderSize().getLeft()) << "the line is not cut";
+        }
 }

@@ -153,6 +153,10 @@ TEST_F (AIPanelTrackDeletion, OnlyADirectDeletionIsPartOfTheBatchsResults)
 // In direct mode the deletion's line reaches the next agent step.
 TEST_F (AIPanelTrackDeletion, ADirectDeletionReachesTheNextAgentStep)
 {
+    // The default model's agent is installed: a missing one would refuse the next step.
+    auto bin = std::make_unique<FakeAgents::ScopedBin>();
+    bin->add ("codex", "exit 0");
+    LocalAgentProcess::lookUpAgent (LocalAgentProcess::Agent::codex, true);
     AIPanelTestAccess::setApplySafetyMode (panel(), "direct");
     std::vector<ConversationJob> jobs;
     AIPanelTestAccess::captureJobs (panel(), jobs);
@@ -161,4 +165,7 @@ TEST_F (AIPanelTrackDeletion, ADirectDeletionReachesTheNextAgentStep)
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&jobs] { return ! jobs.empty(); }, 2000));
     ASSERT_EQ (jobs.size(), 1u);
     EXPECT_TRUE (jobs.front().userMessage.contains ("Deleted track: T0"));
+    panel().cancelAIRequest();
+    bin.reset();
+    LocalAgentProcess::lookUpAgent (LocalAgentProcess::Agent::codex, true);
 }

@@ -4,6 +4,7 @@
 #include "ai/FakeAgents.h"
 #include "ai/secrets/InMemorySecretBackend.h"
 #include "ai/secrets/SecureCredentialStore.h"
+#include "ai/transport/LocalAgentProcess.h"
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/SettingsFile.h"
 #include "support/LocalHttpServer.h"
@@ -48,6 +49,8 @@ protected:
             {"id":"vendor/deep","displayName":"Deep Thinker","supportsReasoning":true,"reasoningMode":"mandatory","defaultReasoningEffort":"medium"},
             {"id":"vendor/locked","displayName":"Locked Reasoner","supportsReasoning":true,"reasoningEffortLocked":true,"defaultReasoningEffort":"low"},
             {"id":"vendor/open","displayName":"Open Reasoner","supportsReasoning":true,"reasoningMode":"optional"}]})json"));
+        // The default model's agent is installed, as on a machine set up for it.
+        bin->add ("codex", "exit 0");
         refreshAgents();
     }
 
@@ -63,6 +66,7 @@ protected:
     {
         AISuggestionEngine::isLocalClaudeCliAvailable (true);
         AISuggestionEngine::isLocalCursorCliAvailable (true);
+        LocalAgentProcess::lookUpAgent (LocalAgentProcess::Agent::codex, true);
     }
 
     /** A main window with these settings, its panel settled and the catalogue fetched. */

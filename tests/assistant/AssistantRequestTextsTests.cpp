@@ -7,15 +7,6 @@
 
 namespace
 {
-    MusicProject songWithMeter (int numerator, int denominator, float tempo)
-    {
-        auto song = SongBuilders::emptySong (480);
-        song.timeSigNumerator = numerator;
-        song.timeSigDenominator = denominator;
-        song.tempoBpm = tempo;
-        return song;
-    }
-
     int countOccurrences (const juce::String& text, const juce::String& part)
     {
         int count = 0;
@@ -23,59 +14,6 @@ namespace
             ++count;
         return count;
     }
-}
-
-TEST (AssistantRequestTexts, ComposeTargetTurnsANamedLengthIntoBarsAndTicks)
-{
-    const struct
-    {
-        const char* prompt;
-        int numerator, denominator;
-        float tempo;
-        std::vector<const char*> present, absent;
-    } cases[] = {
-        { "make 16 bars", 6, 8, 120.0f,
-          { "timeSignature=6/8\n", "ticksPerBar=1440\n", "targetBars=16\n", "targetTicks=23040\n" }, { "requestedSeconds" } },
-        { "a 2 minute song", 4, 4, 120.0f,
-          { "requestedSeconds=120.00\n", "targetBars=60\n", "targetTicks=115200\n" }, { "lengthWasCapped", "barsWereCapped" } },
-        { "5 minutes of ambient", 4, 4, 100.0f,
-          { "requestedSeconds=300.00\n", "lengthWasCapped=true\n", "targetBars=100\n" }, { "barsWereCapped" } },
-        { "300 bars", 4, 4, 120.0f, { "targetBars=256\n", "barsWereCapped=true\n" }, {} },
-        { "1 bar", 4, 4, 120.0f, { "targetBars=1\n", "targetTicks=1920\n" }, {} },
-        { "0.5 bars", 4, 4, 120.0f, { "targetBars=1\n" }, {} },
-        { "16 bars, about 30 seconds", 4, 4, 120.0f, { "targetBars=16\n", "requestedSeconds=30.00\n" }, {} },
-        { "60 seconds", 4, 4, 0.0f, { "targetBars=5\n" }, {} },       // tempo 0 counts as 20
-        { "60 seconds", 4, 4, 500.0f, { "targetBars=75\n" }, {} },    // tempo 500 counts as 300
-        { "5 minor chords", 4, 4, 120.0f, { "requestedSeconds=300.00\n", "lengthWasCapped=true\n" }, {} },
-        { "8 BARSxyz", 0, 0, 120.0f, { "timeSignature=1/1\n", "ticksPerBar=1920\n", "targetBars=8\n" }, {} },
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto block = AssistantRequestTexts::buildComposeLengthTargetInstruction (
-            c.prompt, songWithMeter (c.numerator, c.denominator, c.tempo));
-        SCOPED_TRACE (c.prompt);
-        EXPECT_TRUE (block.startsWith ("COMPOSE_TARGET\nscope=active_tab\n"));
-        EXPECT_TRUE (block.contains ("maxSeconds=240\n"));
-        for (auto* line : c.present)
-            EXPECT_TRUE (block.contains (line)) << line << " missing in\n" << block;
-        for (auto* part : c.absent)
-            EXPECT_FALSE (block.contains (part)) << part << " in\n" << block;
-        EXPECT_TRUE (block.endsWith (". Set META bars=" + block.fromFirstOccurrenceOf ("targetBars=", false, false).upToFirstOccurrenceOf ("\n", false, false) + ".\n"));
-    }
-
-    for (auto* noLength : { "write a calm intro", "16小節の曲", "2分の曲", "" })
-        EXPECT_EQ (AssistantRequestTexts::buildComposeLengthTargetInstruction (juce::String::fromUTF8 (noLength), songWithMeter (4, 4, 120.0f)), "")
-            << noLength;
-}
-
-TEST (AssistantRequestTexts, NumberBeforeUnitTakesTheFirstMatchInAnyCase)
-{
-    EXPECT_DOUBLE_EQ (AssistantRequestTexts::extractNumberBeforeUnit ("intro 4 Bars then 12 bars", "bars?|measures?"), 4.0);
-    EXPECT_DOUBLE_EQ (AssistantRequestTexts::extractNumberBeforeUnit ("2.5measures", "bars?|measures?"), 2.5);
-    EXPECT_DOUBLE_EQ (AssistantRequestTexts::extractNumberBeforeUnit ("bars: 8", "bars?|measures?"), 0.0);
-    EXPECT_DOUBLE_EQ (AssistantRequestTexts::extractNumberBeforeUnit (juce::String::fromUTF8 ("８ bars"), "bars?|measures?"), 0.0)
-        << "only ASCII digits count";
 }
 
 TEST (AssistantRequestTexts, ProjectSnapshotCountsTheActiveTabAndListsItsValidTracks)

@@ -1,5 +1,6 @@
 #include "assistant/AssistantToolArgs.h"
 #include "assistant/ConversationRules.h"
+#include "support/ScopedLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,17 @@ TEST (AssistantToolArgs, ToolLinesListTheArgumentsAndCutLongOnes)
     EXPECT_EQ (AssistantToolArgs::toolLine ("recommend_vst", object (R"({"category":"  ","useCase":"two\nlines"})")),
                juce::String::fromUTF8 ("\xe2\x97\x8f recommend_vst(useCase: two lines)"));
     EXPECT_EQ (AssistantToolArgs::toolLine ("export_midi", juce::var ("scope")), juce::String::fromUTF8 ("\xe2\x97\x8f export_midi"));
+
+    // Flags read as words in the interface's language; the string "1" stays as the model wrote it.
+    const auto flags = object (R"({"prompt":"a waltz","edit_existing":false,"muteOthers":true,"bars":"1"})");
+    {
+        ScopedLanguage english (false);
+        EXPECT_EQ (AssistantToolArgs::toolLine ("compose", flags),
+                   juce::String::fromUTF8 ("\xe2\x97\x8f compose(prompt: a waltz, edit_existing: false, muteOthers: true, bars: 1)"));
+    }
+    ScopedLanguage japanese (true);
+    EXPECT_EQ (AssistantToolArgs::toolLine ("compose", flags),
+               juce::String::fromUTF8 ("\xe2\x97\x8f compose(prompt: a waltz, edit_existing: いいえ, muteOthers: はい, bars: 1)"));
 
     // A 100-character value shows its first 57 characters.
     const auto longValue = juce::String::repeatedString ("a", 100);

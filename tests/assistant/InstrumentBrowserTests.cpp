@@ -370,35 +370,47 @@ TEST (InstrumentBrowser, ADragOfSixPixelsCarriesTheInstrumentOntoTheArrangement)
     if (! HeadlessMain::windowsAvailable())
         GTEST_SKIP() << "needs a display";
 
-    BrowserRig rig;
-    auto& main = rig.hub.main();
-    const auto drums = findRow (rig.browser(), Browser::VisRow::itemRow, "GM Drums");
-    ASSERT_GE (drums, 0);
-    const auto start = rig.centreOf (drums);
+    // Released while the song's processors are being rebuilt (the window dimmed), the drop still lands.
+    for (const bool rebuildingAtTheDrop : { false, true })
+    {
+        SCOPED_TRACE (rebuildingAtTheDrop ? "rebuilding at the drop" : "idle");
+        BrowserRig rig;
+        auto& main = rig.hub.main();
+        const auto drums = findRow (rig.browser(), Browser::VisRow::itemRow, "GM Drums");
+        ASSERT_GE (drums, 0);
+        const auto start = rig.centreOf (drums);
 
-    UiInput::mouseDown (rig.list(), start);
-    UiInput::dragTo (rig.list(), start + juce::Point<int> (5, 0));
-    EXPECT_FALSE (main.isDragAndDropActive()) << "5 pixels are still a click";
-    UiInput::dragTo (rig.list(), start + juce::Point<int> (6, 0));
-    ASSERT_TRUE (main.isDragAndDropActive());
-    EXPECT_EQ (main.getCurrentDragDescription().toString(), "instrument-drag");
-    EXPECT_EQ (main.getPendingDragInstrument().preset, "GM Drums");
-    EXPECT_EQ (main.getPendingDragInstrument().midiChannel, 10);
+        UiInput::mouseDown (rig.list(), start);
+        UiInput::dragTo (rig.list(), start + juce::Point<int> (5, 0));
+        EXPECT_FALSE (main.isDragAndDropActive()) << "5 pixels are still a click";
+        UiInput::dragTo (rig.list(), start + juce::Point<int> (6, 0));
+        ASSERT_TRUE (main.isDragAndDropActive());
+        EXPECT_EQ (main.getCurrentDragDescription().toString(), "instrument-drag");
+        EXPECT_EQ (main.getPendingDragInstrument().preset, "GM Drums");
+        EXPECT_EQ (main.getPendingDragInstrument().midiChannel, 10);
 
-    // Dropped on the second track's lane, the arrangement gives that track the kit.
-    auto& lanes = main.getTimeline()->getArrangement();
-    int laneY = -1;
-    for (int y = 0; y < lanes.getHeight() && laneY < 0; ++y)
-        if (lanes.getTrackIndexAtY (y) == 1)
-            laneY = y + 10;
-    ASSERT_GE (laneY, 0);
-    const auto target = rig.list().getLocalPoint (&lanes, juce::Point<int> (lanes.getWidth() / 2, laneY));
-    UiInput::dragTo (rig.list(), target);
-    UiInput::dragTo (rig.list(), target + juce::Point<int> (1, 0));
-    UiInput::mouseUp (rig.list(), target + juce::Point<int> (1, 0));
-    // The drag image goes on its own timer once the button is up.
-    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&main] { return ! main.isDragAndDropActive(); }, 10000));
-    ASSERT_TRUE (rig.hub.settle());
-    EXPECT_EQ (rig.instrumentOf (1).midiChannel, 10);
-    EXPECT_EQ (rig.instrumentOf (0).midiChannel, 1);
+        // Dropped on the second track's lane, the arrangement gives that track the kit.
+        auto& lanes = main.getTimeline()->getArrangement();
+        int laneY = -1;
+        for (int y = 0; y < lanes.getHeight() && laneY < 0; ++y)
+            if (lanes.getTrackIndexAtY (y) == 1)
+                laneY = y + 10;
+        ASSERT_GE (laneY, 0);
+        const auto target = rig.list().getLocalPoint (&lanes, juce::Point<int> (lanes.getWidth() / 2, laneY));
+        UiInput::dragTo (rig.list(), target);
+        if (rebuildingAtTheDrop)
+        {
+            main.rebuildProcessorsAsync ({});
+            ASSERT_TRUE (main.getLoadingOverlay().isVisible());
+        }
+        UiInput::dragTo (rig.list(), target + juce::Point<int> (1, 0));
+        UiInput::mouseUp (rig.list(), target + juce::Point<int> (1, 0));
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return rig.instrumentOf (1).midiChannel == 10; }, 5000))
+            << "the drop was lost";
+        // The drag image goes on its own timer once the button is up.
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&main] { return ! main.isDragAndDropActive(); }, 10000));
+        ASSERT_TRUE (rig.hub.settle());
+        EXPECT_EQ (rig.instrumentOf (1).midiChannel, 10);
+        EXPECT_EQ (rig.instrumentOf (0).midiChannel, 1);
+    }
 }

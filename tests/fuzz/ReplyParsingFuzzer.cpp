@@ -1,7 +1,11 @@
-// libFuzzer target: arbitrary reply text through every parser and every requested format. Besides
-// the sanitizers' findings, any output beyond the reply caps or outside the song's ranges aborts.
+// libFuzzer target: arbitrary reply text through every parser and every requested format, and
+// through the compose length scan (a compose tool call carries the model's text as its prompt).
+// Besides the sanitizers' findings, any output beyond the reply caps or outside the song's ranges
+// aborts.
 
 #include "FuzzChecks.h"
+
+#include "ai/prompts/ComposeLengthTarget.h"
 
 using namespace FuzzChecks;
 
@@ -26,6 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     for (int format = -1; format <= 5; ++format)
         checkActionCount (ReplyParsers::parseAssistantContent (reply, static_cast<Format> (format), ppq));
+
+    static const MusicProject defaultSong;
+    const auto bars = ComposeLengthTarget::requestedBars (reply, defaultSong);
+    if (bars < 0 || bars > 256)
+        fail ("a compose length target outside 0 to 256 bars");
+    ComposeLengthTarget::buildInstruction (reply, defaultSong);
 
     return 0;
 }

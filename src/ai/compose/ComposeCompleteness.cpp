@@ -1,5 +1,6 @@
 #include "ai/AISuggestionEngine.h"
 
+#include "ai/prompts/ComposeLengthTarget.h"
 #include "ai/prompts/PromptMeasures.h"
 #include "model/VarHelper.h"
 
@@ -59,7 +60,7 @@ namespace
 }
 
 bool AISuggestionEngine::evaluateComposeCompleteness (const std::vector<AISuggestion>& suggestions, const MusicProject& project,
-                                                      const juce::String&, juce::String& problem)
+                                                      const juce::String& request, juce::String& problem)
 {
     problem.clear();
     if (suggestions.empty())
@@ -86,30 +87,36 @@ bool AISuggestionEngine::evaluateComposeCompleteness (const std::vector<AISugges
         return false;
     }
 
-    // Only new tracks must span the song: edits and single-bar songs pass whatever their extent.
+    // Only new tracks must span the song, or the length the request names when it names one:
+    // edits and single-bar songs pass whatever their extent.
     const std::int64_t songEnd = project.getSongEndTick();
     const std::int64_t bar = PromptMeasures::barTicks (project);
     if (songEnd <= bar || addedTracks == 0)
         return true;
 
-    const auto bars = juce::String (PromptMeasures::songBars (project));
-    if (materialEnd < (std::int64_t) (0.85 * (double) songEnd))
+    const auto targetBars = ComposeLengthTarget::requestedBars (request, project);
+    const std::int64_t spanEnd = targetBars > 0 ? targetBars * bar : songEnd;
+    const auto bars = juce::String (targetBars > 0 ? targetBars : PromptMeasures::songBars (project));
+    if (materialEnd < (std::int64_t) (0.85 * (double) spanEnd))
     {
-        problem << "The existing song is " << bars << " bars (" << songEnd << " ticks) long, but the new material only "
-                << "reaches bar " << std::max<std::int64_t> (0, materialEnd / bar) << " (tick " << materialEnd
+        if (targetBars > 0)
+            problem << "The request asks for " << bars << " bars (" << spanEnd << " ticks), but the new material only ";
+        else
+            problem << "The existing song is " << bars << " bars (" << songEnd << " ticks) long, but the new material only ";
+        problem << "reaches bar " << std::max<std::int64_t> (0, materialEnd / bar) << " (tick " << materialEnd
                 << "). Every new track must cover bar 1 through bar " << bars << ".";
         return false;
     }
 
     juce::StringArray shortTracks;
     for (const auto& [key, entry] : coverage)
-        if (entry.notes > 0 && entry.clipEnd < (std::int64_t) (0.6 * (double) songEnd))
+        if (entry.notes > 0 && entry.clipEnd < (std::int64_t) (0.6 * (double) spanEnd))
             shortTracks.add (key);
 
     if (! shortTracks.isEmpty())
     {
         problem << "These tracks stop far before the end of the " << bars
-                << "-bar song and must be filled to the full length: " << shortTracks.joinIntoString (", ") << ".";
+                << (targetBars > 0 ? "-bar request" : "-bar song") << " and must be filled to the full length: " << shortTracks.joinIntoString (", ") << ".";
         return false;
     }
     return true;

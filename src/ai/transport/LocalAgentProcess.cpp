@@ -29,6 +29,36 @@ namespace LocalAgentProcess
             return instance;
         }
 
+        /** The cache's entry of one agent. */
+        struct CacheEntry
+        {
+            bool& checked;
+            bool& available;
+            juce::String& path;
+        };
+
+        CacheEntry entryOf (CliAvailabilityCache& cache, Agent agent)
+        {
+            switch (agent)
+            {
+                case Agent::claude: return { cache.claudeChecked, cache.claudeAvailable, cache.claudePath };
+                case Agent::cursor: return { cache.cursorChecked, cache.cursorAvailable, cache.cursorPath };
+                case Agent::codex:  break;
+            }
+            return { cache.codexChecked, cache.codexAvailable, cache.codexPath };
+        }
+
+        const char* programOf (Agent agent)
+        {
+            switch (agent)
+            {
+                case Agent::claude: return "claude";
+                case Agent::cursor: return "cursor-agent";
+                case Agent::codex:  break;
+            }
+            return "codex";
+        }
+
         bool isRunnableFile (const juce::File& file)
         {
             return file.existsAsFile() && ::access (file.getFullPathName().toRawUTF8(), X_OK) == 0;
@@ -50,21 +80,20 @@ namespace LocalAgentProcess
     juce::String lookUpAgent (Agent agent, bool forceRefresh)
     {
         auto& shared = cliAvailabilityCache();
-        const bool claude = agent == Agent::claude;
         {
             const std::lock_guard<std::mutex> guard (shared.lock);
-            const auto& cache = shared.cache;
-            if (! forceRefresh && (claude ? cache.claudeChecked : cache.cursorChecked))
-                return claude ? cache.claudePath : cache.cursorPath;
+            const auto entry = entryOf (shared.cache, agent);
+            if (! forceRefresh && entry.checked)
+                return entry.path;
         }
 
-        const auto path = resolveCliExecutable (claude ? "claude" : "cursor-agent");
+        const auto path = resolveCliExecutable (programOf (agent));
 
         const std::lock_guard<std::mutex> guard (shared.lock);
-        auto& cache = shared.cache;
-        (claude ? cache.claudePath : cache.cursorPath) = path;
-        (claude ? cache.claudeAvailable : cache.cursorAvailable) = path.isNotEmpty();
-        (claude ? cache.claudeChecked : cache.cursorChecked) = true;
+        const auto entry = entryOf (shared.cache, agent);
+        entry.path = path;
+        entry.available = path.isNotEmpty();
+        entry.checked = true;
         return path;
     }
 

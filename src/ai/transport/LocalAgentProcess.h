@@ -19,18 +19,21 @@ namespace LocalAgentProcess
     {
         bool claudeChecked = false;
         bool cursorChecked = false;
+        bool codexChecked = false;
         bool claudeAvailable = false;
         bool cursorAvailable = false;
+        bool codexAvailable = false;
         juce::String claudePath;
         juce::String cursorPath;
+        juce::String codexPath;
     };
 
-    enum class Agent { claude, cursor };
+    enum class Agent { claude, cursor, codex };
 
     /** A copy of the cache, taken under its lock. */
     CliAvailabilityCache availabilitySnapshot();
 
-    /** The agent's program ("claude" or "cursor-agent") as the cache knows it, searched again
+    /** The agent's program ("claude", "cursor-agent" or "codex") as the cache knows it, searched again
         when `forceRefresh` is set or the agent was never checked. Empty when it is not installed.
         The search runs outside the cache's lock, so a slow search never blocks other readers. */
     juce::String lookUpAgent (Agent agent, bool forceRefresh);

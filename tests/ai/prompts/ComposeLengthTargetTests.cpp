@@ -1,0 +1,103 @@
+#include "ai/prompts/ComposeLengthTarget.h"
+#include "support/SongBuilders.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    MusicProject songWithMeter (int numerator, int denominator, float tempo)
+    {
+        auto song = SongBuilders::emptySong (480);
+        song.timeSigNumerator = numerator;
+        song.timeSigDenominator = denominator;
+        song.tempoBpm = tempo;
+        return song;
+    }
+
+    const std::initializer_list<const char*> kBars { "bars", "bar", "measures", "measure" };
+}
+
+TEST (ComposeLengthTarget, TurnsANamedLengthIntoBarsAndTicks)
+{
+    const struct
+    {
+        const char* prompt;
+        int numerator, denominator;
+        float tempo;
+        std::vector<const char*> present, absent;
+    } cases[] = {
+        { "make 16 bars", 6, 8, 120.0f,
+          { "timeSignature=6/8\n", "ticksPerBar=1440\n", "targetBars=16\n", "targetTicks=23040\n" }, { "requestedSeconds" } },
+        { "a 2 minute song", 4, 4, 120.0f,
+          { "requestedSeconds=120.00\n", "targetBars=60\n", "targetTicks=115200\n" }, { "lengthWasCapped", "barsWereCapped" } },
+        { "5 minutes of ambient", 4, 4, 100.0f,
+          { "requestedSeconds=300.00\n", "lengthWasCapped=true\n", "targetBars=100\n" }, { "barsWereCapped" } },
+        { "300 bars", 4, 4, 120.0f, { "targetBars=256\n", "barsWereCapped=true\n" }, {} },
+        { "999999999 bars", 4, 4, 120.0f, { "targetBars=256\n", "barsWereCapped=true\n" }, {} },
+        { "1 bar", 4, 4, 120.0f, { "targetBars=1\n", "targetTicks=1920\n" }, {} },
+        { "0.5 bars", 4, 4, 120.0f, { "targetBars=1\n" }, {} },
+        { "16 bars, about 30 seconds", 4, 4, 120.0f, { "targetBars=16\n", "requestedSeconds=30.00\n" }, {} },
+        { "60 seconds", 4, 4, 0.0f, { "targetBars=5\n" }, {} },       // tempo 0 counts as 20
+        { "60 seconds", 4, 4, 500.0f, { "targetBars=75\n" }, {} },    // tempo 500 counts as 300
+        { "5 minor chords in 3 sections, 30 sec", 4, 4, 120.0f, { "requestedSeconds=30.00\n", "targetBars=15\n" }, {} },
+        { "8 BARS", 0, 0, 120.0f, { "timeSignature=1/1\n", "ticksPerBar=1920\n", "targetBars=8\n" }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto block = ComposeLengthTarget::buildInstruction (c.prompt, songWithMeter (c.numerator, c.denominator, c.tempo));
+        SCOPED_TRACE (c.prompt);
+        EXPECT_TRUE (block.startsWith ("COMPOSE_TARGET\nscope=active_tab\n"));
+        EXPECT_TRUE (block.contains ("maxSeconds=240\n"));
+        for (auto* line : c.present)
+            EXPECT_TRUE (block.contains (line)) << line << " missing in\n" << block;
+        for (auto* part : c.absent)
+            EXPECT_FALSE (block.contains (part)) << part << " in\n" << block;
+        EXPECT_TRUE (block.endsWith (". Set META bars=" + block.fromFirstOccurrenceOf ("targetBars=", false, false).upToFirstOccurrenceOf ("\n", false, false) + ".\n"));
+    }
+
+    // No length, an unusable number, or a unit that is only the start of a word.
+    const juce::String noLengths[] = {
+        "write a calm intro", juce::String::fromUTF8 ("16小節の曲"), juce::String::fromUTF8 ("2分の曲"), "",
+        "5 minor chords", "3 sections", "2 secondary themes", "8 BARSxyz", "4 bar_lines",
+        "a song of 1" + juce::String::repeatedString ("0", 400) + " bars",
+        "1" + juce::String::repeatedString ("9", 9) + " measures",
+    };
+    for (const auto& noLength : noLengths)
+        EXPECT_EQ (ComposeLengthTarget::buildInstruction (noLength, songWithMeter (4, 4, 120.0f)), "") << noLength.substring (0, 80);
+
+    // Fraction digits past the sixth are read over, not added: 0.555555 minutes stays about 33 seconds.
+    const auto longFraction = ComposeLengthTarget::buildInstruction ("0." + juce::String::repeatedString ("5", 2000) + " minutes",
+                                                                     songWithMeter (4, 4, 120.0f));
+    EXPECT_TRUE (longFraction.contains ("requestedSeconds=33.33\n")) << longFraction;
+    EXPECT_TRUE (longFraction.contains ("targetBars=17\n")) << longFraction;
+}
+
+TEST (ComposeLengthTarget, NumberBeforeUnitTakesTheFirstWholeWordMatchInAnyCase)
+{
+    const struct { juce::String text; double number; } cases[] = {
+        { "intro 4 Bars then 12 bars", 4.0 },
+        { "2.5measures", 2.5 },
+        { "bars: 8", 0.0 },
+        { juce::String::fromUTF8 ("８ bars"), 0.0 },                          // only ASCII digits count
+        { juce::String::fromUTF8 ("8 barsの曲"), 8.0 },                       // a letter of another script ends the word
+        { "8 barsy, then 6 bar.", 6.0 },
+        { "1" + juce::String::repeatedString (" ", 30000) + "bars", 1.0 },   // blanks of any number, in one pass
+        { "000000000000000000000000003 bars", 3.0 },                          // leading zeros are no digits
+        { "1.25" + juce::String::repeatedString ("7", 500) + " bars", 1.257777 },
+        { "v2 1.2.3 bars", 0.0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (ComposeLengthTarget::numberBeforeUnit (c.text, kBars), c.number, 1.0e-6) << c.text.substring (0, 60);
+}
+
+TEST (ComposeLengthTarget, RequestedBarsReadsTheTargetLineFirst)
+{
+    const auto song = songWithMeter (3, 4, 90.0f);
+    EXPECT_EQ (ComposeLengthTarget::requestedBars ("4 bars of strings", song), 4);
+    EXPECT_EQ (ComposeLengthTarget::requestedBars ("4 bars of strings\n\n" + ComposeLengthTarget::buildInstruction ("4 bars", song), song), 4);
+    EXPECT_EQ (ComposeLengthTarget::requestedBars ("strings in 8 bars\n\nCOMPOSE_TARGET\ntargetBars=12\n", song), 12);
+    EXPECT_EQ (ComposeLengthTarget::requestedBars ("20 seconds of strings", song), 10);
+    EXPECT_EQ (ComposeLengthTarget::requestedBars ("strings", song), 0);
+    EXPECT_EQ (ComposeLengthTarget::requestedBars ("targetBars=" + juce::String::repeatedString ("9", 30) + "\nmore strings", song), 0);
+}
