@@ -75,8 +75,9 @@ namespace AIPanelLayout
             const auto width = juce::jmax (0, juce::jmin (panelWidth - 16, 96));
             row.login = { panelWidth - 8 - width, 50, width, 30 };
             row.generator = box (14, 50, juce::jmin (generatorWidth, row.login.getX() - 8 - 14), 30);
-            row.label = box (row.generator.getRight() + 8, 50, row.login.getX() - 8 - row.generator.getRight() - 8, 30);
-            row.contentTop = kHeaderBand + 34 + kRowGap;
+            // The credential line gets a row of its own below, so it is never cut between the two buttons.
+            row.label = box (14, 50 + 30 + kRowGap, panelWidth - 28, 22);
+            row.contentTop = row.label.getBottom() + kRowGap;
         }
         return row;
     }

@@ -13,8 +13,8 @@ namespace AIPanelLayout
     std::array<juce::Rectangle<int>, 5> sectionButtons (int panelWidth);
 
     /** The row under the header: the button that opens the variation generator at the left, then
-        the account line (which credential is in use), then, while signed out, the Log In button at
-        the right; contentTop is where the sections begin. */
+        the account line while signed in; signed out, the Log In button at the right and the line
+        (which credential is in use) on a row below. contentTop is where the sections begin. */
     struct AccountRow
     {
         juce::Rectangle<int> generator, label, login;

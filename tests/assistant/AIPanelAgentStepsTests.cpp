@@ -64,7 +64,8 @@ class AgentStepsTest : public AssistantPanelTest
 protected:
     AIPanelComponent& startAgent()
     {
-        auto& panel = start();
+        // In a window: the steps' history is used through real clicks.
+        auto& panel = start ({}, true);
         UiTestSupport::openSong (main(), SongBuilders::twoTabSong());
         storeApiKey ("sk-personal");
         setSetting ("ai.composeFormat", "json");
@@ -146,6 +147,7 @@ TEST_F (AgentStepsTest, AToolChatEditsTheSongAndReportsBackUntilTheModelAnswersW
     ASSERT_EQ (entries.size(), 2);
     for (const auto& entry : entries)
         EXPECT_EQ (entry["prompt"].toString(), "slower and a quieter pad");
+    ASSERT_TRUE (hub->settle()) << "the edits' rebuild ends before the next click";
     panel.selectAssistantTab (AIPanelComponent::AssistantTab::History);
     AIPanelTestAccess::historyList (panel).selectRow (0);
     auto& usePrompt = child<juce::TextButton> (panel, "useHistoryPromptButton");

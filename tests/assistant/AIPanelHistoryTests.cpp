@@ -307,6 +307,7 @@ TEST (AIPanelHistoryRevert, RevertAsksFirstIsOneUndoStepAndReportsInTheHistory)
         song.pushUndoSnapshot ("edit");
         song.tracks.push_back (SongBuilders::trackWithClip ("Extra", "melody", 0, 1920, 2));
         main.projectChanged();
+        ASSERT_TRUE (hub.settle()) << "the new track's rebuild ends before the revert is clicked";
         panel.appendHistoryEntry ("added a track", "vendor/model-x", SuggestionFormat::laneScore, resultWith(), {});
         panel.selectAssistantTab (AIPanelComponent::AssistantTab::History);
         AIPanelTestAccess::historyList (panel).selectRow (0);
