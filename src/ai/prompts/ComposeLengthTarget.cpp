@@ -1,6 +1,7 @@
 #include "ai/prompts/ComposeLengthTarget.h"
 
 #include "ai/prompts/PromptMeasures.h"
+#include "app/foundation/Utf8Text.h"
 
 #include <cmath>
 #include <cstring>
@@ -124,8 +125,10 @@ namespace ComposeLengthTarget
         return 0.0;
     }
 
-    int requestedBars (const juce::String& request, const MusicProject& project)
+    int requestedBars (const juce::String& requestText, const MusicProject& project)
     {
+        // A compose tool call carries the model's text, which may not be well-formed.
+        const auto request = Utf8Text::repaired (requestText);
         constexpr const char* kTargetKey = "targetBars=";
         if (const auto at = request.indexOf (kTargetKey); at >= 0)
         {
@@ -138,7 +141,7 @@ namespace ComposeLengthTarget
 
     juce::String buildInstruction (const juce::String& prompt, const MusicProject& project)
     {
-        const auto target = targetOf (prompt, project);
+        const auto target = targetOf (Utf8Text::repaired (prompt), project);
         if (target.bars == 0)
             return {};
 
