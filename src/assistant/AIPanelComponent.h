@@ -195,6 +195,9 @@ public:
         agent answers, "Offline:" before it when the offline composer does, else why nothing can
         run and what to do. */
     void refreshPromptPlaceholder();
+    /** What runs once the keyring answered for the stored API key: the account line and the
+        prompt's empty text are brought up to date. */
+    std::function<void()> refreshWhenKeyKnown();
     /** Opens the model menu at the model button; `menuParent` as for showModeMenu. */
     void showModelSelectorPopup (juce::Component* menuParent = nullptr);
     /** Selects a model (retired ids migrated, the Codex agent for an empty id); does not save. */

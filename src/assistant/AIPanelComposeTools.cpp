@@ -149,7 +149,7 @@ void AIPanelComponent::executeComposeTool (const juce::var& args, const juce::St
     {
         const auto settings = createSettingsFile();
         const auto credential = AssistantSettingsRules::resolveAiCredentialRoute (mainComponent.getAuthManager(),
-                                                                                  settings->isValidFile() ? settings.get() : nullptr);
+                                                                                  settings->isValidFile() ? settings.get() : nullptr, {});
         job.token = credential.token;
         job.serverBaseUrl = credential.serverBaseUrl;
     }

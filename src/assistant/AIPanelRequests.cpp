@@ -63,11 +63,12 @@ void AIPanelComponent::sendPromptText (const juce::String& prompt, bool isAgentC
 
     auto& auth = mainComponent.getAuthManager();
     Credential credential;
-    bool offlineFallback = false;
+    bool offlineFallback = false, keyBeingRead = false;
     {
         const auto settings = createSettingsFile();
         const bool valid = settings->isValidFile();
-        credential = AssistantSettingsRules::resolveAiCredentialRoute (auth, valid ? settings.get() : nullptr);
+        credential = AssistantSettingsRules::resolveAiCredentialRoute (auth, valid ? settings.get() : nullptr, refreshWhenKeyKnown());
+        keyBeingRead = valid && ! AssistantSettingsRules::storedApiKeyWithoutWaiting (*settings, {}).has_value();
         offlineFallback = valid && settings->getBoolValue ("ai.offlineFallbackEnabled", false);
     }
 
@@ -78,6 +79,12 @@ void AIPanelComponent::sendPromptText (const juce::String& prompt, bool isAgentC
     if (! ready)
     {
         selectAssistantTab (AssistantTab::Chat);
+        if (keyBeingRead)
+        {
+            addChatMessage ("system", L10n::text ("The API key is still being read from the keyring; send again once it answers. Your prompt was kept.",
+                                                  "APIキーをキーリングから読み込み中です。応答があってからもう一度送信してください。入力内容は残っています。"));
+            return;
+        }
         addChatMessage ("system", L10n::text ("AI is not ready: sign in or add an API key in Settings. Your prompt was kept.",
                                               "AIが使えない状態です。ログインするか、設定でAPIキーを追加してください。入力内容は残っています。"));
         return;

@@ -3,6 +3,7 @@
 #include "assistant/AIPanelComponent.h"
 
 #include "ai/AISuggestionEngine.h"
+#include "ai/secrets/SecureCredentialStore.h"
 #include "ai/transport/LocalAgentProcess.h"
 #include "app/foundation/L10n.h"
 #include "app/foundation/SettingsFile.h"
@@ -129,7 +130,8 @@ void AIPanelComponent::refreshPromptPlaceholder()
     }
     else
     {
-        const auto credential = AssistantSettingsRules::resolveAiCredentialRoute (mainComponent.getAuthManager(), valid ? settings.get() : nullptr);
+        const auto credential = AssistantSettingsRules::resolveAiCredentialRoute (mainComponent.getAuthManager(), valid ? settings.get() : nullptr,
+                                                                                  refreshWhenKeyKnown());
         const bool usable = credential.route != AICredentialSelection::ResolvedCredential::none && credential.token.trim().isNotEmpty();
         placeholder = usable ? modeText
                     : offline ? offlineText
@@ -138,14 +140,27 @@ void AIPanelComponent::refreshPromptPlaceholder()
     promptEditor.setTextToShowWhenEmpty (placeholder, Theme::textDim);
 }
 
+std::function<void()> AIPanelComponent::refreshWhenKeyKnown()
+{
+    return [safeThis = juce::Component::SafePointer<AIPanelComponent> (this)]
+    {
+        if (safeThis == nullptr)
+            return;
+        safeThis->updateAuthUi();
+        safeThis->refreshPromptPlaceholder();
+    };
+}
+
 void AIPanelComponent::updateAuthUi()
 {
     auto& auth = mainComponent.getAuthManager();
     const bool signedIn = auth.isLoggedIn();
     const auto settings = createSettingsFile();
     const bool valid = settings->isValidFile();
-    const bool storedKey = valid && AssistantSettingsRules::loadStoredApiKey (*settings).isNotEmpty();
-    const auto credential = AssistantSettingsRules::resolveAiCredentialRoute (auth, valid ? settings.get() : nullptr);
+    const auto key = valid ? AssistantSettingsRules::storedApiKeyWithoutWaiting (*settings, refreshWhenKeyKnown())
+                           : std::optional<juce::String> (juce::String());
+    const bool storedKey = key.has_value() && key->isNotEmpty();
+    const auto credential = AssistantSettingsRules::resolveAiCredentialRoute (auth, valid ? settings.get() : nullptr, {});
     const bool offline = valid && settings->getBoolValue ("ai.offlineFallbackEnabled", false);
 
     juce::String line;
@@ -153,6 +168,10 @@ void AIPanelComponent::updateAuthUi()
         line = L10n::text ("Using personal API key (direct)", "個人APIキーで直接接続中");
     else if (signedIn)
         line = accountLine (auth.getAccount());
+    else if (! key.has_value())
+        line = L10n::text ("Reading the API key from the keyring...", "キーリングからAPIキーを読み込み中...");
+    else if (SecureCredentialStore::keyringDidNotAnswer ("ai.apiKey"))
+        line = L10n::text ("The keyring did not answer: API key unread", "キーリングが応答せずAPIキーを読めません");
     else if (offline && ! storedKey)
         line = L10n::text ("Using offline generation", "オフライン生成を使用中");
     else

@@ -30,17 +30,19 @@ namespace AssistantSettingsRules
         return SuggestionFormat::laneScore;
     }
 
-    juce::String loadStoredApiKey (SettingsFile& settings)
+    std::optional<juce::String> storedApiKeyWithoutWaiting (SettingsFile& settings, std::function<void()> whenKnown)
     {
-        return SecureCredentialStore::loadSecret (settings, "ai.apiKey").trim();
+        const auto key = SecureCredentialStore::secretWithoutWaiting (settings, "ai.apiKey", std::move (whenKnown));
+        return key.has_value() ? std::optional<juce::String> (key->trim()) : std::nullopt;
     }
 
-    AICredentialSelection::ResolvedCredential resolveAiCredentialRoute (const AuthManager& auth, SettingsFile* settings)
+    AICredentialSelection::ResolvedCredential resolveAiCredentialRoute (const AuthManager& auth, SettingsFile* settings,
+                                                                        std::function<void()> whenKeyKnown)
     {
         juce::String key, mode { AICredentialSelection::kAuto };
         if (settings != nullptr)
         {
-            key = loadStoredApiKey (*settings);
+            key = storedApiKeyWithoutWaiting (*settings, std::move (whenKeyKnown)).value_or (juce::String());
             mode = settings->getValue ("ai.credentialMode", AICredentialSelection::kAuto).trim();
         }
         return AICredentialSelection::resolve (mode, auth.canUseAccountProxy(), auth.getJwt(), auth.getServerBaseUrl(), key);

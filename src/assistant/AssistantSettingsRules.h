@@ -5,6 +5,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <optional>
+
 class AuthManager;
 class SettingsFile;
 
@@ -20,12 +23,16 @@ namespace AssistantSettingsRules
         unknown or empty. */
     SuggestionFormat settingsValueToComposeFormat (const juce::String& value);
 
-    /** The personal API key stored under "ai.apiKey", trimmed; empty when there is none. */
-    juce::String loadStoredApiKey (SettingsFile& settings);
+    /** The personal API key stored under "ai.apiKey", trimmed (empty when there is none), as far
+        as the message thread knows it without waiting on the keyring: nothing while the keyring
+        is asked, and `whenKnown` then runs on the message thread. */
+    std::optional<juce::String> storedApiKeyWithoutWaiting (SettingsFile& settings, std::function<void()> whenKnown);
 
     /** The credential of a request: the stored "ai.credentialMode" and key (mode "auto" and no
-        key without a settings file) against the account's state. */
-    AICredentialSelection::ResolvedCredential resolveAiCredentialRoute (const AuthManager& auth, SettingsFile* settings);
+        key without a settings file) against the account's state. A key the keyring is still
+        asked for counts as none; `whenKeyKnown` runs once it is known. */
+    AICredentialSelection::ResolvedCredential resolveAiCredentialRoute (const AuthManager& auth, SettingsFile* settings,
+                                                                        std::function<void()> whenKeyKnown);
 
     /** The name of a reasoning-effort level in menus ("xhigh" is "Extra High"); unknown values
         unchanged. */

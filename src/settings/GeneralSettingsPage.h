@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class MainComponent;
@@ -42,6 +43,10 @@ public:
     /** Stores the typed API key (an empty one removes it); a stored key switches the connection
         mode to the personal key. */
     void saveApiKey();
+    void apiKeySaved (const juce::String& key, bool stored);
+    /** Fills the key field with the stored key once it is known (unless the user typed one), or
+        says that the keyring is being asked or did not answer. */
+    void showStoredApiKey (const std::optional<juce::String>& key);
     /** Stores the additional instructions, or removes them when blank. */
     void saveInstructions();
     /** Stores the connection mode, maximum tokens, response language, model, reply format, apply
@@ -76,6 +81,7 @@ public:
     juce::TextButton& getLogOutButton() noexcept          { return logOutButton; }
     juce::ComboBox& getConnectionModeCombo() noexcept     { return connectionModeCombo; }
     juce::TextEditor& getApiKeyEditor() noexcept          { return apiKeyEditor; }
+    juce::TextButton& getSaveApiKeyButton() noexcept      { return saveApiKeyButton; }
     juce::Label& getApiKeyStorageLabel() noexcept         { return apiKeyStorageLabel; }
     juce::TextEditor& getInstructionsEditor() noexcept    { return instructionsEditor; }
     juce::ComboBox& getResponseLanguageCombo() noexcept   { return responseLanguageCombo; }

@@ -192,9 +192,14 @@ void GeneralSettingsPage::buildAiBlocks()
 
 void GeneralSettingsPage::loadAiOptions (SettingsFile& settings)
 {
-    // Moves a key still kept in plain form in the file into the secret store on the way.
-    if (const auto key = SecureCredentialStore::loadSecret (settings, kApiKeyKey).trim(); key.isNotEmpty())
-        apiKeyEditor.setText (key, false);
+    // The keyring may keep the page waiting (a locked one asks the user first): the key is shown
+    // when it answers.
+    showStoredApiKey (SecureCredentialStore::secretWithoutWaiting (settings, kApiKeyKey,
+        [page = juce::Component::SafePointer<GeneralSettingsPage> (this)]
+        {
+            if (page != nullptr)
+                page->showStoredApiKey (SecureCredentialStore::secretWithoutWaiting (*createAppSettingsFile(), kApiKeyKey, {}));
+        }));
     connectionModeCombo.setSelectedId (credentialModeId (settings.getValue (kCredentialModeKey)), juce::dontSendNotification);
     if (const auto tokens = settings.getValue (kMaxTokensKey).trim(); tokens.isNotEmpty())
         maxTokensEditor.setText (tokens, false);
@@ -218,12 +223,43 @@ void GeneralSettingsPage::fixUpModelSelection()
         reasoningEffort = auth.getDefaultReasoningEffortForSelection (selectedModelId);
 }
 
+void GeneralSettingsPage::showStoredApiKey (const std::optional<juce::String>& key)
+{
+    // While the keyring is asked, and when it gave no answer, the empty field says so.
+    const bool unanswered = key.has_value() && SecureCredentialStore::keyringDidNotAnswer (kApiKeyKey);
+    apiKeyEditor.setTextToShowWhenEmpty (! key.has_value() ? L10n::text ("Reading the key from the keyring...", "キーリングからキーを読み込み中...")
+                                         : unanswered      ? L10n::text ("No answer from the keyring", "キーリングから応答がありません")
+                                                           : juce::String(),
+                                         Theme::textDim);
+    apiKeyEditor.repaint();
+    if (unanswered)
+        setStatus (L10n::text ("The keyring did not answer, so the stored API key could not be read.",
+                               "キーリングが応答しないため、保存されたAPIキーを読み込めませんでした。"));
+    // What the user typed meanwhile stays.
+    else if (key.has_value() && apiKeyEditor.isEmpty() && key->trim().isNotEmpty())
+        apiKeyEditor.setText (key->trim(), false);
+}
+
 void GeneralSettingsPage::saveApiKey()
 {
     const auto key = apiKeyEditor.getText().trim();
+    // The keyring is asked on a worker: a locked one may wait for the user or not answer at all.
+    saveApiKeyButton.setEnabled (false);
+    setStatus (L10n::text ("Saving the API key...", "APIキーを保存中..."));
+    SecureCredentialStore::storeSecretInBackground (createAppSettingsFile()->getFile(), kApiKeyKey, key,
+        [page = juce::Component::SafePointer<GeneralSettingsPage> (this), key] (bool stored)
+        {
+            if (page != nullptr)
+                page->apiKeySaved (key, stored);
+        });
+}
+
+void GeneralSettingsPage::apiKeySaved (const juce::String& key, bool stored)
+{
+    saveApiKeyButton.setEnabled (true);
     auto settings = createAppSettingsFile();
     // A refused store keeps the earlier key; the connection mode then stays as it was too.
-    if (! SecureCredentialStore::storeSecret (*settings, kApiKeyKey, key))
+    if (! stored)
     {
         setStatus (key.isNotEmpty() ? L10n::text ("The API key could not be saved; the connection mode was left as it was.",
                                                   "APIキーを保存できませんでした。接続モードは変更していません。")

@@ -57,6 +57,17 @@ namespace AuthTestSupport
             server.setResponse (path, Response::json (body, status));
         }
 
+        /** Waits until `auth` has read the account kept from the last run and its listeners were
+            told (both happen after construction, on a worker and then the message thread). */
+        static bool storedAccountRead (AuthManager& auth)
+        {
+            if (! auth.waitForStoredAccount (10000))
+                return false;
+            auto told = std::make_shared<bool> (false);
+            juce::MessageManager::callAsync ([told] { *told = true; });
+            return TestSupport::pumpMessagesUntil ([told] { return *told; }, 10000);
+        }
+
         /** Runs verifyAsync and delivers messages until its callback ran. */
         static AuthManager::AuthResult verifyAndWait (AuthManager& auth)
         {

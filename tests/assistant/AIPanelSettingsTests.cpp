@@ -275,6 +275,38 @@ TEST_F (AssistantPanelTest, AccountLineFollowsTheCredentialAndTheModelButtonStay
     EXPECT_TRUE (modeButton.isEnabled() && modelButton.isEnabled());
 }
 
+TEST_F (AssistantPanelTest, WhileTheKeyringIsAskedTheAccountRowAndSendSaySoAndNothingWaits)
+{
+    // A key kept in the keyring by an earlier run, and a keyring slow to answer.
+    auto& panel = start ({}, true);
+    panel.setSelectedModel ("vendor/open");
+    ASSERT_TRUE (secrets->store ("ai.apiKey", "sk-kept"));
+    setSetting ("ai.apiKey.secure", SecureCredentialStore::kKeychainMarker);
+    secrets->setHoldingCalls (true);
+    panel.updateAuthUi();
+    auto& label = child<juce::Label> (panel, "accountLabel");
+    EXPECT_EQ (label.getText(), "Reading the API key from the keyring...");
+
+    // Sending now keeps the prompt and says why nothing went out.
+    child<juce::TextEditor> (panel, "promptEditor").setText ("a bass line", false);
+    auto& send = child<juce::TextButton> (panel, "sendButton");
+    UiInput::click (send, send.getLocalBounds().getCentre());
+    EXPECT_TRUE (panel.getTranscriptText().contains ("The API key is still being read from the keyring"));
+    EXPECT_EQ (AIPanelTestAccess::promptText (panel), "a bass line");
+
+    secrets->setHoldingCalls (false);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&label] { return label.getText() == "Using personal API key (direct)"; }, 10000))
+        << label.getText();
+
+    // A keyring that does not answer at all is named.
+    SecureCredentialStore::ScopedBackendOverride freshRun { secrets };
+    secrets->setSilent (true);
+    panel.updateAuthUi();
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&label] { return label.getText() == "The keyring did not answer: API key unread"; }, 10000))
+        << label.getText();
+    EXPECT_FALSE (secrets->heldTheMessageThread());
+}
+
 TEST_F (AssistantPanelTest, SignedOutTheAccountRowSaysWhichCredentialTheRequestsUse)
 {
     auto& panel = start();

@@ -37,6 +37,15 @@ namespace
             ASSERT_NE (page, nullptr);
         }
 
+        /** Types `key` into the key field, clicks Save API Key and waits until the keyring answered
+            (the button is usable again). */
+        void saveKey (const juce::String& key)
+        {
+            page->getApiKeyEditor().setText (key, false);
+            clickOnPage (*settings, page->getSaveApiKeyButton());
+            EXPECT_TRUE (TestSupport::pumpMessagesUntil ([this] { return page->getSaveApiKeyButton().isEnabled(); }, 10000));
+        }
+
         /** Makes the model list the one in the data folder's "models.json" (the service does not
             answer here, so the list falls back to that file). */
         void useModels (const juce::String& json, const juce::String& expectedId)
@@ -136,8 +145,7 @@ namespace
     {
         open();
         EXPECT_EQ (page->getApiKeyStorageLabel().getText(), "Keys are kept in: Memory of this session only");
-        page->getApiKeyEditor().setText ("  sk-or-v1-abc  ", false);
-        page->saveApiKey();
+        saveKey ("  sk-or-v1-abc  ");
 
         EXPECT_EQ (page->getStatusLabel().getText(), "API key saved.");
         EXPECT_EQ (secrets->contents()["ai.apiKey"], "sk-or-v1-abc");
@@ -150,17 +158,52 @@ namespace
         EXPECT_EQ (page->getApiKeyEditor().getText(), "sk-or-v1-abc");
     }
 
+    TEST_F (AiOptions, ASlowOrSilentKeyringNeverHoldsThePage)
+    {
+        // A key kept in the keyring by an earlier run; the keyring is slow to answer.
+        ASSERT_TRUE (secrets->store ("ai.apiKey", "sk-or-kept"));
+        juce::StringPairArray stored;
+        stored.set ("ai.apiKey.secure", SecureCredentialStore::kKeychainMarker);
+        secrets->setHoldingCalls (true);
+        open (stored);
+        EXPECT_TRUE (page->getApiKeyEditor().isEmpty());
+        EXPECT_EQ (page->getApiKeyEditor().getTextToShowWhenEmpty(), "Reading the key from the keyring...");
+        secrets->setHoldingCalls (false);
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([this] { return page->getApiKeyEditor().getText() == "sk-or-kept"; }, 10000));
+
+        // Saving while the keyring holds: the page answers at once, and reports when the keyring did.
+        secrets->setHoldingCalls (true);
+        page->getApiKeyEditor().setText ("sk-or-new", false);
+        clickOnPage (*settings, page->getSaveApiKeyButton());
+        EXPECT_EQ (page->getStatusLabel().getText(), "Saving the API key...");
+        EXPECT_FALSE (page->getSaveApiKeyButton().isEnabled());
+        secrets->setHoldingCalls (false);
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([this] { return page->getStatusLabel().getText() == "API key saved."; }, 10000));
+        EXPECT_EQ (secrets->contents()["ai.apiKey"], "sk-or-new");
+
+        // A keyring that never answers (locked, nobody unlocks it) is named as the reason.
+        SecureCredentialStore::ScopedBackendOverride freshRun { secrets };
+        secrets->setSilent (true);
+        reopen();
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([this]
+        {
+            return page->getStatusLabel().getText() == "The keyring did not answer, so the stored API key could not be read.";
+        }, 10000)) << page->getStatusLabel().getText();
+        EXPECT_TRUE (page->getApiKeyEditor().isEmpty());
+        EXPECT_EQ (page->getApiKeyEditor().getTextToShowWhenEmpty(), "No answer from the keyring");
+        EXPECT_FALSE (secrets->heldTheMessageThread());
+    }
+
     TEST_F (AiOptions, AnEmptyKeyClearsTheSecretAndLeavesTheModeAlone)
     {
         juce::StringPairArray stored;
         stored.set ("ai.credentialMode", "account");
         stored.set ("ai.apiKey", "sk-or-plain");   // an older version's plain key, moved on loading
         open (stored);
-        EXPECT_EQ (secrets->contents()["ai.apiKey"], "sk-or-plain");
-        EXPECT_FALSE (SettingsFile (0).containsKey ("ai.apiKey"));
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([this] { return secrets->contents()["ai.apiKey"] == "sk-or-plain"; }, 10000));
+        EXPECT_TRUE (TestSupport::waitUntil ([] { return ! SettingsFile (0).containsKey ("ai.apiKey"); }, 10000));
 
-        page->getApiKeyEditor().setText ("  ", false);
-        page->saveApiKey();
+        saveKey ("  ");
         EXPECT_EQ (page->getStatusLabel().getText(), "API key cleared.");
         EXPECT_EQ (secrets->contents().count ("ai.apiKey"), 0u);
         EXPECT_EQ (page->getConnectionModeCombo().getSelectedId(), 3);
@@ -180,8 +223,7 @@ namespace
         for (const auto& c : cases)
         {
             ScopedLanguage language (c.japanese);
-            page->getApiKeyEditor().setText ("sk-or-new", false);
-            page->saveApiKey();
+            saveKey ("sk-or-new");
             EXPECT_EQ (page->getStatusLabel().getText(), juce::String::fromUTF8 (c.status));
             EXPECT_EQ (page->getConnectionModeCombo().getSelectedId(), 1);
             EXPECT_EQ (secrets->contents()["ai.apiKey"], "sk-or-old");
@@ -202,8 +244,7 @@ namespace
         page->getInstructionsEditor().setText ("more swing", false);
         page->saveInstructions();
         EXPECT_EQ (page->getStatusLabel().getText(), failed);
-        page->getApiKeyEditor().setText ("sk-or-x", false);
-        page->saveApiKey();
+        saveKey ("sk-or-x");
         EXPECT_EQ (page->getStatusLabel().getText(), "The API key could not be saved; the connection mode was left as it was.");
         EXPECT_EQ (page->getConnectionModeCombo().getSelectedId(), 1);
     }

@@ -7,7 +7,27 @@
 AuthManager::AuthManager()
     : serverBaseUrl (AppBrand::serviceBaseUrl())
 {
-    loadPersistedJwt();
+    // The keyring may keep its caller waiting (a locked one asks the user first), so the account
+    // kept from the last run is read on a worker; the listeners hear when it is in.
+    const bool started = launchAsync ([this]
+    {
+        {
+            std::lock_guard<std::mutex> persisting (persistenceMutex);
+            loadPersistedJwt();
+        }
+        storedAccountRead.signal();
+        notifyListeners();
+    });
+    if (! started)
+    {
+        loadPersistedJwt();
+        storedAccountRead.signal();
+    }
+}
+
+bool AuthManager::waitForStoredAccount (int timeoutMs) const
+{
+    return storedAccountRead.wait ((double) timeoutMs);
 }
 
 AuthManager::~AuthManager()
@@ -105,12 +125,16 @@ void AuthManager::loadPersistedJwt()
         return;
     }
 
+    const auto token = SecureCredentialStore::loadSecret (*file, kTokenKey);
+    const auto snapshot = SafeJson::parse (SecureCredentialStore::loadSecret (*file, kSnapshotKey));
+
     const juce::ScopedLock sl (accountLock);
-    sessionToken = SecureCredentialStore::loadSecret (*file, kTokenKey);
     if (file->containsKey (kServerUrlKey))
         serverBaseUrl = file->getValue (kServerUrlKey);
-
-    const auto snapshot = SafeJson::parse (SecureCredentialStore::loadSecret (*file, kSnapshotKey));
+    // Signed out while the keyring was read: the stored account is on its way out.
+    if (signedOutWhileReading)
+        return;
+    sessionToken = token;
     if (snapshot.getDynamicObject() != nullptr)
     {
         account.id = snapshot.getProperty ("id", {}).toString();
@@ -125,8 +149,13 @@ void AuthManager::loadPersistedJwt()
 
 void AuthManager::reloadStoredAccount()
 {
+    storedAccountRead.wait (-1.0);
     {
         std::lock_guard<std::mutex> persisting (persistenceMutex);
+        {
+            const juce::ScopedLock sl (accountLock);
+            signedOutWhileReading = false;
+        }
         loadPersistedJwt();
     }
     notifyListeners();

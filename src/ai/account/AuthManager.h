@@ -115,8 +115,13 @@ public:
         thread, or a failure when no worker could be started. */
     void adoptWebAuthTokenAsync (const juce::String& tokenText, AuthCallback callback);
 
-    /** Signs out locally and forgets the stored token and snapshot; the service is not contacted. */
+    /** Signs out locally at once and forgets the stored token and snapshot on a worker; the
+        service is not contacted. */
     void logout();
+
+    /** Waits until the account kept from the last run has been read (on a worker, from the
+        construction on); true when it has. */
+    bool waitForStoredAccount (int timeoutMs) const;
 
     /** Takes the token and account snapshot from the account file again (after it was written
         from outside, as when a view is staged) and tells the listeners. Offline until verified. */
@@ -184,6 +189,8 @@ private:
     // Serialises every write of the stored token and snapshot together with the in-memory change it
     // belongs to, so the stored state follows the order of those changes; the getters never wait for it.
     std::mutex persistenceMutex;
+    juce::WaitableEvent storedAccountRead { true };
+    bool signedOutWhileReading = false;   // guarded by accountLock
 
     // Catalogue group.
     mutable juce::CriticalSection modelsLock;

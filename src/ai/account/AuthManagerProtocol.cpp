@@ -133,6 +133,7 @@ AuthManager::AuthResult AuthManager::parseAuthResponse (const juce::var& reply)
 
 AuthManager::AuthResult AuthManager::verify()
 {
+    storedAccountRead.wait (-1.0);
     const auto sentToken = getJwt();
     if (sentToken.isEmpty())
         return failure ("No stored token", 0);
@@ -200,6 +201,7 @@ AuthManager::AuthResult AuthManager::adoptWebAuthToken (const juce::String& toke
         return failure ("Web auth token is empty", 0);
     if (hasControlCharacters (token))
         return failure ("Web auth token is not valid", 0);
+    storedAccountRead.wait (-1.0);
 
     {
         std::lock_guard<std::mutex> persisting (persistenceMutex);
@@ -238,6 +240,19 @@ void AuthManager::adoptWebAuthTokenAsync (const juce::String& tokenText, AuthCal
 
 void AuthManager::logout()
 {
-    signOutReset (nullptr);
+    {
+        const juce::ScopedLock sl (accountLock);
+        if (! storedAccountRead.wait (0.0))
+            signedOutWhileReading = true;
+        account = {};
+        sessionToken = {};
+        online = false;
+    }
     notifyListeners();
+
+    // The stored secrets go on a worker, as the keyring may keep its caller waiting; a sign-in
+    // made meanwhile keeps its own token.
+    const juce::String signedOut;
+    if (! launchAsync ([this, signedOut] { signOutReset (&signedOut); }))
+        signOutReset (&signedOut);
 }

@@ -120,21 +120,27 @@ bool SecretServiceBackend::store (const juce::String& key, const juce::String& v
 
 juce::String SecretServiceBackend::load (const juce::String& key)
 {
+    return tryLoad (key).value_or (juce::String());
+}
+
+std::optional<juce::String> SecretServiceBackend::tryLoad (const juce::String& key)
+{
     const auto account = key.toStdString();
-    auto loaded = runBounded<juce::String> ([=] (GCancellable* cancellable)
+    auto loaded = runBounded<std::optional<juce::String>> ([=] (GCancellable* cancellable) -> std::optional<juce::String>
     {
         GError* error = nullptr;
         gchar* secret = secret_password_lookup_sync (&kSchema, cancellable, &error,
                                                      "service", AppBrand::kAppName,
                                                      "account", account.c_str(), nullptr);
-        takeError (error, "lookup");
+        if (takeError (error, "lookup"))
+            return std::nullopt;
         if (secret == nullptr)
             return juce::String();
         auto text = juce::String::fromUTF8 (secret);
         secret_password_free (secret);
         return text;
     });
-    return loaded.value_or (juce::String());
+    return loaded.value_or (std::nullopt);
 }
 
 bool SecretServiceBackend::remove (const juce::String& key)

@@ -16,6 +16,7 @@ public:
 
     bool store (const juce::String& key, const juce::String& value) override;
     juce::String load (const juce::String& key) override;
+    std::optional<juce::String> tryLoad (const juce::String& key) override;
     bool remove (const juce::String& key) override;
     juce::String describeLocation() const override;
 };

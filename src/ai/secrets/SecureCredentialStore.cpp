@@ -3,7 +3,15 @@
 #include "ai/secrets/PrivateFileSecretBackend.h"
 #include "ai/secrets/SecretServiceBackend.h"
 
+#include <juce_events/juce_events.h>
+
+#include <condition_variable>
+#include <deque>
+#include <map>
 #include <mutex>
+#include <set>
+#include <vector>
+#include <thread>
 
 namespace
 {
@@ -51,6 +59,100 @@ namespace
     juce::String markerKey (const juce::String& key)
     {
         return key + SecureCredentialStore::kMarkerSuffix;
+    }
+
+    // What this run learnt from the keyring: the secrets loaded or stored (empty for none) and the
+    // keys it gave no answer for. The message thread reads only this; the keyring itself is asked
+    // on the worker below.
+    struct Known
+    {
+        std::mutex mutex;
+        std::map<juce::String, juce::String> secrets;
+        std::set<juce::String> unanswered;
+        std::map<juce::String, std::vector<std::function<void()>>> asking;   // who waits for which key
+    };
+
+    // Made once and never destroyed: a worker may still wait on the keyring while the process ends.
+    Known& known()
+    {
+        static auto* cell = new Known();
+        return *cell;
+    }
+
+    void remember (const juce::String& key, const juce::String& secret)
+    {
+        auto& cell = known();
+        std::lock_guard<std::mutex> lock (cell.mutex);
+        cell.secrets[key] = secret;
+        cell.unanswered.erase (key);
+    }
+
+    void rememberUnanswered (const juce::String& key)
+    {
+        auto& cell = known();
+        std::lock_guard<std::mutex> lock (cell.mutex);
+        cell.secrets.erase (key);
+        cell.unanswered.insert (key);
+    }
+
+    void forgetEverything()
+    {
+        auto& cell = known();
+        std::lock_guard<std::mutex> lock (cell.mutex);
+        cell.secrets.clear();
+        cell.unanswered.clear();
+    }
+
+    // Runs keyring calls asked for by the message thread on one worker, in the order asked, and
+    // hands each outcome back to the message thread. Made once and never destroyed (see known()).
+    class KeyringWorker
+    {
+    public:
+        static KeyringWorker& instance()
+        {
+            static auto* worker = new KeyringWorker();
+            return *worker;
+        }
+
+        void post (std::function<void()> job)
+        {
+            {
+                std::lock_guard<std::mutex> lock (mutex);
+                jobs.push_back (std::move (job));
+            }
+            wake.notify_one();
+        }
+
+    private:
+        KeyringWorker()
+        {
+            std::thread ([this] { run(); }).detach();
+        }
+
+        void run()
+        {
+            for (;;)
+            {
+                std::function<void()> job;
+                {
+                    std::unique_lock<std::mutex> lock (mutex);
+                    wake.wait (lock, [this] { return ! jobs.empty(); });
+                    job = std::move (jobs.front());
+                    jobs.pop_front();
+                }
+                job();
+            }
+        }
+
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::function<void()>> jobs;
+    };
+
+    void onMessageThread (std::function<void()> call)
+    {
+        if (call != nullptr)
+            juce::MessageManager::callAsync (std::move (call));
     }
 }
 
@@ -103,6 +205,69 @@ namespace SecureCredentialStore
         return {};
     }
 
+    std::optional<juce::String> secretWithoutWaiting (SettingsFile& file, const juce::String& key, std::function<void()> whenKnown)
+    {
+        const auto marker = file.getValue (markerKey (key)).trim();
+        if (marker.isEmpty())
+        {
+            // A plain value left by an older version moves into the store on the way, as in loadSecret.
+            const auto plain = file.getValue (key).trim();
+            if (plain.isNotEmpty())
+                storeSecretInBackground (file.getFile(), key, plain, {});
+            return plain;
+        }
+        if (marker != kKeychainMarker)
+            return juce::String();
+
+        auto& cell = known();
+        {
+            std::lock_guard<std::mutex> lock (cell.mutex);
+            if (const auto found = cell.secrets.find (key); found != cell.secrets.end())
+                return found->second;
+            if (cell.unanswered.count (key) > 0)
+                return juce::String();
+            const bool alreadyAsked = cell.asking.count (key) > 0;
+            auto& waiting = cell.asking[key];
+            if (whenKnown != nullptr)
+                waiting.push_back (std::move (whenKnown));
+            if (alreadyAsked)
+                return std::nullopt;
+        }
+
+        KeyringWorker::instance().post ([key]
+        {
+            detail::keychainLoad (key);
+            std::vector<std::function<void()>> waiting;
+            {
+                auto& asked = known();
+                std::lock_guard<std::mutex> lock (asked.mutex);
+                waiting = std::move (asked.asking[key]);
+                asked.asking.erase (key);
+            }
+            for (auto& call : waiting)
+                onMessageThread (std::move (call));
+        });
+        return std::nullopt;
+    }
+
+    void storeSecretInBackground (const juce::File& settingsFile, const juce::String& key, const juce::String& value,
+                                  std::function<void (bool)> done)
+    {
+        KeyringWorker::instance().post ([settingsFile, key, value, done = std::move (done)]
+        {
+            SettingsFile file (settingsFile, 0);
+            const bool stored = storeSecret (file, key, value);
+            onMessageThread ([done, stored] { if (done != nullptr) done (stored); });
+        });
+    }
+
+    bool keyringDidNotAnswer (const juce::String& key)
+    {
+        auto& cell = known();
+        std::lock_guard<std::mutex> lock (cell.mutex);
+        return cell.unanswered.count (key) > 0;
+    }
+
     juce::String describeStorageLocation()
     {
         return currentBackends().primary->describeLocation();
@@ -115,6 +280,7 @@ namespace SecureCredentialStore
             const auto backends = currentBackends();
             if (! backends.primary->store (key, value))
                 return false;
+            remember (key, value);
             if (backends.fallbackFile != nullptr && ! backends.fallbackFile->remove (key))
                 juce::Logger::writeToLog ("[Secrets] An older copy of '" + key + "' could not be removed from the fallback file");
             return true;
@@ -130,10 +296,18 @@ namespace SecureCredentialStore
                 {
                     if (backends.primary->store (key, leftOver))
                         backends.fallbackFile->remove (key);
+                    remember (key, leftOver);
                     return leftOver;
                 }
             }
-            return backends.primary->load (key);
+            const auto loaded = backends.primary->tryLoad (key);
+            if (! loaded.has_value())
+            {
+                rememberUnanswered (key);
+                return {};
+            }
+            remember (key, *loaded);
+            return *loaded;
         }
 
         bool keychainRemove (const juce::String& key)
@@ -141,6 +315,8 @@ namespace SecureCredentialStore
             const auto backends = currentBackends();
             const bool removed = backends.primary->remove (key);
             const bool fileClear = backends.fallbackFile == nullptr || backends.fallbackFile->remove (key);
+            if (removed && fileClear)
+                remember (key, {});
             return removed && fileClear;
         }
     }
@@ -152,6 +328,7 @@ namespace SecureCredentialStore
         auto& cell = backendCell();
         previousPrimary = std::exchange (cell.primary, std::move (primary));
         previousFallback = std::exchange (cell.fallbackFile, std::move (fallbackFile));
+        forgetEverything();
     }
 
     ScopedBackendOverride::~ScopedBackendOverride()
@@ -160,5 +337,6 @@ namespace SecureCredentialStore
         auto& cell = backendCell();
         cell.primary = std::move (previousPrimary);
         cell.fallbackFile = std::move (previousFallback);
+        forgetEverything();
     }
 }

@@ -4,7 +4,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class SecretBackend;
 
@@ -32,6 +34,23 @@ namespace SecureCredentialStore
         is moved into the store on the way (it stays in the file when that fails); an older
         encoded form ("enc:v1:" followed by anything but "keychain") reads as absent. */
     juce::String loadSecret (SettingsFile& file, const juce::String& key);
+
+    /** For the message thread, which never waits on the keyring: the secret when it is known
+        without asking the keyring (a plain value in the file, none stored, or loaded or stored
+        earlier in this run), else nothing. The keyring is then asked on a worker and `whenKnown`
+        runs on the message thread once it answered or gave up. A plain value is moved into the
+        store on a worker. */
+    std::optional<juce::String> secretWithoutWaiting (SettingsFile& file, const juce::String& key,
+                                                      std::function<void()> whenKnown);
+
+    /** storeSecret on a worker, with a view of its own of `settingsFile`; `done` then runs on the
+        message thread with the outcome. Such calls run in the order they were made. */
+    void storeSecretInBackground (const juce::File& settingsFile, const juce::String& key, const juce::String& value,
+                                  std::function<void (bool)> done);
+
+    /** True when the keyring gave no answer the last time this run asked it for `key` (it is
+        locked and nobody unlocked it, or it does not respond). */
+    bool keyringDidNotAnswer (const juce::String& key);
 
     /** Where secrets are kept on this machine, in the interface language, for the settings page. */
     juce::String describeStorageLocation();

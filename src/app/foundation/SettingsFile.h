@@ -25,6 +25,9 @@ public:
 
     ~SettingsFile();
 
+    /** The properties file this object reads and writes. */
+    const juce::File& getFile() const { return file; }
+
     /** False when the file exists but could not be read as a properties file. */
     bool isValidFile() const { return loadedOk; }
 

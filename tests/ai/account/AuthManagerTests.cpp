@@ -26,6 +26,7 @@ class AuthManagerTest : public AccountTest {};
 TEST_F (AuthManagerTest, AFreshStartIsSignedOutAtTheConfiguredAddress)
 {
     AuthManager auth;
+    ASSERT_TRUE (storedAccountRead (auth));
     EXPECT_FALSE (auth.isLoggedIn());
     EXPECT_FALSE (auth.canUseAccountProxy());
     EXPECT_EQ (auth.getJwt(), "");
@@ -46,6 +47,7 @@ TEST_F (AuthManagerTest, TheStoredSessionIsRestoredOfflineUntilVerified)
         SCOPED_TRACE (c.snapshot);
         storeSession ("tok-1", c.snapshot);
         AuthManager auth;
+        ASSERT_TRUE (storedAccountRead (auth));
         EXPECT_EQ (auth.getJwt(), "tok-1");
         EXPECT_EQ (auth.getAccount().id, c.id);
         EXPECT_EQ (auth.getAccount().name, c.name);
@@ -58,6 +60,7 @@ TEST_F (AuthManagerTest, TheAccountFileSetsTheAddressExactlyAsWritten)
 {
     setAccountFileValue (AuthManager::kServerUrlKey, server.baseUrl() + "//");
     AuthManager auth;
+    ASSERT_TRUE (storedAccountRead (auth));
     EXPECT_EQ (auth.getServerBaseUrl(), server.baseUrl() + "//");
     EXPECT_EQ (auth.getWebSignInUrl(), server.baseUrl() + "/api/auth/desktop");
 }
@@ -69,6 +72,8 @@ TEST_F (AuthManagerTest, AnUnreadableAccountFileStartsSignedOut)
     ASSERT_TRUE (AuthManager::accountFile().replaceWithText ("<<< not a properties file"));
 
     AuthManager auth;
+
+    ASSERT_TRUE (storedAccountRead (auth));
     EXPECT_EQ (auth.getJwt(), "");
     EXPECT_FALSE (auth.isLoggedIn());
     EXPECT_EQ (auth.getServerBaseUrl(), server.baseUrl());
@@ -108,6 +113,7 @@ TEST_F (AuthManagerTest, ASuccessfulVerificationGoesOnlineAndStoresTheAccountSna
     storeSession ("tok-1", {});
     answer (kVerify, 200, kMikaReply);
     AuthManager auth;
+    ASSERT_TRUE (storedAccountRead (auth));
     CountingListener listener;
     auth.addListener (&listener);
 
@@ -133,6 +139,8 @@ TEST_F (AuthManagerTest, ASuccessfulVerificationGoesOnlineAndStoresTheAccountSna
     EXPECT_FALSE (accountFileText().contains ("mika@example.com"));
 
     AuthManager restarted;
+
+    ASSERT_TRUE (storedAccountRead (restarted));
     EXPECT_TRUE (restarted.isLoggedIn());
     EXPECT_FALSE (restarted.canUseAccountProxy());
 }
@@ -149,6 +157,7 @@ TEST_F (AuthManagerTest, ARefusedTokenSignsOutAndForgetsTheStoredSession)
         storeSession ("tok-1", kMikaSnapshot);
         answer (kVerify, c.status, c.body);
         AuthManager auth;
+        ASSERT_TRUE (storedAccountRead (auth));
         CountingListener listener;
         auth.addListener (&listener);
 
@@ -181,6 +190,7 @@ TEST_F (AuthManagerTest, OtherFailuresKeepTheAccountButGoOffline)
         storeSession ("tok-1", {});
         answer (kVerify, 200, kMikaReply);
         AuthManager auth;
+        ASSERT_TRUE (storedAccountRead (auth));
         ASSERT_TRUE (verifyAndWait (auth).success);
         ASSERT_TRUE (auth.canUseAccountProxy());
 
@@ -206,6 +216,7 @@ TEST_F (AuthManagerTest, AnUnreachableServiceIsReportedWithItsAddress)
     storeSession ("tok-1", kMikaSnapshot);
     setAccountFileValue (AuthManager::kServerUrlKey, address);
     AuthManager auth;
+    ASSERT_TRUE (storedAccountRead (auth));
 
     const auto result = verifyAndWait (auth);
     EXPECT_EQ (result.error, "Could not connect to server: " + address);
@@ -218,6 +229,7 @@ TEST_F (AuthManagerTest, VerifyingWithoutACallbackStillVerifiesAndTellsTheListen
     storeSession ("tok-1", {});
     answer (kVerify, 200, kMikaReply);
     AuthManager auth;
+    ASSERT_TRUE (storedAccountRead (auth));
     CountingListener listener;
     auth.addListener (&listener);
 
@@ -230,6 +242,7 @@ TEST_F (AuthManagerTest, VerifyingWithoutACallbackStillVerifiesAndTellsTheListen
 TEST_F (AuthManagerTest, VerifyingWithoutATokenAsksNothingAndTellsNobody)
 {
     AuthManager auth;
+    ASSERT_TRUE (storedAccountRead (auth));
     CountingListener listener;
     auth.addListener (&listener);
 
@@ -247,6 +260,7 @@ TEST_F (AuthManagerTest, AReplyWithoutAUserIsOnlineButCannotUseTheProxy)
     storeSession ("tok-1", kMikaSnapshot);
     answer (kVerify, 200, R"({"ok":true})");
     AuthManager auth;
+    ASSERT_TRUE (storedAccountRead (auth));
 
     EXPECT_TRUE (verifyAndWait (auth).success);
     EXPECT_FALSE (auth.isLoggedIn());
@@ -269,6 +283,7 @@ TEST_F (AuthManagerTest, AdoptedTokensLoseBlanksBearerPrefixAndOuterQuotes)
     {
         SCOPED_TRACE (c.text);
         AuthManager auth;
+        ASSERT_TRUE (storedAccountRead (auth));
         const auto result = auth.adoptWebAuthToken (c.text);
         EXPECT_TRUE (result.success) << result.error;
         EXPECT_EQ (result.token, c.token);
@@ -279,6 +294,7 @@ TEST_F (AuthManagerTest, AdoptedTokensLoseBlanksBearerPrefixAndOuterQuotes)
 
     const auto requestsBefore = server.requests().size();
     AuthManager auth;
+    ASSERT_TRUE (storedAccountRead (auth));
     const auto earlierToken = auth.getJwt();
     EXPECT_EQ (auth.adoptWebAuthToken ("   ").error, "Web auth token is empty");
     EXPECT_EQ (auth.adoptWebAuthToken ("abc\r\nX-Injected: 1").error, "Web auth token is not valid");
@@ -291,6 +307,7 @@ TEST_F (AuthManagerTest, AdoptingClearsTheOldAccountAndKeepsTheNewTokenWhenTheSe
     storeSession ("tok-old", kMikaSnapshot);
     answer (kVerify, 500, R"({"ok":false,"message":"Maintenance"})");
     AuthManager auth;
+    ASSERT_TRUE (storedAccountRead (auth));
     ASSERT_TRUE (auth.isLoggedIn());
 
     auto result = std::make_shared<std::optional<AuthManager::AuthResult>>();
@@ -305,6 +322,7 @@ TEST_F (AuthManagerTest, AdoptingClearsTheOldAccountAndKeepsTheNewTokenWhenTheSe
 
     // The next start verifies the new token again.
     AuthManager restarted;
+    ASSERT_TRUE (storedAccountRead (restarted));
     EXPECT_EQ (restarted.getJwt(), "tok-new");
 }
 
@@ -328,6 +346,7 @@ TEST_F (AuthManagerTest, ALateAnswerForAReplacedTokenChangesNothing)
         storeSession ("tok-A", {});
         const int earlierRequests = server.requestCount (kVerify);
         AuthManager auth;
+        ASSERT_TRUE (storedAccountRead (auth));
         auto oldResult = std::make_shared<std::optional<AuthManager::AuthResult>>();
         auth.verifyAsync ([oldResult] (const AuthManager::AuthResult& r) { *oldResult = r; });
         ASSERT_TRUE (server.waitForRequests (kVerify, earlierRequests + 1, 10000));
@@ -355,6 +374,7 @@ TEST_F (AuthManagerTest, LogoutForgetsTheSessionWithoutAskingTheService)
     storeSession ("tok-1", {});
     answer (kVerify, 200, kMikaReply);
     AuthManager auth;
+    ASSERT_TRUE (storedAccountRead (auth));
     ASSERT_TRUE (verifyAndWait (auth).success);
     CountingListener listener;
     auth.addListener (&listener);
@@ -363,10 +383,49 @@ TEST_F (AuthManagerTest, LogoutForgetsTheSessionWithoutAskingTheService)
     EXPECT_FALSE (auth.isLoggedIn());
     EXPECT_FALSE (auth.canUseAccountProxy());
     EXPECT_EQ (auth.getJwt(), "");
-    EXPECT_TRUE (secrets->contents().empty());
+    EXPECT_TRUE (TestSupport::waitUntil ([this] { return secrets->contents().empty(); }, 5000)) << "the stored secrets go on a worker";
     EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return listener.calls.load() == 1; }, 5000));
     EXPECT_EQ (server.requestCount (kVerify), 1);
     auth.removeListener (&listener);
+}
+
+TEST_F (AuthManagerTest, ASlowKeyringHoldsNoCallOnTheMessageThread)
+{
+    // Started while the keyring keeps its callers waiting: the account comes in once it answers.
+    storeSession ("tok-1", kMikaSnapshot);
+    secrets->setHoldingCalls (true);
+    {
+        AuthManager auth;
+        CountingListener listener;
+        auth.addListener (&listener);
+        EXPECT_FALSE (auth.isLoggedIn());
+        secrets->setHoldingCalls (false);
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return listener.calls.load() >= 1; }, 10000));
+        EXPECT_TRUE (auth.isLoggedIn());
+        EXPECT_EQ (auth.getJwt(), "tok-1");
+
+        // Signing out answers at once; the keyring forgets the session when it can.
+        secrets->setHoldingCalls (true);
+        auth.logout();
+        EXPECT_FALSE (auth.isLoggedIn());
+        secrets->setHoldingCalls (false);
+        EXPECT_TRUE (TestSupport::waitUntil ([this] { return secrets->contents().empty(); }, 10000));
+        auth.removeListener (&listener);
+    }
+
+    // Signed out before the keyring answered, the stored session does not come back.
+    storeSession ("tok-2", kMikaSnapshot);
+    secrets->setHoldingCalls (true);
+    {
+        AuthManager auth;
+        auth.logout();
+        secrets->setHoldingCalls (false);
+        ASSERT_TRUE (storedAccountRead (auth));
+        EXPECT_FALSE (auth.isLoggedIn());
+        EXPECT_EQ (auth.getJwt(), "");
+        EXPECT_TRUE (TestSupport::waitUntil ([this] { return secrets->contents().empty(); }, 10000));
+    }
+    EXPECT_FALSE (secrets->heldTheMessageThread());
 }
 
 TEST_F (AuthManagerTest, UsageWindowsKeepAPairWhoseLimitIsNotPositive)
@@ -374,6 +433,7 @@ TEST_F (AuthManagerTest, UsageWindowsKeepAPairWhoseLimitIsNotPositive)
     storeSession ("tok-1", {});
     answer (kVerify, 200, kMikaReply);
     AuthManager auth;
+    ASSERT_TRUE (storedAccountRead (auth));
     ASSERT_TRUE (verifyAndWait (auth).success);
     TestSupport::pumpMessages (50);
 
