@@ -12,6 +12,7 @@
 #include "assistant/AssistantModelMenu.h"
 #include "assistant/AssistantSettingsRules.h"
 #include "main/MainComponent.h"
+#include "main/TextPrompt.h"
 
 namespace
 {
@@ -267,11 +268,10 @@ void AIPanelComponent::showCliModelIdDialog (const juce::String& prefix, const j
     dialog->addTextEditor ("modelId", name, L10n::text ("Model ID", "モデルID"));
     if (problem.isNotEmpty())
         dialog->addTextBlock (problem);
-    dialog->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    dialog->addButton (L10n::text ("Cancel", "キャンセル"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    TextPrompt::addConfirmButtons (*dialog);
 
     // The dialog deletes itself after the callback has run.
-    dialog->enterModalState (true, juce::ModalCallbackFunction::create (
+    TextPrompt::show (*dialog, juce::ModalCallbackFunction::create (
         [safeThis = SafePanel (this), safeDialog = juce::Component::SafePointer<juce::AlertWindow> (dialog),
          prefix, title, executable, examples] (int result)
         {
@@ -291,7 +291,7 @@ void AIPanelComponent::showCliModelIdDialog (const juce::String& prefix, const j
 
             safeThis->setSelectedModel (entered.isEmpty() ? prefix : prefix + "/" + entered);
             safeThis->saveSettings();
-        }), true);
+        }));
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "app/foundation/L10n.h"
 #include "editors/TimelineGeometry.h"
 #include "main/MainComponent.h"
+#include "main/TextPrompt.h"
 #include "model/TickMath.h"
 #include "model/TrackLookup.h"
 
@@ -107,11 +108,10 @@ void ArrangementComponent::renameTrackWithDialog (int track)
                                           L10n::text ("Enter new name:", "新しい名前を入力:"),
                                           juce::MessageBoxIconType::QuestionIcon);
     dialog->addTextEditor ("name", lane.name, {});
-    dialog->addButton ("OK", 1);
-    dialog->addButton (L10n::text ("Cancel", "キャンセル"), 0);
+    TextPrompt::addConfirmButtons (*dialog);
 
     // The dialog deletes itself after the callback has run; the track is found again by its id.
-    dialog->enterModalState (true, juce::ModalCallbackFunction::create (
+    TextPrompt::show (*dialog, juce::ModalCallbackFunction::create (
         [safeThis = juce::Component::SafePointer<ArrangementComponent> (this),
          safeDialog = juce::Component::SafePointer<juce::AlertWindow> (dialog), trackId = lane.id] (int result)
         {
@@ -124,7 +124,7 @@ void ArrangementComponent::renameTrackWithDialog (int track)
             song.pushUndoSnapshot();
             song.tracks[(size_t) index].name = safeDialog->getTextEditorContents ("name");
             safeThis->changed();
-        }), true);
+        }));
 }
 
 void ArrangementComponent::setTrackColour (int track)

@@ -4,6 +4,7 @@
 #include "app/foundation/L10n.h"
 #include "editors/TimelineGeometry.h"
 #include "main/MainComponent.h"
+#include "main/TextPrompt.h"
 #include "model/TickMath.h"
 
 #include <algorithm>
@@ -308,12 +309,11 @@ void RulerComponent::renameMarkerWithDialog (int marker)
                                           L10n::text ("Enter marker name:", "マーカー名を入力:"),
                                           juce::MessageBoxIconType::QuestionIcon);
     dialog->addTextEditor ("name", original.name, {});
-    dialog->addButton ("OK", 1);
-    dialog->addButton (L10n::text ("Cancel", "キャンセル"), 0);
+    TextPrompt::addConfirmButtons (*dialog);
 
     // The dialog deletes itself after the callback has run; the marker is found again by its tick
     // and name, so an edit made meanwhile cannot redirect the rename to another marker.
-    dialog->enterModalState (true, juce::ModalCallbackFunction::create (
+    TextPrompt::show (*dialog, juce::ModalCallbackFunction::create (
         [safeThis = juce::Component::SafePointer<RulerComponent> (this),
          safeDialog = juce::Component::SafePointer<juce::AlertWindow> (dialog), original] (int result)
         {
@@ -326,5 +326,5 @@ void RulerComponent::renameMarkerWithDialog (int marker)
             song.pushUndoSnapshot ("rename marker");
             song.markers[(size_t) index].name = safeDialog->getTextEditorContents ("name");
             safeThis->owner.projectChanged();
-        }), true);
+        }));
 }

@@ -3,6 +3,7 @@
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
 #include "main/MainComponent.h"
+#include "main/TextPrompt.h"
 
 namespace
 {
@@ -246,17 +247,16 @@ void TimelineTabBarComponent::showRenameDialog (int index)
                                           L10n::text ("Enter new tab name:", "新しいタブ名を入力:"),
                                           juce::MessageBoxIconType::QuestionIcon);
     dialog->addTextEditor ("name", tab.name, L10n::text ("Name:", "名前:"));
-    dialog->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    dialog->addButton (L10n::text ("Cancel", "キャンセル"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    TextPrompt::addConfirmButtons (*dialog);
 
     // The dialog deletes itself after the callback has run.
-    dialog->enterModalState (true, juce::ModalCallbackFunction::create (
+    TextPrompt::show (*dialog, juce::ModalCallbackFunction::create (
         [safeThis = juce::Component::SafePointer<TimelineTabBarComponent> (this),
          safeDialog = juce::Component::SafePointer<juce::AlertWindow> (dialog), tabId = tab.id] (int result)
         {
             if (safeThis != nullptr && safeDialog != nullptr && result != 0)
                 safeThis->applyRename (tabId, safeDialog->getTextEditorContents ("name"));
-        }), true);
+        }));
 }
 
 void TimelineTabBarComponent::applyRename (const juce::String& tabId, const juce::String& newName)

@@ -4,6 +4,7 @@
 #include "app/foundation/Theme.h"
 #include "main/MainComponent.h"
 #include "main/TemplateRows.h"
+#include "main/TextPrompt.h"
 #include "main/WindowClosing.h"
 
 #include <iterator>
@@ -136,8 +137,7 @@ void TemplateManageContent::showAddEditForm (int index)
     form->addTextEditor ("programName", existing.pluginProgramName, L10n::text ("Program name:", "プログラム名:"));
     form->addTextEditor ("programIndex", existing.pluginProgramIndex >= 0 ? juce::String (existing.pluginProgramIndex) : juce::String(),
                          L10n::text ("Program number (-1 = unset):", "プログラム番号（-1 = 未設定）:"));
-    form->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    form->addButton (L10n::text ("Cancel", "キャンセル"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    TextPrompt::addConfirmButtons (*form);
 
     if (editing)
     {
@@ -147,13 +147,13 @@ void TemplateManageContent::showAddEditForm (int index)
         selectChoice (*form->getComboBoxComponent ("pluginFormat"), existing.pluginFormat, {});
     }
 
-    form->enterModalState (true, juce::ModalCallbackFunction::create (
+    TextPrompt::show (*form, juce::ModalCallbackFunction::create (
         [safeThis = juce::Component::SafePointer<TemplateManageContent> (this),
          safeForm = juce::Component::SafePointer<juce::AlertWindow> (form), index = editing ? index : -1] (int result)
         {
             if (safeThis != nullptr && safeForm != nullptr && result != 0)
                 safeThis->applyForm (*safeForm, index);
-        }), true);
+        }));
 }
 
 void TemplateManageContent::applyForm (juce::AlertWindow& form, int index)

@@ -15,8 +15,8 @@ using UiTestSupport::HeadlessMain;
 
 namespace
 {
-    // Signed out, the sections start under the Log In row: 48 + 34 + 4.
-    constexpr int kContentTop = 86;
+    // Signed out, the sections start under the Log In row and the credential line: 50 + 30 + 4 + 22 + 4.
+    constexpr int kContentTop = 110;
     constexpr int kBottomMargin = 12;
 
     /** The panel laid out at a size, with the messages its construction posted delivered. */

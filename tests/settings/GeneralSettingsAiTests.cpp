@@ -187,10 +187,9 @@ namespace
         reopen();
         EXPECT_TRUE (TestSupport::pumpMessagesUntil ([this]
         {
-            return page->getStatusLabel().getText() == "The keyring did not answer, so the stored API key could not be read.";
-        }, 10000)) << page->getStatusLabel().getText();
+            return page->getApiKeyEditor().getTextToShowWhenEmpty() == "No answer from the keyring";
+        }, 10000)) << page->getApiKeyEditor().getTextToShowWhenEmpty();
         EXPECT_TRUE (page->getApiKeyEditor().isEmpty());
-        EXPECT_EQ (page->getApiKeyEditor().getTextToShowWhenEmpty(), "No answer from the keyring");
         EXPECT_FALSE (secrets->heldTheMessageThread());
     }
 

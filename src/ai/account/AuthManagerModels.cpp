@@ -23,6 +23,8 @@ void AuthManager::fetchModelsAsync (FetchCallback callback)
 
 void AuthManager::runModelFetch()
 {
+    // The catalogue is asked for with the stored sign-in, once it has been read.
+    storedAccountRead.wait (-1.0);
     try
     {
         juce::String base, token;

@@ -132,12 +132,8 @@ namespace UiTestSupport
         // file starts after the panel's first write.
         if (auto* panel = component->getAIPanel())
             panel->getSessionStore().waitUntilWritten();
-        // The account of the last run is read on a worker: a test starts once it is in and the
-        // window has heard of it.
+        // The account of the last run is read on a worker: a test starts once it is in.
         component->getAuthManager().waitForStoredAccount (10000);
-        auto heard = std::make_shared<bool> (false);
-        juce::MessageManager::callAsync ([heard] { *heard = true; });
-        TestSupport::pumpMessagesUntil ([heard] { return *heard; }, 10000);
         if (setup.inWindow && windowsAvailable())
         {
             component->setTopLeftPosition (0, 0);
