@@ -50,7 +50,10 @@ juce::Rectangle<int> ArrangementComponent::getLaneHeaderBoundsForTrack (int trac
 
 juce::Rectangle<int> ArrangementComponent::getAddTrackButtonBounds() const
 {
-    return { 8, getHeight() - 42, 156, 34 };
+    // The button follows the last track like a row of its own, so it never covers a header; with
+    // more tracks than fit, it is reached by scrolling to the end, as the mixer's add tile is.
+    const auto rows = (int) mainComponent.getProject().getActiveTabTrackIndices().size();
+    return { 8, rows * g_timelineTrackHeight - scrollY + 8, 156, 34 };
 }
 
 bool ArrangementComponent::isInAddTrackButton (juce::Point<int> position) const

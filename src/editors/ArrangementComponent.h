@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -136,7 +137,8 @@ public:
     /** Opens a colour selector for the track beside its header; colour edits are not undoable. */
     void setTrackColour (int track);
     void setTrackVolumePreset (int track, float volume);
-    void showTrackContextMenu (int track);
+    /** Opens the track's menu at `screenPosition`, or at the mouse without one. */
+    void showTrackContextMenu (int track, std::optional<juce::Point<int>> screenPosition = {});
     juce::PopupMenu buildTrackMenu (int track) const;
     /** Runs a track menu result for the track with that id; nothing when it is gone. */
     void handleTrackMenuResult (int result, const juce::String& trackId);

@@ -443,12 +443,14 @@ void ArrangementComponent::paintAddTrackAreaAndDropIndicators (juce::Graphics& g
 {
     const auto width = getWidth(), height = getHeight(), rowHeight = g_timelineTrackHeight;
 
+    const auto button = getAddTrackButtonBounds();
+    const auto footerTop = button.getY() - 8;
     g.setColour (Theme::bgDarker);
-    g.fillRect (0, height - 50, kHeaderWidth, 50);
+    g.fillRect (0, footerTop, kHeaderWidth, juce::jmax (kSpaceBelowRows, height - footerTop));
     g.setColour (Theme::textFaint.withAlpha (0.23f));
-    g.drawHorizontalLine (height - 50, 0.0f, (float) kHeaderWidth);
+    g.drawHorizontalLine (footerTop, 0.0f, (float) kHeaderWidth);
 
-    const auto top = (float) (height - 42);
+    const auto top = (float) button.getY();
     if (addTrackHovered)
     {
         g.setColour (Theme::accentLight.withAlpha (0.14f));

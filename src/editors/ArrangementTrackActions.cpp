@@ -202,12 +202,15 @@ juce::PopupMenu ArrangementComponent::buildTrackMenu (int track) const
     return menu;
 }
 
-void ArrangementComponent::showTrackContextMenu (int track)
+void ArrangementComponent::showTrackContextMenu (int track, std::optional<juce::Point<int>> screenPosition)
 {
     if (! isValidTrack (track))
         return;
+    auto options = juce::PopupMenu::Options();
+    if (screenPosition.has_value())
+        options = options.withTargetScreenArea (juce::Rectangle<int> (1, 1).withPosition (*screenPosition));
     // The menu keeps the track's id: a track removed while it is open is not replaced by its neighbour.
-    buildTrackMenu (track).showMenuAsync (juce::PopupMenu::Options(),
+    buildTrackMenu (track).showMenuAsync (options,
         [safeThis = juce::Component::SafePointer<ArrangementComponent> (this),
          trackId = mainComponent.getProject().tracks[(size_t) track].id] (int result)
         {

@@ -185,8 +185,7 @@ namespace EditorViews
                   // The menu opens at the pointer, as after a right click on the bass track's header.
                   auto& lanes = timelineAtStartZoom (main).getArrangement();
                   main.setSelectedTrackIndex (1);
-                  juce::Desktop::setMousePosition (lanes.localPointToGlobal (lanes.getLaneHeaderBoundsForTrack (1).getCentre()));
-                  lanes.showTrackContextMenu (1);
+                  lanes.showTrackContextMenu (1, lanes.localPointToGlobal (lanes.getLaneHeaderBoundsForTrack (1).getCentre()));
               } },
             { "ruler-loop", "song", [] (MainComponent& main)
               {

@@ -15,8 +15,8 @@ namespace TimelineGeometry
 {
     /** The track headers' column at the left of the ruler and the lanes; tick 0 lies at its edge. */
     inline constexpr int kHeaderWidth = 172;
-    /** Free space under the last row, where the add-track button sits. */
-    inline constexpr int kSpaceBelowRows = 44;
+    /** Free space under the last row, where the add-track button sits (8 + 34 + 8). */
+    inline constexpr int kSpaceBelowRows = 50;
 
     inline constexpr float kMinPixelsPerTick = 0.005f, kMaxPixelsPerTick = 1.0f, kStartPixelsPerTick = 0.03f;
     inline constexpr int kMinTrackHeight = 56, kMaxTrackHeight = 160, kStartTrackHeight = 68;

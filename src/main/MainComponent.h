@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class AIPanelComponent;
 class AiPanelResizeHandleComponent;
@@ -392,7 +393,8 @@ public:
     void showMidiImportDialog();
     void showMidiImportDialogFromFile (const juce::File& file);
     void importGeneratedProjectAsNewTab (const MusicProject& generated, const juce::String& label);
-    void addTrackInstrumentToCollection (int trackIndex);
+    /** Offers the collections to file the track's instrument in, at `screenPosition` or else at the mouse. */
+    void addTrackInstrumentToCollection (int trackIndex, std::optional<juce::Point<int>> screenPosition = {});
     /** Replaces the desktop's file chooser of the MIDI, audio and video imports. */
     void setImportFileChooser (ImportFileChooser chooser);
     /** Asks through the chooser set for tests, or the desktop's own. */

@@ -249,7 +249,7 @@ void MainComponent::capturePluginStateForExport()
 }
 
 //==============================================================================
-void MainComponent::addTrackInstrumentToCollection (int trackIndex)
+void MainComponent::addTrackInstrumentToCollection (int trackIndex, std::optional<juce::Point<int>> screenPosition)
 {
     if (trackIndex < 0 || trackIndex >= (int) project.tracks.size())
         return;
@@ -273,8 +273,11 @@ void MainComponent::addTrackInstrumentToCollection (int trackIndex)
     for (size_t i = 0; i < vstCollections.collections.size(); ++i)
         menu.addItem ((int) i + 1, vstCollections.collections[i].name);
 
-    // Inside the window, at the mouse, so that window snapshots show it too.
-    menu.showMenuAsync (juce::PopupMenu::Options().withParentComponent (this),
+    // Inside the window, so that window snapshots show it too.
+    auto options = juce::PopupMenu::Options().withParentComponent (this);
+    if (screenPosition.has_value())
+        options = options.withTargetScreenArea (juce::Rectangle<int> (1, 1).withPosition (*screenPosition));
+    menu.showMenuAsync (options,
                         [safeThis = SafeThis (this), instrument = std::move (instrument), label = std::move (label)] (int chosen)
     {
         if (safeThis == nullptr || chosen <= 0)

@@ -185,9 +185,8 @@ namespace MainViews
                       collection.name = juce::String::fromUTF8 (name);
                       collections.push_back (collection);
                   }
-                  // The menu opens at the mouse: over the second track's lane.
-                  juce::Desktop::setMousePosition (main.localPointToGlobal (juce::Point<int> (520, 250)));
-                  main.addTrackInstrumentToCollection (1);
+                  // The menu opens where a click over the second track's lane opens it.
+                  main.addTrackInstrumentToCollection (1, main.localPointToGlobal (juce::Point<int> (520, 250)));
               } },
             { "unsaved-changes", "song", [] (MainComponent& main)
               {

@@ -12,6 +12,15 @@ namespace
     constexpr int kTop = 10;
     constexpr int kLabelColumnMinPageHeight = 230;
     constexpr int kFullStripMinHeight = 210;
+    constexpr int kLabelColumnWidth = 116, kTallChannelWidth = 168, kTallMasterWidth = 144;
+
+    /** The row names go down the left of a page tall enough for upright faders, when the page is
+        also wide enough to keep one whole strip beside the master after them. */
+    bool showsLabelColumn (int pageWidth, int pageHeight)
+    {
+        return pageHeight >= kLabelColumnMinPageHeight
+            && pageWidth - 20 >= kLabelColumnWidth + 6 + kTallChannelWidth + kTallMasterWidth;
+    }
     constexpr int kMeterHoldTicks = 24;
 
     const juce::Colour kStripBody { 0xff232327 }, kStripBodySelected { 0xff2e2e32 };
@@ -80,14 +89,19 @@ MixerWorkspaceComponent::ChannelLayout MixerWorkspaceComponent::getChannelLayout
 
     ChannelLayout layout;
     int x0 = 10, available = width, masterWidth = 0;
-    if (getHeight() >= kLabelColumnMinPageHeight)
+    if (showsLabelColumn (getWidth(), getHeight()))
     {
-        const int column = juce::jmin (width, 116);
+        const int column = juce::jmin (width, kLabelColumnWidth);
         const int gap = juce::jmin (width - column, 6);
         x0 += column + gap;
         available = width - column - gap;
-        layout.channelWidth = 168;
-        masterWidth = juce::jmin (available, 144);
+        layout.channelWidth = kTallChannelWidth;
+        masterWidth = juce::jmin (available, kTallMasterWidth);
+    }
+    else if (getHeight() >= kLabelColumnMinPageHeight)
+    {
+        layout.channelWidth = kTallChannelWidth;
+        masterWidth = juce::jmin (width, kTallMasterWidth);
     }
     else
     {
@@ -263,8 +277,8 @@ void MixerWorkspaceComponent::paint (juce::Graphics& g)
         return;
     }
 
-    if (getHeight() >= kLabelColumnMinPageHeight)
-        drawLabelColumn (g, { 10, kTop, juce::jmin (juce::jmax (0, getWidth() - 20), 116), layout.strips.getHeight() });
+    if (showsLabelColumn (getWidth(), getHeight()))
+        drawLabelColumn (g, { 10, kTop, juce::jmin (juce::jmax (0, getWidth() - 20), kLabelColumnWidth), layout.strips.getHeight() });
 
     {
         juce::Graphics::ScopedSaveState clip (g);
@@ -293,10 +307,10 @@ void MixerWorkspaceComponent::drawLabelColumn (juce::Graphics& g, juce::Rectangl
     const int G = column.getHeight();
     const Row rows[] = {
         { "Track", "トラック", 8, 30, 8, 30 },
-        { "Insert", "インサート", 42, 34, 42, 34 },
-        { "Output", "出力", 70, 24, 92, 34 },
-        { "Mute / Solo", "ミュート / ソロ", 82, 24, 124, 34 },
-        { "Fader", "フェーダー", 108, 30, 152, 30 },
+        { "Insert", "インサート", 42, 50, 42, 34 },
+        { "Output", "出力", 92, 20, 92, 34 },
+        { "Mute / Solo", "ミュート / ソロ", 112, 28, 124, 34 },
+        { "Fader", "フェーダー", 140, 30, 152, 30 },
         { "Level", "レベル", G - 54, 24, G - 54, 24 },
     };
 

@@ -98,9 +98,31 @@ TEST (ArrangementLanes, HeaderControlsAreHitInsideTheirRectangles)
                                                                          << ", " << c.point.toString();
     }
     EXPECT_EQ (lanes.getVolumeBarBounds (1), juce::Rectangle<int> (78, 56 + 56 - 18, 76, 8));
-    EXPECT_EQ (lanes.getAddTrackButtonBounds(), juce::Rectangle<int> (8, 462 - 42, 156, 34));
-    EXPECT_TRUE (lanes.isInAddTrackButton ({ 163, 453 }));
-    EXPECT_FALSE (lanes.isInAddTrackButton ({ 164, 453 }));
+    const auto rowsBottom = (int) rig.song().getActiveTabTrackIndices().size() * 56;
+    EXPECT_EQ (lanes.getAddTrackButtonBounds(), juce::Rectangle<int> (8, rowsBottom + 8, 156, 34));
+    EXPECT_TRUE (lanes.isInAddTrackButton ({ 163, rowsBottom + 9 }));
+    EXPECT_FALSE (lanes.isInAddTrackButton ({ 164, rowsBottom + 9 }));
+}
+
+TEST (ArrangementLanes, TheAddTrackButtonFollowsTheLastTrackAndCoversNoHeader)
+{
+    // More tracks than the lanes show: the button lies under the last one, reached by scrolling.
+    TimelineRig rig (TimelineRig::songOf (12, 2));
+    auto& lanes = rig.lanes();
+    auto& bar = rig.timeline().getVerticalScrollBar();
+    for (const auto atEnd : { false, true })
+    {
+        SCOPED_TRACE (atEnd ? "scrolled to the end" : "at the top");
+        if (atEnd)
+        {
+            bar.setCurrentRangeStart (bar.getMaximumRangeLimit());
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return lanes.getScrollY() > 0; }, 3000));
+        }
+        const auto button = lanes.getAddTrackButtonBounds();
+        for (const auto track : rig.song().getActiveTabTrackIndices())
+            EXPECT_FALSE (lanes.getLaneHeaderBoundsForTrack (track).intersects (button)) << track;
+        EXPECT_EQ (lanes.getLocalBounds().contains (button), atEnd);
+    }
 }
 
 TEST (ArrangementLanes, TheHeaderShowsTheTrackNameAndItsInstrument)

@@ -97,7 +97,10 @@ TEST (MixerLayout, TheLabelColumnAndStripSizesFollowThePageHeight)
         { 1200, 236, 132, 168, 144, false },   // the lowest full strip (G 210)
         { 1200, 235, 132, 168, 144, true },    // column, but G 209: compact strips
         { 1200, 229, 10, 196, 196, true },     // no column: 190-pixel strips
-        { 300, 400, 132, 168, 144, false },    // narrow: the master keeps its width, the strips shrink
+        { 454, 400, 132, 168, 144, false },    // just wide enough for the column and a whole strip
+        { 453, 400, 10, 168, 144, false },     // narrower: the column goes first
+        { 380, 240, 10, 168, 144, false },     // the smallest window's mixer: a whole strip beside the master
+        { 300, 400, 10, 168, 144, false },     // narrow: the master keeps its width, the strips shrink
     };
 
     HeadlessMain hub;
@@ -114,6 +117,8 @@ TEST (MixerLayout, TheLabelColumnAndStripSizesFollowThePageHeight)
         EXPECT_EQ (layout.master.getRight(), c.width - 10) << trace;
         EXPECT_EQ (layout.channelCount, 3) << trace;
         EXPECT_EQ (layout.strips.getRight() + 6, layout.master.getX()) << trace;
+        if (c.width >= 380)
+            EXPECT_GE (layout.strips.getWidth(), c.pitch - 6) << trace << ": one whole strip shows beside the master";
 
         const auto strip = stripAt (mixer, 0);
         if (layout.strips.getWidth() > 40)
