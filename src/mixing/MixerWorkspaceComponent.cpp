@@ -10,9 +10,10 @@
 namespace
 {
     constexpr int kTop = 10;
-    constexpr int kLabelColumnMinPageHeight = 230;
-    constexpr int kFullStripMinHeight = 210;
-    constexpr int kLabelColumnWidth = 116, kTallChannelWidth = 168, kTallMasterWidth = 144;
+    // Under 250 the upright fader would run into the mute and solo buttons: shorter strips are compact.
+    constexpr int kFullStripMinHeight = 250;
+    constexpr int kLabelColumnMinPageHeight = kFullStripMinHeight + 26;
+    constexpr int kLabelColumnWidth = 116, kTallChannelWidth = 168, kTallMasterWidth = 144, kCompactChannelWidth = 196;
 
     /** The row names go down the left of a page tall enough for upright faders, when the page is
         also wide enough to keep one whole strip beside the master after them. */
@@ -40,13 +41,13 @@ namespace
         return withUnit ? text + " dB" : text;
     }
 
-    /** The vertical fader of a full strip: its top offset within the strip and its rectangle. */
-    int faderTopOffset (int stripHeight) { return juce::jmin (juce::jmax (stripHeight - 96, 122), 152); }
+    // Where a full strip's mute and solo buttons and its upright fader begin, below its top.
+    constexpr int kMuteSoloTop = 124, kFaderTop = 152;
 
     juce::Rectangle<int> verticalFader (juce::Rectangle<int> strip)
     {
-        const auto o = faderTopOffset (strip.getHeight());
-        return { strip.getX() + strip.getWidth() / 2 - 11, strip.getY() + o, 22, juce::jmax (48, strip.getHeight() - o - 62) };
+        return { strip.getX() + strip.getWidth() / 2 - 11, strip.getY() + kFaderTop, 22,
+                 juce::jmax (48, strip.getHeight() - kFaderTop - 62) };
     }
 
     juce::Rectangle<int> horizontalFader (juce::Rectangle<int> strip)
@@ -98,15 +99,12 @@ MixerWorkspaceComponent::ChannelLayout MixerWorkspaceComponent::getChannelLayout
         layout.channelWidth = kTallChannelWidth;
         masterWidth = juce::jmin (available, kTallMasterWidth);
     }
-    else if (getHeight() >= kLabelColumnMinPageHeight)
-    {
-        layout.channelWidth = kTallChannelWidth;
-        masterWidth = juce::jmin (width, kTallMasterWidth);
-    }
     else
     {
-        layout.channelWidth = 196;
-        masterWidth = juce::jmin (width, 196);
+        // Compact strips are wider, unless that leaves no whole strip beside the master.
+        const bool wide = getHeight() < kLabelColumnMinPageHeight && width >= 2 * kCompactChannelWidth;
+        layout.channelWidth = wide ? kCompactChannelWidth : kTallChannelWidth;
+        masterWidth = juce::jmin (width, wide ? kCompactChannelWidth : kTallMasterWidth);
     }
 
     const int beforeMaster = available - masterWidth;
@@ -131,7 +129,7 @@ MixerWorkspaceComponent::StripControls MixerWorkspaceComponent::getStripControls
     controls.firstSlot = { sx + 12, sy + 42, juce::jmax (0, sw - 24), 23 };
     if (sh >= kFullStripMinHeight)
     {
-        const int b = sh >= 250 ? 124 : 112;
+        const int b = kMuteSoloTop;
         const int half = juce::jmax (0, sw - 34) / 2;
         controls.mute = { sx + 14, sy + b, half, 24 };
         controls.solo = { sx + 20 + half, sy + b, juce::jmax (0, sw - 34) - half, 24 };
@@ -303,23 +301,22 @@ void MixerWorkspaceComponent::drawLabelColumn (juce::Graphics& g, juce::Rectangl
     g.setColour (juce::Colours::white.withAlpha (0.075f));
     g.drawRoundedRectangle (outlineOf (column), 5.0f, 1.0f);
 
-    struct Row { const char* english; const char* japanese; int top, height, tallTop, tallHeight; };
+    struct Row { const char* english; const char* japanese; int top, height; };
     const int G = column.getHeight();
     const Row rows[] = {
-        { "Track", "トラック", 8, 30, 8, 30 },
-        { "Insert", "インサート", 42, 50, 42, 34 },
-        { "Output", "出力", 92, 20, 92, 34 },
-        { "Mute / Solo", "ミュート / ソロ", 112, 28, 124, 34 },
-        { "Fader", "フェーダー", 140, 30, 152, 30 },
-        { "Level", "レベル", G - 54, 24, G - 54, 24 },
+        { "Track", "トラック", 8, 30 },
+        { "Insert", "インサート", 42, 34 },
+        { "Output", "出力", 92, 34 },
+        { "Mute / Solo", "ミュート / ソロ", kMuteSoloTop, 34 },
+        { "Fader", "フェーダー", kFaderTop, 30 },
+        { "Level", "レベル", G - 54, 24 },
     };
 
     g.setFont (Theme::fontOptions (12.5f, 1));
     for (const auto& row : rows)
     {
-        const bool tall = G >= 250;
-        const int top = column.getY() + (tall ? row.tallTop : row.top);
-        const int height = tall ? row.tallHeight : row.height;
+        const int top = column.getY() + row.top;
+        const int height = row.height;
         g.setColour (juce::Colours::white.withAlpha (0.045f));
         g.fillRect (column.getX(), top, column.getWidth(), 1);
         g.setColour (Theme::textSecondary);

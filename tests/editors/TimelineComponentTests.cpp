@@ -47,8 +47,8 @@ TEST (TimelineView, ScrollingCoversTheSongPlusFourBarsAndAtLeastTwentyBars)
         { 1920, 1, 960, 462, 1152 + 172 - 960, 0, 788 },              // 20 bars of 1920 ticks at 0.03
         { 40 * 1920, 1, 960, 462, 2534 + 172 - 960, 0, 788 },         // 44 bars: 2534.4 pixels
         { 1920, 0, 960, 462, 1152 + 172 - 960, 0, 788 },              // an empty tab does not scroll vertically...
-        { 1920, 0, 960, 30, 1152 + 172 - 960, 14, 788 },              // ...unless the lanes are under 44 pixels high
-        { 1920, 10, 960, 462, 1152 + 172 - 960, 680 + 44 - 462, 788 },
+        { 1920, 0, 960, 30, 1152 + 172 - 960, 20, 788 },              // ...unless the lanes are under 50 pixels high
+        { 1920, 10, 960, 462, 1152 + 172 - 960, 680 + 50 - 462, 788 },
         { 1920, 1, 173, 462, 1152 + 172 - 173, 0, 1 },                // lanes 173 wide or narrower: visible width 1
         { 1920, 1, 100, 462, 1152 + 172 - 173, 0, 1 },
     };

@@ -94,12 +94,11 @@ TEST (MixerLayout, TheLabelColumnAndStripSizesFollowThePageHeight)
     struct Case { int width, height; int stripsX, pitch, masterWidth; bool compact; };
     const Case cases[] = {
         { 1200, 400, 132, 168, 144, false },   // label column: 162-pixel strips
-        { 1200, 236, 132, 168, 144, false },   // the lowest full strip (G 210)
-        { 1200, 235, 132, 168, 144, true },    // column, but G 209: compact strips
-        { 1200, 229, 10, 196, 196, true },     // no column: 190-pixel strips
+        { 1200, 276, 132, 168, 144, false },   // the lowest full strip (G 250)
+        { 1200, 275, 10, 196, 196, true },     // shorter: compact 190-pixel strips, no column
         { 454, 400, 132, 168, 144, false },    // just wide enough for the column and a whole strip
         { 453, 400, 10, 168, 144, false },     // narrower: the column goes first
-        { 380, 240, 10, 168, 144, false },     // the smallest window's mixer: a whole strip beside the master
+        { 380, 240, 10, 168, 144, true },      // the smallest window's mixer: a whole compact strip beside the master
         { 300, 400, 10, 168, 144, false },     // narrow: the master keeps its width, the strips shrink
     };
 
