@@ -404,7 +404,10 @@ public:
         the card with id `candidateId` now restores that backup. */
     void setHistoryBackupForCandidate (const juce::String& candidateId, const juce::File& backup);
 
+    /** Hands a copy of the entries to the history's writer thread. */
     void saveHistory() const;
+    /** Waits until every history write handed over is on disk. */
+    void waitUntilHistoryWritten() const { historyWriter->waitUntilIdle(); }
     /** The selected row's entry, or a void var. */
     juce::var getSelectedHistoryEntry() const;
     const juce::Array<juce::var>& getHistoryEntries() const noexcept { return historyEntries; }
@@ -413,8 +416,6 @@ public:
     static juce::String trimPersistedText (const juce::String& text, int maximum);
     /** The file's bytes as UTF-8; empty when it cannot be read. */
     static juce::String loadUtf8File (const juce::File& file);
-    /** Replaces the file atomically; a new file is readable by the user alone. */
-    static bool saveUtf8File (const juce::File& file, const juce::String& text);
     /** The data folder, created when missing. */
     static juce::File getAppDataDirectory();
     static juce::File getHistoryFile();
@@ -522,6 +523,7 @@ private:
     juce::TextButton loginButton;
     juce::TextButton generatorButton;
     juce::Array<juce::var> historyEntries;
+    std::shared_ptr<LatestJobWorker> historyWriter = std::make_shared<LatestJobWorker> (LatestJobWorker::AtEnd::runWaitingJob);
     juce::Array<int> historyRowIndices;
     juce::String applySafetyMode { "confirm_destructive" };
     int maxTokens = 0;

@@ -62,14 +62,6 @@ juce::String AIPanelComponent::loadUtf8File (const juce::File& file)
     return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
 }
 
-bool AIPanelComponent::saveUtf8File (const juce::File& file, const juce::String& text)
-{
-    // A new file is first made empty with mode 0600; the atomic writer keeps the mode it replaces.
-    if (! file.exists())
-        AppBrand::writePrivateFile (file, juce::String());
-    return ProjectManager::atomicWriteTextFile (file, text);
-}
-
 juce::File AIPanelComponent::getAppDataDirectory()
 {
     auto folder = AppBrand::appDataRoot();
@@ -85,16 +77,31 @@ juce::File AIPanelComponent::getHistoryFile()
 //==============================================================================
 void AIPanelComponent::saveHistory() const
 {
-    auto* root = new juce::DynamicObject();
-    root->setProperty ("version", 1);
-    root->setProperty ("entries", historyEntries);
-    root->setProperty ("updatedAt", juce::Time::getCurrentTime().toISO8601 (true));
-    if (! saveUtf8File (getHistoryFile(), SafeJson::toString (juce::var (root))))
-        juce::Logger::writeToLog ("[AI history] Failed to write ai-generation-history.json.");
+    // The writer serialises a deep copy: entries may change here meanwhile (a card's backup is
+    // filled in later). The ticket is taken with the copy, so an older copy never replaces a newer.
+    juce::Array<juce::var> entries;
+    for (const auto& entry : historyEntries)
+        entries.add (entry.clone());
+
+    const auto file = getHistoryFile();
+    // A new file is first made empty with mode 0600; the atomic writer keeps the mode it replaces.
+    if (! file.exists())
+        AppBrand::writePrivateFile (file, juce::String());
+    historyWriter->post ([file, entries = std::move (entries), savedAt = juce::Time::getCurrentTime(),
+                          ticket = ProjectManager::reserveWriteTicket()]
+    {
+        auto* root = new juce::DynamicObject();
+        root->setProperty ("version", 1);
+        root->setProperty ("entries", entries);
+        root->setProperty ("updatedAt", savedAt.toISO8601 (true));
+        if (! ProjectManager::atomicWriteTextFile (file, SafeJson::toString (juce::var (root)), ticket))
+            juce::Logger::writeToLog ("[AI history] Failed to write ai-generation-history.json.");
+    });
 }
 
 void AIPanelComponent::loadHistory()
 {
+    waitUntilHistoryWritten();
     historyEntries.clear();
 
     const auto file = getHistoryFile();

@@ -449,6 +449,10 @@ void AudioEngine::renderChunk (const Wiring& parts, const float* const* inputs, 
         for (int i = 0; i < numSamples; ++i)
             channelSum += (double) out[i] * out[i];
         sumOfSquares += channelSum / numSamples;
+
+        const auto range = juce::FloatVectorOperations::findMinAndMax (out, numSamples);
+        if (range.getStart() < -1.0f || range.getEnd() > 1.0f)
+            masterClipped.store (true);
     }
     masterLevel.store (heard > 0 && numSamples > 0 ? (float) std::sqrt (sumOfSquares / heard) : 0.0f);
 

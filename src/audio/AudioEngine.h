@@ -76,6 +76,9 @@ public:
     int getInputLatencySamples() const noexcept           { return inputLatencySamples.load(); }
     /** RMS level of the last output block (the master meter). */
     float getMasterLevel() const noexcept                 { return masterLevel.load(); }
+    /** True once a sample of the output went past full scale, until clearMasterClip(). */
+    bool hasMasterClipped() const noexcept                { return masterClipped.load(); }
+    void clearMasterClip() noexcept                       { masterClipped.store (false); }
 
     //==========================================================================
     // After every edit the owner calls either updateProjectSnapshot and syncTrackStates, or, when
@@ -219,6 +222,7 @@ private:
     std::atomic<double> sampleRate { 44100.0 };
     std::atomic<int> inputLatencySamples { 0 };
     std::atomic<float> masterLevel { 0.0f };
+    std::atomic<bool> masterClipped { false };
 
     RealtimeSnapshot<Snapshot> snapshots;
     RealtimeSnapshot<StripList> strips;

@@ -147,6 +147,14 @@ MixerWorkspaceComponent::StripControls MixerWorkspaceComponent::getStripControls
     return controls;
 }
 
+juce::Rectangle<int> MixerWorkspaceComponent::getClipLampBounds (juce::Rectangle<int> master)
+{
+    // On the readout's row: at its left beside the centred value, or beside the compact one.
+    const int G = master.getHeight();
+    return G >= kFullStripMinHeight ? juce::Rectangle<int> (master.getX() + 10, master.getY() + G - 32, 56, 16)
+                                    : juce::Rectangle<int> (master.getX() + 14, master.getY() + G - 66, 56, 16);
+}
+
 juce::String MixerWorkspaceComponent::stripTitle (const MusicTrack& track, int trackIndex)
 {
     return juce::String (trackIndex + 1) + " " + track.name;
@@ -463,6 +471,16 @@ void MixerWorkspaceComponent::drawMasterStrip (juce::Graphics& g, juce::Rectangl
         g.drawText (readoutText (song.masterVolume, true), juce::Rectangle<int> (mx + 14, sy + G - 66, juce::jmax (0, mw - 28), 16),
                     juce::Justification::centredRight, false);
     }
+
+    const auto lamp = getClipLampBounds (master).toFloat();
+    const bool clipped = owner.getAudioEngine().hasMasterClipped();
+    g.setColour (clipped ? Theme::rose500 : juce::Colour (0xff2a2a2e));
+    g.fillRoundedRectangle (lamp, 3.0f);
+    g.setColour (clipped ? Theme::rose500.brighter (0.3f) : juce::Colours::white.withAlpha (0.08f));
+    g.drawRoundedRectangle (lamp.reduced (0.5f), 3.0f, 1.0f);
+    g.setColour (clipped ? juce::Colours::white : Theme::textDim.withAlpha (0.6f));
+    g.setFont (Theme::fontOptions (10.5f, 1));
+    g.drawText (L10n::text ("CLIP", "クリップ"), lamp, juce::Justification::centred, false);
 }
 
 void MixerWorkspaceComponent::drawSlot (juce::Graphics& g, juce::Rectangle<int> rect, const juce::String& text, bool active, bool missing)

@@ -64,6 +64,8 @@ public:
     /** The decibels a volume readout shows: 20 log10(v), at least -60. */
     static float readoutDecibels (float value);
     static StripControls getStripControls (juce::Rectangle<int> strip);
+    /** The master strip's clip lamp: lit once the output went past full scale, cleared by a click. */
+    static juce::Rectangle<int> getClipLampBounds (juce::Rectangle<int> master);
     /** A strip's title: the track's number in the song (not its place in the tab) and its name. */
     static juce::String stripTitle (const MusicTrack& track, int trackIndex);
     /** What insert slot 0 or 1 shows: the plug-in's name, or "-" when the chain is shorter. */

@@ -111,6 +111,13 @@ void MixerWorkspaceComponent::handleMouse (const juce::MouseEvent& e, bool press
         return;
     }
 
+    if (getClipLampBounds (getChannelLayout().master).contains (position))
+    {
+        owner.getAudioEngine().clearMasterClip();
+        repaint();
+        return;
+    }
+
     juce::Rectangle<int> rectangle;
     const auto channel = getTrackAt (position, &rectangle);
     if (channel == kNoChannel)

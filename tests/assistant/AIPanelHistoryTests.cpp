@@ -63,7 +63,7 @@ namespace
             panel().appendHistoryEntry (prompt, "vendor/model-x", SuggestionFormat::laneScore, result, summary);
         }
 
-        juce::var storedFile() const { return SafeJson::parse (historyFile().loadFileAsString()); }
+        juce::var storedFile() { panel().waitUntilHistoryWritten(); return SafeJson::parse (historyFile().loadFileAsString()); }
 
         void select (int row)
         {
@@ -393,6 +393,7 @@ TEST_F (AIPanelHistory, TheFileIsReadableByTheUserAloneAndStaysSo)
     for (int i = 0; i < 2; ++i)
     {
         append ("secret prompt " + juce::String (i));
+        panel().waitUntilHistoryWritten();
         struct stat info {};
         ASSERT_EQ (::stat (historyFile().getFullPathName().toRawUTF8(), &info), 0);
         EXPECT_EQ (info.st_mode & 0777, 0600u) << "after append " << i;

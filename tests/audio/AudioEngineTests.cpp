@@ -80,6 +80,32 @@ TEST (AudioEngine, MuteAndSoloDecideWhichTracksAreHeard)
     }
 }
 
+TEST (AudioEngine, TheMasterClipLampHoldsUntilCleared)
+{
+    // Two tracks of steady level: their sum is the output, full scale at 0.5 each.
+    const struct { float level; bool clips; } cases[] = { { 0.45f, false }, { 0.6f, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.level);
+        auto song = SongBuilders::emptySong();
+        for (int t = 0; t < 2; ++t)
+            song.tracks.push_back (audioClipTrack (steadyFile ("loud" + juce::String (t), c.level), 0, 3840));
+
+        EngineRig rig;
+        rig.load (song);
+        rig.transport.play();
+        rig.runSamples (1000);
+        EXPECT_EQ (rig.engine.hasMasterClipped(), c.clips);
+
+        // Held through quiet output, until cleared.
+        rig.transport.stop();
+        rig.run (2);
+        EXPECT_EQ (rig.engine.hasMasterClipped(), c.clips);
+        rig.engine.clearMasterClip();
+        EXPECT_FALSE (rig.engine.hasMasterClipped());
+    }
+}
+
 TEST (AudioEngine, RecordingTakeSilencesTheSongButNotLiveInput)
 {
     auto song = SongBuilders::emptySong();

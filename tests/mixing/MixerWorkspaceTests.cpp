@@ -125,6 +125,9 @@ TEST (MixerLayout, TheLabelColumnAndStripSizesFollowThePageHeight)
             EXPECT_EQ (strip.getWidth(), c.pitch - 6) << trace;
             EXPECT_EQ (strip.getHeight(), c.height - 26) << trace;
         }
+        const auto lamp = Mixer::getClipLampBounds (layout.master);
+        EXPECT_TRUE (layout.master.contains (lamp)) << trace;
+        EXPECT_FALSE (lamp.intersects (Mixer::getStripControls (layout.master).fader)) << trace << ": the clip lamp stays clear of the fader";
         const auto controls = Mixer::getStripControls ({ 0, 0, c.pitch - 6, c.height - 26 });
         EXPECT_EQ (controls.mute.getY() == 7, c.compact) << trace << ": compact buttons sit in the header";
     }
