@@ -149,9 +149,10 @@ MixerWorkspaceComponent::StripControls MixerWorkspaceComponent::getStripControls
 
 juce::Rectangle<int> MixerWorkspaceComponent::getClipLampBounds (juce::Rectangle<int> master)
 {
-    // On the readout's row: at its left beside the centred value, or beside the compact one.
+    // A full master has it on the tracks' mute and solo row (the master has none), a compact one
+    // at the left of its readout's row.
     const int G = master.getHeight();
-    return G >= kFullStripMinHeight ? juce::Rectangle<int> (master.getX() + 10, master.getY() + G - 32, 56, 16)
+    return G >= kFullStripMinHeight ? juce::Rectangle<int> (master.getCentreX() - 30, master.getY() + kMuteSoloTop + 3, 60, 18)
                                     : juce::Rectangle<int> (master.getX() + 14, master.getY() + G - 66, 56, 16);
 }
 
