@@ -223,9 +223,64 @@ void MixerWorkspaceComponent::timerCallback()
         updateMeter (index, strip != nullptr ? strip->getRmsLevel() : 0.0f);
     }
     updateMeter (-1, engine.getMasterLevel());
-
     updateScrollBar();
-    repaint();
+
+    // The song may have changed without this page being told (a floating copy of it): a change of
+    // what it draws repaints it whole, otherwise only the meters move.
+    if (const auto key = drawnStateKey(); key != drawnState)
+    {
+        drawnState = key;
+        repaint();
+        return;
+    }
+    repaintMeters();
+}
+
+juce::int64 MixerWorkspaceComponent::drawnStateKey() const
+{
+    const auto& song = owner.getProject();
+    juce::int64 key = 17;
+    const auto mix = [&key] (juce::int64 value) { key = key * 1000003 + value; };
+    const auto mixFloat = [&mix] (float value) { mix ((juce::int64) juce::roundToInt (value * 10000.0f)); };
+    mix (owner.getSelectedTrackIndex());
+    mix (hoverChannel);
+    mix (hoverRegion);
+    mix (scrollOffset);
+    mix (L10n::isJapanese() ? 1 : 0);
+    mixFloat (song.masterVolume);
+    for (const auto index : getVisibleTrackIndices())
+    {
+        const auto& track = song.tracks[(size_t) index];
+        mix (index);
+        mix (track.name.hashCode64());
+        mixFloat (track.volume);
+        mix ((track.muted ? 2 : 0) + (track.solo ? 1 : 0));
+        mix ((juce::int64) track.colour);
+        for (const auto& slot : track.fxChain)
+            mix (slot.pluginName.hashCode64());
+    }
+    return key;
+}
+
+void MixerWorkspaceComponent::repaintMeters()
+{
+    const auto layout = getChannelLayout();
+    // A fader's track carries its meter too, and the upright ones have a meter bar at their left.
+    const auto meterArea = [] (juce::Rectangle<int> strip)
+    {
+        const auto fader = getStripControls (strip).fader;
+        return fader.withLeft (fader.getX() - 16).expanded (8, 4);
+    };
+    const auto visible = getVisibleTrackIndices();
+    for (size_t k = 0; k < visible.size(); ++k)
+    {
+        const juce::Rectangle<int> strip { layout.strips.getX() - scrollOffset + layout.channelWidth * (int) k, kTop,
+                                           layout.channelWidth - 6, layout.strips.getHeight() };
+        if (const auto area = meterArea (strip).getIntersection (layout.strips); ! area.isEmpty())
+            repaint (area);
+    }
+    repaint (meterArea (layout.master));
+    repaint (getClipLampBounds (layout.master));
 }
 
 //==============================================================================

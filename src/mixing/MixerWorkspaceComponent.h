@@ -91,6 +91,12 @@ private:
     juce::ScrollBar scrollBar { false };
     int scrollOffset = 0;
     std::map<int, MeterState> meters;
+    juce::int64 drawnState = 0;   // drawnStateKey() at the last full repaint
+
+    /** A key of everything the page draws apart from its meters: while it stays the same, a tick
+        repaints only the meters and the clip lamp. */
+    juce::int64 drawnStateKey() const;
+    void repaintMeters();
 
     void scrollBarMoved (juce::ScrollBar*, double newRangeStart) override;
     /** Bar visibility, offset clamp and range, from the current layout. */
