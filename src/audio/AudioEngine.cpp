@@ -83,6 +83,7 @@ void AudioEngine::updateProjectSnapshot (const MusicProject& project)
         connectedSequencer->updateProjectSnapshot (song);
 
     auto clips = AudioClipMixer::resolve (song, clipCache);
+    masterVolume.store (MusicProject::kMasterVolumeRange.clamp (song.masterVolume));
     snapshots.publish ([&] (Snapshot& slot, const Snapshot*)
     {
         slot.project = std::move (song);
@@ -219,12 +220,8 @@ void AudioEngine::setMasterCompParams (const TrackCompParams& params)
 
 void AudioEngine::setMasterVolume (float volume)
 {
-    snapshots.publish ([&] (Snapshot& slot, const Snapshot* current)
-    {
-        if (current != nullptr)
-            slot = *current;
-        slot.project.masterVolume = MusicProject::kMasterVolumeRange.clamp (volume);
-    });
+    // One atomic store: a fader step never copies the song.
+    masterVolume.store (MusicProject::kMasterVolumeRange.clamp (volume));
 }
 
 void AudioEngine::timerCallback()
@@ -423,7 +420,7 @@ void AudioEngine::renderChunk (const Wiring& parts, const float* const* inputs, 
         masterFxProcessor.processEffectsOnly (mixBuffer);
 
     if (snapshot && masterBusPrepared.load())
-        masterBus.apply (mixBuffer, snapshot->project);
+        masterBus.apply (mixBuffer, snapshot->project, masterVolume.load());
 
     // The mix is stereo: a mono device gets both sides, further outputs stay silent.
     double sumOfSquares = 0.0;

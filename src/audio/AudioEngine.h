@@ -223,6 +223,7 @@ private:
     std::atomic<int> inputLatencySamples { 0 };
     std::atomic<float> masterLevel { 0.0f };
     std::atomic<bool> masterClipped { false };
+    std::atomic<float> masterVolume { 1.0f };   // the song's, or the live value of a fader being moved
 
     RealtimeSnapshot<Snapshot> snapshots;
     RealtimeSnapshot<StripList> strips;

@@ -51,7 +51,7 @@ void MasterBusProcessor::setCompressor (const TrackCompParams& params)
                           clampedOr (params.releaseMs, 10.0f, 2000.0f, 100.0f));
 }
 
-void MasterBusProcessor::apply (juce::AudioBuffer<float>& buffer, const MusicProject& project)
+void MasterBusProcessor::apply (juce::AudioBuffer<float>& buffer, const MusicProject& project, float masterVolume)
 {
     const auto numSamples = buffer.getNumSamples();
     if (! prepared || buffer.getNumChannels() == 0 || numSamples == 0)
@@ -79,7 +79,7 @@ void MasterBusProcessor::apply (juce::AudioBuffer<float>& buffer, const MusicPro
         compressor.bypass();
     }
 
-    const auto volume = project.masterVolume;
+    const auto volume = masterVolume;
     if (std::abs (volume - 1.0f) > 0.001f)
     {
         const auto gain = clampedOr (volume, MusicProject::kMasterVolumeRange.min, MusicProject::kMasterVolumeRange.max, 1.0f);

@@ -21,8 +21,9 @@ public:
     /** Stores the settings and computes the three bands from them. */
     void rebuildEQ (const TrackEQParams& params);
 
-    /** Audio thread: processes one block in place with the song's master settings. */
-    void apply (juce::AudioBuffer<float>& buffer, const MusicProject& project);
+    /** Audio thread: processes one block in place with the song's master EQ and compressor, then
+        the master volume (kept apart from the song, so that a fader can move it live). */
+    void apply (juce::AudioBuffer<float>& buffer, const MusicProject& project, float masterVolume);
 
     /** Smoothed compressor gain reduction in dB (0..60), for the master meter. */
     float getGainReductionDb() const noexcept { return compressor.getGainReductionDb(); }

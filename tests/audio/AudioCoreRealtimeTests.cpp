@@ -130,7 +130,7 @@ TEST (AudioCoreRealtime, SequencerSynthesisersAndMasterBusNeverAllocate)
             {
                 RealtimeSnapshot<MusicProject>::ReadScope current (songs);
                 if (current)
-                    masterBus.apply (mix, *current.get());
+                    masterBus.apply (mix, *current.get(), current->masterVolume);
             }
 
             transport.advanceSamples (kBlock, kRate);
