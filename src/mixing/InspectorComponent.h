@@ -60,8 +60,8 @@ public:
                                                const juce::String& header = "Insert Effect Plugin");
 
     // Insert effects: the selected track's (for its slot rows and the effects page) and the
-    // master's. Each change keeps the model's slot i and the processor's slot i together, and
-    // records no undo step.
+    // master's. Each change keeps the model's slot i and the processor's slot i together, and is
+    // one undo step.
     void addMasterFxPlugin();
     void removeSelectedTrackFx (int slot)        { removeFxSlot (slot); }
     void removeMasterFx (int slot);
