@@ -63,7 +63,7 @@ static void BM_AudioCoreSixteenBuiltInTracks (benchmark::State& state)
             for (int c = 0; c < 2; ++c)
                 mix.addFrom (c, 0, trackBuffer, c, 0, kBlock, 0.25f);
         }
-        masterBus.apply (mix, song, song.masterVolume);
+        masterBus.apply (mix, MasterBusProcessor::Settings::of (song));
         transport.advanceSamples (kBlock, kRate);
         benchmark::DoNotOptimize (mix.getReadPointer (0)[0]);
 

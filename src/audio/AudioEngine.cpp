@@ -83,7 +83,11 @@ void AudioEngine::updateProjectSnapshot (const MusicProject& project)
         connectedSequencer->updateProjectSnapshot (song);
 
     auto clips = AudioClipMixer::resolve (song, clipCache);
-    masterVolume.store (MusicProject::kMasterVolumeRange.clamp (song.masterVolume));
+    masterSettings.publish ([&] (MasterBusProcessor::Settings& slot, const MasterBusProcessor::Settings*)
+    {
+        slot = MasterBusProcessor::Settings::of (song);
+        slot.volume = MusicProject::kMasterVolumeRange.clamp (slot.volume);
+    });
     snapshots.publish ([&] (Snapshot& slot, const Snapshot*)
     {
         slot.project = std::move (song);
@@ -198,30 +202,32 @@ void AudioEngine::releaseAllNotes()
     pendingFallbackStop.compare_exchange_strong (none, 1);
 }
 
+// A live master change republishes the master settings alone, never the song.
 void AudioEngine::setMasterEqParams (const TrackEQParams& params)
 {
-    snapshots.publish ([&] (Snapshot& slot, const Snapshot* current)
+    masterSettings.publish ([&] (MasterBusProcessor::Settings& slot, const MasterBusProcessor::Settings* current)
     {
-        if (current != nullptr)
-            slot = *current;
-        slot.project.masterEq = params;
+        slot = current != nullptr ? *current : MasterBusProcessor::Settings();
+        slot.eq = params;
     });
 }
 
 void AudioEngine::setMasterCompParams (const TrackCompParams& params)
 {
-    snapshots.publish ([&] (Snapshot& slot, const Snapshot* current)
+    masterSettings.publish ([&] (MasterBusProcessor::Settings& slot, const MasterBusProcessor::Settings* current)
     {
-        if (current != nullptr)
-            slot = *current;
-        slot.project.masterComp = params;
+        slot = current != nullptr ? *current : MasterBusProcessor::Settings();
+        slot.comp = params;
     });
 }
 
 void AudioEngine::setMasterVolume (float volume)
 {
-    // One atomic store: a fader step never copies the song.
-    masterVolume.store (MusicProject::kMasterVolumeRange.clamp (volume));
+    masterSettings.publish ([&] (MasterBusProcessor::Settings& slot, const MasterBusProcessor::Settings* current)
+    {
+        slot = current != nullptr ? *current : MasterBusProcessor::Settings();
+        slot.volume = MusicProject::kMasterVolumeRange.clamp (volume);
+    });
 }
 
 void AudioEngine::timerCallback()
@@ -420,7 +426,11 @@ void AudioEngine::renderChunk (const Wiring& parts, const float* const* inputs, 
         masterFxProcessor.processEffectsOnly (mixBuffer);
 
     if (snapshot && masterBusPrepared.load())
-        masterBus.apply (mixBuffer, snapshot->project, masterVolume.load());
+    {
+        const RealtimeSnapshot<MasterBusProcessor::Settings>::ReadScope master (masterSettings);
+        if (master)
+            masterBus.apply (mixBuffer, *master.get());
+    }
 
     // The mix is stereo: a mono device gets both sides, further outputs stay silent.
     double sumOfSquares = 0.0;

@@ -223,9 +223,10 @@ private:
     std::atomic<int> inputLatencySamples { 0 };
     std::atomic<float> masterLevel { 0.0f };
     std::atomic<bool> masterClipped { false };
-    std::atomic<float> masterVolume { 1.0f };   // the song's, or the live value of a fader being moved
 
     RealtimeSnapshot<Snapshot> snapshots;
+    // The song's master settings, or the live values of a master fader or editor being moved.
+    RealtimeSnapshot<MasterBusProcessor::Settings> masterSettings;
     RealtimeSnapshot<StripList> strips;
     RealtimeSnapshot<AudibleTracks> audibleTracks;
     AudibleTracks messageThreadAudible;   // the last set given, for telling which tracks went quiet

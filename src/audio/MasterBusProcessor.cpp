@@ -51,13 +51,18 @@ void MasterBusProcessor::setCompressor (const TrackCompParams& params)
                           clampedOr (params.releaseMs, 10.0f, 2000.0f, 100.0f));
 }
 
-void MasterBusProcessor::apply (juce::AudioBuffer<float>& buffer, const MusicProject& project, float masterVolume)
+MasterBusProcessor::Settings MasterBusProcessor::Settings::of (const MusicProject& song)
+{
+    return { song.masterEq, song.masterComp, song.masterVolume };
+}
+
+void MasterBusProcessor::apply (juce::AudioBuffer<float>& buffer, const Settings& settings)
 {
     const auto numSamples = buffer.getNumSamples();
     if (! prepared || buffer.getNumChannels() == 0 || numSamples == 0)
         return;
 
-    const auto& eq = project.masterEq;
+    const auto& eq = settings.eq;
     if (eq.eqEnabled)
     {
         if (! equaliser.getParams().eqEnabled || ! sameBands (eq, equaliser.getParams()))
@@ -66,7 +71,7 @@ void MasterBusProcessor::apply (juce::AudioBuffer<float>& buffer, const MusicPro
         equaliser.process (buffer, numSamples);
     }
 
-    const auto& comp = project.masterComp;
+    const auto& comp = settings.comp;
     if (comp.enabled)
     {
         if (! compParams.enabled || ! sameDynamics (comp, compParams))
@@ -79,7 +84,7 @@ void MasterBusProcessor::apply (juce::AudioBuffer<float>& buffer, const MusicPro
         compressor.bypass();
     }
 
-    const auto volume = masterVolume;
+    const auto volume = settings.volume;
     if (std::abs (volume - 1.0f) > 0.001f)
     {
         const auto gain = clampedOr (volume, MusicProject::kMasterVolumeRange.min, MusicProject::kMasterVolumeRange.max, 1.0f);

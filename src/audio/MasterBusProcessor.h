@@ -21,9 +21,19 @@ public:
     /** Stores the settings and computes the three bands from them. */
     void rebuildEQ (const TrackEQParams& params);
 
-    /** Audio thread: processes one block in place with the song's master EQ and compressor, then
-        the master volume (kept apart from the song, so that a fader can move it live). */
-    void apply (juce::AudioBuffer<float>& buffer, const MusicProject& project, float masterVolume);
+    /** The song's master settings, on their own: the engine publishes them apart from the song, so
+        that a master fader or editor moved live does not copy the song. */
+    struct Settings
+    {
+        TrackEQParams eq;
+        TrackCompParams comp;
+        float volume = 1.0f;
+
+        static Settings of (const MusicProject& song);
+    };
+
+    /** Audio thread: processes one block in place with these settings. */
+    void apply (juce::AudioBuffer<float>& buffer, const Settings& settings);
 
     /** Smoothed compressor gain reduction in dB (0..60), for the master meter. */
     float getGainReductionDb() const noexcept { return compressor.getGainReductionDb(); }

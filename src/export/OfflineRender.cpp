@@ -278,7 +278,7 @@ namespace
             if (job.stage == RenderJob::master)
             {
                 juce::AudioBuffer<float> segment (outputChannels, 2, start, frames);
-                masterBus->apply (segment, project, project.masterVolume);
+                masterBus->apply (segment, MasterBusProcessor::Settings::of (project));
             }
             else if (job.stage == RenderJob::mix)
             {
@@ -439,6 +439,6 @@ bool renderBuffer (const MusicProject& project, juce::AudioBuffer<float>& output
     if (! ExportPlugins::runMasterEffects (masterChain, output, settings, *warnings, kBlockSize))
         return fail (L10n::ExportMsg::renderFailed());
 
-    masterBus.apply (output, project, project.masterVolume);
+    masterBus.apply (output, MasterBusProcessor::Settings::of (project));
     return true;
 }

@@ -130,7 +130,7 @@ TEST (AudioCoreRealtime, SequencerSynthesisersAndMasterBusNeverAllocate)
             {
                 RealtimeSnapshot<MusicProject>::ReadScope current (songs);
                 if (current)
-                    masterBus.apply (mix, *current.get(), current->masterVolume);
+                    masterBus.apply (mix, MasterBusProcessor::Settings::of (*current.get()));
             }
 
             transport.advanceSamples (kBlock, kRate);

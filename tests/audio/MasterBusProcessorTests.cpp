@@ -34,7 +34,7 @@ namespace
         for (int b = 0; b < blocks; ++b)
         {
             last = sine (hz, amplitude, 2, b * kBlock);
-            bus.apply (last, song, song.masterVolume);
+            bus.apply (last, MasterBusProcessor::Settings::of (song));
         }
         return last;
     }
@@ -109,7 +109,7 @@ TEST (MasterBusProcessor, FollowsTheSongsEqualiserFromTheNextBlock)
     MasterBusProcessor bus;
     bus.prepare (kRate, kBlock, 2);
 
-    auto block = [&] (int index) { auto b = sine (1000.0, 0.25f, 2, index * kBlock); bus.apply (b, song, song.masterVolume); return rms (b, 0, 0, kBlock); };
+    auto block = [&] (int index) { auto b = sine (1000.0, 0.25f, 2, index * kBlock); bus.apply (b, MasterBusProcessor::Settings::of (song)); return rms (b, 0, 0, kBlock); };
     const auto flat = block (0);
 
     song.masterEq.eqEnabled = true;
@@ -138,7 +138,7 @@ TEST (MasterBusProcessor, CompressorMeterRisesAtOnceAndFallsAwayInSilence)
     for (int b = 0; b < 20; ++b)
     {
         auto loud = sine (200.0, 0.9f, 2, b * kBlock);
-        bus.apply (loud, song, song.masterVolume);
+        bus.apply (loud, MasterBusProcessor::Settings::of (song));
         EXPECT_LT (loud.getMagnitude (0, kBlock / 2, kBlock / 2), 0.9f * 0.25f);
     }
     const auto heavy = bus.getGainReductionDb();
@@ -148,21 +148,21 @@ TEST (MasterBusProcessor, CompressorMeterRisesAtOnceAndFallsAwayInSilence)
     for (const auto factor : { 0.75f, 0.75f * 0.75f })
     {
         silence.clear();
-        bus.apply (silence, song, song.masterVolume);
+        bus.apply (silence, MasterBusProcessor::Settings::of (song));
         EXPECT_FLOAT_EQ (bus.getGainReductionDb(), heavy * factor);
     }
 
     // Make-up gain lifts the compressed signal; switching the compressor off clears the meter.
     song.masterComp.makeupGainDb = 6.0f;
     auto lifted = sine (200.0, 0.9f, 2);
-    bus.apply (lifted, song, song.masterVolume);
+    bus.apply (lifted, MasterBusProcessor::Settings::of (song));
     song.masterComp.makeupGainDb = 0.0f;
     auto plain = sine (200.0, 0.9f, 2);
-    bus.apply (plain, song, song.masterVolume);
+    bus.apply (plain, MasterBusProcessor::Settings::of (song));
     EXPECT_NEAR (rms (lifted, 0, 256, 256) / rms (plain, 0, 256, 256), 2.0, 0.1);
 
     song.masterComp.enabled = false;
-    bus.apply (plain, song, song.masterVolume);
+    bus.apply (plain, MasterBusProcessor::Settings::of (song));
     EXPECT_EQ (bus.getGainReductionDb(), 0.0f);
 }
 
@@ -178,7 +178,7 @@ TEST (MasterBusProcessor, ProcessesTheFirstTwoOfFourChannels)
     bus.prepare (kRate, kBlock, 2);
     auto buffer = sine (1000.0, 0.4f, 4);
     const auto dry = buffer;
-    bus.apply (buffer, song, song.masterVolume);
+    bus.apply (buffer, MasterBusProcessor::Settings::of (song));
 
     EXPECT_FALSE (identical (buffer, dry));
     for (int c = 2; c < 4; ++c)
