@@ -217,7 +217,8 @@ float MixerWorkspaceComponent::meterLevel (int channel) const
 void MixerWorkspaceComponent::timerCallback()
 {
     auto& engine = owner.getAudioEngine();
-    for (const auto index : getVisibleTrackIndices())
+    const auto visible = getVisibleTrackIndices();
+    for (const auto index : visible)
     {
         const auto* strip = engine.getTrackProcessor (index);
         updateMeter (index, strip != nullptr ? strip->getRmsLevel() : 0.0f);
@@ -227,16 +228,16 @@ void MixerWorkspaceComponent::timerCallback()
 
     // The song may have changed without this page being told (a floating copy of it): a change of
     // what it draws repaints it whole, otherwise only the meters move.
-    if (const auto key = drawnStateKey(); key != drawnState)
+    if (const auto key = drawnStateKey (visible); key != drawnState)
     {
         drawnState = key;
         repaint();
         return;
     }
-    repaintMeters();
+    repaintMeters (visible);
 }
 
-juce::int64 MixerWorkspaceComponent::drawnStateKey() const
+juce::int64 MixerWorkspaceComponent::drawnStateKey (const std::vector<int>& visible) const
 {
     const auto& song = owner.getProject();
     juce::int64 key = 17;
@@ -248,7 +249,7 @@ juce::int64 MixerWorkspaceComponent::drawnStateKey() const
     mix (scrollOffset);
     mix (L10n::isJapanese() ? 1 : 0);
     mixFloat (song.masterVolume);
-    for (const auto index : getVisibleTrackIndices())
+    for (const auto index : visible)
     {
         const auto& track = song.tracks[(size_t) index];
         mix (index);
@@ -262,7 +263,7 @@ juce::int64 MixerWorkspaceComponent::drawnStateKey() const
     return key;
 }
 
-void MixerWorkspaceComponent::repaintMeters()
+void MixerWorkspaceComponent::repaintMeters (const std::vector<int>& visible)
 {
     const auto layout = getChannelLayout();
     // A fader's track carries its meter too, and the upright ones have a meter bar at their left.
@@ -271,7 +272,6 @@ void MixerWorkspaceComponent::repaintMeters()
         const auto fader = getStripControls (strip).fader;
         return fader.withLeft (fader.getX() - 16).expanded (8, 4);
     };
-    const auto visible = getVisibleTrackIndices();
     for (size_t k = 0; k < visible.size(); ++k)
     {
         const juce::Rectangle<int> strip { layout.strips.getX() - scrollOffset + layout.channelWidth * (int) k, kTop,

@@ -95,8 +95,8 @@ private:
 
     /** A key of everything the page draws apart from its meters: while it stays the same, a tick
         repaints only the meters and the clip lamp. */
-    juce::int64 drawnStateKey() const;
-    void repaintMeters();
+    juce::int64 drawnStateKey (const std::vector<int>& visible) const;
+    void repaintMeters (const std::vector<int>& visible);
 
     void scrollBarMoved (juce::ScrollBar*, double newRangeStart) override;
     /** Bar visibility, offset clamp and range, from the current layout. */

@@ -3,6 +3,7 @@
 #include "ai/AISuggestionEngine.h"
 #include "ai/secrets/AICredentialSelection.h"
 #include "ai/secrets/SecureCredentialStore.h"
+#include "app/foundation/AppBrand.h"
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
 #include "assistant/AssistantSettingsRules.h"
@@ -246,7 +247,7 @@ void GeneralSettingsPage::saveApiKey()
     // The keyring is asked on a worker: a locked one may wait for the user or not answer at all.
     saveApiKeyButton.setEnabled (false);
     setStatus (L10n::text ("Saving the API key...", "APIキーを保存中..."));
-    SecureCredentialStore::storeSecretInBackground (createAppSettingsFile()->getFile(), kApiKeyKey, key,
+    SecureCredentialStore::storeSecretInBackground (AppBrand::settingsFile(), kApiKeyKey, key,
         [page = juce::Component::SafePointer<GeneralSettingsPage> (this), key] (bool stored)
         {
             if (page != nullptr)

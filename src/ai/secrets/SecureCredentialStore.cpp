@@ -10,8 +10,8 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <vector>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -69,7 +69,7 @@ namespace
         std::mutex mutex;
         std::map<juce::String, juce::String> secrets;
         std::set<juce::String> unanswered;
-        std::map<juce::String, std::vector<std::function<void()>>> asking;   // who waits for which key
+        std::map<juce::String, std::vector<std::function<void()>>> asking;   // keys on the worker, and who waits
     };
 
     // Made once and never destroyed: a worker may still wait on the keyring while the process ends.
@@ -154,6 +154,34 @@ namespace
         if (call != nullptr)
             juce::MessageManager::callAsync (std::move (call));
     }
+
+    /** True when `key` is not on the worker yet: the caller then posts its call. `whenKnown`, if
+        any, waits for the call on the worker either way, so the keyring is asked once however
+        often the message thread asks meanwhile. */
+    bool handToWorker (const juce::String& key, std::function<void()> whenKnown)
+    {
+        auto& cell = known();
+        std::lock_guard<std::mutex> lock (cell.mutex);
+        const bool first = cell.asking.count (key) == 0;
+        auto& waiting = cell.asking[key];
+        if (whenKnown != nullptr)
+            waiting.push_back (std::move (whenKnown));
+        return first;
+    }
+
+    /** On the worker, when the call for `key` is done: tells those who waited, on the message thread. */
+    void doneOnWorker (const juce::String& key)
+    {
+        std::vector<std::function<void()>> waiting;
+        {
+            auto& cell = known();
+            std::lock_guard<std::mutex> lock (cell.mutex);
+            waiting = std::move (cell.asking[key]);
+            cell.asking.erase (key);
+        }
+        for (auto& call : waiting)
+            onMessageThread (std::move (call));
+    }
 }
 
 namespace SecureCredentialStore
@@ -212,41 +240,32 @@ namespace SecureCredentialStore
         {
             // A plain value left by an older version moves into the store on the way, as in loadSecret.
             const auto plain = file.getValue (key).trim();
-            if (plain.isNotEmpty())
-                storeSecretInBackground (file.getFile(), key, plain, {});
+            if (plain.isNotEmpty() && handToWorker (key, {}))
+                KeyringWorker::instance().post ([key, plain, settingsFile = file.getFile()]
+                {
+                    SettingsFile ownView (settingsFile, 0);
+                    storeSecret (ownView, key, plain);
+                    doneOnWorker (key);
+                });
             return plain;
         }
         if (marker != kKeychainMarker)
             return juce::String();
 
-        auto& cell = known();
         {
+            auto& cell = known();
             std::lock_guard<std::mutex> lock (cell.mutex);
             if (const auto found = cell.secrets.find (key); found != cell.secrets.end())
                 return found->second;
             if (cell.unanswered.count (key) > 0)
                 return juce::String();
-            const bool alreadyAsked = cell.asking.count (key) > 0;
-            auto& waiting = cell.asking[key];
-            if (whenKnown != nullptr)
-                waiting.push_back (std::move (whenKnown));
-            if (alreadyAsked)
-                return std::nullopt;
         }
-
-        KeyringWorker::instance().post ([key]
-        {
-            detail::keychainLoad (key);
-            std::vector<std::function<void()>> waiting;
+        if (handToWorker (key, std::move (whenKnown)))
+            KeyringWorker::instance().post ([key]
             {
-                auto& asked = known();
-                std::lock_guard<std::mutex> lock (asked.mutex);
-                waiting = std::move (asked.asking[key]);
-                asked.asking.erase (key);
-            }
-            for (auto& call : waiting)
-                onMessageThread (std::move (call));
-        });
+                detail::keychainLoad (key);
+                doneOnWorker (key);
+            });
         return std::nullopt;
     }
 
