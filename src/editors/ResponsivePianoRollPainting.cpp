@@ -24,32 +24,54 @@ namespace
     }
 
     /** A rectangle with rounded corners drawn from whole-pixel rows, without a path: the corner
-        rows are inset along a circle of radius `corner`. */
+        rows are inset along a circle of radius `corner`; rows that need no inset join the middle. */
     void fillRoundedPixels (juce::Graphics& g, juce::Rectangle<int> box, int corner)
     {
         corner = std::min (corner, std::min (box.getWidth(), box.getHeight()) / 2);
-        for (int row = 0; row < corner; ++row)
+        int insetRows = 0;
+        for (; insetRows < corner; ++insetRows)
         {
-            const auto rise = (double) (corner - row);
+            const auto rise = (double) (corner - insetRows);
             const auto inset = juce::roundToInt ((double) corner - std::sqrt ((double) corner * corner - rise * rise));
+            if (inset == 0)
+                break;
             const auto width = box.getWidth() - 2 * inset;
-            g.fillRect (box.getX() + inset, box.getY() + row, width, 1);
-            g.fillRect (box.getX() + inset, box.getBottom() - 1 - row, width, 1);
+            g.fillRect (box.getX() + inset, box.getY() + insetRows, width, 1);
+            g.fillRect (box.getX() + inset, box.getBottom() - 1 - insetRows, width, 1);
         }
-        g.fillRect (box.reduced (0, corner));
+        g.fillRect (box.reduced (0, insetRows));
     }
 
-    /** A one-pixel frame inside `box`, from four whole-pixel fills. */
-    void outlineRectangle (juce::Graphics& g, juce::Rectangle<int> box)
+    /** A falling note: an opaque body, a light band along its top three rows and a lighter frame,
+        with corners rounded by two pixels. The layers are composed here so that a note takes seven
+        whole-pixel fills, the inner ones opaque: thousands of notes can be on screen. */
+    void fillNotePixels (juce::Graphics& g, juce::Rectangle<int> box, juce::Colour body, juce::Colour frame)
     {
-        g.fillRect (box.getX(), box.getY(), box.getWidth(), 1);
-        if (box.getHeight() > 1)
-            g.fillRect (box.getX(), box.getBottom() - 1, box.getWidth(), 1);
-        if (box.getHeight() > 2)
+        static const auto band = juce::Colours::white.withAlpha (0.15f);
+        const auto bodyAndBand = body.overlaidWith (band);
+        const auto x = box.getX(), y = box.getY(), w = box.getWidth(), h = box.getHeight();
+        if (w < 5 || h < 3)
         {
-            g.fillRect (box.getX(), box.getY() + 1, 1, box.getHeight() - 2);
-            g.fillRect (box.getRight() - 1, box.getY() + 1, 1, box.getHeight() - 2);
+            g.setColour (bodyAndBand.overlaidWith (frame));
+            g.fillRect (box);
+            return;
         }
+
+        const auto bandRows = std::min (h, 3);
+        for (const auto row : { 0, h - 1 })
+        {
+            // The two pixels at each end of an edge row lie outside the rounded body.
+            g.setColour ((row < bandRows ? band : juce::Colours::transparentBlack).overlaidWith (frame));
+            g.fillRect (x, y + row, w, 1);
+            g.setColour ((row < bandRows ? bodyAndBand : body).overlaidWith (frame));
+            g.fillRect (x + 2, y + row, w - 4, 1);
+        }
+        g.setColour (body.overlaidWith (frame));
+        g.fillRect (x, y + 1, w, h - 2);
+        g.setColour (bodyAndBand);
+        g.fillRect (x + 1, y + 1, w - 2, std::min (bandRows, h - 1) - 1);
+        g.setColour (body);
+        g.fillRect (x + 1, y + bandRows, w - 2, h - 1 - bandRows);
     }
 
     void drawButton (juce::Graphics& g, juce::Rectangle<float> box, float corner, juce::Colour fill,
@@ -312,7 +334,7 @@ void ResponsivePianoRollComponent::paintNotes (juce::Graphics& g, int tick)
         }
 
         const juce::Rectangle<float> body ((float) (kSidebarWidth + 1 + lane * lw), box.top, (float) (lw - 2), box.height);
-        const auto fill = colour.withMultipliedBrightness (0.6f + 0.4f * juce::jlimit (0.0f, 1.0f, (float) note.velocity / 127.0f));
+        const auto fill = colour.withAlpha (1.0f).withMultipliedBrightness (0.6f + 0.4f * juce::jlimit (0.0f, 1.0f, (float) note.velocity / 127.0f));
         // Thousands of notes can be on screen: they are drawn on whole pixels from rectangles,
         // which look like the small rounded paths they stand for at a fraction of the cost.
         const auto pixels = body.getSmallestIntegerContainer().withHeight (std::max (1, juce::roundToInt (body.getHeight())));
@@ -326,12 +348,9 @@ void ResponsivePianoRollComponent::paintNotes (juce::Graphics& g, int tick)
             fillRoundedPixels (g, pixels.expanded (2), 4);
         }
 
-        g.setColour (fill);
-        fillRoundedPixels (g, pixels, 2);
-        g.setColour (juce::Colours::white.withAlpha (0.15f));
-        fillRoundedPixels (g, pixels.withHeight (std::min (pixels.getHeight(), 3)), 1);
-
-        if (selectedNotes.count ({ entry.trackIndex, entry.clipIndex, entry.noteIndex }) != 0)
+        const auto selected = selectedNotes.count ({ entry.trackIndex, entry.clipIndex, entry.noteIndex }) != 0;
+        fillNotePixels (g, pixels, fill, selected ? juce::Colours::transparentBlack : fill.brighter (0.3f).withAlpha (0.5f));
+        if (selected)
         {
             g.setColour (juce::Colours::white.withAlpha (0.8f));
             g.drawRoundedRectangle (body, 3.0f, 2.0f);
@@ -346,11 +365,6 @@ void ResponsivePianoRollComponent::paintNotes (juce::Graphics& g, int tick)
                 g.drawText (label, juce::Rectangle<float> (body.getCentreX() - labelWidth / 2.0f, body.getY() + 2.0f, labelWidth, 12.0f),
                             juce::Justification::centred, false);
             }
-        }
-        else
-        {
-            g.setColour (fill.brighter (0.3f).withAlpha (0.5f));
-            outlineRectangle (g, pixels);
         }
     }
 }
