@@ -16,6 +16,27 @@ namespace CommandLineHandler
 
         constexpr int kStagingDelayMs = 700;
         constexpr int kSnapshotDelayMs = 2000;
+        // A view is staged once the song is open and its processors are built (asked every
+        // kReadyPollMs, for at most kReadyWaitMs) and shot kSettleMs after its staging began.
+        constexpr int kReadyPollMs = 50;
+        constexpr int kReadyWaitMs = 20000;
+        constexpr int kSettleMs = 1300;
+
+        /** Runs `call` once `main` has no processor rebuild in progress or queued. */
+        void whenSongIsReady (SafeMain main, std::function<void()> call, int waitedMs = 0)
+        {
+            if (main == nullptr)
+                return;
+            if (! main->isRebuildInProgress() || waitedMs >= kReadyWaitMs)
+            {
+                call();
+                return;
+            }
+            juce::Timer::callAfterDelay (kReadyPollMs, [main, call = std::move (call), waitedMs]() mutable
+            {
+                whenSongIsReady (main, std::move (call), waitedMs + kReadyPollMs);
+            });
+        }
 
         // The token itself never reaches the log.
         void confirmSignIn (MainWindow& window, MainComponent& main, const juce::String& token)
@@ -135,27 +156,38 @@ namespace CommandLineHandler
         for (auto which : CommandLine::findStagingSwitches (commandLine))
             scheduleStagingSwitch (*main, which);
 
+        const auto shotPath = CommandLine::findUiShotPath (commandLine);
+        const auto shotTarget = juce::File::getCurrentWorkingDirectory().getChildFile (shotPath);
+        const auto shoot = [safeMain = SafeMain (main), shotTarget]
+        {
+            WindowSnapshot::saveOpenWindows (shotTarget, safeMain.getComponent());
+        };
+
         if (const auto name = CommandLine::findUiViewName (commandLine); name.isNotEmpty())
         {
-            // Staged once the command line's song has opened and its processors were rebuilt.
             UiViews::setInputFile (CommandLine::findUiViewInput (commandLine));
             if (const auto view = UiViews::find (name))
-                juce::Timer::callAfterDelay (kStagingDelayMs, [safeMain = SafeMain (main), stage = view->stage]
+            {
+                // The command line's song opens first (posted above). The picture is taken a
+                // settling time after the staging began, however long the start took; it is
+                // scheduled first because a staging may wait in a modal loop of its own.
+                juce::Timer::callAfterDelay (kStagingDelayMs, [safeMain = SafeMain (main), stage = view->stage,
+                                                               shoot = shotPath.isNotEmpty() ? std::function<void()> (shoot) : nullptr]
                 {
-                    if (safeMain != nullptr)
-                        stage (*safeMain);
+                    whenSongIsReady (safeMain, [safeMain, stage, shoot]
+                    {
+                        if (shoot)
+                            juce::Timer::callAfterDelay (kSettleMs, shoot);
+                        if (safeMain != nullptr)
+                            stage (*safeMain);
+                    });
                 });
-            else
-                juce::Logger::writeToLog ("[Debug] Unknown view \"" + name + "\".");
+                return;
+            }
+            juce::Logger::writeToLog ("[Debug] Unknown view \"" + name + "\".");
         }
 
-        if (const auto path = CommandLine::findUiShotPath (commandLine); path.isNotEmpty())
-        {
-            const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (path);
-            juce::Timer::callAfterDelay (kSnapshotDelayMs, [safeMain = SafeMain (main), target]
-            {
-                WindowSnapshot::saveOpenWindows (target, safeMain.getComponent());
-            });
-        }
+        if (shotPath.isNotEmpty())
+            juce::Timer::callAfterDelay (kSnapshotDelayMs, shoot);
     }
 }

@@ -54,11 +54,7 @@ MainWindow::MainWindow (const juce::String& title, MainComponent::Options option
             peer->setIcon (icon);
     }
 
-    juce::Timer::callAfterDelay (400, [safeThis = juce::Component::SafePointer<MainWindow> (this)]
-    {
-        if (safeThis != nullptr)
-            safeThis->showAlphaNoticeIfNeeded();
-    });
+    delayedCalls.callAfterDelay (400, [this] { showAlphaNoticeIfNeeded(); });
 }
 
 MainComponent* MainWindow::getMainComponent() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/foundation/DelayedCalls.h"
 #include "main/MainComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,6 +33,8 @@ private:
     void showAlphaNoticeIfNeeded();
     /** Quits at once, or, while an export runs, cancels it and quits once it has ended. */
     void quitOnceExportEnded();
+
+    DelayedCalls delayedCalls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

@@ -104,10 +104,7 @@ namespace WindowSnapshot
         {
             mainWindow = mainComponent->getTopLevelComponent();
             if (writeImage (snapshotWithWindowsOver (*mainWindow), target))
-            {
-                logSaved (target);
                 written = 1;
-            }
         }
 
         for (int i = count; --i >= 0;)
@@ -119,10 +116,7 @@ namespace WindowSnapshot
             if (written == 0)
             {
                 if (writePng (*window, target))
-                {
-                    logSaved (target);
                     written = 1;
-                }
             }
             else if (writePng (*window, numberedSibling (target, written + 1)))
             {
@@ -130,8 +124,11 @@ namespace WindowSnapshot
             }
         }
 
+        // Logged once every picture is on disk: a reader may take them all when it sees the line.
         if (written == 0)
             juce::Logger::writeToLog ("[Debug] UI snapshot: no window found.");
+        else
+            logSaved (target);
         return written;
     }
 }

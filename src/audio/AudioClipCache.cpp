@@ -7,14 +7,19 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <set>
+#include <utility>
 
 AudioClipCache::AudioClipCache()
 {
     formatManager.registerBasicFormats();
 }
 
-std::shared_ptr<CachedAudioFile> AudioClipCache::decodeFile (juce::AudioFormatManager& formats, const juce::File& file)
+std::shared_ptr<CachedAudioFile> AudioClipCache::decodeFile (juce::AudioFormatManager& formats, const juce::File& file,
+                                                             bool* outOfMemory)
 {
+    if (outOfMemory != nullptr)
+        *outOfMemory = false;
     // A file whose header cannot be true is never read: a reader would hang on it or ask for more
     // memory than there is (AudioFileCheck::open says why, for the messages that name it).
     const auto opened = AudioFileCheck::open (formats, file);
@@ -36,6 +41,8 @@ std::shared_ptr<CachedAudioFile> AudioClipCache::decodeFile (juce::AudioFormatMa
     }
     catch (const std::bad_alloc&)
     {
+        if (outOfMemory != nullptr)
+            *outOfMemory = true;
         return nullptr;
     }
 }
@@ -43,6 +50,7 @@ std::shared_ptr<CachedAudioFile> AudioClipCache::decodeFile (juce::AudioFormatMa
 void AudioClipCache::refresh (const MusicProject& project)
 {
     std::map<juce::String, std::shared_ptr<const CachedAudioFile>> fresh;
+    std::set<juce::String> stillWithoutMemory;
 
     for (const auto& track : project.tracks)
     {
@@ -59,9 +67,16 @@ void AudioClipCache::refresh (const MusicProject& project)
             auto entry = get (clip.filePath);
             if (entry == nullptr || entry->modificationTime != modified)
             {
-                auto decoded = decodeFile (formatManager, file);
+                bool outOfMemory = false;
+                auto decoded = decodeFile (formatManager, file, &outOfMemory);
                 if (decoded != nullptr)
                     decoded->modificationTime = modified;
+                if (outOfMemory)
+                {
+                    stillWithoutMemory.insert (clip.filePath);
+                    if (filesWithoutMemory.count (clip.filePath) == 0)
+                        newlyWithoutMemory.addIfNotAlreadyThere (clip.filePath);
+                }
                 entry = std::move (decoded);
             }
 
@@ -74,7 +89,13 @@ void AudioClipCache::refresh (const MusicProject& project)
         const juce::ScopedLock scoped (lock);
         std::swap (files, fresh);
     }
+    filesWithoutMemory = std::move (stillWithoutMemory);
     // Files no longer used are released here, on this thread.
+}
+
+juce::StringArray AudioClipCache::takeFilesWithoutMemory()
+{
+    return std::exchange (newlyWithoutMemory, {});
 }
 
 std::shared_ptr<const CachedAudioFile> AudioClipCache::get (const juce::String& path) const

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class MusicProject;
@@ -37,10 +38,19 @@ public:
         from their decoded files. */
     void backfillSourceInfo (MusicProject& project) const;
 
-    /** Decodes a whole file (no modification time set); null when no reader opens it. */
-    static std::shared_ptr<CachedAudioFile> decodeFile (juce::AudioFormatManager& formats, const juce::File& file);
+    /** The files whose decode found no memory since the last call: their clips stay silent. A file
+        is named again only after it decoded or left the song; every refresh tries it again.
+        Message thread. */
+    juce::StringArray takeFilesWithoutMemory();
+
+    /** Decodes a whole file (no modification time set); null when no reader opens it or, with
+        `outOfMemory` set, when the memory for it could not be had. */
+    static std::shared_ptr<CachedAudioFile> decodeFile (juce::AudioFormatManager& formats, const juce::File& file,
+                                                        bool* outOfMemory = nullptr);
 
 private:
+    std::set<juce::String> filesWithoutMemory;   // named already, still failing
+    juce::StringArray newlyWithoutMemory;
 
     juce::AudioFormatManager formatManager;
     mutable juce::CriticalSection lock;

@@ -149,6 +149,8 @@ public:
     void refreshAudioClipCache (const MusicProject& project) { clipCache.refresh (project); }
     void backfillAudioClipSourceInfo (MusicProject& project) const { clipCache.backfillSourceInfo (project); }
     std::shared_ptr<const CachedAudioFile> getCachedAudioFile (const juce::String& path) const { return clipCache.get (path); }
+    /** Files the clip cache found no memory for since the last call (see AudioClipCache). */
+    juce::StringArray takeAudioFilesWithoutMemory() { return clipCache.takeFilesWithoutMemory(); }
 
     //==========================================================================
     // Device set-up.

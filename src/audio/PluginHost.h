@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/foundation/DelayedCalls.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -241,6 +243,7 @@ private:
     std::mutex scanProgressLock;
     juce::Component::SafePointer<juce::DialogWindow> pluginManagerDialog;
     std::vector<std::unique_ptr<PluginEditorWindow>> editorWindows;
+    DelayedCalls thumbnailCaptures;
 
     JUCE_DECLARE_NON_COPYABLE (PluginHost)
 };

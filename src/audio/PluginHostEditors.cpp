@@ -128,9 +128,9 @@ bool PluginHost::showPluginEditor (juce::AudioPluginInstance* instance, const ju
 
     if (thumbnailKey.isNotEmpty())
     {
-        juce::Timer::callAfterDelay (thumbnailDelayMs,
-                                     [window = juce::Component::SafePointer<PluginEditorWindow> (editorWindows.back().get()),
-                                      key = thumbnailKey]
+        thumbnailCaptures.callAfterDelay (thumbnailDelayMs,
+                                          [window = juce::Component::SafePointer<PluginEditorWindow> (editorWindows.back().get()),
+                                           key = thumbnailKey]
         {
             // A window the user closed, or that went with its plug-in, gives no picture.
             if (window != nullptr && window->isVisible())

@@ -172,6 +172,14 @@ namespace L10n
                             : "Instrument plugin failed during export for track '" + trackName + "'; used built-in synth fallback.";
     }
 
+    juce::String ExportMsg::audioFileWithoutMemory (const juce::String& trackName, const juce::String& fileName)
+    {
+        return isJapanese() ? juce::String::fromUTF8 ("トラック '") + trackName + juce::String::fromUTF8 ("' のオーディオファイル '") + fileName
+                                  + juce::String::fromUTF8 ("' を読み込むメモリが足りず、そのクリップは無音で書き出されました。")
+                            : "Not enough memory to load the audio file '" + fileName + "' of track '" + trackName
+                                  + "'; its clips are silent in the export.";
+    }
+
     juce::String ExportMsg::instrumentPluginUnavailableForTrack (const juce::String& trackName, const juce::String& reason)
     {
         return isJapanese() ? juce::String::fromUTF8 ("トラック '") + trackName

@@ -130,7 +130,8 @@ namespace
         return selected;
     }
 
-    std::vector<AudioRegion> decodeAudioRegions (const MusicTrack& track, const MusicProject& project, double sampleRate)
+    std::vector<AudioRegion> decodeAudioRegions (const MusicTrack& track, const MusicProject& project, double sampleRate,
+                                                 juce::String& warnings)
     {
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
@@ -142,7 +143,10 @@ namespace
             if (! juce::File::isAbsolutePath (clip.filePath) || ! juce::File (clip.filePath).existsAsFile())
                 continue;
 
-            const auto decoded = AudioClipCache::decodeFile (formats, juce::File (clip.filePath));
+            bool outOfMemory = false;
+            const auto decoded = AudioClipCache::decodeFile (formats, juce::File (clip.filePath), &outOfMemory);
+            if (outOfMemory)
+                appendExportLine (warnings, L10n::ExportMsg::audioFileWithoutMemory (track.name, juce::File (clip.filePath).getFileName()));
             if (decoded == nullptr || decoded->buffer.getNumSamples() < 1)
                 continue;
 
@@ -162,7 +166,7 @@ namespace
         const auto& track = project.tracks[(size_t) index];
         TrackRenderState state;
         state.track = &track;
-        state.audioRegions = decodeAudioRegions (track, project, settings.sampleRate);
+        state.audioRegions = decodeAudioRegions (track, project, settings.sampleRate, warnings);
         state.events = buildTrackEvents (track, project, settings.sampleRate, totalSamples);
 
         state.processor = std::make_unique<TrackProcessor>();

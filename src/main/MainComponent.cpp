@@ -19,6 +19,7 @@
 #include "main/PianoRollWindow.h"
 #include "main/ProjectFileChooser.h"
 #include "main/ResponsivePianoRollWindow.h"
+#include "main/SongReadProgress.h"
 #include "main/StatusBarComponent.h"
 #include "main/VideoPreviewWindow.h"
 #include "main/WelcomeTipsCard.h"
@@ -50,14 +51,14 @@ namespace
 
     /** Runs `show` once no box waiting for an answer is open (a first start's alpha notice): a
         start-up notice shown beside such a box would cover it or be hidden behind it. */
-    void showWhenNoBoxIsOpen (std::function<void()> show)
+    void showWhenNoBoxIsOpen (DelayedCalls& calls, std::function<void()> show)
     {
         if (juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0)
         {
             show();
             return;
         }
-        juce::Timer::callAfterDelay (kNoticeRetryMs, [show = std::move (show)]() mutable { showWhenNoBoxIsOpen (std::move (show)); });
+        calls.callAfterDelay (kNoticeRetryMs, [&calls, show = std::move (show)]() mutable { showWhenNoBoxIsOpen (calls, std::move (show)); });
     }
 }
 
@@ -76,6 +77,10 @@ MainComponent::MainComponent (Options options)
 {
     instanceForCrashSave.store (this);
     projectManager.chooseFile = ProjectFileChooser::chooseWithSystemDialog;
+    projectManager.runSongRead = [this] (const juce::File& file, const ProjectManager::ReadWithProgress& read)
+    {
+        SongReadProgress::run (file, read, this);
+    };
     pluginHost.loadPluginList();
     loadKeyBindings();
 
@@ -316,13 +321,9 @@ void MainComponent::scheduleWelcomeCard()
     if (commandLineAsksForSnapshot (commandLine))
         return;
 
-    juce::Timer::callAfterDelay (kWelcomeCardDelayMs, [safeThis = SafeThis (this)]
+    delayedCalls.callAfterDelay (kWelcomeCardDelayMs, [this]
     {
-        showWhenNoBoxIsOpen ([safeThis]
-        {
-            if (safeThis != nullptr)
-                safeThis->showWelcomeCard();
-        });
+        showWhenNoBoxIsOpen (delayedCalls, [this] { showWelcomeCard(); });
     });
 }
 
@@ -346,11 +347,7 @@ void MainComponent::authStateChanged()
 
 void MainComponent::scheduleStartupTasks()
 {
-    juce::Timer::callAfterDelay (kUpdateCheckDelayMs, [safeThis = SafeThis (this)]
-    {
-        if (safeThis != nullptr)
-            safeThis->checkForAppUpdates (true);
-    });
+    delayedCalls.callAfterDelay (kUpdateCheckDelayMs, [this] { checkForAppUpdates (true); });
 
     authManager.verifyAsync ([safeThis = SafeThis (this)] (const AuthManager::AuthResult&)
     {
@@ -363,11 +360,11 @@ void MainComponent::scheduleStartupTasks()
 
     // Shown with the welcome card, after the window's own first notice has come up, and only
     // once that notice is answered.
-    juce::Timer::callAfterDelay (kWelcomeCardDelayMs, [safeThis = SafeThis (this)]
+    delayedCalls.callAfterDelay (kWelcomeCardDelayMs, [this]
     {
-        showWhenNoBoxIsOpen ([safeThis]
+        showWhenNoBoxIsOpen (delayedCalls, [this]
         {
-            if (safeThis == nullptr || safeThis->audioEngine.hasValidOutputDevice())
+            if (audioEngine.hasValidOutputDevice())
                 return;
 
             juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,

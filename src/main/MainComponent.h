@@ -2,6 +2,7 @@
 
 #include "ai/account/AuthManager.h"
 #include "app/foundation/CrashSaveCopy.h"
+#include "app/foundation/DelayedCalls.h"
 #include "audio/AudioEngine.h"
 #include "audio/AudioRecorder.h"
 #include "audio/MidiEngine.h"
@@ -548,6 +549,8 @@ private:
     int rangeStartTick = -1, rangeEndTick = -1;
     std::atomic<bool> rebuildInProgress { false };
     std::atomic<int> rebuildRetriesPending { 0 };
+    /** Notices, retries and checks made later; they go with the component. */
+    DelayedCalls delayedCalls;
     /** Set by a load: until its rebuild completes, the processors still belong to the old song. */
     bool projectLoadPending = false;
     WorkspaceView workspaceView = WorkspaceView::arrangement;

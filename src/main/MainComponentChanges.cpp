@@ -8,6 +8,7 @@
 #include "editors/PianoRollComponent.h"
 #include "editors/ResponsivePianoRollComponent.h"
 #include "editors/TimelineComponent.h"
+#include "main/AudioFileWarnings.h"
 #include "main/StatusBarComponent.h"
 #include "mixing/AiWorkspaceComponent.h"
 #include "mixing/EffectsWorkspaceComponent.h"
@@ -107,6 +108,7 @@ void MainComponent::projectChanged()
 void MainComponent::refreshAudioAfterChange()
 {
     audioEngine.refreshAudioClipCache (project);
+    AudioFileWarnings::showFilesWithoutMemory (this, audioEngine.takeAudioFilesWithoutMemory());
     audioEngine.backfillAudioClipSourceInfo (project);
     project.syncAudioClipLengthsToTempo();
 

@@ -3,8 +3,8 @@
 #include "main/MainComponent.h"
 
 #include "app/foundation/L10n.h"
-#include "audio/AudioFileCheck.h"
 #include "export/dialog/ExportDialogComponent.h"
+#include "main/AudioFileWarnings.h"
 
 #include <exception>
 
@@ -30,32 +30,6 @@ namespace
     {
         return std::any_of (song.tracks.begin(), song.tracks.end(),
                             [] (const MusicTrack& track) { return track.instrument.namesPlugin(); });
-    }
-
-    /** Names the audio files of the song's clips that are refused (see AudioFileCheck) and says
-        that their clips stay silent; nothing when every file plays. */
-    void warnOfRefusedAudioFiles (juce::Component* parent, const MusicProject& song)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        juce::StringArray paths, messages;
-        for (const auto& track : song.tracks)
-            for (const auto& clip : track.audioClips)
-                if (juce::File::isAbsolutePath (clip.filePath) && paths.addIfNotAlreadyThere (clip.filePath)
-                    && juce::File (clip.filePath).existsAsFile())
-                    if (const auto error = AudioFileCheck::open (formats, juce::File (clip.filePath)).error; error.isNotEmpty())
-                        messages.add (error);
-        if (messages.isEmpty())
-            return;
-
-        juce::AlertWindow::showMessageBoxAsync (
-            juce::MessageBoxIconType::WarningIcon, L10n::text ("Audio File Not Played", "オーディオファイルを再生できません"),
-            messages.joinIntoString ("\n\n")
-                + (messages.size() == 1 ? L10n::text ("\n\nThe clips that play this file stay silent.",
-                                                      "\n\nこのファイルを再生するクリップは無音になります。")
-                                        : L10n::text ("\n\nThe clips that play these files stay silent.",
-                                                      "\n\nこれらのファイルを再生するクリップは無音になります。")),
-            {}, parent);
     }
 
     void showOpenFailure (juce::Component* parent, const juce::String& message)
@@ -202,7 +176,7 @@ void MainComponent::adoptLoadedSong()
     projectChanged();
     backupManager.resetBaseline (project);
     refreshAgentComposeStatus();
-    warnOfRefusedAudioFiles (this, project);
+    AudioFileWarnings::showRefusedFiles (this, project);
 }
 
 bool MainComponent::saveProject()

@@ -2,6 +2,7 @@
 // overlay, one rebuild at a time.
 #include "main/MainComponent.h"
 
+#include "main/AudioFileWarnings.h"
 
 namespace
 {
@@ -21,13 +22,10 @@ void MainComponent::rebuildProcessorsAsync (std::function<void()> onComplete)
         // Requests are never queued, only retried: each retry rebuilds the song as it is then.
         log ("rebuildProcessorsAsync: already in progress, retrying after current rebuild.");
         ++rebuildRetriesPending;
-        juce::Timer::callAfterDelay (kRetryDelayMs, [safeThis = SafeThis (this), callback = std::move (onComplete)]() mutable
+        delayedCalls.callAfterDelay (kRetryDelayMs, [this, callback = std::move (onComplete)]() mutable
         {
-            if (safeThis != nullptr)
-            {
-                --safeThis->rebuildRetriesPending;
-                safeThis->rebuildProcessorsAsync (std::move (callback));
-            }
+            --rebuildRetriesPending;
+            rebuildProcessorsAsync (std::move (callback));
         });
         return;
     }
@@ -132,6 +130,7 @@ void MainComponent::completeProcessorRebuild (int reopenIndex, bool editedSinceL
     transport.setTempoBpm (project.tempoBpm);
     transport.setPpq (project.ppq);
     audioEngine.refreshAudioClipCache (project);
+    AudioFileWarnings::showFilesWithoutMemory (this, audioEngine.takeAudioFilesWithoutMemory());
 
     refreshViewsAfterChange();
 

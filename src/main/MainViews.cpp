@@ -4,9 +4,11 @@
 #include "audio/TrackProcessor.h"
 #include "editors/DrumSequencerComponent.h"
 #include "editors/MidiReferenceGeneratorComponent.h"
+#include "main/AudioFileWarnings.h"
 #include "main/InstrumentSelection.h"
 #include "main/MainComponent.h"
 #include "main/MidiReferenceGeneratorWindow.h"
+#include "main/SongReadProgress.h"
 #include "main/TemplateManageContent.h"
 #include "main/UpdatePromptText.h"
 
@@ -164,6 +166,30 @@ namespace MainViews
                   file.replaceWithData (wav.getData(), wav.getDataSize());
                   chooseForImports (main, file);
                   main.showAudioImportDialog();
+              } },
+            { "audio-without-memory", "song", [] (MainComponent& main)
+              {
+                  AudioFileWarnings::showFilesWithoutMemory (&main, { juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                                                          .getChildFile ("Orchestra Stems 96k.wav").getFullPathName() });
+              } },
+            { "opening-large-song", "song", [] (MainComponent& main)
+              {
+                  // A sparse file large enough for the progress window, read by a stand-in that
+                  // stops part way until the picture is taken.
+                  const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Symphony Sketches.tesk");
+                  file.getParentDirectory().createDirectory();
+                  if (juce::FileOutputStream out (file); out.openedOk())
+                  {
+                      out.setPosition (SongReadProgress::kShownFromBytes);
+                      out.writeByte (0);
+                  }
+                  const ProjectManager::ReadWithProgress read = [] (const std::function<void (double)>& onProgress)
+                  {
+                      if (onProgress)
+                          onProgress (0.42);
+                      juce::Thread::sleep (4000);
+                  };
+                  SongReadProgress::run (file, read, &main);
               } },
             { "video-import-no-track", "song", [] (MainComponent& main)
               {

@@ -302,9 +302,9 @@ bool MusicProject::loadFromVarInternal (const juce::var& value)
     return true;
 }
 
-bool MusicProject::fromJson (const juce::String& text)
+bool MusicProject::fromJson (const juce::String& text, const std::function<void (double)>& onParseProgress)
 {
-    const auto parsed = SafeJson::parse (text);
+    const auto parsed = SafeJson::parse (text, onParseProgress);
     if (parsed.isVoid() || ! loadFromVarInternal (parsed))
         return false;
     clearUndoHistory();

@@ -2,6 +2,7 @@
 
 #include "model/MusicTrack.h"
 
+#include <functional>
 #include <memory>
 
 class ProjectUndoManager;
@@ -102,8 +103,9 @@ public:
     juce::String toJson() const;
     /** The object tree of the file, unnormalised. */
     juce::var toVar() const;
-    /** Parses and loads; on success the undo history is cleared. False leaves the document as it was. */
-    bool fromJson (const juce::String& text);
+    /** Parses and loads; on success the undo history is cleared. False leaves the document as it was.
+        `onParseProgress`, when given, hears how far the parse is (0 to 1), from the calling thread. */
+    bool fromJson (const juce::String& text, const std::function<void (double)>& onParseProgress = {});
     /** The loader. False (with nothing changed) unless the value is an object with "version", "ppq",
         "tempoBpm" and a "tracks" array of sane size; past that every value is defaulted or clamped. */
     bool loadFromVarInternal (const juce::var& value);

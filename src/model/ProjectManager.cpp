@@ -139,17 +139,46 @@ bool ProjectManager::loadProject (MusicProject& project, juce::Component*)
 bool ProjectManager::loadProjectFromFile (MusicProject& project, const juce::File& file)
 {
     lastError.clear();
+    MusicProject loaded;
+    bool read = false;
+    const ReadWithProgress readFile = [&] (const std::function<void (double)>& onProgress)
+    {
+        read = readSongFile (file, loaded, lastError, onProgress);
+    };
+    if (runSongRead)
+        runSongRead (file, readFile);
+    else
+        readFile ({});
+    if (! read)
+        return false;
+
+    project = std::move (loaded);   // the song takes the loaded song's empty history
+    currentFile = file;
+    rememberFile (project, file);
+    // What saves of this song killed before they finished left beside it.
+    TemporarySiblings::removeAbandoned (file);
+    return true;
+}
+
+bool ProjectManager::readSongFile (const juce::File& file, MusicProject& song, juce::String& error,
+                                   const std::function<void (double)>& onProgress)
+{
+    const auto report = [&onProgress] (double progress)
+    {
+        if (onProgress)
+            onProgress (progress);
+    };
     const auto path = file.getFullPathName();
     if (! file.exists())
     {
-        lastError = L10n::text ("Project file does not exist:\n", "プロジェクトファイルがありません:\n") + path;
+        error = L10n::text ("Project file does not exist:\n", "プロジェクトファイルがありません:\n") + path;
         return false;
     }
     // A pipe or device named like a song would block the read for ever.
     if (! RegularFile::isRegular (file))
     {
-        lastError = L10n::text ("This is not a song file but a folder, pipe or device:\n",
-                                "これは曲のファイルではなく、フォルダ、パイプまたはデバイスです:\n") + path;
+        error = L10n::text ("This is not a song file but a folder, pipe or device:\n",
+                            "これは曲のファイルではなく、フォルダ、パイプまたはデバイスです:\n") + path;
         return false;
     }
 
@@ -158,12 +187,12 @@ bool ProjectManager::loadProjectFromFile (MusicProject& project, const juce::Fil
     const auto read = file.getSize() <= maxBytes && RegularFile::readBounded (file, maxBytes + 1, bytes);
     if (const auto size = std::max (file.getSize(), (juce::int64) bytes.getSize()); size > maxBytes)
     {
-        lastError = tooLargeToOpen (size, maxBytes) + path;
+        error = tooLargeToOpen (size, maxBytes) + path;
         return false;
     }
     if (! read)
     {
-        lastError = L10n::text ("Project file could not be read:\n", "プロジェクトファイルを読み込めませんでした:\n") + path;
+        error = L10n::text ("Project file could not be read:\n", "プロジェクトファイルを読み込めませんでした:\n") + path;
         return false;
     }
 
@@ -171,23 +200,20 @@ bool ProjectManager::loadProjectFromFile (MusicProject& project, const juce::Fil
     bytes.reset();
     if (text.trim().isEmpty())
     {
-        lastError = L10n::text ("Project file is empty:\n", "プロジェクトファイルが空です:\n") + path;
+        error = L10n::text ("Project file is empty:\n", "プロジェクトファイルが空です:\n") + path;
         return false;
     }
 
-    MusicProject loaded;
-    if (! loaded.fromJson (text))
+    // Reading the text is most of the work; building the song from it the rest.
+    constexpr double kParsedShare = 0.7;
+    report (0.0);
+    if (! song.fromJson (text, [&report] (double share) { report (kParsedShare * share); }))
     {
-        lastError = L10n::text ("Project file format is invalid or unsupported:\n",
-                                "プロジェクトファイルの形式が正しくないか、対応していません:\n") + path;
+        error = L10n::text ("Project file format is invalid or unsupported:\n",
+                            "プロジェクトファイルの形式が正しくないか、対応していません:\n") + path;
         return false;
     }
-
-    project = std::move (loaded);   // the song takes the loaded song's empty history
-    currentFile = file;
-    rememberFile (project, file);
-    // What saves of this song killed before they finished left beside it.
-    TemporarySiblings::removeAbandoned (file);
+    report (1.0);
     return true;
 }
 

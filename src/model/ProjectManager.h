@@ -42,6 +42,18 @@ public:
     bool loadProject (MusicProject& project, juce::Component* parent);
     /** Replaces the song only when the file loads completely; otherwise it stays as it was. */
     bool loadProjectFromFile (MusicProject& project, const juce::File& file);
+
+    /** Reads and checks a song file into `song` without touching anything else, on any thread;
+        `onProgress` (when set) hears now and then how far it is, from 0 to 1. False with `error`
+        set when the file is missing, no regular file, too large, unreadable or no song. */
+    static bool readSongFile (const juce::File& file, MusicProject& song, juce::String& error,
+                              const std::function<void (double)>& onProgress = {});
+
+    /** Runs a load's reading of `file` (the function given, which takes a progress callback) and
+        returns once it is done. None runs it in place; the main window runs a large file's on a
+        worker behind a progress window. */
+    using ReadWithProgress = std::function<void (const std::function<void (double)>& onProgress)>;
+    std::function<void (const juce::File& file, const ReadWithProgress& read)> runSongRead;
     /** The file an autosave should write: the current file, or a new dated file in the projects
         folder that becomes current (nothing is written here). None when the song cannot be prepared. */
     juce::File prepareAutosaveTarget (MusicProject& project);

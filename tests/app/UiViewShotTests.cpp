@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <set>
+
 namespace
 {
     struct Shot
     {
         juce::String view;
         bool japanese;
+
+        juce::String key() const { return view + (japanese ? "-ja" : "-en"); }
     };
 
     std::vector<Shot> everyShot()
@@ -22,63 +28,211 @@ namespace
         return shots;
     }
 
+    /** The name of a shot's test case. */
+    std::string caseName (const Shot& shot)
+    {
+        return (shot.view.replaceCharacter ('-', '_') + (shot.japanese ? "_ja" : "_en")).toStdString();
+    }
+
+    /** The shots whose cases this run selected, with the plain main window of each of their
+        languages that they are compared with. */
+    std::vector<Shot> selectedShots()
+    {
+        std::set<std::string> selected;
+        if (const auto* suite = ::testing::UnitTest::GetInstance()->current_test_suite())
+            for (int i = 0; i < suite->total_test_count(); ++i)
+                if (suite->GetTestInfo (i)->should_run())
+                    selected.insert (suite->GetTestInfo (i)->name());
+
+        std::vector<Shot> shots;
+        for (const auto& shot : everyShot())
+            if (shot.view == "main" || selected.count ("TheProgramDrawsTheViewItsOwnPicture/" + caseName (shot)) > 0)
+                shots.push_back (shot);
+        return shots;
+    }
+
     void PrintTo (const Shot& shot, std::ostream* out)
     {
         *out << shot.view << (shot.japanese ? " in Japanese" : " in English");
     }
 
+    /** One launch of the program that stages a view and writes its picture. */
+    class Launch
+    {
+    public:
+        Launch (const Shot& shot, const juce::File& shots)
+            : root (TestSupport::freshFolder ("view-" + shot.key())),
+              log (root.getChildFile ("data/brindlestave.log")),
+              png (shots.getChildFile (shot.key() + ".png"))
+        {
+            const auto view = UiViews::find (shot.view);
+            jassert (view.has_value());
+            juce::StringPairArray settings;
+            settings.set ("alphaNoticeAccepted", "1");
+            settings.set ("welcomeCardShown", "1");
+            settings.set ("ui.language", shot.japanese ? "Japanese" : "English");
+            TestSupport::writeLaunchSettings (root, settings);
+
+            juce::StringArray arguments { TestSupport::appBinary().getFullPathName(), "--ui-shot=" + png.getFullPathName(),
+                                          "--ui-view=" + shot.view };
+            if (view->needs.startsWith ("song"))
+                arguments.add (FixtureSong::writeTo (root.getChildFile ("song")).getFullPathName());
+            if (view->needs.endsWith ("+midi"))
+                arguments.add (juce::File (BRINDLESTAVE_FIXTURES_DIR).getChildFile ("midi/fixture-import.mid").getFullPathName());
+            if (view->needs.endsWith ("+synth"))
+                arguments.add ("--ui-input=" + PluginTestSupport::synthBundle().getFullPathName());
+            if (view->needs.endsWith ("+gain"))
+                arguments.add ("--ui-input=" + PluginTestSupport::gainBundle().getFullPathName());
+
+            process = std::make_unique<TestSupport::BackgroundProcess> (arguments, TestSupport::launchEnvironment (root, true));
+        }
+
+        bool isDone() const { return logText().contains ("[Debug] UI snapshot saved: " + png.getFullPathName()); }
+        bool hasEnded() { return ! process->isRunning(); }
+        juce::String logText() const { return log.loadFileAsString(); }
+        const juce::File& picture() const { return png; }
+
+    private:
+        juce::File root, log, png;
+        std::unique_ptr<TestSupport::BackgroundProcess> process;
+    };
+
+    /** What one launch left: its picture and the pictures of the windows it opened beside the
+        main window, or why there is none. */
+    struct Result
+    {
+        juce::Image image;
+        std::vector<juce::Image> windowsBeside;
+        juce::String failure;
+    };
+
+    /** Shoots every view this run selected, once per test process. A launch mostly waits for its
+        snapshot delay, so several run side by side whatever the number of cores. */
+    std::map<juce::String, Result> shootEveryView()
+    {
+        constexpr size_t kLaunchesAtOnce = 8;
+        constexpr juce::uint32 kLaunchTimeoutMs = 90000;
+
+        const auto shots = TestSupport::freshFolder ("shots");
+        const auto pending = selectedShots();
+        std::map<juce::String, Result> results;
+        struct Running
+        {
+            Shot shot;
+            std::unique_ptr<Launch> launch;
+            juce::uint32 started;
+        };
+        std::vector<Running> running;
+        size_t next = 0;
+
+        while (next < pending.size() || ! running.empty())
+        {
+            while (next < pending.size() && running.size() < kLaunchesAtOnce)
+            {
+                running.push_back ({ pending[next], std::make_unique<Launch> (pending[next], shots), juce::Time::getMillisecondCounter() });
+                ++next;
+            }
+
+            for (auto it = running.begin(); it != running.end();)
+            {
+                auto& launch = *it->launch;
+                const auto done = launch.isDone();
+                const auto overTime = juce::Time::getMillisecondCounter() - it->started > kLaunchTimeoutMs;
+                if (! done && ! overTime && ! launch.hasEnded())
+                {
+                    ++it;
+                    continue;
+                }
+                auto& result = results[it->shot.key()];
+                if (done)
+                {
+                    result.image = juce::ImageFileFormat::loadFrom (launch.picture());
+                    const auto& png = launch.picture();
+                    for (int number = 2;; ++number)
+                    {
+                        const auto beside = png.getSiblingFile (png.getFileNameWithoutExtension() + "-" + juce::String (number) + ".png");
+                        if (! beside.existsAsFile())
+                            break;
+                        result.windowsBeside.push_back (juce::ImageFileFormat::loadFrom (beside));
+                    }
+                }
+                else
+                    result.failure = (overTime ? "no picture within the time limit; log:\n" : "the program ended without a picture; log:\n")
+                                     + launch.logText();
+                it = running.erase (it);
+            }
+            juce::Thread::sleep (20);
+        }
+        return results;
+    }
+
+    const Result& resultOf (const Shot& shot)
+    {
+        static const auto results = shootEveryView();
+        return results.at (shot.key());
+    }
+
+    /** How many distinct colours every fourth pixel of every fourth row holds (counted up to 64). */
+    int coloursIn (const juce::Image& image)
+    {
+        std::set<juce::uint32> colours;
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < image.getHeight() && colours.size() < 64; y += 4)
+            for (int x = 0; x < image.getWidth() && colours.size() < 64; x += 4)
+                colours.insert (pixels.getPixelColour (x, y).getARGB());
+        return (int) colours.size();
+    }
+
+    /** How many pixels differ between two pictures of one size. */
+    int pixelsDiffering (const juce::Image& a, const juce::Image& b)
+    {
+        const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly), second (b, juce::Image::BitmapData::readOnly);
+        int differing = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (first.getPixelColour (x, y) != second.getPixelColour (x, y))
+                    ++differing;
+        return differing;
+    }
+
     class UiViewShot : public ::testing::TestWithParam<Shot> {};
 }
 
-TEST_P (UiViewShot, TheProgramWritesTheViewsPng)
+// Each view's picture: the main window at its size, with any dialog the view opened drawn over it,
+// showing a drawn window (not one flat colour) and, for every view but the plain main window, a
+// picture of its own (or a window of its own beside the main window): a view whose staging did
+// nothing, or came after the picture, repeats the main view's picture.
+TEST_P (UiViewShot, TheProgramDrawsTheViewItsOwnPicture)
 {
     if (! TestSupport::hasDisplay())
         GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
 
     const auto& shot = GetParam();
-    const auto view = UiViews::find (shot.view);
-    ASSERT_TRUE (view.has_value());
+    const auto& result = resultOf (shot);
+    ASSERT_TRUE (result.failure.isEmpty()) << result.failure;
+    ASSERT_TRUE (result.image.isValid());
 
-    const auto root = TestSupport::freshFolder ("view-shot");
-    juce::StringPairArray settings;
-    settings.set ("alphaNoticeAccepted", "1");
-    settings.set ("welcomeCardShown", "1");
-    settings.set ("ui.language", shot.japanese ? "Japanese" : "English");
-    TestSupport::writeLaunchSettings (root, settings);
-    const auto environment = TestSupport::launchEnvironment (root, true);
-    const auto log = root.getChildFile ("data/brindlestave.log");
-    const auto png = root.getChildFile ("shots/" + shot.view + (shot.japanese ? "-ja" : "-en") + ".png");
-    png.getParentDirectory().createDirectory();
-
-    juce::StringArray arguments { TestSupport::appBinary().getFullPathName(), "--ui-shot=" + png.getFullPathName(),
-                                  "--ui-view=" + shot.view };
-    if (view->needs.startsWith ("song"))
-        arguments.add (FixtureSong::writeTo (root.getChildFile ("song")).getFullPathName());
-    if (view->needs.endsWith ("+midi"))
-        arguments.add (juce::File (BRINDLESTAVE_FIXTURES_DIR).getChildFile ("midi/fixture-import.mid").getFullPathName());
-    if (view->needs.endsWith ("+synth"))
-        arguments.add ("--ui-input=" + PluginTestSupport::synthBundle().getFullPathName());
-    if (view->needs.endsWith ("+gain"))
-        arguments.add ("--ui-input=" + PluginTestSupport::gainBundle().getFullPathName());
-
-    TestSupport::BackgroundProcess app (arguments, environment);
-    ASSERT_TRUE (TestSupport::waitUntil ([&] { return log.loadFileAsString().contains ("[Debug] UI snapshot saved: " + png.getFullPathName()); },
-                                         30000))
-        << log.loadFileAsString();
-    const auto image = juce::ImageFileFormat::loadFrom (png);
-    ASSERT_TRUE (image.isValid());
-    // The main window, with any dialog the view opened drawn over it; the smallest-window views
-    // shrink it to the smallest size it allows.
+    // The smallest-window views shrink the window to the smallest size it allows.
     const auto smallest = shot.view.startsWith ("smallest-window");
-    EXPECT_EQ (image.getWidth(), smallest ? 1024 : 1400);
-    EXPECT_EQ (image.getHeight(), smallest ? 720 : 900);
+    EXPECT_EQ (result.image.getWidth(), smallest ? 1024 : 1400);
+    EXPECT_EQ (result.image.getHeight(), smallest ? 720 : 900);
+    EXPECT_GE (coloursIn (result.image), 24) << "the picture is nearly one flat colour";
+
+    for (const auto& window : result.windowsBeside)
+        EXPECT_TRUE (window.isValid()) << "a window beside the main window was not written whole";
+
+    // A status-bar message changes a few hundred pixels; the plain main window is drawn the same
+    // at every launch. The views of the timeline at its first zoom and of the assistant's chat
+    // show the window as it starts.
+    static const juce::StringArray startingWindow { "main", "timeline", "assistant-chat" };
+    const auto& main = resultOf ({ "main", shot.japanese });
+    if (! startingWindow.contains (shot.view) && result.windowsBeside.empty() && main.image.isValid()
+        && main.image.getBounds() == result.image.getBounds())
+        EXPECT_GT (pixelsDiffering (result.image, main.image), 100) << "the view looks like the plain main window";
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryView, UiViewShot, ::testing::ValuesIn (everyShot()),
-                          [] (const ::testing::TestParamInfo<Shot>& shotInfo)
-                          {
-                              return (shotInfo.param.view.replaceCharacter ('-', '_') + (shotInfo.param.japanese ? "_ja" : "_en")).toStdString();
-                          });
+                          [] (const ::testing::TestParamInfo<Shot>& shotInfo) { return caseName (shotInfo.param); });
 
 TEST (UiViews, AnUnknownViewIsRefusedWithTheListOfViewsAndTheListCanBeAsked)
 {

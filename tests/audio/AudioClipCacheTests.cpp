@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <vector>
+
 TEST (AudioClipCache, ReusesUnchangedFilesAndDecodesChangedOnes)
 {
     const auto folder = TestSupport::freshFolder ("cache");
@@ -126,4 +129,52 @@ TEST (AudioClipCache, FilesWhoseHeaderCannotBeTrueOrPlayedAreRefusedWithTheirRea
     const ScopedLanguage japanese (true);
     EXPECT_EQ (AudioFileCheck::open (formats, folder.getChildFile ("wide.wav")).error,
                juce::String::fromUTF8 ("\xe3\x80\x8cwide.wav\xe3\x80\x8dは6000チャンネルのファイルです。オーディオクリップで再生できるのは64チャンネルまでです。"));
+}
+
+TEST (AudioClipCache, ADecodeThatFindsNoMemorySaysSoAndLeavesNoEntry)
+{
+    // A format whose reader claims a believable file and then cannot have the memory to read it.
+    struct NoMemoryFormat : juce::AudioFormat
+    {
+        struct Reader : juce::AudioFormatReader
+        {
+            explicit Reader (juce::InputStream* in) : juce::AudioFormatReader (in, "no memory")
+            {
+                sampleRate = 44100.0;
+                bitsPerSample = 16;
+                numChannels = 2;
+                lengthInSamples = 1000;
+            }
+            bool readSamples (int* const*, int, int, juce::int64, int) override { throw std::bad_alloc(); }
+        };
+        NoMemoryFormat() : juce::AudioFormat ("no memory", ".nomem") {}
+        juce::Array<int> getPossibleSampleRates() override { return { 44100 }; }
+        juce::Array<int> getPossibleBitDepths() override { return { 16 }; }
+        bool canDoStereo() override { return true; }
+        bool canDoMono() override { return true; }
+        juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool deleteStreamIfOpeningFails) override
+        {
+            if (in != nullptr)
+                return new Reader (in);
+            juce::ignoreUnused (deleteStreamIfOpeningFails);
+            return nullptr;
+        }
+        juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                                  const juce::StringPairArray&, int) override { return nullptr; }
+    };
+
+    const auto folder = TestSupport::freshFolder ("cache-memory");
+    const auto file = folder.getChildFile ("big.nomem");
+    ASSERT_TRUE (file.replaceWithData (std::vector<char> (4000, 1).data(), 4000));
+    juce::AudioFormatManager formats;
+    formats.registerFormat (new NoMemoryFormat(), true);
+
+    bool outOfMemory = false;
+    EXPECT_EQ (AudioClipCache::decodeFile (formats, file, &outOfMemory), nullptr);
+    EXPECT_TRUE (outOfMemory) << "the caller can say why the clip is silent";
+
+    const auto honest = writeWav (folder.getChildFile ("honest.wav"), 1, 44100.0, 10, [] (int, int) { return 0.25f; });
+    formats.registerBasicFormats();
+    EXPECT_NE (AudioClipCache::decodeFile (formats, honest, &outOfMemory), nullptr);
+    EXPECT_FALSE (outOfMemory);
 }

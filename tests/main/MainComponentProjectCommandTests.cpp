@@ -2,13 +2,16 @@
 #include "app/foundation/CrashLog.h"
 #include "app/foundation/L10n.h"
 #include "audio/PluginTestSupport.h"
+#include "main/SongReadProgress.h"
 #include "model/SongLimits.h"
+#include "support/BenchSongs.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/ui/HeadlessMain.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <sys/stat.h>
 
@@ -128,6 +131,50 @@ TEST (MainComponentProject, OpeningThroughTheChooserShowsWhoComposedTheSongOpene
         ASSERT_TRUE (hub->openProject());
         EXPECT_EQ (hub->getStatusMessage(), status);
     }
+}
+
+TEST (MainComponentProject, ALargeSongOpensBehindAWindowThatShowsHowFarTheReadIs)
+{
+    if (! HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    const ScopedLanguage english (false);
+    HeadlessMain hub (HeadlessMain::inWindow());
+    const auto file = hub.root.getChildFile ("songs/large.tesk");
+    file.getParentDirectory().createDirectory();
+    const auto text = BenchSongs::largeSong (100000).toJson();
+    ASSERT_GE ((juce::int64) text.getNumBytesAsUTF8(), SongReadProgress::kShownFromBytes);
+    ASSERT_TRUE (ProjectManager::atomicWriteTextFile (file, text));
+
+    // The read leaves the window's thread free: this timer runs meanwhile and reads the window's bar.
+    struct Watcher : juce::Timer
+    {
+        std::vector<double> progress;
+        void timerCallback() override
+        {
+            auto* alert = findAlert ("Opening Song");
+            if (alert == nullptr)
+                return;
+            for (auto* child : alert->getChildren())
+                if (auto* bar = dynamic_cast<juce::ProgressBar*> (child))
+                    if (auto* handler = bar->getAccessibilityHandler(); handler != nullptr && handler->getValueInterface() != nullptr)
+                        progress.push_back (handler->getValueInterface()->getCurrentValue());
+        }
+    } watcher;
+    watcher.startTimer (1);
+    hub->getProjectManager().chooseFile = [&file] (const ProjectManager::ChooserRequest&) { return file; };
+    ASSERT_TRUE (hub->openProject());
+    watcher.stopTimer();
+
+    ASSERT_FALSE (watcher.progress.empty()) << "no progress window while the song was read";
+    EXPECT_TRUE (std::is_sorted (watcher.progress.begin(), watcher.progress.end()));
+    EXPECT_GT (watcher.progress.back(), 0.0) << "the bar never moved";
+    EXPECT_EQ (findAlert ("Opening Song"), nullptr) << "the window closes with the read";
+    int notes = 0;
+    for (const auto& track : hub->getProject().tracks)
+        for (const auto& clip : track.clips)
+            notes += (int) clip.notes.size();
+    EXPECT_EQ (notes, 100000);
+    EXPECT_EQ (hub->getProjectManager().currentFile, file);
 }
 
 TEST (MainComponentProject, AFailedOpenKeepsTheSongAndSaysWhy)

@@ -78,6 +78,7 @@ namespace TestSupport
 
     std::map<std::string, std::string> launchEnvironment (const juce::File& root, bool ownDataFolder)
     {
+        root.getChildFile ("home").createDirectory();   // also TMPDIR, which a user's system always has
         root.getChildFile ("run").createDirectory();
         ::chmod (root.getChildFile ("run").getFullPathName().toRawUTF8(), 0700);
         return {

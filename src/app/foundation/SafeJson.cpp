@@ -16,7 +16,8 @@ namespace
     class Reader
     {
     public:
-        Reader (const char* begin, const char* textEnd) : p (begin), end (textEnd) {}
+        Reader (const char* begin, const char* textEnd, const std::function<void (double)>* progress = nullptr)
+            : p (begin), start (begin), end (textEnd), onProgress (progress) {}
 
         juce::var parseDocument()
         {
@@ -30,7 +31,10 @@ namespace
 
     private:
         const char* p;
+        const char* const start;
         const char* const end;
+        const std::function<void (double)>* const onProgress;
+        unsigned objectsSinceReport = 0;
         bool failed = false;
         std::string buffer;
         std::unordered_map<std::string_view, juce::Identifier> keys;
@@ -89,6 +93,12 @@ namespace
         juce::var parseObject (int depth)
         {
             ++p;
+            // Every few thousand objects (a song's notes are objects) the reader says how far it is.
+            if (onProgress != nullptr && ++objectsSinceReport == 4096)
+            {
+                objectsSinceReport = 0;
+                (*onProgress) ((double) (p - start) / (double) std::max<std::ptrdiff_t> (1, end - start));
+            }
             auto* object = new juce::DynamicObject();
             juce::var result (object);
             auto& properties = object->getProperties();
@@ -487,6 +497,12 @@ namespace SafeJson
     {
         const auto* begin = text.toRawUTF8();
         return Reader (begin, begin + std::strlen (begin)).parseDocument();
+    }
+
+    juce::var parse (const juce::String& text, const std::function<void (double)>& onProgress)
+    {
+        const auto* begin = text.toRawUTF8();
+        return Reader (begin, begin + std::strlen (begin), onProgress ? &onProgress : nullptr).parseDocument();
     }
 
     juce::String toString (const juce::var& value)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 // The JSON reader and writer of every file the program keeps. The text is exactly the framework's
 // one-line JSON (juce::JSON::toString with everything on one line) and the reader builds the same
 // juce::var trees as juce::JSON::parse for such text, but both are several times faster, and the
@@ -20,6 +22,8 @@ namespace SafeJson
         void var when the text is empty, malformed, followed by anything but white space, or nested
         deeper than kMaxDepth. */
     juce::var parse (const juce::String& text);
+    /** As parse, telling `onProgress` (when set) now and then which share of the text (0 to 1) has been read. */
+    juce::var parse (const juce::String& text, const std::function<void (double)>& onProgress);
 
     /** One line of JSON, byte for byte what juce::JSON::toString (value, true) writes. */
     juce::String toString (const juce::var& value);
