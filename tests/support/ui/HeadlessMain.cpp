@@ -45,14 +45,12 @@ namespace UiTestSupport
         /** False when a rebuild was still running after ten seconds. */
         bool waitForRebuilds (MainComponent& main)
         {
-            // A rebuild asked for while another ran counts as in progress until its retry ran; what
-            // the finished ones posted may ask for another.
+            // A rebuild asked for while another ran is retried 150 ms after it: wait past that too.
             for (int round = 0; round < 20; ++round)
             {
                 if (! TestSupport::pumpMessagesUntil ([&main] { return ! main.isRebuildInProgress(); }, 10000))
                     return false;
-                if (! TestSupport::deliverPostedCalls())
-                    return false;
+                TestSupport::pumpMessages (200);
                 if (! main.isRebuildInProgress())
                     return true;
             }
