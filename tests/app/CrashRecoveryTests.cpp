@@ -72,7 +72,7 @@ TEST_F (CrashRecoveryTest, YesReplacesTheCommandLineSongWithTheRecoveredOneUnsav
     CommandLineHandler::handle (*window, opened.getFullPathName());
     CrashRecovery::offerIfPresent (*window);
 
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert (kQuestion) != nullptr; }, 3000));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert (kQuestion) != nullptr; }, 10000));
     EXPECT_FLOAT_EQ (main().getProject().tempoBpm, 133.0f) << "the command-line song opens before the question";
 
     ASSERT_TRUE (answerAlert (kQuestion, 1));
@@ -108,7 +108,7 @@ TEST_F (CrashRecoveryTest, ACancelledOrFailedRecoveryKeepsTheFile)
     writeSong (recoveryFile(), 97.0f);
     editSong (141.0f);
     CrashRecovery::offerIfPresent (*window);
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert (kQuestion) != nullptr; }, 3000));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert (kQuestion) != nullptr; }, 10000));
     answerAlertLater ("Unsaved Changes", 0);
     ASSERT_TRUE (answerAlert (kQuestion, 1));
     EXPECT_FLOAT_EQ (main().getProject().tempoBpm, 141.0f);
@@ -136,7 +136,8 @@ TEST_F (CrashRecoveryTest, TheStartUpReopenLeavesTheCommandLineSongOpen)
 
     CommandLineHandler::handle (*window, opened.getFullPathName());
     CrashRecovery::offerIfPresent (*window, [this] { main().reopenMostRecentProject(); });
-    pump (100);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return main().getProjectManager().currentFile == opened; }, 10000));
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());   // a reopen posted meanwhile would have run
     EXPECT_FLOAT_EQ (main().getProject().tempoBpm, 133.0f);
     EXPECT_EQ (main().getProjectManager().currentFile, opened);
 }
@@ -149,10 +150,10 @@ TEST_F (CrashRecoveryTest, TheStartUpReopenWaitsForTheRecoveryAnswerAndLeavesARe
     const auto tempoBefore = main().getProject().tempoBpm;
 
     CrashRecovery::offerIfPresent (*window, [this] { main().reopenMostRecentProject(); });
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert (kQuestion) != nullptr; }, 3000));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert (kQuestion) != nullptr; }, 10000));
     EXPECT_FLOAT_EQ (main().getProject().tempoBpm, tempoBefore) << "nothing reopens before the answer";
     ASSERT_TRUE (answerAlert (kQuestion, 1));
-    pump (100);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([this] { return main().getProject().tempoBpm == 97.0f; }, 10000));
     EXPECT_FLOAT_EQ (main().getProject().tempoBpm, 97.0f);
     EXPECT_EQ (findAlert ("Unsaved Changes"), nullptr);
 }
@@ -165,7 +166,7 @@ TEST_F (CrashRecoveryTest, AfterARefusedRecoveryTheMostRecentProjectReopens)
 
     CrashRecovery::offerIfPresent (*window, [this] { main().reopenMostRecentProject(); });
     ASSERT_TRUE (answerAlert (kQuestion, 0));
-    pump (100);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return main().getProjectManager().currentFile == recent; }, 10000));
     EXPECT_FLOAT_EQ (main().getProject().tempoBpm, 91.0f);
     EXPECT_EQ (main().getProjectManager().currentFile, recent);
 }

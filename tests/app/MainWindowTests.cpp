@@ -11,6 +11,9 @@ using namespace WindowTestSupport;
 
 namespace
 {
+    /** How long after the window opens the first start's alpha notice comes. */
+    constexpr int kNoticeDelayMs = 400;
+
     constexpr const char* kQuitQuestion = "Confirm";
 
     // Windows made by the test itself, with the settings file as a first start finds it.
@@ -28,7 +31,7 @@ namespace
         {
             if (auto* notice = findAlert ("Brindlestave Alpha Preview"))
                 notice->exitModalState (0);
-            pump (20);
+            TestSupport::deliverPostedCalls();
             AppBrand::settingsFile().deleteFile();
         }
     };
@@ -40,7 +43,7 @@ namespace
         juce::String askToQuit()
         {
             window->requestClose();
-            if (! TestSupport::pumpMessagesUntil ([] { return findAlert (kQuitQuestion) != nullptr; }, 3000))
+            if (! TestSupport::pumpMessagesUntil ([] { return findAlert (kQuitQuestion) != nullptr; }, 10000))
                 return {};
             // The alert tells accessibility clients its title, ". " and its message.
             return findAlert (kQuitQuestion)->getDescription().fromFirstOccurrenceOf (". ", false, false);
@@ -70,16 +73,16 @@ TEST_F (FirstStartTest, AlphaNoticeIsShownUntilAcknowledgedOnce)
     {
         const auto opened = juce::Time::getMillisecondCounterHiRes();
         MainWindow window ("first start");
-        pump (200);
-        // Only meaningful when this process was not held up for the remaining 200 ms meanwhile.
-        if (juce::Time::getMillisecondCounterHiRes() - opened < 350.0)
-            EXPECT_EQ (findAlert ("Brindlestave Alpha Preview"), nullptr) << "the notice waits 400 ms";
+        ASSERT_NE (UiInput::waitForAlert ("Brindlestave Alpha Preview"), nullptr);
+        // A loaded machine only makes it later.
+        EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - opened, kNoticeDelayMs - 10.0) << "the notice waits 400 ms";
         ASSERT_TRUE (answerAlert ("Brindlestave Alpha Preview", 0));
     }
     EXPECT_EQ (SettingsFile().getValue ("alphaNoticeAccepted"), "1");
 
     MainWindow again ("second start");
-    pump (700);
+    ASSERT_TRUE (TestSupport::fireTimersDueWithin (kNoticeDelayMs));   // a first start's notice would be open by now
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     EXPECT_EQ (findAlert ("Brindlestave Alpha Preview"), nullptr);
 }
 
@@ -94,7 +97,7 @@ TEST_F (FirstStartTest, TheAlphaNoticeStandsAloneInFrontAndTheOtherNoticesWaitFo
     auto& main = *window.getMainComponent();
     const auto otherNoticeShown = [&main] { return findAlert ("No Audio Output") != nullptr || main.getWelcomeCard()->isVisible(); };
 
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert ("Brindlestave Alpha Preview") != nullptr; }, 3000));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert ("Brindlestave Alpha Preview") != nullptr; }, 10000));
     auto* notice = findAlert ("Brindlestave Alpha Preview");
     // Past the moment the other two come due (1.2 s after the start) nothing else has shown.
     EXPECT_FALSE (TestSupport::pumpMessagesUntil (otherNoticeShown, 2000));
@@ -108,12 +111,12 @@ TEST_F (FirstStartTest, TheAlphaNoticeStandsAloneInFrontAndTheOtherNoticesWaitFo
             understood = button;
     ASSERT_NE (understood, nullptr);
     UiInput::click (*understood, understood->getLocalBounds().getCentre());
-    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert ("Brindlestave Alpha Preview") == nullptr; }, 3000));
-    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&main] { return findAlert ("No Audio Output") != nullptr && main.getWelcomeCard()->isVisible(); }, 3000))
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert ("Brindlestave Alpha Preview") == nullptr; }, 10000));
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&main] { return findAlert ("No Audio Output") != nullptr && main.getWelcomeCard()->isVisible(); }, 10000))
         << "both follow the answer";
     if (auto* warning = findAlert ("No Audio Output"))
         warning->exitModalState (0);
-    pump (20);
+    EXPECT_TRUE (TestSupport::deliverPostedCalls());
 }
 
 TEST_F (FirstStartTest, AnUnreadableSettingsFileSuppressesTheNoticeAndIsLeftAlone)
@@ -124,7 +127,8 @@ TEST_F (FirstStartTest, AnUnreadableSettingsFileSuppressesTheNoticeAndIsLeftAlon
     // Damaged after the window (and its audio engine) started, before the notice looks.
     MainWindow window ("damaged settings");
     ASSERT_TRUE (file.replaceWithText ("this is not a settings file"));
-    pump (700);
+    ASSERT_TRUE (TestSupport::fireTimersDueWithin (kNoticeDelayMs));   // the notice would be open by now
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     EXPECT_EQ (findAlert ("Brindlestave Alpha Preview"), nullptr);
     EXPECT_EQ (file.loadFileAsString(), "this is not a settings file");
 }
@@ -207,7 +211,7 @@ TEST_F (QuitTest, CommandLineProjectsOpenOnTheNextTurnOfTheMessageLoop)
     const auto song = writeSong (folder.getChildFile ("my songs/spaced name.TESK"), 87.0f);
     CommandLineHandler::handle (*window, "--settings plugins \"" + song.getFullPathName() + "\"");
     EXPECT_NE (main().getProject().tempoBpm, 87.0f);
-    pump (50);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([this] { return main().getProject().tempoBpm == 87.0f; }, 10000));
     EXPECT_FLOAT_EQ (main().getProject().tempoBpm, 87.0f);
     EXPECT_EQ (main().getProjectManager().currentFile, song);
     EXPECT_FALSE (main().hasUnsavedChanges());
@@ -216,7 +220,7 @@ TEST_F (QuitTest, CommandLineProjectsOpenOnTheNextTurnOfTheMessageLoop)
     const auto broken = folder.getChildFile ("broken.tesk");
     ASSERT_TRUE (broken.replaceWithText ("{\"not\":\"a song\"}"));
     CommandLineHandler::handle (*window, broken.getFullPathName());
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert ("Project Open Failed") != nullptr; }, 3000));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert ("Project Open Failed") != nullptr; }, 10000));
     EXPECT_FLOAT_EQ (main().getProject().tempoBpm, 87.0f);
     EXPECT_EQ (main().getProjectManager().currentFile, song);
 }
@@ -227,5 +231,5 @@ TEST_F (WindowTest, TheInstrumentsTabSwitchShowsTheAssistantsSoundsSection)
     ASSERT_NE (panel, nullptr);
     CommandLineHandler::handle (*window, "--instruments-tab");
     EXPECT_EQ (panel->getCurrentTab(), AIPanelComponent::AssistantTab::Chat) << "staged once the window has settled";
-    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([panel] { return panel->getCurrentTab() == AIPanelComponent::AssistantTab::Instruments; }, 3000));
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([panel] { return panel->getCurrentTab() == AIPanelComponent::AssistantTab::Instruments; }, 10000));
 }

@@ -91,7 +91,7 @@ TEST_F (SignInTest, ARefusedTokenIsReportedInTheLogWithoutTheToken)
 TEST_F (SignInTest, ATokenWithControlCharactersIsRefusedBeforeAnyQuestion)
 {
     CommandLineHandler::handle (*window, "brindlestave://auth?token=abc%0D%0AX-Injected:%201");
-    TestSupport::pumpMessagesUntil ([] { return false; }, 100);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());   // the link is handled on the next turn of the loop
     for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
         EXPECT_EQ (dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)), nullptr);
     EXPECT_FALSE (logger->text().contains ("[Auth] Desktop login"));

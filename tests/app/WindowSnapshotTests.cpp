@@ -117,13 +117,13 @@ TEST (WindowSnapshot, AnOpenMenuIsDrawnOverTheMainWindowWhereItStands)
     menu.addItem (2, "Second command");
     const auto anchor = content.localPointToGlobal (juce::Point<int> (100, 100));
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ anchor.x, anchor.y, 1, 1 }));
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return openMenu() != nullptr && openMenu()->isShowing(); }, 3000));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return openMenu() != nullptr && openMenu()->isShowing(); }, 10000));
 
     const auto menuArea = openMenu()->getScreenBounds() - main.getScreenPosition();
     EXPECT_EQ (WindowSnapshot::saveOpenWindows (target, &content), 1) << "the menu is no window of its own";
     const auto image = load (target);
     juce::PopupMenu::dismissAllActiveMenus();
-    TestSupport::pumpMessagesUntil ([] { return openMenu() == nullptr; }, 3000);
+    TestSupport::pumpMessagesUntil ([] { return openMenu() == nullptr; }, 10000);
 
     ASSERT_TRUE (image.isValid());
     ASSERT_TRUE (image.getBounds().contains (menuArea.getCentre()));

@@ -27,13 +27,12 @@ namespace WindowTestSupport
     }
 
     /** Delivers messages until the alert is open, then answers it with `button`; false when it never opened. */
-    inline bool answerAlert (const juce::String& title, int button, int timeoutMs = 3000)
+    inline bool answerAlert (const juce::String& title, int button, int timeoutMs = 10000)
     {
         if (! TestSupport::pumpMessagesUntil ([&] { return findAlert (title) != nullptr; }, timeoutMs))
             return false;
         findAlert (title)->exitModalState (button);
-        pump (20);
-        return true;
+        return TestSupport::deliverPostedCalls();   // the answer's follow-up ran
     }
 
     /** Answers the alert as soon as a modal loop (which this thread is about to enter) shows it. */
@@ -76,7 +75,7 @@ namespace WindowTestSupport
             for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
                 if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
                     alert->exitModalState (0);
-            pump (20);
+            TestSupport::deliverPostedCalls();
             window.reset();
             AppBrand::settingsFile().deleteFile();
         }

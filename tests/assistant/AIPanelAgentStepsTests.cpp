@@ -116,7 +116,7 @@ TEST_F (AgentStepsTest, AToolChatEditsTheSongAndReportsBackUntilTheModelAnswersW
 
     panel.sendPromptText ("slower and a quieter pad", false);
     ASSERT_TRUE (idleWith (panel, "Slower and quieter now.")) << panel.getTranscriptText();
-    TestSupport::pumpMessages (100);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
 
     auto& song = main().getProject();
     EXPECT_FLOAT_EQ (song.tempoBpm, 96.0f);
@@ -152,7 +152,7 @@ TEST_F (AgentStepsTest, AToolChatEditsTheSongAndReportsBackUntilTheModelAnswersW
     AIPanelTestAccess::historyList (panel).selectRow (0);
     auto& usePrompt = child<juce::TextButton> (panel, "useHistoryPromptButton");
     UiInput::click (usePrompt, usePrompt.getLocalBounds().getCentre());
-    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&panel] { return AIPanelTestAccess::promptText (panel) == "slower and a quieter pad"; }, 2000))
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&panel] { return AIPanelTestAccess::promptText (panel) == "slower and a quieter pad"; }, 10000))
         << AIPanelTestAccess::promptText (panel);
 }
 
@@ -165,7 +165,7 @@ TEST_F (AgentStepsTest, AModelThatKeepsCallingToolsStopsAfterTheThirdFollowUp)
     const juce::String limit = juce::String::fromUTF8 ("Agent step limit reached \xe2\x80\x94 stopping here.");
     panel.sendPromptText ("tempo 96", false);
     ASSERT_TRUE (idleWith (panel, limit)) << panel.getTranscriptText();
-    TestSupport::pumpMessages (300);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());   // nothing the last reply posted asks again
     const auto chats = openRouterRequests (true);
     ASSERT_EQ (chats.size(), 4u) << "the request and three follow-ups";
     EXPECT_TRUE (lastUserMessage (chats[3]).startsWith ("TOOL RESULTS (step 3):\n- Tempo is already 96.0 BPM.\n\nOriginal request: tempo 96"));
@@ -185,7 +185,7 @@ TEST_F (AgentStepsTest, ComposeToolsCarryTheEditLockAndTheTemplatesToTheModel)
 
     panel.sendPromptText ("add strings under the melody", false);
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! openRouterRequests (false).empty() && ! panel.isRequestBusy(); }, 20000));
-    TestSupport::pumpMessages (200);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
 
     const auto compose = openRouterRequests (false);
     ASSERT_FALSE (compose.empty());
@@ -236,7 +236,8 @@ TEST_F (AgentStepsTest, TwoComposeCallsStageTwoCards)
     answer ([] (int) { return toolReply ({ { "compose", R"({"prompt":"a bass line"})" }, { "compose", R"({"prompt":"a drum groove"})" } }); });
     panel.sendPromptText ("bass and drums", false);
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return openRouterRequests (false).size() >= 2 && ! panel.isRequestBusy(); }, 20000));
-    TestSupport::pumpMessages (100);
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return panel.getPendingCandidates().size() >= 2; }, 20000))
+        << panel.getTranscriptText();
     ASSERT_EQ (panel.getPendingCandidates().size(), 2u) << panel.getTranscriptText();
 
     // Each card has a history entry of its own, under the user's prompt, that its apply can revert.
@@ -278,14 +279,16 @@ TEST_F (AgentStepsTest, StopEndsAStalledCompositionAndStagesNothing)
 
     panel.sendPromptText ("write a symphony", false);
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return openRouterRequests (false).size() == 1; }, 20000));
-    TestSupport::pumpMessages (100);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     ASSERT_TRUE (panel.isRequestBusy());
 
     panel.cancelAIRequest();
     EXPECT_FALSE (panel.isRequestBusy());
     EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return closed->load(); }, 5000)) << "the transfer was not ended";
     EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return ConversationJobs::liveCount() == 0; }, 5000));
-    TestSupport::pumpMessages (300);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return panel.getTranscriptText().endsWith (juce::String::fromUTF8 ("\xc2\xb7 Generation stopped by user.")); }, 10000))
+        << panel.getTranscriptText();
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());   // nothing the ended jobs posted writes after it
     const auto transcript = panel.getTranscriptText();
     EXPECT_TRUE (transcript.endsWith (juce::String::fromUTF8 ("\xc2\xb7 Generation stopped by user."))) << transcript;
     EXPECT_FALSE (transcript.contains ("Compose tool"));

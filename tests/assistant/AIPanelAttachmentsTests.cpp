@@ -180,7 +180,7 @@ protected:
     {
         UiInput::pressKey (child<juce::TextEditor> (panel, "promptEditor"), key);
         EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return ConversationJobs::liveCount() == 0; }, 5000));
-        TestSupport::pumpMessages (50);
+        EXPECT_TRUE (TestSupport::deliverPostedCalls());
     }
 
     juce::File pastedFolder() const { return AppBrand::appDataRoot().getChildFile ("pasted-attachments"); }
@@ -253,7 +253,7 @@ TEST_F (AIPanelClipboardTest, TextAndFoldersPasteAsTextAndAttachNothing)
             ASSERT_TRUE (owner->isOwning());
         }
         press (panel, kPaste);
-        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return prompt.getText() == c.pasted; }, 3000)) << prompt.getText();
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return prompt.getText() == c.pasted; }, 10000)) << prompt.getText();
         EXPECT_TRUE (panel.getPendingAttachments().empty());
     }
 
@@ -262,6 +262,6 @@ TEST_F (AIPanelClipboardTest, TextAndFoldersPasteAsTextAndAttachNothing)
     juce::SystemClipboard::copyTextToClipboard ("plain paste");
     prompt.clear();
     press (panel, kPaste);
-    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return prompt.getText() == "plain paste"; }, 3000)) << prompt.getText();
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return prompt.getText() == "plain paste"; }, 10000)) << prompt.getText();
     EXPECT_TRUE (panel.getPendingAttachments().empty());
 }

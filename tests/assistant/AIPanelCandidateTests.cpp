@@ -239,7 +239,7 @@ TEST_F (AIPanelCandidateTest, TheCardsButtonsAnswerClicks)
     auto& panel = startWith (SongBuilders::twoTabSong(), true);
     panel.addChatMessage ("assistant", juce::String::repeatedString ("A line of an earlier reply.\n", 60));
     ASSERT_TRUE (stage (panel, { act ("ADD_NOTES", notesJson (2, 72), "Pad") }));
-    TestSupport::pumpMessages (100);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());   // the card's overlay is laid out
     auto& overlay = overlayOf (panel);
     const auto areasNow = [&panel] { return panel.buildCandidateHitAreas().front(); };
     const auto areas = areasNow();
@@ -309,7 +309,7 @@ protected:
         EXPECT_EQ (card.title, "Candidate A");
         EXPECT_EQ (card.summary, "99 BPM | C major | 0:02 | 1 tracks / 2 notes");
         EXPECT_EQ (song().toJson(), before);
-        TestSupport::pumpMessages (100);
+        ASSERT_TRUE (TestSupport::deliverPostedCalls());
 
         UiInput::click (overlayOf (panel), panel.buildCandidateHitAreas().front().apply.getCentre());
         ASSERT_TRUE (panel.getPendingCandidates().front().applied) << panel.getTranscriptText();

@@ -93,7 +93,6 @@ TEST (AIPanelControls, LogInOpensTheSignInPageThenTheGeneralSettings)
 
     // Whether the main window opens settings dialogs yet decides what the click can show.
     hub->showSettingsDialog (0, nullptr);
-    TestSupport::pumpMessages (30);
     const bool settingsBuilt = openDialog() != nullptr;
     if (auto* dialog = openDialog())
         delete dialog;
@@ -101,7 +100,8 @@ TEST (AIPanelControls, LogInOpensTheSignInPageThenTheGeneralSettings)
     auto& login = child<juce::TextButton> (panel, "loginButton");
     ASSERT_TRUE (login.isShowing()) << "signed out, the Log In button is shown";
     UiInput::click (login, login.getLocalBounds().getCentre());
-    TestSupport::pumpMessages (30);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! hub.launchedUrls.empty() && (! settingsBuilt || openDialog() != nullptr); }, 10000))
+        << "the sign-in page or the settings did not open";
 
     ASSERT_EQ (hub.launchedUrls.size(), 1u);
     EXPECT_EQ (hub.launchedUrls.front().toString (true), hub->getAuthManager().getWebSignInUrl());
@@ -155,7 +155,7 @@ TEST (AIPanelControls, AModelCatalogueAnsweredAfterThePanelWentChangesNothing)
 
     release = true;
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return hub->getAuthManager().hasModelCache(); }, 10000));
-    TestSupport::pumpMessages (100);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
 
     EXPECT_EQ (server.requestCount ("/api/ai-proxy/models"), 1) << "the second panel joined the running fetch";
     EXPECT_NE (hub->getAIPanel(), nullptr);

@@ -68,7 +68,7 @@ namespace
         void select (int row)
         {
             AIPanelTestAccess::historyList (panel()).selectRow (row);
-            TestSupport::pumpMessages (5);
+            EXPECT_TRUE (TestSupport::deliverPostedCalls());
         }
 
         UiTestSupport::HeadlessMain hub;
@@ -233,7 +233,8 @@ TEST_F (AIPanelHistory, ThePreviewShowsTheEntryAndTheButtonsFollowIt)
     // Use Prompt brings the prompt into the Chat section's prompt box.
     panel().selectAssistantTab (AIPanelComponent::AssistantTab::History);
     child<juce::TextButton> (panel(), "useHistoryPromptButton").triggerClick();
-    TestSupport::pumpMessages (10);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([this] { return AIPanelTestAccess::promptText (panel()) == "Compose a waltz"; }, 10000))
+        << "the click did not bring the prompt over";
     EXPECT_EQ (AIPanelTestAccess::promptText (panel()), "Compose a waltz");
     EXPECT_EQ (panel().getCurrentTab(), AIPanelComponent::AssistantTab::Chat);
 }
@@ -251,7 +252,7 @@ TEST_F (AIPanelHistory, ReapplyWithoutStoredActionsWarnsAndChangesNothing)
     ASSERT_NE (alert, nullptr);
     EXPECT_TRUE (alert->getDescription().contains ("does not contain parsed suggestions"));
     alert->exitModalState (0);
-    TestSupport::pumpMessages (10);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());   // the box's follow-up ran
 
     EXPECT_EQ (main().getProject().toJson(), songBefore);
     EXPECT_EQ (main().getProject().getUndoManager()->getHistory().getUndoDescriptions(), undoBefore);

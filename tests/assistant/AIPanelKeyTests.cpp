@@ -76,14 +76,15 @@ TEST (AIPanelPromptEditor, LineBreaksGrowThePanelsPromptBoxAndBusyReturnSendsNot
     panel.setPromptText ("first line");
     for (int i = 0; i < 6; ++i)
         UiInput::pressKey (prompt, juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier, 0));
-    TestSupport::pumpMessages (30);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return prompt.getHeight() > startHeight && prompt.getHeight() == panel.computePromptHeightForCurrentText(); }, 10000))
+        << "the prompt box did not grow";
     EXPECT_EQ (prompt.getText(), "first line\n\n\n\n\n\n");
     EXPECT_GT (prompt.getHeight(), startHeight);
     EXPECT_EQ (prompt.getHeight(), panel.computePromptHeightForCurrentText());
 
     AIPanelTestAccess::setRequestBusy (panel, true);
     EXPECT_TRUE (UiInput::pressKey (prompt, kReturn));
-    TestSupport::pumpMessages (30);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     EXPECT_EQ (prompt.getText(), "first line\n\n\n\n\n\n");
     EXPECT_TRUE (child<juce::TextEditor> (panel, "chatDisplay").isEmpty());
 }
@@ -147,7 +148,7 @@ TEST (AIPanelKeys, DetachedTheMainWindowsBindingsWorkUnlessTextIsTyped)
     HeadlessMain hub (inWindowWithLoopKey());
     auto& panel = *hub->getAIPanel();
     auto& transport = hub->getTransport();
-    TestSupport::pumpMessages (30);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
 
     const bool looping = transport.isLoopEnabled();
     if (! hub->keyPressed (kLoopKey) || transport.isLoopEnabled() == looping)

@@ -23,7 +23,7 @@ namespace
     AIPanelComponent& panelAt (HeadlessMain& hub, int width, int height)
     {
         auto& panel = *hub->getAIPanel();
-        TestSupport::pumpMessages (30);
+        EXPECT_TRUE (TestSupport::deliverPostedCalls());
         panel.setBounds (0, 0, width, height);
         return panel;
     }
@@ -42,7 +42,7 @@ namespace
         for (int i = 0; i < 30; ++i)
             lines.add ("line " + juce::String (i));
         panel.setPromptText (lines.joinIntoString ("\n"));
-        TestSupport::pumpMessages (30);
+        EXPECT_TRUE (TestSupport::deliverPostedCalls());   // the prompt's re-layout ran
     }
 }
 
@@ -87,7 +87,7 @@ TEST (AIPanelLayout, ThePromptBoxGrowsWithItsTextUpTo220AndTemplatesCapIt)
     EXPECT_EQ (panel.computePromptHeightForCurrentText(), 82);
 
     panel.setPromptText ("one short line");
-    TestSupport::pumpMessages (30);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     EXPECT_EQ (panel.computePromptHeightForCurrentText(), 82);
 
     setTallPromptText (panel);
@@ -263,17 +263,17 @@ TEST (AIPanelLayout, TheCurrentSectionIsMarkedUnderItsButton)
 TEST (AIPanelLayout, APromptReLayoutPostedForAPanelThatWentDoesNothing)
 {
     HeadlessMain hub;
-    TestSupport::pumpMessages (30);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     {
         AIPanelComponent panel (hub.main());
         panel.setBounds (0, 0, 380, 900);
-        TestSupport::pumpMessages (30);
+        ASSERT_TRUE (TestSupport::deliverPostedCalls());
         juce::StringArray lines;
         for (int i = 0; i < 30; ++i)
             lines.add ("line");
         panel.setPromptText (lines.joinIntoString ("\n"));
     }
-    TestSupport::pumpMessages (50);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());   // the posted re-layout finds no panel
     EXPECT_NE (hub->getAIPanel(), nullptr);
 }
 

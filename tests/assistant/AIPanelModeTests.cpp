@@ -42,7 +42,7 @@ TEST (AIPanelModes, ANewPanelStartsInAutoAndNotifiesOnceOnTheNextTurn)
     EXPECT_EQ (panel.getModeId(), AIPanelComponent::autoMode);
     EXPECT_FALSE (modelWasSaved()) << "the construction itself writes nothing";
 
-    TestSupport::pumpMessages (30);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return modelWasSaved(); }, 10000)) << "the next turn saved nothing";
     EXPECT_TRUE (modelWasSaved());
     EXPECT_EQ (panel.getModeId(), AIPanelComponent::autoMode);
     EXPECT_EQ (child<juce::TextButton> (panel, "modeButton").getButtonText(), "Auto");
@@ -114,9 +114,9 @@ TEST (AIPanelModes, TheModeMenuOpensAtTheModeButtonAndAChosenRowSwitches)
 
     auto& modeButton = child<juce::TextButton> (panel, "modeButton");
     UiInput::click (modeButton, modeButton.getLocalBounds().getCentre());
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return juce::PopupMenu::dismissAllActiveMenus(); }, 2000))
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return juce::PopupMenu::dismissAllActiveMenus(); }, 10000))
         << "the menu opened";
-    TestSupport::pumpMessages (30);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());   // the dismissed menu's callback ran
     EXPECT_EQ (panel.getModeId(), AIPanelComponent::autoMode) << "dismissing the menu changes nothing";
 
     // The second row is Compose: pick it from the keyboard as a user would.
@@ -135,5 +135,5 @@ TEST (AIPanelModes, TheModeMenuOpensAtTheModeButtonAndAChosenRowSwitches)
     menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return panel.getModeId() == AIPanelComponent::composeMode; }, 2000));
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return panel.getModeId() == AIPanelComponent::composeMode; }, 10000));
 }

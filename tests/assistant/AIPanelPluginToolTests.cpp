@@ -49,7 +49,7 @@ namespace
         {
             panel().flushPendingVstRebuild (single);
             ASSERT_TRUE (hub.settle());
-            TestSupport::pumpMessages (20);
+            ASSERT_TRUE (TestSupport::deliverPostedCalls());
         }
 
         int countOf (const juce::String& text)
@@ -260,7 +260,8 @@ TEST_F (AIPanelPluginTools, ABatchOfOneChangeRebuildsOnceAndOpensTheEditor)
 {
     panel().executeToolCalls ({ { "change_vst", juce::JSON::parse (R"({"trackId":"1","pluginName":"Fixture Sine Synth"})") } }, "use the synth");
     ASSERT_TRUE (hub.settle());
-    TestSupport::pumpMessages (20);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([this] { return transcript().contains ("VST loaded on track 1 (Fixture Sine Synth") && host().hasOpenPluginEditors(); }, 10000))
+        << transcript();
     EXPECT_TRUE (transcript().contains ("VST loaded on track 1 (Fixture Sine Synth"));
     EXPECT_TRUE (host().hasOpenPluginEditors());
     EXPECT_TRUE (AIPanelTestAccess::pendingVstApplies (panel()).empty());

@@ -301,7 +301,7 @@ TEST_F (AssistantPanelTest, StopThenSendAtOnceGivesTheNewRequestItsOwnState)
     EXPECT_TRUE (AIPanelTestAccess::tickRunning (panel));
 
     child<juce::TextButton> (panel, "sendButton").triggerClick();
-    TestSupport::pumpMessages (20);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&panel] { return ! panel.isRequestBusy(); }, 10000)) << "the click did not stop the request";
     EXPECT_FALSE (panel.isRequestBusy());
     EXPECT_TRUE (firstFlag->load()) << "the running request is told to stop";
     EXPECT_FALSE (panel.isStreamingReply());

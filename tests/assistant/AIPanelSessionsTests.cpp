@@ -86,7 +86,7 @@ TEST (AIPanelSessions, AStartWithoutAUsableActiveSessionMakesOneEmptyActiveSessi
     for (const auto& c : cases)
     {
         HeadlessMain hub;
-        TestSupport::pumpMessages (30);
+        ASSERT_TRUE (TestSupport::deliverPostedCalls());
         hub->getAIPanel()->getSessionStore().waitUntilWritten();   // the hub's own panel is done with the file
         const auto file = ChatSessionStore::storeFile();
         file.deleteFile();
@@ -216,7 +216,7 @@ TEST (AIPanelSessions, SwitchingNewAndDeleteFollowTheMenu)
 TEST (AIPanelSessions, NewChatAtFiftySessionsDropsTheOldest)
 {
     HeadlessMain hub;
-    TestSupport::pumpMessages (30);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     writeSessions ("s0", 50, 0);
     AIPanelComponent panel (hub.main());
     ASSERT_EQ (panel.getSessionStore().sessions.size(), 50u);

@@ -259,7 +259,7 @@ TEST_F (AssistantPanelTest, AccountLineFollowsTheCredentialAndTheModelButtonStay
     setSetting ("ai.offlineFallbackEnabled", "0");
     signIn ("", "ann@example.com");
     main().getAuthManager().updateUsageWindows (5, 0, 40, 100);
-    TestSupport::pumpMessages (30);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&label] { return label.getText() == "ann@example.com | wk 40/100"; }, 10000));
     EXPECT_EQ (label.getText(), "ann@example.com | wk 40/100");
     EXPECT_TRUE (modelButton.isEnabled());
     {

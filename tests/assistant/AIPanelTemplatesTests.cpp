@@ -58,7 +58,7 @@ namespace
     void press (juce::TextButton& button)
     {
         button.triggerClick();
-        TestSupport::pumpMessages (30);
+        EXPECT_TRUE (TestSupport::deliverPostedCalls());   // the click is delivered as a posted call
     }
 
     juce::String nestedArrays (int depth)

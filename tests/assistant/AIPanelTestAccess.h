@@ -4,6 +4,8 @@
 #include "assistant/ConversationJob.h"
 #include "support/ui/HeadlessMain.h"
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 /** What the panel's tests reach inside it: the request state, which only a running request sets,
@@ -62,7 +64,7 @@ namespace AIPanelTestSupport
     /** The panel of `hub`, with the messages its construction posted delivered. */
     inline AIPanelComponent& settledPanel (UiTestSupport::HeadlessMain& hub)
     {
-        TestSupport::pumpMessages (30);
+        EXPECT_TRUE (TestSupport::deliverPostedCalls());
         return *hub->getAIPanel();
     }
 

@@ -162,7 +162,7 @@ TEST_F (AIPanelTrackDeletion, ADirectDeletionReachesTheNextAgentStep)
     AIPanelTestAccess::captureJobs (panel(), jobs);
     panel().executeToolCalls ({ { "delete_track", juce::JSON::parse (R"({"trackId":"T0"})") } }, "remove the first track");
     // The next step is sent from the message loop.
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&jobs] { return ! jobs.empty(); }, 2000));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&jobs] { return ! jobs.empty(); }, 10000));
     ASSERT_EQ (jobs.size(), 1u);
     EXPECT_TRUE (jobs.front().userMessage.contains ("Deleted track: T0"));
     panel().cancelAIRequest();

@@ -16,21 +16,23 @@
 
 namespace AssistantPanelTestSupport
 {
-    /** The alert box with that title, waiting up to 5 s for it to open; null when none did. */
+    /** The alert box with that title, waiting up to 10 s for it to open; null when none did. */
     inline juce::AlertWindow* waitForAlert (const juce::String& title)
     {
-        juce::AlertWindow* alert = nullptr;
-        TestSupport::pumpMessagesUntil ([&] { return (alert = UiInput::findAlert (title)) != nullptr; }, 5000);
-        return alert;
+        return UiInput::waitForAlert (title, 10000);
     }
 
-    /** Clicks the box's button with that text and lets its follow-up run. */
+    /** Clicks the box's button with that text and lets its follow-up run: waits until the box has
+        left its modal state, then delivers the calls that posted. */
     inline void clickAlertButton (juce::AlertWindow& alert, const juce::String& text)
     {
+        juce::Component::SafePointer<juce::AlertWindow> box (&alert);
         for (auto* item : alert.getChildren())
             if (auto* button = dynamic_cast<juce::TextButton*> (item); button != nullptr && button->getButtonText() == text)
                 UiInput::click (alert, button->getBounds().getCentre());
-        TestSupport::pumpMessages (50);
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&box] { return box == nullptr || ! box->isCurrentlyModal(); }, 10000))
+            << "the box stayed open after its button " << text << " was clicked";
+        EXPECT_TRUE (TestSupport::deliverPostedCalls()) << "the box's follow-up did not run";
     }
 }
 
@@ -78,7 +80,7 @@ protected:
         hub = std::make_unique<UiTestSupport::HeadlessMain> (setup);
         auto& panel = AIPanelTestSupport::settledPanel (*hub);
         EXPECT_TRUE (TestSupport::pumpMessagesUntil ([this] { return main().getAuthManager().hasModelCache(); }, 10000));
-        TestSupport::pumpMessages (20);
+        EXPECT_TRUE (TestSupport::deliverPostedCalls());   // the panel hears of the catalogue
         AIPanelTestAccess::captureJobs (panel, jobs);
         return panel;
     }
@@ -103,7 +105,7 @@ protected:
         server.setResponse ("/api/auth/verify", Response::json (R"({"ok":true,"user":{"id":"user-1","email":")" + email
                                                                 + R"(","name":")" + name + R"("}})"));
         ASSERT_TRUE (main().getAuthManager().adoptWebAuthToken ("token-1").success);
-        TestSupport::pumpMessages (30);
+        ASSERT_TRUE (TestSupport::deliverPostedCalls());   // the listeners hear of the account
     }
 
     std::shared_ptr<InMemorySecretBackend> secrets = std::make_shared<InMemorySecretBackend>();

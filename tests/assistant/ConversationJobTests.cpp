@@ -396,7 +396,9 @@ TEST_F (ConversationJobTest, StopDuringAStalledStreamLeavesNothingBehindAndANewP
     ASSERT_TRUE (finishes (panel));
     EXPECT_TRUE (panel.getTranscriptText().endsWith ("second answer")) << panel.getTranscriptText();
     const auto transcript = panel.getTranscriptText();
-    TestSupport::pumpMessages (300);
+    // Once the stopped request's job has ended and what it posted was delivered, nothing more comes.
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return ConversationJobs::liveCount() == 0; }, 10000));
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     EXPECT_EQ (panel.getTranscriptText(), transcript) << "nothing of the stopped request arrives";
 }
 
@@ -438,7 +440,7 @@ TEST_F (ConversationJobTest, LiveJobsAreCancelledAndAwaitedAtShutdown)
     ConversationJobs::setPostingAllowed (false);
     EXPECT_TRUE (ConversationJobs::cancelAllAndWait (5000));
     EXPECT_EQ (ConversationJobs::liveCount(), 0);
-    TestSupport::pumpMessages (100);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     ConversationJobs::setPostingAllowed (true);
     EXPECT_TRUE (panel.isRequestBusy()) << "the outcome was not delivered";
 }
@@ -462,5 +464,5 @@ TEST_F (ConversationJobTest, ClosingThePanelStopsALocalAgentRequest)
     hub.reset();
     EXPECT_TRUE (TestSupport::waitUntil ([pid] { return ! FakeAgents::isProcessAlive (pid); }, 1000)) << "the agent outlived the panel";
     EXPECT_TRUE (ConversationJobs::cancelAllAndWait (5000));
-    TestSupport::pumpMessages (100);   // the outcome it posted finds no panel
+    EXPECT_TRUE (TestSupport::deliverPostedCalls());   // the outcome it posted finds no panel
 }

@@ -103,7 +103,7 @@ namespace
             if (withSynth)
                 host.knownPluginList.addType (PluginTestSupport::describe (host, PluginTestSupport::synthBundle()));
             panel().selectAssistantTab (AIPanelComponent::AssistantTab::Instruments);
-            TestSupport::pumpMessages (30);
+            EXPECT_TRUE (TestSupport::deliverPostedCalls());
         }
 
         AIPanelComponent& panel() { return AIPanelTestSupport::settledPanel (hub); }
@@ -117,7 +117,7 @@ namespace
         void search (const juce::String& text)
         {
             browser().getSearchBox().setText (text, true);
-            TestSupport::pumpMessages (30);
+            EXPECT_TRUE (TestSupport::deliverPostedCalls());   // the search box's change is a posted call
         }
 
         HeadlessMain hub;
@@ -298,7 +298,7 @@ TEST (InstrumentBrowser, ApplyActsOnlyWhenPressedAndReleasedOnItWithATrackSelect
     UiInput::mouseDown (rig.list(), rig.applyOf (bright));
     UiInput::dragTo (rig.list(), rig.applyOf (bright + 1));
     UiInput::mouseUp (rig.list(), rig.applyOf (bright + 1));
-    TestSupport::pumpMessages (50);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     rig.hub.settle();
     EXPECT_EQ (rig.instrumentOf (1).gmProgram, 80) << "released over another row: nothing";
 

@@ -47,7 +47,7 @@ namespace
             UiTestSupport::openSong (hub.main(), std::move (song));
             hub->switchToTab (1);
             panel.selectAssistantTab (AIPanelComponent::AssistantTab::TrackList);
-            TestSupport::pumpMessages (30);
+            EXPECT_TRUE (TestSupport::deliverPostedCalls());
         }
 
         juce::ListBox& list() { return child<juce::ListBox> (panel, "trackTabList"); }
@@ -59,7 +59,7 @@ namespace
             UiInput::snapshot (hub.main());
             const auto bounds = list().getRowPosition (row, true);
             UiInput::click (list(), { bounds.getRight() - fromRight, bounds.getCentreY() });
-            TestSupport::pumpMessages (30);
+            EXPECT_TRUE (TestSupport::deliverPostedCalls());
         }
 
         HeadlessMain hub;
@@ -175,7 +175,7 @@ TEST (TrackTabList, AddTabShowsTheNewTabActiveAtTheEnd)
     auto& add = child<juce::TextButton> (rig.panel, "addTabButton");
     ASSERT_TRUE (add.isShowing() && add.isEnabled());
     UiInput::click (add, add.getLocalBounds().getCentre());
-    TestSupport::pumpMessages (30);
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&rig] { return rig.hub->getProject().tabs.size() == 5; }, 10000)) << "the click added no tab";
 
     const auto& song = rig.hub->getProject();
     ASSERT_EQ (song.tabs.size(), 5u);
@@ -194,12 +194,12 @@ TEST (TrackTabList, TheSearchFieldFiltersAndShowingTheSectionMakesAFirstTab)
     auto& search = child<juce::TextEditor> (rig.panel, "tabSearchEditor");
     for (auto c : juce::String (" bASS"))
         UiInput::pressKey (search, juce::KeyPress (c, c == 'b' || c == ' ' ? juce::ModifierKeys() : juce::ModifierKeys::shiftModifier, c));
-    TestSupport::pumpMessages (30);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&rig] { return rig.model().getNumRows() == 2; }, 10000)) << "the search did not filter";
     EXPECT_EQ (search.getText(), " bASS");
     EXPECT_EQ (rowsOf (rig.model(), rig.model().getNumRows()), (std::vector<int> { 0, 1 }));
 
     search.setText ({}, true);
-    TestSupport::pumpMessages (30);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&rig] { return rig.model().getNumRows() == 4; }, 10000)) << "clearing the search did not show every tab";
     EXPECT_EQ (rig.model().getNumRows(), 4);
 
     // A song whose tab list went missing gets its first tab when the section is shown.

@@ -140,16 +140,14 @@ TEST_F (AudioDeviceSetup, TheSystemsOwnDeviceTypesNeverStopTheEngine)
 
 TEST_F (AudioDeviceSetup, ALostDeviceIsReplacedButNoDeviceIsNotRetriedForEver)
 {
-    const auto pump = [] { TestSupport::pumpMessagesUntil ([] { return false; }, 100); };
-
     AudioEngine lonely (devices ({}));
     lonely.getDeviceManager().sendChangeMessage();
-    pump();
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());   // the change message was heard
     EXPECT_FALSE (logger.contains ("Audio: output lost after device change, restoring system default."));
 
     AudioEngine engine (devices ({ { "Speakers" } }));
     engine.getDeviceManager().closeAudioDevice();
-    pump();
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([this] { return logger.contains ("Audio: output lost after device change, restoring system default."); }, 10000));
     EXPECT_TRUE (logger.contains ("Audio: output lost after device change, restoring system default."));
     EXPECT_EQ (openName (engine), "Speakers");
 }

@@ -383,7 +383,7 @@ TEST (AudioEngine, InstrumentFallbackIsAnnouncedOnTheMessageThreadWithItsTrack)
     const auto out = rig.run (4);
     EXPECT_GT (out.getMagnitude (0, 0, 4 * kBlock), 0.01f);   // the built-in synthesiser took over
 
-    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! notices.empty(); }, 2000));
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! notices.empty(); }, 10000));
     ASSERT_EQ (notices.size(), 1u);
     EXPECT_EQ (notices[0].first, 1);
     EXPECT_TRUE (notices[0].second.startsWith ("Plugin crashed during playback"));

@@ -135,7 +135,7 @@ TEST (MidiEngine, QueuesAndReportsOnlyNotesControllersAndUnfilteredPitchWheel)
         engine.setControllerHandler ([&] (int ch, int cc, int value) { controllers.push_back ({ ch, cc, value }); });
 
         receiveAt (engine, c.message, 5000.0);
-        TestSupport::pumpMessages (20);
+        ASSERT_TRUE (TestSupport::deliverPostedCalls());
 
         const auto queued = consume (engine, 48000.0, 480);
         ASSERT_EQ (queued.getEvents().getNumEvents(), c.queued ? 1 : 0);
@@ -296,7 +296,7 @@ TEST (MidiEngine, CallbacksPostedBeforeTheEngineGoesDoNothing)
         engine.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
         engine.handleIncomingMidiMessage (nullptr, juce::MidiMessage::controllerEvent (1, 64, 127));
     }
-    TestSupport::pumpMessages (50);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     EXPECT_EQ (notes, 0);
     EXPECT_EQ (controllers, 0);
 }

@@ -123,7 +123,7 @@ TEST_F (PluginEditorWindows, OneWindowAtATimeAndTheSamePluginKeepsItsWindowWitho
     EXPECT_TRUE (first->isAlwaysOnTop());
     EXPECT_EQ (first->getName(), "Bus - Fixture Gain");
     EXPECT_EQ (host.getOpenEditorPlugin(), gain.get());
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return picture.existsAsFile(); }, 3000));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return picture.existsAsFile(); }, 10000));
 
     // The user closes it (hidden, kept) and opens it again: same window, where it was, no picture.
     picture.deleteFile();
@@ -135,7 +135,7 @@ TEST_F (PluginEditorWindows, OneWindowAtATimeAndTheSamePluginKeepsItsWindowWitho
     ASSERT_EQ (windows(), (std::vector<PluginHost::PluginEditorWindow*> { first }));
     EXPECT_EQ (first->getPosition(), juce::Point<int> (40, 50));
     EXPECT_TRUE (host.hasOpenPluginEditors());
-    TestSupport::pumpMessages (400);
+    ASSERT_TRUE (TestSupport::fireTimersDueWithin (host.thumbnailDelayMs));   // a picture would have been taken by then
     EXPECT_FALSE (picture.existsAsFile());
 
     // Another plug-in's editor (its own, this time) replaces the window.
@@ -160,7 +160,7 @@ TEST_F (PluginEditorWindows, APluginWithoutAnEditorGetsTheGenericOneAndItsPictur
     EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (window->getContentComponent()), nullptr);
     EXPECT_FALSE (window->getBounds().intersects (juce::Rectangle<int> (100, 100, 1000, 700))) << "beside the anchor";
 
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return picture.existsAsFile(); }, 3000));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return picture.existsAsFile(); }, 10000));
     const auto image = juce::ImageFileFormat::loadFrom (picture);
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (image.getWidth(), 320);
@@ -175,12 +175,12 @@ TEST_F (PluginEditorWindows, AWindowClosedOrDeletedBeforeThePictureLeavesNone)
 
     ASSERT_TRUE (host.showPluginEditor (gain.get(), "Fixture Gain", {}, "Fixture Gain"));
     windows().at (0)->closeButtonPressed();
-    TestSupport::pumpMessages (600);
+    ASSERT_TRUE (TestSupport::fireTimersDueWithin (host.thumbnailDelayMs));
     EXPECT_FALSE (picture.existsAsFile());
 
     ASSERT_TRUE (host.showPluginEditor (synth.get(), "Lead", {}, "Fixture Gain"));
     host.closeAllPluginEditors();
-    TestSupport::pumpMessages (600);
+    ASSERT_TRUE (TestSupport::fireTimersDueWithin (host.thumbnailDelayMs));
     EXPECT_FALSE (picture.existsAsFile());
     EXPECT_TRUE (windows().empty());
 }

@@ -120,7 +120,7 @@ TEST_F (PluginManagerDialog, RemovingAPluginInTheOpenDialogRewritesTheListFile)
     // The list is sorted by name: "Fixture Gain" comes first.
     table.selectRow (0);
     EXPECT_TRUE (UiInput::pressKey (table, juce::KeyPress (juce::KeyPress::deleteKey)));
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! listFile.loadFileAsString().contains ("Fixture Gain"); }, 3000));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! listFile.loadFileAsString().contains ("Fixture Gain"); }, 10000));
     EXPECT_TRUE (listFile.loadFileAsString().contains ("Fixture Sine Synth"));
     EXPECT_EQ (findManager(), dialog) << "the dialog stays open";
 }

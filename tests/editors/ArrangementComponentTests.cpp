@@ -116,7 +116,7 @@ TEST (ArrangementLanes, TheAddTrackButtonFollowsTheLastTrackAndCoversNoHeader)
         if (atEnd)
         {
             bar.setCurrentRangeStart (bar.getMaximumRangeLimit());
-            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return lanes.getScrollY() > 0; }, 3000));
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return lanes.getScrollY() > 0; }, 10000));
         }
         const auto button = lanes.getAddTrackButtonBounds();
         for (const auto track : rig.song().getActiveTabTrackIndices())

@@ -474,9 +474,8 @@ TEST (ArrangementGestures, PressesOnClipsSelectMoveAndChangeRowsAsAUserExpects)
     rig.main().setEditTool (EditTool::Eraser);
     UiInput::rightClick (lanes, { xOf (1000), rowY (0) });
     EXPECT_EQ (song.tracks[0].clips.size(), 2u);
-    TestSupport::pumpMessages (20);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
-    TestSupport::pumpMessages (20);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());   // the dismissed menu's callback ran
     UiInput::click (lanes, { xOf (1000), rowY (0) });
     EXPECT_EQ (song.tracks[0].clips.size(), 1u);
     EXPECT_EQ (lastUndo (song), "erase clip");

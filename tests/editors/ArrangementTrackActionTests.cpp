@@ -105,7 +105,7 @@ TEST (ArrangementTrackActions, TheColourSelectorWritesOnlyTheTrackItWasOpenedFor
     auto& song = rig.song();
     song.tracks[1].colour = 0xff112233;
     rig.lanes().setTrackColour (1);
-    TestSupport::pumpMessages (50);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
 
     const auto steps = undoSteps (song);
     juce::ColourSelector selector;
@@ -124,7 +124,7 @@ TEST (ArrangementTrackActions, TheColourSelectorWritesOnlyTheTrackItWasOpenedFor
     for (auto* child : rig.timeline().getChildren())
         if (auto* box = dynamic_cast<juce::CallOutBox*> (child))
             box->dismiss();
-    TestSupport::pumpMessages (50);
+    EXPECT_TRUE (TestSupport::deliverPostedCalls());   // the dismissed boxes go
 }
 
 TEST (ArrangementTrackActions, DropsLandOnTheTrackUnderThePointerOrBelowTheRows)

@@ -44,7 +44,7 @@ namespace
         void TearDown() override
         {
             juce::PopupMenu::dismissAllActiveMenus();
-            TestSupport::pumpMessages (20);
+            EXPECT_TRUE (TestSupport::deliverPostedCalls());
         }
 
         DrumSequencerComponent& open (int track)
@@ -123,7 +123,7 @@ TEST_F (DrumSequencer, OpeningOnNotesOffTheStepsKeepsThemAndWritesTheGrooveIntoA
 
     undo();
     undo();
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! song().tracks[0].hasDrumPattern; }, 2000))
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! song().tracks[0].hasDrumPattern; }, 10000))
         << "the fan-out after the undo must not install it again";
     ASSERT_EQ (song().tracks[0].clips.size(), 1u);
     EXPECT_EQ (notesOf (song().tracks[0].clips[0]), oldNotes);
@@ -274,9 +274,9 @@ TEST_F (DrumSequencer, ARightPressOpensTheVelocityItemAndOtherPressesToggle)
         // The popup opens asynchronously: under load it can take longer than a few message rounds.
         const auto popupShown = [] { return findOnDesktop<DrumSequencerComponent::VelItem>() != nullptr; };
         if (press.right)
-            TestSupport::pumpMessagesUntil (popupShown, 2000);
+            TestSupport::pumpMessagesUntil (popupShown, 10000);
         else
-            TestSupport::pumpMessages (20);
+            EXPECT_TRUE (TestSupport::deliverPostedCalls());
         EXPECT_EQ (pattern.rows[0].steps[1].active, press.activeAfter);
         EXPECT_EQ (popupShown(), press.right);
     }
@@ -290,7 +290,7 @@ TEST_F (DrumSequencer, ARightPressOpensTheVelocityItemAndOtherPressesToggle)
     EXPECT_NEAR (pattern.rows[0].steps[1].velocity, 64, 1);
     EXPECT_TRUE (pattern.rows[0].steps[1].active);
     EXPECT_EQ (undoSteps(), steps + 1);
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findOnDesktop<DrumSequencerComponent::VelItem>() == nullptr; }, 2000))
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findOnDesktop<DrumSequencerComponent::VelItem>() == nullptr; }, 10000))
         << "the press closes the menu";
 
     UiInput::click (sequencer, { 400, 20 });

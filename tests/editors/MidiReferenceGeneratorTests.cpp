@@ -59,7 +59,7 @@ namespace
         void TearDown() override
         {
             UiInput::closeAlerts();
-            TestSupport::pumpMessages (20);
+            EXPECT_TRUE (TestSupport::deliverPostedCalls());
         }
 
         /** The open generator window's page, or null. */
@@ -236,7 +236,7 @@ TEST_F (MidiReferenceGenerator, PreviewSwitchesBetweenRowsStopsAndFollowsTheTran
     click (page, page.getRow (2)->getPreviewButton());
     ASSERT_EQ (previewText (page, 2), "Stop");
     hub->stopPlayback();
-    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return previewText (page, 2) == "Preview"; }, 3000));
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return previewText (page, 2) == "Preview"; }, 10000));
     EXPECT_TRUE (page.getPreviewingCandidateId().isEmpty());
 }
 
@@ -305,7 +305,7 @@ TEST_F (MidiReferenceGenerator, AnImportTheSongRefusesLeavesTheRowImportable)
     EXPECT_EQ (page.getRow (0)->getImportButton().getButtonText(), "Import");
     EXPECT_TRUE (page.getRow (0)->getImportButton().isEnabled());
     EXPECT_EQ (page.getStatusText(), "Var 1 - Close Groove was not imported.");
-    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return UiInput::findAlert ("Too Many Tracks") != nullptr; }, 2000));
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return UiInput::findAlert ("Too Many Tracks") != nullptr; }, 10000));
 }
 
 TEST_F (MidiReferenceGenerator, ReopeningShowsTheSamePageUntilTheWindowIsClosed)
@@ -321,7 +321,7 @@ TEST_F (MidiReferenceGenerator, ReopeningShowsTheSamePageUntilTheWindowIsClosed)
     ASSERT_NE (window, nullptr);
     juce::Component::SafePointer<MidiReferenceGeneratorWindow> closed (window);
     window->closeButtonPressed();
-    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return closed == nullptr; }, 2000));
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return closed == nullptr; }, 10000));
 
     auto& fresh = show();
     EXPECT_EQ (fresh.getInfoText(), "No reference MIDI loaded.");

@@ -389,7 +389,7 @@ TEST (NoteGrid, RightClickSelectsTheNoteUnderThePointerUnlessAlreadySelected)
         UiInput::rightClick (grid, rig.at (240, c.pitch), c.mods);
         EXPECT_EQ (grid.getSelection(), c.after) << "pitch " << c.pitch;
         EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the note menu was open";
-        TestSupport::pumpMessages (20);
+        ASSERT_TRUE (TestSupport::deliverPostedCalls());
     }
 
     // The menu's Delete then deletes just the selection.

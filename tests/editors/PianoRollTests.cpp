@@ -34,7 +34,7 @@ namespace
             roll().toFront (false);
             hub->setSelectedTrackIndex (0);
             hub->setSelectedClipIndex (0);
-            TestSupport::pumpMessages (20);
+            EXPECT_TRUE (TestSupport::deliverPostedCalls());
             this->song().clearUndoHistory();
         }
 
@@ -97,7 +97,7 @@ TEST (PianoRoll, FollowsTheSelectedClipButNeverMovesOnAPlainRefresh)
     const auto x = roll.getScrollX(), y = roll.getScrollY();
     rig.hub->projectChanged();
     roll.refresh();
-    TestSupport::pumpMessages (20);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     EXPECT_EQ (roll.getScrollX(), x);
     EXPECT_EQ (roll.getScrollY(), y);
 

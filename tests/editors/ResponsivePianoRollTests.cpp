@@ -172,7 +172,7 @@ TEST (FallingNotes, SpeedStepsBendOnlyTheTransportAndSurviveChangesAndClosing)
 
     rig.song().tempoBpm = 90.0f;
     rig.hub->getResponsivePianoRollWindow()->userTriedToCloseWindow();
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return rig.hub->getResponsivePianoRoll() == nullptr; }, 2000));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return rig.hub->getResponsivePianoRoll() == nullptr; }, 10000));
     EXPECT_FLOAT_EQ (transport.getTempoBpm(), 90.0f) << "closing gives the song's current tempo back";
 }
 

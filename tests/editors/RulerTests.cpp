@@ -276,7 +276,7 @@ TEST (Ruler, ThePopupClickOpensTheMarkerMenuRightOfTheHeaderOnly)
         else
             UiInput::click (ruler, { c.x, kY }, c.mods);
         EXPECT_EQ (juce::PopupMenu::dismissAllActiveMenus(), c.opens) << "x " << c.x;
-        TestSupport::pumpMessages (50);
+        ASSERT_TRUE (TestSupport::deliverPostedCalls());
     }
     EXPECT_EQ (rig.main().getTransport().getPlayheadTick(), 0) << "a popup click does not seek";
     EXPECT_EQ (rig.song().markers.size(), 1u) << "a dismissed menu changes nothing";
@@ -349,7 +349,7 @@ TEST (Ruler, RenamingFindsTheMarkerAgainByTickAndNameAndAllowsAnEmptyName)
         auto* button = buttonOf (*alert, c.ok ? "OK" : "Cancel");
         ASSERT_NE (button, nullptr);
         UiInput::click (*button, button->getLocalBounds().getCentre());
-        TestSupport::pumpMessagesUntil ([] { return UiInput::findAlert ("Rename Marker") == nullptr; }, 3000);
+        TestSupport::pumpMessagesUntil ([] { return UiInput::findAlert ("Rename Marker") == nullptr; }, 10000);
         EXPECT_EQ (markerNames (song), c.expected) << c.typed;
         EXPECT_EQ (undoSteps (song), steps + (c.ok ? 1 : 0)) << c.typed;
     }
@@ -361,7 +361,7 @@ TEST (Ruler, RenamingFindsTheMarkerAgainByTickAndNameAndAllowsAnEmptyName)
     ASSERT_NE (alert, nullptr);
     alert->getTextEditor ("name")->setText ("Outro");
     UiInput::click (*buttonOf (*alert, "OK"), buttonOf (*alert, "OK")->getLocalBounds().getCentre());
-    TestSupport::pumpMessagesUntil ([] { return UiInput::findAlert ("Rename Marker") == nullptr; }, 3000);
+    TestSupport::pumpMessagesUntil ([] { return UiInput::findAlert ("Rename Marker") == nullptr; }, 10000);
     EXPECT_EQ (markerNames (song), (std::vector<juce::String> { "Marker 3@1000", "@3840" }));
 }
 

@@ -142,7 +142,7 @@ TEST (TimelineTabBar, TheRightButtonOpensTheMenuAndACtrlClickDoesNot)
 
     UiInput::rightClick (bar, { 150, 20 });
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the menu was open";
-    TestSupport::pumpMessages (100);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
 
     UiInput::click (bar, { 150, 20 }, juce::ModifierKeys::ctrlModifier);
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());

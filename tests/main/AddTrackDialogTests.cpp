@@ -108,7 +108,12 @@ TEST_F (AddTrackDialog, TheCardsAddANumberedTrackAndThePluginCardOpensThePluginC
         ASSERT_NE (dialog, nullptr);
         auto& card = child<juce::TextButton> (*dialog, plugInCard ? "pluginCard" : "builtInCard");
         UiInput::click (card, card.getLocalBounds().getCentre());
-        pump (100);
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([this, plugInCard]
+        {
+            return main().getProject().tracks.size() >= 3 && findContent<AddTrackDialogContent>() == nullptr
+                && (! plugInCard || findContent<ChangeInstrContent>() != nullptr);
+        }, 10000)) << "no track added, or the dialog stayed, or no plug-in chooser opened";
+        ASSERT_TRUE (TestSupport::deliverPostedCalls());   // a chooser the built-in card opened would be there now
 
         ASSERT_EQ (main().getProject().tracks.size(), 3u);
         EXPECT_EQ (main().getProject().tracks[2].name, plugInCard ? "Instrument 3" : "Synth 3");
@@ -139,7 +144,7 @@ TEST_F (AddTrackDialog, ATemplateRowAddsItsInstrumentOnDoubleClickOrReturn)
         auto& list = child<juce::ListBox> (*dialog, "templates");
         list.selectRow (0);
         UiInput::pressKey (list, juce::KeyPress (juce::KeyPress::returnKey));
-        pump (100);
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([this] { return main().getProject().tracks.size() >= 3; }, 10000));
     }
     ASSERT_EQ (main().getProject().tracks.size(), 3u);
     EXPECT_EQ (main().getProject().tracks[2].name, "Grand Piano");
@@ -155,7 +160,7 @@ TEST_F (AddTrackDialog, ATemplateRowAddsItsInstrumentOnDoubleClickOrReturn)
         const auto row = list.getRowPosition (1, true);
         UiInput::click (list, row.getCentre());
         UiInput::click (list, row.getCentre());
-        pump (100);
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([this] { return main().getProject().tracks.size() >= 4; }, 10000));
     }
     ASSERT_EQ (main().getProject().tracks.size(), 4u);
     const auto& added = main().getProject().tracks[3];
@@ -237,7 +242,7 @@ TEST_F (AddTrackDialog, ManageTemplatesClosesItAndOpensTemplateManagement)
     ASSERT_NE (dialog, nullptr);
     auto& manage = child<juce::TextButton> (*dialog, "manage");
     UiInput::click (manage, manage.getLocalBounds().getCentre());
-    pump (100);
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findContent<TemplateManageContent>() != nullptr; }, 10000));
     EXPECT_EQ (findContent<AddTrackDialogContent>(), nullptr);
     EXPECT_NE (findContent<TemplateManageContent>(), nullptr);
 }

@@ -127,13 +127,13 @@ TEST_F (ChangeInstrumentDialog, ASearchSelectsItsFirstMatchAndClearingItTheCurre
 
     for (const auto character : juce::String ("violin"))
         UiInput::pressKey (search, juce::KeyPress (character, {}, character));
-    pump (100);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([content] { return child<juce::Label> (*content, "count").getText() == "1 instruments"; }, 10000));
     EXPECT_EQ (selectedRow (*content).name, "Violin");
     EXPECT_EQ (child<juce::Label> (*content, "count").getText(), "1 instruments");
 
     for (int i = 0; i < 6; ++i)
         UiInput::pressKey (search, juce::KeyPress (juce::KeyPress::backspaceKey));
-    pump (100);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([content] { return content->getVisibleRows().size() == 129u; }, 10000));
     EXPECT_EQ (selectedRow (*content).fileOrIdentifier, "builtin:gm:33");
     EXPECT_EQ (content->getVisibleRows().size(), 129u);
 }
@@ -185,8 +185,9 @@ TEST_F (ChangeInstrumentDialog, ForANewTrackItListsPluginsOnlyAndClosingWithoutA
 
     auto& cancel = child<juce::TextButton> (*content, "cancel");
     UiInput::click (cancel, cancel.getLocalBounds().getCentre());
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findContent<ChangeInstrContent>() == nullptr; }, 3000));
-    pump (100);
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findContent<ChangeInstrContent>() == nullptr; }, 10000));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([this] { return main().getProject().tracks.size() == 2u; }, 10000));
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
 
     EXPECT_EQ (main().getProject().tracks.size(), 2u);
     EXPECT_EQ (main().getSelectedTrackIndex(), 1) << "the selection moves to the last track left";

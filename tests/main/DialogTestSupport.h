@@ -55,21 +55,17 @@ namespace DialogTestSupport
         return *found;
     }
 
-    /** Delivers messages for a while. */
-    inline void pump (int milliseconds = 30)
-    {
-        TestSupport::pumpMessages (milliseconds);
-    }
-
-    /** Clicks the button of an alert box that shows `text`; false when there is none. */
+    /** Clicks the button of an alert box that shows `text` and waits until the box has left its
+        modal state and its follow-up ran; false when there is no such button or the box stayed. */
     inline bool clickAlertButton (juce::AlertWindow& alert, const juce::String& text)
     {
+        juce::Component::SafePointer<juce::AlertWindow> box (&alert);
         for (auto* component : alert.getChildren())
             if (auto* button = dynamic_cast<juce::TextButton*> (component); button != nullptr && button->getButtonText() == text)
             {
                 UiInput::click (*button, button->getLocalBounds().getCentre());
-                pump();
-                return true;
+                return TestSupport::pumpMessagesUntil ([&box] { return box == nullptr || ! box->isCurrentlyModal(); }, 10000)
+                    && TestSupport::deliverPostedCalls();
             }
         return false;
     }
@@ -82,7 +78,7 @@ namespace DialogTestSupport
                 window != nullptr && window->isCurrentlyModal (false)
                 && (dynamic_cast<juce::DialogWindow*> (window) != nullptr || dynamic_cast<juce::AlertWindow*> (window) != nullptr))
                 window->exitModalState (0);
-        pump (50);
+        TestSupport::deliverPostedCalls();
     }
 
     /** A headless main component in a window of its own, and the dialogs it opens closed after
@@ -101,7 +97,7 @@ namespace DialogTestSupport
         {
             closeAll();
             hub.reset();
-            pump();
+            TestSupport::deliverPostedCalls();
         }
 
         /** How the main component is built; tests may add settings. */

@@ -91,7 +91,7 @@ TEST_F (Docking, DetachedPanelsGetWindowsOfTheirSizeAndComeBackClamped)
     lowerWindow->closeButtonPressed();
     EXPECT_TRUE (hub->isLowerPanelDetached());
     EXPECT_FALSE (lowerWindow->isVisible());
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! hub->isLowerPanelDetached(); }, 2000));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! hub->isLowerPanelDetached(); }, 10000));
     EXPECT_EQ (hub->getLowerPanelHeight(), 390);
     EXPECT_EQ (hub->getLowerPanel()->getParentComponent(), &hub.main());
     EXPECT_LT (hub->getIndexOfChildComponent (hub->getLowerPanel()), hub->getIndexOfChildComponent (hub->getTimeline()));
@@ -100,7 +100,7 @@ TEST_F (Docking, DetachedPanelsGetWindowsOfTheirSizeAndComeBackClamped)
     hub->toggleAIPanelDetached();
     hub->getAIPanelDockWindow()->closeButtonPressed();
     hub->toggleAIPanelDetached();
-    TestSupport::pumpMessages (50);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());   // the posted task ran
     EXPECT_FALSE (hub->isAIPanelDetached());
 
     const ScopedLanguage japanese (true);
@@ -162,7 +162,7 @@ TEST_F (Docking, EachWorkspacePageGetsOneFloatingWindowRebuiltAfterItWasClosed)
         window->userTriedToCloseWindow();
         EXPECT_FALSE (window->isVisible());
         EXPECT_NE (window, nullptr) << "never deleted inside its own close handler";
-        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return window == nullptr; }, 2000));
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return window == nullptr; }, 10000));
         EXPECT_EQ (hub->getWorkspaceWindow (c.view), nullptr);
 
         hub->showWorkspaceWindow (c.view);
@@ -227,6 +227,6 @@ TEST_F (Docking, TheHubGoesCleanlyWithEveryWindowOpen)
         hub->getWorkspaceWindow (View::effects)->userTriedToCloseWindow();   // its deletion still pending
         EXPECT_GE (juce::Desktop::getInstance().getNumComponents(), windowsBefore + 8);
     }
-    TestSupport::pumpMessages (50);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([windowsBefore] { return juce::Desktop::getInstance().getNumComponents() == windowsBefore; }, 10000));
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
 }

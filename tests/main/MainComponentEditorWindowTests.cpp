@@ -35,7 +35,7 @@ namespace
             for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
                 if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
                     alert->exitModalState (0);
-            TestSupport::pumpMessages (20);
+            TestSupport::deliverPostedCalls();
         }
 
         HeadlessMain hub;
@@ -91,7 +91,7 @@ TEST_F (EditorWindows, TheMidiEditorWindowComesBackWithOrWithoutATickToShow)
     hub->showMidiEditorWindow (960);
     EXPECT_EQ (hub->getMidiEditorWindow(), window);
     EXPECT_TRUE (window->isVisible());
-    TestSupport::pumpMessages (30);   // the focus task runs and finds its piano roll
+    EXPECT_TRUE (TestSupport::deliverPostedCalls());   // the focus task runs and finds its piano roll
 }
 
 TEST_F (EditorWindows, OneDrumSequencerWindowFollowsTheTrackAskedFor)
@@ -126,11 +126,11 @@ TEST_F (EditorWindows, OneDrumSequencerWindowFollowsTheTrackAskedFor)
     juce::Component::SafePointer<DrumSequencerWindow> second (hub->getDrumSequencerWindow());
     second->userTriedToCloseWindow();
     hub->showDrumSequencerWindow (1);
-    TestSupport::pumpMessages (50);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());   // the posted close ran
     EXPECT_EQ (hub->getDrumSequencerWindow(), second.getComponent()) << "shown again before the close ran";
 
     second->userTriedToCloseWindow();
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return second == nullptr; }, 2000));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return second == nullptr; }, 10000));
     EXPECT_EQ (hub->getDrumSequencerWindow(), nullptr);
     EXPECT_EQ (hub->getDrumSequencer(), nullptr);
     hub->showDrumSequencerWindow (1);
@@ -163,7 +163,7 @@ TEST_F (EditorWindows, ClosingTheFallingNoteWindowEndsPracticeBeforeTheViewGoes)
 
     window->userTriedToCloseWindow();
     EXPECT_TRUE (view->isPracticeMode()) << "nothing happens inside the close handler";
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return window == nullptr; }, 2000));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return window == nullptr; }, 10000));
     EXPECT_FALSE (watch.practiceAtDeletion);
     EXPECT_EQ (hub->getResponsivePianoRoll(), nullptr);
 }
@@ -174,7 +174,7 @@ TEST_F (EditorWindows, AMissingVideoIsReportedWithItsPathInTheLanguageOfTheInter
     {
         const ScopedLanguage language (japanese);
         hub->showVideoPreviewWindow ("/nowhere/clip.mp4");
-        TestSupport::pumpMessages (20);
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert() != nullptr; }, 10000)) << "no box opened";
         auto* alert = findAlert();
         ASSERT_NE (alert, nullptr);
         EXPECT_EQ (alert->getAlertType(), juce::MessageBoxIconType::WarningIcon);
@@ -184,7 +184,7 @@ TEST_F (EditorWindows, AMissingVideoIsReportedWithItsPathInTheLanguageOfTheInter
                                                        + "/nowhere/clip.mp4"))
             << alert->getDescription();
         alert->exitModalState (0);
-        TestSupport::pumpMessages (20);
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([this] { return hub->getVideoPreviewWindow() == nullptr && findAlert() == nullptr; }, 10000));
         EXPECT_EQ (hub->getVideoPreviewWindow(), nullptr);
     }
 }

@@ -42,7 +42,7 @@ namespace
     /** Waits for the alert box titled `title` and returns its message; empty when none opened. */
     juce::String alertMessage (const juce::String& title)
     {
-        if (! TestSupport::pumpMessagesUntil ([&title] { return UiInput::findAlert (title) != nullptr; }, 3000))
+        if (! TestSupport::pumpMessagesUntil ([&title] { return UiInput::findAlert (title) != nullptr; }, 10000))
             return {};
         return UiInput::messageOf (*UiInput::findAlert (title));
     }
@@ -50,10 +50,10 @@ namespace
     /** Presses button `button` of the box titled `title` once it is open; false when it never opened. */
     bool answerAlert (const juce::String& title, int button)
     {
-        if (! TestSupport::pumpMessagesUntil ([&title] { return UiInput::findAlert (title) != nullptr; }, 3000))
+        if (! TestSupport::pumpMessagesUntil ([&title] { return UiInput::findAlert (title) != nullptr; }, 10000))
             return false;
         UiInput::findAlert (title)->exitModalState (button);
-        TestSupport::pumpMessages (50);
+        EXPECT_TRUE (TestSupport::deliverPostedCalls());   // the answer's follow-up ran
         return true;
     }
 

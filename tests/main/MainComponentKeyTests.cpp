@@ -110,7 +110,7 @@ namespace
             if (c.stage)
                 c.stage (rig);
             EXPECT_EQ (rig.press (c.key, c.focus), c.handled);
-            pump();
+            EXPECT_TRUE (TestSupport::deliverPostedCalls());
             c.check (rig);
         }
     }

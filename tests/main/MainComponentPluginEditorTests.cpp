@@ -4,6 +4,7 @@
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/ui/HeadlessMain.h"
+#include "support/ui/UiInput.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +24,14 @@ namespace
     /** The titles of the open alert boxes, oldest first, after which they are closed. */
     juce::StringArray takeAlertTitles()
     {
-        TestSupport::pumpMessages (20);
+        EXPECT_TRUE (TestSupport::deliverPostedCalls());
         juce::StringArray titles;
         for (auto* alert : openAlerts())
         {
             titles.add (alert->getName());
             alert->exitModalState (0);
         }
-        TestSupport::pumpMessages (20);
+        EXPECT_TRUE (TestSupport::deliverPostedCalls());
         return titles;
     }
 
@@ -130,9 +131,9 @@ TEST_F (TrackPluginEditor, TracksOutOfRangeOrWithoutAPluginInstrumentGiveFalse)
         SCOPED_TRACE (juce::String (c.track) + (c.showAlerts ? " with alerts" : " silently"));
         EXPECT_FALSE (hub->openPluginEditorForTrack (c.track, c.showAlerts, true));
         EXPECT_FALSE (hub->isRebuildInProgress());
-        TestSupport::pumpMessages (20);
         if (! c.alerts.isEmpty())
         {
+            ASSERT_NE (UiInput::waitForAlert (c.alerts[0]), nullptr);
             EXPECT_EQ (openAlerts().at (0)->getAlertType(), juce::MessageBoxIconType::InfoIcon);
             EXPECT_EQ (alertText ("No Plugin Instrument"), "The selected track is not assigned to a plugin instrument.");
         }
@@ -176,7 +177,7 @@ TEST_F (TrackPluginEditor, WithoutARebuildTheMessageNamesTheTrackThePluginAndThe
     EXPECT_TRUE (takeAlertTitles().isEmpty()) << "silent without alerts";
 
     EXPECT_FALSE (hub->openPluginEditorForTrack (0, true, false));
-    TestSupport::pumpMessages (20);
+    EXPECT_NE (UiInput::waitForAlert ("Plugin Not Loaded"), nullptr);
     EXPECT_EQ (alertText ("Plugin Not Loaded"),
                "Could not open the plugin UI for this track.\n\nTrack: Lead\nInstrument: Fixture Sine Synth\n"
                "pluginId: Missing Synth\nKnown plugins: 0\n\nNo scanned plugins found. Run plugin scan first.\n"
@@ -186,7 +187,7 @@ TEST_F (TrackPluginEditor, WithoutARebuildTheMessageNamesTheTrackThePluginAndThe
     PluginTestSupport::describe (hub->getPluginHost(), PluginTestSupport::gainBundle());
     const ScopedLanguage japanese (true);
     EXPECT_FALSE (hub->openPluginEditorForTrack (0, true, false));
-    TestSupport::pumpMessages (20);
+    EXPECT_NE (UiInput::waitForAlert (juce::String::fromUTF8 ("プラグイン未読み込み")), nullptr);
     EXPECT_EQ (alertText (juce::String::fromUTF8 ("プラグイン未読み込み")),
                juce::String::fromUTF8 ("このトラックのプラグインUIを開けませんでした。\n\nトラック: Lead\n音源: Fixture Sine Synth\n"
                                        "pluginId: Missing Synth\n認識済みプラグイン: 1\n\n現在の割り当てからプラグインを読み込めませんでした。\n"

@@ -339,8 +339,9 @@ TEST (MainComponentRecording, SettersClampAndWriteOnlyChangedValues)
     {
         SCOPED_TRACE (c.name);
         const auto before = settingsFile.loadFileAsString();
+        // A rewritten file takes the time of its writing: dated well before now, any rewrite shows.
+        ASSERT_TRUE (settingsFile.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (10)));
         const auto modified = settingsFile.getLastModificationTime();
-        juce::Thread::sleep (20);
         c.set (hub.main());
 
         if (juce::String (c.stored).isEmpty())

@@ -12,6 +12,9 @@ using UiTestSupport::HeadlessMain;
 
 namespace
 {
+    /** How long after its start a first start shows the welcome card (and the warning with it). */
+    constexpr int kWelcomeDelayMs = 1200;
+
     juce::StringPairArray settingsOf (std::initializer_list<std::pair<const char*, const char*>> keys)
     {
         juce::StringPairArray settings;
@@ -41,7 +44,9 @@ TEST (MainComponentStart, DestructionWithPostedTasksPendingLeavesThemHarmless)
         hub->rebuildProcessorsAsync ([&completed] { completed = true; });   // its retry waits 150 ms
         hub->projectChanged();
     }
-    TestSupport::pumpMessages (1600);
+    // The retry (150 ms) and the card (1.2 s) are timers: by the end of the card's, both ran.
+    ASSERT_TRUE (TestSupport::fireTimersDueWithin (kWelcomeDelayMs));
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     EXPECT_FALSE (completed) << "no rebuild or completion runs once the hub is gone";
 }
 
@@ -63,7 +68,8 @@ TEST (MainComponentStart, AFirstStartWritesTheKeyAtOnceAndShowsTheCardLaterUnles
 
         if (snapshot)
         {
-            TestSupport::pumpMessages (1500);
+            ASSERT_TRUE (TestSupport::fireTimersDueWithin (kWelcomeDelayMs));
+            ASSERT_TRUE (TestSupport::deliverPostedCalls());
             EXPECT_FALSE (card->isVisible());
             continue;
         }
@@ -78,7 +84,8 @@ TEST (MainComponentStart, AFirstStartWritesTheKeyAtOnceAndShowsTheCardLaterUnles
 TEST (MainComponentStart, ASecondStartShowsNoCard)
 {
     HeadlessMain hub;   // "welcomeCardShown" is true
-    TestSupport::pumpMessages (1500);
+    ASSERT_TRUE (TestSupport::fireTimersDueWithin (kWelcomeDelayMs));   // a first start's card would be shown by then
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     EXPECT_FALSE (hub->getWelcomeCard()->isVisible());
 }
 
@@ -238,10 +245,19 @@ TEST (MainComponentStart, WithoutAnOutputDeviceAWarningFollowsTheStartButNotInAS
         options.commandLine = commandLine;
         MainComponent main (std::move (options));
         // It comes with the welcome card, 1.2 s after the start.
-        EXPECT_EQ (TestSupport::pumpMessagesUntil ([&warning] { return warning() != nullptr; }, 2500), juce::String (commandLine).isEmpty());
+        if (juce::String (commandLine).isEmpty())
+        {
+            EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&warning] { return warning() != nullptr; }, 15000));
+        }
+        else
+        {
+            ASSERT_TRUE (TestSupport::fireTimersDueWithin (kWelcomeDelayMs));
+            ASSERT_TRUE (TestSupport::deliverPostedCalls());
+            EXPECT_EQ (warning(), nullptr);
+        }
         if (auto* alert = warning())
             alert->exitModalState (0);
-        TestSupport::pumpMessages (20);
+        ASSERT_TRUE (TestSupport::deliverPostedCalls());
     }
 }
 

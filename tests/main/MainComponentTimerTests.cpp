@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using UiTestSupport::HeadlessMain;
 
 namespace
@@ -115,10 +117,13 @@ TEST (MainComponentTimer, NoAutosaveWithAnIntervalOfZeroOrWithoutChanges)
         HeadlessMain hub (setup);
         if (juce::String (minutes) == "0")
             edit (hub.main(), 150.0f);
+        // An autosave takes a write ticket when it starts: none is taken between these two.
+        const auto before = ProjectManager::reserveWriteTicket();
         hub->timerCallback();
         hub.clockMs += 1000 * kMinute;
         hub->timerCallback();
-        TestSupport::pumpMessages (50);
+        EXPECT_EQ (ProjectManager::reserveWriteTicket(), before + 1) << "an autosave started";
+        ASSERT_TRUE (TestSupport::deliverPostedCalls());
         EXPECT_EQ (hub->getProjectManager().currentFile, juce::File());
         EXPECT_EQ (hub->getStatusMessage(), "");
     }
@@ -161,11 +166,13 @@ TEST (MainComponentTimer, AFailedAutosaveIsLoggedAndShownAndRetriedAfterAFullInt
 {
     const ScopedLanguage japanese (true);
     int attempts = 0;
+    std::atomic<ProjectManager::WriteTicket> lastTicket { 0 };
     HeadlessMain::Setup setup;
     setup.settings.set ("project.autosaveMinutes", "1");
-    setup.writeAutosave = [&attempts] (const juce::File&, const juce::String&, ProjectManager::WriteTicket)
+    setup.writeAutosave = [&attempts, &lastTicket] (const juce::File&, const juce::String&, ProjectManager::WriteTicket ticket)
     {
         ++attempts;
+        lastTicket = ticket;
         return false;
     };
     TestSupport::ScopedLogCapture log;
@@ -184,11 +191,14 @@ TEST (MainComponentTimer, AFailedAutosaveIsLoggedAndShownAndRetriedAfterAFullInt
 
     hub.clockMs += kMinute / 2;
     hub->timerCallback();
-    TestSupport::pumpMessages (50);
+    // An autosave takes its write ticket when it starts: the retry's must be later than this one.
+    const auto afterHalfAMinute = ProjectManager::reserveWriteTicket();
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     EXPECT_EQ (attempts, 1);
     hub.clockMs += kMinute / 2;
     hub->timerCallback();
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return attempts == 2; }, 10000));
+    EXPECT_GT (lastTicket.load(), afterHalfAMinute) << "the retry started before a full interval had passed";
 }
 
 TEST (MainComponentTimer, TheScrimLiesUnderAVisibleModalPanelOnly)

@@ -397,8 +397,8 @@ TEST (MainComponentTracks, AnInstrumentIsFiledInTheCollectionChosenAsItWasWhenTh
         for (int i = 0; i < choice; ++i)
             UiInput::pressKey (hub.main(), juce::KeyPress (juce::KeyPress::downKey));
         UiInput::pressKey (hub.main(), juce::KeyPress (choice > 0 ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
-        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return UiInput::findMenu (hub.main()) == nullptr; }, 3000));
-        TestSupport::pumpMessages (20);
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return UiInput::findMenu (hub.main()) == nullptr; }, 10000));
+        ASSERT_TRUE (TestSupport::deliverPostedCalls());   // the menu's choice arrived
     };
 
     fileFromMenu (0, 1, {});
@@ -427,7 +427,7 @@ TEST (MainComponentTracks, AnInstrumentIsFiledInTheCollectionChosenAsItWasWhenTh
     collections.collections.clear();
     hub->addTrackInstrumentToCollection (0);
     EXPECT_EQ (UiInput::findMenu (hub.main()), nullptr);
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return UiInput::findAlert ("No Collections") != nullptr; }, 3000));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return UiInput::findAlert ("No Collections") != nullptr; }, 10000));
     EXPECT_EQ (UiInput::messageOf (*UiInput::findAlert ("No Collections")), "No collections found. Create one in the Inspector panel first.");
     UiInput::closeAlerts();
 
@@ -453,7 +453,7 @@ TEST (MainComponentTracks, ASongHoldingAsManyTracksAsItMayTakesNoMore)
     hub->addTrackWithInstrument (InstrumentSelection::makeBuiltInDrumChoice());
     EXPECT_EQ (hub->getProject().tracks.size(), before);
     EXPECT_FALSE (hub->getProject().canUndo());
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return UiInput::findAlert ("Too Many Tracks") != nullptr; }, 3000));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return UiInput::findAlert ("Too Many Tracks") != nullptr; }, 10000));
     EXPECT_EQ (UiInput::messageOf (*UiInput::findAlert ("Too Many Tracks")), "A song holds at most 10000 tracks, so nothing was added.");
     UiInput::closeAlerts();
 }

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 using TestSupport::LocalHttpServer;
 using UiTestSupport::HeadlessMain;
 using WindowTestSupport::answerAlert;
@@ -78,7 +81,7 @@ namespace
             for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
                 if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
                     box->exitModalState (0);
-            TestSupport::pumpMessages (20);
+            TestSupport::deliverPostedCalls();
         }
 
         const ScopedLanguage english { false };
@@ -133,7 +136,8 @@ TEST_F (UpdatePrompt, TheDemoUpdateIsOfferedOnceAtATimeAndItsInstallFails)
 
     hub->promptToInstallUpdate();
     hub->promptToInstallUpdate();   // the badge pressed twice
-    TestSupport::pumpMessages (50);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return openBoxes (kOffer) > 0; }, 10000));
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());   // a second box would be open by now
     EXPECT_EQ (openBoxes (kOffer), 1);
     EXPECT_EQ (boxMessage (kOffer), "A new version is available: 9.9.9\n\nDemo update (--update-demo). Not a real release.\n\n"
                                     "Download and restart now?");
@@ -143,7 +147,8 @@ TEST_F (UpdatePrompt, TheDemoUpdateIsOfferedOnceAtATimeAndItsInstallFails)
     EXPECT_EQ (hub->getPendingUpdateVersion(), "9.9.9") << "the offer stays known";
 
     hub->promptToInstallUpdate();
-    TestSupport::pumpMessages (50);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return openBoxes (kOffer) > 0; }, 10000));
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     ASSERT_EQ (openBoxes (kOffer), 1) << "offered again without a check";
     ASSERT_TRUE (answerAlert (kOffer, 1));   // Update and Restart
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert ("Update Failed") != nullptr; }, 10000));
@@ -152,7 +157,8 @@ TEST_F (UpdatePrompt, TheDemoUpdateIsOfferedOnceAtATimeAndItsInstallFails)
     ASSERT_TRUE (answerAlert ("Update Failed", 0));
 
     hub->promptToInstallUpdate();   // the install is over: a new offer is possible
-    TestSupport::pumpMessages (50);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return openBoxes (kOffer) > 0; }, 10000));
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     EXPECT_EQ (openBoxes (kOffer), 1);
 }
 
@@ -167,7 +173,7 @@ TEST_F (UpdatePrompt, ChecksTellTheUserOnlyWhenAsked)
     hub->setStatusMessage ("Autosaved: song.tesk");
     hub->checkForAppUpdates (true);
     ASSERT_TRUE (finishCheck (hub.main()));
-    TestSupport::pumpMessages (50);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     EXPECT_EQ (findAlert ("Update Check Failed"), nullptr);
     EXPECT_EQ (hub->getStatusMessage(), "Autosaved: song.tesk");
 
@@ -183,7 +189,7 @@ TEST_F (UpdatePrompt, ChecksTellTheUserOnlyWhenAsked)
     hub->setStatusMessage ("Autosaved: song.tesk");
     hub->checkForAppUpdates (true);
     ASSERT_TRUE (finishCheck (hub.main()));
-    TestSupport::pumpMessages (50);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     EXPECT_EQ (hub->getPendingUpdateVersion(), "1.2.0");
     EXPECT_TRUE (hub->getStatusMessage().isEmpty());
     EXPECT_EQ (openBoxes (kOffer), 0);
@@ -200,7 +206,7 @@ TEST_F (UpdatePrompt, ChecksTellTheUserOnlyWhenAsked)
     server.setResponse ("/download/appcast.json", feed ("1.3.0"));
     hub->promptToInstallUpdate();
     ASSERT_TRUE (finishCheck (hub.main()));
-    TestSupport::pumpMessages (50);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert (kOffer) != nullptr; }, 10000));
     EXPECT_TRUE (boxMessage (kOffer).startsWith ("A new version is available: 1.3.0\n\nFaster.")) << boxMessage (kOffer);
     EXPECT_TRUE (hub->getStatusMessage().isEmpty()) << "the finished check no longer says it is checking";
     EXPECT_EQ (server.requestCount ("/download/appcast.json"), 5);
@@ -219,7 +225,12 @@ TEST_F (UpdatePrompt, CallbacksAfterTheMainComponentHasGoneDoNothing)
         hub->checkForAppUpdates (false);
         ASSERT_TRUE (server.waitForRequests ("/download/appcast.json", 1, 5000));
     }
-    TestSupport::pumpMessages (800);   // the check's answer arrives with nobody to tell
+    // A check of the test's own, asked for after the hub's and answered as slowly: once its
+    // callback ran, the hub's answer has arrived too, with nobody to tell.
+    auto sentinel = std::make_shared<std::atomic<bool>> (false);
+    UpdateManager::checkForUpdatesAsync ([sentinel] (bool, bool, UpdateManager::UpdateInfo) { sentinel->store (true); });
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([sentinel] { return sentinel->load(); }, 20000));
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     EXPECT_EQ (openBoxes (kOffer), 0);
 }
 
@@ -244,7 +255,7 @@ TEST_F (UpdatePrompt, TheSettingsDialogClosedWithEscapeStoresTheDeviceAndTellsTh
     EXPECT_TRUE (dialog->isCurrentlyModal());
 
     UiInput::pressKey (*dialog, juce::KeyPress (juce::KeyPress::escapeKey));
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&closed] { return closed == 1; }, 3000));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&closed] { return closed == 1; }, 10000));
     EXPECT_TRUE (SettingsFile (0).getValue ("audioDeviceState").contains ("audioInputDeviceName=\"Fake Interface\""))
         << SettingsFile (0).getValue ("audioDeviceState");
 
@@ -257,7 +268,7 @@ TEST_F (UpdatePrompt, TheSettingsDialogClosedWithEscapeStoresTheDeviceAndTellsTh
     ASSERT_NE (sheet, nullptr);
     EXPECT_EQ (sheet->getName(), "Keyboard Shortcuts");
     UiInput::pressKey (*sheet, juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 3000));
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 10000));
 }
 
 TEST_F (UpdatePrompt, ASettingsDialogClosedAfterTheMainComponentHasGoneDoesNothing)
@@ -273,7 +284,7 @@ TEST_F (UpdatePrompt, ASettingsDialogClosedAfterTheMainComponentHasGoneDoesNothi
     }
     ASSERT_NE (dialog.getComponent(), nullptr);
     delete dialog.getComponent();   // closed at quit, after the main component
-    TestSupport::pumpMessages (50);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     EXPECT_EQ (closed, 0);
 }
 
@@ -407,7 +418,7 @@ TEST_F (UpdatePrompt, AnOverlongVersionIsCutShortInTheOfferAndTheBadge)
     HeadlessMain hub;
     hub->checkForAppUpdates (false);
     ASSERT_TRUE (finishCheck (hub.main()));
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert (kOffer) != nullptr; }, 3000));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert (kOffer) != nullptr; }, 10000));
     const auto firstLine = boxMessage (kOffer).upToFirstOccurrenceOf ("\n", false, false);
     EXPECT_TRUE (firstLine.startsWith ("A new version is available: 2.0-build")) << firstLine;
     EXPECT_LE (firstLine.length(), 80) << firstLine;

@@ -28,7 +28,7 @@ namespace
         {
             auto& button = child<juce::TextButton> (parent, id);
             UiInput::click (button, button.getLocalBounds().getCentre());
-            pump();
+            EXPECT_TRUE (TestSupport::deliverPostedCalls());
         }
 
         /** Fills the open form's text fields (name, pluginId, programName, programIndex) and
@@ -133,7 +133,7 @@ TEST_F (TemplateManagementDialog, EditingKeepsWhatTheUserDidNotTouch)
     auto& list = child<juce::ListBox> (*content, "list");
     const auto row = list.getRowPosition (0, true);
     UiInput::click (list, row.getCentre());
-    pump();
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     ASSERT_TRUE (child<juce::TextButton> (*content, "edit").isEnabled());
     click (*content, "edit");
 

@@ -40,7 +40,7 @@ TEST (WorkspaceActions, APresetIdChoosesThePromptOfTheFirstKeywordItContains)
 TEST (WorkspaceActions, APresetSwitchesTheAssistantToComposeAndReplacesItsPrompt)
 {
     HeadlessMain hub;
-    TestSupport::pumpMessages (30);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     auto& panel = *hub->getAIPanel();
     panel.setChatMode();
     panel.setPromptText ("half-written question");

@@ -47,7 +47,7 @@ TEST (AiWorkspacePresses, ChatActionsSetTheAssistantsModeAndPromptInEnglish)
     SKIP_WITHOUT_DISPLAY();
     const ScopedLanguage japanese (true);
     HeadlessMain hub;
-    TestSupport::pumpMessages (30);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     PageWindow<AiWorkspaceComponent> window (hub.main(), 1000, 520, 0);
     auto& panel = *hub->getAIPanel();
 
@@ -71,7 +71,7 @@ TEST (AiWorkspacePresses, TemplatesRunThePresetWithTheEnglishTitleAndHistoryAndG
     SKIP_WITHOUT_DISPLAY();
     const ScopedLanguage japanese (true);
     HeadlessMain hub;
-    TestSupport::pumpMessages (30);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     PageWindow<AiWorkspaceComponent> window (hub.main(), 1000, 520, 0);
     auto& page = window.page;
     hub->getAIPanel()->setPromptText ("my own request");

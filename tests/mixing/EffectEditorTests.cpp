@@ -66,7 +66,7 @@ namespace
         auto* button = dynamic_cast<juce::Button*> (parent.findChildWithID (id));
         ASSERT_NE (button, nullptr) << id.toStdString();
         button->triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_TRUE (TestSupport::deliverPostedCalls());   // the click is delivered as a posted call
     }
 
     /** The cookbook biquad's level in double precision, for checking the editor's float version. */
@@ -320,7 +320,7 @@ TEST_F (EffectEditors, TheCompressorShowsAllFiveRowsAndItsMeterFollowsThePlaying
     }
     const auto reduction = effects.getGainReductionDb();
     ASSERT_GT (reduction, 3.0f);
-    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return std::abs (content.getDisplayedGainReductionDb() - reduction) < 0.06f; }, 2000));
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return std::abs (content.getDisplayedGainReductionDb() - reduction) < 0.06f; }, 10000));
 
     // Small moves are not drawn; 35 dB and more fill the meter.
     EXPECT_FALSE (content.showGainReduction (content.getDisplayedGainReductionDb() + 0.04f));
@@ -342,7 +342,7 @@ TEST_F (EffectEditors, TheCompressorShowsAllFiveRowsAndItsMeterFollowsThePlaying
     ASSERT_EQ (main().getAudioEngine().getTrackProcessor (2), nullptr);
     inspector().showCompEditorForSelectedTrack();
     comp().showGainReduction (10.0f);
-    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([this] { return comp().getDisplayedGainReductionDb() == 0.0f; }, 2000));
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([this] { return comp().getDisplayedGainReductionDb() == 0.0f; }, 10000));
 }
 
 TEST (EQCurve, TheBandLevelsFollowTheCookbookFilters)

@@ -266,6 +266,6 @@ TEST (EffectsLayout, ThePagesAddButtonOpensItsMenuWhereItWasPressedForATrackAndF
         EXPECT_LT (menu->getScreenBounds().getTopLeft().getDistanceFrom (pressedOnScreen), 60)
             << "the menu at " << menu->getScreenBounds().toString() << ", the press at " << pressedOnScreen.toString();
         menu->exitModalState (0);
-        TestSupport::pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 2000);
+        TestSupport::pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 10000);
     }
 }

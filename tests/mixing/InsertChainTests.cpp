@@ -317,7 +317,7 @@ TEST (InsertChains, AChooserAnsweredAfterItsInspectorWentDoesNothing)
         ASSERT_NE (menu, nullptr);
         inspector.reset();
         menu->exitModalState (1);
-        TestSupport::pumpMessages (50);
+        ASSERT_TRUE (TestSupport::deliverPostedCalls());   // the chooser's answer arrives
         rig.hub.settle();
     }
     EXPECT_TRUE (rig.hub->getProject().masterFxChain.empty());
@@ -355,7 +355,7 @@ TEST (InsertChains, AWideInspectorShowsTheSlotRowsAndTheirSwitchesWork)
     EXPECT_EQ (rows[1]->bypass.getTooltip(), "Click to turn on");
 
     UiInput::click (rows[1]->bypass, rows[1]->bypass.getLocalBounds().getCentre());
-    TestSupport::pumpMessages (50);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     rig.hub.settle();
     EXPECT_FALSE (rig.model()[1].bypass);
     EXPECT_FALSE (rig.live().isBypassed (1));
@@ -364,7 +364,7 @@ TEST (InsertChains, AWideInspectorShowsTheSlotRowsAndTheirSwitchesWork)
 
     auto& remove = inspector.getFxSlotRows()[0]->remove;
     UiInput::click (remove, remove.getLocalBounds().getCentre());
-    TestSupport::pumpMessages (50);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     rig.hub.settle();
     ASSERT_EQ (rig.model().size(), 1u);
     EXPECT_EQ (rig.model()[0].pluginName, "Fixture Gain");

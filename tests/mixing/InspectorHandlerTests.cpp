@@ -18,7 +18,7 @@ namespace
     void press (juce::Button& button)
     {
         button.triggerClick();
-        TestSupport::pumpMessages (30);
+        EXPECT_TRUE (TestSupport::deliverPostedCalls());
     }
 
     juce::StringArray trackNames (MainComponent& main)
@@ -137,14 +137,14 @@ TEST (InspectorHandlers, TheInstrumentButtonOpensThePluginEditorOnlyForAPluginIn
     {
         hub->setSelectedTrackIndex (c.track);
         hub->getInspector()->instrumentButton.triggerClick();
-        TestSupport::pumpMessagesUntil ([&] { return host.hasOpenPluginEditors() || findDialog ("Change Instrument") != nullptr; }, 3000);
+        TestSupport::pumpMessagesUntil ([&] { return host.hasOpenPluginEditors() || findDialog ("Change Instrument") != nullptr; }, 10000);
         EXPECT_EQ (host.hasOpenPluginEditors(), c.pluginEditor) << "track " << c.track;
         EXPECT_EQ (findDialog ("Change Instrument") != nullptr, ! c.pluginEditor) << "track " << c.track;
 
         host.closeAllPluginEditors();
         if (auto* dialog = findDialog ("Change Instrument"))
             dialog->exitModalState (0);
-        TestSupport::pumpMessages (50);
+        EXPECT_TRUE (TestSupport::deliverPostedCalls());
     }
 }
 
@@ -199,7 +199,7 @@ TEST (InspectorHandlers, TheVolumeLearnMenuOffersWhatTheLearnStateAllows)
 
     // Controller 7 at 64: 64/127 of 0..2, on the slider's 0.01 steps.
     learn.handleCC (1, 7, 64);
-    TestSupport::pumpMessages (50);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return hub->getProject().tracks[0].volume == 1.01f; }, 10000)) << "the learned controller did not arrive";
     EXPECT_DOUBLE_EQ (inspector.volumeSlider.getValue(), 1.01);
     EXPECT_FLOAT_EQ (hub->getProject().tracks[0].volume, 1.01f) << "the volume handler ran";
     EXPECT_EQ (inspector.volumeReadout.getText(), "0.1 dB");
@@ -233,10 +233,10 @@ TEST (InspectorHandlers, ARightButtonPressOnTheVolumeSliderOpensTheLearnMenuALef
     slider.setValue (before, juce::dontSendNotification);
 
     UiInput::rightClick (slider, nearTheEnd);
-    TestSupport::pumpMessages (50);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([modal] { return modal->getNumModalComponents() > 0; }, 10000)) << "no menu opened";
     EXPECT_EQ (modal->getNumModalComponents(), 1) << "the learn menu";
     EXPECT_DOUBLE_EQ (slider.getValue(), before) << "the right button does not move the volume";
     EXPECT_FALSE (hub->isInspectorCollapsed());
     juce::PopupMenu::dismissAllActiveMenus();
-    TestSupport::pumpMessages (50);
+    EXPECT_TRUE (TestSupport::deliverPostedCalls());
 }

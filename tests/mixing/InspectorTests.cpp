@@ -259,7 +259,7 @@ TEST (Inspector, TheAddEffectMenuInsertsOnTheTrackItOpenedFor)
     hub->setSelectedTrackIndex (0);
     hub->projectChanged();
     menu->exitModalState (1);
-    TestSupport::pumpMessages (50);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());   // the menu's answer arrives
     hub.settle();
 
     for (const auto& track : hub->getProject().tracks)

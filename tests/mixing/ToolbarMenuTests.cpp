@@ -195,7 +195,10 @@ TEST (ToolbarMenus, AChoiceArrivingAfterTheToolbarIsGoneDoesNothing)
         menu->exitModalState (9);   // "Delete Track" chosen: the answer arrives with the next messages
         if (! toolbarKept)
             toolbar.reset();
-        TestSupport::pumpMessages (50);
+        if (toolbarKept)
+            EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return hub->getProject().tracks.size() == 1u; }, 10000));
+        else
+            ASSERT_TRUE (TestSupport::deliverPostedCalls());
         EXPECT_EQ (hub->getProject().tracks.size(), toolbarKept ? 1u : 2u) << toolbarKept;
     }
 }

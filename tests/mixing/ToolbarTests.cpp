@@ -25,7 +25,7 @@ namespace
         editor->setText (text, false);
         UiInput::pressKey (*editor, juce::KeyPress (juce::KeyPress::returnKey));
         // The editor answers Return on a later turn of the message loop.
-        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&toolbar] { return toolbar.tempoField.getCurrentTextEditor() == nullptr; }, 2000));
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&toolbar] { return toolbar.tempoField.getCurrentTextEditor() == nullptr; }, 10000));
     }
 }
 
@@ -101,7 +101,7 @@ TEST (Toolbar, ATypedTempoOrMetreIsOneUndoStepEach)
         for (const auto character : text)
             UiInput::pressKey (*editor, juce::KeyPress ((int) character, {}, character));
         UiInput::pressKey (*editor, juce::KeyPress (juce::KeyPress::returnKey));
-        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&field] { return field.getCurrentTextEditor() == nullptr; }, 2000));
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&field] { return field.getCurrentTextEditor() == nullptr; }, 10000));
     };
 
     type (toolbar.tempoField, "100");
@@ -389,7 +389,7 @@ TEST (Toolbar, TheTempoFieldBeingTypedIntoStaysOpenWithItsTextWhilePlaybackRefre
     EXPECT_EQ (editor->getText(), "96") << "and keeps what was typed";
 
     UiInput::pressKey (*editor, juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&toolbar] { return toolbar.tempoField.getCurrentTextEditor() == nullptr; }, 2000));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&toolbar] { return toolbar.tempoField.getCurrentTextEditor() == nullptr; }, 10000));
     EXPECT_FLOAT_EQ (hub->getProject().tempoBpm, 96.0f);
     hub->timerCallback();
     EXPECT_EQ (toolbar.tempoField.getText(), "96.0") << "once closed, the refresh shows the tempo again";

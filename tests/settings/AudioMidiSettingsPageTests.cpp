@@ -72,7 +72,7 @@ namespace
         EXPECT_TRUE (page->getQuantizeToggle().getToggleState());
         EXPECT_EQ (page->getRecordingStatusLabel().getText(),
                    "Record quantize: ON (1/16 (120 ticks)) / Minimum note length: 1/32 (60 ticks) / Preserve velocity (1-127)");
-        TestSupport::pumpMessages (300);
+        ASSERT_TRUE (TestSupport::fireTimersDueWithin (250));   // the page's status timer (4 Hz) ran once
         EXPECT_EQ (SettingsFile (0).getIntValue ("midi.recordQuantizeTick"), 100);
 
         // Changing a recording option writes all three.

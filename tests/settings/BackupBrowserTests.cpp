@@ -139,7 +139,7 @@ namespace
         ASSERT_NE (question, nullptr);
         EXPECT_TRUE (UiInput::messageOf (*question).contains (BackupManager::formatEntryLabel (panel.getEntries().getReference (2))));
         question->exitModalState (0);
-        TestSupport::pumpMessages (100);
+        ASSERT_TRUE (TestSupport::deliverPostedCalls());   // the question's answer arrived
         EXPECT_NE ((*hub)->getProject().tempoBpm, 100.0f);
         EXPECT_TRUE (panel.isVisible());
 
@@ -148,7 +148,7 @@ namespace
         question = UiInput::findAlert ("Restore Backup");
         ASSERT_NE (question, nullptr);
         question->exitModalState (1);
-        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([this] { return ! browser().isVisible(); }, 3000));
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([this] { return ! browser().isVisible(); }, 10000));
         EXPECT_EQ ((*hub)->getProject().tempoBpm, 100.0f);
     }
 
@@ -166,7 +166,7 @@ namespace
         auto* question = UiInput::findAlert ("Restore Backup");
         ASSERT_NE (question, nullptr);
         question->exitModalState (1);
-        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([this] { return ! browser().isVisible(); }, 3000));
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([this] { return ! browser().isVisible(); }, 10000));
 
         EXPECT_EQ ((*hub)->getProject().tempoBpm, 90.0f);
         EXPECT_TRUE (oldest.existsAsFile());

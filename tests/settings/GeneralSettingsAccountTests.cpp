@@ -33,7 +33,7 @@ namespace
 
         bool waitForStatus (const juce::String& start)
         {
-            return TestSupport::pumpMessagesUntil ([&] { return page->getStatusLabel().getText().startsWith (start); }, 5000);
+            return TestSupport::pumpMessagesUntil ([&] { return page->getStatusLabel().getText().startsWith (start); }, 15000);
         }
 
         ScopedLanguage english { false };
@@ -94,8 +94,11 @@ namespace
         page->getTokenEditor().setText ("   ", false);
         page->connectWebAuthToken();
         EXPECT_EQ (page->getStatusLabel().getText(), "Paste the desktop token issued by the website.");
-        TestSupport::pumpMessages (200);
-        EXPECT_EQ (server.requestCount (kVerify), 0);
+        // A real token after it is checked with the server: had the spaces been sent, that was earlier.
+        page->getTokenEditor().setText ("desk-token", false);
+        page->connectWebAuthToken();
+        ASSERT_TRUE (waitForStatus ("Connected with web auth: ")) << page->getStatusLabel().getText();
+        EXPECT_EQ (server.requestCount (kVerify), 1) << "only the real token was checked";
     }
 
     TEST_F (AccountBlock, CheckLoginWithoutASavedSignInSaysNotConnected)

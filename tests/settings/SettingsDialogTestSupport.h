@@ -34,7 +34,7 @@ namespace SettingsDialogTestSupport
         if (auto* window = findSettingsWindow())
         {
             window->exitModalState (0);
-            TestSupport::pumpMessagesUntil ([] { return findSettingsWindow() == nullptr; }, 3000);
+            TestSupport::pumpMessagesUntil ([] { return findSettingsWindow() == nullptr; }, 10000);
         }
     }
 

@@ -89,7 +89,11 @@ namespace
         {
             const auto before = window->getScreenPosition();
             UiInput::drag (*settings, { 300, c.y }, { 340, c.y + 25 }, 1);
-            TestSupport::pumpMessages (100);   // the window system reports the new place
+            // The window system reports the new place of a window that moves.
+            if (c.moves)
+                EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return window->getScreenPosition() != before; }, 10000)) << "press at y " << c.y;
+            else
+                ASSERT_TRUE (TestSupport::deliverPostedCalls());
             EXPECT_EQ (window->getScreenPosition() != before, c.moves) << "press at y " << c.y;
         }
 
@@ -114,9 +118,10 @@ namespace
             else
                 UiInput::click (settings->getCloseButton(), settings->getCloseButton().getLocalBounds().getCentre());
 
-            EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return findSettingsWindow() == nullptr; }, 3000))
+            EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return findSettingsWindow() == nullptr; }, 10000))
                 << (useEscape ? "Escape" : "close button");
-            TestSupport::pumpMessages (50);
+            EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&closed] { return closed > 0; }, 10000)) << (useEscape ? "Escape" : "close button");
+            ASSERT_TRUE (TestSupport::deliverPostedCalls());   // a second close notice would have come by now
             EXPECT_EQ (closed, 1) << (useEscape ? "Escape" : "close button");
         }
     }
@@ -137,7 +142,7 @@ namespace
                         : juce::String (c.field) == "API key" ? settings->getPage<GeneralSettingsPage> (2)->getApiKeyEditor()
                                                               : settings->getPage<GeneralSettingsPage> (2)->getIntervalEditor();
             UiInput::pressKey (field, juce::KeyPress (juce::KeyPress::escapeKey));
-            EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&closed] { return findSettingsWindow() == nullptr && closed == 1; }, 3000));
+            EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&closed] { return findSettingsWindow() == nullptr && closed == 1; }, 10000));
         }
 
         HeadlessMain hub;
@@ -166,7 +171,7 @@ namespace
         EXPECT_EQ (settings->getTabs().getCurrentTabIndex(), 2);
 
         SettingsDialogTestSupport::closeSettings();
-        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return closedFirst == 1 && closedSecond == 1; }, 3000));
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return closedFirst == 1 && closedSecond == 1; }, 10000));
     }
 
     TEST_F (SettingsShell, RequestCloseOutsideADialogDoesNothing)

@@ -47,7 +47,7 @@ namespace
         auto* capture = findCapture();
         if (capture == nullptr || ! pressInCaptureWindow (*capture, key))
             return false;
-        return TestSupport::pumpMessagesUntil ([] { return findCapture() == nullptr; }, 3000);
+        return TestSupport::pumpMessagesUntil ([] { return findCapture() == nullptr; }, 10000);
     }
 
     struct ShortcutsPage : DialogTest
@@ -160,10 +160,10 @@ namespace
         juce::Component::SafePointer<KeyCaptureComponent> safeCapture (capture);
 
         settings->requestClose();
-        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return SettingsDialogTestSupport::findSettingsWindow() == nullptr; }, 3000));
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return SettingsDialogTestSupport::findSettingsWindow() == nullptr; }, 10000));
         ASSERT_NE (safeCapture, nullptr);   // the capture dialog outlives the page
         ASSERT_TRUE (pressInCaptureWindow (*safeCapture, juce::KeyPress ('Q')));
-        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return findCapture() == nullptr; }, 3000));
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return findCapture() == nullptr; }, 10000));
         EXPECT_EQ (hub->getKeyBindings().record.keyCode, 'R');
         EXPECT_FALSE (SettingsFile (0).containsKey ("shortcut.record.keyCode"));
     }

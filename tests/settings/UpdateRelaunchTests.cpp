@@ -93,7 +93,7 @@ TEST (UpdateRelaunch, TheNewProgramStartsOnlyOnceTheQuittingOneHasGoneOrTheWaitR
     struct Case { const char* name; int limitMs; bool quitsMidway; };
     const Case cases[] = {
         { "quits after two seconds", 30000, true },
-        { "never quits: the wait is bounded", 2500, false },
+        { "never quits: the wait is bounded", 5000, false },
     };
 
     for (const auto& c : cases)
@@ -111,8 +111,10 @@ TEST (UpdateRelaunch, TheNewProgramStartsOnlyOnceTheQuittingOneHasGoneOrTheWaitR
         UpdateManager::relaunchAndQuit();
         UpdateManager::runPendingRelaunch();
 
-        juce::Thread::sleep (1800);   // longer than the old fixed one-second wait
-        EXPECT_FALSE (marker.exists()) << c.name << ": started while the old program still ran";
+        // Nothing may start while the old program runs, so this watch has a fixed length: longer
+        // than the old fixed one-second wait, well short of the bounded case's limit (the relaunch
+        // counts its polls of the old program, so its limit cannot run out sooner on a busy machine).
+        EXPECT_FALSE (TestSupport::waitUntil ([&] { return marker.exists(); }, 1800)) << c.name << ": started while the old program still ran";
 
         if (c.quitsMidway)
             quitting.reset();   // killed and reaped

@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <cerrno>
 #include <dlfcn.h>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <memory>
 #include <vector>
 
 extern char** environ;
@@ -329,6 +331,20 @@ namespace TestSupport
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         }
         return true;
+    }
+
+    bool deliverPostedCalls (int timeoutMs)
+    {
+        auto ran = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([ran] { ran->store (true); });
+        return pumpMessagesUntil ([ran] { return ran->load(); }, timeoutMs);
+    }
+
+    bool fireTimersDueWithin (int delayMs, int timeoutMs)
+    {
+        auto fired = std::make_shared<std::atomic<bool>> (false);
+        juce::Timer::callAfterDelay (delayMs + 1, [fired] { fired->store (true); });
+        return pumpMessagesUntil ([fired] { return fired->load(); }, delayMs + timeoutMs);
     }
 
     void pumpMessages (int ms)

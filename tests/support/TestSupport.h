@@ -112,6 +112,17 @@ namespace TestSupport
         `condition` holds or timeoutMs passed. */
     bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs);
 
+    /** Posts a call to this (the message) thread and runs the message loop until it has run: by
+        then every call posted before it (callAsync, AsyncUpdater, posted messages) has been
+        delivered, though not what those posted in turn, nor timers. For checking that something
+        already posted did not happen, or that its effect is there; false after timeoutMs. */
+    bool deliverPostedCalls (int timeoutMs = 20000);
+
+    /** Starts a one-shot timer of delayMs and runs the message loop until it fired: by then every
+        timer started before it whose delay was at most delayMs has fired too (timers fire in the
+        order they fall due). For checking that a delayed call did nothing; false after timeoutMs. */
+    bool fireTimersDueWithin (int delayMs, int timeoutMs = 20000);
+
     /** Runs the message loop for `ms`, so that calls posted meanwhile are delivered. */
     void pumpMessages (int ms);
 }

@@ -249,7 +249,7 @@ TEST_F (AuthManagerTest, VerifyingWithoutATokenAsksNothingAndTellsNobody)
     const auto result = verifyAndWait (auth);
     EXPECT_EQ (result.error, "No stored token");
     EXPECT_EQ (result.httpStatus, 0);
-    TestSupport::pumpMessages (50);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     EXPECT_EQ (listener.calls.load(), 0);
     EXPECT_TRUE (server.requests().empty());
     auth.removeListener (&listener);
@@ -435,13 +435,14 @@ TEST_F (AuthManagerTest, UsageWindowsKeepAPairWhoseLimitIsNotPositive)
     AuthManager auth;
     ASSERT_TRUE (storedAccountRead (auth));
     ASSERT_TRUE (verifyAndWait (auth).success);
-    TestSupport::pumpMessages (50);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());   // the verification's notices are out before the listener comes
 
     CountingListener listener;
     auth.addListener (&listener);
     auth.addListener (&listener);
     auth.updateUsageWindows (3, 0, 7, 10);
-    TestSupport::pumpMessages (100);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&listener] { return listener.calls.load() >= 1; }, 10000)) << "nobody was told";
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());   // a second notice would have arrived by now
 
     const auto account = auth.getAccount();
     EXPECT_EQ (account.fiveHourRemaining, 40);
@@ -461,7 +462,7 @@ TEST_F (AuthManagerTest, NotificationsStopWithTheClient)
     // Posted before destruction, delivered after it: nothing runs.
     auth->updateUsageWindows (1, 5, 1, 5);
     auth.reset();
-    TestSupport::pumpMessages (100);
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
     EXPECT_EQ (listener.calls.load(), 0);
 }
 
@@ -483,7 +484,7 @@ TEST_F (AuthManagerTest, DestroyingTheClientDuringAStalledExchangeDoesNotWaitFor
         auto callbackRan = std::make_shared<std::atomic<bool>> (false);
         auth->verifyAsync ([callbackRan] (const AuthManager::AuthResult&) { *callbackRan = true; });
         ASSERT_TRUE (server.waitForRequests (kVerify, earlierRequests + 1, 10000));
-        juce::Thread::sleep (200);
+        // The server holds the whole request and never finishes its answer: the exchange is stalled.
 
         // Well inside the service's own 15-second time-out: only cancellation can end it this soon.
         auto destroyed = std::make_shared<std::atomic<bool>> (false);
@@ -499,7 +500,7 @@ TEST_F (AuthManagerTest, DestroyingTheClientDuringAStalledExchangeDoesNotWaitFor
             destroyer.detach();   // it ends when the server goes at the end of the test
         EXPECT_TRUE (finished);
 
-        TestSupport::pumpMessages (100);
+        ASSERT_TRUE (TestSupport::deliverPostedCalls());   // anything posted before the client went has run
         EXPECT_FALSE (callbackRan->load());
     }
 }

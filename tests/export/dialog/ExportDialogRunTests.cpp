@@ -391,6 +391,9 @@ TEST_F (ExportRuns, DestroyingTheDialogWhileItsWorkerLoadsAPluginEndsTheRunAndRe
     main().getTransport().seek (3000);
 
     // Nothing is dispatched meanwhile: the worker waits for the message thread to create the plug-in.
+    // The wait is fixed because that moment shows nowhere a test can see (the worker blocks inside
+    // the framework's plug-in creation); a worker not there yet only makes the run end sooner,
+    // which the checks below accept as well, so a loaded machine cannot make this test fail.
     juce::Thread::sleep (500);
 
     const TestSupport::ScopedLogCapture log;

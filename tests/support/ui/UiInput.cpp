@@ -1,5 +1,7 @@
 #include "support/ui/UiInput.h"
 
+#include "support/TestSupport.h"
+
 namespace UiInput
 {
     namespace
@@ -140,6 +142,13 @@ namespace UiInput
         return nullptr;
     }
 
+    juce::AlertWindow* waitForAlert (const juce::String& title, int timeoutMs)
+    {
+        juce::AlertWindow* alert = nullptr;
+        TestSupport::pumpMessagesUntil ([&] { return (alert = findAlert (title)) != nullptr; }, timeoutMs);
+        return alert;
+    }
+
     juce::String messageOf (const juce::AlertWindow& alert)
     {
         // The framework keeps the message for screen readers only, after the title.
@@ -151,7 +160,7 @@ namespace UiInput
         for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
             if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
                 alert->exitModalState (0);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        TestSupport::deliverPostedCalls();   // the boxes' follow-ups
     }
 
     juce::Component* findMenu (juce::Component& parent)

@@ -35,6 +35,9 @@ namespace UiInput
 
     /** The open alert box with this title, or null. */
     juce::AlertWindow* findAlert (const juce::String& title);
+    /** Runs the message loop until an alert box with this title is open, at most timeoutMs: the
+        box, or null when none opened. */
+    juce::AlertWindow* waitForAlert (const juce::String& title, int timeoutMs = 10000);
     /** The message an alert box shows (below its title). */
     juce::String messageOf (const juce::AlertWindow& alert);
     /** Dismisses every open alert box (as its last button would) and lets its follow-up run. */
