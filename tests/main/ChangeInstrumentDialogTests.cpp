@@ -200,7 +200,8 @@ TEST_F (ChangeInstrumentDialog, ANewTracksWindowClosedAfterTheMainComponentWentT
     ASSERT_NE (open (2, true), nullptr);
     hub.reset();
     closeAll();   // would remove the track through a destroyed main component
-    SUCCEED();
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return findContent<ChangeInstrContent>() == nullptr; }, 10000))
+        << "the window goes with its answer";
 }
 
 TEST_F (ChangeInstrumentDialog, ABuiltInChoiceSetsTheRoleAndRenamesAnAutomaticName)
