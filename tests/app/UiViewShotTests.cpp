@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <sched.h>
 #include <set>
 
 namespace
@@ -97,6 +99,14 @@ namespace
         std::unique_ptr<TestSupport::BackgroundProcess> process;
     };
 
+    /** The cores this process may run on (as `nproc` counts them, which the test command gives CTest). */
+    int coresToRunOn()
+    {
+        cpu_set_t cores;
+        CPU_ZERO (&cores);
+        return ::sched_getaffinity (0, sizeof (cores), &cores) == 0 ? CPU_COUNT (&cores) : juce::SystemStats::getNumCpus();
+    }
+
     /** What one launch left: its picture and the pictures of the windows it opened beside the
         main window, or why there is none. */
     struct Result
@@ -106,15 +116,20 @@ namespace
         juce::String failure;
     };
 
-    /** Shoots every view this run selected, once per test process. A launch mostly waits for its
-        snapshot delay, so several run side by side whatever the number of cores. */
+    /** Shoots every view this run selected, once per test process, a launch per core at a time (at
+        least two, at most eight): on a machine busier than that a view's menu or dialog may not be
+        up when its picture is taken. */
     std::map<juce::String, Result> shootEveryView()
     {
-        constexpr size_t kLaunchesAtOnce = 8;
+        const auto kLaunchesAtOnce = (size_t) juce::jlimit (2, 8, coresToRunOn());
         constexpr juce::uint32 kLaunchTimeoutMs = 90000;
 
+        // A pop-up menu closes when another program's window takes the focus, so the views that
+        // open one are shot last, one at a time.
+        const auto opensMenu = [] (const Shot& shot) { return shot.view.endsWith ("-menu") || shot.view.contains ("-menu-"); };
         const auto shots = TestSupport::freshFolder ("shots");
-        const auto pending = selectedShots();
+        auto pending = selectedShots();
+        std::stable_partition (pending.begin(), pending.end(), [&] (const Shot& shot) { return ! opensMenu (shot); });
         std::map<juce::String, Result> results;
         struct Running
         {
@@ -127,7 +142,7 @@ namespace
 
         while (next < pending.size() || ! running.empty())
         {
-            while (next < pending.size() && running.size() < kLaunchesAtOnce)
+            while (next < pending.size() && running.size() < (opensMenu (pending[next]) ? 1 : kLaunchesAtOnce))
             {
                 running.push_back ({ pending[next], std::make_unique<Launch> (pending[next], shots), juce::Time::getMillisecondCounter() });
                 ++next;
