@@ -286,7 +286,8 @@ TEST (NoteGrid, PastesOntoTheCopiedTracksOrTheSelectedOne)
     ASSERT_TRUE (UiInput::pressKey (grid, juce::KeyPress ('c', cmd, 0)));
     EXPECT_TRUE (grid.getClipboard().empty());
     bool pasteEnabled = true;
-    for (juce::PopupMenu::MenuItemIterator it (grid.buildEmptyMenu (480)); it.next();)
+    const auto emptyMenu = grid.buildEmptyMenu (480);
+    for (juce::PopupMenu::MenuItemIterator it (emptyMenu); it.next();)
         if (it.getItem().itemID == NoteGridComponent::emptyPasteItem)
             pasteEnabled = it.getItem().isEnabled;
     EXPECT_FALSE (pasteEnabled);

@@ -207,7 +207,8 @@ TEST_F (AddTrackDialog, ABuiltInTemplateGivesItsTrackTheSoundChannelAndRoleItIsN
 
         // The arrangement offers the drum sequencer for the drum kit only.
         bool drumSequencer = false;
-        for (juce::PopupMenu::MenuItemIterator it (main().getTimeline()->getArrangement().buildTrackMenu (0)); it.next();)
+        const auto trackMenu = main().getTimeline()->getArrangement().buildTrackMenu (0);
+        for (juce::PopupMenu::MenuItemIterator it (trackMenu); it.next();)
             if (it.getItem().itemID == ArrangementComponent::drumSequencerItem)
                 drumSequencer = it.getItem().isEnabled;
         EXPECT_EQ (drumSequencer, c.channel == 10);

@@ -29,14 +29,14 @@ namespace
         return clip;
     }
 
-    /** A checksum of every pixel, to tell pictures apart. */
-    juce::int64 pictureSum (const juce::Image& image)
+    /** A checksum of every pixel, to tell pictures apart (unsigned, so it wraps instead of overflowing). */
+    std::uint64_t pictureSum (const juce::Image& image)
     {
         const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::readOnly);
-        juce::int64 sum = 0;
+        std::uint64_t sum = 0;
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
-                sum = sum * 31 + (juce::int64) bitmap.getPixelColour (x, y).getARGB();
+                sum = sum * 31 + bitmap.getPixelColour (x, y).getARGB();
         return sum;
     }
 
@@ -80,7 +80,7 @@ TEST (LibavVideoReader, ReadersOnWorkerThreadsDecodeTheSamePictures)
     ASSERT_TRUE (reference.open (twoSecondClip(), error)) << error;
     const auto expected = pictureSum (frameAt (reference, 1500.0));
 
-    juce::int64 sums[3] = {};
+    std::uint64_t sums[3] = {};
     std::vector<std::thread> workers;
     for (auto& sum : sums)
         workers.emplace_back ([&sum]
