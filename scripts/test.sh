@@ -1,5 +1,6 @@
 #!/bin/sh
-# Sets up the machine, builds everything and runs every test (under Xvfb, so window tests run);
+# Sets up the machine, builds everything and runs every test (each test process on an X display
+# of its own, so window tests run);
 # then builds the song model, audio engine and export again under ThreadSanitizer and runs their
 # tests (BRINDLESTAVE_SKIP_TSAN=1 leaves that second run out).
 set -eu
@@ -27,7 +28,7 @@ failed_cases() {
 
 cd "$build"
 status=0
-xvfb-run -a -s "-screen 0 1920x1200x24" dbus-run-session -- sh -c '
+dbus-run-session -- sh -c '
     printf pw | HOME="$KEYRING_HOME" XDG_DATA_HOME="$KEYRING_HOME/data" XDG_CONFIG_HOME="$KEYRING_HOME/config" \
         XDG_RUNTIME_DIR="$KEYRING_HOME/run" gnome-keyring-daemon --unlock --components=secrets >/dev/null
     exec ctest --output-on-failure -j "$(nproc)"' || status=$?
@@ -50,7 +51,7 @@ cmake -S "$root" -B "$tsanBuild" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TES
 cmake --build "$tsanBuild"
 cd "$tsanBuild"
 TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp" \
-    xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure -j "$(nproc)" -E '^AtomicSaveKill($|\.)' || status=$?
+    ctest --output-on-failure -j "$(nproc)" -E '^AtomicSaveKill($|\.)' || status=$?
 if [ $status -ne 0 ]; then
     echo "Failed test cases (ThreadSanitizer):"
     failed_cases "$tsanBuild"

@@ -4,6 +4,7 @@
 # configure step.
 #
 #   brindlestave_add_suite_tests (TARGET target
+#       [LAUNCHER command]                   runs each process through `command binary args`
 #       [ISOLATED regex...]                  suites run one process per case
 #       [SUITE_PROPERTIES regex property value [regex property value ...]])
 #
@@ -45,6 +46,10 @@ if(CMAKE_SCRIPT_MODE_FILE OR BRINDLESTAVE_SUITES_DISCOVER)
         endif()
     endforeach()
 
+    set(launcher "")
+    if(SUITES_LAUNCHER)
+        set(launcher "[==[${SUITES_LAUNCHER}]==] ")
+    endif()
     set(out "")
     set(caseCount 0)
     foreach(suite IN LISTS suites)
@@ -73,12 +78,12 @@ if(CMAKE_SCRIPT_MODE_FILE OR BRINDLESTAVE_SUITES_DISCOVER)
         if(isolated)
             foreach(case IN LISTS "cases_${suite}")
                 set(name "${suite}.${case}")
-                string(APPEND out "add_test([==[${name}]==] [==[${SUITES_BINARY}]==] [==[--gtest_filter=${name}]==])\n"
+                string(APPEND out "add_test([==[${name}]==] ${launcher}[==[${SUITES_BINARY}]==] [==[--gtest_filter=${name}]==])\n"
                                   "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT 300${properties})\n")
             endforeach()
         else()
             math(EXPR timeout "300 + 20 * ${count}")
-            string(APPEND out "add_test([==[${suite}]==] [==[${SUITES_BINARY}]==] [==[--gtest_filter=${suite}.*]==])\n"
+            string(APPEND out "add_test([==[${suite}]==] ${launcher}[==[${SUITES_BINARY}]==] [==[--gtest_filter=${suite}.*]==])\n"
                               "set_tests_properties([==[${suite}]==] PROPERTIES TIMEOUT ${timeout}${properties})\n")
         endif()
     endforeach()
@@ -88,7 +93,7 @@ if(CMAKE_SCRIPT_MODE_FILE OR BRINDLESTAVE_SUITES_DISCOVER)
 endif()
 
 function(brindlestave_add_suite_tests)
-    cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET" "ISOLATED;SUITE_PROPERTIES")
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET;LAUNCHER" "ISOLATED;SUITE_PROPERTIES")
     set(base "${CMAKE_CURRENT_BINARY_DIR}/${arg_TARGET}_suites")
     set(testsFile "${base}_tests.cmake")
     string(CONCAT content
@@ -99,6 +104,7 @@ function(brindlestave_add_suite_tests)
         "    set(BRINDLESTAVE_SUITES_DISCOVER TRUE)\n"
         "    set(SUITES_BINARY [==[$<TARGET_FILE:${arg_TARGET}>]==])\n"
         "    set(SUITES_FILE [==[${testsFile}]==])\n"
+        "    set(SUITES_LAUNCHER [==[${arg_LAUNCHER}]==])\n"
         "    set(SUITES_ISOLATED [==[${arg_ISOLATED}]==])\n"
         "    set(SUITES_PROPERTIES [==[${arg_SUITE_PROPERTIES}]==])\n"
         "    include([==[${CMAKE_CURRENT_FUNCTION_LIST_FILE}]==])\n"

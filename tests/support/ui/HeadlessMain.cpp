@@ -42,19 +42,10 @@ namespace UiTestSupport
 
     namespace
     {
-        /** False when a rebuild was still running after ten seconds. */
+        /** False when a rebuild was still running or waiting to be retried after ten seconds. */
         bool waitForRebuilds (MainComponent& main)
         {
-            // A rebuild asked for while another ran is retried 150 ms after it: wait past that too.
-            for (int round = 0; round < 20; ++round)
-            {
-                if (! TestSupport::pumpMessagesUntil ([&main] { return ! main.isRebuildInProgress(); }, 10000))
-                    return false;
-                TestSupport::pumpMessages (200);
-                if (! main.isRebuildInProgress())
-                    return true;
-            }
-            return false;
+            return TestSupport::pumpMessagesUntil ([&main] { return ! main.isRebuildInProgress(); }, 10000);
         }
     }
 

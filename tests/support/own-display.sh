@@ -1,0 +1,20 @@
+#!/bin/sh
+# Runs a command on an X display of its own: a private Xvfb server that picks a free display
+# number itself (-displayfd) and ends with the command. Test processes that share one display
+# disturb each other (a window of one process covers another's drop target, takes its keyboard
+# focus or closes its pop-up menu). Without Xvfb the command runs as it is.
+set -u
+command -v Xvfb >/dev/null 2>&1 || exec "$@"
+
+dir=$(mktemp -d)
+mkfifo "$dir/display"
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
+server=$!
+trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -rf "$dir"' EXIT
+trap 'exit 143' TERM INT
+read -r number <"$dir/display" || number=
+if [ -z "$number" ]; then
+    echo "own-display: Xvfb did not start" >&2
+    exit 1
+fi
+DISPLAY=":$number" "$@"
