@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/shm.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +44,23 @@ namespace TestSupport
                 if (! value.empty())
                     result.push_back (name + "=" + value);
             return result;
+        }
+
+        /** Removes the shared memory segments an ended child created. The windowing library shares
+            each window's image with the X server and removes it only when the window goes, so a
+            killed program leaves megabytes per window behind until the machine restarts. A segment
+            the X server still holds goes once it lets go. */
+        void releaseSharedMemoryOf (pid_t child)
+        {
+            shm_info info {};
+            const int highestIndex = ::shmctl (0, SHM_INFO, reinterpret_cast<shmid_ds*> (&info));
+            for (int index = 0; index <= highestIndex; ++index)
+            {
+                shmid_ds segment {};
+                const int id = ::shmctl (index, SHM_STAT, &segment);
+                if (id >= 0 && segment.shm_cpid == child)
+                    ::shmctl (id, IPC_RMID, nullptr);
+            }
         }
 
         int spawn (const juce::StringArray& arguments, const std::map<std::string, std::string>& changes,
@@ -206,6 +224,7 @@ namespace TestSupport
 
         int status = 0;
         while (::waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
+        releaseSharedMemoryOf (pid);
         if (! result.timedOut && WIFEXITED (status))
             result.exitCode = WEXITSTATUS (status);
         result.output = juce::String::fromUTF8 (output.data(), (int) output.size());
@@ -229,6 +248,7 @@ namespace TestSupport
             ::kill (processId, SIGKILL);
             int status = 0;
             ::waitpid (processId, &status, 0);
+            releaseSharedMemoryOf (processId);
         }
     }
 
@@ -239,6 +259,7 @@ namespace TestSupport
         int status = 0;
         if (::waitpid (processId, &status, WNOHANG) == processId)
         {
+            releaseSharedMemoryOf (processId);
             processId = -1;
             return false;
         }
