@@ -2,15 +2,20 @@
 
 #include "model/TrackInstrumentNaming.h"
 
-juce::String InstrumentAssignment::roleFor (const MusicInstrument& instrument)
+juce::String InstrumentAssignment::roleFor (int midiChannel, int program)
 {
-    if (instrument.midiChannel == kDrumChannel)
+    if (midiChannel == kDrumChannel)
         return "drums";
-    if (instrument.gmProgram >= 88 && instrument.gmProgram <= 95)
+    if (program >= 88 && program <= 95)
         return "pad";
-    if (instrument.gmProgram >= 32 && instrument.gmProgram <= 39)
+    if (program >= 32 && program <= 39)
         return "bass";
     return "melody";
+}
+
+juce::String InstrumentAssignment::roleFor (const MusicInstrument& instrument)
+{
+    return roleFor (instrument.midiChannel, instrument.gmProgram);
 }
 
 bool InstrumentAssignment::sameSound (const MusicInstrument& a, const MusicInstrument& b)

@@ -13,8 +13,12 @@ namespace InstrumentAssignment
         followInstrument   // a built-in choice or a template: the role follows the sound (roleFor)
     };
 
-    /** The role a track playing this sound takes: "drums" on channel 10 (whatever the program),
-        "pad" for the General MIDI synth pads (88..95), "bass" for its basses (32..39), else "melody". */
+    /** The role of a track playing General MIDI `program` on `midiChannel`: "drums" on channel 10
+        (whatever the program), "pad" for the synth pads (88..95), "bass" for the basses (32..39),
+        else "melody". */
+    juce::String roleFor (int midiChannel, int program);
+
+    /** roleFor the instrument's channel and General MIDI program. */
     juce::String roleFor (const MusicInstrument& instrument);
 
     /** True when two instruments make the same sound: kind, plug-in, preset, plug-in program and
