@@ -7,6 +7,7 @@
 #include "assistant/AssistantToolArgs.h"
 #include "main/InstrumentSelection.h"
 #include "main/MainComponent.h"
+#include "model/InstrumentAssignment.h"
 
 #include <cmath>
 #include <optional>
@@ -233,8 +234,8 @@ void AIPanelComponent::executeSetInstrumentTool (const juce::var& args)
             const auto chosen = *found;
             captureToolBackup ("ai-tool-set-instrument");
             song.pushUndoSnapshot ("chat-set-instrument");
-            song.tracks[(size_t) index].instrument = chosen.toMusicInstrument();
-            song.tracks[(size_t) index].role = InstrumentSelection::roleFor (song.tracks[(size_t) index].instrument);
+            InstrumentAssignment::assign (song.tracks[(size_t) index], chosen.toMusicInstrument(),
+                                          InstrumentAssignment::Role::followInstrument);
             song.tracks[(size_t) index].name = chosen.name;
             mainComponent.projectChanged();
             addChatMessage ("system", "Track " + juce::String (index + 1) + " instrument set to template: " + chosen.name

@@ -1,9 +1,9 @@
 #include "audio/MidiRecorder.h"
 
+#include "model/NoteQuantize.h"
 #include "model/TickMath.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
@@ -43,9 +43,7 @@ int MidiRecorder::quantizeTickValue (int tick) const
     if (! quantizeEnabled)
         return tick;
 
-    const auto grid = (double) std::max (1, quantizeTicks);
-    const auto snapped = (std::int64_t) std::round (tick / grid) * (std::int64_t) grid;   // std::round: halves away from zero
-    return TickMath::clampTick (snapped);
+    return TickMath::clampTick (NoteQuantize::nearestGridLine (tick, quantizeTicks));
 }
 
 bool MidiRecorder::appendNote (MusicProject& project, int trackIndex, int clipIndex, int startTick, int endTick,

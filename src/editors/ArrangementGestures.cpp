@@ -6,6 +6,8 @@
 #include "editors/TimelineComponent.h"
 #include "editors/TimelineGeometry.h"
 #include "main/MainComponent.h"
+#include "model/ClipMerge.h"
+#include "model/ClipSplit.h"
 #include "model/TickMath.h"
 
 #include <algorithm>
@@ -272,52 +274,13 @@ void ArrangementComponent::splitClip (int track, int clip, int tick)
 {
     auto& song = mainComponent.getProject();
     const auto& hit = *findClip (track, clip);
-    const auto split = (std::int64_t) snapTick (tick);
-    const auto end = (std::int64_t) hit.startTick + hit.lengthTick;
-    if (split <= hit.startTick || split >= end)
+    const auto split = TickMath::saturateToInt ((std::int64_t) snapTick (tick) - hit.startTick);
+    juce::String message;
+    if (! ClipSplit::canSplit (hit, split, message))
         return;
 
     song.pushUndoSnapshot ("cut clip");
-    auto& clips = song.tracks[(size_t) track].clips;
-    auto& left = clips[(size_t) clip];
-    const auto p = (int) (split - left.startTick);
-
-    MusicClip right;
-    right.id = juce::Uuid().toString();
-    right.name = left.name + " (R)";
-    right.startTick = (int) split;
-    right.lengthTick = (int) (end - split);
-    right.clipMuted = left.clipMuted;
-
-    std::vector<MusicNote> kept;
-    for (const auto& note : left.notes)
-    {
-        const auto noteEnd = (std::int64_t) note.startTick + note.durationTick;
-        if (note.startTick >= p)
-        {
-            auto moved = note;
-            moved.startTick -= p;
-            right.notes.push_back (moved);
-        }
-        else if (noteEnd <= p)
-        {
-            kept.push_back (note);
-        }
-        else
-        {
-            // Both halves sound, so the right one needs an id of its own.
-            auto head = note, tail = note;
-            head.durationTick = p - note.startTick;
-            tail.id = juce::Uuid().toString();
-            tail.startTick = 0;
-            tail.durationTick = TickMath::clampLength (noteEnd - p);
-            kept.push_back (head);
-            right.notes.push_back (tail);
-        }
-    }
-    left.notes = std::move (kept);
-    left.lengthTick = p;
-    clips.insert (clips.begin() + clip + 1, std::move (right));
+    ClipSplit::splitClip (song.tracks[(size_t) track], clip, split, ClipSplit::kCutTool, message);
     changed();
 }
 
@@ -339,17 +302,8 @@ void ArrangementComponent::glueClip (int track, int clip)
         return;
 
     song.pushUndoSnapshot ("glue clips");
-    auto& first = clips[(size_t) clip];
-    const auto& next = clips[(size_t) partner];
-    const auto offset = next.startTick - first.startTick;
-    for (auto note : next.notes)
-    {
-        note.startTick = TickMath::clampTick ((std::int64_t) note.startTick + offset);
-        first.notes.push_back (note);
-    }
-    const auto nextEnd = (std::int64_t) next.startTick + next.lengthTick;
-    first.lengthTick = TickMath::clampLength (std::max (hitEnd, nextEnd) - first.startTick);
-    clips.erase (clips.begin() + partner);
+    juce::String message;
+    ClipMerge::mergeInto (song.tracks[(size_t) track], clip, { partner }, ClipMerge::NoteIds::keep, message);
     changed();
 }
 

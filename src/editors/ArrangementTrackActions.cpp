@@ -8,6 +8,7 @@
 #include "main/TextPrompt.h"
 #include "model/TickMath.h"
 #include "model/TrackLookup.h"
+#include "model/TrackSolo.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -79,10 +80,7 @@ void ArrangementComponent::toggleSolo (int track)
 {
     auto& song = mainComponent.getProject();
     song.pushUndoSnapshot();
-    const auto solo = ! song.tracks[(size_t) track].solo;
-    for (auto& each : song.tracks)
-        each.solo = false;
-    song.tracks[(size_t) track].solo = solo;
+    TrackSolo::toggleExclusiveSolo (song.tracks, track);
     changed();
 }
 

@@ -4,6 +4,7 @@
 #include "editors/PianoRollComponent.h"
 #include "editors/TimelineGeometry.h"
 #include "main/MainComponent.h"
+#include "model/NoteQuantize.h"
 #include "model/TickMath.h"
 
 #include <map>
@@ -190,22 +191,12 @@ void NoteGridComponent::quantizeSelection (int amountPercent, bool lengthsToo)
     if (selection.empty() || snapTicks <= 0)
         return;
     pushUndo();
-    const std::int64_t s = snapTicks, h = s / 2;
-    const auto f = (double) juce::jlimit (0, 100, amountPercent) / 100.0;
+    const NoteQuantize::Settings settings { snapTicks, amountPercent, lengthsToo, NoteQuantize::Policy::clipGrid };
     auto& tracks = mainComponent.getProject().tracks;
     for (const auto& ref : selection)
     {
         auto& clip = tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex];
-        auto& note = clip.notes[(size_t) ref.noteIndex];
-        const std::int64_t start = note.startTick;
-        const auto moved = start + (std::int64_t) ((double) (h - (start + h) % s) * f);
-        note.startTick = relativeStartFor ((std::int64_t) clip.startTick + std::max<std::int64_t> (0, moved), clip.startTick);
-        if (lengthsToo && note.durationTick > 0)
-        {
-            const std::int64_t length = note.durationTick;
-            const auto target = std::max (s, (length + h) / s * s);
-            note.durationTick = TickMath::clampLength (length + (std::int64_t) ((double) (target - length) * f));
-        }
+        NoteQuantize::quantizeNote (clip.notes[(size_t) ref.noteIndex], clip.startTick, settings);
     }
     growAllClips();
     mainComponent.projectChanged();

@@ -2,6 +2,7 @@
 
 #include "editors/ArrangementComponent.h"
 #include "main/MainComponent.h"
+#include "model/NoteQuantize.h"
 #include "model/TickMath.h"
 
 #include <algorithm>
@@ -15,14 +16,6 @@ namespace
     constexpr float kMinSpeed = 0.1f, kMaxSpeed = 3.0f, kSpeedStep = 0.1f;
 
     int saturate (std::int64_t value) { return TickMath::saturateToInt (value); }
-
-    int floorDiv (std::int64_t a, std::int64_t b)
-    {
-        auto q = a / b;
-        if ((a % b != 0) && ((a < 0) != (b < 0)))
-            --q;
-        return saturate (q);
-    }
 }
 
 bool ResponsivePianoRollComponent::SelectedNote::operator< (const SelectedNote& other) const noexcept
@@ -275,8 +268,7 @@ int ResponsivePianoRollComponent::yToTick (int y, int referenceTick) const noexc
 
 int ResponsivePianoRollComponent::snapTick (int tick) noexcept
 {
-    const auto shifted = (std::int64_t) tick + kSnapTicks / 2;
-    return saturate ((std::int64_t) floorDiv (shifted, kSnapTicks) * kSnapTicks);
+    return saturate (NoteQuantize::nearestGridLine (tick, kSnapTicks));
 }
 
 int ResponsivePianoRollComponent::getTotalDurationTicks() const noexcept

@@ -7,6 +7,7 @@
 #include "main/MainComponent.h"
 #include "main/TemplateRows.h"
 #include "main/WindowClosing.h"
+#include "model/InstrumentAssignment.h"
 
 #include <exception>
 
@@ -236,7 +237,7 @@ void AddTrackDialogContent::addTrackFromTemplate (int row)
         const auto name = chosen.name.isNotEmpty() ? chosen.name : "Track " + juce::String (count + 1);
 
         // The new track's undo snapshot (taken by addTrack) covers the template's instrument too.
-        owner->addTrack (name, InstrumentSelection::roleFor (chosen.toMusicInstrument()), "Built-in Synth");
+        owner->addTrack (name, InstrumentAssignment::roleFor (chosen.toMusicInstrument()), "Built-in Synth");
         if (! project.tracks.empty())
         {
             const auto last = (int) project.tracks.size() - 1;

@@ -5,8 +5,8 @@
 #include "audio/PluginHost.h"
 #include "main/InstrumentSelection.h"
 #include "main/MainComponent.h"
-#include "main/TrackInstrumentNaming.h"
 #include "main/WindowClosing.h"
+#include "model/InstrumentAssignment.h"
 
 #include <algorithm>
 #include <exception>
@@ -400,11 +400,8 @@ void ChangeInstrContent::assignBuiltIn (const juce::PluginDescription& row)
         const auto instrument = InstrumentSelection::decodeBuiltInChoiceId (row.fileOrIdentifier);
         auto& project = owner->getProject();
         project.pushUndoSnapshot();
-        auto& track = project.tracks[(size_t) trackIndex];
-        const auto previousPreset = track.instrument.preset;
-        track.instrument = instrument;
-        track.role = InstrumentSelection::roleFor (instrument);
-        maybeRenameTrackForInstrumentChange (track, previousPreset);
+        InstrumentAssignment::assign (project.tracks[(size_t) trackIndex], instrument,
+                                      InstrumentAssignment::Role::followInstrument);
 
         showBusy (L10n::text ("Switching to the built-in synth...", "内蔵シンセに切り替えています..."));
         owner->rebuildProcessorsAsync ([main = owner, safeThis = juce::Component::SafePointer<ChangeInstrContent> (this),
@@ -469,15 +466,14 @@ void ChangeInstrContent::applyDescAndClose (const juce::PluginDescription& row)
 
         auto& project = main.getProject();
         project.pushUndoSnapshot();
-        auto& instrument = project.tracks[(size_t) trackIndex].instrument;
-        const auto previousPreset = instrument.preset;
+        auto instrument = project.tracks[(size_t) trackIndex].instrument;
         instrument.kind = InstrumentSelection::pluginKindForFormat (description.pluginFormatName);
         instrument.changePlugin (description.createIdentifierString());
         instrument.preset = description.name;
         instrument.pluginProgramName.clear();
         instrument.pluginProgramIndex = -1;
         instrument.midiChannel = 1;
-        maybeRenameTrackForInstrumentChange (project.tracks[(size_t) trackIndex], previousPreset);
+        InstrumentAssignment::assign (project.tracks[(size_t) trackIndex], instrument, InstrumentAssignment::Role::keep);
 
         if (! main.isPluginHostingEnabled())
             main.setPluginHostingEnabled (true);

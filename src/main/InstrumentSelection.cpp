@@ -84,17 +84,6 @@ namespace InstrumentSelection
         return "Built-in Synth";
     }
 
-    juce::String roleFor (const MusicInstrument& instrument)
-    {
-        if (instrument.midiChannel == kDrumChannel)
-            return "drums";
-        if (instrument.gmProgram >= 88 && instrument.gmProgram <= 95)
-            return "pad";
-        if (instrument.gmProgram >= 32 && instrument.gmProgram <= 39)
-            return "bass";
-        return "melody";
-    }
-
     bool isDrumChoice (const MusicInstrument& instrument)
     {
         return instrument.midiChannel == kDrumChannel || instrument.preset.equalsIgnoreCase (kDrumPreset);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/InstrumentAssignment.h"
 #include "model/MusicInstrument.h"
 
 // Turns a choice made in an instrument picker into an instrument, and names the built-in choices.
@@ -11,7 +12,7 @@ namespace InstrumentSelection
     inline constexpr const char* kBuiltInChoicePrefix = "builtin:";
     inline constexpr const char* kGmChoicePrefix = "builtin:gm:";
     inline constexpr const char* kDrumPreset = "GM Drums";
-    inline constexpr int kDrumChannel = 10;
+    inline constexpr int kDrumChannel = InstrumentAssignment::kDrumChannel;
 
     /** True for VST2 format names: the trimmed, lower-cased name contains "vst2", or "vst" but not
         "vst3" ("VST", " VST2 (unverified) "); false for "VST3", "AudioUnit" and "". */
@@ -30,10 +31,6 @@ namespace InstrumentSelection
     /** The General MIDI name of program 0..127 ("Acoustic Grand Piano" ... "Gunshot"); "Built-in Synth"
         for any other number. */
     juce::String gmProgramName (int program);
-
-    /** The role a track playing this sound takes: "drums" on channel 10, "pad" for the General
-        MIDI synth pads, "bass" for its basses, else "melody". */
-    juce::String roleFor (const MusicInstrument& instrument);
 
     /** Whether an instrument is the drum choice: channel 10, or (older values) the preset "GM Drums"
         in any case. */

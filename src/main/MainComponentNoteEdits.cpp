@@ -3,10 +3,10 @@
 #include "main/MainComponent.h"
 
 #include "main/QuantizeDialog.h"
+#include "model/NoteQuantize.h"
 #include "model/TickMath.h"
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
 
 namespace
@@ -33,18 +33,6 @@ namespace
         return TickMath::clampTick ((std::int64_t) clip.startTick + std::max (0, note.startTick));
     }
 
-    /** The grid line nearest to `tick`, a tie going up. */
-    std::int64_t nearestGridLine (std::int64_t tick, std::int64_t grid)
-    {
-        return ((tick + grid / 2) / grid) * grid;
-    }
-
-    /** `from` moved towards `to` by `strength` (0..1), rounded half away from zero. */
-    std::int64_t towards (std::int64_t from, std::int64_t to, double strength)
-    {
-        return (std::int64_t) std::llround ((double) from + (double) (to - from) * strength);
-    }
-
     /** The clip grows to hold every note (never below a quarter note), and never shrinks. */
     void fitClipLength (MusicClip& clip, int ppq)
     {
@@ -56,9 +44,7 @@ namespace
 
     struct QuantizeSettings
     {
-        std::int64_t grid;
-        double strength;
-        bool lengths;
+        NoteQuantize::Settings note;
         NoteRange range;
     };
 
@@ -68,33 +54,12 @@ namespace
         bool changed = false;
         for (auto& note : notes)
         {
-            const std::int64_t start = std::max (0, note.startTick);
-            const std::int64_t duration = std::max (1, note.durationTick);
-            const auto absolute = absoluteStart (clip, note);
-            if (! settings.range.contains (absolute))
+            if (! settings.range.contains (absoluteStart (clip, note)))
                 continue;
-
-            const auto target = nearestGridLine (absolute, settings.grid);
-            const auto newAbsolute = TickMath::clampTick (towards (absolute, target, settings.strength));
-            const auto newStart = std::max<std::int64_t> (0, newAbsolute - clip.startTick);
-
-            auto newDuration = duration;
-            if (settings.lengths)
-            {
-                const auto end = std::min<std::int64_t> (absolute + duration, TickMath::kMaxTick);
-                auto targetEnd = nearestGridLine (end, settings.grid);
-                if (targetEnd <= target)
-                    targetEnd = target + settings.grid;
-                // The snapped end stays within the song, like every position.
-                const auto snappedLength = std::max<std::int64_t> (1, std::min<std::int64_t> (targetEnd, TickMath::kMaxTick) - target);
-                newDuration = TickMath::clampLength (towards (duration, snappedLength, settings.strength));
-            }
 
             note.pitch = MusicNote::kPitchRange.clamp (note.pitch);
             note.velocity = MusicNote::kVelocityRange.clamp (note.velocity);
-            changed = changed || newStart != start || newDuration != duration;
-            note.startTick = TickMath::clampTick (newStart);
-            note.durationTick = TickMath::clampLength (newDuration);
+            changed = NoteQuantize::quantizeNote (note, clip.startTick, settings.note) || changed;
         }
         return changed;
     }
@@ -146,8 +111,9 @@ bool MainComponent::quantizeClipNotes (int trackIndex, int clipIndex, int gridTi
             return false;
 
         const auto grid = gridTicks > 0 ? gridTicks : midiRecorder.quantizeTicks > 0 ? midiRecorder.quantizeTicks : kDefaultGrid;
-        const QuantizeSettings settings { juce::jlimit (1, kMaxGrid, grid), juce::jlimit (0, 100, amountPercent) / 100.0,
-                                          quantizeLengths, makeRange (rangeFrom, rangeTo) };
+        const QuantizeSettings settings { { juce::jlimit (1, kMaxGrid, grid), amountPercent, quantizeLengths,
+                                            NoteQuantize::Policy::songGrid },
+                                          makeRange (rangeFrom, rangeTo) };
         const bool meterChanges = meterNumerator >= 1 && meterDenominator >= 1
                                && (meterNumerator != project.timeSigNumerator || meterDenominator != project.timeSigDenominator);
 

@@ -6,8 +6,8 @@
 #include "app/foundation/L10n.h"
 #include "app/foundation/SettingsFile.h"
 #include "main/InstrumentSelection.h"
-#include "main/TrackInstrumentNaming.h"
 #include "mixing/InspectorComponent.h"
+#include "model/InstrumentAssignment.h"
 
 namespace
 {
@@ -29,12 +29,6 @@ namespace
         if (instrument.preset.isEmpty() || instrument.preset == kBuiltInSynthPreset)
             instrument.preset = description.name;
         return true;
-    }
-
-    bool sameSound (const MusicInstrument& a, const MusicInstrument& b)
-    {
-        return a.kind == b.kind && a.pluginId == b.pluginId && a.preset == b.preset
-            && a.pluginProgramIndex == b.pluginProgramIndex && a.gmProgram == b.gmProgram;
     }
 
     /** The name an instrument is filed under in a collection. */
@@ -136,13 +130,11 @@ void MainComponent::applyInstrumentToTrack (int trackIndex, const MusicInstrumen
         return;
 
     auto& track = project.tracks[(size_t) trackIndex];
-    if (sameSound (track.instrument, instrument))
+    if (InstrumentAssignment::sameSound (track.instrument, instrument))
         return;
 
-    const auto previousPreset = track.instrument.preset;
     project.pushUndoSnapshot();
-    track.instrument = instrument;
-    maybeRenameTrackForInstrumentChange (track, previousPreset);
+    InstrumentAssignment::assign (track, instrument, InstrumentAssignment::Role::keep);
     if (! pluginHostingEnabled && instrument.isPlugin())
         storePluginHostingEnabled (true);
 

@@ -2,6 +2,7 @@
 
 #include "app/foundation/L10n.h"
 #include "main/InstrumentSelection.h"
+#include "model/InstrumentAssignment.h"
 #include "model/SongLimits.h"
 #include "model/TickMath.h"
 
@@ -450,17 +451,6 @@ namespace
             || lower == "untitled" || lower == "new track";
     }
 
-    juce::String roleFor (const ImportedLane& lane)
-    {
-        if (lane.channel == kDrumChannel)
-            return "drums";
-        if (lane.program >= 32 && lane.program <= 39)
-            return "bass";
-        if (lane.program >= 88 && lane.program <= 95)
-            return "pad";
-        return "melody";
-    }
-
     MusicClip clipFor (const ImportedLane& lane)
     {
         MusicClip clip;
@@ -494,7 +484,7 @@ namespace
             track.name = instrumentName;
         if (sharesFileTrack)
             track.name << " Ch" << lane.channel;
-        track.role = roleFor (lane);
+        track.role = InstrumentAssignment::roleFor (lane.channel, lane.program);
 
         track.instrument.kind = MusicInstrument::kBuiltInKind;
         track.instrument.preset = instrumentName;

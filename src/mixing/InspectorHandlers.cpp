@@ -7,6 +7,7 @@
 #include "audio/TrackProcessor.h"
 #include "main/MainComponent.h"
 #include "model/ProjectUndoManager.h"
+#include "model/TrackSolo.h"
 
 #include <utility>
 
@@ -65,10 +66,7 @@ void InspectorComponent::soloClicked()
     // Exclusive: at most one track is soloed, and soloing it again un-solos every track.
     auto& song = owner.getProject();
     song.pushUndoSnapshot();
-    const bool solo = ! song.tracks[(size_t) owner.getSelectedTrackIndex()].solo;
-    for (auto& track : song.tracks)
-        track.solo = false;
-    song.tracks[(size_t) owner.getSelectedTrackIndex()].solo = solo;
+    TrackSolo::toggleExclusiveSolo (song.tracks, owner.getSelectedTrackIndex());
     owner.projectChanged();
     updateContent();
 }

@@ -5,6 +5,7 @@
 #include "main/MainComponent.h"
 #include "mixing/EffectsWorkspaceComponent.h"
 #include "mixing/LowerPanelComponent.h"
+#include "model/TrackSolo.h"
 
 namespace
 {
@@ -142,10 +143,7 @@ void MixerWorkspaceComponent::handleMouse (const juce::MouseEvent& e, bool press
         if (controls.solo.contains (position))
         {
             song.pushUndoSnapshot();
-            const bool soloed = ! track.solo;
-            for (auto& other : song.tracks)
-                other.solo = false;
-            song.tracks[(size_t) channel].solo = soloed;
+            TrackSolo::toggleExclusiveSolo (song.tracks, channel);
             owner.projectChanged();
             return;
         }

@@ -209,7 +209,7 @@ TEST (NoteGrid, QuantisesDuplicatesAndPastesTheSelection)
 
     struct QuantiseCase { int start, length, amount; bool lengths; int newStart, newLength; };
     const QuantiseCase cases[] = { { 170, 50, 100, true, 120, 120 }, { 170, 50, 50, false, 145, 50 }, { 180, 480, 100, true, 240, 480 },
-                                   { 170, 50, 50, true, 145, 85 }, { 0, 170, 100, true, 0, 120 } };
+                                   { 170, 50, 50, true, 145, 85 }, { 0, 170, 100, true, 0, 120 }, { 120, 0, 100, true, 120, 120 } };
     for (const auto& c : cases)
     {
         rig.note (0).startTick = c.start;

@@ -1,6 +1,9 @@
 #include "ai/apply/SuggestionApplier.h"
 
 #include "ai/apply/SuggestionApplierDetail.h"
+#include "model/ClipMerge.h"
+#include "model/ClipSplit.h"
+#include "model/NoteQuantize.h"
 #include "model/TickMath.h"
 
 #include <algorithm>
@@ -171,33 +174,10 @@ void SuggestionApplier::applySplitClip (MusicProject& project, const AISuggestio
     if (clip == nullptr || ! has (suggestion.details, "splitTick"))
         return;
 
+    // A split point outside the clip changes nothing; the applier reports no failures.
     const auto split = getInt (suggestion.details, "splitTick");
-    if (split <= 0 || split >= clip->lengthTick)
-        return;
-
-    MusicClip second;
-    second.id = newId();
-    second.name = clip->name + " (2)";
-    second.startTick = TickMath::clampTick ((std::int64_t) clip->startTick + split);
-    second.lengthTick = clip->lengthTick - split;
-
-    // Notes that start before the split stay, also when they last past it.
-    std::vector<MusicNote> kept;
-    for (auto& note : clip->notes)
-    {
-        if (note.startTick >= split)
-        {
-            note.startTick -= split;
-            second.notes.push_back (note);
-        }
-        else
-        {
-            kept.push_back (note);
-        }
-    }
-    clip->notes = std::move (kept);
-    clip->lengthTick = split;
-    track->clips.push_back (std::move (second));
+    juce::String ignored;
+    ClipSplit::splitClip (*track, (int) (clip - track->clips.data()), split, ClipSplit::kAssistant, ignored);
 }
 
 void SuggestionApplier::applyMergeClips (MusicProject& project, const AISuggestion& suggestion)
@@ -229,31 +209,9 @@ void SuggestionApplier::applyMergeClips (MusicProject& project, const AISuggesti
     std::stable_sort (selected.begin(), selected.end(),
                       [track] (size_t a, size_t b) { return track->clips[a].startTick < track->clips[b].startTick; });
 
-    auto& target = track->clips[selected.front()];
-    std::int64_t end = (std::int64_t) target.startTick + target.lengthTick;
-    for (size_t i = 1; i < selected.size(); ++i)
-    {
-        const auto& other = track->clips[selected[i]];
-        const std::int64_t shift = (std::int64_t) other.startTick - target.startTick;
-        for (auto note : other.notes)
-        {
-            note.id = newId();
-            note.startTick = TickMath::clampTick (note.startTick + shift);
-            target.notes.push_back (note);
-        }
-        end = std::max (end, (std::int64_t) other.startTick + other.lengthTick);
-    }
-    target.lengthTick = TickMath::clampLength (end - target.startTick);
-
-    std::vector<bool> merged (track->clips.size(), false);
-    for (size_t i = 1; i < selected.size(); ++i)
-        merged[selected[i]] = true;
-
-    std::vector<MusicClip> remaining;
-    for (size_t i = 0; i < track->clips.size(); ++i)
-        if (! merged[i])
-            remaining.push_back (std::move (track->clips[i]));
-    track->clips = std::move (remaining);
+    const std::vector<int> others (selected.begin() + 1, selected.end());
+    juce::String ignored;
+    ClipMerge::mergeInto (*track, (int) selected.front(), others, ClipMerge::NoteIds::fresh, ignored);
 }
 
 void SuggestionApplier::applyMoveClip (MusicProject& project, const AISuggestion& suggestion)
@@ -337,15 +295,10 @@ void SuggestionApplier::applyQuantizeNotes (MusicProject& project, const AISugge
     if (clip == nullptr)
         return;
 
-    // Each start moves to the nearest grid line; one exactly half-way moves later.
-    const std::int64_t grid = std::max (1, quantizeGrid (suggestion.details, project.ppq));
-    const auto half = grid / 2;
+    const NoteQuantize::Settings settings { quantizeGrid (suggestion.details, project.ppq), 100, false,
+                                           NoteQuantize::Policy::clipGrid };
     for (auto& note : clip->notes)
-    {
-        const auto shifted = note.startTick + half;
-        if (shifted % grid != half)
-            note.startTick = TickMath::clampTick (shifted - shifted % grid);
-    }
+        NoteQuantize::quantizeNote (note, clip->startTick, settings);
 }
 
 void SuggestionApplier::applySetDrumPattern (MusicProject& project, const AISuggestion& suggestion)

@@ -3,6 +3,7 @@
 #include "ai/apply/EditTargets.h"
 #include "ai/parsing/ReplyParsing.h"
 #include "ai/apply/SuggestionApplierDetail.h"
+#include "model/TrackSolo.h"
 
 #include <set>
 #include <unordered_set>
@@ -285,8 +286,7 @@ void SuggestionApplier::applyUpdateTrack (MusicProject& project, const AISuggest
         readMixState (details, *track);
 
         if (getBool (details, "soloExclusive"))
-            for (auto& other : project.tracks)
-                other.solo = &other == track;
+            TrackSolo::soloExclusively (project.tracks, (int) (track - project.tracks.data()), true);
 
         if (getBool (details, "useBuiltinSynth"))
             useBuiltinSynth (instrument);

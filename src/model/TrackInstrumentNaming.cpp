@@ -1,4 +1,4 @@
-#include "main/TrackInstrumentNaming.h"
+#include "model/TrackInstrumentNaming.h"
 
 namespace
 {
