@@ -4,6 +4,7 @@
 #include "app/foundation/L10n.h"
 #include "editors/ArrangementComponent.h"
 #include "editors/TimelineComponent.h"
+#include "main/KeyBindingMatch.h"
 #include "main/KeyBindingText.h"
 #include "main/MainComponent.h"
 #include "model/TickMath.h"
@@ -15,24 +16,8 @@ namespace
 
     constexpr int kCtrl = juce::ModifierKeys::commandModifier;
     constexpr int kShift = juce::ModifierKeys::shiftModifier;
-    constexpr int kComparedModifiers = kShift | juce::ModifierKeys::altModifier | kCtrl;
     /** A new loop spans four 4/4 bars. */
     constexpr int kNewLoopQuarters = 16;
-
-    /** Letters as upper case, whichever case the system delivered. */
-    int keyCodeOf (const juce::KeyPress& key)
-    {
-        const auto code = key.getKeyCode();
-        return code > 0 && code < 256 ? (int) juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) code) : code;
-    }
-
-    /** The same key with Shift, Alt and Command as the binding has them. Ctrl plays the Command
-        role here, so there is no separate Ctrl flag to leave out. */
-    bool matches (const juce::KeyPress& key, const Binding& binding)
-    {
-        return binding.keyCode != 0 && keyCodeOf (key) == binding.keyCode
-            && (key.getModifiers().getRawFlags() & kComparedModifiers) == binding.modifiers;
-    }
 
     //==========================================================================
     bool trackSelected (MainComponent& main)
@@ -310,6 +295,7 @@ namespace MainCommands
     bool isKeyOf (const KeyBindings& keys, Id id, const juce::KeyPress& key)
     {
         const auto* command = find (id);
-        return command != nullptr && (matches (key, keyOf (*command, keys)) || matches (key, command->secondKey));
+        return command != nullptr
+            && (KeyBindingMatch::matches (key, keyOf (*command, keys)) || KeyBindingMatch::matches (key, command->secondKey));
     }
 }

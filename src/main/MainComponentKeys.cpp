@@ -6,19 +6,13 @@
 #include "editors/PianoRollComponent.h"
 #include "editors/TimelineComponent.h"
 #include "export/dialog/ExportDialogComponent.h"
+#include "main/KeyBindingMatch.h"
 #include "main/MainCommands.h"
 #include "mixing/LowerPanelComponent.h"
 
 namespace
 {
     constexpr int kSettingsSaveDelayMs = 200;
-
-    /** Letters as upper case, whichever case the system delivered. */
-    int keyCodeOf (const juce::KeyPress& key)
-    {
-        const auto code = key.getKeyCode();
-        return code > 0 && code < 256 ? (int) juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) code) : code;
-    }
 
     /** Keys a writable text field keeps even when it leaves them unused: every key without Ctrl,
         and with Ctrl its editing keys (select all, copy, cut, paste, undo, redo, the caret and
@@ -29,7 +23,7 @@ namespace
         if (! key.getModifiers().isCommandDown())
             return true;
 
-        const auto code = keyCodeOf (key);
+        const auto code = KeyBindingMatch::keyCodeOf (key);
         for (const int fieldKey : { (int) 'A', (int) 'C', (int) 'V', (int) 'X', (int) 'Z', (int) 'Y',
                                     juce::KeyPress::insertKey, juce::KeyPress::leftKey, juce::KeyPress::rightKey,
                                     juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::homeKey,
@@ -62,7 +56,7 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
             || MainCommands::isKeyOf (keyBindings, MainCommands::redo, key)))
         return false;
 
-    const auto code = keyCodeOf (key);
+    const auto code = KeyBindingMatch::keyCodeOf (key);
     const auto modifiers = key.getModifiers();
     const bool command = modifiers.isCommandDown(), shift = modifiers.isShiftDown();
 
