@@ -3,6 +3,8 @@
 #include "app/foundation/L10n.h"
 #include "editors/PianoRollComponent.h"
 #include "editors/TimelineGeometry.h"
+#include "main/KeyBindingMatch.h"
+#include "main/KeyBindingText.h"
 #include "main/MainComponent.h"
 #include "model/NoteQuantize.h"
 #include "model/TickMath.h"
@@ -38,6 +40,58 @@ namespace
         item.isEnabled = enabled;
         item.isTicked = ticked;
         menu.addItem (std::move (item));
+    }
+
+    constexpr int kCtrl = juce::ModifierKeys::commandModifier;
+
+    /** A command of the note menu: its item, its text in both languages and its keys. The menu
+        shows the first key; the grid answers both. */
+    struct NoteCommand
+    {
+        int itemId;
+        const char* english;
+        const char* japanese;
+        KeyBindings::Binding key, secondKey;
+    };
+
+    const NoteCommand kNoteCommands[] = {
+        { NoteGridComponent::noteDeleteItem, "Delete", "削除", { juce::KeyPress::deleteKey, 0 }, { juce::KeyPress::backspaceKey, 0 } },
+        { NoteGridComponent::noteCutItem, "Cut", "切り取り", { 'X', kCtrl }, {} },
+        { NoteGridComponent::noteCopyItem, "Copy", "コピー", { 'C', kCtrl }, {} },
+        { NoteGridComponent::notePasteItem, "Paste at playhead", "再生位置に貼り付け", { 'V', kCtrl }, {} },
+        { NoteGridComponent::noteDuplicateItem, "Duplicate", "複製", { 'D', kCtrl }, {} },
+        { NoteGridComponent::noteQuantizeItem, "Quantize", "クオンタイズ", { 'Q', kCtrl }, {} },
+        { NoteGridComponent::noteSelectAllItem, "Select all", "すべて選択", { 'A', kCtrl }, {} },
+    };
+
+    const NoteCommand& noteCommand (int itemId)
+    {
+        for (const auto& command : kNoteCommands)
+            if (command.itemId == itemId)
+                return command;
+        jassertfalse;
+        return kNoteCommands[0];
+    }
+
+    /** Whether the command has something to work on. Without it its item is greyed and its key
+        passes on to the main window (Ctrl+D then opens the drum sequencer). */
+    bool canRun (const NoteGridComponent& grid, int itemId)
+    {
+        switch (itemId)
+        {
+            case NoteGridComponent::noteDeleteItem:
+            case NoteGridComponent::noteDuplicateItem: return ! grid.getSelection().empty();
+            case NoteGridComponent::notePasteItem:     return ! grid.getClipboard().empty();
+            default:                                   return true;
+        }
+    }
+
+    /** The command's item in a menu, under the menu's own id. */
+    void addCommandItem (juce::PopupMenu& menu, const NoteGridComponent& grid, int itemId, int menuId)
+    {
+        const auto& command = noteCommand (itemId);
+        addItemWithHint (menu, menuId, L10n::text (command.english, command.japanese),
+                         KeyBindingText::describe (command.key), canRun (grid, itemId));
     }
 }
 
@@ -288,41 +342,16 @@ bool NoteGridComponent::keyPressed (const juce::KeyPress& key)
         setToolAndSyncStrip ((NoteEditTool) (code - '1'));
         return true;
     }
-    if ((code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey) && ! mods.isAnyModifierKeyDown())
-    {
-        purgeInvalidSelections();
-        if (! selection.empty())
+    purgeInvalidSelections();
+    for (const auto& command : kNoteCommands)
+        if (KeyBindingMatch::matches (key, command.key) || KeyBindingMatch::matches (key, command.secondKey))
         {
-            deleteSelectedNotes();
+            if (! canRun (*this, command.itemId))
+                break;
+            handleNoteMenuResult (command.itemId);
             return true;
         }
-    }
-    if (cmd)
-    {
-        switch (upper)
-        {
-            case 'A': selectAllNotes(); return true;
-            case 'C': copySelectionToClipboard (false); return true;
-            case 'X': copySelectionToClipboard (true); return true;
-            case 'D':
-                // Without notes to copy the key is the main window's (the drum sequencer).
-                purgeInvalidSelections();
-                if (selection.empty())
-                    break;
-                duplicateSelection();
-                return true;
-            case 'V':
-                if (! clipboard.empty())
-                {
-                    pasteClipboardAt (mainComponent.getTransport().getPlayheadTick());
-                    return true;
-                }
-                break;
-            default: break;
-        }
-    }
 
-    purgeInvalidSelections();
     if (! selection.empty())
     {
         if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
@@ -351,11 +380,6 @@ bool NoteGridComponent::keyPressed (const juce::KeyPress& key)
     if (! cmd && code == '4') return setSnap (ppq / 4);
     if (! cmd && code == '5') return setSnap (ppq / 8);
 
-    if (cmd && upper == 'Q')
-    {
-        quantizeSelection (quantizeAmount, true);
-        return true;
-    }
     if (cmd && upper == 'K')
     {
         showChordPanel = ! showChordPanel;
@@ -369,19 +393,16 @@ bool NoteGridComponent::keyPressed (const juce::KeyPress& key)
 juce::PopupMenu NoteGridComponent::buildNoteMenu() const
 {
     juce::PopupMenu menu;
-    addItemWithHint (menu, noteDeleteItem, L10n::text ("Delete", "削除"), "Del");
-    addItemWithHint (menu, noteCutItem, L10n::text ("Cut", "切り取り"), "Ctrl+X");
-    addItemWithHint (menu, noteCopyItem, L10n::text ("Copy", "コピー"), "Ctrl+C");
-    addItemWithHint (menu, notePasteItem, L10n::text ("Paste at playhead", "再生位置に貼り付け"), "Ctrl+V", ! clipboard.empty());
-    addItemWithHint (menu, noteDuplicateItem, L10n::text ("Duplicate", "複製"), "Ctrl+D");
+    for (const int item : { noteDeleteItem, noteCutItem, noteCopyItem, notePasteItem, noteDuplicateItem })
+        addCommandItem (menu, *this, item, item);
     menu.addSeparator();
-    menu.addItem (noteQuantizeItem, L10n::text ("Quantize", "クオンタイズ"));
+    addCommandItem (menu, *this, noteQuantizeItem, noteQuantizeItem);
     juce::PopupMenu velocities;
     for (const auto v : kVelocityChoices)
         velocities.addItem (noteVelocityItemBase + v, juce::String (v));
     menu.addSubMenu (L10n::text ("Set velocity", "ベロシティを設定"), velocities);
     menu.addSeparator();
-    addItemWithHint (menu, noteSelectAllItem, L10n::text ("Select all", "すべて選択"), "Ctrl+A");
+    addCommandItem (menu, *this, noteSelectAllItem, noteSelectAllItem);
     return menu;
 }
 
@@ -391,7 +412,7 @@ juce::PopupMenu NoteGridComponent::buildEmptyMenu (int ppq) const
     menu.addItem (emptyAddNoteItem, L10n::text ("Add note here", "ここにノートを追加"));
     menu.addItem (emptyPasteItem, L10n::text ("Paste here", "ここに貼り付け"), ! clipboard.empty());
     menu.addSeparator();
-    addItemWithHint (menu, emptySelectAllItem, L10n::text ("Select all", "すべて選択"), "Ctrl+A");
+    addCommandItem (menu, *this, noteSelectAllItem, emptySelectAllItem);
     menu.addItem (emptyClearSelectionItem, L10n::text ("Clear selection", "選択解除"), ! selection.empty());
     menu.addSeparator();
 

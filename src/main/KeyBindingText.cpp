@@ -24,6 +24,8 @@ namespace KeyBindingText
             return text + "Escape";
         if (code == juce::KeyPress::returnKey)
             return text + "Enter";
+        if (code == juce::KeyPress::deleteKey)
+            return text + "Del";
         if (code >= 32 && code <= 126)
             return text + juce::String::charToString ((juce::juce_wchar) code).toUpperCase();
         return text + "#" + juce::String (code);

@@ -1,36 +1,18 @@
-// MainComponent: the key bindings and the keyboard commands of the main window.
+// MainComponent: the key bindings and the keys of the main window. The commands' keys come from the
+// command table; the keys that depend on what is in view (Escape, Delete, tools, tabs) are answered here.
 #include "main/MainComponent.h"
 
 #include "app/foundation/SettingsFile.h"
 #include "editors/PianoRollComponent.h"
 #include "editors/TimelineComponent.h"
 #include "export/dialog/ExportDialogComponent.h"
+#include "main/KeyBindingMatch.h"
+#include "main/MainCommands.h"
 #include "mixing/LowerPanelComponent.h"
-#include "model/TickMath.h"
 
 namespace
 {
     constexpr int kSettingsSaveDelayMs = 200;
-    /** A new loop spans four 4/4 bars. */
-    constexpr int kNewLoopQuarters = 16;
-
-    constexpr int kComparedModifiers = juce::ModifierKeys::shiftModifier | juce::ModifierKeys::altModifier
-                                     | juce::ModifierKeys::commandModifier;
-
-    /** Letters as upper case, whichever case the system delivered. */
-    int keyCodeOf (const juce::KeyPress& key)
-    {
-        const auto code = key.getKeyCode();
-        return code > 0 && code < 256 ? (int) juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) code) : code;
-    }
-
-    /** The same key with Shift, Alt and Command as the binding has them. Ctrl plays the Command
-        role here, so there is no separate Ctrl flag to leave out. */
-    bool matches (const juce::KeyPress& key, const KeyBindings::Binding& binding)
-    {
-        return keyCodeOf (key) == binding.keyCode
-            && (key.getModifiers().getRawFlags() & kComparedModifiers) == binding.modifiers;
-    }
 
     /** Keys a writable text field keeps even when it leaves them unused: every key without Ctrl,
         and with Ctrl its editing keys (select all, copy, cut, paste, undo, redo, the caret and
@@ -41,7 +23,7 @@ namespace
         if (! key.getModifiers().isCommandDown())
             return true;
 
-        const auto code = keyCodeOf (key);
+        const auto code = KeyBindingMatch::keyCodeOf (key);
         for (const int fieldKey : { (int) 'A', (int) 'C', (int) 'V', (int) 'X', (int) 'Z', (int) 'Y',
                                     juce::KeyPress::insertKey, juce::KeyPress::leftKey, juce::KeyPress::rightKey,
                                     juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::homeKey,
@@ -70,77 +52,16 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
     // Typing stays in a writable text field; the song's undo and redo keys are the field's too.
     auto* editor = focusedTextEditor();
     if (editor != nullptr && ! editor->isReadOnly()
-        && (isTextFieldKey (key) || matches (key, keyBindings.undo) || matches (key, keyBindings.redo)))
+        && (isTextFieldKey (key) || MainCommands::isKeyOf (keyBindings, MainCommands::undo, key)
+            || MainCommands::isKeyOf (keyBindings, MainCommands::redo, key)))
         return false;
 
-    const auto code = keyCodeOf (key);
+    const auto code = KeyBindingMatch::keyCodeOf (key);
     const auto modifiers = key.getModifiers();
     const bool command = modifiers.isCommandDown(), shift = modifiers.isShiftDown();
 
-    if (matches (key, keyBindings.play))
-    {
-        togglePlayPause();
+    if (MainCommands::performKey (*this, key))
         return true;
-    }
-    if (matches (key, keyBindings.newProject))
-    {
-        newProject();
-        return true;
-    }
-    if (matches (key, keyBindings.save) && ! shift)
-    {
-        saveProject();
-        return true;
-    }
-    if (shift && command && code == 'S')
-    {
-        saveProjectAs();
-        return true;
-    }
-    if (matches (key, keyBindings.open))
-    {
-        openProject();
-        return true;
-    }
-
-    if (command && code == 'E')
-    {
-        quickAudioExport();
-        return true;
-    }
-    if (command && code == 'Q')
-    {
-        quantizeSelectedClipNotes();
-        return true;
-    }
-    if (command && code == 'I')
-    {
-        if (shift)
-            showAudioImportDialog();
-        else
-            showMidiImportDialog();
-        return true;
-    }
-
-    // A take still running would go on writing into a clip the undo or redo took away.
-    const bool undoKey = matches (key, keyBindings.undo) && ! shift;
-    const bool redoKey = ! undoKey && (matches (key, keyBindings.redo) || (shift && command && code == 'Z'));
-    if (undoKey || redoKey)
-    {
-        // A drag still under way would write into the song the undo or redo brings back.
-        endEditGestures();
-        if (transport.isRecording())
-            setRecordingEnabled (false);
-        if (undoKey ? project.canUndo() : project.canRedo())
-        {
-            if (undoKey)
-                project.undo();
-            else
-                project.redo();
-            projectChanged();
-        }
-        return true;
-    }
 
     if (key.isKeyCode (juce::KeyPress::escapeKey))
     {
@@ -159,61 +80,10 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
     if (key.isKeyCode (juce::KeyPress::deleteKey) || key.isKeyCode (juce::KeyPress::backspaceKey))
         return workspaceView == WorkspaceView::arrangement && timeline != nullptr && timeline->keyPressed (key);
 
-    if (matches (key, keyBindings.midiEditor))
-    {
-        showMidiEditorWindow (-1);
-        return true;
-    }
-
     if (command && code == 'D' && selectedTrackIndex >= 0 && selectedTrackIndex < (int) project.tracks.size()
         && project.tracks[(size_t) selectedTrackIndex].role == "drums")
     {
         showDrumSequencerWindow (selectedTrackIndex);
-        return true;
-    }
-
-    if (matches (key, keyBindings.loopToggle))
-    {
-        const bool looping = ! transport.isLoopEnabled();
-        transport.setLoopEnabled (looping);
-        project.loopEnabled = looping;
-        if (looping && project.loopEndTick <= project.loopStartTick)
-        {
-            project.loopStartTick = 0;
-            project.loopEndTick = TickMath::clampTick ((std::int64_t) kNewLoopQuarters * project.ppq);
-            transport.setLoopPoints (project.loopStartTick, project.loopEndTick);
-        }
-        projectChanged();
-        return true;
-    }
-    if (matches (key, keyBindings.record))
-    {
-        setRecordingEnabled (! transport.isRecording());
-        return true;
-    }
-    if (matches (key, keyBindings.newTrack))
-    {
-        showAddTrackDialog();
-        return true;
-    }
-    if (matches (key, keyBindings.loopSetIn))
-    {
-        project.loopStartTick = TickMath::clampTick (transport.getPlayheadTick());
-        if (project.loopEndTick <= project.loopStartTick)
-            project.loopEndTick = TickMath::clampTick ((std::int64_t) project.loopStartTick + (std::int64_t) kNewLoopQuarters * project.ppq);
-        transport.setLoopPoints (project.loopStartTick, project.loopEndTick);
-        projectChanged();
-        return true;
-    }
-    if (matches (key, keyBindings.loopSetOut))
-    {
-        const auto playhead = transport.getPlayheadTick();
-        if (playhead > project.loopStartTick)
-        {
-            project.loopEndTick = TickMath::clampTick (playhead);
-            transport.setLoopPoints (project.loopStartTick, project.loopEndTick);
-            projectChanged();
-        }
         return true;
     }
 
@@ -237,12 +107,6 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         for (auto* roll : { midiEditorPage.get(), lowerPanel != nullptr ? &lowerPanel->getPianoRoll() : nullptr, midiEditorWindowRoll })
             if (roll != nullptr && roll->isShowing())
                 return roll->getNoteGrid().keyPressed (key);
-
-    if (code == '/')
-    {
-        showShortcutList();
-        return true;
-    }
 
     // Tabs: Ctrl+Tab and Ctrl+Shift+Tab step through them (round), Ctrl+1 to 9 jump to one.
     const auto tabCount = (int) project.tabs.size();

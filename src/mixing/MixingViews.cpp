@@ -62,6 +62,7 @@ namespace MixingViews
                   transport.play();
                   main.getToolbar()->updateTransportDisplay();
               } },
+            { "toolbar-menu-file", "song", [] (MainComponent& main) { main.getToolbar()->showFileMenu(); } },
             { "toolbar-menu-edit", "song", [] (MainComponent& main)
               {
                   main.setSelectedTrackIndex (1);

@@ -2,6 +2,7 @@
 
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
+#include "main/MainCommands.h"
 #include "main/MainComponent.h"
 #include "mixing/ToolbarLookAndFeel.h"
 
@@ -107,7 +108,11 @@ void ToolbarComponent::buildControls()
     }
     playButton.onClick = [this] { owner.togglePlayPause(); };
     stopButton.onClick = [this] { owner.stopPlayback(); };
-    loopButton.onClick = [this] { toggleLoop(); };
+    loopButton.onClick = [this]
+    {
+        MainCommands::perform (owner, MainCommands::loopToggle);
+        updateTransportDisplay();
+    };
     // Buttons click with any mouse button: a pop-up press on record opens only the record-mode menu.
     recordButton.onClick = [this]
     {
@@ -122,8 +127,8 @@ void ToolbarComponent::buildControls()
     styleButton (redoButton, "menu", transparent, Theme::textSecondary);
     undoButton.setTooltip (L10n::text ("Undo (Ctrl+Z)", "元に戻す (Ctrl+Z)"));
     redoButton.setTooltip (L10n::text ("Redo (Ctrl+Shift+Z)", "やり直し (Ctrl+Shift+Z)"));
-    undoButton.onClick = [this] { undo(); };
-    redoButton.onClick = [this] { redo(); };
+    undoButton.onClick = [this] { MainCommands::perform (owner, MainCommands::undo); };
+    redoButton.onClick = [this] { MainCommands::perform (owner, MainCommands::redo); };
 
     tempoField.setText ("120.0", juce::dontSendNotification);
     tempoField.setFont (Theme::monoFontOptions (14.0f));
@@ -338,24 +343,6 @@ void ToolbarComponent::setUpdateAvailable (const juce::String& version)
     resized();
 }
 
-void ToolbarComponent::toggleLoop()
-{
-    auto& transport = owner.getTransport();
-    auto& song = owner.getProject();
-    const bool on = ! transport.isLoopEnabled();
-    transport.setLoopEnabled (on);
-    song.loopEnabled = on;
-    // A loop switched on without a usable range gets four bars of 4/4.
-    if (on && song.loopEndTick <= song.loopStartTick)
-    {
-        song.loopStartTick = 0;
-        song.loopEndTick = 16 * song.ppq;
-        transport.setLoopPoints (song.loopStartTick, song.loopEndTick);
-    }
-    owner.projectChanged();
-    updateTransportDisplay();
-}
-
 void ToolbarComponent::applyTempoEntry()
 {
     // The number at the start of the text; anything else reads as 0 and is refused.
@@ -374,26 +361,6 @@ void ToolbarComponent::applyTempoEntry()
         return;
     }
     tempoField.setText (juce::String (lastTempo, 1), juce::dontSendNotification);
-}
-
-void ToolbarComponent::undo()
-{
-    owner.endEditGestures();
-    if (owner.getProject().canUndo())
-    {
-        owner.getProject().undo();
-        owner.projectChanged();
-    }
-}
-
-void ToolbarComponent::redo()
-{
-    owner.endEditGestures();
-    if (owner.getProject().canRedo())
-    {
-        owner.getProject().redo();
-        owner.projectChanged();
-    }
 }
 
 void ToolbarComponent::mouseDown (const juce::MouseEvent& e)

@@ -36,10 +36,9 @@ public:
     juce::PopupMenu buildViewMenu() const;
     juce::PopupMenu buildHelpMenu() const;
     void handleRecordModeChoice (int id);
-    void handleFileChoice (int id);
-    void handleEditChoice (int id);
+    /** Runs the command chosen in the File, Edit or Help menu. */
+    void handleCommandChoice (int id);
     void handleViewChoice (int id);
-    void handleHelpChoice (int id);
 
     /** The playback time of `seconds` as hours:minutes:seconds.milliseconds. */
     static juce::String formatTime (double seconds);
@@ -73,13 +72,9 @@ private:
     void buildControls();
     /** Places the row; settingsGlyphOnly narrows the settings button to its gear. */
     void layOut (bool settingsGlyphOnly);
-    void toggleLoop();
     /** Makes the slider's value the song's master volume as one undo step (none when unchanged). */
     void commitMasterVolume (float volume);
     void applyTempoEntry();
-    void undo();
-    void redo();
-    void deleteSelectedTrack();
     void switchLanguage (bool japanese);
     void showMenu (const juce::PopupMenu&, juce::Component& attachTo, void (ToolbarComponent::*handler) (int));
 

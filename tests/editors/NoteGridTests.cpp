@@ -413,6 +413,50 @@ TEST (NoteGrid, RightClickSelectsTheNoteUnderThePointerUnlessAlreadySelected)
     EXPECT_EQ (grid.getTool(), NoteEditTool::Eraser);
 }
 
+// Each command of the note menu shows the key that runs it, and the key does what the item does.
+TEST (NoteGrid, EachNoteMenuItemShowsTheKeyThatRunsIt)
+{
+    const ScopedLanguage english (false);
+    struct Case
+    {
+        int item;
+        juce::KeyPress key;
+        const char* keyText;
+        std::function<bool (GridRig&)> ran;
+    };
+    const auto noteCount = [] (GridRig& rig) { return rig.song().tracks[0].clips[0].notes.size(); };
+    const Case cases[] = {
+        { NoteGridComponent::noteDeleteItem, juce::KeyPress (juce::KeyPress::deleteKey), "Del",
+          [=] (GridRig& rig) { return noteCount (rig) == 1u; } },
+        { NoteGridComponent::noteCutItem, juce::KeyPress ('x', cmd, 0), "Ctrl+X",
+          [=] (GridRig& rig) { return noteCount (rig) == 1u && ! rig.grid().getClipboard().empty(); } },
+        { NoteGridComponent::noteCopyItem, juce::KeyPress ('c', cmd, 0), "Ctrl+C",
+          [=] (GridRig& rig) { return noteCount (rig) == 2u && ! rig.grid().getClipboard().empty(); } },
+        { NoteGridComponent::noteDuplicateItem, juce::KeyPress ('d', cmd, 0), "Ctrl+D",
+          [=] (GridRig& rig) { return noteCount (rig) == 3u; } },
+        { NoteGridComponent::noteQuantizeItem, juce::KeyPress ('q', cmd, 0), "Ctrl+Q",
+          [] (GridRig& rig) { return rig.note (0).startTick != 125; } },
+        { NoteGridComponent::noteSelectAllItem, juce::KeyPress ('a', cmd, 0), "Ctrl+A",
+          [] (GridRig& rig) { return rig.grid().getSelection().size() == 2u; } },
+    };
+    for (const auto& c : cases)
+    {
+        GridRig rig (songOf ({ { 60, 125, 240 }, { 62, 960, 240 } }));
+        auto& grid = rig.grid();
+        grid.addToSelection ({ 0, 0, 0 });
+
+        juce::String shown = "(no item)";
+        const auto menu = grid.buildNoteMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().itemID == c.item)
+                shown = it.getItem().shortcutKeyDescription;
+        EXPECT_EQ (shown, juce::String (c.keyText));
+
+        EXPECT_TRUE (UiInput::pressKey (grid, c.key)) << c.keyText;
+        EXPECT_TRUE (c.ran (rig)) << c.keyText;
+    }
+}
+
 TEST (NoteGrid, MovesNotesBySnappedStepsKeepingTheirOffset)
 {
     GridRig rig (songOf ({ { 60, 130, 480 }, { 50, 1200, 480 } }));

@@ -1,6 +1,7 @@
 #include "app/foundation/SettingsFile.h"
 #include "editors/ArrangementComponent.h"
 #include "editors/TimelineComponent.h"
+#include "main/MainCommands.h"
 #include "mixing/ToolbarComponent.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
@@ -42,15 +43,15 @@ TEST (ToolbarMenus, MenusShowTheKeysAsBound)
                 return it.getItem().text + " | " + it.getItem().shortcutKeyDescription;
         return juce::String();
     };
-    EXPECT_EQ (keyOf (toolbar.buildFileMenu(), 3), "Save | Ctrl+S");
-    EXPECT_EQ (keyOf (toolbar.buildEditMenu(), 1), "Undo | Ctrl+Z");
+    EXPECT_EQ (keyOf (toolbar.buildFileMenu(), MainCommands::save), "Save | Ctrl+S");
+    EXPECT_EQ (keyOf (toolbar.buildEditMenu(), MainCommands::undo), "Undo | Ctrl+Z");
 
     auto keys = hub->getKeyBindings();
     keys.save = { 'W', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier };
     keys.undo = { 'U', 0 };
     hub->setKeyBindings (keys);
-    EXPECT_EQ (keyOf (toolbar.buildFileMenu(), 3), "Save | Ctrl+Shift+W");
-    EXPECT_EQ (keyOf (toolbar.buildEditMenu(), 1), "Undo | U");
+    EXPECT_EQ (keyOf (toolbar.buildFileMenu(), MainCommands::save), "Save | Ctrl+Shift+W");
+    EXPECT_EQ (keyOf (toolbar.buildEditMenu(), MainCommands::undo), "Undo | U");
 }
 
 TEST (ToolbarMenus, EditItemsFollowTheSelectionWhenTheMenuOpens)
@@ -75,13 +76,13 @@ TEST (ToolbarMenus, EditItemsFollowTheSelectionWhenTheMenuOpens)
                                                     : std::vector<std::pair<int, int>> {});
         auto items = itemsOf (toolbar.buildEditMenu());
         const auto where = juce::String (c.track) + "/" + juce::String (c.clip);
-        EXPECT_EQ (items[4].enabled, c.copy) << where;
-        EXPECT_EQ (items[6].enabled, c.copy) << where;
-        EXPECT_EQ (items[5].enabled, c.paste) << where << ": the clipboard is empty";
-        EXPECT_EQ (items[3].enabled, c.quantize) << where;
-        EXPECT_EQ (items[8].enabled, c.trackItems) << where;
-        EXPECT_EQ (items[9].enabled, c.trackItems) << where;
-        EXPECT_TRUE (items[7].enabled) << where;
+        EXPECT_EQ (items.at (MainCommands::copyClip).enabled, c.copy) << where;
+        EXPECT_EQ (items.at (MainCommands::deleteClip).enabled, c.copy) << where;
+        EXPECT_EQ (items.at (MainCommands::pasteClip).enabled, c.paste) << where << ": the clipboard is empty";
+        EXPECT_EQ (items.at (MainCommands::quantizeClip).enabled, c.quantize) << where;
+        EXPECT_EQ (items.at (MainCommands::changeInstrument).enabled, c.trackItems) << where;
+        EXPECT_EQ (items.at (MainCommands::deleteTrack).enabled, c.trackItems) << where;
+        EXPECT_TRUE (items.at (MainCommands::addTrack).enabled) << where;
     }
 
     // With a clip on the clipboard, Paste needs a selected track.
@@ -89,9 +90,9 @@ TEST (ToolbarMenus, EditItemsFollowTheSelectionWhenTheMenuOpens)
     hub->setSelectedClipIndex (0);
     arrangement.copySelectedClip();
     ASSERT_TRUE (arrangement.hasClipboard());
-    EXPECT_TRUE (itemsOf (toolbar.buildEditMenu())[5].enabled);
+    EXPECT_TRUE (itemsOf (toolbar.buildEditMenu()).at (MainCommands::pasteClip).enabled);
     hub->setSelectedTrackIndex (-1);
-    EXPECT_FALSE (itemsOf (toolbar.buildEditMenu())[5].enabled);
+    EXPECT_FALSE (itemsOf (toolbar.buildEditMenu()).at (MainCommands::pasteClip).enabled);
 }
 
 TEST (ToolbarMenus, DeleteTrackKeepsTheIndexOrSelectsTheNewLastTrack)
@@ -104,7 +105,7 @@ TEST (ToolbarMenus, DeleteTrackKeepsTheIndexOrSelectsTheNewLastTrack)
         hub->setSelectedTrackIndex (c.selected);
         const auto following = c.selected + 1 < c.tracks ? hub->getProject().tracks[(size_t) c.selected + 1].id : juce::String();
 
-        hub->getToolbar()->handleEditChoice (9);
+        hub->getToolbar()->handleCommandChoice (MainCommands::deleteTrack);
         EXPECT_EQ ((int) hub->getProject().tracks.size(), c.tracks - 1) << c.tracks;
         EXPECT_EQ (hub->getSelectedTrackIndex(), c.expectedSelection) << c.tracks;
         if (following.isNotEmpty())
@@ -117,7 +118,7 @@ TEST (ToolbarMenus, DeleteTrackKeepsTheIndexOrSelectsTheNewLastTrack)
     HeadlessMain none;
     UiTestSupport::openSong (none.main(), SongBuilders::keysTracks (2));
     none->setSelectedTrackIndex (-1);
-    none->getToolbar()->handleEditChoice (9);
+    none->getToolbar()->handleCommandChoice (MainCommands::deleteTrack);
     EXPECT_EQ (none->getProject().tracks.size(), 2u) << "without a selection nothing is deleted";
 }
 
@@ -130,8 +131,8 @@ TEST (ToolbarMenus, ViewMenuTicksTheWorkspaceAndTheLanguage)
     EXPECT_FALSE (items[12].ticked);
     EXPECT_TRUE (items[41].ticked);
     EXPECT_FALSE (items[42].ticked);
-    for (const int neverTicked : { 31, 32, 33, 21, 22, 23, 24, 1, 3 })
-        EXPECT_FALSE (items[neverTicked].ticked) << neverTicked;
+    for (const int neverTicked : { 31, 32, 33, 21, 22, (int) MainCommands::midiEditorWindow, 24, 1, 3 })
+        EXPECT_FALSE (items.at (neverTicked).ticked) << neverTicked;
 
     hub->switchWorkspace (MainComponent::WorkspaceView::aiWorkspace);
     items = itemsOf (hub->getToolbar()->buildViewMenu());
@@ -192,7 +193,7 @@ TEST (ToolbarMenus, AChoiceArrivingAfterTheToolbarIsGoneDoesNothing)
         toolbar->showEditMenu();
         auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
         ASSERT_NE (menu, nullptr) << "the Edit menu is open";
-        menu->exitModalState (9);   // "Delete Track" chosen: the answer arrives with the next messages
+        menu->exitModalState (MainCommands::deleteTrack);   // "Delete Track" chosen: the answer arrives with the next messages
         if (! toolbarKept)
             toolbar.reset();
         if (toolbarKept)

@@ -1,4 +1,5 @@
 #include "editors/TimelineTestRig.h"
+#include "main/MainCommands.h"
 #include "mixing/ToolbarComponent.h"
 #include "model/ProjectUndoManager.h"
 #include "support/ScopedLanguage.h"
@@ -337,9 +338,9 @@ TEST (Toolbar, UndoAndRedoFirstEndTheClipDragInProgress)
     struct Case { const char* path; std::function<void (ToolbarComponent&)> press; bool dragUndone; };
     const Case cases[] = {
         { "undo button", [] (ToolbarComponent& t) { t.undoButton.onClick(); }, true },
-        { "Edit menu undo", [] (ToolbarComponent& t) { t.handleEditChoice (1); }, true },
+        { "Edit menu undo", [] (ToolbarComponent& t) { t.handleCommandChoice (MainCommands::undo); }, true },
         { "redo button", [] (ToolbarComponent& t) { t.redoButton.onClick(); }, false },
-        { "Edit menu redo", [] (ToolbarComponent& t) { t.handleEditChoice (2); }, false },
+        { "Edit menu redo", [] (ToolbarComponent& t) { t.handleCommandChoice (MainCommands::redo); }, false },
     };
     for (const auto& c : cases)
     {

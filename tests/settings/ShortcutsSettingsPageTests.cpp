@@ -78,6 +78,7 @@ namespace
             { 'K', shift | alt | command, "Ctrl+Shift+Alt+K" },
             { juce::KeyPress::returnKey, 0, "Enter" },
             { juce::KeyPress::escapeKey, alt, "Alt+Escape" },
+            { juce::KeyPress::deleteKey, 0, "Del" },
             { f5, 0, "#" + juce::String (f5) },
             { 'a', 0, "A" },
             { '[', 0, "[" },

@@ -1,0 +1,301 @@
+#include "main/MainCommands.h"
+
+#include "app/foundation/AppBrand.h"
+#include "app/foundation/L10n.h"
+#include "editors/ArrangementComponent.h"
+#include "editors/TimelineComponent.h"
+#include "main/KeyBindingMatch.h"
+#include "main/KeyBindingText.h"
+#include "main/MainComponent.h"
+#include "model/TickMath.h"
+
+namespace
+{
+    using MainCommands::Id;
+    using Binding = KeyBindings::Binding;
+
+    constexpr int kCtrl = juce::ModifierKeys::commandModifier;
+    constexpr int kShift = juce::ModifierKeys::shiftModifier;
+    /** A new loop spans four 4/4 bars. */
+    constexpr int kNewLoopQuarters = 16;
+
+    //==========================================================================
+    bool trackSelected (MainComponent& main)
+    {
+        return juce::isPositiveAndBelow (main.getSelectedTrackIndex(), (int) main.getProject().tracks.size());
+    }
+
+    bool clipSelected (MainComponent& main)
+    {
+        return trackSelected (main)
+            && juce::isPositiveAndBelow (main.getSelectedClipIndex(),
+                                         (int) main.getProject().tracks[(size_t) main.getSelectedTrackIndex()].clips.size());
+    }
+
+    bool canCopyClip (MainComponent& main)
+    {
+        auto* timeline = main.getTimeline();
+        return timeline != nullptr && (clipSelected (main) || ! timeline->getArrangement().getSelectedClips().empty());
+    }
+
+    bool canPasteClip (MainComponent& main)
+    {
+        auto* timeline = main.getTimeline();
+        return timeline != nullptr && trackSelected (main) && timeline->getArrangement().hasClipboard();
+    }
+
+    //==========================================================================
+    // A take still running would go on writing into a clip the undo or redo took away, and a
+    // drag still under way would write into the song the undo or redo brings back.
+    void undoOrRedo (MainComponent& main, bool undo)
+    {
+        main.endEditGestures();
+        if (main.getTransport().isRecording())
+            main.setRecordingEnabled (false);
+        auto& song = main.getProject();
+        if (undo ? ! song.canUndo() : ! song.canRedo())
+            return;
+        if (undo)
+            song.undo();
+        else
+            song.redo();
+        main.projectChanged();
+    }
+
+    void deleteSelectedTrack (MainComponent& main)
+    {
+        auto& song = main.getProject();
+        const int index = main.getSelectedTrackIndex();
+        if (! juce::isPositiveAndBelow (index, (int) song.tracks.size()))
+            return;
+
+        song.pushUndoSnapshot();
+        if (! song.removeTrackAt (index))
+            return;
+        const int count = (int) song.tracks.size();
+        // Removing the last row selects the new last one; with no track left, none.
+        if (index >= count)
+            main.setSelectedTrackIndex (count > 0 ? count - 1 : -1);
+        main.projectChanged();
+    }
+
+    void toggleLoop (MainComponent& main)
+    {
+        auto& song = main.getProject();
+        auto& transport = main.getTransport();
+        const bool looping = ! transport.isLoopEnabled();
+        transport.setLoopEnabled (looping);
+        song.loopEnabled = looping;
+        if (looping && song.loopEndTick <= song.loopStartTick)
+        {
+            song.loopStartTick = 0;
+            song.loopEndTick = TickMath::clampTick ((std::int64_t) kNewLoopQuarters * song.ppq);
+            transport.setLoopPoints (song.loopStartTick, song.loopEndTick);
+        }
+        main.projectChanged();
+    }
+
+    void setLoopIn (MainComponent& main)
+    {
+        auto& song = main.getProject();
+        auto& transport = main.getTransport();
+        song.loopStartTick = TickMath::clampTick (transport.getPlayheadTick());
+        if (song.loopEndTick <= song.loopStartTick)
+            song.loopEndTick = TickMath::clampTick ((std::int64_t) song.loopStartTick + (std::int64_t) kNewLoopQuarters * song.ppq);
+        transport.setLoopPoints (song.loopStartTick, song.loopEndTick);
+        main.projectChanged();
+    }
+
+    void setLoopOut (MainComponent& main)
+    {
+        auto& song = main.getProject();
+        auto& transport = main.getTransport();
+        const auto playhead = transport.getPlayheadTick();
+        if (playhead <= song.loopStartTick)
+            return;
+        song.loopEndTick = TickMath::clampTick (playhead);
+        transport.setLoopPoints (song.loopStartTick, song.loopEndTick);
+        main.projectChanged();
+    }
+
+    void showAbout()
+    {
+        juce::AlertWindow::showMessageBoxAsync (
+            juce::MessageBoxIconType::InfoIcon, L10n::text ("About Brindlestave", "Brindlestave について"),
+            juce::String (AppBrand::kAppName) + "\n" + AppBrand::kAppVersion + "\n\n"
+                + L10n::text ("AI-assisted music production. Describe a vibe, get playable MIDI.",
+                              "AI支援の音楽制作。雰囲気を伝えると、再生可能なMIDIが得られます。")
+                + "\n\n" + L10n::text ("Alpha preview — not for production use.", "アルファ版 — 本番用途には使用しないでください。"));
+    }
+
+    //==========================================================================
+    /** Who answers the command's key: the main window, or the view that shows what the command
+        works on (the lanes hold the clip keys, and only while they are in view). */
+    enum class KeyOwner { window, lanes };
+
+    struct Command
+    {
+        Id id;
+        const char* english;
+        const char* japanese;
+        /** The user's binding, or null for a fixed key. */
+        Binding KeyBindings::* binding;
+        /** The key when there is no binding ({} for none), and a second key (redo's Ctrl+Shift+Z). */
+        Binding fixedKey, secondKey;
+        KeyOwner keyOwner;
+        /** Null: it can always run. */
+        bool (*canRun) (MainComponent&);
+        void (*run) (MainComponent&);
+    };
+
+    constexpr Binding kNoKey {};
+    constexpr auto kWindow = KeyOwner::window;
+
+    // The window tries the keys in this order; a key bound twice runs the first command.
+    const Command kCommands[] = {
+        { MainCommands::playPause, "Play / Pause", "再生 / 一時停止", &KeyBindings::play, kNoKey, kNoKey, kWindow, nullptr,
+          [] (MainComponent& m) { m.togglePlayPause(); } },
+        { MainCommands::newProject, "New Project", "新規プロジェクト", &KeyBindings::newProject, kNoKey, kNoKey, kWindow, nullptr,
+          [] (MainComponent& m) { m.newProject(); } },
+        { MainCommands::save, "Save", "保存", &KeyBindings::save, kNoKey, kNoKey, kWindow, nullptr,
+          [] (MainComponent& m) { m.saveProject(); } },
+        { MainCommands::saveAs, "Save As...", "名前を付けて保存...", nullptr, { 'S', kCtrl | kShift }, kNoKey, kWindow, nullptr,
+          [] (MainComponent& m) { m.saveProjectAs(); } },
+        { MainCommands::openProject, "Open...", "開く...", &KeyBindings::open, kNoKey, kNoKey, kWindow, nullptr,
+          [] (MainComponent& m) { m.openProject(); } },
+        { MainCommands::quickExport, "Quick Export", "クイック書き出し", nullptr, { 'E', kCtrl }, kNoKey, kWindow, nullptr,
+          [] (MainComponent& m) { m.quickAudioExport(); } },
+        { MainCommands::quantizeClip, "Quantize Selected Clip", "選択クリップをクオンタイズ", nullptr, { 'Q', kCtrl }, kNoKey, kWindow,
+          clipSelected, [] (MainComponent& m) { m.quantizeSelectedClipNotes(); } },
+        { MainCommands::importAudio, "Audio Import...", "オーディオをインポート...", nullptr, { 'I', kCtrl | kShift }, kNoKey, kWindow,
+          nullptr, [] (MainComponent& m) { m.showAudioImportDialog(); } },
+        { MainCommands::importMidi, "MIDI Import...", "MIDIをインポート...", nullptr, { 'I', kCtrl }, kNoKey, kWindow, nullptr,
+          [] (MainComponent& m) { m.showMidiImportDialog(); } },
+        { MainCommands::undo, "Undo", "元に戻す", &KeyBindings::undo, kNoKey, kNoKey, kWindow,
+          [] (MainComponent& m) { return m.getProject().canUndo(); }, [] (MainComponent& m) { undoOrRedo (m, true); } },
+        { MainCommands::redo, "Redo", "やり直し", &KeyBindings::redo, kNoKey, { 'Z', kCtrl | kShift }, kWindow,
+          [] (MainComponent& m) { return m.getProject().canRedo(); }, [] (MainComponent& m) { undoOrRedo (m, false); } },
+        { MainCommands::midiEditorWindow, "MIDI Editor Window", "MIDIエディタウィンドウ", &KeyBindings::midiEditor, kNoKey, kNoKey,
+          kWindow, nullptr, [] (MainComponent& m) { m.showMidiEditorWindow (-1); } },
+        { MainCommands::loopToggle, "Loop On/Off", "ループのオン / オフ", &KeyBindings::loopToggle, kNoKey, kNoKey, kWindow, nullptr,
+          toggleLoop },
+        { MainCommands::record, "Record", "録音", &KeyBindings::record, kNoKey, kNoKey, kWindow, nullptr,
+          [] (MainComponent& m) { m.setRecordingEnabled (! m.getTransport().isRecording()); } },
+        { MainCommands::addTrack, "Add Track...", "トラックを追加...", &KeyBindings::newTrack, kNoKey, kNoKey, kWindow, nullptr,
+          [] (MainComponent& m) { m.showAddTrackDialog(); } },
+        { MainCommands::loopSetIn, "Loop In (start) point", "ループの開始位置", &KeyBindings::loopSetIn, kNoKey, kNoKey, kWindow,
+          nullptr, setLoopIn },
+        { MainCommands::loopSetOut, "Loop Out (end) point", "ループの終了位置", &KeyBindings::loopSetOut, kNoKey, kNoKey, kWindow,
+          nullptr, setLoopOut },
+        { MainCommands::shortcutList, "Keyboard Shortcuts", "キーボードショートカット", nullptr, { '/', kCtrl }, kNoKey, kWindow,
+          nullptr, [] (MainComponent& m) { m.showShortcutList(); } },
+
+        { MainCommands::copyClip, "Copy Clip", "クリップをコピー", nullptr, { 'C', kCtrl }, kNoKey, KeyOwner::lanes, canCopyClip,
+          [] (MainComponent& m) { if (auto* t = m.getTimeline()) t->getArrangement().copySelectedClip(); } },
+        { MainCommands::pasteClip, "Paste Clip", "クリップを貼り付け", nullptr, { 'V', kCtrl }, kNoKey, KeyOwner::lanes, canPasteClip,
+          [] (MainComponent& m) { if (auto* t = m.getTimeline()) t->getArrangement().pasteClip(); } },
+        { MainCommands::deleteClip, "Delete Clip", "クリップを削除", nullptr, { juce::KeyPress::deleteKey, 0 }, kNoKey,
+          KeyOwner::lanes, canCopyClip,
+          [] (MainComponent& m) { if (auto* t = m.getTimeline()) t->getArrangement().deleteSelectedClip(); } },
+
+        { MainCommands::importVideo, "Video Import...", "動画をインポート...", nullptr, kNoKey, kNoKey, kWindow, nullptr,
+          [] (MainComponent& m) { m.showVideoImportDialog(); } },
+        { MainCommands::backupHistory, "Backup History...", "バックアップ履歴...", nullptr, kNoKey, kNoKey, kWindow, nullptr,
+          [] (MainComponent& m) { m.showBackupHistory(); } },
+        { MainCommands::exportMidi, "MIDI Export...", "MIDIを書き出し...", nullptr, kNoKey, kNoKey, kWindow, nullptr,
+          [] (MainComponent& m) { m.showMidiExportDialog(); } },
+        { MainCommands::exportAudio, "Audio Export...", "オーディオを書き出し...", nullptr, kNoKey, kNoKey, kWindow, nullptr,
+          [] (MainComponent& m) { m.showAudioExportDialog(); } },
+        { MainCommands::audioMidiSettings, "Audio / MIDI...", "オーディオ / MIDI...", nullptr, kNoKey, kNoKey, kWindow, nullptr,
+          [] (MainComponent& m) { m.showSettingsDialog (0, nullptr); } },
+        // Quit as the system asks it, which first asks about unsaved changes.
+        { MainCommands::quit, "Quit", "終了", nullptr, kNoKey, kNoKey, kWindow, nullptr,
+          [] (MainComponent&)
+          {
+              if (auto* app = juce::JUCEApplicationBase::getInstance())
+                  app->systemRequestedQuit();
+          } },
+        { MainCommands::changeInstrument, "Change Instrument...", "インストゥルメントを変更...", nullptr, kNoKey, kNoKey, kWindow,
+          trackSelected,
+          [] (MainComponent& m)
+          {
+              if (trackSelected (m))
+                  m.showChangeInstrumentDialog (m.getSelectedTrackIndex(), false);
+          } },
+        { MainCommands::deleteTrack, "Delete Track", "トラックを削除", nullptr, kNoKey, kNoKey, kWindow, trackSelected,
+          deleteSelectedTrack },
+        { MainCommands::checkForUpdates, "Check for Updates...", "アップデートを確認...", nullptr, kNoKey, kNoKey, kWindow, nullptr,
+          [] (MainComponent& m) { m.promptToInstallUpdate(); } },
+        { MainCommands::about, "About Brindlestave", "Brindlestave について", nullptr, kNoKey, kNoKey, kWindow, nullptr,
+          [] (MainComponent&) { showAbout(); } },
+    };
+
+    const Command* find (int id)
+    {
+        for (const auto& command : kCommands)
+            if (command.id == id)
+                return &command;
+        return nullptr;
+    }
+
+    Binding keyOf (const Command& command, const KeyBindings& keys)
+    {
+        return command.binding != nullptr ? keys.*command.binding : command.fixedKey;
+    }
+
+    juce::String keyText (const Binding& key)
+    {
+        if (key.keyCode == 0)
+            return {};
+        return KeyBindingText::describe (key);
+    }
+}
+
+namespace MainCommands
+{
+    juce::PopupMenu::Item menuItem (MainComponent& main, Id id)
+    {
+        const auto* command = find (id);
+        jassert (command != nullptr);
+        juce::PopupMenu::Item item (L10n::text (command->english, command->japanese));
+        item.itemID = id;
+        item.isEnabled = canRun (main, id);
+        item.shortcutKeyDescription = keyText (keyOf (*command, main.getKeyBindings()));
+        return item;
+    }
+
+    bool canRun (MainComponent& main, Id id)
+    {
+        const auto* command = find (id);
+        return command != nullptr && (command->canRun == nullptr || command->canRun (main));
+    }
+
+    bool perform (MainComponent& main, int id)
+    {
+        const auto* command = find (id);
+        if (command == nullptr)
+            return false;
+        command->run (main);
+        return true;
+    }
+
+    bool performKey (MainComponent& main, const juce::KeyPress& key)
+    {
+        for (const auto& command : kCommands)
+        {
+            if (command.keyOwner != KeyOwner::window || ! isKeyOf (main.getKeyBindings(), command.id, key))
+                continue;
+            if (command.canRun == nullptr || command.canRun (main))
+                command.run (main);
+            return true;
+        }
+        return false;
+    }
+
+    bool isKeyOf (const KeyBindings& keys, Id id, const juce::KeyPress& key)
+    {
+        const auto* command = find (id);
+        return command != nullptr
+            && (KeyBindingMatch::matches (key, keyOf (*command, keys)) || KeyBindingMatch::matches (key, command->secondKey));
+    }
+}
