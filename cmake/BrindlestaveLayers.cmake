@@ -5,6 +5,8 @@
 # modules (compiled once), into the static library brindlestave_core.
 #
 #   shell       app/ (start-up, main window, command line, headless modes)
+#   staging     viewstaging/ (the named states "--ui-view" brings the windows into for screenshots);
+#               above the interface, so that only the shell's "--ui-view" path reaches it
 #   ui          main/ and the views it owns (editors/, mixing/, assistant/, settings/, and the
 #               export dialog in export/dialog/); the views and the main component call each other,
 #               so they form one layer
@@ -14,7 +16,7 @@
 #   model       model/ (the song document, project files, libraries, backups)
 #   foundation  app/foundation/ (data folder, settings, texts, theme, atomic files, JSON readers)
 
-set(BRINDLESTAVE_LAYER_ORDER foundation model audio ai export ui shell)
+set(BRINDLESTAVE_LAYER_ORDER foundation model audio ai export ui staging shell)
 
 set(BRINDLESTAVE_LAYER_foundation_DIRS app/foundation)
 set(BRINDLESTAVE_LAYER_foundation_USES)
@@ -28,8 +30,10 @@ set(BRINDLESTAVE_LAYER_export_DIRS export)
 set(BRINDLESTAVE_LAYER_export_USES audio model foundation)
 set(BRINDLESTAVE_LAYER_ui_DIRS main editors mixing assistant settings export/dialog)
 set(BRINDLESTAVE_LAYER_ui_USES export ai audio model foundation)
+set(BRINDLESTAVE_LAYER_staging_DIRS viewstaging)
+set(BRINDLESTAVE_LAYER_staging_USES ui export ai audio model foundation)
 set(BRINDLESTAVE_LAYER_shell_DIRS app)
-set(BRINDLESTAVE_LAYER_shell_USES ui export ai audio model foundation)
+set(BRINDLESTAVE_LAYER_shell_USES staging ui export ai audio model foundation)
 
 # The sources of a layer (its folders, not their sub-folders), without the program's entry point.
 function(brindlestave_layer_sources layer out)

@@ -6,7 +6,7 @@
 #include "app/WindowSnapshot.h"
 #include "assistant/AIPanelComponent.h"
 #include "main/MainComponent.h"
-#include "main/UiViews.h"
+#include "viewstaging/UiViews.h"
 
 namespace CommandLineHandler
 {

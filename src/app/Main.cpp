@@ -17,7 +17,7 @@
 #include "app/PluginProbes.h"
 #include "app/ProjectSmokeTest.h"
 #include "main/MainComponent.h"
-#include "main/UiViews.h"
+#include "viewstaging/UiViews.h"
 #include "settings/UpdateManager.h"
 
 #include <csignal>

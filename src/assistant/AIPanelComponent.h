@@ -14,6 +14,7 @@
 #include <vector>
 
 class AssistantWelcomePane;
+struct AssistantEngineSetup;
 struct ConversationJob;
 struct ConversationComposeOutcome;
 struct ConversationToolChatOutcome;
@@ -242,6 +243,9 @@ public:
     juce::String buildAutoInstrumentContextPrompt() const;
     /** The reply language and the user's own instructions; empty when there are none. */
     juce::String buildEffectiveAiInstructions() const;
+    /** What a request's engine takes from the settings and libraries now (the plug-in list is read
+        first when none is known), with the credential's service address and the offline choice. */
+    AssistantEngineSetup readEngineSetup (const juce::String& serverBaseUrl, bool offlineFallback) const;
     /** The active session's turns, without a last user turn that repeats `prompt`. */
     std::vector<AISuggestionEngine::ChatTurn> collectHistoryForRequest (const juce::String& prompt) const;
 

@@ -45,13 +45,7 @@ struct ComposeToolJob
     juce::String token;
     int generation = 0;
     std::shared_ptr<std::atomic<bool>> cancelFlag;
-    InstrumentTemplateManager templates;
-    VstCollectionManager collections;
-    juce::String serverBaseUrl;
-    juce::String instructions;
-    juce::String reasoningEffort;
-    bool offlineFallbackEnabled = false;
-    juce::StringArray instrumentNames;
+    AssistantEngineSetup setup;
     bool editExisting = false;
 
     void operator()()
@@ -59,15 +53,8 @@ struct ComposeToolJob
         const ConversationJobs::Registration registration (cancelFlag);
         try
         {
-            AISuggestionEngine::Settings settings;
-            settings.serverBaseUrl = serverBaseUrl;
-            settings.userInstructions = instructions.trim();
-            settings.installedVstInstruments = instrumentNames;
-            settings.reasoningEffort = reasoningEffort.trim();
-            settings.offlineFallbackEnabled = offlineFallbackEnabled;
+            auto settings = setup.toEngineSettings();
             settings.editLock = editExisting;
-            settings.templateManager = &templates;
-            settings.trackPresetManager = &collections;
             const AISuggestionEngine engine (std::move (settings));
 
             AISuggestionEngine::StreamCallbacks callbacks;
@@ -139,19 +126,21 @@ void AIPanelComponent::executeComposeTool (const juce::var& args, const juce::St
     job.requestText = requestText;
     job.modelId = mainComponent.getAuthManager().getApiModelIdForSelection (selectedModelId);
     job.maxTokens = maxTokens;
+    bool offlineFallback = false;
     if (const auto settings = createSettingsFile(); settings->isValidFile())
     {
         job.format = AssistantSettingsRules::settingsValueToComposeFormat (settings->getValue ("ai.composeFormat"));
         customPrompt = settings->getValue ("ai.customPrompt").trim();
         responseLanguage = settings->getValue ("ai.responseLanguage", "Auto").trim();
-        job.offlineFallbackEnabled = settings->getBoolValue ("ai.offlineFallbackEnabled", false);
+        offlineFallback = settings->getBoolValue ("ai.offlineFallbackEnabled", false);
     }
+    juce::String serverBaseUrl;
     {
         const auto settings = createSettingsFile();
         const auto credential = AssistantSettingsRules::resolveAiCredentialRoute (mainComponent.getAuthManager(),
                                                                                   settings->isValidFile() ? settings.get() : nullptr, {});
         job.token = credential.token;
-        job.serverBaseUrl = credential.serverBaseUrl;
+        serverBaseUrl = credential.serverBaseUrl;
     }
 
     // The job belongs to the request being answered: its generation, and its cancel flag so that
@@ -161,21 +150,14 @@ void AIPanelComponent::executeComposeTool (const juce::var& args, const juce::St
         requestCancelFlag = std::make_shared<std::atomic<bool>> (false);
     job.cancelFlag = requestCancelFlag;
 
-    job.templates = mainComponent.getTemplateManager();
-    job.collections = mainComponent.getVstCollections();
     job.project = ActiveTabScope::makeActiveTabScopedProject (song, song.getActiveTabTrackIndices());
     addChatMessage ("system", AssistantRequestTexts::buildComposeScopeMessage (job.project));
 
-    job.reasoningEffort = reasoningEffort;
     requestBusy.exchange (true);
     updateSendStopButton();
     startRequestActivityIndicator();
 
-    job.instructions = buildEffectiveAiInstructions();
-    auto& host = mainComponent.getPluginHost();
-    if (host.knownPluginList.getNumTypes() == 0)
-        host.loadPluginList();
-    job.instrumentNames = host.getAiVisibleInstrumentNames();
+    job.setup = readEngineSetup (serverBaseUrl, offlineFallback);
     job.editExisting = editExisting;
 
     agentComposeStarted = true;

@@ -3,6 +3,7 @@
 #include "assistant/AIPanelComponent.h"
 
 #include "assistant/AssistantRequestTexts.h"
+#include "assistant/ConversationJob.h"
 #include "main/MainComponent.h"
 
 juce::String AIPanelComponent::buildChatSystemPrompt (const juce::String& prompt) const
@@ -27,6 +28,23 @@ juce::String AIPanelComponent::buildAutoInstrumentContextPrompt() const
 juce::String AIPanelComponent::buildEffectiveAiInstructions() const
 {
     return AssistantRequestTexts::buildEffectiveAiInstructions (responseLanguage, customPrompt);
+}
+
+AssistantEngineSetup AIPanelComponent::readEngineSetup (const juce::String& serverBaseUrl, bool offlineFallback) const
+{
+    auto& host = mainComponent.getPluginHost();
+    if (host.knownPluginList.getNumTypes() == 0)
+        host.loadPluginList();
+
+    AssistantEngineSetup setup;
+    setup.templates = mainComponent.getTemplateManager();
+    setup.collections = mainComponent.getVstCollections();
+    setup.instrumentNames = host.getAiVisibleInstrumentNames();
+    setup.serverBaseUrl = serverBaseUrl;
+    setup.instructions = buildEffectiveAiInstructions();
+    setup.reasoningEffort = reasoningEffort;
+    setup.offlineFallbackEnabled = offlineFallback;
+    return setup;
 }
 
 std::vector<AISuggestionEngine::ChatTurn> AIPanelComponent::collectHistoryForRequest (const juce::String& prompt) const

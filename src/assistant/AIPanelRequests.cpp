@@ -179,10 +179,6 @@ void AIPanelComponent::sendPromptText (const juce::String& prompt, bool isAgentC
     updateSendStopButton();
     startRequestActivityIndicator();
 
-    auto& host = mainComponent.getPluginHost();
-    if (host.knownPluginList.getNumTypes() == 0)
-        host.loadPluginList();
-
     const auto instructions = buildEffectiveAiInstructions();
     if (instructions.isNotEmpty())
         systemPrompt << "\n\n# User Instructions\n" << instructions << "\n";
@@ -204,14 +200,8 @@ void AIPanelComponent::sendPromptText (const juce::String& prompt, bool isAgentC
     job.chunkCount = std::make_shared<std::atomic<int>> (0);
     job.receivedChars = std::make_shared<std::atomic<int>> (0);
     job.reasoningChars = std::make_shared<std::atomic<int>> (0);
-    job.templates = mainComponent.getTemplateManager();
-    job.collections = mainComponent.getVstCollections();
-    job.instrumentNames = host.getAiVisibleInstrumentNames();
+    job.setup = readEngineSetup (credential.serverBaseUrl, offlineFallback);
     job.recentInstruments = mainComponent.getRecentInstruments().getEntries();
-    job.serverBaseUrl = credential.serverBaseUrl;
-    job.instructions = instructions;
-    job.reasoningEffort = reasoningEffort;
-    job.offlineFallbackEnabled = offlineFallback;
     job.history = std::move (history);
     job.attachments = std::move (attachments);
 

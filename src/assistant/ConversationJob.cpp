@@ -99,6 +99,19 @@ namespace ConversationJobs
     }
 }
 
+AISuggestionEngine::Settings AssistantEngineSetup::toEngineSettings() const
+{
+    AISuggestionEngine::Settings settings;
+    settings.serverBaseUrl = serverBaseUrl;
+    settings.userInstructions = instructions.trim();
+    settings.installedVstInstruments = instrumentNames;
+    settings.reasoningEffort = reasoningEffort.trim();
+    settings.offlineFallbackEnabled = offlineFallbackEnabled;
+    settings.templateManager = &templates;
+    settings.trackPresetManager = &collections;
+    return settings;
+}
+
 AISuggestionResult runComposeWithCompletionLoop (const AISuggestionEngine& engine, const juce::String& token,
                                                  const juce::String& modelId, const juce::String& userRequest,
                                                  const MusicProject& project, int maxTokens, SuggestionFormat format,
@@ -139,15 +152,8 @@ void ConversationJob::operator()()
 
     try
     {
-        AISuggestionEngine::Settings settings;
-        settings.serverBaseUrl = serverBaseUrl;
-        settings.userInstructions = instructions.trim();
+        auto settings = setup.toEngineSettings();
         settings.recentInstruments = recentInstruments;
-        settings.reasoningEffort = reasoningEffort.trim();
-        settings.installedVstInstruments = instrumentNames;
-        settings.offlineFallbackEnabled = offlineFallbackEnabled;
-        settings.templateManager = &templates;
-        settings.trackPresetManager = &collections;
         settings.conversationHistory = history;
         settings.attachments = attachments;
         const AISuggestionEngine engine (std::move (settings));

@@ -36,6 +36,23 @@ struct ConversationToolChatOutcome
     SuggestionFormat format = SuggestionFormat::markdownKv;
 };
 
+/** What the engine takes from the user's settings and libraries, read by the panel as a request
+    starts. A conversation and a compose tool call hold one each and build their engine from it. */
+struct AssistantEngineSetup
+{
+    InstrumentTemplateManager templates;
+    VstCollectionManager collections;
+    juce::StringArray instrumentNames;
+    juce::String serverBaseUrl;     // the account route's service address, else empty
+    juce::String instructions;
+    juce::String reasoningEffort;
+    bool offlineFallbackEnabled = false;
+
+    /** The engine's settings from these; the templates and collections are referenced, so the
+        setup must outlive the engine. The caller adds what belongs to its request alone. */
+    AISuggestionEngine::Settings toEngineSettings() const;
+};
+
 /** One assistant request, run once on a worker thread of its own. It holds copies of all it reads
     (the song, the libraries, the texts) and shares only the cancel flag and the progress counters
     with the panel, so nothing it touches changes under it. */
@@ -56,14 +73,8 @@ struct ConversationJob
     int generation = 0;             // the panel's request generation at launch
     std::shared_ptr<std::atomic<bool>> cancelFlag;
     std::shared_ptr<std::atomic<int>> chunkCount, receivedChars, reasoningChars;
-    InstrumentTemplateManager templates;
-    VstCollectionManager collections;
-    juce::StringArray instrumentNames;
+    AssistantEngineSetup setup;
     std::vector<RecentInstrumentEntry> recentInstruments;
-    juce::String serverBaseUrl;     // the account route's service address, else empty
-    juce::String instructions;
-    juce::String reasoningEffort;
-    bool offlineFallbackEnabled = false;
     std::vector<AISuggestionEngine::ChatTurn> history;
     std::vector<AISuggestionEngine::PromptAttachment> attachments;
 

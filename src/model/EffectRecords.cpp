@@ -4,296 +4,231 @@
 
 namespace
 {
-    const juce::Identifier kEqEnabled ("eqEnabled"), kLowEnabled ("lowEnabled"), kLowFreq ("lowFreq"),
-        kLowGainDb ("lowGainDb"), kLowQ ("lowQ"), kMidEnabled ("midEnabled"), kMidFreq ("midFreq"),
-        kMidGainDb ("midGainDb"), kMidQ ("midQ"), kHighEnabled ("highEnabled"), kHighFreq ("highFreq"),
-        kHighGainDb ("highGainDb"), kHighQ ("highQ");
-    const juce::Identifier kEnabled ("enabled"), kThresholdDb ("thresholdDb"), kRatio ("ratio"),
-        kAttackMs ("attackMs"), kReleaseMs ("releaseMs"), kMakeupGainDb ("makeupGainDb");
-    const juce::Identifier kTimeMs ("timeMs"), kFeedback ("feedback"), kMix ("mix"), kPreset ("preset"),
-        kRoomSize ("roomSize"), kDamping ("damping"), kWidth ("width");
-    const juce::Identifier kCeilingDbtp ("ceilingDbtp"), kTargetLufs ("targetLufs"), kWidthPercent ("widthPercent"),
-        kMonoBelowHz ("monoBelowHz"), kType ("type"), kDrive ("drive"), kMixPercent ("mixPercent");
     const juce::Identifier kPluginId ("pluginId"), kPluginName ("pluginName"), kBypass ("bypass"), kState ("state");
 
-    // Reads a float key with the record's own value as the default.
-    void readFloat (juce::DynamicObject* object, const juce::Identifier& key, float& field)
+    /** One stored field of an effect record: its key and member. A number is clamped to its range;
+        a text is either optional (stored only when set) or required (empty takes the default back). */
+    template <typename Record>
+    struct Field
     {
-        field = VarHelper::getFloat (object, key, field);
+        juce::Identifier key;
+        bool Record::* flag = nullptr;
+        float Record::* number = nullptr;
+        ValueRange<float> range {};
+        juce::String Record::* text = nullptr;
+        bool required = false;
+    };
+
+    template <typename Record>
+    Field<Record> flag (const char* key, bool Record::* member)
+    {
+        return { key, member };
     }
 
-    void readBool (juce::DynamicObject* object, const juce::Identifier& key, bool& field)
+    template <typename Record>
+    Field<Record> number (const char* key, float Record::* member, ValueRange<float> range)
     {
-        field = VarHelper::getBool (object, key, field);
+        return { key, nullptr, member, range };
     }
 
-    // Floats are written widened to double, as the file format stores them.
-    void put (juce::DynamicObject& object, const juce::Identifier& key, float value)
+    template <typename Record>
+    Field<Record> optionalText (const char* key, juce::String Record::* member)
     {
-        object.setProperty (key, (double) value);
+        return { key, nullptr, nullptr, {}, member, false };
+    }
+
+    template <typename Record>
+    Field<Record> requiredText (const char* key, juce::String Record::* member)
+    {
+        return { key, nullptr, nullptr, {}, member, true };
+    }
+
+    template <typename Record>
+    using Fields = std::vector<Field<Record>>;
+
+    // Each record's fields in the order a song file stores them.
+    template <typename Record>
+    const Fields<Record>& fieldsOf();
+
+    template <>
+    const Fields<TrackEQParams>& fieldsOf()
+    {
+        using R = TrackEQParams;
+        static const Fields<R> fields {
+            flag ("eqEnabled", &R::eqEnabled),
+            flag ("lowEnabled", &R::lowEnabled),
+            number ("lowFreq", &R::lowFreq, R::kFreqRange),
+            number ("lowGainDb", &R::lowGainDb, R::kGainDbRange),
+            number ("lowQ", &R::lowQ, R::kQRange),
+            flag ("midEnabled", &R::midEnabled),
+            number ("midFreq", &R::midFreq, R::kFreqRange),
+            number ("midGainDb", &R::midGainDb, R::kGainDbRange),
+            number ("midQ", &R::midQ, R::kQRange),
+            flag ("highEnabled", &R::highEnabled),
+            number ("highFreq", &R::highFreq, R::kFreqRange),
+            number ("highGainDb", &R::highGainDb, R::kGainDbRange),
+            number ("highQ", &R::highQ, R::kQRange),
+        };
+        return fields;
+    }
+
+    template <>
+    const Fields<TrackCompParams>& fieldsOf()
+    {
+        using R = TrackCompParams;
+        static const Fields<R> fields {
+            flag ("enabled", &R::enabled),
+            number ("thresholdDb", &R::thresholdDb, R::kThresholdDbRange),
+            number ("ratio", &R::ratio, R::kRatioRange),
+            number ("attackMs", &R::attackMs, R::kAttackMsRange),
+            number ("releaseMs", &R::releaseMs, R::kReleaseMsRange),
+            number ("makeupGainDb", &R::makeupGainDb, R::kMakeupGainDbRange),
+        };
+        return fields;
+    }
+
+    template <>
+    const Fields<TrackDelayParams>& fieldsOf()
+    {
+        using R = TrackDelayParams;
+        static const Fields<R> fields {
+            flag ("enabled", &R::enabled),
+            number ("timeMs", &R::timeMs, R::kTimeMsRange),
+            number ("feedback", &R::feedback, R::kFeedbackRange),
+            number ("mix", &R::mix, R::kMixRange),
+            optionalText ("preset", &R::preset),
+        };
+        return fields;
+    }
+
+    template <>
+    const Fields<TrackReverbParams>& fieldsOf()
+    {
+        using R = TrackReverbParams;
+        static const Fields<R> fields {
+            flag ("enabled", &R::enabled),
+            number ("roomSize", &R::roomSize, R::kAmountRange),
+            number ("damping", &R::damping, R::kAmountRange),
+            number ("width", &R::width, R::kAmountRange),
+            number ("mix", &R::mix, R::kAmountRange),
+            optionalText ("preset", &R::preset),
+        };
+        return fields;
+    }
+
+    template <>
+    const Fields<MasterLimiterParams>& fieldsOf()
+    {
+        using R = MasterLimiterParams;
+        static const Fields<R> fields {
+            flag ("enabled", &R::enabled),
+            number ("ceilingDbtp", &R::ceilingDbtp, R::kCeilingDbtpRange),
+            number ("targetLufs", &R::targetLufs, R::kTargetLufsRange),
+        };
+        return fields;
+    }
+
+    template <>
+    const Fields<MasterStereoParams>& fieldsOf()
+    {
+        using R = MasterStereoParams;
+        static const Fields<R> fields {
+            flag ("enabled", &R::enabled),
+            number ("widthPercent", &R::widthPercent, R::kWidthPercentRange),
+            number ("monoBelowHz", &R::monoBelowHz, R::kMonoBelowHzRange),
+        };
+        return fields;
+    }
+
+    template <>
+    const Fields<MasterSaturationParams>& fieldsOf()
+    {
+        using R = MasterSaturationParams;
+        static const Fields<R> fields {
+            flag ("enabled", &R::enabled),
+            requiredText ("type", &R::type),
+            number ("drive", &R::drive, R::kDriveRange),
+            number ("mixPercent", &R::mixPercent, R::kMixPercentRange),
+        };
+        return fields;
+    }
+
+    template <typename Record>
+    void sanitizeFields (Record& record)
+    {
+        static const Record defaults;
+        for (const auto& field : fieldsOf<Record>())
+        {
+            if (field.number != nullptr)
+                record.*field.number = field.range.clamp (record.*field.number);
+            else if (field.text != nullptr && field.required && (record.*field.text).isEmpty())
+                record.*field.text = defaults.*field.text;
+        }
+    }
+
+    template <typename Record>
+    juce::var fieldsToVar (const Record& record)
+    {
+        auto* object = new juce::DynamicObject();
+        for (const auto& field : fieldsOf<Record>())
+        {
+            if (field.flag != nullptr)
+                object->setProperty (field.key, record.*field.flag);
+            else if (field.number != nullptr)
+                object->setProperty (field.key, (double) (record.*field.number));   // the file format stores doubles
+            else if (field.required || (record.*field.text).isNotEmpty())
+                object->setProperty (field.key, record.*field.text);
+        }
+        return object;
+    }
+
+    // A missing key keeps the record's default.
+    template <typename Record>
+    Record fieldsFromVar (const juce::var& value)
+    {
+        Record record;
+        auto* object = value.getDynamicObject();
+        if (object == nullptr)
+            return record;
+
+        for (const auto& field : fieldsOf<Record>())
+        {
+            if (field.flag != nullptr)
+                record.*field.flag = VarHelper::getBool (object, field.key, record.*field.flag);
+            else if (field.number != nullptr)
+                record.*field.number = VarHelper::getFloat (object, field.key, record.*field.number);
+            else
+                record.*field.text = VarHelper::getString (object, field.key, record.*field.text);
+        }
+        sanitizeFields (record);
+        return record;
     }
 }
 
 //==============================================================================
-void TrackEQParams::sanitize() noexcept
-{
-    for (auto* freq : { &lowFreq, &midFreq, &highFreq })
-        *freq = kFreqRange.clamp (*freq);
-    for (auto* gain : { &lowGainDb, &midGainDb, &highGainDb })
-        *gain = kGainDbRange.clamp (*gain);
-    for (auto* q : { &lowQ, &midQ, &highQ })
-        *q = kQRange.clamp (*q);
-}
+void TrackEQParams::sanitize() noexcept                  { sanitizeFields (*this); }
+void TrackCompParams::sanitize() noexcept                { sanitizeFields (*this); }
+void TrackDelayParams::sanitize() noexcept               { sanitizeFields (*this); }
+void TrackReverbParams::sanitize() noexcept              { sanitizeFields (*this); }
+void MasterLimiterParams::sanitize() noexcept            { sanitizeFields (*this); }
+void MasterStereoParams::sanitize() noexcept             { sanitizeFields (*this); }
+void MasterSaturationParams::sanitize()                  { sanitizeFields (*this); }
 
-void TrackCompParams::sanitize() noexcept
-{
-    thresholdDb = kThresholdDbRange.clamp (thresholdDb);
-    ratio = kRatioRange.clamp (ratio);
-    attackMs = kAttackMsRange.clamp (attackMs);
-    releaseMs = kReleaseMsRange.clamp (releaseMs);
-    makeupGainDb = kMakeupGainDbRange.clamp (makeupGainDb);
-}
+juce::var TrackEQParams::toVar() const                   { return fieldsToVar (*this); }
+juce::var TrackCompParams::toVar() const                 { return fieldsToVar (*this); }
+juce::var TrackDelayParams::toVar() const                { return fieldsToVar (*this); }
+juce::var TrackReverbParams::toVar() const               { return fieldsToVar (*this); }
+juce::var MasterLimiterParams::toVar() const             { return fieldsToVar (*this); }
+juce::var MasterStereoParams::toVar() const              { return fieldsToVar (*this); }
+juce::var MasterSaturationParams::toVar() const          { return fieldsToVar (*this); }
 
-void TrackDelayParams::sanitize() noexcept
-{
-    timeMs = kTimeMsRange.clamp (timeMs);
-    feedback = kFeedbackRange.clamp (feedback);
-    mix = kMixRange.clamp (mix);
-}
-
-void TrackReverbParams::sanitize() noexcept
-{
-    for (auto* amount : { &roomSize, &damping, &width, &mix })
-        *amount = kAmountRange.clamp (*amount);
-}
-
-void MasterLimiterParams::sanitize() noexcept
-{
-    ceilingDbtp = kCeilingDbtpRange.clamp (ceilingDbtp);
-    targetLufs = kTargetLufsRange.clamp (targetLufs);
-}
-
-void MasterStereoParams::sanitize() noexcept
-{
-    widthPercent = kWidthPercentRange.clamp (widthPercent);
-    monoBelowHz = kMonoBelowHzRange.clamp (monoBelowHz);
-}
-
-void MasterSaturationParams::sanitize()
-{
-    if (type.isEmpty())
-        type = "tape";
-    drive = kDriveRange.clamp (drive);
-    mixPercent = kMixPercentRange.clamp (mixPercent);
-}
-
-//==============================================================================
-juce::var TrackEQParams::toVar() const
-{
-    auto* object = new juce::DynamicObject();
-    object->setProperty (kEqEnabled, eqEnabled);
-    object->setProperty (kLowEnabled, lowEnabled);
-    put (*object, kLowFreq, lowFreq);
-    put (*object, kLowGainDb, lowGainDb);
-    put (*object, kLowQ, lowQ);
-    object->setProperty (kMidEnabled, midEnabled);
-    put (*object, kMidFreq, midFreq);
-    put (*object, kMidGainDb, midGainDb);
-    put (*object, kMidQ, midQ);
-    object->setProperty (kHighEnabled, highEnabled);
-    put (*object, kHighFreq, highFreq);
-    put (*object, kHighGainDb, highGainDb);
-    put (*object, kHighQ, highQ);
-    return object;
-}
-
-TrackEQParams TrackEQParams::fromVar (const juce::var& value)
-{
-    TrackEQParams eq;
-    auto* object = value.getDynamicObject();
-    if (object == nullptr)
-        return eq;
-
-    readBool (object, kEqEnabled, eq.eqEnabled);
-    readBool (object, kLowEnabled, eq.lowEnabled);
-    readFloat (object, kLowFreq, eq.lowFreq);
-    readFloat (object, kLowGainDb, eq.lowGainDb);
-    readFloat (object, kLowQ, eq.lowQ);
-    readBool (object, kMidEnabled, eq.midEnabled);
-    readFloat (object, kMidFreq, eq.midFreq);
-    readFloat (object, kMidGainDb, eq.midGainDb);
-    readFloat (object, kMidQ, eq.midQ);
-    readBool (object, kHighEnabled, eq.highEnabled);
-    readFloat (object, kHighFreq, eq.highFreq);
-    readFloat (object, kHighGainDb, eq.highGainDb);
-    readFloat (object, kHighQ, eq.highQ);
-    eq.sanitize();
-    return eq;
-}
-
-//==============================================================================
-juce::var TrackCompParams::toVar() const
-{
-    auto* object = new juce::DynamicObject();
-    object->setProperty (kEnabled, enabled);
-    put (*object, kThresholdDb, thresholdDb);
-    put (*object, kRatio, ratio);
-    put (*object, kAttackMs, attackMs);
-    put (*object, kReleaseMs, releaseMs);
-    put (*object, kMakeupGainDb, makeupGainDb);
-    return object;
-}
-
-TrackCompParams TrackCompParams::fromVar (const juce::var& value)
-{
-    TrackCompParams comp;
-    auto* object = value.getDynamicObject();
-    if (object == nullptr)
-        return comp;
-
-    readBool (object, kEnabled, comp.enabled);
-    readFloat (object, kThresholdDb, comp.thresholdDb);
-    readFloat (object, kRatio, comp.ratio);
-    readFloat (object, kAttackMs, comp.attackMs);
-    readFloat (object, kReleaseMs, comp.releaseMs);
-    readFloat (object, kMakeupGainDb, comp.makeupGainDb);
-    comp.sanitize();
-    return comp;
-}
-
-//==============================================================================
-juce::var TrackDelayParams::toVar() const
-{
-    auto* object = new juce::DynamicObject();
-    object->setProperty (kEnabled, enabled);
-    put (*object, kTimeMs, timeMs);
-    put (*object, kFeedback, feedback);
-    put (*object, kMix, mix);
-    if (preset.isNotEmpty())
-        object->setProperty (kPreset, preset);
-    return object;
-}
-
-TrackDelayParams TrackDelayParams::fromVar (const juce::var& value)
-{
-    TrackDelayParams delay;
-    auto* object = value.getDynamicObject();
-    if (object == nullptr)
-        return delay;
-
-    readBool (object, kEnabled, delay.enabled);
-    readFloat (object, kTimeMs, delay.timeMs);
-    readFloat (object, kFeedback, delay.feedback);
-    readFloat (object, kMix, delay.mix);
-    delay.preset = VarHelper::getString (object, kPreset, {});
-    delay.sanitize();
-    return delay;
-}
-
-//==============================================================================
-juce::var TrackReverbParams::toVar() const
-{
-    auto* object = new juce::DynamicObject();
-    object->setProperty (kEnabled, enabled);
-    put (*object, kRoomSize, roomSize);
-    put (*object, kDamping, damping);
-    put (*object, kWidth, width);
-    put (*object, kMix, mix);
-    if (preset.isNotEmpty())
-        object->setProperty (kPreset, preset);
-    return object;
-}
-
-TrackReverbParams TrackReverbParams::fromVar (const juce::var& value)
-{
-    TrackReverbParams reverb;
-    auto* object = value.getDynamicObject();
-    if (object == nullptr)
-        return reverb;
-
-    readBool (object, kEnabled, reverb.enabled);
-    readFloat (object, kRoomSize, reverb.roomSize);
-    readFloat (object, kDamping, reverb.damping);
-    readFloat (object, kWidth, reverb.width);
-    readFloat (object, kMix, reverb.mix);
-    reverb.preset = VarHelper::getString (object, kPreset, {});
-    reverb.sanitize();
-    return reverb;
-}
-
-//==============================================================================
-juce::var MasterLimiterParams::toVar() const
-{
-    auto* object = new juce::DynamicObject();
-    object->setProperty (kEnabled, enabled);
-    put (*object, kCeilingDbtp, ceilingDbtp);
-    put (*object, kTargetLufs, targetLufs);
-    return object;
-}
-
-MasterLimiterParams MasterLimiterParams::fromVar (const juce::var& value)
-{
-    MasterLimiterParams limiter;
-    auto* object = value.getDynamicObject();
-    if (object == nullptr)
-        return limiter;
-
-    readBool (object, kEnabled, limiter.enabled);
-    readFloat (object, kCeilingDbtp, limiter.ceilingDbtp);
-    readFloat (object, kTargetLufs, limiter.targetLufs);
-    limiter.sanitize();
-    return limiter;
-}
-
-//==============================================================================
-juce::var MasterStereoParams::toVar() const
-{
-    auto* object = new juce::DynamicObject();
-    object->setProperty (kEnabled, enabled);
-    put (*object, kWidthPercent, widthPercent);
-    put (*object, kMonoBelowHz, monoBelowHz);
-    return object;
-}
-
-MasterStereoParams MasterStereoParams::fromVar (const juce::var& value)
-{
-    MasterStereoParams stereo;
-    auto* object = value.getDynamicObject();
-    if (object == nullptr)
-        return stereo;
-
-    readBool (object, kEnabled, stereo.enabled);
-    readFloat (object, kWidthPercent, stereo.widthPercent);
-    readFloat (object, kMonoBelowHz, stereo.monoBelowHz);
-    stereo.sanitize();
-    return stereo;
-}
-
-//==============================================================================
-juce::var MasterSaturationParams::toVar() const
-{
-    auto* object = new juce::DynamicObject();
-    object->setProperty (kEnabled, enabled);
-    object->setProperty (kType, type);
-    put (*object, kDrive, drive);
-    put (*object, kMixPercent, mixPercent);
-    return object;
-}
-
-MasterSaturationParams MasterSaturationParams::fromVar (const juce::var& value)
-{
-    MasterSaturationParams saturation;
-    auto* object = value.getDynamicObject();
-    if (object == nullptr)
-        return saturation;
-
-    readBool (object, kEnabled, saturation.enabled);
-    saturation.type = VarHelper::getString (object, kType, "tape");
-    readFloat (object, kDrive, saturation.drive);
-    readFloat (object, kMixPercent, saturation.mixPercent);
-    saturation.sanitize();
-    return saturation;
-}
+TrackEQParams TrackEQParams::fromVar (const juce::var& value)                   { return fieldsFromVar<TrackEQParams> (value); }
+TrackCompParams TrackCompParams::fromVar (const juce::var& value)               { return fieldsFromVar<TrackCompParams> (value); }
+TrackDelayParams TrackDelayParams::fromVar (const juce::var& value)             { return fieldsFromVar<TrackDelayParams> (value); }
+TrackReverbParams TrackReverbParams::fromVar (const juce::var& value)           { return fieldsFromVar<TrackReverbParams> (value); }
+MasterLimiterParams MasterLimiterParams::fromVar (const juce::var& value)       { return fieldsFromVar<MasterLimiterParams> (value); }
+MasterStereoParams MasterStereoParams::fromVar (const juce::var& value)         { return fieldsFromVar<MasterStereoParams> (value); }
+MasterSaturationParams MasterSaturationParams::fromVar (const juce::var& value) { return fieldsFromVar<MasterSaturationParams> (value); }
 
 //==============================================================================
 juce::var TrackFxSlot::toVar() const

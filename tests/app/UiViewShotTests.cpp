@@ -1,5 +1,5 @@
 #include "audio/PluginTestSupport.h"
-#include "main/UiViews.h"
+#include "viewstaging/UiViews.h"
 #include "support/FixtureSong.h"
 #include "support/TestSupport.h"
 

@@ -62,10 +62,10 @@ namespace
 class AgentStepsTest : public AssistantPanelTest
 {
 protected:
-    AIPanelComponent& startAgent()
+    AIPanelComponent& startAgent (const juce::StringPairArray& settings = {})
     {
         // In a window: the steps' history is used through real clicks.
-        auto& panel = start ({}, true);
+        auto& panel = start (settings, true);
         UiTestSupport::openSong (main(), SongBuilders::twoTabSong());
         storeApiKey ("sk-personal");
         setSetting ("ai.composeFormat", "json");
@@ -206,6 +206,52 @@ TEST_F (AgentStepsTest, ComposeToolsCarryTheEditLockAndTheTemplatesToTheModel)
     panel.sendPromptText ("compose something", false);
     ASSERT_TRUE (idleWith (panel, "Sorry."));
     EXPECT_TRUE (lastUserMessage (openRouterRequests (true).back()).startsWith ("TOOL RESULTS (step 1):\n- [error] compose tool: no prompt provided."));
+}
+
+TEST_F (AgentStepsTest, TheStoredEffortAndInstructionsReachTheModelFromComposeRequestsAndComposeTools)
+{
+    ScopedLanguage english (false);
+    juce::StringPairArray settings;
+    settings.set ("ai.model", "vendor/open");
+    settings.set ("ai.reasoningEffort", "high");
+    settings.set ("ai.customPrompt", "Prefer warm sounds.");
+    auto& panel = startAgent (settings);
+    ASSERT_EQ (panel.getReasoningEffort(), "high");
+
+    const auto expectSettingsIn = [] (const std::vector<Request>& composes)
+    {
+        ASSERT_FALSE (composes.empty());
+        for (const auto& request : composes)
+        {
+            EXPECT_EQ (juce::JSON::parse (juce::String (request.body)).getProperty ("reasoning_effort", {}).toString(), "high");
+            EXPECT_TRUE (messageTexts (request).contains ("# User Instructions\n")) << messageTexts (request);
+            EXPECT_TRUE (messageTexts (request).contains ("Prefer warm sounds.")) << messageTexts (request);
+        }
+    };
+
+    {
+        SCOPED_TRACE ("compose mode");
+        panel.setComposeMode();
+        answer ([] (int) { return Response::json (wholeReply ("No tools here.")); });
+        panel.sendPromptText ("a slow waltz", false);
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! openRouterRequests (false).empty() && ! panel.isRequestBusy(); }, 20000));
+        ASSERT_TRUE (TestSupport::deliverPostedCalls());
+        EXPECT_TRUE (openRouterRequests (true).empty()) << "compose mode asks for a composition directly";
+        expectSettingsIn (openRouterRequests (false));
+    }
+
+    {
+        SCOPED_TRACE ("compose tool of a tool chat");
+        const auto composesBefore = openRouterRequests (false).size();
+        panel.handleModeMenuResult (AIPanelComponent::autoMode);
+        answer ([] (int) { return toolReply ({ { "compose", R"({"prompt":"a bass line"})" } }); });
+        panel.sendPromptText ("add a bass line", false);
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return openRouterRequests (false).size() > composesBefore && ! panel.isRequestBusy(); }, 20000));
+        ASSERT_TRUE (TestSupport::deliverPostedCalls());
+        ASSERT_EQ (openRouterRequests (true).size(), 1u);
+        const auto composes = openRouterRequests (false);
+        expectSettingsIn ({ composes.begin() + (std::ptrdiff_t) composesBefore, composes.end() });
+    }
 }
 
 TEST_F (AgentStepsTest, TwoComposeCallsKeepTheRequestBusyUntilBothHaveEnded)

@@ -131,14 +131,14 @@ TEST_F (AssistantPanelTest, ALaunchWritesTheTurnTheScopeAndTheOpenReplyThenFills
         EXPECT_EQ (job.kind, ConversationJob::Kind::compose);
         EXPECT_EQ (job.format, SuggestionFormat::json);
         EXPECT_EQ (job.token, c.token);
-        EXPECT_EQ (job.serverBaseUrl, "");
+        EXPECT_EQ (job.setup.serverBaseUrl, "");
         EXPECT_EQ (job.maxTokens, 900);
         EXPECT_EQ (job.promptText, "16 bars of bossa nova");
         EXPECT_TRUE (job.userMessage.startsWith ("16 bars of bossa nova\n\nCOMPOSE_TARGET\n"));
         EXPECT_TRUE (job.userMessage.contains ("\n\n### Instrument availability and track control\n"));
         EXPECT_TRUE (job.history.empty()) << "compose sends no history";
         EXPECT_EQ (job.project.tracks.size(), 2u) << "scoped to the active tab";
-        EXPECT_EQ (job.instructions, "Prefer warm sounds.");
+        EXPECT_EQ (job.setup.instructions, "Prefer warm sounds.");
         EXPECT_TRUE (job.systemPrompt.endsWith ("\n\n# User Instructions\nPrefer warm sounds.\n"));
         EXPECT_EQ (job.generation, panel.getRequestGeneration());
         EXPECT_EQ (job.cancelFlag, AIPanelTestAccess::cancelFlag (panel));
@@ -157,7 +157,7 @@ TEST_F (AssistantPanelTest, ALaunchWritesTheTurnTheScopeAndTheOpenReplyThenFills
     panel.sendPromptText ("a tune", false);
     ASSERT_EQ (jobs.size(), 2u);
     EXPECT_EQ (AIPanelTestAccess::streamStatus (panel), "Using offline generation...");
-    EXPECT_TRUE (jobs.back().offlineFallbackEnabled);
+    EXPECT_TRUE (jobs.back().setup.offlineFallbackEnabled);
     EXPECT_EQ (jobs.back().token, "");
     panel.cancelAIRequest();
 }
@@ -183,7 +183,7 @@ TEST_F (AssistantPanelTest, ToolChatsCarryTheSnapshotAndTheSessionAndFollowUpsAd
     EXPECT_EQ (job.kind, ConversationJob::Kind::toolChat);
     EXPECT_EQ (job.format, SuggestionFormat::markdownKv);
     EXPECT_EQ (job.token, "token-1");
-    EXPECT_EQ (job.serverBaseUrl, server.baseUrl());
+    EXPECT_EQ (job.setup.serverBaseUrl, server.baseUrl());
     EXPECT_EQ (job.project.tracks.size(), 3u) << "a tool chat sees the whole song";
     EXPECT_TRUE (job.userMessage.startsWith ("make the bass busier\n\n### Project Snapshot\n"));
     ASSERT_EQ (job.history.size(), 2u) << "the session's turns before this prompt";
@@ -281,7 +281,7 @@ TEST_F (AssistantPanelTest, AMissingAgentIsNamedWithWhatToDoAndThePromptBoxSaysW
         ASSERT_EQ (jobs.size(), 1u);
         EXPECT_EQ (jobs[0].modelId, "") << "no agent is started";
         EXPECT_EQ (jobs[0].token, "");
-        EXPECT_TRUE (jobs[0].offlineFallbackEnabled);
+        EXPECT_TRUE (jobs[0].setup.offlineFallbackEnabled);
         EXPECT_TRUE (panel.getTranscriptText().contains (systemLine (pick ("Codex CLI (codex) is not installed, so offline generation answers instead.",
                                                                            "Codex CLI（codex）が入っていないため、オフライン生成で応答します。"))));
         EXPECT_EQ (AIPanelTestAccess::streamStatus (panel), pick ("Using offline generation...", "オフライン生成を使用中..."));

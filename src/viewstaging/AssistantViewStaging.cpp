@@ -1,4 +1,4 @@
-#include "main/UiViews.h"
+#include "viewstaging/UiViews.h"
 
 #include "ai/AISuggestionEngine.h"
 #include "app/foundation/AppBrand.h"
@@ -71,7 +71,7 @@ struct AIPanelViewStaging
     }
 };
 
-namespace AssistantViews
+namespace AssistantViewStaging
 {
     namespace
     {

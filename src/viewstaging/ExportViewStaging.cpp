@@ -1,9 +1,9 @@
-#include "main/UiViews.h"
+#include "viewstaging/UiViews.h"
 
 #include "export/dialog/ExportDialogComponent.h"
 #include "main/MainComponent.h"
 
-namespace ExportViews
+namespace ExportViewStaging
 {
     std::vector<UiView> views()
     {

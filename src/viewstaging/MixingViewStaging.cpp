@@ -1,4 +1,4 @@
-#include "main/UiViews.h"
+#include "viewstaging/UiViews.h"
 
 #include "main/MainComponent.h"
 #include "mixing/AiWorkspaceComponent.h"
@@ -49,7 +49,7 @@ namespace
     }
 }
 
-namespace MixingViews
+namespace MixingViewStaging
 {
     std::vector<UiView> views()
     {

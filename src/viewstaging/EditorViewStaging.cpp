@@ -1,4 +1,4 @@
-#include "main/UiViews.h"
+#include "viewstaging/UiViews.h"
 
 #include "editors/DrumSequencerComponent.h"
 #include "editors/NoteGridComponent.h"
@@ -9,7 +9,7 @@
 #include "main/MainComponent.h"
 #include "mixing/LowerPanelComponent.h"
 
-namespace EditorViews
+namespace EditorViewStaging
 {
     namespace
     {

@@ -1,4 +1,4 @@
-#include "main/UiViews.h"
+#include "viewstaging/UiViews.h"
 
 namespace UiViews
 {
@@ -14,8 +14,8 @@ namespace UiViews
     std::vector<UiView> all()
     {
         std::vector<UiView> views;
-        for (auto folder : { MainViews::views, EditorViews::views, MixingViews::views,
-                             AssistantViews::views, SettingsViews::views, ExportViews::views })
+        for (auto folder : { MainViewStaging::views, EditorViewStaging::views, MixingViewStaging::views,
+                             AssistantViewStaging::views, SettingsViewStaging::views, ExportViewStaging::views })
             for (auto& view : folder())
                 views.push_back (std::move (view));
         return views;

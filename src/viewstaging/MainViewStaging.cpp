@@ -1,4 +1,4 @@
-#include "main/UiViews.h"
+#include "viewstaging/UiViews.h"
 
 #include "app/foundation/L10n.h"
 #include "audio/TrackProcessor.h"
@@ -11,6 +11,7 @@
 #include "main/SongReadProgress.h"
 #include "main/TemplateManageContent.h"
 #include "main/UpdatePromptText.h"
+#include "viewstaging/OpenDialogs.h"
 
 namespace
 {
@@ -24,16 +25,6 @@ namespace
             if (safeMain != nullptr)
                 question (*safeMain);
         });
-    }
-
-    /** The content of the open template window, or null. */
-    TemplateManageContent* openTemplateWindow()
-    {
-        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
-            if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-                if (auto* content = dynamic_cast<TemplateManageContent*> (dialog->getContentComponent()))
-                    return content;
-        return nullptr;
     }
 
     /** The Standard MIDI File named on the program's command line, or none. */
@@ -80,7 +71,7 @@ namespace
     }
 }
 
-namespace MainViews
+namespace MainViewStaging
 {
     namespace
     {
@@ -332,7 +323,7 @@ namespace MainViews
             { "template-form", "song", [] (MainComponent& main)
               {
                   main.showTemplateManagementDialog();
-                  if (auto* content = openTemplateWindow())
+                  if (auto* content = OpenDialogs::findContent<TemplateManageContent>())
                       content->showAddEditForm (0);
               } },
             { "variation-generator", "song+midi", [] (MainComponent& main)

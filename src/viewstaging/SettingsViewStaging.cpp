@@ -1,25 +1,16 @@
-#include "main/UiViews.h"
+#include "viewstaging/UiViews.h"
 
 #include "main/MainComponent.h"
 #include "settings/GeneralSettingsPage.h"
 #include "settings/PluginSettingsPage.h"
 #include "settings/SettingsComponent.h"
 #include "settings/ShortcutsSettingsPage.h"
+#include "viewstaging/OpenDialogs.h"
 
-namespace SettingsViews
+namespace SettingsViewStaging
 {
     namespace
     {
-        /** The settings dialog's content once it is open, or null. */
-        SettingsComponent* openSettingsDialog()
-        {
-            for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
-                if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-                    if (auto* settings = dynamic_cast<SettingsComponent*> (window->getContentComponent()))
-                        return settings;
-            return nullptr;
-        }
-
         /** Writes `count` backups of the open song, a minute apart, the last one newest; with
             `brokenNewest` the newest one holds text that is no song. */
         void writeBackups (MainComponent& main, int count, bool brokenNewest)
@@ -71,7 +62,7 @@ namespace SettingsViews
                   const auto systemFolders = main.getPluginHost().getRecommendedVST3Folders();
                   makePluginsKnown (main.getPluginHost(), systemFolders);
                   main.showSettingsDialog (1, {});
-                  if (auto* settings = openSettingsDialog())
+                  if (auto* settings = OpenDialogs::findContent<SettingsComponent>())
                   {
                       if (auto* page = settings->getPage<PluginSettingsPage> (1))
                       {
@@ -101,7 +92,7 @@ namespace SettingsViews
               {
                   // The page scrolled to its end: the model, generation and display options.
                   main.showSettingsDialog (2, {});
-                  if (auto* settings = openSettingsDialog())
+                  if (auto* settings = OpenDialogs::findContent<SettingsComponent>())
                       if (auto* page = settings->getPage<GeneralSettingsPage> (2))
                           settings->getPageWrapper (2)->getViewport().setViewPosition (0, page->getHeight());
               } },
@@ -109,7 +100,7 @@ namespace SettingsViews
             { "shortcut-capture", "song", [] (MainComponent& main)
               {
                   main.showSettingsDialog (3, {});
-                  if (auto* settings = openSettingsDialog())
+                  if (auto* settings = OpenDialogs::findContent<SettingsComponent>())
                       if (auto* page = settings->getPage<ShortcutsSettingsPage> (3))
                           page->captureShortcut (&KeyBindings::record);
               } },

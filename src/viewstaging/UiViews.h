@@ -23,14 +23,15 @@ struct UiView
     std::function<void (MainComponent&)> stage;
 };
 
-// The views of each folder, each in that folder's own file; UiViews::all() joins them. A later
-// folder adds its function here and to all().
-namespace MainViews      { std::vector<UiView> views(); }
-namespace EditorViews    { std::vector<UiView> views(); }
-namespace MixingViews    { std::vector<UiView> views(); }
-namespace AssistantViews { std::vector<UiView> views(); }
-namespace SettingsViews  { std::vector<UiView> views(); }
-namespace ExportViews    { std::vector<UiView> views(); }
+// The staging of the views of each interface folder (main window, editors, mixing, assistant,
+// settings, export dialog), one file each; UiViews::all() joins them. Only the "--ui-view" path of
+// the program reaches them: this folder is a layer of its own above the interface.
+namespace MainViewStaging      { std::vector<UiView> views(); }
+namespace EditorViewStaging    { std::vector<UiView> views(); }
+namespace MixingViewStaging    { std::vector<UiView> views(); }
+namespace AssistantViewStaging { std::vector<UiView> views(); }
+namespace SettingsViewStaging  { std::vector<UiView> views(); }
+namespace ExportViewStaging    { std::vector<UiView> views(); }
 
 namespace UiViews
 {
