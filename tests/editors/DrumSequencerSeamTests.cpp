@@ -1,5 +1,6 @@
 #include "editors/DrumSequencerComponent.h"
 #include "support/SongBuilders.h"
+#include "support/ui/HeadlessMain.h"
 #include "support/ui/PlainEditContext.h"
 #include "support/ui/UiInput.h"
 
@@ -51,6 +52,8 @@ TEST (DrumSequencerOverSeam, EachStepEditIsOneUndoStepThatTakesBackThePatternAnd
 
 TEST (DrumSequencerOverSeam, ASwingDragIsOneStepFannedOutOnceWhenItEnds)
 {
+    if (! UiTestSupport::HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
     PlainEditContext context (drumSong());
     DrumSequencerComponent sequencer (context, 0);
     sequencer.setBounds (0, 0, 700, 400);

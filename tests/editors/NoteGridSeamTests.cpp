@@ -1,6 +1,7 @@
 #include "editors/NoteGridComponent.h"
 #include "editors/VelocityLaneComponent.h"
 #include "support/SongBuilders.h"
+#include "support/ui/HeadlessMain.h"
 #include "support/ui/PlainEditContext.h"
 #include "support/ui/UiInput.h"
 
@@ -29,8 +30,12 @@ namespace
             grid.scrollY = (127 - 72) * 14;
             grid.snapTicks = 120;
             grid.setBounds (0, 0, 900, 400);
-            grid.addToDesktop (0);
-            grid.setVisible (true);
+            // The check also installs the handler of the harmless X errors a new window provokes.
+            if (UiTestSupport::HeadlessMain::windowsAvailable())
+            {
+                grid.addToDesktop (0);
+                grid.setVisible (true);
+            }
         }
 
         ~SeamGrid() { juce::MouseEvent::setDoubleClickTimeout (400); }
@@ -68,6 +73,8 @@ TEST (NoteGridOverSeam, MapsPitchesWithTheRowHeightOfItsSeam)
 
 TEST (NoteGridOverSeam, ADragIsOneUndoStepFannedOutOnceWhenItEnds)
 {
+    if (! UiTestSupport::HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
     struct Case { int dx, dy, start, pitch, steps; };
     const Case cases[] = {
         { 0, 0, 130, 60, 0 },       // a click: no step, no fan-out
@@ -104,6 +111,8 @@ TEST (NoteGridOverSeam, ADragIsOneUndoStepFannedOutOnceWhenItEnds)
 
 TEST (NoteGridOverSeam, APencilRunIsOneStepFannedOutOnce)
 {
+    if (! UiTestSupport::HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
     SeamGrid rig ({ { 60, 0, 480 } });
     rig.grid.setTool (NoteEditTool::Pencil);
     UiInput::drag (rig.grid, rig.at (1020, 66), rig.at (1500, 66), 4, cmd);
@@ -116,6 +125,8 @@ TEST (NoteGridOverSeam, APencilRunIsOneStepFannedOutOnce)
 
 TEST (NoteGridOverSeam, EachKeyCommandIsOneEditOfItsOwn)
 {
+    if (! UiTestSupport::HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
     struct Case { const char* name; juce::KeyPress key; int count, pitch, start; };
     const Case cases[] = {
         { "up", juce::KeyPress (juce::KeyPress::upKey), 2, 61, 240 },
@@ -155,6 +166,8 @@ TEST (NoteGridOverSeam, SpacePlaysThroughTheSeamWithoutAnEdit)
 
 TEST (VelocityLaneOverSeam, APaintedRunIsOneStepAndAPressThatChangesNothingTakesNone)
 {
+    if (! UiTestSupport::HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
     SeamGrid rig ({ { 60, 0, 240, 100 }, { 62, 480, 240, 100 } });
     VelocityLaneComponent lane (rig.context, rig.grid);
     lane.pixelsPerTick = 0.1f;
