@@ -2,8 +2,8 @@
 
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
+#include "audio/TransportState.h"
 #include "editors/TimelineGeometry.h"
-#include "main/MainComponent.h"
 #include "model/TickMath.h"
 #include "model/TrackLookup.h"
 
@@ -108,10 +108,10 @@ std::optional<DrumPattern> DrumSequencerComponent::patternFromClip (const MusicC
 }
 
 //==============================================================================
-DrumSequencerComponent::DrumSequencerComponent (MainComponent& mainComponent, int trackIndex)
-    : owner (mainComponent),
-      trackId (juce::isPositiveAndBelow (trackIndex, (int) mainComponent.getProject().tracks.size())
-                   ? mainComponent.getProject().tracks[(size_t) trackIndex].id : juce::String())
+DrumSequencerComponent::DrumSequencerComponent (EditContext& context, int trackIndex)
+    : owner (context),
+      trackId (juce::isPositiveAndBelow (trackIndex, (int) context.getProject().tracks.size())
+                   ? context.getProject().tracks[(size_t) trackIndex].id : juce::String())
 {
     stepCountBox.addItem (L10n::text ("16 steps", "16ステップ"), 16);
     stepCountBox.addItem (L10n::text ("32 steps", "32ステップ"), 32);
@@ -135,16 +135,20 @@ DrumSequencerComponent::DrumSequencerComponent (MainComponent& mainComponent, in
     swingSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     swingSlider.setTooltip (L10n::text ("Swing amount (0 = straight, 0.66 = max swing)",
                                         "スウィング量（0 = ストレート、0.66 = 最大）"));
-    swingSlider.onDragStart = [this] { swingDragging = true; swingStepTaken = false; };
-    swingSlider.onDragEnd = [this] { swingDragging = false; };
+    swingSlider.onDragStart = [this] { swingGesture.emplace (owner, kUndoDescription); };
+    swingSlider.onDragEnd = [this]
+    {
+        if (swingGesture)
+            swingGesture->end();
+        swingGesture.reset();
+    };
     swingSlider.onValueChange = [this]
     {
-        if (! swingDragging)
-            return applyPatternToClip();
+        if (! swingGesture)
+            return editPattern ([] (DrumPattern&) {});
         if (auto* track = patternTrack())
         {
-            if (! std::exchange (swingStepTaken, true))
-                owner.getProject().pushUndoSnapshot (kUndoDescription);
+            swingGesture->change();
             renderPattern (*track);
         }
     };
@@ -211,25 +215,25 @@ void DrumSequencerComponent::ensurePattern()
         return;
 
     // Installing the pattern, with its clip and rendering, is one undo step.
-    auto& song = owner.getProject();
-    song.pushUndoSnapshot (kUndoDescription);
-    track->hasDrumPattern = true;
-    const auto* first = track->clips.empty() ? nullptr : &track->clips.front();
-    if (first != nullptr && ! first->notes.empty())
+    owner.edit (kUndoDescription, [&] (MusicProject& song)
     {
-        if (auto derived = patternFromClip (*first, song.ppq))
+        track->hasDrumPattern = true;
+        const auto* first = track->clips.empty() ? nullptr : &track->clips.front();
+        if (first != nullptr && ! first->notes.empty())
         {
-            // The notes already are the pattern: they stay as they are until a step is edited.
-            track->drumPattern = std::move (*derived);
-            owner.projectChanged();
-            return;
+            if (auto derived = patternFromClip (*first, song.ppq))
+            {
+                // The notes already are the pattern: they stay as they are until a step is edited.
+                track->drumPattern = std::move (*derived);
+                return;
+            }
+            insertPatternClipAfterLastClip (*track);
+            owner.setStatusMessage (L10n::text ("The drum pattern went into a new clip: the track's notes do not fit its steps and stay as they are.",
+                                                "トラックのノートはステップに合わないためそのまま残し、ドラムパターンは新しいクリップに書き込みました。"));
         }
-        insertPatternClipAfterLastClip (*track);
-        owner.setStatusMessage (L10n::text ("The drum pattern went into a new clip: the track's notes do not fit its steps and stay as they are.",
-                                            "トラックのノートはステップに合わないためそのまま残し、ドラムパターンは新しいクリップに書き込みました。"));
-    }
-    track->drumPattern = buildDefaultPattern (stepCountBox.getSelectedId() == 32 ? 32 : 16);
-    renderPattern (*track);
+        track->drumPattern = buildDefaultPattern (stepCountBox.getSelectedId() == 32 ? 32 : 16);
+        renderPattern (*track);
+    });
 }
 
 void DrumSequencerComponent::insertPatternClipAfterLastClip (MusicTrack& track)
@@ -251,13 +255,18 @@ void DrumSequencerComponent::insertPatternClipAfterLastClip (MusicTrack& track)
         owner.setSelectedClipIndex (owner.getSelectedClipIndex() + 1);
 }
 
-void DrumSequencerComponent::applyPatternToClip()
+void DrumSequencerComponent::editPattern (const std::function<void (DrumPattern&)>& change)
 {
-    if (auto* track = patternTrack())
+    if (patternTrack() == nullptr)
+        return;
+    owner.edit (kUndoDescription, [&] (MusicProject&)
     {
-        owner.getProject().pushUndoSnapshot (kUndoDescription);
-        renderPattern (*track);
-    }
+        if (auto* track = patternTrack())
+        {
+            change (track->drumPattern);
+            renderPattern (*track);
+        }
+    });
 }
 
 void DrumSequencerComponent::renderPattern (MusicTrack& track)
@@ -276,7 +285,6 @@ void DrumSequencerComponent::renderPattern (MusicTrack& track)
     auto& clip = track.clips.front();
     track.drumPattern.fillClip (clip, ppq, (float) swingSlider.getValue());
     clip.name = track.drumPattern.name;
-    owner.projectChanged();
 }
 
 //==============================================================================
@@ -287,11 +295,13 @@ void DrumSequencerComponent::toggleStep (int row, int step)
         || ! juce::isPositiveAndBelow (step, DrumRow::kMaxSteps))
         return;
 
-    auto& cell = track->drumPattern.rows[(size_t) row].steps[(size_t) step];
-    cell.active = ! cell.active;
-    if (cell.active && cell.velocity <= 0)
-        cell.velocity = 100;
-    applyPatternToClip();
+    editPattern ([row, step] (DrumPattern& pattern)
+    {
+        auto& cell = pattern.rows[(size_t) row].steps[(size_t) step];
+        cell.active = ! cell.active;
+        if (cell.active && cell.velocity <= 0)
+            cell.velocity = 100;
+    });
     repaint();
 }
 
@@ -302,8 +312,10 @@ void DrumSequencerComponent::setStepVelocity (int row, int step, int velocity)
         || ! juce::isPositiveAndBelow (step, DrumRow::kMaxSteps))
         return;
 
-    track->drumPattern.rows[(size_t) row].steps[(size_t) step].velocity = DrumStep::kVelocityRange.clamp (velocity);
-    applyPatternToClip();
+    editPattern ([row, step, velocity] (DrumPattern& pattern)
+    {
+        pattern.rows[(size_t) row].steps[(size_t) step].velocity = DrumStep::kVelocityRange.clamp (velocity);
+    });
     repaint();
 }
 
@@ -313,57 +325,54 @@ void DrumSequencerComponent::onStepCountChanged (int steps)
     if (track == nullptr)
         return;
 
-    owner.getProject().pushUndoSnapshot (kUndoDescription);
-    if (track->hasDrumPattern)
+    owner.edit (kUndoDescription, [&] (MusicProject&)
     {
-        // Steps past the new count stay stored, so going back to 32 shows them again.
-        track->drumPattern.numSteps = steps;
-        for (auto& row : track->drumPattern.rows)
-            row.numSteps = steps;
-    }
-    else
-    {
-        track->hasDrumPattern = true;
-        track->drumPattern = buildDefaultPattern (steps);
-    }
-    renderPattern (*track);
+        if (track->hasDrumPattern)
+        {
+            // Steps past the new count stay stored, so going back to 32 shows them again.
+            track->drumPattern.numSteps = steps;
+            for (auto& row : track->drumPattern.rows)
+                row.numSteps = steps;
+        }
+        else
+        {
+            track->hasDrumPattern = true;
+            track->drumPattern = buildDefaultPattern (steps);
+        }
+        renderPattern (*track);
+    });
     repaint();
 }
 
 void DrumSequencerComponent::clearAll()
 {
-    auto* track = patternTrack();
-    if (track == nullptr)
-        return;
-
-    for (auto& row : track->drumPattern.rows)
-        for (auto& cell : row.steps)
-            cell.active = false;
-    applyPatternToClip();
+    editPattern ([] (DrumPattern& pattern)
+    {
+        for (auto& row : pattern.rows)
+            for (auto& cell : row.steps)
+                cell.active = false;
+    });
     repaint();
 }
 
 void DrumSequencerComponent::fillRandom()
 {
-    auto* track = patternTrack();
-    if (track == nullptr)
-        return;
-
-    auto& pattern = track->drumPattern;
-    const auto count = std::min (pattern.numSteps, DrumRow::kMaxSteps);
-    for (size_t r = 0; r < pattern.rows.size(); ++r)
+    editPattern ([this] (DrumPattern& pattern)
     {
-        // Kick and snare sparse, hi-hat busy, the rest rare.
-        const auto chance = r < 2 ? 0.25f : (r == 2 ? 0.5f : 0.15f);
-        for (int s = 0; s < count; ++s)
+        const auto count = std::min (pattern.numSteps, DrumRow::kMaxSteps);
+        for (size_t r = 0; r < pattern.rows.size(); ++r)
         {
-            auto& cell = pattern.rows[r].steps[(size_t) s];
-            cell.active = random.nextFloat() < chance;
-            if (cell.active)
-                cell.velocity = 70 + random.nextInt (57);
+            // Kick and snare sparse, hi-hat busy, the rest rare.
+            const auto chance = r < 2 ? 0.25f : (r == 2 ? 0.5f : 0.15f);
+            for (int s = 0; s < count; ++s)
+            {
+                auto& cell = pattern.rows[r].steps[(size_t) s];
+                cell.active = random.nextFloat() < chance;
+                if (cell.active)
+                    cell.velocity = 70 + random.nextInt (57);
+            }
         }
-    }
-    applyPatternToClip();
+    });
     repaint();
 }
 

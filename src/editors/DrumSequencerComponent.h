@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editors/EditContext.h"
 #include "model/DrumPattern.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -35,6 +36,8 @@ public:
     static std::optional<DrumPattern> patternFromClip (const MusicClip& clip, int ppq);
 
     /** Binds to the track at trackIndex now and installs a default pattern when it has none. */
+    DrumSequencerComponent (EditContext& context, int trackIndex);
+    /** The sequencer of the program's drum window (defined with the main component). */
     DrumSequencerComponent (MainComponent& owner, int trackIndex);
     ~DrumSequencerComponent() override;
 
@@ -96,16 +99,14 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
 
 private:
-    MainComponent& owner;
+    EditContext& owner;
     const juce::String trackId;
     int hoverRow = -1, hoverStep = -1;
     int playheadStep = -1;
     juce::Random random;
 
-    // While the Swing slider is dragged, the first rendering takes the undo step and the rest
-    // only re-render, so one drag is one step in the history.
-    bool swingDragging = false;
-    bool swingStepTaken = false;
+    /** A drag of the Swing slider: one undo step, one fan-out when it ends. */
+    std::optional<EditGesture> swingGesture;
 
     juce::ComboBox stepCountBox;
     juce::Slider swingSlider;
@@ -115,9 +116,10 @@ private:
     MusicTrack* findTrack() const;
     /** The bound track when it exists and has a pattern. */
     MusicTrack* patternTrack() const;
-    /** One "drum pattern" undo step, then renderPattern. */
-    void applyPatternToClip();
-    /** Writes the pattern into the track's first clip (adding one when it has none) and runs the fan-out. */
+    /** One "drum pattern" edit of the bound track's pattern: the undo step, the change, the
+        rendering into the clip and the fan-out. Nothing without a pattern. */
+    void editPattern (const std::function<void (DrumPattern&)>& change);
+    /** Writes the pattern into the track's first clip (adding one when it has none); no undo step, no fan-out. */
     void renderPattern (MusicTrack&);
     /** Puts an empty clip first in the track's list (the one a pattern fills), at the first bar line
         after the track's last clip ends, and keeps the main component's selected clip on the clip it was. */

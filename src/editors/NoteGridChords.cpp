@@ -1,8 +1,8 @@
 #include "editors/NoteGridComponent.h"
 
 #include "app/foundation/L10n.h"
+#include "audio/TransportState.h"
 #include "app/foundation/Theme.h"
-#include "main/MainComponent.h"
 #include "model/TickMath.h"
 
 // The numerals are padded to seven characters so that the quality words line up.
@@ -53,7 +53,7 @@ juce::Rectangle<int> NoteGridComponent::getChordRowBounds (int row) const
 
 void NoteGridComponent::paintChordPanel (juce::Graphics& g)
 {
-    const auto& song = mainComponent.getProject();
+    const auto& song = context.getProject();
     const auto width = getWidth();
     const auto panel = getChordPanelBounds().toFloat();
     g.setColour (juce::Colour (0xee1a2030));
@@ -91,7 +91,7 @@ void NoteGridComponent::paintChordPanel (juce::Graphics& g)
 
 void NoteGridComponent::handleChordPanelPress (juce::Point<int> position)
 {
-    const auto& song = mainComponent.getProject();
+    const auto& song = context.getProject();
     const auto& chords = getChordsForScale (song.scale);
     for (int i = 0; i < (int) chords.size(); ++i)
     {
@@ -105,37 +105,38 @@ void NoteGridComponent::handleChordPanelPress (juce::Point<int> position)
 
 void NoteGridComponent::insertChord (int rootPitch, const juce::String& quality)
 {
-    const auto track = mainComponent.getSelectedTrackIndex();
-    if (! juce::isPositiveAndBelow (track, (int) mainComponent.getProject().tracks.size()))
+    const auto track = context.getSelectedTrackIndex();
+    if (! juce::isPositiveAndBelow (track, (int) context.getProject().tracks.size()))
         return;
 
     // The playhead may lie past the last tick a song stores: the chord goes to the song's end then.
-    const auto tick = TickMath::clampTick (mainComponent.getTransport().getPlayheadTick());
+    const auto tick = TickMath::clampTick (context.getTransport().getPlayheadTick());
     const auto clipIndex = findOrCreateClipForTick (track, tick);
-    auto& song = mainComponent.getProject();
+    auto& song = context.getProject();
     if (! juce::isPositiveAndBelow (clipIndex, (int) song.tracks[(size_t) track].clips.size()))
         return;
 
-    song.pushUndoSnapshot();
-    static constexpr int major[] = { 0, 4, 7 }, minor[] = { 0, 3, 7 }, diminished[] = { 0, 3, 6 };
-    const int* shape = quality == "min" ? minor : quality == "dim" ? diminished : major;
-
-    clearSelection();
-    auto& clip = song.tracks[(size_t) track].clips[(size_t) clipIndex];
-    const auto step = juce::jmax (1, snapTicks);
-    const auto start = snapTick (juce::jmax (0, tick - clip.startTick), step);
-    for (int i = 0; i < 3; ++i)
+    context.edit ("edit", [&] (MusicProject&)
     {
-        MusicNote note;
-        note.id = juce::Uuid().toString();
-        note.pitch = juce::jlimit (0, 127, rootPitch + shape[i]);
-        note.startTick = TickMath::clampTick (start);
-        note.durationTick = TickMath::clampLength (step);
-        note.velocity = 90;
-        clip.notes.push_back (note);
-        addToSelection ({ track, clipIndex, (int) clip.notes.size() - 1 });
-    }
-    ensureClipLength (clip);
-    mainComponent.projectChanged();
+        static constexpr int major[] = { 0, 4, 7 }, minor[] = { 0, 3, 7 }, diminished[] = { 0, 3, 6 };
+        const int* shape = quality == "min" ? minor : quality == "dim" ? diminished : major;
+
+        clearSelection();
+        auto& clip = song.tracks[(size_t) track].clips[(size_t) clipIndex];
+        const auto step = juce::jmax (1, snapTicks);
+        const auto start = snapTick (juce::jmax (0, tick - clip.startTick), step);
+        for (int i = 0; i < 3; ++i)
+        {
+            MusicNote note;
+            note.id = juce::Uuid().toString();
+            note.pitch = juce::jlimit (0, 127, rootPitch + shape[i]);
+            note.startTick = TickMath::clampTick (start);
+            note.durationTick = TickMath::clampLength (step);
+            note.velocity = 90;
+            clip.notes.push_back (note);
+            addToSelection ({ track, clipIndex, (int) clip.notes.size() - 1 });
+        }
+        ensureClipLength (clip);
+    });
     repaint();
 }

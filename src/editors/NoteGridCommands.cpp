@@ -1,11 +1,11 @@
 #include "editors/NoteGridComponent.h"
 
 #include "app/foundation/L10n.h"
+#include "audio/TransportState.h"
 #include "editors/PianoRollComponent.h"
 #include "editors/TimelineGeometry.h"
 #include "main/KeyBindingMatch.h"
 #include "main/KeyBindingText.h"
-#include "main/MainComponent.h"
 #include "model/NoteQuantize.h"
 #include "model/TickMath.h"
 
@@ -101,9 +101,7 @@ void NoteGridComponent::deleteSelectedNotes()
     purgeInvalidSelections();
     if (selection.empty())
         return;
-    pushUndo();
-    eraseSelectedNotes();
-    mainComponent.projectChanged();
+    context.edit ("edit", [this] (MusicProject&) { eraseSelectedNotes(); });
     repaint();
 }
 
@@ -117,7 +115,7 @@ void NoteGridComponent::eraseSelectedNotes()
     for (const auto& ref : selection)
         byClip[{ ref.trackIndex, ref.clipIndex }].push_back (ref.noteIndex);
 
-    auto& tracks = mainComponent.getProject().tracks;
+    auto& tracks = context.getProject().tracks;
     std::vector<char> erase;
     for (auto& [key, indices] : byClip)
     {
@@ -149,7 +147,7 @@ void NoteGridComponent::copySelectionToClipboard (bool cut)
 {
     purgeInvalidSelections();
     clipboard.clear();
-    const auto& tracks = mainComponent.getProject().tracks;
+    const auto& tracks = context.getProject().tracks;
     for (const auto& ref : selection)
     {
         const auto& clip = tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex];
@@ -168,38 +166,38 @@ void NoteGridComponent::pasteClipboardAt (int tick)
     // The playhead a ruler click leaves stands anywhere: the copy lands on the nearest grid step.
     const auto grid = juce::jmax (1, snapTicks);
     tick = TickMath::clampTick ((std::int64_t) std::llround ((double) juce::jmax (0, tick) / grid) * grid);
-    pushUndo();
-    auto& song = mainComponent.getProject();
-    const auto earliest = std::min_element (clipboard.begin(), clipboard.end(),
-                                            [] (const ClipboardNote& a, const ClipboardNote& b) { return a.absStart < b.absStart; })->absStart;
-    clearSelection();
-    for (const auto& copied : clipboard)
+    context.edit ("edit", [&] (MusicProject& song)
     {
-        const auto track = juce::isPositiveAndBelow (copied.trackIndex, (int) song.tracks.size()) ? copied.trackIndex : getActiveTrackIndex();
-        if (! juce::isPositiveAndBelow (track, (int) song.tracks.size()))
-            continue;
-        const auto target = TickMath::clampTick ((std::int64_t) copied.absStart + tick - earliest);
-        auto clipIndex = findClipAtTick (track, target);
-        if (clipIndex < 0)
+        const auto earliest = std::min_element (clipboard.begin(), clipboard.end(),
+                                                [] (const ClipboardNote& a, const ClipboardNote& b) { return a.absStart < b.absStart; })->absStart;
+        clearSelection();
+        for (const auto& copied : clipboard)
         {
-            const auto bar = TimelineGeometry::ticksPerBar (song);
-            clipIndex = addClipForGesture (track, snapTick (target, bar), TickMath::clampLength (4 * (std::int64_t) bar));
-        }
-        if (! juce::isPositiveAndBelow (clipIndex, (int) song.tracks[(size_t) track].clips.size()))
-            continue;
+            const auto track = juce::isPositiveAndBelow (copied.trackIndex, (int) song.tracks.size()) ? copied.trackIndex : getActiveTrackIndex();
+            if (! juce::isPositiveAndBelow (track, (int) song.tracks.size()))
+                continue;
+            const auto target = TickMath::clampTick ((std::int64_t) copied.absStart + tick - earliest);
+            auto clipIndex = findClipAtTick (track, target);
+            if (clipIndex < 0)
+            {
+                const auto bar = TimelineGeometry::ticksPerBar (song);
+                clipIndex = addClipForGesture (track, snapTick (target, bar), TickMath::clampLength (4 * (std::int64_t) bar));
+            }
+            if (! juce::isPositiveAndBelow (clipIndex, (int) song.tracks[(size_t) track].clips.size()))
+                continue;
 
-        auto& clip = song.tracks[(size_t) track].clips[(size_t) clipIndex];
-        MusicNote note;
-        note.id = juce::Uuid().toString();
-        note.pitch = copied.pitch;
-        note.durationTick = copied.length;
-        note.velocity = copied.velocity;
-        note.startTick = relativeStartFor (target, clip.startTick);
-        clip.notes.push_back (note);
-        addToSelection ({ track, clipIndex, (int) clip.notes.size() - 1 });
-        ensureClipLength (clip);
-    }
-    mainComponent.projectChanged();
+            auto& clip = song.tracks[(size_t) track].clips[(size_t) clipIndex];
+            MusicNote note;
+            note.id = juce::Uuid().toString();
+            note.pitch = copied.pitch;
+            note.durationTick = copied.length;
+            note.velocity = copied.velocity;
+            note.startTick = relativeStartFor (target, clip.startTick);
+            clip.notes.push_back (note);
+            addToSelection ({ track, clipIndex, (int) clip.notes.size() - 1 });
+            ensureClipLength (clip);
+        }
+    });
     repaint();
 }
 
@@ -208,7 +206,7 @@ void NoteGridComponent::duplicateSelection()
     purgeInvalidSelections();
     if (selection.empty())
         return;
-    auto& tracks = mainComponent.getProject().tracks;
+    auto& tracks = context.getProject().tracks;
     std::int64_t start = std::numeric_limits<std::int64_t>::max(), end = 0;
     for (const auto& ref : selection)
     {
@@ -222,20 +220,21 @@ void NoteGridComponent::duplicateSelection()
     if (snapTicks > 0)
         span = (span + snapTicks - 1) / snapTicks * snapTicks;
 
-    pushUndo();
-    const auto originals = selection;
-    clearSelection();
-    for (const auto& ref : originals)
+    context.edit ("edit", [&] (MusicProject&)
     {
-        auto& clip = tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex];
-        auto copy = clip.notes[(size_t) ref.noteIndex];
-        copy.id = juce::Uuid().toString();
-        copy.startTick = relativeStartFor ((std::int64_t) clip.startTick + copy.startTick + span, clip.startTick);
-        clip.notes.push_back (copy);
-        addToSelection ({ ref.trackIndex, ref.clipIndex, (int) clip.notes.size() - 1 });
-        ensureClipLength (clip);
-    }
-    mainComponent.projectChanged();
+        const auto originals = selection;
+        clearSelection();
+        for (const auto& ref : originals)
+        {
+            auto& clip = tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex];
+            auto copy = clip.notes[(size_t) ref.noteIndex];
+            copy.id = juce::Uuid().toString();
+            copy.startTick = relativeStartFor ((std::int64_t) clip.startTick + copy.startTick + span, clip.startTick);
+            clip.notes.push_back (copy);
+            addToSelection ({ ref.trackIndex, ref.clipIndex, (int) clip.notes.size() - 1 });
+            ensureClipLength (clip);
+        }
+    });
     repaint();
 }
 
@@ -244,16 +243,16 @@ void NoteGridComponent::quantizeSelection (int amountPercent, bool lengthsToo)
     purgeInvalidSelections();
     if (selection.empty() || snapTicks <= 0)
         return;
-    pushUndo();
     const NoteQuantize::Settings settings { snapTicks, amountPercent, lengthsToo, NoteQuantize::Policy::clipGrid };
-    auto& tracks = mainComponent.getProject().tracks;
-    for (const auto& ref : selection)
+    context.edit ("edit", [&] (MusicProject& song)
     {
-        auto& clip = tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex];
-        NoteQuantize::quantizeNote (clip.notes[(size_t) ref.noteIndex], clip.startTick, settings);
-    }
-    growAllClips();
-    mainComponent.projectChanged();
+        for (const auto& ref : selection)
+        {
+            auto& clip = song.tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex];
+            NoteQuantize::quantizeNote (clip.notes[(size_t) ref.noteIndex], clip.startTick, settings);
+        }
+        growAllClips();
+    });
     repaint();
 }
 
@@ -262,11 +261,11 @@ void NoteGridComponent::setSelectedNotesVelocity (int velocity)
     purgeInvalidSelections();
     if (selection.empty())
         return;
-    pushUndo();
-    auto& tracks = mainComponent.getProject().tracks;
-    for (const auto& ref : selection)
-        tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex].notes[(size_t) ref.noteIndex].velocity = juce::jlimit (1, 127, velocity);
-    mainComponent.projectChanged();
+    context.edit ("edit", [&] (MusicProject& song)
+    {
+        for (const auto& ref : selection)
+            song.tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex].notes[(size_t) ref.noteIndex].velocity = juce::jlimit (1, 127, velocity);
+    });
     repaint();
 }
 
@@ -274,9 +273,9 @@ void NoteGridComponent::selectAllNotes()
 {
     clearSelection();
     const auto track = getActiveTrackIndex();
-    if (juce::isPositiveAndBelow (track, (int) mainComponent.getProject().tracks.size()) && isTrackEditableInActiveTab (track))
+    if (juce::isPositiveAndBelow (track, (int) context.getProject().tracks.size()) && isTrackEditableInActiveTab (track))
     {
-        const auto& clips = mainComponent.getProject().tracks[(size_t) track].clips;
+        const auto& clips = context.getProject().tracks[(size_t) track].clips;
         for (size_t c = 0; c < clips.size(); ++c)
             for (size_t n = 0; n < clips[c].notes.size(); ++n)
                 addToSelection ({ track, (int) c, (int) n });
@@ -295,29 +294,29 @@ void NoteGridComponent::setToolAndSyncStrip (NoteEditTool tool)
 
 void NoteGridComponent::moveSelectionPitch (int delta)
 {
-    pushUndo();
-    auto& tracks = mainComponent.getProject().tracks;
-    for (const auto& ref : selection)
+    context.edit ("edit", [&] (MusicProject& song)
     {
-        auto& note = tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex].notes[(size_t) ref.noteIndex];
-        note.pitch = juce::jlimit (0, 127, note.pitch + delta);
-    }
-    mainComponent.projectChanged();
+        for (const auto& ref : selection)
+        {
+            auto& note = song.tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex].notes[(size_t) ref.noteIndex];
+            note.pitch = juce::jlimit (0, 127, note.pitch + delta);
+        }
+    });
     repaint();
 }
 
 void NoteGridComponent::moveSelectionTime (int delta)
 {
-    pushUndo();
-    auto& tracks = mainComponent.getProject().tracks;
-    for (const auto& ref : selection)
+    context.edit ("edit", [&] (MusicProject& song)
     {
-        auto& clip = tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex];
-        auto& note = clip.notes[(size_t) ref.noteIndex];
-        note.startTick = relativeStartFor ((std::int64_t) clip.startTick + note.startTick + delta, clip.startTick);
-    }
-    growAllClips();
-    mainComponent.projectChanged();
+        for (const auto& ref : selection)
+        {
+            auto& clip = song.tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex];
+            auto& note = clip.notes[(size_t) ref.noteIndex];
+            note.startTick = relativeStartFor ((std::int64_t) clip.startTick + note.startTick + delta, clip.startTick);
+        }
+        growAllClips();
+    });
     repaint();
 }
 
@@ -334,7 +333,7 @@ bool NoteGridComponent::keyPressed (const juce::KeyPress& key)
 
     if (code == juce::KeyPress::spaceKey)
     {
-        mainComponent.togglePlayPause();
+        context.togglePlayPause();
         return true;
     }
     if (! cmd && code >= '1' && code <= '3')
@@ -367,7 +366,7 @@ bool NoteGridComponent::keyPressed (const juce::KeyPress& key)
         }
     }
 
-    const auto ppq = mainComponent.getProject().ppq;
+    const auto ppq = context.getProject().ppq;
     const auto setSnap = [this] (int ticks)
     {
         snapTicks = juce::jmax (1, ticks);
@@ -446,7 +445,7 @@ void NoteGridComponent::showEmptyContextMenu (const juce::MouseEvent& event)
 {
     const auto tick = snapTick (xToTick (event.x), snapTicks);
     const auto pitch = yToPitch (event.y);
-    const auto ppq = mainComponent.getProject().ppq;
+    const auto ppq = context.getProject().ppq;
     const auto options = juce::PopupMenu::Options().withTargetComponent (this)
                                                    .withTargetScreenArea ({ event.getScreenX(), event.getScreenY(), 1, 1 });
     buildEmptyMenu (ppq).showMenuAsync (options, [safeThis = juce::Component::SafePointer<NoteGridComponent> (this), tick, pitch, ppq] (int result)
@@ -463,7 +462,7 @@ void NoteGridComponent::handleNoteMenuResult (int itemId)
         case noteDeleteItem:    deleteSelectedNotes(); break;
         case noteCutItem:       copySelectionToClipboard (true); break;
         case noteCopyItem:      copySelectionToClipboard (false); break;
-        case notePasteItem:     pasteClipboardAt (mainComponent.getTransport().getPlayheadTick()); break;
+        case notePasteItem:     pasteClipboardAt (context.getTransport().getPlayheadTick()); break;
         case noteDuplicateItem: duplicateSelection(); break;
         case noteQuantizeItem:  quantizeSelection (quantizeAmount, true); break;
         case noteSelectAllItem: selectAllNotes(); break;
@@ -479,11 +478,8 @@ void NoteGridComponent::handleEmptyMenuResult (int itemId, int tick, int pitch, 
     if (itemId == emptyAddNoteItem)
     {
         const auto track = getActiveTrackIndex();
-        if (juce::isPositiveAndBelow (track, (int) mainComponent.getProject().tracks.size()))
-        {
-            pushUndo();
+        if (juce::isPositiveAndBelow (track, (int) context.getProject().tracks.size()))
             addNoteAndSelect (tick, pitch);
-        }
     }
     else if (itemId == emptyPasteItem)
         pasteClipboardAt (tick);
@@ -506,12 +502,14 @@ void NoteGridComponent::handleEmptyMenuResult (int itemId, int tick, int pitch, 
 
 void NoteGridComponent::addNoteAndSelect (int tick, int pitch)
 {
-    NoteRef added;
-    if (placeNewNoteAt (getActiveTrackIndex(), tick, pitch, added))
+    context.edit ("edit", [&] (MusicProject&)
     {
-        clearSelection();
-        addToSelection (added);
-        mainComponent.projectChanged();
-    }
+        NoteRef added;
+        if (placeNewNoteAt (getActiveTrackIndex(), tick, pitch, added))
+        {
+            clearSelection();
+            addToSelection (added);
+        }
+    });
     repaint();
 }

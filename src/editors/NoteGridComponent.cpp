@@ -2,14 +2,13 @@
 
 #include "editors/PianoRollComponent.h"
 #include "editors/TimelineGeometry.h"
-#include "main/MainComponent.h"
 #include "model/TickMath.h"
 
 #include <optional>
 
 int g_pianoNoteHeight = 14;
 
-NoteGridComponent::NoteGridComponent (MainComponent& owner) : mainComponent (owner)
+NoteGridComponent::NoteGridComponent (EditContext& editContext) : context (editContext)
 {
     setWantsKeyboardFocus (true);
 }
@@ -17,12 +16,12 @@ NoteGridComponent::NoteGridComponent (MainComponent& owner) : mainComponent (own
 //==============================================================================
 int NoteGridComponent::pitchToY (int pitch) const
 {
-    return (127 - pitch) * g_pianoNoteHeight - scrollY;
+    return (127 - pitch) * context.getZoom().pianoNoteHeight - scrollY;
 }
 
 int NoteGridComponent::yToPitch (int y) const
 {
-    return juce::jlimit (0, 127, 127 - (y + scrollY) / juce::jmax (1, g_pianoNoteHeight));
+    return juce::jlimit (0, 127, 127 - (y + scrollY) / juce::jmax (1, context.getZoom().pianoNoteHeight));
 }
 
 float NoteGridComponent::tickToX (int tick) const
@@ -50,7 +49,7 @@ int NoteGridComponent::snapDelta (int delta) const
 
 int NoteGridComponent::absTickToClipRelative (int tick, int track, int clip) const
 {
-    const auto& tracks = mainComponent.getProject().tracks;
+    const auto& tracks = context.getProject().tracks;
     if (! juce::isPositiveAndBelow (track, (int) tracks.size()) || ! juce::isPositiveAndBelow (clip, (int) tracks[(size_t) track].clips.size()))
         return tick;
     return tick - tracks[(size_t) track].clips[(size_t) clip].startTick;
@@ -58,7 +57,7 @@ int NoteGridComponent::absTickToClipRelative (int tick, int track, int clip) con
 
 int NoteGridComponent::clipRelativeToAbsTick (int tick, int track, int clip) const
 {
-    const auto& tracks = mainComponent.getProject().tracks;
+    const auto& tracks = context.getProject().tracks;
     if (! juce::isPositiveAndBelow (track, (int) tracks.size()) || ! juce::isPositiveAndBelow (clip, (int) tracks[(size_t) track].clips.size()))
         return tick;
     return tick + tracks[(size_t) track].clips[(size_t) clip].startTick;
@@ -67,7 +66,7 @@ int NoteGridComponent::clipRelativeToAbsTick (int tick, int track, int clip) con
 //==============================================================================
 int NoteGridComponent::findClipAtTick (int track, int tick) const
 {
-    const auto& tracks = mainComponent.getProject().tracks;
+    const auto& tracks = context.getProject().tracks;
     if (! juce::isPositiveAndBelow (track, (int) tracks.size()))
         return -1;
     const auto& clips = tracks[(size_t) track].clips;
@@ -81,7 +80,7 @@ int NoteGridComponent::findOrCreateClipForTick (int track, int tick)
 {
     if (const auto found = findClipAtTick (track, tick); found >= 0)
         return found;
-    const auto bar = TimelineGeometry::ticksPerBar (mainComponent.getProject());
+    const auto bar = TimelineGeometry::ticksPerBar (context.getProject());
     const auto start = snapTick (juce::jmax (0, tick), bar);
     return addClipForGesture (track, start, 4 * bar);
 }
@@ -91,7 +90,7 @@ int NoteGridComponent::addClipForGesture (int track, int startTick, int lengthTi
     std::optional<PianoRollComponent::ViewHold> hold;
     if (auto* roll = findParentComponentOfClass<PianoRollComponent>())
         hold.emplace (*roll);
-    return mainComponent.addClipToTrack (track, startTick, lengthTicks, "Clip");
+    return context.addClipToTrack (track, startTick, lengthTicks, "Clip");
 }
 
 int NoteGridComponent::ensureClipLength (MusicClip& clip)
@@ -105,7 +104,7 @@ int NoteGridComponent::ensureClipLength (MusicClip& clip)
 
 bool NoteGridComponent::placeNewNoteAt (int track, int tick, int pitch, NoteRef& out)
 {
-    auto& tracks = mainComponent.getProject().tracks;
+    auto& tracks = context.getProject().tracks;
     if (! juce::isPositiveAndBelow (track, (int) tracks.size()) || ! isTrackEditableInActiveTab (track))
         return false;
     const auto clipIndex = findOrCreateClipForTick (track, tick);
@@ -128,20 +127,20 @@ bool NoteGridComponent::placeNewNoteAt (int track, int tick, int pitch, NoteRef&
 //==============================================================================
 int NoteGridComponent::getActiveTrackIndex() const
 {
-    return mainComponent.getSelectedTrackIndex();
+    return context.getSelectedTrackIndex();
 }
 
 bool NoteGridComponent::isTrackEditableInActiveTab (int track) const
 {
     if (track < 0)
         return false;
-    const auto listed = mainComponent.getProject().getActiveTabTrackIndices();
+    const auto listed = context.getProject().getActiveTabTrackIndices();
     return std::find (listed.begin(), listed.end(), track) != listed.end();
 }
 
 bool NoteGridComponent::isValidRef (const NoteRef& ref) const
 {
-    const auto& tracks = mainComponent.getProject().tracks;
+    const auto& tracks = context.getProject().tracks;
     if (! juce::isPositiveAndBelow (ref.trackIndex, (int) tracks.size()))
         return false;
     const auto& clips = tracks[(size_t) ref.trackIndex].clips;
@@ -151,7 +150,7 @@ bool NoteGridComponent::isValidRef (const NoteRef& ref) const
 
 NoteGridComponent::NoteRef NoteGridComponent::findNoteAtTrack (int track, int x, int y) const
 {
-    const auto& tracks = mainComponent.getProject().tracks;
+    const auto& tracks = context.getProject().tracks;
     if (! juce::isPositiveAndBelow (track, (int) tracks.size()))
         return {};
     const auto pitch = yToPitch (y);
@@ -184,7 +183,7 @@ bool NoteGridComponent::getNoteXBounds (const NoteRef& ref, float& x, float& wid
 {
     if (! isValidRef (ref))
         return false;
-    const auto& clip = mainComponent.getProject().tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex];
+    const auto& clip = context.getProject().tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex];
     const auto& note = clip.notes[(size_t) ref.noteIndex];
     x = (float) ((std::int64_t) clip.startTick + note.startTick) * pixelsPerTick - (float) scrollX;
     width = juce::jmax (4.0f, (float) note.durationTick * pixelsPerTick);
@@ -279,7 +278,7 @@ void NoteGridComponent::updateMouseCursor (int x, int y)
 int NoteGridComponent::getSuggestedScrollYForAllTracks (int viewHeight) const
 {
     int lowest = 128, highest = -1;
-    for (const auto& track : mainComponent.getProject().tracks)
+    for (const auto& track : context.getProject().tracks)
         for (const auto& clip : track.clips)
             for (const auto& note : clip.notes)
             {
@@ -287,17 +286,19 @@ int NoteGridComponent::getSuggestedScrollYForAllTracks (int viewHeight) const
                 highest = juce::jmax (highest, note.pitch);
             }
     const auto row = highest < 0 ? 67 : juce::jlimit (0, 127, 127 - (lowest + highest) / 2);
-    return juce::jmax (0, row * g_pianoNoteHeight - viewHeight / 2);
+    return juce::jmax (0, row * context.getZoom().pianoNoteHeight - viewHeight / 2);
 }
 
 void NoteGridComponent::growAllClips()
 {
-    for (auto& track : mainComponent.getProject().tracks)
+    for (auto& track : context.getProject().tracks)
         for (auto& clip : track.clips)
             ensureClipLength (clip);
 }
 
-void NoteGridComponent::pushUndo()
+MusicProject& NoteGridComponent::changeInGesture()
 {
-    mainComponent.getProject().pushUndoSnapshot ("edit");
+    if (! gesture)
+        gesture.emplace (context, "edit");
+    return gesture->change();
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "editors/EditContext.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -19,8 +22,9 @@ extern int g_pianoNoteHeight;
 /** The editing surface of the piano roll: the selected track's notes as bars on a pitch-by-time
     grid (128 rows, pitch 127 at the top), ghost notes of the tab's other tracks, and the mouse, key
     and menu commands that draw, move, resize, erase, select, copy and paste them. It edits the open
-    song in place through the main component and keeps no copy of it: notes are referred to by
-    index, so every operation first drops references the song no longer has. */
+    song in place through its EditContext (a command is one edit, a mouse gesture one EditGesture)
+    and keeps no copy of it: notes are referred to by index, so every operation first drops
+    references the song no longer has. */
 class NoteGridComponent : public juce::Component
 {
 public:
@@ -48,6 +52,8 @@ public:
 
     enum class NoteDragMode { None = 0, Move, ResizeEnd, ResizeStart, RubberBand, Velocity, PaintRun };
 
+    explicit NoteGridComponent (EditContext& context);
+    /** The grid of the program's piano rolls (defined with the main component). */
     explicit NoteGridComponent (MainComponent& owner);
 
     //==============================================================================
@@ -204,7 +210,7 @@ private:
         size_t operator() (const NoteRef& ref) const noexcept;
     };
 
-    MainComponent& mainComponent;
+    EditContext& context;
     NoteEditTool currentTool = NoteEditTool::Select;
     bool panning = false;
     juce::Point<int> lastPanPosition;
@@ -218,15 +224,17 @@ private:
     int grabVelocity = 0, velocityLastY = 0;
     int grabOffsetTicks = 0;
     int axisLock = 0;
-    bool undoTaken = false;
+    /** The undo step and fan-out of the mouse gesture under way. */
+    std::optional<EditGesture> gesture;
     int lastNoteLength = 0;
     int paintCellTick = -1, paintCellPitch = -1;
     std::vector<OrigNote> origNotes;
     juce::Rectangle<int> rubberBand;
     std::vector<ClipboardNote> clipboard;
 
-    /** Records one undo step of the grid's edits. */
-    void pushUndo();
+    /** The song, to be changed by the mouse gesture under way (its undo step is taken now if not yet). */
+    MusicProject& changeInGesture();
+    bool gestureChanged() const noexcept { return gesture.has_value() && gesture->hasChanged(); }
     void rebuildSelectionIndex();
     /** Grows every clip of every track to its notes. */
     void growAllClips();

@@ -1,7 +1,6 @@
 #include "editors/NoteGridComponent.h"
 
 #include "editors/PianoRollComponent.h"
-#include "main/MainComponent.h"
 #include "model/TickMath.h"
 
 namespace
@@ -21,7 +20,7 @@ namespace
 void NoteGridComponent::mouseDown (const juce::MouseEvent& event)
 {
     grabKeyboardFocus();
-    undoTaken = false;
+    gesture.reset();
     axisLock = 0;
 
     if (event.mods.isMiddleButtonDown())
@@ -75,7 +74,7 @@ void NoteGridComponent::mouseDown (const juce::MouseEvent& event)
             {
                 dragMode = NoteDragMode::Velocity;
                 dragRef = hit;
-                const auto& tracks = mainComponent.getProject().tracks;
+                const auto& tracks = context.getProject().tracks;
                 grabVelocity = tracks[(size_t) hit.trackIndex].clips[(size_t) hit.clipIndex].notes[(size_t) hit.noteIndex].velocity;
                 velocityLastY = event.y;
                 if (! shift)
@@ -94,16 +93,14 @@ void NoteGridComponent::mouseDown (const juce::MouseEvent& event)
             const auto track = getActiveTrackIndex();
             if (const auto hit = findNoteAtTrack (track, event.x, event.y); hit.trackIndex >= 0)
                 startNoteDrag (hit, event);
-            else if (juce::isPositiveAndBelow (track, (int) mainComponent.getProject().tracks.size()))
+            else if (juce::isPositiveAndBelow (track, (int) context.getProject().tracks.size()))
                 placeNoteWithPencil (event);
             break;
         }
         case NoteEditTool::Eraser:
             if (const auto hit = findNoteAtMultiTrack (event.x, event.y); hit.trackIndex >= 0)
             {
-                pushUndo();
-                eraseNote (hit);
-                mainComponent.projectChanged();
+                context.edit ("edit", [&] (MusicProject&) { eraseNote (hit); });
                 repaint();
             }
             break;
@@ -117,7 +114,7 @@ void NoteGridComponent::startNoteDrag (const NoteRef& hit, const juce::MouseEven
                                                : NoteDragMode::Move;
     dragRef = hit;
     pressPosition = event.getPosition();
-    const auto& tracks = mainComponent.getProject().tracks;
+    const auto& tracks = context.getProject().tracks;
     const auto& clip = tracks[(size_t) hit.trackIndex].clips[(size_t) hit.clipIndex];
     const auto& note = clip.notes[(size_t) hit.noteIndex];
     grabAbsStart = TickMath::clampTick ((std::int64_t) clip.startTick + note.startTick);
@@ -152,8 +149,7 @@ void NoteGridComponent::placeNoteWithPencil (const juce::MouseEvent& event)
 {
     const auto tick = snapTick (xToTick (event.x), snapTicks);
     const auto pitch = yToPitch (event.y);
-    pushUndo();
-    undoTaken = true;
+    changeInGesture();
 
     NoteRef added;
     if (! placeNewNoteAt (getActiveTrackIndex(), tick, pitch, added))
@@ -161,7 +157,7 @@ void NoteGridComponent::placeNoteWithPencil (const juce::MouseEvent& event)
     clearSelection();
     addToSelection (added);
 
-    const auto& clip = mainComponent.getProject().tracks[(size_t) added.trackIndex].clips[(size_t) added.clipIndex];
+    const auto& clip = context.getProject().tracks[(size_t) added.trackIndex].clips[(size_t) added.clipIndex];
     const auto& note = clip.notes[(size_t) added.noteIndex];
     if (commandOrCtrl (event.mods))
     {
@@ -180,13 +176,12 @@ void NoteGridComponent::placeNoteWithPencil (const juce::MouseEvent& event)
         origNotes = { { grabAbsStart, grabPitch, grabLength } };
     }
     pressPosition = event.getPosition();
-    mainComponent.projectChanged();
     repaint();
 }
 
 void NoteGridComponent::eraseNote (const NoteRef& ref)
 {
-    auto& notes = mainComponent.getProject().tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex].notes;
+    auto& notes = context.getProject().tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex].notes;
     notes.erase (notes.begin() + ref.noteIndex);
     selection.erase (std::remove (selection.begin(), selection.end(), ref), selection.end());
     for (auto& selected : selection)
@@ -221,7 +216,7 @@ void NoteGridComponent::mouseDrag (const juce::MouseEvent& event)
             return;
         }
     }
-    if (isNoteDrag && ! undoTaken && pressPosition.getDistanceFrom (event.getPosition()) < 4.0f)
+    if (isNoteDrag && ! gestureChanged() && pressPosition.getDistanceFrom (event.getPosition()) < 4.0f)
         return;
 
     switch (dragMode)
@@ -259,7 +254,7 @@ void NoteGridComponent::dragMove (const juce::MouseEvent& event)
 
     // The selection moves as one block: no note before its clip's start or past the song's end,
     // no pitch out of 0..127.
-    auto& tracks = mainComponent.getProject().tracks;
+    auto& tracks = context.getProject().tracks;
     std::int64_t minTick = std::numeric_limits<std::int64_t>::min(), maxTick = std::numeric_limits<std::int64_t>::max();
     int lowest = 127, highest = 0;
     for (size_t i = 0; i < selection.size(); ++i)
@@ -276,13 +271,9 @@ void NoteGridComponent::dragMove (const juce::MouseEvent& event)
     dTick = std::max (minTick, std::min (maxTick, dTick));
     dPitch = juce::jlimit (-lowest, 127 - highest, dPitch);
 
-    if (! undoTaken)
-    {
-        if (dTick == 0 && dPitch == 0)
-            return;
-        pushUndo();
-        undoTaken = true;
-    }
+    if (! gestureChanged() && dTick == 0 && dPitch == 0)
+        return;
+    changeInGesture();
     for (size_t i = 0; i < selection.size(); ++i)
     {
         const auto& ref = selection[i];
@@ -304,14 +295,9 @@ void NoteGridComponent::dragResizeEnd (const juce::MouseEvent& event)
     const std::int64_t t = xToTick (event.x);
     const auto newEnd = event.mods.isAltDown() ? t - grabOffsetTicks : h + roundToStep (t - grabOffsetTicks - h, step);
 
-    if (! undoTaken)
-    {
-        if (newEnd == h)
-            return;
-        pushUndo();
-        undoTaken = true;
-    }
-    auto& tracks = mainComponent.getProject().tracks;
+    if (! gestureChanged() && newEnd == h)
+        return;
+    auto& tracks = changeInGesture().tracks;
     for (size_t i = 0; i < selection.size(); ++i)
     {
         const auto& ref = selection[i];
@@ -332,7 +318,7 @@ void NoteGridComponent::dragResizeStart (const juce::MouseEvent& event)
     const std::int64_t t = xToTick (event.x);
     const auto newStart = event.mods.isAltDown() ? t - grabOffsetTicks : a + roundToStep (t - grabOffsetTicks - a, step);
 
-    auto& tracks = mainComponent.getProject().tracks;
+    auto& tracks = context.getProject().tracks;
     struct Change
     {
         MusicNote* note;
@@ -355,13 +341,9 @@ void NoteGridComponent::dragResizeStart (const juce::MouseEvent& event)
         anyStartChanges = anyStartChanges || startTick != note.startTick;
         changes.push_back ({ &note, startTick, TickMath::clampLength (end - start) });
     }
-    if (! undoTaken)
-    {
-        if (! anyStartChanges)
-            return;
-        pushUndo();
-        undoTaken = true;
-    }
+    if (! gestureChanged() && ! anyStartChanges)
+        return;
+    changeInGesture();
     for (const auto& change : changes)
     {
         change.note->startTick = change.startTick;
@@ -377,16 +359,16 @@ void NoteGridComponent::dragRubberBand (const juce::MouseEvent& event)
         clearSelection();
 
     const auto track = getActiveTrackIndex();
-    if (juce::isPositiveAndBelow (track, (int) mainComponent.getProject().tracks.size()) && isTrackEditableInActiveTab (track))
+    if (juce::isPositiveAndBelow (track, (int) context.getProject().tracks.size()) && isTrackEditableInActiveTab (track))
     {
         const auto left = (float) rubberBand.getX(), right = (float) rubberBand.getRight();
-        const auto& clips = mainComponent.getProject().tracks[(size_t) track].clips;
+        const auto& clips = context.getProject().tracks[(size_t) track].clips;
         for (size_t c = 0; c < clips.size(); ++c)
             for (size_t n = 0; n < clips[c].notes.size(); ++n)
             {
                 const auto& note = clips[c].notes[n];
                 const auto top = pitchToY (note.pitch);
-                if (top > rubberBand.getBottom() || top + g_pianoNoteHeight < rubberBand.getY())
+                if (top > rubberBand.getBottom() || top + context.getZoom().pianoNoteHeight < rubberBand.getY())
                     continue;
                 const auto x = (float) ((std::int64_t) clips[c].startTick + note.startTick) * pixelsPerTick - (float) scrollX;
                 const auto w = juce::jmax (4.0f, (float) note.durationTick * pixelsPerTick);
@@ -400,14 +382,9 @@ void NoteGridComponent::dragRubberBand (const juce::MouseEvent& event)
 void NoteGridComponent::dragVelocity (const juce::MouseEvent& event)
 {
     const auto newVelocity = juce::jlimit (1, 127, grabVelocity + (velocityLastY - event.y));
-    if (! undoTaken)
-    {
-        if (newVelocity == grabVelocity)
-            return;
-        pushUndo();
-        undoTaken = true;
-    }
-    auto& tracks = mainComponent.getProject().tracks;
+    if (! gestureChanged() && newVelocity == grabVelocity)
+        return;
+    auto& tracks = changeInGesture().tracks;
     for (const auto& ref : selection)
     {
         if (! isValidRef (ref))
@@ -427,6 +404,7 @@ void NoteGridComponent::dragPaintRun (const juce::MouseEvent& event)
     const auto track = getActiveTrackIndex();
     if ((tick == paintCellTick && pitch == paintCellPitch) || track < 0 || findNoteAtTrack (track, event.x, event.y).trackIndex >= 0)
         return;
+    changeInGesture();
     NoteRef added;
     if (placeNewNoteAt (track, tick, pitch, added))
     {
@@ -459,14 +437,14 @@ void NoteGridComponent::mouseDoubleClick (const juce::MouseEvent& event)
     resetGesture();
     if (const auto hit = findNoteAtMultiTrack (event.x, event.y); hit.trackIndex >= 0)
     {
-        pushUndo();
-        eraseNote (hit);
-        clearSelection();
-        mainComponent.projectChanged();
+        context.edit ("edit", [&] (MusicProject&)
+        {
+            eraseNote (hit);
+            clearSelection();
+        });
     }
-    else if (juce::isPositiveAndBelow (getActiveTrackIndex(), (int) mainComponent.getProject().tracks.size()))
+    else if (juce::isPositiveAndBelow (getActiveTrackIndex(), (int) context.getProject().tracks.size()))
     {
-        pushUndo();
         addNoteAndSelect (snapTick (xToTick (event.x), snapTicks), yToPitch (event.y));
     }
     repaint();
@@ -475,25 +453,21 @@ void NoteGridComponent::mouseDoubleClick (const juce::MouseEvent& event)
 void NoteGridComponent::finishGesture()
 {
     const auto isNoteDrag = dragMode == NoteDragMode::Move || dragMode == NoteDragMode::ResizeEnd || dragMode == NoteDragMode::ResizeStart;
-    if (isNoteDrag && undoTaken)
+    if (isNoteDrag && gestureChanged())
     {
         if (dragMode != NoteDragMode::Move && isValidRef (dragRef))
         {
-            const auto& tracks = mainComponent.getProject().tracks;
+            const auto& tracks = context.getProject().tracks;
             lastNoteLength = juce::jmax (1, tracks[(size_t) dragRef.trackIndex].clips[(size_t) dragRef.clipIndex].notes[(size_t) dragRef.noteIndex].durationTick);
         }
         growAllClips();
-        mainComponent.projectChanged();
     }
     else if (dragMode == NoteDragMode::PaintRun)
     {
         growAllClips();
-        mainComponent.projectChanged();
     }
-    else if (dragMode == NoteDragMode::Velocity && undoTaken)
-    {
-        mainComponent.projectChanged();
-    }
+    if (gesture)
+        gesture->end();
 }
 
 void NoteGridComponent::resetGesture()
@@ -501,7 +475,9 @@ void NoteGridComponent::resetGesture()
     dragMode = NoteDragMode::None;
     dragRef = {};
     axisLock = 0;
-    undoTaken = false;
+    if (gesture)
+        gesture->end();
+    gesture.reset();
     origNotes.clear();
 }
 

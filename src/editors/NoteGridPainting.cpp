@@ -1,9 +1,9 @@
 #include "editors/NoteGridComponent.h"
 
 #include "app/foundation/L10n.h"
+#include "audio/TransportState.h"
 #include "app/foundation/Theme.h"
 #include "editors/TimelineGeometry.h"
-#include "main/MainComponent.h"
 
 namespace
 {
@@ -42,7 +42,7 @@ namespace
 
 juce::String NoteGridComponent::getSnapText() const
 {
-    const auto ppq = mainComponent.getProject().ppq;
+    const auto ppq = context.getProject().ppq;
     const auto prefix = L10n::text ("Snap: ", "スナップ: ");
     if (snapTicks == 4 * ppq) return prefix + L10n::text ("1 bar", "1小節");
     if (snapTicks == ppq)     return prefix + "1/4";
@@ -57,7 +57,7 @@ bool NoteGridComponent::isNoteSounding (int track, int clip, int note, int playh
     const NoteRef ref { track, clip, note };
     if (! isValidRef (ref))
         return false;
-    const auto& song = mainComponent.getProject();
+    const auto& song = context.getProject();
     const auto& t = song.tracks[(size_t) track];
     const auto& c = t.clips[(size_t) clip];
     return sounds (t, c, c.notes[(size_t) note], playheadTick, anyTrackSoloed (song));
@@ -65,7 +65,7 @@ bool NoteGridComponent::isNoteSounding (int track, int clip, int note, int playh
 
 bool NoteGridComponent::isTrackDrawn (int track) const
 {
-    if (track < 0 || track >= (int) mainComponent.getProject().tracks.size())
+    if (track < 0 || track >= (int) context.getProject().tracks.size())
         return false;
     if (track == getActiveTrackIndex())
         return true;
@@ -79,7 +79,7 @@ void NoteGridComponent::paint (juce::Graphics& g)
     paintRowBackgrounds (g);
 
     // Beat and bar lines over the song's clips and four more quarters, at least 32 quarters.
-    const auto& song = mainComponent.getProject();
+    const auto& song = context.getProject();
     const auto ppq = juce::jmax (1, song.ppq);
     std::int64_t extent = 32 * (std::int64_t) ppq;
     for (const auto& track : song.tracks)
@@ -115,7 +115,7 @@ void NoteGridComponent::paint (juce::Graphics& g)
         g.drawRect (rubberBand, 1);
     }
 
-    if (const auto playhead = mainComponent.getTransport().getPlayheadTick(); playhead >= 0)
+    if (const auto playhead = context.getTransport().getPlayheadTick(); playhead >= 0)
     {
         const auto x = (float) playhead * pixelsPerTick - (float) scrollX;
         if (x >= 0.0f && x <= width)
@@ -137,7 +137,7 @@ void NoteGridComponent::paint (juce::Graphics& g)
 
 void NoteGridComponent::paintRowBackgrounds (juce::Graphics& g)
 {
-    const auto r = g_pianoNoteHeight;
+    const auto r = context.getZoom().pianoNoteHeight;
     for (int i = 0; i < 128; ++i)
     {
         const auto y = i * r - scrollY;
@@ -154,12 +154,12 @@ void NoteGridComponent::paintRowBackgrounds (juce::Graphics& g)
 
 void NoteGridComponent::paintAllTrackNotes (juce::Graphics& g, float ppt)
 {
-    const auto& song = mainComponent.getProject();
-    const auto& transport = mainComponent.getTransport();
+    const auto& song = context.getProject();
+    const auto& transport = context.getTransport();
     const auto playhead = transport.isPlaying() ? transport.getPlayheadTick() : -1;
     const auto anySolo = anyTrackSoloed (song);
     const auto selectedTrack = getActiveTrackIndex();
-    const auto r = g_pianoNoteHeight;
+    const auto r = context.getZoom().pianoNoteHeight;
     const auto h = (float) (r - 2);
     const auto width = (float) getWidth();
     const auto labelFont = Theme::fontOptions (12.0f);
@@ -250,7 +250,7 @@ void NoteGridComponent::paintAllTrackNotes (juce::Graphics& g, float ppt)
 
 void NoteGridComponent::paintHint (juce::Graphics& g)
 {
-    const auto& song = mainComponent.getProject();
+    const auto& song = context.getProject();
     if (song.tracks.empty())
     {
         g.setColour (Theme::textDim);

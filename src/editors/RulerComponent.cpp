@@ -273,22 +273,21 @@ void RulerComponent::handleMarkerMenuResult (int result, int marker, int x)
     {
         case addMarkerItem:
         {
-            song.pushUndoSnapshot ("add marker");
             Marker added;
             added.tick = TickMath::clampTick (xToTick (x));
             added.name = "Marker " + juce::String ((int) song.markers.size() + 1);
-            song.markers.push_back (added);
-            std::stable_sort (song.markers.begin(), song.markers.end(),
-                              [] (const Marker& a, const Marker& b) { return a.tick < b.tick; });
-            owner.projectChanged();
+            owner.edit ("add marker", [&added] (MusicProject& target)
+            {
+                target.markers.push_back (added);
+                std::stable_sort (target.markers.begin(), target.markers.end(),
+                                  [] (const Marker& a, const Marker& b) { return a.tick < b.tick; });
+            });
             break;
         }
         case deleteMarkerItem:
             if (! valid)
                 return;
-            song.pushUndoSnapshot ("delete marker");
-            song.markers.erase (song.markers.begin() + marker);
-            owner.projectChanged();
+            owner.edit ("delete marker", [marker] (MusicProject& target) { target.markers.erase (target.markers.begin() + marker); });
             break;
         case renameMarkerItem:
             if (valid)
@@ -322,9 +321,7 @@ void RulerComponent::renameMarkerWithDialog (int marker)
             const auto index = safeThis->findMarker (original.tick, original.name);
             if (index < 0)
                 return;
-            auto& song = safeThis->owner.getProject();
-            song.pushUndoSnapshot ("rename marker");
-            song.markers[(size_t) index].name = safeDialog->getTextEditorContents ("name");
-            safeThis->owner.projectChanged();
+            const auto name = safeDialog->getTextEditorContents ("name");
+            safeThis->owner.edit ("rename marker", [index, &name] (MusicProject& song) { song.markers[(size_t) index].name = name; });
         }));
 }

@@ -3,10 +3,9 @@
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
 #include "editors/NoteGridComponent.h"
-#include "main/MainComponent.h"
 
-VelocityLaneComponent::VelocityLaneComponent (MainComponent& owner, NoteGridComponent& noteGrid)
-    : mainComponent (owner), grid (noteGrid)
+VelocityLaneComponent::VelocityLaneComponent (EditContext& editContext, NoteGridComponent& noteGrid)
+    : context (editContext), grid (noteGrid)
 {
 }
 
@@ -19,8 +18,8 @@ void VelocityLaneComponent::getColumn (int clipStart, int noteStart, int duratio
 std::vector<VelocityLaneComponent::VelTarget> VelocityLaneComponent::findNotesAtX (int x) const
 {
     std::vector<VelTarget> hits;
-    const auto& tracks = mainComponent.getProject().tracks;
-    const auto track = mainComponent.getSelectedTrackIndex();
+    const auto& tracks = context.getProject().tracks;
+    const auto track = context.getSelectedTrackIndex();
     if (getWidth() <= 0 || getHeight() <= 0 || pixelsPerTick <= 0.0f || ! juce::isPositiveAndBelow (track, (int) tracks.size()))
         return hits;
 
@@ -51,7 +50,8 @@ int VelocityLaneComponent::velocityFromY (int y) const
 
 void VelocityLaneComponent::applyVelocity (const std::vector<VelTarget>& notes, int velocity)
 {
-    auto& tracks = mainComponent.getProject().tracks;
+    std::vector<MusicNote*> found;
+    auto& tracks = context.getProject().tracks;
     for (const auto& target : notes)
     {
         if (! juce::isPositiveAndBelow (target.trackIndex, (int) tracks.size()))
@@ -60,9 +60,14 @@ void VelocityLaneComponent::applyVelocity (const std::vector<VelTarget>& notes, 
         if (! juce::isPositiveAndBelow (target.clipIndex, (int) clips.size()))
             continue;
         auto& clipNotes = clips[(size_t) target.clipIndex].notes;
-        if (juce::isPositiveAndBelow (target.noteIndex, (int) clipNotes.size()))
-            clipNotes[(size_t) target.noteIndex].velocity = velocity;
+        if (juce::isPositiveAndBelow (target.noteIndex, (int) clipNotes.size()) && clipNotes[(size_t) target.noteIndex].velocity != velocity)
+            found.push_back (&clipNotes[(size_t) target.noteIndex]);
     }
+    if (found.empty() || ! gesture)
+        return;
+    gesture->change();
+    for (auto* note : found)
+        note->velocity = velocity;
 }
 
 void VelocityLaneComponent::mouseDown (const juce::MouseEvent& event)
@@ -82,9 +87,8 @@ void VelocityLaneComponent::mouseDown (const juce::MouseEvent& event)
     if (targets.empty())
         targets = hits;
 
-    mainComponent.getProject().pushUndoSnapshot();
+    gesture.emplace (context, "edit");
     dragging = true;
-    changed = true;
     shownValue = velocityFromY (event.y);
     applyVelocity (targets, shownValue);
     repaint();
@@ -104,14 +108,11 @@ void VelocityLaneComponent::mouseDrag (const juce::MouseEvent& event)
 
 void VelocityLaneComponent::mouseUp (const juce::MouseEvent&)
 {
-    if (dragging)
-    {
-        dragging = false;
-        if (changed)
-            mainComponent.projectChanged();
-    }
+    if (gesture)
+        gesture->end();
+    gesture.reset();
+    dragging = false;
     targets.clear();
-    changed = false;
     shownValue = -1;
     repaint();
 }
@@ -133,8 +134,8 @@ void VelocityLaneComponent::paint (juce::Graphics& g)
     for (const auto level : { 102, 77, 52, 27 })
         g.fillRect (0.0f, (float) level / 127.0f * (float) (height - 4) + 2.0f, (float) width, 1.0f);
 
-    const auto& tracks = mainComponent.getProject().tracks;
-    const auto track = mainComponent.getSelectedTrackIndex();
+    const auto& tracks = context.getProject().tracks;
+    const auto track = context.getSelectedTrackIndex();
     if (juce::isPositiveAndBelow (track, (int) tracks.size()))
     {
         grid.purgeInvalidSelections();

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "editors/EditContext.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
 #include <vector>
 
 class MainComponent;
@@ -19,6 +22,8 @@ public:
         int trackIndex = -1, clipIndex = -1, noteIndex = -1;
     };
 
+    VelocityLaneComponent (EditContext& context, NoteGridComponent& grid);
+    /** The lane of the program's piano rolls (defined with the main component). */
     VelocityLaneComponent (MainComponent& owner, NoteGridComponent& grid);
 
     /** Horizontal offset and zoom, written by the piano roll with the grid's. */
@@ -37,16 +42,17 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
-    MainComponent& mainComponent;
+    EditContext& context;
     NoteGridComponent& grid;
     bool dragging = false;
-    bool changed = false;
+    std::optional<EditGesture> gesture;
     int shownValue = -1;
     std::vector<VelTarget> targets;
 
     /** The column of a note: its left edge and width in lane pixels. */
     void getColumn (int clipStart, int noteStart, int duration, float& x0, float& width) const;
-    /** Writes the velocity into the notes that still exist. */
+    /** Writes the velocity into the notes that still exist, in the gesture's undo step when any of
+        them changes. */
     void applyVelocity (const std::vector<VelTarget>& notes, int velocity);
 
     JUCE_DECLARE_NON_COPYABLE (VelocityLaneComponent)

@@ -11,6 +11,8 @@
 #include "audio/MidiSequencer.h"
 #include "audio/PluginHost.h"
 #include "audio/TransportState.h"
+#include "editors/EditContext.h"
+#include "editors/WindowRequests.h"
 #include "main/ImportFileChooser.h"
 #include "main/KeyBindings.h"
 #include "main/SongTextPublisher.h"
@@ -55,12 +57,14 @@ class VideoPreviewWindow;
 class WelcomeTipsCard;
 
 /** The content of the main window and the hub of the program: it owns the open song, every engine
-    and manager, every panel and window, and every panel calls back into it. Each edit anywhere
-    follows one order: MusicProject::pushUndoSnapshot, change the song in place, projectChanged().
-    Message thread only, except where noted. */
+    and manager, every panel and window, and every panel calls back into it. It is the editors'
+    EditContext (each edit takes its road: undo step, change, projectChanged()) and carries out
+    their window requests. Message thread only, except where noted. */
 class MainComponent : public juce::Component,
                       public juce::Timer,
                       public juce::DragAndDropContainer,
+                      public EditContext,
+                      public WindowRequests,
                       public BackupBrowserComponent::Listener,
                       public AuthManager::Listener
 {
@@ -133,13 +137,13 @@ public:
 
     //==============================================================================
     // What the panels read and change.
-    MusicProject& getProject() noexcept                          { return project; }
+    MusicProject& getProject() noexcept override                 { return project; }
     ProjectManager& getProjectManager() noexcept                 { return projectManager; }
     BackupManager& getBackupManager() noexcept                   { return backupManager; }
     AudioEngine& getAudioEngine() noexcept                       { return audioEngine; }
     PluginHost& getPluginHost() noexcept                         { return pluginHost; }
     UpdateManager& getUpdateManager() noexcept                   { return updateManager; }
-    TransportState& getTransport() noexcept                      { return transport; }
+    TransportState& getTransport() noexcept override             { return transport; }
     AudioRecorder& getAudioRecorder() noexcept                   { return audioRecorder; }
     MidiEngine& getMidiEngine() noexcept                         { return midiEngine; }
     MidiSequencer& getMidiSequencer() noexcept                   { return midiSequencer; }
@@ -151,8 +155,11 @@ public:
     const KeyBindings& getKeyBindings() const noexcept           { return keyBindings; }
     AuthManager& getAuthManager() noexcept                       { return authManager; }
 
-    int getSelectedTrackIndex() const noexcept                   { return selectedTrackIndex; }
-    int getSelectedClipIndex() const noexcept                    { return selectedClipIndex; }
+    int getSelectedTrackIndex() const noexcept override          { return selectedTrackIndex; }
+    int getSelectedClipIndex() const noexcept override           { return selectedClipIndex; }
+    /** The editors' zoom values (the program-wide ones the arrangement and the piano rolls share). */
+    EditorZoom getZoom() const override;
+    void setZoom (const EditorZoom& zoom) override;
     /** The instrument of an "instrument-drag" under way, stored by the instrument browser. */
     MusicInstrument& getPendingDragInstrument() noexcept         { return pendingDragInstrument; }
     bool isPluginHostingEnabled() const noexcept                 { return pluginHostingEnabled; }
@@ -220,7 +227,7 @@ public:
     //==============================================================================
     // Change fan-out and selection.
     /** Carries a change of the song to backups, transport, audio thread, processors and views. */
-    void projectChanged();
+    void projectChanged() override;
     /** The song was changed in place with no undo step and no rebuild (an effect editor's move):
         within half a second the backup bookkeeping and the crash handler's copy take it in. */
     void songEditedInPlace();
@@ -232,8 +239,8 @@ public:
     juce::String buildAudioRoutingSignature() const;
     /** Live MIDI goes to the selected track (a plug-in on channel 1, else the track's channel). */
     void updateMidiMonitoringTarget();
-    void setSelectedTrackIndex (int index);
-    void setSelectedClipIndex (int index);
+    void setSelectedTrackIndex (int index) override;
+    void setSelectedClipIndex (int index) override;
     /** Clamps the selection into the active tab's tracks and the selected track's clips. */
     void normalizeSelection();
     void setEditTool (EditTool tool);
@@ -242,7 +249,7 @@ public:
     /** A fader being dragged: the track's volume (0..2) in the song and its processor, without undo
         or fan-out. */
     void applyLiveTrackVolume (int trackIndex, float volume);
-    void setStatusMessage (const juce::String& text);
+    void setStatusMessage (const juce::String& text) override;
     /** "Composed with ..." for a song the assistant composed; clears that note otherwise. */
     void refreshAgentComposeStatus();
     /** What the status bar's MIDI monitor says, in the order the states are decided. */
@@ -338,7 +345,7 @@ public:
 
     //==============================================================================
     // Recording and transport.
-    void togglePlayPause();
+    void togglePlayPause() override;
     void stopPlayback();
     void setRecordingEnabled (bool enabled);
     bool ensureRecordingTarget();
@@ -360,11 +367,11 @@ public:
 
     //==============================================================================
     // Editor windows and plug-in editors.
-    void showMidiEditorWindow (int focusTick);
-    void showDrumSequencerWindow (int trackIndex);
-    void showResponsivePianoRollWindow();
-    void showVideoPreviewWindow (const juce::String& path);
-    void showMidiReferenceGeneratorWindow();
+    void showMidiEditorWindow (int focusTick) override;
+    void showDrumSequencerWindow (int trackIndex) override;
+    void showResponsivePianoRollWindow() override;
+    void showVideoPreviewWindow (const juce::String& path) override;
+    void showMidiReferenceGeneratorWindow() override;
     bool openPluginEditorForTrack (int trackIndex, bool showAlerts, bool allowRebuild);
 
     //==============================================================================
@@ -387,7 +394,7 @@ public:
     void setPluginHostingEnabled (bool enabled);
     int autoAssignVstInstrumentsForAiTracks (MusicProject& target);
     void capturePluginStateForExport();
-    int addClipToTrack (int trackIndex, int startTick, int lengthTicks, const juce::String& name);
+    int addClipToTrack (int trackIndex, int startTick, int lengthTicks, const juce::String& name) override;
     int addClipToSelectedTrackAt (int startTick, int lengthTicks, const juce::String& name);
     void showAudioImportDialog();
     void showVideoImportDialog();
@@ -404,8 +411,8 @@ public:
     //==============================================================================
     // Track and instrument dialogs.
     void showTrackAddMenu();
-    void showAddTrackDialog();
-    void showChangeInstrumentDialog (int trackIndex, bool newTrack);
+    void showAddTrackDialog() override;
+    void showChangeInstrumentDialog (int trackIndex, bool newTrack) override;
     void showTemplateManagementDialog();
 
     //==============================================================================

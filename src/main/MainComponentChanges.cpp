@@ -8,6 +8,7 @@
 #include "editors/PianoRollComponent.h"
 #include "editors/ResponsivePianoRollComponent.h"
 #include "editors/TimelineComponent.h"
+#include "editors/TimelineGeometry.h"
 #include "main/AudioFileWarnings.h"
 #include "main/StatusBarComponent.h"
 #include "mixing/AiWorkspaceComponent.h"
@@ -343,6 +344,18 @@ void MainComponent::setSelectedClipIndex (int index)
         selectedClipIndex = juce::jmin (index, (int) project.tracks[(size_t) selectedTrackIndex].clips.size() - 1);
 
     refreshSelectionViews (false);
+}
+
+EditorZoom MainComponent::getZoom() const
+{
+    return { g_timelinePixelsPerTick, g_timelineTrackHeight, g_pianoNoteHeight };
+}
+
+void MainComponent::setZoom (const EditorZoom& zoom)
+{
+    g_timelinePixelsPerTick = zoom.timelinePixelsPerTick;
+    g_timelineTrackHeight = zoom.timelineTrackHeight;
+    g_pianoNoteHeight = zoom.pianoNoteHeight;
 }
 
 void MainComponent::normalizeSelection()

@@ -139,12 +139,14 @@ int MainComponent::addClipToTrack (int trackIndex, int startTick, int lengthTick
     if (track.wouldClipOverlap (clip.startTick, clip.lengthTick, -1))
         clip.startTick = track.findNextFreePosition (clip.startTick, clip.lengthTick);
 
-    project.pushUndoSnapshot();
-    track.clips.push_back (std::move (clip));
-    const auto clipIndex = (int) track.clips.size() - 1;
-    selectedTrackIndex = trackIndex;
-    selectedClipIndex = clipIndex;
-    projectChanged();
+    int clipIndex = -1;
+    edit ("edit", [&] (MusicProject&)
+    {
+        track.clips.push_back (std::move (clip));
+        clipIndex = (int) track.clips.size() - 1;
+        selectedTrackIndex = trackIndex;
+        selectedClipIndex = clipIndex;
+    });
     return clipIndex;
 }
 

@@ -83,17 +83,16 @@ void MainComponent::switchToTab (int index)
 void MainComponent::createNewTab (const juce::String& name)
 {
     project.ensureTabsExist();
-    project.pushUndoSnapshot ("create project tab");
-
-    ProjectTab tab;
-    tab.id = juce::Uuid().toString();
-    const auto trimmed = name.trim();
-    tab.name = uniqueTabName (project.tabs, trimmed.isNotEmpty() ? trimmed : L10n::tabName ((int) project.tabs.size() + 1));
-    project.tabs.push_back (tab);
-    project.activeTabIndex = (int) project.tabs.size() - 1;
-
-    selectedTrackIndex = selectedClipIndex = -1;
-    projectChanged();
+    edit ("create project tab", [this, &name] (MusicProject& song)
+    {
+        ProjectTab tab;
+        tab.id = juce::Uuid().toString();
+        const auto trimmed = name.trim();
+        tab.name = uniqueTabName (song.tabs, trimmed.isNotEmpty() ? trimmed : L10n::tabName ((int) song.tabs.size() + 1));
+        song.tabs.push_back (tab);
+        song.activeTabIndex = (int) song.tabs.size() - 1;
+        selectedTrackIndex = selectedClipIndex = -1;
+    });
 }
 
 void MainComponent::deleteTab (int index, bool removeExclusiveTracks, bool pushUndo)
@@ -150,7 +149,5 @@ void MainComponent::renameTab (int index, const juce::String& name)
     if (index < 0 || index >= (int) project.tabs.size() || trimmed.isEmpty())
         return;
 
-    project.pushUndoSnapshot ("rename song tab");
-    project.tabs[(size_t) index].name = trimmed;
-    projectChanged();
+    edit ("rename song tab", [index, &trimmed] (MusicProject& song) { song.tabs[(size_t) index].name = trimmed; });
 }

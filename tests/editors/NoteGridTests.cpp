@@ -1,6 +1,7 @@
 #include "editors/NoteGridComponent.h"
 #include "editors/PianoRollComponent.h"
 #include "editors/TimelineComponent.h"
+#include "model/ProjectUndoManager.h"
 #include "model/TickMath.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
@@ -503,6 +504,25 @@ TEST (NoteGrid, MovesNotesBySnappedStepsKeepingTheirOffset)
     UiInput::drag (grid, from, from + juce::Point<int> (0, 5 * 14));
     EXPECT_EQ (rig.note (0).pitch, 6);
     EXPECT_EQ (rig.note (1).pitch, 0);
+}
+
+TEST (NoteGrid, ADragInTheProgramsPianoRollIsOneUndoStepThatTheUndoKeyTakesBack)
+{
+    GridRig rig (songOf ({ { 60, 130, 480 }, { 64, 960, 240 } }));
+    auto& grid = rig.grid();
+    rig.song().clearUndoHistory();
+    const auto before = rig.song().toJson();
+
+    const auto press = rig.at (130 + 240, 60);
+    UiInput::drag (grid, press, press + juce::Point<int> (24, 28), 6);
+    EXPECT_EQ (rig.note (0).startTick, 370);
+    EXPECT_EQ (rig.note (0).pitch, 58);
+    EXPECT_EQ (rig.song().getUndoManager()->getHistory().getUndoDescriptions().size(), 1);
+
+    ASSERT_TRUE (UiInput::pressKey (grid, juce::KeyPress ('z', cmd, 0)));
+    EXPECT_EQ (rig.song().toJson(), before);
+    EXPECT_FALSE (rig.song().canUndo());
+    EXPECT_TRUE (rig.song().canRedo());
 }
 
 TEST (NoteGrid, ResizesEndsAndStartsDownToTheMinimumLength)

@@ -1,0 +1,35 @@
+#include "editors/EditContext.h"
+
+void EditContext::edit (const juce::String& name, const std::function<void (MusicProject&)>& change)
+{
+    auto& song = getProject();
+    song.pushUndoSnapshot (name);
+    change (song);
+    projectChanged();
+}
+
+//==============================================================================
+EditGesture::EditGesture (EditContext& owner, juce::String description)
+    : context (owner), name (std::move (description))
+{
+}
+
+MusicProject& EditGesture::change()
+{
+    auto& song = context.getProject();
+    if (! changed && ! ended)
+    {
+        song.pushUndoSnapshot (name);
+        changed = true;
+    }
+    return song;
+}
+
+void EditGesture::end()
+{
+    if (ended)
+        return;
+    ended = true;
+    if (changed)
+        context.projectChanged();
+}

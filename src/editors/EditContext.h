@@ -1,0 +1,74 @@
+#pragma once
+
+#include "model/MusicProject.h"
+
+#include <functional>
+
+class TransportState;
+
+/** The zoom values every editor shares for the program's run (not saved in the song). */
+struct EditorZoom
+{
+    /** The arrangement's horizontal zoom in pixels per tick. */
+    float timelinePixelsPerTick = 0.03f;
+    /** The height of one arrangement row in pixels. */
+    int timelineTrackHeight = 68;
+    /** The row height of every piano roll in pixels. */
+    int pianoNoteHeight = 14;
+};
+
+/** What an editor may read and change: the open song, the transport, the selection, the shared
+    zoom and the one road every edit takes. The main component is the program's implementation;
+    tests give an editor a plain song and transport of their own. Message thread only. */
+class EditContext
+{
+public:
+    virtual ~EditContext() = default;
+
+    virtual MusicProject& getProject() = 0;
+    virtual TransportState& getTransport() = 0;
+
+    virtual int getSelectedTrackIndex() const = 0;
+    virtual int getSelectedClipIndex() const = 0;
+    virtual void setSelectedTrackIndex (int index) = 0;
+    virtual void setSelectedClipIndex (int index) = 0;
+
+    virtual EditorZoom getZoom() const = 0;
+    virtual void setZoom (const EditorZoom& zoom) = 0;
+
+    /** Carries a change of the song to backups, transport, audio thread and views. Editors reach it
+        through edit() or an EditGesture; it stays public for the changes that take no undo step. */
+    virtual void projectChanged() = 0;
+
+    /** A new empty clip on the track as one undo step of its own, selected; its index, or -1. */
+    virtual int addClipToTrack (int trackIndex, int startTick, int lengthTicks, const juce::String& name) = 0;
+    virtual void togglePlayPause() = 0;
+    /** A short note to the user in the status bar. */
+    virtual void setStatusMessage (const juce::String& text) = 0;
+
+    /** The one road of an edit: an undo step named `name`, the change, the fan-out, in that order. */
+    void edit (const juce::String& name, const std::function<void (MusicProject&)>& change);
+};
+
+/** One undo step for the edits of one gesture (a drag, a run of painted notes): the step is taken
+    at the first change and the song is fanned out once when the gesture ends. A gesture that
+    changed nothing leaves no step and no fan-out. Ending twice does nothing. A gesture destroyed
+    without end() fans nothing out: its owner is going away with the song's views. */
+class EditGesture
+{
+public:
+    EditGesture (EditContext& context, juce::String name);
+
+    /** Call before each change of the song: the first call takes the undo step. */
+    MusicProject& change();
+    bool hasChanged() const noexcept { return changed; }
+    /** Fans the change out once, when there was one; later calls do nothing. */
+    void end();
+
+private:
+    EditContext& context;
+    const juce::String name;
+    bool changed = false, ended = false;
+
+    JUCE_DECLARE_NON_COPYABLE (EditGesture)
+};

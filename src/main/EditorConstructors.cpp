@@ -1,0 +1,22 @@
+// The editors' constructors that take the main component: they hand it on as the editors' seam,
+// so that the editors' own files need not know the main component.
+#include "main/MainComponent.h"
+
+#include "editors/DrumSequencerComponent.h"
+#include "editors/NoteGridComponent.h"
+#include "editors/VelocityLaneComponent.h"
+
+NoteGridComponent::NoteGridComponent (MainComponent& mainComponent)
+    : NoteGridComponent (static_cast<EditContext&> (mainComponent))
+{
+}
+
+VelocityLaneComponent::VelocityLaneComponent (MainComponent& mainComponent, NoteGridComponent& noteGrid)
+    : VelocityLaneComponent (static_cast<EditContext&> (mainComponent), noteGrid)
+{
+}
+
+DrumSequencerComponent::DrumSequencerComponent (MainComponent& mainComponent, int trackIndex)
+    : DrumSequencerComponent (static_cast<EditContext&> (mainComponent), trackIndex)
+{
+}

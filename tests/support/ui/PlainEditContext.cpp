@@ -1,0 +1,59 @@
+#include "support/ui/PlainEditContext.h"
+
+#include "model/ProjectUndoManager.h"
+
+namespace UiTestSupport
+{
+    PlainEditContext::PlainEditContext (MusicProject startSong) : song (std::move (startSong))
+    {
+        song.ensureTabsExist();
+        if (! song.tracks.empty())
+            setSelectedTrackIndex (0);
+    }
+
+    void PlainEditContext::setSelectedTrackIndex (int index)
+    {
+        selectedTrack = juce::isPositiveAndBelow (index, (int) song.tracks.size()) ? index : -1;
+        selectedClip = selectedTrack >= 0 && ! song.tracks[(size_t) selectedTrack].clips.empty() ? 0 : -1;
+    }
+
+    void PlainEditContext::setSelectedClipIndex (int index)
+    {
+        const auto clips = selectedTrack >= 0 ? (int) song.tracks[(size_t) selectedTrack].clips.size() : 0;
+        selectedClip = juce::isPositiveAndBelow (index, clips) ? index : -1;
+    }
+
+    void PlainEditContext::projectChanged()
+    {
+        ++fanOuts;
+        if (onFanOut)
+            onFanOut();
+    }
+
+    int PlainEditContext::addClipToTrack (int trackIndex, int startTick, int lengthTicks, const juce::String& name)
+    {
+        if (! juce::isPositiveAndBelow (trackIndex, (int) song.tracks.size()))
+            return -1;
+        int added = -1;
+        edit ("edit", [&] (MusicProject& target)
+        {
+            MusicClip clip;
+            clip.id = juce::Uuid().toString();
+            clip.name = name;
+            clip.startTick = startTick;
+            clip.lengthTick = lengthTicks;
+            auto& clips = target.tracks[(size_t) trackIndex].clips;
+            clips.push_back (std::move (clip));
+            added = (int) clips.size() - 1;
+            selectedTrack = trackIndex;
+            selectedClip = added;
+        });
+        return added;
+    }
+
+    int PlainEditContext::undoSteps() const
+    {
+        const auto* undo = song.getUndoManager();
+        return undo != nullptr ? undo->getHistory().getUndoDescriptions().size() : 0;
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "audio/TransportState.h"
+#include "editors/EditContext.h"
+
+// An editor's seam over a plain song and transport, with no main component behind it: editor
+// logic runs in milliseconds, and the test reads how often the song was fanned out.
+namespace UiTestSupport
+{
+    class PlainEditContext : public EditContext
+    {
+    public:
+        explicit PlainEditContext (MusicProject startSong = {});
+
+        MusicProject& getProject() override                 { return song; }
+        TransportState& getTransport() override             { return transport; }
+        int getSelectedTrackIndex() const override          { return selectedTrack; }
+        int getSelectedClipIndex() const override           { return selectedClip; }
+        void setSelectedTrackIndex (int index) override;
+        void setSelectedClipIndex (int index) override;
+        EditorZoom getZoom() const override                 { return zoom; }
+        void setZoom (const EditorZoom& newZoom) override   { zoom = newZoom; }
+        void projectChanged() override;
+        /** Appends the clip where asked (no search for a free place) as one edit, and selects it. */
+        int addClipToTrack (int trackIndex, int startTick, int lengthTicks, const juce::String& name) override;
+        void togglePlayPause() override                     { ++playToggles; }
+        void setStatusMessage (const juce::String& text) override { statusMessage = text; }
+
+        /** The undo steps the song holds. */
+        int undoSteps() const;
+
+        MusicProject song;
+        TransportState transport;
+        EditorZoom zoom;
+        int selectedTrack = -1, selectedClip = -1;
+        int fanOuts = 0, playToggles = 0;
+        juce::String statusMessage;
+        /** Runs at each fan-out, after the count went up. */
+        std::function<void()> onFanOut;
+    };
+}
