@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editors/ArrangementClipSelection.h"
+#include "editors/EditContext.h"
 #include "model/MusicProject.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -191,9 +192,11 @@ private:
     int tickAtX (int x) const;
     /** The first MIDI clip of the track covering the tick, or -1. */
     int hitClipAt (int track, int tick) const;
-    /** Undo step (once per gesture) and the spread of the change. */
-    void pushUndoOnce (const char* label);
-    void changed();
+    /** The song for a change of the current gesture: the gesture's one undo step, named `label`,
+        is taken at its first change. */
+    MusicProject& changeInGesture (const char* label);
+    /** Ends the current gesture's edit: the change fans out once, if there was one. */
+    void endGestureEdit();
     void releasePlayheadHold();
     void finishGesture (juce::Point<int> position);
 
@@ -214,6 +217,7 @@ private:
 
     void pressHeader (const juce::MouseEvent& e, int track);
     void setLiveVolumeAtX (int x);
+    void toggleMute (int track);
     void toggleSolo (int track);
     void deleteTrack (int track);
     void showEmptyAreaMenu();
@@ -249,7 +253,7 @@ private:
     int dragAnchorTick = 0;
     int dragOriginalStart = 0, dragOriginalLength = 0;
     bool dragMoved = false;
-    bool dragUndoTaken = false;
+    std::optional<EditGesture> gestureEdit;
     std::vector<ClipDragOrigin> dragOrigins;
     std::vector<MusicNote> resizeOriginalNotes;
     bool seekOnPress = false;

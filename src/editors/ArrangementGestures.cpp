@@ -57,12 +57,18 @@ int ArrangementComponent::hitClipAt (int track, int tick) const
     return -1;
 }
 
-void ArrangementComponent::pushUndoOnce (const char* label)
+MusicProject& ArrangementComponent::changeInGesture (const char* label)
 {
-    if (dragUndoTaken)
-        return;
-    mainComponent.getProject().pushUndoSnapshot (label);
-    dragUndoTaken = true;
+    if (! gestureEdit.has_value())
+        gestureEdit.emplace (mainComponent, label);
+    return gestureEdit->change();
+}
+
+void ArrangementComponent::endGestureEdit()
+{
+    if (gestureEdit.has_value())
+        gestureEdit->end();
+    gestureEdit.reset();
 }
 
 void ArrangementComponent::releasePlayheadHold()
@@ -166,23 +172,21 @@ void ArrangementComponent::pressInLanes (const juce::MouseEvent& e, int track)
 
 void ArrangementComponent::pressOnClip (const juce::MouseEvent& e, int track, int clip, int tick)
 {
-    auto& song = mainComponent.getProject();
     switch (mainComponent.getEditTool())
     {
         case EditTool::Cut:
             splitClip (track, clip, tick);
             break;
         case EditTool::Eraser:
-            song.pushUndoSnapshot ("erase clip");
-            song.tracks[(size_t) track].clips.erase (song.tracks[(size_t) track].clips.begin() + clip);
-            mainComponent.setSelectedClipIndex (-1);
-            clipSelection.clear();
-            changed();
+            mainComponent.edit ("erase clip", [&] (MusicProject& song)
+            {
+                song.tracks[(size_t) track].clips.erase (song.tracks[(size_t) track].clips.begin() + clip);
+                mainComponent.setSelectedClipIndex (-1);
+                clipSelection.clear();
+            });
             break;
         case EditTool::Mute:
-            song.pushUndoSnapshot ("mute clip");
-            findClip (track, clip)->clipMuted = ! findClip (track, clip)->clipMuted;
-            changed();
+            mainComponent.edit ("mute clip", [&] (MusicProject&) { findClip (track, clip)->clipMuted = ! findClip (track, clip)->clipMuted; });
             break;
         case EditTool::Glue:
             glueClip (track, clip);
@@ -265,23 +269,23 @@ void ArrangementComponent::startClipDrag (const juce::MouseEvent& e, int track, 
     resizeOriginalNotes.clear();
     if (dragMode != ClipDragMode::Move)
         resizeOriginalNotes = pressed.notes;
-    dragMoved = dragUndoTaken = false;
+    dragMoved = false;
     beginClipDragBatch (track, clip);
     repaint();
 }
 
 void ArrangementComponent::splitClip (int track, int clip, int tick)
 {
-    auto& song = mainComponent.getProject();
     const auto& hit = *findClip (track, clip);
     const auto split = TickMath::saturateToInt ((std::int64_t) snapTick (tick) - hit.startTick);
     juce::String message;
     if (! ClipSplit::canSplit (hit, split, message))
         return;
 
-    song.pushUndoSnapshot ("cut clip");
-    ClipSplit::splitClip (song.tracks[(size_t) track], clip, split, ClipSplit::kCutTool, message);
-    changed();
+    mainComponent.edit ("cut clip", [&] (MusicProject& song)
+    {
+        ClipSplit::splitClip (song.tracks[(size_t) track], clip, split, ClipSplit::kCutTool, message);
+    });
 }
 
 void ArrangementComponent::glueClip (int track, int clip)
@@ -301,26 +305,26 @@ void ArrangementComponent::glueClip (int track, int clip)
     if (partner < 0 || (std::int64_t) clips[(size_t) partner].startTick - hitEnd > song.ppq)
         return;
 
-    song.pushUndoSnapshot ("glue clips");
-    juce::String message;
-    ClipMerge::mergeInto (song.tracks[(size_t) track], clip, { partner }, ClipMerge::NoteIds::keep, message);
-    changed();
+    mainComponent.edit ("glue clips", [&] (MusicProject& target)
+    {
+        juce::String message;
+        ClipMerge::mergeInto (target.tracks[(size_t) track], clip, { partner }, ClipMerge::NoteIds::keep, message);
+    });
 }
 
 void ArrangementComponent::createPencilClip (int track, int tick)
 {
-    auto& song = mainComponent.getProject();
-    auto& target = song.tracks[(size_t) track];
+    const auto& song = mainComponent.getProject();
+    const auto& lane = song.tracks[(size_t) track];
     const auto start = TickMath::clampTick (snapTick (juce::jmax (0, tick)));
     const auto bar = ticksPerBar (song);
-    if (target.wouldClipOverlap (start, bar, -1))
+    if (lane.wouldClipOverlap (start, bar, -1))
     {
         repaint();
         return;
     }
 
-    dragUndoTaken = false;
-    pushUndoOnce ("pencil create clip");
+    auto& target = changeInGesture ("pencil create clip").tracks[(size_t) track];
     MusicClip clip;
     clip.id = juce::Uuid().toString();
     clip.name = "Clip " + juce::String (target.clips.size() + 1);
@@ -453,7 +457,7 @@ void ArrangementComponent::dragResize (int tick)
         const auto newLength = TickMath::clampLength (end - newStart);
         if ((newStart != clip->startTick || newLength != clip->lengthTick) && ! track.wouldClipOverlap (newStart, newLength, dragClip))
         {
-            pushUndoOnce ("resize clip");
+            changeInGesture ("resize clip");
             const auto shift = (std::int64_t) dragOriginalStart - newStart;
             std::vector<MusicNote> notes;
             for (auto note : resizeOriginalNotes)
@@ -476,7 +480,7 @@ void ArrangementComponent::dragResize (int tick)
         const auto newLength = TickMath::clampLength (std::max (e - clip->startTick, minimum));
         if (newLength != clip->lengthTick && ! track.wouldClipOverlap (clip->startTick, newLength, dragClip))
         {
-            pushUndoOnce ("resize clip");
+            changeInGesture ("resize clip");
             std::vector<MusicNote> notes;
             for (auto note : resizeOriginalNotes)
             {
@@ -515,7 +519,7 @@ void ArrangementComponent::dragMove (int tick)
             index = tracksByStart.emplace (origin.track, ClipOverlapIndex (song.tracks[(size_t) origin.track])).first;
         if (index->second.overlaps (start, origin.lengthTick, [self = origin.clip] (int i) { return i == self; }))
             continue;
-        pushUndoOnce ("move clip");
+        changeInGesture ("move clip");
         const auto oldStart = clip->startTick;
         clip->startTick = start;
         index->second.moved (origin.clip, oldStart);
@@ -541,8 +545,7 @@ void ArrangementComponent::finishGesture (juce::Point<int> position)
     {
         pencilDragging = false;
         pencilTrack = pencilClip = -1;
-        dragUndoTaken = false;
-        changed();
+        endGestureEdit();
     }
     if (rangeDragging)
         finishRangeSelection();
@@ -561,11 +564,9 @@ void ArrangementComponent::finishGesture (juce::Point<int> position)
         dragMode = ClipDragMode::None;
         dragOrigins.clear();
         resizeOriginalNotes.clear();
-        const auto moved = dragMoved;
         dragTrack = dragClip = -1;
-        dragMoved = dragUndoTaken = pressedInMultiSelection = false;
-        if (moved)
-            changed();
+        dragMoved = pressedInMultiSelection = false;
+        endGestureEdit();
     }
     if (rubberBandActive)
         finishRubberBand();
@@ -573,7 +574,7 @@ void ArrangementComponent::finishGesture (juce::Point<int> position)
     if (volumeDragTrack >= 0)
     {
         volumeDragTrack = -1;
-        changed();
+        endGestureEdit();
     }
     repaint();
 }
@@ -590,7 +591,7 @@ void ArrangementComponent::finishSingleClipRowChange (juce::Point<int> position)
     if (destination.wouldClipOverlap (clip->startTick, clip->lengthTick, -1))
         return;
 
-    pushUndoOnce ("move clip to track");
+    changeInGesture ("move clip to track");
     auto& source = song.tracks[(size_t) dragTrack].clips;
     destination.clips.push_back (source[(size_t) dragClip]);
     source.erase (source.begin() + dragClip);

@@ -71,11 +71,6 @@ int ArrangementComponent::visualRowOf (int track) const
     return found != shown.end() ? (int) (found - shown.begin()) : -1;
 }
 
-void ArrangementComponent::changed()
-{
-    mainComponent.projectChanged();
-}
-
 //==============================================================================
 void ArrangementComponent::selectAllClips()
 {
@@ -153,7 +148,7 @@ void ArrangementComponent::moveClipBatchToTrackRow (int targetTrack)
     if (plan.empty())
         return;
 
-    pushUndoOnce ("move clips to track");
+    changeInGesture ("move clips to track");
     std::sort (plan.begin(), plan.end(), [] (const PlannedMove& a, const PlannedMove& b)
     {
         return a.sourceTrack != b.sourceTrack ? a.sourceTrack > b.sourceTrack : a.clipIndex > b.clipIndex;
@@ -205,17 +200,16 @@ void ArrangementComponent::pasteClip()
     if (! hasClipboardClip || ! isValidTrack (track))
         return;
 
-    auto& song = mainComponent.getProject();
-    song.pushUndoSnapshot();
-    auto clip = freshCopy (clipboardClip);
-    clip.lengthTick = TickMath::clampLength (clip.lengthTick);
-    clip.startTick = TickMath::clampTick (snapTick (mainComponent.getTransport().getPlayheadTick()));
-    auto& target = song.tracks[(size_t) track];
-    if (target.wouldClipOverlap (clip.startTick, clip.lengthTick, -1))
+    mainComponent.edit ("paste clip", [&] (MusicProject& song)
+    {
+        auto clip = freshCopy (clipboardClip);
+        clip.lengthTick = TickMath::clampLength (clip.lengthTick);
+        clip.startTick = TickMath::clampTick (snapTick (mainComponent.getTransport().getPlayheadTick()));
+        auto& target = song.tracks[(size_t) track];
         clip.startTick = TickMath::clampTick (target.findNextFreePosition (clip.startTick, clip.lengthTick));
-    target.clips.push_back (std::move (clip));
-    mainComponent.setSelectedClipIndex ((int) target.clips.size() - 1);
-    changed();
+        target.clips.push_back (std::move (clip));
+        mainComponent.setSelectedClipIndex ((int) target.clips.size() - 1);
+    });
 }
 
 void ArrangementComponent::deleteSelectedClips()
@@ -231,13 +225,12 @@ void ArrangementComponent::deleteSelectedClips()
     if (pairs.empty())
         return;
 
-    auto& song = mainComponent.getProject();
-    song.pushUndoSnapshot ("delete clips");
-    eraseClips (song, pairs);
-
-    clipSelection.clear();
-    mainComponent.setSelectedClipIndex (-1);
-    changed();
+    mainComponent.edit ("delete clips", [&] (MusicProject& song)
+    {
+        eraseClips (song, pairs);
+        clipSelection.clear();
+        mainComponent.setSelectedClipIndex (-1);
+    });
 }
 
 void ArrangementComponent::nudgeSelectedClips (int deltaTicks)
@@ -263,10 +256,11 @@ void ArrangementComponent::nudgeSelectedClips (int deltaTicks)
             return;
     }
 
-    song.pushUndoSnapshot ("nudge clips");
-    for (const auto& [t, c] : clipSelection.places())
-        findClip (t, c)->startTick += deltaTicks;
-    changed();
+    mainComponent.edit ("nudge clips", [&] (MusicProject&)
+    {
+        for (const auto& [t, c] : clipSelection.places())
+            findClip (t, c)->startTick += deltaTicks;
+    });
     repaint();
 }
 
@@ -288,14 +282,11 @@ void ArrangementComponent::moveSelectionByRows (int rows)
     beginClipDragBatch (track, clip);
     dragTrack = track;
     dragMoved = false;
-    dragUndoTaken = false;
     moveClipBatchToTrackRow (shown[(size_t) target]);
     dragOrigins.clear();
     dragTrack = -1;
-    if (dragMoved)
-        changed();
     dragMoved = false;
-    dragUndoTaken = false;
+    endGestureEdit();
     repaint();
 }
 

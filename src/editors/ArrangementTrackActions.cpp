@@ -46,9 +46,7 @@ void ArrangementComponent::pressHeader (const juce::MouseEvent& e, int track)
     switch (hitTestRowButton (track, e.getPosition()))
     {
         case RowButton::Mute:
-            song.pushUndoSnapshot();
-            lane.muted = ! lane.muted;
-            changed();
+            toggleMute (track);
             break;
         case RowButton::Solo:
             toggleSolo (track);
@@ -62,7 +60,6 @@ void ArrangementComponent::pressHeader (const juce::MouseEvent& e, int track)
         case RowButton::None:
             if (getVolumeBarBounds (track).contains (e.getPosition()))
             {
-                song.pushUndoSnapshot();
                 volumeDragTrack = track;
                 setLiveVolumeAtX (e.x);
                 repaint();
@@ -73,27 +70,34 @@ void ArrangementComponent::pressHeader (const juce::MouseEvent& e, int track)
 
 void ArrangementComponent::setLiveVolumeAtX (int x)
 {
-    mainComponent.applyLiveTrackVolume (volumeDragTrack, juce::jlimit (0.0f, 1.0f, (float) (x - 78) / 76.0f) * 2.0f);
+    const auto volume = juce::jlimit (0.0f, 1.0f, (float) (x - 78) / 76.0f) * 2.0f;
+    if (volume == mainComponent.getProject().tracks[(size_t) volumeDragTrack].volume)
+        return;
+    changeInGesture ("track volume");
+    mainComponent.applyLiveTrackVolume (volumeDragTrack, volume);
+}
+
+void ArrangementComponent::toggleMute (int track)
+{
+    mainComponent.edit ("mute track", [track] (MusicProject& song) { song.tracks[(size_t) track].muted = ! song.tracks[(size_t) track].muted; });
 }
 
 void ArrangementComponent::toggleSolo (int track)
 {
-    auto& song = mainComponent.getProject();
-    song.pushUndoSnapshot();
-    TrackSolo::toggleExclusiveSolo (song.tracks, track);
-    changed();
+    mainComponent.edit ("solo track", [track] (MusicProject& song) { TrackSolo::toggleExclusiveSolo (song.tracks, track); });
 }
 
 void ArrangementComponent::deleteTrack (int track)
 {
-    auto& song = mainComponent.getProject();
-    song.pushUndoSnapshot();
-    if (! song.removeTrackAt (track))
+    if (! isValidTrack (track))
         return;
-    const auto count = (int) song.tracks.size();
-    if (mainComponent.getSelectedTrackIndex() >= count)
-        mainComponent.setSelectedTrackIndex (juce::jmax (count - 1, 0));
-    changed();
+    mainComponent.edit ("delete track", [&] (MusicProject& song)
+    {
+        song.removeTrackAt (track);
+        const auto count = (int) song.tracks.size();
+        if (mainComponent.getSelectedTrackIndex() >= count)
+            mainComponent.setSelectedTrackIndex (juce::jmax (count - 1, 0));
+    });
 }
 
 //==============================================================================
@@ -118,10 +122,8 @@ void ArrangementComponent::renameTrackWithDialog (int track)
             const auto index = safeThis->trackIndexForId (trackId);
             if (index < 0)
                 return;
-            auto& song = safeThis->mainComponent.getProject();
-            song.pushUndoSnapshot();
-            song.tracks[(size_t) index].name = safeDialog->getTextEditorContents ("name");
-            safeThis->changed();
+            const auto name = safeDialog->getTextEditorContents ("name");
+            safeThis->mainComponent.edit ("rename track", [index, name] (MusicProject& song) { song.tracks[(size_t) index].name = name; });
         }));
 }
 
@@ -155,17 +157,14 @@ void ArrangementComponent::TrackColourListener::changeListenerCallback (juce::Ch
     if (index < 0)
         return;
     owner->mainComponent.getProject().tracks[(size_t) index].colour = selector->getCurrentColour().getARGB();
-    owner->changed();
+    owner->mainComponent.projectChanged();   // colours take no undo step
 }
 
 void ArrangementComponent::setTrackVolumePreset (int track, float volume)
 {
     if (! isValidTrack (track))
         return;
-    auto& song = mainComponent.getProject();
-    song.pushUndoSnapshot();
-    song.tracks[(size_t) track].volume = juce::jlimit (0.0f, 1.0f, volume);
-    changed();
+    mainComponent.edit ("track volume", [track, volume] (MusicProject& song) { song.tracks[(size_t) track].volume = juce::jlimit (0.0f, 1.0f, volume); });
 }
 
 //==============================================================================
@@ -223,18 +222,13 @@ void ArrangementComponent::handleTrackMenuResult (int result, const juce::String
     if (track < 0)
         return;
 
-    auto& song = mainComponent.getProject();
     switch (result)
     {
         case addTrackItem:         mainComponent.showTrackAddMenu(); break;
         case changeInstrumentItem: mainComponent.showChangeInstrumentDialog (track, false); break;
         case renameItem:           renameTrackWithDialog (track); break;
         case deleteTrackItem:      deleteTrack (track); break;
-        case muteItem:
-            song.pushUndoSnapshot();
-            song.tracks[(size_t) track].muted = ! song.tracks[(size_t) track].muted;
-            changed();
-            break;
+        case muteItem:             toggleMute (track); break;
         case soloItem:             toggleSolo (track); break;
         case colourItem:           setTrackColour (track); break;
         case collectionItem:       mainComponent.addTrackInstrumentToCollection (track); break;
@@ -312,7 +306,9 @@ void ArrangementComponent::filesDropped (const juce::StringArray& files, int x, 
     const auto target = juce::jmax (0, isValidTrack (under) ? under : mainComponent.getSelectedTrackIndex());
     auto position = (std::int64_t) TickMath::clampTick (snapTick (xToTick (x, scrollX)));
 
-    song.pushUndoSnapshot ("drop files");
+    // Files that add no clip (a MIDI file goes to its import dialog, an unreadable one is
+    // skipped) leave no undo step.
+    EditGesture drop (mainComponent, "drop files");
     mainComponent.setSelectedTrackIndex (target);
 
     juce::AudioFormatManager formats;
@@ -331,6 +327,7 @@ void ArrangementComponent::filesDropped (const juce::StringArray& files, int x, 
             clip.startTick = TickMath::clampTick (position);
             clip.lengthTick = TickMath::clampLength ((std::int64_t) song.ppq * song.timeSigNumerator * 8);
             position += clip.lengthTick;
+            drop.change();
             lane.videoClips.push_back (std::move (clip));
         }
         else if (midiExtensions.contains (extension))
@@ -354,8 +351,9 @@ void ArrangementComponent::filesDropped (const juce::StringArray& files, int x, 
             const auto ticks = (double) song.ppq * song.tempoBpm / 60.0 * (double) reader->lengthInSamples / reader->sampleRate;
             clip.lengthTick = TickMath::clampLength ((std::int64_t) juce::jmin (ticks, (double) TickMath::kMaxTick));
             position += clip.lengthTick;
+            drop.change();
             lane.audioClips.push_back (std::move (clip));
         }
     }
-    changed();
+    drop.end();
 }

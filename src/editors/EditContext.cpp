@@ -17,7 +17,9 @@ EditGesture::EditGesture (EditContext& owner, juce::String description)
 MusicProject& EditGesture::change()
 {
     auto& song = context.getProject();
-    if (! changed && ! ended)
+    if (ended)
+        changed = ended = false;   // a change after the end is a step of its own, never one without undo
+    if (! changed)
     {
         song.pushUndoSnapshot (name);
         changed = true;

@@ -52,8 +52,9 @@ public:
 
 /** One undo step for the edits of one gesture (a drag, a run of painted notes): the step is taken
     at the first change and the song is fanned out once when the gesture ends. A gesture that
-    changed nothing leaves no step and no fan-out. Ending twice does nothing. A gesture destroyed
-    without end() fans nothing out: its owner is going away with the song's views. */
+    changed nothing leaves no step and no fan-out. Ending twice does nothing; a change after the end
+    opens a new step, fanned out at the next end(). A gesture destroyed without end() fans nothing
+    out: its owner is going away with the song's views. */
 class EditGesture
 {
 public:

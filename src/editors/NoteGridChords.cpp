@@ -111,13 +111,10 @@ void NoteGridComponent::insertChord (int rootPitch, const juce::String& quality)
 
     // The playhead may lie past the last tick a song stores: the chord goes to the song's end then.
     const auto tick = TickMath::clampTick (context.getTransport().getPlayheadTick());
-    const auto clipIndex = findOrCreateClipForTick (track, tick);
-    auto& song = context.getProject();
-    if (! juce::isPositiveAndBelow (clipIndex, (int) song.tracks[(size_t) track].clips.size()))
-        return;
-
-    context.edit ("edit", [&] (MusicProject&)
+    context.edit ("edit", [&] (MusicProject& song)
     {
+        // A clip made for the chord belongs to the chord's undo step.
+        const auto clipIndex = findOrCreateClipForTick (track, tick);
         static constexpr int major[] = { 0, 4, 7 }, minor[] = { 0, 3, 7 }, diminished[] = { 0, 3, 6 };
         const int* shape = quality == "min" ? minor : quality == "dim" ? diminished : major;
 

@@ -2,6 +2,7 @@
 
 #include "editors/PianoRollComponent.h"
 #include "editors/TimelineGeometry.h"
+#include "model/ClipPlacement.h"
 #include "model/TickMath.h"
 
 #include <optional>
@@ -41,10 +42,14 @@ int NoteGridComponent::snapTick (int tick, int grid)
     return tick - tick % juce::jmax (1, grid);
 }
 
+std::int64_t NoteGridComponent::roundToStep (std::int64_t delta, int step)
+{
+    return (std::int64_t) std::llround ((double) delta / step) * step;
+}
+
 int NoteGridComponent::snapDelta (int delta) const
 {
-    const auto grid = juce::jmax (1, snapTicks);
-    return (int) std::lround ((double) delta / grid) * grid;
+    return (int) roundToStep (delta, juce::jmax (1, snapTicks));
 }
 
 int NoteGridComponent::absTickToClipRelative (int tick, int track, int clip) const
@@ -87,10 +92,16 @@ int NoteGridComponent::findOrCreateClipForTick (int track, int tick)
 
 int NoteGridComponent::addClipForGesture (int track, int startTick, int lengthTicks)
 {
+    auto& song = context.getProject();
+    if (! juce::isPositiveAndBelow (track, (int) song.tracks.size()))
+        return -1;
     std::optional<PianoRollComponent::ViewHold> hold;
     if (auto* roll = findParentComponentOfClass<PianoRollComponent>())
         hold.emplace (*roll);
-    return context.addClipToTrack (track, startTick, lengthTicks, "Clip");
+    const auto clipIndex = ClipPlacement::addEmptyClip (song.tracks[(size_t) track], startTick, juce::jmax (lengthTicks, song.ppq), "Clip");
+    context.setSelectedTrackIndex (track);
+    context.setSelectedClipIndex (clipIndex);
+    return clipIndex;
 }
 
 int NoteGridComponent::ensureClipLength (MusicClip& clip)

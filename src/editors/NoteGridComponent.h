@@ -79,6 +79,9 @@ public:
     float tickToX (int tick) const;
     int xToTick (int x) const;
     static int snapTick (int tick, int grid);
+    /** delta ÷ step rounded to the nearest integer (halves away from zero), times step. */
+    static std::int64_t roundToStep (std::int64_t delta, int step);
+    /** The move snap: roundToStep with the grid's snap. */
     int snapDelta (int delta) const;
     int absTickToClipRelative (int tick, int track, int clip) const;
     int clipRelativeToAbsTick (int tick, int track, int clip) const;
@@ -86,12 +89,12 @@ public:
     //==============================================================================
     // Clips and notes.
     int findClipAtTick (int track, int tick) const;
-    /** The clip holding the tick, or a new four-bar clip "Clip" from the bar before it (one undo
-        step of its own); -1 when none could be made. */
+    /** The clip holding the tick, or a new four-bar clip "Clip" from the bar before it; -1 when
+        none could be made. A new clip is part of the edit step the caller has taken. */
     int findOrCreateClipForTick (int track, int tick);
-    /** Adds a clip for the user's gesture in this grid (one undo step of its own) and selects it,
-        keeping the enclosing piano roll's view where it is: the gesture goes on under the pointer.
-        The new clip's index, or -1. */
+    /** Adds a clip for the user's gesture in this grid, within the edit step the caller has taken,
+        and selects it, keeping the enclosing piano roll's view where it is: the gesture goes on
+        under the pointer. The new clip's index, or -1. */
     int addClipForGesture (int track, int startTick, int lengthTicks);
     /** Grows the clip to its notes (never shrinks it); returns the new length. */
     static int ensureClipLength (MusicClip& clip);

@@ -9,12 +9,6 @@ namespace
     {
         return mods.isCommandDown() || mods.isCtrlDown();
     }
-
-    /** delta ÷ step rounded to the nearest integer (halves away from zero), times step. */
-    std::int64_t roundToStep (std::int64_t delta, int step)
-    {
-        return (std::int64_t) std::llround ((double) delta / step) * step;
-    }
 }
 
 void NoteGridComponent::mouseDown (const juce::MouseEvent& event)

@@ -1,6 +1,7 @@
 #include "editors/NoteGridComponent.h"
 #include "editors/ResponsivePianoRollComponent.h"
 #include "main/MainComponent.h"
+#include "model/ClipPlacement.h"
 #include "model/TickMath.h"
 
 #include <algorithm>
@@ -164,20 +165,15 @@ void ResponsivePianoRollComponent::createNoteAt (int x, int y)
     const auto found = std::find_if (clips.begin(), clips.end(), [tick] (const MusicClip& clip)
                                      { return clip.startTick <= tick && tick < (std::int64_t) clip.startTick + clip.lengthTick; });
     int clipIndex = (int) std::distance (clips.begin(), found);
+    // One undo step holds the note and the clip made for it.
+    project.pushUndoSnapshot();
+    dragSnapshotTaken = true;
     if (found == clips.end())
     {
         const auto bar = std::max (1, 4 * project.ppq);
-        clipIndex = mainComponent.addClipToTrack (track, tick - tick % bar, TickMath::clampLength (4 * (std::int64_t) bar), "Clip");
-        if (! juce::isPositiveAndBelow (clipIndex, (int) project.tracks[(size_t) track].clips.size()))
-        {
-            repaint();
-            return;
-        }
+        clipIndex = ClipPlacement::addEmptyClip (project.tracks[(size_t) track], tick - tick % bar, TickMath::clampLength (4 * (std::int64_t) bar), "Clip");
     }
     mainComponent.setSelectedClipIndex (clipIndex);
-
-    project.pushUndoSnapshot();
-    dragSnapshotTaken = true;
     auto& clip = project.tracks[(size_t) track].clips[(size_t) clipIndex];
     MusicNote note;
     note.id = juce::Uuid().toString();

@@ -2,6 +2,7 @@
 
 #include "export/ExportFiles.h"
 #include "export/ExportMessages.h"
+#include "model/InstrumentAssignment.h"
 #include "model/MusicProject.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -39,8 +40,6 @@ namespace
         return conductor;
     }
 
-    constexpr int kDrumChannel = 10;
-
     // Whether two tracks set up a channel alike at tick 0 (bank, program, volume, pan, expression)
     // and name the same instrument: only such tracks can share a channel in the file.
     bool sameChannelSetUp (const MusicTrack& a, const MusicTrack& b)
@@ -68,7 +67,7 @@ namespace
         {
             const int channel = std::clamp (tracks[i]->instrument.midiChannel, 1, 16);
             channels.push_back (channel);
-            if (channel == kDrumChannel)
+            if (channel == InstrumentAssignment::kDrumChannel)
                 continue;
             if (firstOnChannel[(size_t) channel] == nullptr)
                 firstOnChannel[(size_t) channel] = tracks[i];
@@ -79,7 +78,7 @@ namespace
         int freeChannel = 1;
         for (const auto i : moving)
         {
-            while (freeChannel <= 16 && (freeChannel == kDrumChannel || firstOnChannel[(size_t) freeChannel] != nullptr))
+            while (freeChannel <= 16 && (freeChannel == InstrumentAssignment::kDrumChannel || firstOnChannel[(size_t) freeChannel] != nullptr))
                 ++freeChannel;
             if (freeChannel > 16)
                 break;
@@ -103,7 +102,7 @@ namespace
         if (instrument.gmBankLsb >= 0)
             controller (32, std::min (instrument.gmBankLsb, 127));
         // Channel 10 plays the drum kit: a program change there would pick a kit, not the sound meant.
-        if (instrument.gmProgram >= 0 && instrument.midiChannel != kDrumChannel)
+        if (instrument.gmProgram >= 0 && instrument.midiChannel != InstrumentAssignment::kDrumChannel)
             sequence.addEvent (juce::MidiMessage::programChange (channel, std::min (instrument.gmProgram, 127)), 0.0);
         controller (7, track.midiVolume);
         controller (10, track.midiPan);

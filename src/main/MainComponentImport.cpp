@@ -10,6 +10,7 @@
 #include "main/MidiFileImport.h"
 #include "main/TickRescaling.h"
 #include "main/TrackObjectIds.h"
+#include "model/ClipPlacement.h"
 #include "model/SongLimits.h"
 #include "model/TickMath.h"
 
@@ -130,20 +131,10 @@ int MainComponent::addClipToTrack (int trackIndex, int startTick, int lengthTick
     if (! isValidTrack (project, trackIndex))
         return -1;
 
-    auto& track = project.tracks[(size_t) trackIndex];
-    MusicClip clip;
-    clip.id = juce::Uuid().toString();
-    clip.name = name.isNotEmpty() ? name : juce::String ("Clip");
-    clip.startTick = TickMath::clampTick (startTick);
-    clip.lengthTick = TickMath::clampLength (std::max (lengthTicks, project.ppq));
-    if (track.wouldClipOverlap (clip.startTick, clip.lengthTick, -1))
-        clip.startTick = track.findNextFreePosition (clip.startTick, clip.lengthTick);
-
     int clipIndex = -1;
     edit ("edit", [&] (MusicProject&)
     {
-        track.clips.push_back (std::move (clip));
-        clipIndex = (int) track.clips.size() - 1;
+        clipIndex = ClipPlacement::addEmptyClip (project.tracks[(size_t) trackIndex], startTick, std::max (lengthTicks, project.ppq), name);
         selectedTrackIndex = trackIndex;
         selectedClipIndex = clipIndex;
     });

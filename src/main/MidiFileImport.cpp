@@ -20,7 +20,6 @@ namespace
     constexpr int kUnterminatedNoteMinTicks = 120;
     constexpr int kChannels = 16;
     constexpr int kPitches = 128;
-    constexpr int kDrumChannel = 10;
 
     struct ImportedAbsoluteNote
     {
@@ -439,7 +438,7 @@ namespace
     //==========================================================================
     juce::String gmName (const ImportedLane& lane)
     {
-        return lane.channel == kDrumChannel ? juce::String (InstrumentSelection::kDrumPreset)
+        return lane.channel == InstrumentAssignment::kDrumChannel ? juce::String (InstrumentSelection::kDrumPreset)
                                             : InstrumentSelection::gmProgramName (lane.program);
     }
 

@@ -1,6 +1,7 @@
 #include "model/InstrumentTemplateManager.h"
 
 #include "app/foundation/AppBrand.h"
+#include "model/InstrumentAssignment.h"
 #include "model/LibraryFile.h"
 #include "model/VarHelper.h"
 
@@ -9,8 +10,6 @@ namespace
     const juce::Identifier kName ("name"), kCategory ("category"), kPluginId ("pluginId"), kPluginFormat ("pluginFormat"),
         kPluginProgramName ("pluginProgramName"), kPluginProgramIndex ("pluginProgramIndex"), kVersion ("version"),
         kTemplates ("templates");
-
-    constexpr int kDrumChannel = 10;   // the General MIDI percussion channel
 
     struct BuiltIn { const char* name; const char* category; int program; };
     constexpr BuiltIn kBuiltInTemplates[] = {
@@ -66,7 +65,7 @@ MusicInstrument InstrumentTemplate::toMusicInstrument() const
     // The built-in synthesiser plays the General MIDI program that its templates keep as their
     // program index; a drum kit has no program of its own on the percussion channel.
     if (category.equalsIgnoreCase ("drums"))
-        instrument.midiChannel = kDrumChannel;
+        instrument.midiChannel = InstrumentAssignment::kDrumChannel;
     else if (pluginFormat == MusicInstrument::kBuiltInKind)
         instrument.gmProgram = MusicInstrument::kGmValueRange.clamp (pluginProgramIndex);
     return instrument;

@@ -171,6 +171,11 @@ TEST (ArrangementTrackActions, DropsLandOnTheTrackUnderThePointerOrBelowTheRows)
         EXPECT_EQ (rig.main().getSelectedTrackIndex(), c.expectedTrack) << c.name;
     }
 
+    // A drop that adds no clip leaves no undo step behind.
+    const auto steps = undoSteps (song);
+    lanes.filesDropped ({ notAudio.getFullPathName() }, 272, 30);
+    EXPECT_EQ (undoSteps (song), steps);
+
     // An instrument dropped below the rows becomes a new track; over a row it marks that row.
     const juce::DragAndDropTarget::SourceDetails below ("instrument-drag", nullptr, { 300, 400 });
     EXPECT_TRUE (lanes.isInterestedInDragSource (below));

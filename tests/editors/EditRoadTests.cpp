@@ -74,3 +74,18 @@ TEST (EditRoad, AGestureDroppedWithoutAnEndFansNothingOut)
     EXPECT_EQ (context.undoSteps(), 1);
     EXPECT_EQ (context.fanOuts, 0);
 }
+
+TEST (EditRoad, AChangeAfterAGesturesEndIsAStepOfItsOwn)
+{
+    PlainEditContext context (oneNoteSong());
+    EditGesture gesture (context, "move note");
+    gesture.change().tracks[0].clips[0].notes[0].pitch = 62;
+    gesture.end();
+    gesture.change().tracks[0].clips[0].notes[0].pitch = 64;
+    EXPECT_EQ (context.undoSteps(), 2) << "the late change can be undone";
+    gesture.end();
+    EXPECT_EQ (context.fanOuts, 2);
+
+    ASSERT_TRUE (context.song.undo());
+    EXPECT_EQ (firstPitch (context.song), 62);
+}

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using NoteRef = NoteGridComponent::NoteRef;
 
 namespace
@@ -637,4 +639,48 @@ TEST (NoteGrid, AGestureEndsBeforeTheSongIsRolledBack)
     UiInput::dragTo (grid, press + juce::Point<int> (48, 0));
     EXPECT_EQ (grid.getDragMode(), NoteGridComponent::NoteDragMode::None);
     UiInput::mouseUp (grid, press + juce::Point<int> (48, 0));
+}
+
+TEST (NoteGrid, ANoteOutsideEveryClipAndTheClipMadeForItAreOneUndoStep)
+{
+    // The song's one clip ends at tick 1920; every way of placing a note past it makes a new clip.
+    struct Case
+    {
+        const char* name;
+        std::function<void (GridRig&)> place;
+    };
+    const Case cases[] = {
+        { "pencil click", [] (GridRig& rig) { UiInput::click (rig.grid(), rig.at (2400, 64)); } },
+        { "pencil run", [] (GridRig& rig) { UiInput::drag (rig.grid(), rig.at (2400, 64), rig.at (2900, 64), 5, cmd); } },
+        { "double-click", [] (GridRig& rig)
+          {
+              rig.grid().setToolAndSyncStrip (NoteEditTool::Select);
+              juce::MouseEvent::setDoubleClickTimeout (GridRig::kDoubleClickMs);
+              UiInput::click (rig.grid(), rig.at (2400, 64));
+              UiInput::click (rig.grid(), rig.at (2400, 64));
+          } },
+        { "chord", [] (GridRig& rig)
+          {
+              rig.hub->getTransport().seek (2400);
+              rig.grid().insertChord (60, "maj");
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto song = songOf ({ { 60, 0, 480 } });
+        song.tracks[0].clips[0].lengthTick = 1920;
+        GridRig rig (std::move (song));
+        rig.grid().setToolAndSyncStrip (NoteEditTool::Pencil);
+        rig.song().clearUndoHistory();
+
+        c.place (rig);
+        ASSERT_EQ (rig.song().tracks[0].clips.size(), 2u);
+        EXPECT_FALSE (rig.song().tracks[0].clips[1].notes.empty());
+
+        ASSERT_TRUE (rig.song().undo());
+        EXPECT_EQ (rig.song().tracks[0].clips.size(), 1u) << "one undo takes back the note and its clip";
+        EXPECT_FALSE (rig.song().canUndo()) << "no empty step is left behind";
+    }
 }

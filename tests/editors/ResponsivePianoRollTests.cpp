@@ -350,7 +350,7 @@ TEST (FallingNotes, AClickOnEmptySpaceCreatesAGridNoteOfFixedLength)
     }
 }
 
-TEST (FallingNotes, AClickOutsideEveryClipMakesAFourBarClipAsItsOwnUndoStep)
+TEST (FallingNotes, AClickOutsideEveryClipMakesAFourBarClipInTheNotesUndoStep)
 {
     struct Case { int clipStart, viewStart, newClipStart, noteStart; };
     const Case cases[] = {
@@ -373,10 +373,8 @@ TEST (FallingNotes, AClickOutsideEveryClipMakesAFourBarClipAsItsOwnUndoStep)
         EXPECT_EQ (clips[1].notes[0].startTick, c.noteStart) << c.clipStart;
 
         ASSERT_TRUE (rig.song().undo());
-        EXPECT_EQ (rig.song().tracks[0].clips.size(), 2u);
-        EXPECT_TRUE (rig.song().tracks[0].clips[1].notes.empty());
-        ASSERT_TRUE (rig.song().undo());
-        EXPECT_EQ (rig.song().tracks[0].clips.size(), 1u);
+        EXPECT_EQ (rig.song().tracks[0].clips.size(), 1u) << "one undo takes back the note and its clip";
+        EXPECT_FALSE (rig.song().canUndo());
     }
 }
 
