@@ -264,6 +264,12 @@ namespace MainCommands
         return item;
     }
 
+    juce::String tooltip (MainComponent& main, Id id)
+    {
+        const auto item = menuItem (main, id);
+        return item.shortcutKeyDescription.isEmpty() ? item.text : item.text + " (" + item.shortcutKeyDescription + ")";
+    }
+
     bool canRun (MainComponent& main, Id id)
     {
         const auto* command = find (id);

@@ -24,6 +24,9 @@ namespace MainCommands
         column, greyed when it cannot run now. */
     juce::PopupMenu::Item menuItem (MainComponent& main, Id id);
 
+    /** The command's text with its key as bound now, for a button's tooltip: "Undo (Ctrl+Z)". */
+    juce::String tooltip (MainComponent& main, Id id);
+
     /** Whether the command can run now (what greys its menu item and stills its key). */
     bool canRun (MainComponent& main, Id id);
 

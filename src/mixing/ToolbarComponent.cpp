@@ -125,8 +125,8 @@ void ToolbarComponent::buildControls()
     redoButton.getProperties().set ("transportIcon", "redo");
     styleButton (undoButton, "menu", transparent, Theme::textSecondary);
     styleButton (redoButton, "menu", transparent, Theme::textSecondary);
-    undoButton.setTooltip (L10n::text ("Undo (Ctrl+Z)", "元に戻す (Ctrl+Z)"));
-    redoButton.setTooltip (L10n::text ("Redo (Ctrl+Shift+Z)", "やり直し (Ctrl+Shift+Z)"));
+    undoButton.tooltipText = [this] { return MainCommands::tooltip (owner, MainCommands::undo); };
+    redoButton.tooltipText = [this] { return MainCommands::tooltip (owner, MainCommands::redo); };
     undoButton.onClick = [this] { MainCommands::perform (owner, MainCommands::undo); };
     redoButton.onClick = [this] { MainCommands::perform (owner, MainCommands::redo); };
 

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <optional>
 
 class MainComponent;
@@ -50,9 +51,17 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** A button whose tooltip is made when it is shown, so it names the key bound at that moment. */
+    struct CommandButton : juce::TextButton
+    {
+        juce::String getTooltip() override { return tooltipText != nullptr ? tooltipText() : juce::TextButton::getTooltip(); }
+        std::function<juce::String()> tooltipText;
+    };
+
     // The controls, for the main window's tests and views.
     juce::TextButton fileButton, editButton, viewButton, helpButton, updateButton;
-    juce::TextButton playButton, recordButton, stopButton, loopButton, undoButton, redoButton;
+    juce::TextButton playButton, recordButton, stopButton, loopButton;
+    CommandButton undoButton, redoButton;
     juce::Label tempoField, timeSigLabel, timeDisplay, snapLabel;
     juce::Slider masterVolumeSlider;
     juce::ComboBox snapCombo;

@@ -140,6 +140,29 @@ TEST (MainCommands, AReboundKeyShowsInTheMenuAndWorksAndTheOldKeyNoLongerDoes)
     }
 }
 
+// The toolbar's undo and redo buttons name the keys bound when the tooltip shows, in the
+// interface's language.
+TEST (MainCommands, TheUndoAndRedoButtonsTooltipsNameTheKeysBoundNow)
+{
+    SKIP_WITHOUT_DISPLAY();
+    CommandRig rig;
+    auto& toolbar = rig.toolbar();
+    {
+        const ScopedLanguage english (false);
+        EXPECT_EQ (toolbar.undoButton.getTooltip(), "Undo (Ctrl+Z)");
+        EXPECT_EQ (toolbar.redoButton.getTooltip(), "Redo (Ctrl+Y)");
+    }
+    {
+        const ScopedLanguage japanese (true);
+        EXPECT_EQ (toolbar.undoButton.getTooltip(), juce::String (juce::CharPointer_UTF8 ("元に戻す (Ctrl+Z)")));
+    }
+    auto keys = rig.main().getKeyBindings();
+    keys.undo = { 'U', kAlt };
+    rig.main().setKeyBindings (keys);
+    const ScopedLanguage english (false);
+    EXPECT_EQ (toolbar.undoButton.getTooltip(), "Undo (Alt+U)");
+}
+
 // A command that cannot run is greyed in its menu, and its key is taken but does nothing.
 TEST (MainCommands, ACommandThatCannotRunIsGreyedAndItsKeyDoesNothing)
 {
