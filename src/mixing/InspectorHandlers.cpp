@@ -31,17 +31,15 @@ void InspectorComponent::deleteClicked()
     if (! hasSelectedTrack())
         return;
 
-    auto& song = owner.getProject();
     const int index = owner.getSelectedTrackIndex();
-    song.pushUndoSnapshot();
-    if (! song.removeTrackAt (index))
-        return;
-
-    // The last track's neighbour takes the selection; without tracks nothing is selected.
-    const int count = (int) song.tracks.size();
-    if (index >= count)
-        owner.setSelectedTrackIndex (count - 1);
-    owner.projectChanged();
+    owner.edit ("delete track", [&] (MusicProject& song)
+    {
+        song.removeTrackAt (index);
+        // The last track's neighbour takes the selection; without tracks nothing is selected.
+        const int count = (int) song.tracks.size();
+        if (index >= count)
+            owner.setSelectedTrackIndex (count - 1);
+    });
     updateContent();
 }
 
@@ -50,11 +48,8 @@ void InspectorComponent::muteClicked()
     if (! hasSelectedTrack())
         return;
 
-    auto& song = owner.getProject();
-    song.pushUndoSnapshot();
-    auto& track = song.tracks[(size_t) owner.getSelectedTrackIndex()];
-    track.muted = ! track.muted;
-    owner.projectChanged();
+    const int index = owner.getSelectedTrackIndex();
+    owner.edit ("mute track", [index] (MusicProject& song) { song.tracks[(size_t) index].muted = ! song.tracks[(size_t) index].muted; });
     updateContent();
 }
 
@@ -64,10 +59,8 @@ void InspectorComponent::soloClicked()
         return;
 
     // Exclusive: at most one track is soloed, and soloing it again un-solos every track.
-    auto& song = owner.getProject();
-    song.pushUndoSnapshot();
-    TrackSolo::toggleExclusiveSolo (song.tracks, owner.getSelectedTrackIndex());
-    owner.projectChanged();
+    const int index = owner.getSelectedTrackIndex();
+    owner.edit ("solo track", [index] (MusicProject& song) { TrackSolo::toggleExclusiveSolo (song.tracks, index); });
     updateContent();
 }
 

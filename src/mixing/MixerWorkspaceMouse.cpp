@@ -135,16 +135,12 @@ void MixerWorkspaceComponent::handleMouse (const juce::MouseEvent& e, bool press
         auto& track = song.tracks[(size_t) channel];
         if (controls.mute.contains (position))
         {
-            song.pushUndoSnapshot();
-            track.muted = ! track.muted;
-            owner.projectChanged();
+            owner.edit ("mute track", [&track] (MusicProject&) { track.muted = ! track.muted; });
             return;
         }
         if (controls.solo.contains (position))
         {
-            song.pushUndoSnapshot();
-            TrackSolo::toggleExclusiveSolo (song.tracks, channel);
-            owner.projectChanged();
+            owner.edit ("solo track", [channel] (MusicProject& target) { TrackSolo::toggleExclusiveSolo (target.tracks, channel); });
             return;
         }
         if (controls.firstSlot.contains (position))

@@ -53,10 +53,11 @@ namespace
                         && parts[1].trim().containsOnly ("0123456789");
         if (valid && (numerator != song.timeSigNumerator || denominator != song.timeSigDenominator))
         {
-            song.pushUndoSnapshot ("Set Metre");
-            song.timeSigNumerator = numerator;
-            song.timeSigDenominator = denominator;
-            owner.projectChanged();
+            owner.edit ("Set Metre", [numerator, denominator] (MusicProject& target)
+            {
+                target.timeSigNumerator = numerator;
+                target.timeSigDenominator = denominator;
+            });
         }
         timeSigLabel.setText (juce::String (song.timeSigNumerator) + "/" + juce::String (song.timeSigDenominator), juce::dontSendNotification);
     }
@@ -353,10 +354,11 @@ void ToolbarComponent::applyTempoEntry()
         auto& song = owner.getProject();
         if (song.tempoBpm != typed)
         {
-            song.pushUndoSnapshot ("Set Tempo");
-            song.tempoBpm = typed;
-            owner.getTransport().setTempoBpm (typed);
-            owner.projectChanged();
+            owner.edit ("Set Tempo", [&] (MusicProject& target)
+            {
+                target.tempoBpm = typed;
+                owner.getTransport().setTempoBpm (typed);
+            });
         }
         return;
     }
