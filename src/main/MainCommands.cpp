@@ -69,14 +69,14 @@ namespace
         if (! juce::isPositiveAndBelow (index, (int) song.tracks.size()))
             return;
 
-        song.pushUndoSnapshot();
-        if (! song.removeTrackAt (index))
-            return;
-        const int count = (int) song.tracks.size();
-        // Removing the last row selects the new last one; with no track left, none.
-        if (index >= count)
-            main.setSelectedTrackIndex (count > 0 ? count - 1 : -1);
-        main.projectChanged();
+        main.edit ("delete track", [&main, index] (MusicProject& target)
+        {
+            target.removeTrackAt (index);
+            const int count = (int) target.tracks.size();
+            // Removing the last row selects the new last one; with no track left, none.
+            if (index >= count)
+                main.setSelectedTrackIndex (count > 0 ? count - 1 : -1);
+        });
     }
 
     void toggleLoop (MainComponent& main)

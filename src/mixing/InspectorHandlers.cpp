@@ -5,6 +5,7 @@
 #include "app/foundation/L10n.h"
 #include "app/foundation/SettingsFile.h"
 #include "audio/TrackProcessor.h"
+#include "main/MainCommands.h"
 #include "main/MainComponent.h"
 #include "model/ProjectUndoManager.h"
 #include "model/TrackSolo.h"
@@ -31,15 +32,7 @@ void InspectorComponent::deleteClicked()
     if (! hasSelectedTrack())
         return;
 
-    const int index = owner.getSelectedTrackIndex();
-    owner.edit ("delete track", [&] (MusicProject& song)
-    {
-        song.removeTrackAt (index);
-        // The last track's neighbour takes the selection; without tracks nothing is selected.
-        const int count = (int) song.tracks.size();
-        if (index >= count)
-            owner.setSelectedTrackIndex (count - 1);
-    });
+    MainCommands::perform (owner, MainCommands::deleteTrack);
     updateContent();
 }
 
