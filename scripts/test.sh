@@ -1,12 +1,14 @@
 #!/bin/sh
 # Sets up the machine, builds everything and runs every test (each test process on an X display
-# of its own, so window tests run);
-# then builds the song model, audio engine and export again under ThreadSanitizer and runs their
-# tests (BRINDLESTAVE_SKIP_TSAN=1 leaves that second run out).
+# of its own, so window tests run); then builds the song model, audio engine and export again
+# under ThreadSanitizer and runs their tests (BRINDLESTAVE_SKIP_TSAN=1 leaves that run out).
+# BRINDLESTAVE_ASAN=1 then also builds everything under AddressSanitizer and runs the tests of the
+# windows and dialogs.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 tsanBuild="$root/build-tsan"
+asanBuild="$root/build-asan"
 
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
@@ -20,40 +22,58 @@ trap 'rm -rf "$keyring_home"' EXIT
 mkdir -m 700 "$keyring_home/run"
 export KEYRING_HOME="$keyring_home" BRINDLESTAVE_EXPECT_SECRET_SERVICE=1
 
+# Runs CTest with the given arguments in the current build folder, beside a fresh keyring daemon.
 # CTest runs a process per test suite (tests/CMakeLists.txt): a failed suite's output names the
 # failed cases, and they are listed again at the end.
-failed_cases() {
-    grep -ho '^\[  FAILED  \] [^ ]*\.[^ ]*' "$1/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u || true
+run_tests() {
+    title=$1
+    shift
+    status=0
+    dbus-run-session -- sh -c '
+        printf pw | HOME="$KEYRING_HOME" XDG_DATA_HOME="$KEYRING_HOME/data" XDG_CONFIG_HOME="$KEYRING_HOME/config" \
+            XDG_RUNTIME_DIR="$KEYRING_HOME/run" gnome-keyring-daemon --unlock --components=secrets >/dev/null
+        exec ctest --output-on-failure -j "$(nproc)" "$@"' ctest "$@" || status=$?
+    if [ $status -ne 0 ]; then
+        echo "Failed test cases$title:"
+        grep -ho '^\[  FAILED  \] [^ ]*\.[^ ]*' Testing/Temporary/LastTest.log 2>/dev/null | sort -u || true
+        exit $status
+    fi
 }
 
 cd "$build"
-status=0
-dbus-run-session -- sh -c '
-    printf pw | HOME="$KEYRING_HOME" XDG_DATA_HOME="$KEYRING_HOME/data" XDG_CONFIG_HOME="$KEYRING_HOME/config" \
-        XDG_RUNTIME_DIR="$KEYRING_HOME/run" gnome-keyring-daemon --unlock --components=secrets >/dev/null
-    exec ctest --output-on-failure -j "$(nproc)"' || status=$?
-if [ $status -ne 0 ]; then
-    echo "Failed test cases:"
-    failed_cases "$build"
-    exit $status
-fi
+run_tests ""
 
-[ "${BRINDLESTAVE_SKIP_TSAN:-0}" = 1 ] && exit 0
+# The sanitizer builds take the test plug-ins of the first build as they are.
+fixtures="$build/tests/fixtures/plugins"
+prebuiltFixtures="-DBRINDLESTAVE_PREBUILT_FIXTURE_SYNTH=$fixtures/FixtureSineSynth_artefacts/Release/VST3/FixtureSineSynth.vst3
+-DBRINDLESTAVE_PREBUILT_FIXTURE_GAIN=$fixtures/FixtureGain_artefacts/Release/VST3/FixtureGain.vst3"
 
 # The engine under ThreadSanitizer: it hands songs, strips and MIDI between threads without locks.
-# The test plug-ins of the first build are used as they are. The kill test is left out: it checks
-# files after SIGKILL, not threads, and the sanitizer slows its savers too much to kill them often.
-fixtures="$build/tests/fixtures/plugins"
-cmake -S "$root" -B "$tsanBuild" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
-    -DBRINDLESTAVE_PARTS=engine -DBRINDLESTAVE_SANITIZE=thread \
-    -DBRINDLESTAVE_PREBUILT_FIXTURE_SYNTH="$fixtures/FixtureSineSynth_artefacts/Release/VST3/FixtureSineSynth.vst3" \
-    -DBRINDLESTAVE_PREBUILT_FIXTURE_GAIN="$fixtures/FixtureGain_artefacts/Release/VST3/FixtureGain.vst3"
-cmake --build "$tsanBuild"
-cd "$tsanBuild"
-TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp" \
-    ctest --output-on-failure -j "$(nproc)" -E '^AtomicSaveKill($|\.)' || status=$?
-if [ $status -ne 0 ]; then
-    echo "Failed test cases (ThreadSanitizer):"
-    failed_cases "$tsanBuild"
-    exit $status
+# The kill test is left out: it checks files after SIGKILL, not threads, and the sanitizer slows its
+# savers too much to kill them often.
+if [ "${BRINDLESTAVE_SKIP_TSAN:-0}" != 1 ]; then
+    # shellcheck disable=SC2086 # one option per line
+    cmake -S "$root" -B "$tsanBuild" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+        -DBRINDLESTAVE_PARTS=engine -DBRINDLESTAVE_SANITIZE=thread $prebuiltFixtures
+    cmake --build "$tsanBuild"
+    cd "$tsanBuild"
+    TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp" \
+        run_tests " (ThreadSanitizer)" -E '^AtomicSaveKill($|\.)'
+fi
+
+# The windows and dialogs under AddressSanitizer, with undefined-behaviour checks on our own code:
+# a view that reads freed memory or leaks fails here instead of passing by chance. These are the
+# suites of the interface's test folders and the plug-in windows; the engine's suites ran under
+# ThreadSanitizer above, and the view shots (the whole program launched per view) are left out.
+if [ "${BRINDLESTAVE_ASAN:-0}" = 1 ]; then
+    # shellcheck disable=SC2086 # one option per line
+    cmake -S "$root" -B "$asanBuild" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+        -DBRINDLESTAVE_SANITIZE=address $prebuiltFixtures
+    cmake --build "$asanBuild" --target brindlestave_tests
+    cd "$asanBuild"
+    echo "AddressSanitizer: the suites of the windows and dialogs (labels app/ assistant/ editors/ export/dialog/ main/ mixing/ settings/ and the plug-in windows)"
+    ASAN_OPTIONS="detect_leaks=1" \
+    UBSAN_OPTIONS="print_stacktrace=1" \
+        run_tests " (AddressSanitizer)" -LE views \
+            -L '^((app|assistant|editors|export/dialog|main|mixing|settings)/|audio/Plugin(EditorWindow|ManagerDialog)Tests$)'
 fi

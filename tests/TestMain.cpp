@@ -2,7 +2,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <csignal>
 #include <cstdio>
@@ -29,6 +29,8 @@ int main (int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juceRuntime;
         ::testing::InitGoogleTest (&argc, argv);
         result = RUN_ALL_TESTS();
+        // As the program does at its end: a drag image still flying back goes while the display is open.
+        juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
 
         // As the program does: a scan left inside a plug-in that never returned may still run
         // in that plug-in's code, so the process ends without unloading anything.

@@ -34,6 +34,9 @@ KestrelmoorApp::KestrelmoorApp() = default;
 KestrelmoorApp::~KestrelmoorApp()
 {
     mainWindow.reset();
+    // An animation still running (a drag image flying back) holds a window of its own; it must go
+    // while the connection to the display is open, which the framework closes before its animator.
+    juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
     cursorInstaller.reset();
     lookAndFeel.reset();
     if (juce::Logger::getCurrentLogger() == logger.get())

@@ -372,7 +372,9 @@ bool renderBuffer (const MusicProject& project, juce::AudioBuffer<float>& output
                    PluginHost* host, int trackIndex, bool honourMuteSolo, std::function<void (double)> progress,
                    double progressStart, double progressEnd, juce::String* warnings, juce::String* failure)
 {
-    jassert (warnings != nullptr);
+    juce::String unreadWarnings;
+    if (warnings == nullptr)
+        warnings = &unreadWarnings;
     const auto fail = [failure] (const juce::String& reason)
     {
         if (failure != nullptr)

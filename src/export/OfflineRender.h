@@ -36,7 +36,8 @@ double computeTailSeconds (const MusicProject& project);
     The render covers the song (at least four quarter notes) plus computeTailSeconds, capped by
     maxSeconds; it always starts at tick 0. False when nothing is rendered (no track selected, a
     song too long to hold in memory, cancellation, a master plug-in that failed); `failure` (may be
-    null) then receives the reason. Warning lines about plug-ins are appended to `warnings`.
+    null) then receives the reason. Warning lines about plug-ins are appended to `warnings` (may be
+    null).
     Progress runs from progressStart to progressEnd. */
 bool renderBuffer (const MusicProject& project, juce::AudioBuffer<float>& output, const AudioExporter::Settings& settings,
                    PluginHost* host, int trackIndex, bool honourMuteSolo, std::function<void (double)> progress,

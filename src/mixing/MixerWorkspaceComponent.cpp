@@ -237,11 +237,12 @@ void MixerWorkspaceComponent::timerCallback()
     repaintMeters (visible);
 }
 
-juce::int64 MixerWorkspaceComponent::drawnStateKey (const std::vector<int>& visible) const
+std::uint64_t MixerWorkspaceComponent::drawnStateKey (const std::vector<int>& visible) const
 {
     const auto& song = owner.getProject();
-    juce::int64 key = 17;
-    const auto mix = [&key] (juce::int64 value) { key = key * 1000003 + value; };
+    // Unsigned, so the hash wraps instead of overflowing.
+    std::uint64_t key = 17;
+    const auto mix = [&key] (juce::int64 value) { key = key * 1000003u + (std::uint64_t) value; };
     const auto mixFloat = [&mix] (float value) { mix ((juce::int64) juce::roundToInt (value * 10000.0f)); };
     mix (owner.getSelectedTrackIndex());
     mix (hoverChannel);

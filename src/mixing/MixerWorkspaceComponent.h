@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -91,11 +92,11 @@ private:
     juce::ScrollBar scrollBar { false };
     int scrollOffset = 0;
     std::map<int, MeterState> meters;
-    juce::int64 drawnState = 0;   // drawnStateKey() at the last full repaint
+    std::uint64_t drawnState = 0;   // drawnStateKey() at the last full repaint
 
     /** A key of everything the page draws apart from its meters: while it stays the same, a tick
         repaints only the meters and the clip lamp. */
-    juce::int64 drawnStateKey (const std::vector<int>& visible) const;
+    std::uint64_t drawnStateKey (const std::vector<int>& visible) const;
     void repaintMeters (const std::vector<int>& visible);
 
     void scrollBarMoved (juce::ScrollBar*, double newRangeStart) override;

@@ -15,6 +15,19 @@ namespace
 {
     constexpr int kGeneralTab = 2;
 
+    /** The page's combo box that shows the setting `key`. */
+    juce::ComboBox& comboFor (GeneralSettingsPage& page, const juce::String& key)
+    {
+        if (key == "ai.applySafetyMode")
+            return page.getApplyModeCombo();
+        if (key == "ai.composeFormat")
+            return page.getComposeFormatCombo();
+        if (key == "ai.credentialMode")
+            return page.getConnectionModeCombo();
+        jassert (key == "ai.responseLanguage");
+        return page.getResponseLanguageCombo();
+    }
+
     /** The General page of a headless main component whose keys live in memory; `stored` keys are
         in the settings file before it is built. */
     struct AiOptions : DialogTest
@@ -81,20 +94,19 @@ namespace
 
     TEST_F (AiOptions, StoredAliasesShowAsOneItemAndAreSavedBackCanonical)
     {
-        using Combo = juce::ComboBox& (GeneralSettingsPage::*)();
-        const struct { const char* key; const char* stored; Combo combo; int shownId; const char* saved; } cases[] = {
-            { "ai.applySafetyMode", "Danger_Full_Access ", &GeneralSettingsPage::getApplyModeCombo, 2, "direct" },
-            { "ai.applySafetyMode", "careful", &GeneralSettingsPage::getApplyModeCombo, 1, "confirm_destructive" },
-            { "ai.composeFormat", "blueprint", &GeneralSettingsPage::getComposeFormatCombo, 3, "markdown_blueprint" },
-            { "ai.composeFormat", " Compact ", &GeneralSettingsPage::getComposeFormatCombo, 2, "compact_pitch" },
-            { "ai.composeFormat", "legacy_markdown_kv", &GeneralSettingsPage::getComposeFormatCombo, 4, "markdown_kv" },
-            { "ai.composeFormat", nullptr, &GeneralSettingsPage::getComposeFormatCombo, 1, "lane_score" },
-            { "ai.credentialMode", "BYOK", &GeneralSettingsPage::getConnectionModeCombo, 2, "personal_api_key" },
-            { "ai.credentialMode", "login", &GeneralSettingsPage::getConnectionModeCombo, 3, "account" },
-            { "ai.credentialMode", "whatever", &GeneralSettingsPage::getConnectionModeCombo, 1, "auto" },
-            { "ai.responseLanguage", "korean", &GeneralSettingsPage::getResponseLanguageCombo, 5, "Korean" },
-            { "ai.responseLanguage", " JAPANESE", &GeneralSettingsPage::getResponseLanguageCombo, 2, "Japanese" },
-            { "ai.responseLanguage", "Klingon", &GeneralSettingsPage::getResponseLanguageCombo, 1, "Auto" },
+        const struct { const char* key; const char* stored; int shownId; const char* saved; } cases[] = {
+            { "ai.applySafetyMode", "Danger_Full_Access ", 2, "direct" },
+            { "ai.applySafetyMode", "careful", 1, "confirm_destructive" },
+            { "ai.composeFormat", "blueprint", 3, "markdown_blueprint" },
+            { "ai.composeFormat", " Compact ", 2, "compact_pitch" },
+            { "ai.composeFormat", "legacy_markdown_kv", 4, "markdown_kv" },
+            { "ai.composeFormat", nullptr, 1, "lane_score" },
+            { "ai.credentialMode", "BYOK", 2, "personal_api_key" },
+            { "ai.credentialMode", "login", 3, "account" },
+            { "ai.credentialMode", "whatever", 1, "auto" },
+            { "ai.responseLanguage", "korean", 5, "Korean" },
+            { "ai.responseLanguage", " JAPANESE", 2, "Japanese" },
+            { "ai.responseLanguage", "Klingon", 1, "Auto" },
         };
         for (const auto& c : cases)
         {
@@ -103,7 +115,8 @@ namespace
             if (c.stored != nullptr)
                 stored.set (c.key, c.stored);
             open (stored);
-            EXPECT_EQ ((page->*c.combo)().getSelectedId(), c.shownId);
+            ASSERT_NE (page, nullptr);
+            EXPECT_EQ (comboFor (*page, c.key).getSelectedId(), c.shownId);
 
             page->saveAiSettings();
             EXPECT_EQ (page->getStatusLabel().getText(), "AI settings saved.");
