@@ -6,6 +6,12 @@
 
 class TransportState;
 
+namespace juce
+{
+    class MouseEvent;
+    struct MouseWheelDetails;
+}
+
 /** The zoom values every editor shares for the program's run (not saved in the song). */
 struct EditorZoom
 {
@@ -35,6 +41,14 @@ public:
 
     virtual EditorZoom getZoom() const = 0;
     virtual void setZoom (const EditorZoom& zoom) = 0;
+    /** Scrolls the arrangement by pixels; a view that rides on it (the ruler) passes its wheel on. */
+    virtual void timelineScrollBy (int dx, int dy) = 0;
+    virtual void timelineHandleWheel (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) = 0;
+
+    /** The playhead was moved by a seek: the views that show it follow. Not an edit. */
+    virtual void playheadMoved() = 0;
+    /** Silences every sounding note at once, as a seek by hand does. */
+    virtual void stopSoundingNotes() = 0;
 
     /** Carries a change of the song to backups, transport, audio thread and views. Editors reach it
         through edit() or an EditGesture; it stays public for the changes that take no undo step. */

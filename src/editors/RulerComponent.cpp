@@ -2,8 +2,9 @@
 #include "editors/RulerComponent.h"
 
 #include "app/foundation/L10n.h"
+#include "audio/TransportState.h"
+#include "editors/EditContext.h"
 #include "editors/TimelineGeometry.h"
-#include "main/MainComponent.h"
 #include "main/TextPrompt.h"
 #include "model/TickMath.h"
 
@@ -23,7 +24,7 @@ namespace
     }
 }
 
-RulerComponent::RulerComponent (MainComponent& mainComponent) : owner (mainComponent) {}
+RulerComponent::RulerComponent (EditContext& context) : owner (context) {}
 
 RulerComponent::~RulerComponent()
 {
@@ -164,7 +165,7 @@ void RulerComponent::mouseDown (const juce::MouseEvent& e)
     dragMode = dragScrub;
     transport.setPlayheadHeld (true);
     holdingPlayhead = true;
-    owner.getAudioEngine().panicAllNotesOff();
+    owner.stopSoundingNotes();
     seekToX (e.x, e.mods.isAltDown());
 }
 

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class EditContext;
 class MainComponent;
 
 /** The bar ruler above the lanes: bar numbers and beat ticks, the loop region with its handles, the
@@ -17,6 +18,7 @@ public:
     /** The marker menu's item ids. */
     enum MarkerMenuItem { renameMarkerItem = 1, deleteMarkerItem = 2, addMarkerItem = 3 };
 
+    explicit RulerComponent (EditContext& context);
     explicit RulerComponent (MainComponent& owner);
     ~RulerComponent() override;
 
@@ -75,7 +77,7 @@ private:
     void dragLoop (int x);
     void releasePlayheadHold();
 
-    MainComponent& owner;
+    EditContext& owner;
     int scrollX = 0;
     bool panning = false;
     juce::Point<int> panLastPosition;

@@ -4,8 +4,9 @@
 
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
+#include "audio/TransportState.h"
+#include "editors/EditContext.h"
 #include "editors/TimelineGeometry.h"
-#include "main/MainComponent.h"
 
 #include <cmath>
 #include <vector>

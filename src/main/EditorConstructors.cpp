@@ -4,6 +4,7 @@
 
 #include "editors/DrumSequencerComponent.h"
 #include "editors/NoteGridComponent.h"
+#include "editors/RulerComponent.h"
 #include "editors/VelocityLaneComponent.h"
 
 NoteGridComponent::NoteGridComponent (MainComponent& mainComponent)
@@ -18,5 +19,10 @@ VelocityLaneComponent::VelocityLaneComponent (MainComponent& mainComponent, Note
 
 DrumSequencerComponent::DrumSequencerComponent (MainComponent& mainComponent, int trackIndex)
     : DrumSequencerComponent (static_cast<EditContext&> (mainComponent), trackIndex)
+{
+}
+
+RulerComponent::RulerComponent (MainComponent& mainComponent)
+    : RulerComponent (static_cast<EditContext&> (mainComponent))
 {
 }

@@ -233,7 +233,8 @@ public:
     void songEditedInPlace();
     /** The playhead was moved by a seek: the views that show it follow. A seek is not an edit: no
         undo step, no fan-out. */
-    void playheadMoved();
+    void playheadMoved() override;
+    void stopSoundingNotes() override;
     /** What decides which processors exist: hosting, the tracks with their instruments and the
         effect slots of the tracks and the master. */
     juce::String buildAudioRoutingSignature() const;
@@ -359,8 +360,8 @@ public:
     // Keys and forwarders.
     void setKeyBindings (const KeyBindings& bindings);
     void saveKeyBindings();
-    void timelineScrollBy (int dx, int dy);
-    void timelineHandleWheel (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel);
+    void timelineScrollBy (int dx, int dy) override;
+    void timelineHandleWheel (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     void showMidiExportDialog();
     void showAudioExportDialog();
     void quickAudioExport();

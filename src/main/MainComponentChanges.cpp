@@ -247,6 +247,11 @@ bool MainComponent::capturePluginStates (bool onlyChanged)
     return captured;
 }
 
+void MainComponent::stopSoundingNotes()
+{
+    audioEngine.panicAllNotesOff();
+}
+
 void MainComponent::playheadMoved()
 {
     if (toolbar != nullptr)

@@ -3,6 +3,8 @@
 #include "audio/TransportState.h"
 #include "editors/EditContext.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 // An editor's seam over a plain song and transport, with no main component behind it: editor
 // logic runs in milliseconds, and the test reads how often the song was fanned out.
 namespace UiTestSupport
@@ -20,6 +22,10 @@ namespace UiTestSupport
         void setSelectedClipIndex (int index) override;
         EditorZoom getZoom() const override                 { return zoom; }
         void setZoom (const EditorZoom& newZoom) override   { zoom = newZoom; }
+        void timelineScrollBy (int dx, int dy) override     { scrolled += { dx, dy }; }
+        void timelineHandleWheel (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { ++wheels; }
+        void playheadMoved() override                       { ++playheadMoves; }
+        void stopSoundingNotes() override                   { ++silences; }
         void projectChanged() override;
         /** Appends the clip where asked (no search for a free place) as one edit, and selects it. */
         int addClipToTrack (int trackIndex, int startTick, int lengthTicks, const juce::String& name) override;
@@ -34,6 +40,8 @@ namespace UiTestSupport
         EditorZoom zoom;
         int selectedTrack = -1, selectedClip = -1;
         int fanOuts = 0, playToggles = 0;
+        int wheels = 0, playheadMoves = 0, silences = 0;
+        juce::Point<int> scrolled;
         juce::String statusMessage;
         /** Runs at each fan-out, after the count went up. */
         std::function<void()> onFanOut;
