@@ -54,8 +54,6 @@ public:
         through edit() or an EditGesture; it stays public for the changes that take no undo step. */
     virtual void projectChanged() = 0;
 
-    /** A new empty clip on the track as one undo step of its own, selected; its index, or -1. */
-    virtual int addClipToTrack (int trackIndex, int startTick, int lengthTicks, const juce::String& name) = 0;
     virtual void togglePlayPause() = 0;
     /** A short note to the user in the status bar. */
     virtual void setStatusMessage (const juce::String& text) = 0;

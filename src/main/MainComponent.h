@@ -395,7 +395,7 @@ public:
     void setPluginHostingEnabled (bool enabled);
     int autoAssignVstInstrumentsForAiTracks (MusicProject& target);
     void capturePluginStateForExport();
-    int addClipToTrack (int trackIndex, int startTick, int lengthTicks, const juce::String& name) override;
+    int addClipToTrack (int trackIndex, int startTick, int lengthTicks, const juce::String& name);
     int addClipToSelectedTrackAt (int startTick, int lengthTicks, const juce::String& name);
     void showAudioImportDialog();
     void showVideoImportDialog();

@@ -30,27 +30,6 @@ namespace UiTestSupport
             onFanOut();
     }
 
-    int PlainEditContext::addClipToTrack (int trackIndex, int startTick, int lengthTicks, const juce::String& name)
-    {
-        if (! juce::isPositiveAndBelow (trackIndex, (int) song.tracks.size()))
-            return -1;
-        int added = -1;
-        edit ("edit", [&] (MusicProject& target)
-        {
-            MusicClip clip;
-            clip.id = juce::Uuid().toString();
-            clip.name = name;
-            clip.startTick = startTick;
-            clip.lengthTick = lengthTicks;
-            auto& clips = target.tracks[(size_t) trackIndex].clips;
-            clips.push_back (std::move (clip));
-            added = (int) clips.size() - 1;
-            selectedTrack = trackIndex;
-            selectedClip = added;
-        });
-        return added;
-    }
-
     int PlainEditContext::undoSteps() const
     {
         const auto* undo = song.getUndoManager();

@@ -27,8 +27,6 @@ namespace UiTestSupport
         void playheadMoved() override                       { ++playheadMoves; }
         void stopSoundingNotes() override                   { ++silences; }
         void projectChanged() override;
-        /** Appends the clip where asked (no search for a free place) as one edit, and selects it. */
-        int addClipToTrack (int trackIndex, int startTick, int lengthTicks, const juce::String& name) override;
         void togglePlayPause() override                     { ++playToggles; }
         void setStatusMessage (const juce::String& text) override { statusMessage = text; }
 
