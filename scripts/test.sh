@@ -1,9 +1,9 @@
 #!/bin/sh
 # Sets up the machine, builds everything and runs every test (each test process on an X display
 # of its own, so window tests run); then builds the song model, audio engine and export again
-# under ThreadSanitizer and runs their tests (BRINDLESTAVE_SKIP_TSAN=1 leaves that run out).
-# BRINDLESTAVE_ASAN=1 then also builds everything under AddressSanitizer and runs the tests of the
-# windows and dialogs.
+# under ThreadSanitizer and runs their tests, and everything under AddressSanitizer to run the tests
+# of the windows and dialogs (BRINDLESTAVE_SKIP_TSAN=1 and BRINDLESTAVE_SKIP_ASAN=1 leave those runs
+# out).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
@@ -11,7 +11,10 @@ tsanBuild="$root/build-tsan"
 asanBuild="$root/build-asan"
 
 "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
+# Without the precompiled header: on a fresh clone the compiler cache serves nearly every file, and
+# with the header it would hash a third of a gigabyte for each (CMakeLists.txt).
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+    -DBRINDLESTAVE_PRECOMPILED_HEADER=OFF
 cmake --build "$build"
 
 # The tests run in a private D-Bus session with a throw-away keyring (never the user's own), so the
@@ -23,16 +26,39 @@ mkdir -m 700 "$keyring_home/run"
 export KEYRING_HOME="$keyring_home" BRINDLESTAVE_EXPECT_SECRET_SERVICE=1
 
 # Runs CTest with the given arguments in the current build folder, beside a fresh keyring daemon.
-# CTest runs a process per test suite (tests/CMakeLists.txt): a failed suite's output names the
-# failed cases, and they are listed again at the end.
+run_ctest() {
+    dbus-run-session -- sh -c '
+        printf pw | HOME="$KEYRING_HOME" XDG_DATA_HOME="$KEYRING_HOME/data" XDG_CONFIG_HOME="$KEYRING_HOME/config" \
+            XDG_RUNTIME_DIR="$KEYRING_HOME/run" gnome-keyring-daemon --unlock --components=secrets >/dev/null
+        exec ctest --output-on-failure -j "$(nproc)" "$@"' ctest "$@"
+}
+
+# True when every failed suite of the last run failed only because LeakSanitizer's own tracer
+# crashed at exit after its tests had passed (a known fault of the sanitizer's runtime, seen about
+# once in a few hundred processes): no failed case, no sanitizer report.
+only_tracer_crashes() {
+    log=Testing/Temporary/LastTest.log
+    failed=$(grep -c . Testing/Temporary/LastTestsFailed.log 2>/dev/null) || return 1
+    crashes=$(grep -c '^Tracer caught signal' "$log") || return 1
+    [ "$failed" -eq "$crashes" ] || return 1
+    ! grep -q -e '^\[  FAILED  \]' -e 'ERROR: AddressSanitizer' -e 'ERROR: LeakSanitizer: detected' \
+        -e 'runtime error:' "$log"
+}
+
+# Runs the tests (a process per test suite, tests/CMakeLists.txt); a failed suite's output names
+# the failed cases, and they are listed again at the end. With retry_tracer_crashes=1, suites that
+# failed only by the tracer crash above run once more.
 run_tests() {
     title=$1
     shift
     status=0
-    dbus-run-session -- sh -c '
-        printf pw | HOME="$KEYRING_HOME" XDG_DATA_HOME="$KEYRING_HOME/data" XDG_CONFIG_HOME="$KEYRING_HOME/config" \
-            XDG_RUNTIME_DIR="$KEYRING_HOME/run" gnome-keyring-daemon --unlock --components=secrets >/dev/null
-        exec ctest --output-on-failure -j "$(nproc)" "$@"' ctest "$@" || status=$?
+    run_ctest "$@" || status=$?
+    if [ $status -ne 0 ] && [ "${retry_tracer_crashes:-0}" = 1 ] && only_tracer_crashes; then
+        echo "LeakSanitizer's tracer crashed after the tests of these suites passed; running them again:"
+        cat Testing/Temporary/LastTestsFailed.log
+        status=0
+        run_ctest "$@" --rerun-failed || status=$?
+    fi
     if [ $status -ne 0 ]; then
         echo "Failed test cases$title:"
         grep -ho '^\[  FAILED  \] [^ ]*\.[^ ]*' Testing/Temporary/LastTest.log 2>/dev/null | sort -u || true
@@ -65,15 +91,14 @@ fi
 # a view that reads freed memory or leaks fails here instead of passing by chance. These are the
 # suites of the interface's test folders and the plug-in windows; the engine's suites ran under
 # ThreadSanitizer above, and the view shots (the whole program launched per view) are left out.
-if [ "${BRINDLESTAVE_ASAN:-0}" = 1 ]; then
+if [ "${BRINDLESTAVE_SKIP_ASAN:-0}" != 1 ]; then
     # shellcheck disable=SC2086 # one option per line
     cmake -S "$root" -B "$asanBuild" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
         -DBRINDLESTAVE_SANITIZE=address $prebuiltFixtures
     cmake --build "$asanBuild" --target brindlestave_tests
     cd "$asanBuild"
     echo "AddressSanitizer: the suites of the windows and dialogs (labels app/ assistant/ editors/ export/dialog/ main/ mixing/ settings/ and the plug-in windows)"
-    ASAN_OPTIONS="detect_leaks=1" \
-    UBSAN_OPTIONS="print_stacktrace=1" \
+    ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" retry_tracer_crashes=1 \
         run_tests " (AddressSanitizer)" -LE views \
             -L '^((app|assistant|editors|export/dialog|main|mixing|settings)/|audio/Plugin(EditorWindow|ManagerDialog)Tests$)'
 fi

@@ -10,7 +10,18 @@ dir=$(mktemp -d)
 mkfifo "$dir/display"
 Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
 server=$!
-trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -rf "$dir"' EXIT
+
+# The framework gives each window's picture a shared-memory segment, removed when the window goes: a
+# test process that crashed leaves its segments behind. Removes this user's private segments that
+# nothing has attached and whose creator is gone, once the server has let go of them.
+remove_orphaned_segments() {
+    [ -r /proc/sysvipc/shm ] || return 0
+    awk -v uid="$(id -u)" 'NR > 1 && $1 == 0 && $7 == 0 && $8 == uid { print $2, $5 }' /proc/sysvipc/shm |
+        while read -r segment creator; do
+            [ -d "/proc/$creator" ] || ipcrm -m "$segment" 2>/dev/null || true
+        done
+}
+trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -rf "$dir"; remove_orphaned_segments' EXIT
 trap 'exit 143' TERM INT
 read -r number <"$dir/display" || number=
 if [ -z "$number" ]; then
