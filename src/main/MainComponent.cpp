@@ -185,6 +185,7 @@ void MainComponent::handleRecordedMidi (const juce::MidiMessage& message)
 
     if (! midiRecorder.isArmed())
     {
+        changeInTake();
         midiRecorder.beginTake (selectedTrackIndex, selectedClipIndex, transport.getPlayheadTick());
         audioEngine.setMidiTakeActive (true);
         if (transport.isPlaying())

@@ -450,6 +450,8 @@ private:
     void buildPanels();
     void installEngineCallbacks();
     void handleRecordedMidi (const juce::MidiMessage& message);
+    /** Call before the take changes the song: the first call takes the take's one undo step. */
+    MusicProject& changeInTake();
     /** A played note went into the song: the timeline shows it now, the change fan-out follows on
         the timer (at most four times a second) and when the take ends. */
     void recordedNotesChanged();
@@ -502,6 +504,13 @@ private:
     /** Appends a built track as one undo step, in the active tab, and selects it; no fan-out.
         False (with a warning, nothing changed) when the song holds as many tracks as it may. */
     bool appendTrack (MusicTrack track, const juce::String& undoDescription = "edit");
+    /** Appends a track to the song and the active tab and selects it: no undo step, no fan-out. */
+    void placeTrack (MusicTrack track);
+    /** A track as addTrack makes it (the built-in synthesiser unless a scanned plug-in fits the
+        instrument's name), not yet in the song. */
+    MusicTrack newTrack (const juce::String& name, const juce::String& role, const juce::String& instrumentName) const;
+    /** Adds an empty clip to a valid track where it fits and selects it: no undo step, no fan-out. */
+    int placeClip (int trackIndex, int startTick, int lengthTicks, const juce::String& name);
     /** True, after warning the user, when `incoming` more tracks would not fit in the song. */
     bool refuseTracksPastLimit (size_t incoming);
     void importAudioFile (const juce::File& file);
@@ -603,6 +612,8 @@ private:
     double inPlaceEditsDueMs = 0.0;
     double nextPluginStateCheckMs = 0.0;
     double recordedNotesFanOutDueMs = 0.0;   // 0: no played note waits for the fan-out
+    /** The running take's undo step, taken at its first change of the song (changeInTake). */
+    std::optional<EditGesture> takeEdit;
     int autosaveIntervalMinutes = 30;
     std::atomic<bool> autosaveRunning { false };
     std::unique_ptr<ModalScrimComponent> modalScrim;

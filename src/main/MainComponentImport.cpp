@@ -24,7 +24,6 @@ namespace
 {
     constexpr const char* kMidiFolderKey = "midi.lastImportDir";
     constexpr const char* kAudioFolderKey = "audio.lastImportDir";
-    constexpr const char* kNewTrackName = "New Track";
     constexpr int kVideoClipBars = 8;
     constexpr const char* kAudioKind = "audio";   // the instrument kind and role of a track of audio clips
 
@@ -132,24 +131,34 @@ int MainComponent::addClipToTrack (int trackIndex, int startTick, int lengthTick
         return -1;
 
     int clipIndex = -1;
-    edit ("edit", [&] (MusicProject&)
-    {
-        clipIndex = ClipPlacement::addEmptyClip (project.tracks[(size_t) trackIndex], startTick, std::max (lengthTicks, project.ppq), name);
-        selectedTrackIndex = trackIndex;
-        selectedClipIndex = clipIndex;
-    });
+    edit ("edit", [&] (MusicProject&) { clipIndex = placeClip (trackIndex, startTick, lengthTicks, name); });
     return clipIndex;
 }
 
 int MainComponent::addClipToSelectedTrackAt (int startTick, int lengthTicks, const juce::String& name)
 {
-    if (! isValidTrack (project, selectedTrackIndex))
+    // A clip that needs a track of its own makes it in the same undo step.
+    const bool needsTrack = ! isValidTrack (project, selectedTrackIndex);
+    if (needsTrack && refuseTracksPastLimit (1))
+        return -1;
+
+    int clipIndex = -1;
+    edit ("edit", [&] (MusicProject&)
     {
-        addTrack (kNewTrackName, "melody", "Built-in Synth");
-        if (! isValidTrack (project, selectedTrackIndex))
-            return -1;
-    }
-    return addClipToTrack (selectedTrackIndex, startTick, lengthTicks, name);
+        if (needsTrack)
+            placeTrack (newTrack ({}, "melody", {}));   // "New Track", built-in synthesiser
+        clipIndex = placeClip (selectedTrackIndex, startTick, lengthTicks, name);
+    });
+    return clipIndex;
+}
+
+int MainComponent::placeClip (int trackIndex, int startTick, int lengthTicks, const juce::String& name)
+{
+    const auto clipIndex = ClipPlacement::addEmptyClip (project.tracks[(size_t) trackIndex], startTick,
+                                                        std::max (lengthTicks, project.ppq), name);
+    selectedTrackIndex = trackIndex;
+    selectedClipIndex = clipIndex;
+    return clipIndex;
 }
 
 //==============================================================================

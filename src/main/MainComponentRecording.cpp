@@ -104,6 +104,7 @@ void MainComponent::setRecordingEnabled (bool enabled)
     if (! enabled)
     {
         flushRecordingTake();
+        takeEdit.reset();
         transport.setRecording (false);
         midiRecorder.reset();
         audioRecorder.reset();
@@ -161,6 +162,7 @@ void MainComponent::setRecordingEnabled (bool enabled)
             {
                 juce::Logger::writeToLog ("Audio recording could not start: " + error);
                 showRecordingWarning (this, false, error);
+                takeEdit.reset();
                 if (toolbar != nullptr)
                     toolbar->updateTransportDisplay();
                 return;
@@ -170,9 +172,7 @@ void MainComponent::setRecordingEnabled (bool enabled)
 
     if (audioTake || targetExists)
     {
-        // Everything the take adds is one undo step.
-        project.pushUndoSnapshot ("Record");
-
+        changeInTake();
         // The MIDI take is armed before the transport records, so no played note falls between the two.
         midiRecorder.beginTake (selectedTrackIndex, selectedClipIndex, startTick);
         audioEngine.setMidiTakeActive (true);
@@ -193,25 +193,34 @@ void MainComponent::setRecordingEnabled (bool enabled)
 
 bool MainComponent::ensureRecordingTarget()
 {
-    if (! isValidIndex (selectedTrackIndex, project.tracks.size()))
+    const bool needsTrack = ! isValidIndex (selectedTrackIndex, project.tracks.size());
+    if (needsTrack || ! isValidIndex (selectedClipIndex, project.tracks[(size_t) selectedTrackIndex].clips.size()))
     {
-        const auto inTab = (int) project.getActiveTabTrackIndices().size();
-        addTrack ("Track " + juce::String (inTab + 1), "melody", "Built-in Synth");
-        if (! isValidIndex (selectedTrackIndex, project.tracks.size()))
+        if (needsTrack && refuseTracksPastLimit (1))
             return false;
-    }
 
-    if (! isValidIndex (selectedClipIndex, project.tracks[(size_t) selectedTrackIndex].clips.size()))
-    {
+        // The engine plays the new track at once.
+        changeInTake();
+        if (needsTrack)
+            placeTrack (newTrack ("Track " + juce::String (project.getActiveTabTrackIndices().size() + 1), "melody", {}));
         const auto barTicks = juce::jmax (1, 4 * project.ppq);
         const auto playhead = juce::jmax (0, transport.getPlayheadTick());
-        addClipToSelectedTrackAt (playhead - playhead % barTicks, barTicks, "Take");
+        placeClip (selectedTrackIndex, playhead - playhead % barTicks, barTicks, "Take");
+        projectChanged();
     }
 
     normalizeSelection();
     updateMidiMonitoringTarget();
     return isValidIndex (selectedTrackIndex, project.tracks.size())
         && isValidIndex (selectedClipIndex, project.tracks[(size_t) selectedTrackIndex].clips.size());
+}
+
+MusicProject& MainComponent::changeInTake()
+{
+    // Everything a take changes is one undo step, the track and clip it makes included.
+    if (! takeEdit.has_value())
+        takeEdit.emplace (*this, "Record");
+    return takeEdit->change();
 }
 
 juce::File MainComponent::buildAudioRecordingOutputFile() const

@@ -61,6 +61,12 @@ bool MainComponent::appendTrack (MusicTrack track, const juce::String& undoDescr
         return false;
 
     project.pushUndoSnapshot (undoDescription);
+    placeTrack (std::move (track));
+    return true;
+}
+
+void MainComponent::placeTrack (MusicTrack track)
+{
     project.tracks.push_back (std::move (track));
     const auto index = (int) project.tracks.size() - 1;
     if (! project.tabs.empty())
@@ -71,10 +77,15 @@ bool MainComponent::appendTrack (MusicTrack track, const juce::String& undoDescr
 
     selectedTrackIndex = index;
     selectedClipIndex = -1;
-    return true;
 }
 
 void MainComponent::addTrack (const juce::String& name, const juce::String& role, const juce::String& instrumentName)
+{
+    if (appendTrack (newTrack (name, role, instrumentName)))
+        projectChanged();
+}
+
+MusicTrack MainComponent::newTrack (const juce::String& name, const juce::String& role, const juce::String& instrumentName) const
 {
     MusicTrack track;
     track.id = juce::Uuid().toString();
@@ -103,8 +114,7 @@ void MainComponent::addTrack (const juce::String& name, const juce::String& role
     if (! builtInAskedFor && pluginHostingEnabled && pluginHost.hasScannedPlugins())
         takePlugin (instrument, pluginHost.findBestInstrument (track.role, instrument.preset));
 
-    if (appendTrack (std::move (track)))
-        projectChanged();
+    return track;
 }
 
 void MainComponent::addTrackWithInstrument (const MusicInstrument& instrument)

@@ -74,19 +74,23 @@ namespace
 
 TEST (MainComponentRecording, WithNoTrackTheFirstNoteGetsATrackAndAOneBarClipAtItsBar)
 {
-    HeadlessMain hub;
+    if (! HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    HeadlessMain::Setup setup;
+    setup.inWindow = true;
+    HeadlessMain hub (setup);
     hub->getProject() = SongBuilders::emptySong();
     hub->projectChanged();
     ASSERT_TRUE (hub.settle());
     hub->getTransport().seek (2000);
 
-    hub->setRecordingEnabled (true);
+    ASSERT_TRUE (UiInput::pressKey (hub.main(), juce::KeyPress ('r', {}, 'r')));
     auto& song = hub->getProject();
     EXPECT_TRUE (hub->getTransport().isRecording());
     EXPECT_TRUE (song.tracks.empty()) << "nothing is made before a note arrives";
 
     playNote (hub, 64, 2100, 2400);
-    hub->stopPlayback();
+    ASSERT_TRUE (UiInput::pressKey (hub.main(), juce::KeyPress (' ', {}, ' ')));
     ASSERT_EQ (song.tracks.size(), 1u);
     EXPECT_EQ (song.tracks[0].name, "Track 1");
     EXPECT_EQ (song.tracks[0].role, "melody");
@@ -97,9 +101,37 @@ TEST (MainComponentRecording, WithNoTrackTheFirstNoteGetsATrackAndAOneBarClipAtI
     ASSERT_EQ (song.tracks[0].clips[0].notes.size(), 1u);
     EXPECT_EQ (song.tracks[0].clips[0].notes[0].pitch, 64);
 
-    // One undo takes the clip back together with its notes.
+    // The take made the track, its clip and its notes: one undo takes them all back.
     ASSERT_TRUE (song.undo());
-    EXPECT_TRUE (song.tracks.empty() || song.tracks[0].clips.empty());
+    EXPECT_TRUE (song.tracks.empty());
+    EXPECT_FALSE (song.canUndo());
+}
+
+TEST (MainComponentRecording, AnAudioTakeIntoASongWithoutTracksIsOneUndoStep)
+{
+    if (! HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    HeadlessMain::Setup setup;
+    setup.inWindow = true;
+    setup.audioDevices = oneFakeDevice;
+    HeadlessMain hub (setup);
+    hub->getProject() = SongBuilders::emptySong();
+    hub->projectChanged();
+    ASSERT_TRUE (hub.settle());
+    openInputs (hub->getAudioEngine());
+    hub->setRecordAudioInputEnabled (true);
+
+    ASSERT_TRUE (UiInput::pressKey (hub.main(), juce::KeyPress ('r', {}, 'r')));
+    ASSERT_TRUE (hub->getAudioRecorder().isTakeActive());
+    playIntoInputs (hub->getAudioEngine(), 10);
+    ASSERT_TRUE (UiInput::pressKey (hub.main(), juce::KeyPress (' ', {}, ' ')));
+
+    auto& song = hub->getProject();
+    ASSERT_EQ (song.tracks.size(), 1u);
+    EXPECT_EQ (song.tracks[0].audioClips.size(), 1u);
+    ASSERT_TRUE (song.undo());
+    EXPECT_TRUE (song.tracks.empty()) << "the track, its clip and the take are one step";
+    EXPECT_FALSE (song.canUndo());
 }
 
 TEST (MainComponentRecording, WithoutDevicesRecordLeavesNoClipAndPlaySaysThereIsNoOutput)
