@@ -63,6 +63,159 @@ namespace
         }
         return changed;
     }
+
+    /** A clip by its track and its place among the track's clips. */
+    struct ClipRef
+    {
+        int track, clip;
+    };
+
+    /** The clip when it exists, lies on the active tab (any track when the song has no tabs) and holds notes. */
+    const MusicClip* editableClip (const MusicProject& project, ClipRef ref)
+    {
+        if (ref.track < 0 || ref.track >= (int) project.tracks.size())
+            return nullptr;
+        const auto inTab = project.getActiveTabTrackIndices();
+        if (! project.tabs.empty() && std::find (inTab.begin(), inTab.end(), ref.track) == inTab.end())
+            return nullptr;
+        const auto& clips = project.tracks[(size_t) ref.track].clips;
+        if (ref.clip < 0 || ref.clip >= (int) clips.size() || clips[(size_t) ref.clip].notes.empty())
+            return nullptr;
+        return &clips[(size_t) ref.clip];
+    }
+
+    /** Every clip with notes on the active tab's tracks. */
+    std::vector<ClipRef> activeTabClips (const MusicProject& project)
+    {
+        std::vector<ClipRef> clips;
+        for (const auto trackIndex : project.getActiveTabTrackIndices())
+            for (int clip = 0; trackIndex >= 0 && trackIndex < (int) project.tracks.size()
+                               && clip < (int) project.tracks[(size_t) trackIndex].clips.size(); ++clip)
+                if (editableClip (project, { trackIndex, clip }) != nullptr)
+                    clips.push_back ({ trackIndex, clip });
+        return clips;
+    }
+
+    MusicClip& clipOf (MusicProject& project, ClipRef ref)
+    {
+        return project.tracks[(size_t) ref.track].clips[(size_t) ref.clip];
+    }
+
+    /** A clip's notes as a command leaves them. */
+    struct NewNotes
+    {
+        ClipRef ref;
+        std::vector<MusicNote> notes;
+    };
+
+    /** Quantises the notes of the clips (copies, so a failure leaves the song as it was) and
+        applies the result and the new metre, when anything changes, as one undo step. */
+    bool quantizeClips (MainComponent& main, const std::vector<ClipRef>& targets, int gridTicks, int amountPercent,
+                        bool quantizeLengths, int meterNumerator, int meterDenominator, int rangeFrom, int rangeTo)
+    {
+        auto& project = main.getProject();
+        const auto remembered = main.getMidiRecorder().quantizeTicks;
+        try
+        {
+            const auto grid = gridTicks > 0 ? gridTicks : remembered > 0 ? remembered : kDefaultGrid;
+            const QuantizeSettings settings { { juce::jlimit (1, kMaxGrid, grid), amountPercent, quantizeLengths,
+                                                NoteQuantize::Policy::songGrid },
+                                              makeRange (rangeFrom, rangeTo) };
+            const bool meterChanges = meterNumerator >= 1 && meterDenominator >= 1
+                                   && (meterNumerator != project.timeSigNumerator || meterDenominator != project.timeSigDenominator);
+
+            std::vector<NewNotes> changes;
+            for (const auto ref : targets)
+            {
+                auto notes = clipOf (project, ref).notes;
+                if (quantizeNotes (clipOf (project, ref), notes, settings))
+                    changes.push_back ({ ref, std::move (notes) });
+            }
+            if (changes.empty() && ! meterChanges)
+                return false;
+
+            main.edit ("Quantize Clip", [&] (MusicProject& song)
+            {
+                if (meterChanges)
+                {
+                    song.timeSigNumerator = meterNumerator;
+                    song.timeSigDenominator = meterDenominator;
+                }
+                for (auto& change : changes)
+                {
+                    auto& clip = clipOf (song, change.ref);
+                    clip.notes = std::move (change.notes);
+                    clip.sortNotes();
+                }
+                for (const auto ref : targets)
+                    fitClipLength (clipOf (song, ref), song.ppq);
+            });
+            return true;
+        }
+        catch (const std::exception& e)
+        {
+            juce::Logger::writeToLog (juce::String ("[Quantize] Failed without crashing: ") + e.what());
+        }
+        catch (...)
+        {
+            juce::Logger::writeToLog ("[Quantize] Failed without crashing: unknown exception");
+        }
+        return false;
+    }
+
+    /** Moves the clips, or their notes in a range, as one undo step when anything moves. */
+    bool shiftClips (MainComponent& main, const std::vector<ClipRef>& targets, int deltaTicks, int rangeFrom, int rangeTo)
+    {
+        if (deltaTicks == 0)
+            return false;
+
+        auto& project = main.getProject();
+        // Without a range whole clips move, each only within the song's range; with one, the notes
+        // that start in it move.
+        std::vector<std::pair<ClipRef, int>> newStarts;
+        std::vector<NewNotes> changes;
+        const auto range = makeRange (rangeFrom, rangeTo);
+        for (const auto ref : targets)
+        {
+            const auto& clip = clipOf (project, ref);
+            if (rangeFrom < 0)
+            {
+                const auto newStart = (std::int64_t) clip.startTick + deltaTicks;
+                if (newStart >= 0 && newStart <= TickMath::kMaxTick)
+                    newStarts.push_back ({ ref, (int) newStart });
+                continue;
+            }
+
+            auto notes = clip.notes;
+            bool changed = false;
+            for (auto& note : notes)
+            {
+                if (! range.contains (absoluteStart (clip, note)))
+                    continue;
+                const auto moved = TickMath::clampTick ((std::int64_t) note.startTick + deltaTicks);
+                changed = changed || moved != note.startTick;
+                note.startTick = moved;
+            }
+            if (changed)
+                changes.push_back ({ ref, std::move (notes) });
+        }
+        if (newStarts.empty() && changes.empty())
+            return false;
+
+        main.edit ("Move Notes", [&] (MusicProject& song)
+        {
+            for (const auto& [ref, start] : newStarts)
+                clipOf (song, ref).startTick = start;
+            for (auto& change : changes)
+            {
+                auto& clip = clipOf (song, change.ref);
+                clip.notes = std::move (change.notes);
+                clip.sortNotes();
+                fitClipLength (clip, song.ppq);
+            }
+        });
+        return true;
+    }
 }
 
 //==============================================================================
@@ -99,121 +252,28 @@ bool MainComponent::quantizeSelectedClipNotes (int gridTicks, int amountPercent,
 bool MainComponent::quantizeClipNotes (int trackIndex, int clipIndex, int gridTicks, int amountPercent, bool quantizeLengths,
                                        int meterNumerator, int meterDenominator, int rangeFrom, int rangeTo)
 {
-    try
-    {
-        if (trackIndex < 0 || trackIndex >= (int) project.tracks.size())
-            return false;
-        const auto inTab = project.getActiveTabTrackIndices();
-        if (! project.tabs.empty() && std::find (inTab.begin(), inTab.end(), trackIndex) == inTab.end())
-            return false;
-        auto& clips = project.tracks[(size_t) trackIndex].clips;
-        if (clipIndex < 0 || clipIndex >= (int) clips.size() || clips[(size_t) clipIndex].notes.empty())
-            return false;
-
-        const auto grid = gridTicks > 0 ? gridTicks : midiRecorder.quantizeTicks > 0 ? midiRecorder.quantizeTicks : kDefaultGrid;
-        const QuantizeSettings settings { { juce::jlimit (1, kMaxGrid, grid), amountPercent, quantizeLengths,
-                                            NoteQuantize::Policy::songGrid },
-                                          makeRange (rangeFrom, rangeTo) };
-        const bool meterChanges = meterNumerator >= 1 && meterDenominator >= 1
-                               && (meterNumerator != project.timeSigNumerator || meterDenominator != project.timeSigDenominator);
-
-        auto notes = clips[(size_t) clipIndex].notes;
-        const bool notesChange = quantizeNotes (clips[(size_t) clipIndex], notes, settings);
-        if (! notesChange && ! meterChanges)
-            return false;
-
-        project.pushUndoSnapshot ("Quantize Clip");
-        if (meterChanges)
-        {
-            project.timeSigNumerator = meterNumerator;
-            project.timeSigDenominator = meterDenominator;
-        }
-        auto& clip = project.tracks[(size_t) trackIndex].clips[(size_t) clipIndex];
-        if (notesChange)
-        {
-            clip.notes = std::move (notes);
-            clip.sortNotes();
-        }
-        fitClipLength (clip, project.ppq);
-        projectChanged();
-        return true;
-    }
-    catch (const std::exception& e)
-    {
-        juce::Logger::writeToLog (juce::String ("[Quantize] Failed without crashing: ") + e.what());
-    }
-    catch (...)
-    {
-        juce::Logger::writeToLog ("[Quantize] Failed without crashing: unknown exception");
-    }
-    return false;
+    if (editableClip (project, { trackIndex, clipIndex }) == nullptr)
+        return false;
+    return quantizeClips (*this, { { trackIndex, clipIndex } }, gridTicks, amountPercent, quantizeLengths, meterNumerator,
+                          meterDenominator, rangeFrom, rangeTo);
 }
 
 bool MainComponent::quantizeActiveTabNotes (int gridTicks, int amountPercent, bool quantizeLengths, int meterNumerator,
                                             int meterDenominator, int rangeFrom, int rangeTo)
 {
-    bool any = false;
-    for (const auto trackIndex : project.getActiveTabTrackIndices())
-        for (int clip = 0; trackIndex >= 0 && trackIndex < (int) project.tracks.size()
-                           && clip < (int) project.tracks[(size_t) trackIndex].clips.size(); ++clip)
-            any = quantizeClipNotes (trackIndex, clip, gridTicks, amountPercent, quantizeLengths, meterNumerator,
-                                     meterDenominator, rangeFrom, rangeTo) || any;
-    return any;
+    const auto clips = activeTabClips (project);
+    return ! clips.empty()
+        && quantizeClips (*this, clips, gridTicks, amountPercent, quantizeLengths, meterNumerator, meterDenominator, rangeFrom, rangeTo);
 }
 
 bool MainComponent::shiftClipNotes (int trackIndex, int clipIndex, int deltaTicks, int rangeFrom, int rangeTo)
 {
-    if (deltaTicks == 0 || trackIndex < 0 || trackIndex >= (int) project.tracks.size())
-        return false;
-    const auto inTab = project.getActiveTabTrackIndices();
-    if (! project.tabs.empty() && std::find (inTab.begin(), inTab.end(), trackIndex) == inTab.end())
-        return false;
-    const auto& clips = project.tracks[(size_t) trackIndex].clips;
-    if (clipIndex < 0 || clipIndex >= (int) clips.size() || clips[(size_t) clipIndex].notes.empty())
-        return false;
-
-    const auto& clip = clips[(size_t) clipIndex];
-    if (rangeFrom < 0)
-    {
-        // The whole clip moves, and only within the song's range.
-        const auto newStart = (std::int64_t) clip.startTick + deltaTicks;
-        if (newStart < 0 || newStart > TickMath::kMaxTick)
-            return false;
-        project.pushUndoSnapshot ("Move Notes");
-        project.tracks[(size_t) trackIndex].clips[(size_t) clipIndex].startTick = (int) newStart;
-        projectChanged();
-        return true;
-    }
-
-    const auto range = makeRange (rangeFrom, rangeTo);
-    auto notes = clip.notes;
-    bool changed = false;
-    for (auto& note : notes)
-    {
-        if (! range.contains (absoluteStart (clip, note)))
-            continue;
-        const auto moved = TickMath::clampTick ((std::int64_t) note.startTick + deltaTicks);
-        changed = changed || moved != note.startTick;
-        note.startTick = moved;
-    }
-    if (! changed)
-        return false;
-
-    project.pushUndoSnapshot ("Move Notes");
-    auto& target = project.tracks[(size_t) trackIndex].clips[(size_t) clipIndex];
-    target.notes = std::move (notes);
-    target.sortNotes();
-    fitClipLength (target, project.ppq);
-    projectChanged();
-    return true;
+    return editableClip (project, { trackIndex, clipIndex }) != nullptr
+        && shiftClips (*this, { { trackIndex, clipIndex } }, deltaTicks, rangeFrom, rangeTo);
 }
 
 bool MainComponent::shiftActiveTabNotes (int deltaTicks, int rangeFrom, int rangeTo)
 {
-    bool any = false;
-    for (const auto trackIndex : project.getActiveTabTrackIndices())
-        for (int clip = 0; trackIndex >= 0 && trackIndex < (int) project.tracks.size()
-                           && clip < (int) project.tracks[(size_t) trackIndex].clips.size(); ++clip)
-            any = shiftClipNotes (trackIndex, clip, deltaTicks, rangeFrom, rangeTo) || any;
-    return any;
+    const auto clips = activeTabClips (project);
+    return ! clips.empty() && shiftClips (*this, clips, deltaTicks, rangeFrom, rangeTo);
 }

@@ -43,6 +43,23 @@ namespace
         }
         return exclusive;
     }
+
+    /** Removes tab `index` (one of at least two), with the tracks no other tab lists when asked. An
+        active tab after it keeps being active; the removed active tab hands over to the one before. */
+    void removeTab (MusicProject& song, int index, bool removeExclusiveTracks)
+    {
+        auto doomed = removeExclusiveTracks ? tracksOnlyIn (song, index) : std::vector<int>();
+        song.tabs.erase (song.tabs.begin() + index);
+        if (song.activeTabIndex >= index)
+            --song.activeTabIndex;
+        song.activeTabIndex = juce::jlimit (0, (int) song.tabs.size() - 1, song.activeTabIndex);
+
+        // Highest first: removing a track renumbers the tracks after it in every tab.
+        std::sort (doomed.begin(), doomed.end(), std::greater<int>());
+        for (const auto track : doomed)
+            song.removeTrackAt (track);
+        song.ensureTabsExist();
+    }
 }
 
 void MainComponent::switchToTab (int index)
@@ -102,22 +119,17 @@ void MainComponent::deleteTab (int index, bool removeExclusiveTracks, bool pushU
         return;   // the last tab stays
 
     index = juce::jlimit (0, (int) project.tabs.size() - 1, index);
+    const auto remove = [this, index, removeExclusiveTracks] (MusicProject& song)
+    {
+        removeTab (song, index, removeExclusiveTracks);
+        selectedTrackIndex = selectedClipIndex = -1;
+    };
     if (pushUndo)
-        project.pushUndoSnapshot ("delete song tab");
-
-    auto doomed = removeExclusiveTracks ? tracksOnlyIn (project, index) : std::vector<int>();
-    project.tabs.erase (project.tabs.begin() + index);
-    if (project.activeTabIndex >= index)
-        --project.activeTabIndex;
-    project.activeTabIndex = juce::jlimit (0, (int) project.tabs.size() - 1, project.activeTabIndex);
-
-    // Highest first: removing a track renumbers the tracks after it in every tab.
-    std::sort (doomed.begin(), doomed.end(), std::greater<int>());
-    for (const auto track : doomed)
-        project.removeTrackAt (track);
-
-    project.ensureTabsExist();
-    selectedTrackIndex = selectedClipIndex = -1;
+    {
+        edit ("delete song tab", remove);
+        return;
+    }
+    remove (project);
     projectChanged();
 }
 
@@ -132,15 +144,18 @@ void MainComponent::closeOtherTabs (int keepIndex)
             tab.id = juce::Uuid().toString();
     const auto keptId = project.tabs[(size_t) keepIndex].id;
 
-    project.pushUndoSnapshot ("close other song tabs");
-    for (int i = (int) project.tabs.size(); --i >= 0;)
-        if (i < (int) project.tabs.size() && project.tabs[(size_t) i].id != keptId)
-            deleteTab (i, true, false);
+    // One step and one fan-out, however many tabs go.
+    edit ("close other song tabs", [this, &keptId] (MusicProject& song)
+    {
+        for (int i = (int) song.tabs.size(); --i >= 0;)
+            if (i < (int) song.tabs.size() && song.tabs[(size_t) i].id != keptId)
+                removeTab (song, i, true);
 
-    for (int i = 0; i < (int) project.tabs.size(); ++i)
-        if (project.tabs[(size_t) i].id == keptId)
-            project.activeTabIndex = i;
-    projectChanged();
+        for (int i = 0; i < (int) song.tabs.size(); ++i)
+            if (song.tabs[(size_t) i].id == keptId)
+                song.activeTabIndex = i;
+        selectedTrackIndex = selectedClipIndex = -1;
+    });
 }
 
 void MainComponent::renameTab (int index, const juce::String& name)

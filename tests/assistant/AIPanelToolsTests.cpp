@@ -376,6 +376,38 @@ TEST_F (AssistantToolsTest, QuantizeReadsGridAmountAndScope)
     EXPECT_TRUE (AIPanelTestAccess::lastAiBackupFile (*panel).getFileName().endsWith ("-ai-tool-quantize-time-range.tesk"));
 }
 
+TEST_F (AssistantToolsTest, ATabWideQuantiseOrMoveIsOneUndoStepOverEveryClip)
+{
+    ScopedLanguage english (false);
+    startTools (noteSong());
+
+    const struct { const char* tool; const char* json; } cases[] = {
+        { "quantize_notes", R"({"scope":"active_tab"})" },
+        { "quantize_notes", R"({"scope":"time_range","start_tick":0,"meterNumerator":3,"meterDenominator":4})" },
+        { "move_notes", R"({"deltaTick":480})" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.json);
+        UiTestSupport::openSong (main(), noteSong());
+        const auto before = main().getProject().toJson();
+        const auto padBefore = track (2).clips;
+        const auto steps = undoCount();
+
+        EXPECT_FALSE (outcome (c.tool, c.json).startsWith ("[error]"));
+        for (size_t i = 0; i < padBefore.size(); ++i)
+        {
+            const auto& clip = track (2).clips[i];
+            EXPECT_TRUE (clip.startTick != padBefore[i].startTick || startsOf (clip) != startsOf (padBefore[i]))
+                << "Pad's clip " << i << " changed";
+        }
+        EXPECT_EQ (undoCount(), steps + 1) << "one request, one undo step";
+
+        ASSERT_TRUE (main().getProject().undo());
+        EXPECT_TRUE (main().getProject().toJson() == before) << "one undo takes every clip back";
+    }
+}
+
 TEST_F (AssistantToolsTest, MoveNeedsAnOffsetAndMovesClipsOfTheActiveTab)
 {
     ScopedLanguage english (false);
