@@ -198,10 +198,10 @@ bool AIPanelComponent::restoreHistoryBackup (const juce::File& file)
     }
 
     // One undo step, as any edit: Undo swaps the replaced song back in.
-    auto& song = mainComponent.getProject();
-    song.pushUndoSnapshot ("restore backup");
-    static_cast<MusicProjectFields&> (song) = std::move (static_cast<MusicProjectFields&> (restored));
-    mainComponent.projectChanged();
+    mainComponent.edit ("restore backup", [&restored] (MusicProject& song)
+    {
+        static_cast<MusicProjectFields&> (song) = std::move (static_cast<MusicProjectFields&> (restored));
+    });
     return true;
 }
 

@@ -184,30 +184,31 @@ void AIPanelComponent::executeSetVolumeTool (const juce::var& args)
     }
 
     captureToolBackup ("ai-tool-set-volume");
-    song.pushUndoSnapshot ("chat-set-volume");
-    auto& track = song.tracks[(size_t) index];
     juce::StringArray items;
-    if (volumeValue)
+    mainComponent.edit ("chat-set-volume", [&] (MusicProject& edited)
     {
-        track.volume = (float) juce::jlimit (0.0, 1.0, *volumeValue);
-        items.add ("volume=" + juce::String (track.volume, 2));
-    }
-    if (panValue)
-    {
-        track.pan = (float) juce::jlimit (-1.0, 1.0, *panValue);
-        items.add ("pan=" + juce::String (track.pan, 2));
-    }
-    if (mute.present)
-    {
-        track.muted = (bool) mute.value;
-        items.add ("mute=" + onOff (track.muted));
-    }
-    if (solo.present)
-    {
-        track.solo = (bool) solo.value;
-        items.add ("solo=" + onOff (track.solo));
-    }
-    mainComponent.projectChanged();
+        auto& track = edited.tracks[(size_t) index];
+        if (volumeValue)
+        {
+            track.volume = (float) juce::jlimit (0.0, 1.0, *volumeValue);
+            items.add ("volume=" + juce::String (track.volume, 2));
+        }
+        if (panValue)
+        {
+            track.pan = (float) juce::jlimit (-1.0, 1.0, *panValue);
+            items.add ("pan=" + juce::String (track.pan, 2));
+        }
+        if (mute.present)
+        {
+            track.muted = (bool) mute.value;
+            items.add ("mute=" + onOff (track.muted));
+        }
+        if (solo.present)
+        {
+            track.solo = (bool) solo.value;
+            items.add ("solo=" + onOff (track.solo));
+        }
+    });
     addChatMessage ("system", "Track " + trackLabel (song, index) + ": " + items.joinIntoString (" "));
 }
 
@@ -233,11 +234,12 @@ void AIPanelComponent::executeSetInstrumentTool (const juce::var& args)
         {
             const auto chosen = *found;
             captureToolBackup ("ai-tool-set-instrument");
-            song.pushUndoSnapshot ("chat-set-instrument");
-            InstrumentAssignment::assign (song.tracks[(size_t) index], chosen.toMusicInstrument(),
-                                          InstrumentAssignment::Role::followInstrument);
-            song.tracks[(size_t) index].name = chosen.name;
-            mainComponent.projectChanged();
+            mainComponent.edit ("chat-set-instrument", [&] (MusicProject& edited)
+            {
+                auto& track = edited.tracks[(size_t) index];
+                InstrumentAssignment::assign (track, chosen.toMusicInstrument(), InstrumentAssignment::Role::followInstrument);
+                track.name = chosen.name;
+            });
             addChatMessage ("system", "Track " + juce::String (index + 1) + " instrument set to template: " + chosen.name
                                           + " (" + chosen.pluginFormat + ")");
             return;
@@ -248,10 +250,11 @@ void AIPanelComponent::executeSetInstrumentTool (const juce::var& args)
     }
 
     captureToolBackup ("ai-tool-set-instrument");
-    song.pushUndoSnapshot ("chat-set-instrument");
-    song.tracks[(size_t) index].instrument.preset = preset;
-    song.tracks[(size_t) index].name = preset;
-    mainComponent.projectChanged();
+    mainComponent.edit ("chat-set-instrument", [&] (MusicProject& edited)
+    {
+        edited.tracks[(size_t) index].instrument.preset = preset;
+        edited.tracks[(size_t) index].name = preset;
+    });
     addChatMessage ("system", "Track " + juce::String (index + 1) + " instrument set to: " + preset);
 }
 
@@ -284,9 +287,7 @@ void AIPanelComponent::executeSetTempoTool (const juce::var& args)
     }
 
     captureToolBackup ("ai-tool-set-tempo");
-    song.pushUndoSnapshot ("chat-set-tempo");
-    song.tempoBpm = (float) bpm;
-    mainComponent.projectChanged();
+    mainComponent.edit ("chat-set-tempo", [bpm] (MusicProject& edited) { edited.tempoBpm = (float) bpm; });
     addChatMessage ("system", "Tempo changed to " + juce::String (bpm, 1) + " BPM.");
 }
 
@@ -325,10 +326,11 @@ void AIPanelComponent::executeSetTimeSignatureTool (const juce::var& args)
     }
 
     captureToolBackup ("ai-tool-set-time-signature");
-    song.pushUndoSnapshot ("chat-set-time-signature");
-    song.timeSigNumerator = *numerator;
-    song.timeSigDenominator = *denominator;
-    mainComponent.projectChanged();
+    mainComponent.edit ("chat-set-time-signature", [&] (MusicProject& edited)
+    {
+        edited.timeSigNumerator = *numerator;
+        edited.timeSigDenominator = *denominator;
+    });
     addChatMessage ("system", "Time signature changed to " + metre + ".");
 }
 
@@ -397,17 +399,18 @@ void AIPanelComponent::executeSetTrackEqTool (const juce::var& args)
     }
 
     captureToolBackup ("ai-tool-set-eq");
-    song.pushUndoSnapshot ("chat-set-eq");
-    auto& eq = song.tracks[(size_t) index].eq;
-    if (preset != nullptr)
+    mainComponent.edit ("chat-set-eq", [&] (MusicProject& edited)
     {
-        eq.lowGainDb = preset->low;
-        eq.midGainDb = preset->mid;
-        eq.highGainDb = preset->high;
-    }
-    applyParams (eq, kEqKeys, values);
-    eq.eqEnabled = enabled.present ? (bool) enabled.value : true;
-    mainComponent.projectChanged();
+        auto& eq = edited.tracks[(size_t) index].eq;
+        if (preset != nullptr)
+        {
+            eq.lowGainDb = preset->low;
+            eq.midGainDb = preset->mid;
+            eq.highGainDb = preset->high;
+        }
+        applyParams (eq, kEqKeys, values);
+        eq.eqEnabled = enabled.present ? (bool) enabled.value : true;
+    });
     addChatMessage ("system", "EQ updated on track " + trackLabel (song, index) + ".");
 }
 
@@ -444,25 +447,26 @@ void AIPanelComponent::executeSetTrackCompressorTool (const juce::var& args)
     }
 
     captureToolBackup ("ai-tool-set-compressor");
-    song.pushUndoSnapshot ("chat-set-comp");
-    auto& comp = song.tracks[(size_t) index].comp;
-    if (preset != nullptr)
+    mainComponent.edit ("chat-set-comp", [&] (MusicProject& edited)
     {
-        if (preset->setsValues)
+        auto& comp = edited.tracks[(size_t) index].comp;
+        if (preset != nullptr)
         {
-            comp.thresholdDb = preset->thresholdDb;
-            comp.ratio = preset->ratio;
-            comp.attackMs = preset->attackMs;
-            comp.releaseMs = preset->releaseMs;
-            comp.makeupGainDb = preset->makeupGainDb;
+            if (preset->setsValues)
+            {
+                comp.thresholdDb = preset->thresholdDb;
+                comp.ratio = preset->ratio;
+                comp.attackMs = preset->attackMs;
+                comp.releaseMs = preset->releaseMs;
+                comp.makeupGainDb = preset->makeupGainDb;
+            }
+            comp.enabled = preset->enabled;
         }
-        comp.enabled = preset->enabled;
-    }
-    applyParams (comp, kCompKeys, values);
-    if (enabled.present)
-        comp.enabled = (bool) enabled.value;
-    else if (preset == nullptr)
-        comp.enabled = true;
-    mainComponent.projectChanged();
+        applyParams (comp, kCompKeys, values);
+        if (enabled.present)
+            comp.enabled = (bool) enabled.value;
+        else if (preset == nullptr)
+            comp.enabled = true;
+    });
     addChatMessage ("system", "Compressor updated on track " + trackLabel (song, index) + ".");
 }

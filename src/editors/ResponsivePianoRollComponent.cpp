@@ -1,7 +1,7 @@
 #include "editors/ResponsivePianoRollComponent.h"
 
+#include "audio/TransportState.h"
 #include "editors/ArrangementComponent.h"
-#include "main/MainComponent.h"
 #include "model/NoteQuantize.h"
 #include "model/TickMath.h"
 
@@ -29,7 +29,7 @@ bool ResponsivePianoRollComponent::SelectedNote::operator== (const SelectedNote&
 }
 
 //==============================================================================
-ResponsivePianoRollComponent::ResponsivePianoRollComponent (MainComponent& owner) : mainComponent (owner)
+ResponsivePianoRollComponent::ResponsivePianoRollComponent (EditContext& editContext) : context (editContext)
 {
     setWantsKeyboardFocus (true);
     setOpaque (true);
@@ -42,7 +42,7 @@ ResponsivePianoRollComponent::~ResponsivePianoRollComponent()
     stopTimer();
     // The speed only ever bent the transport: the song's own tempo comes back as it stands now.
     if (tempoOverridden)
-        mainComponent.getTransport().setTempoBpm (mainComponent.getProject().tempoBpm);
+        context.getTransport().setTempoBpm (context.getProject().tempoBpm);
 }
 
 void ResponsivePianoRollComponent::refresh()
@@ -55,7 +55,7 @@ void ResponsivePianoRollComponent::refresh()
         resetGesture();
     // The change fan-out sets the transport to the song's tempo: the chosen speed applies again.
     if (tempoOverridden)
-        mainComponent.getTransport().setTempoBpm (speedMultiplier * mainComponent.getProject().tempoBpm);
+        context.getTransport().setTempoBpm (speedMultiplier * context.getProject().tempoBpm);
     repaint();
 }
 
@@ -73,7 +73,7 @@ void ResponsivePianoRollComponent::timerCallback()
 {
     // A frame follows the playhead; stopped with the playhead where it was drawn, nothing moves
     // (edits, gestures and seeks repaint by themselves).
-    auto& transport = mainComponent.getTransport();
+    auto& transport = context.getTransport();
     const auto tick = transport.getPlayheadTick();
     if (! transport.isPlaying() && tick == lastFrameTick)
         return;
@@ -84,7 +84,7 @@ void ResponsivePianoRollComponent::timerCallback()
 //==============================================================================
 void ResponsivePianoRollComponent::syncVisibleTracksToProject (bool keepCurrent)
 {
-    const auto& project = mainComponent.getProject();
+    const auto& project = context.getProject();
     const auto trackCount = (int) project.tracks.size();
     std::set<int> candidates;
     for (const auto index : project.getActiveTabTrackIndices())
@@ -107,11 +107,11 @@ void ResponsivePianoRollComponent::syncVisibleTracksToProject (bool keepCurrent)
 
 bool ResponsivePianoRollComponent::isTrackPlayableInCurrentView (int trackIndex) const
 {
-    const auto& tracks = mainComponent.getProject().tracks;
+    const auto& tracks = context.getProject().tracks;
     if (! juce::isPositiveAndBelow (trackIndex, (int) tracks.size()))
         return false;
 
-    auto listed = mainComponent.getProject().getActiveTabTrackIndices();
+    auto listed = context.getProject().getActiveTabTrackIndices();
     listed.erase (std::remove_if (listed.begin(), listed.end(),
                                   [&tracks] (int index) { return ! juce::isPositiveAndBelow (index, (int) tracks.size()); }),
                   listed.end());
@@ -139,14 +139,14 @@ void ResponsivePianoRollComponent::setTrackVisible (int trackIndex, bool visible
 
 juce::Colour ResponsivePianoRollComponent::trackColour (int trackIndex) const
 {
-    return ArrangementComponent::getTrackLaneColour (mainComponent.getProject().tracks[(size_t) trackIndex], trackIndex);
+    return ArrangementComponent::getTrackLaneColour (context.getProject().tracks[(size_t) trackIndex], trackIndex);
 }
 
 bool ResponsivePianoRollComponent::isInFocus (int trackIndex, int clipIndex) const
 {
-    const auto& tracks = mainComponent.getProject().tracks;
-    const auto selectedTrack = mainComponent.getSelectedTrackIndex();
-    const auto selectedClip = mainComponent.getSelectedClipIndex();
+    const auto& tracks = context.getProject().tracks;
+    const auto selectedTrack = context.getSelectedTrackIndex();
+    const auto selectedClip = context.getSelectedClipIndex();
     const auto clipFocus = juce::isPositiveAndBelow (selectedTrack, (int) tracks.size())
                         && juce::isPositiveAndBelow (selectedClip, (int) tracks[(size_t) selectedTrack].clips.size());
     return ! clipFocus || (trackIndex == selectedTrack && clipIndex == selectedClip);
@@ -161,7 +161,7 @@ void ResponsivePianoRollComponent::rebuildNoteCache()
     longestByPitch.fill (0);
     drawIndexStale = true;
 
-    const auto& tracks = mainComponent.getProject().tracks;
+    const auto& tracks = context.getProject().tracks;
     for (int t = 0; t < (int) tracks.size(); ++t)
     {
         if (visibleTracks.count (t) == 0 || ! isTrackPlayableInCurrentView (t))
@@ -208,7 +208,7 @@ void ResponsivePianoRollComponent::rebuildDrawIndex()
     drawIndex.clear();
     longestDrawnNote = 0;
     drawIndexStale = false;
-    const auto& tracks = mainComponent.getProject().tracks;
+    const auto& tracks = context.getProject().tracks;
     for (int t = 0; t < (int) tracks.size(); ++t)
     {
         if (visibleTracks.count (t) == 0 || ! isTrackPlayableInCurrentView (t))
@@ -238,7 +238,7 @@ int ResponsivePianoRollComponent::getLaneWidth() const noexcept
 
 int ResponsivePianoRollComponent::getReferenceTick() const
 {
-    return followPlayhead ? mainComponent.getTransport().getPlayheadTick() : viewStartTick;
+    return followPlayhead ? context.getTransport().getPlayheadTick() : viewStartTick;
 }
 
 int ResponsivePianoRollComponent::pitchToLaneX (int pitch) const noexcept
@@ -284,28 +284,28 @@ void ResponsivePianoRollComponent::setSpeedMultiplier (float factor)
     speedMultiplier = factor < kMinSpeed ? kMinSpeed : std::round (std::min (factor, kMaxSpeed) * 10.0f) / 10.0f;
     tempoOverridden = true;
     // The transport clamps to its own tempo range; the song's tempo is never written.
-    mainComponent.getTransport().setTempoBpm (speedMultiplier * mainComponent.getProject().tempoBpm);
+    context.getTransport().setTempoBpm (speedMultiplier * context.getProject().tempoBpm);
     repaint();
 }
 
 void ResponsivePianoRollComponent::seek (std::int64_t tick)
 {
-    mainComponent.getTransport().seek (TickMath::clampTick (tick));
+    context.getTransport().seek (TickMath::clampTick (tick));
 }
 
 int ResponsivePianoRollComponent::ticksOfTenSeconds() const
 {
-    return mainComponent.getTransport().secondsToTicks (10.0);
+    return context.getTransport().secondsToTicks (10.0);
 }
 
 void ResponsivePianoRollComponent::skipForward (int ticks)
 {
-    seek (std::min ((std::int64_t) mainComponent.getTransport().getPlayheadTick() + ticks, (std::int64_t) getTotalDurationTicks()));
+    seek (std::min ((std::int64_t) context.getTransport().getPlayheadTick() + ticks, (std::int64_t) getTotalDurationTicks()));
 }
 
 void ResponsivePianoRollComponent::skipBackward (int ticks)
 {
-    seek (std::max ((std::int64_t) 0, (std::int64_t) mainComponent.getTransport().getPlayheadTick() - ticks));
+    seek (std::max ((std::int64_t) 0, (std::int64_t) context.getTransport().getPlayheadTick() - ticks));
 }
 
 void ResponsivePianoRollComponent::seekToPosition (float fraction)
@@ -325,7 +325,7 @@ bool ResponsivePianoRollComponent::keyPressed (const juce::KeyPress& key)
 
     const auto code = key.getKeyCode();
     const auto shift = key.getModifiers().isShiftDown();
-    const auto ppq = mainComponent.getProject().ppq;
+    const auto ppq = context.getProject().ppq;
     if ((code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey) && ! selectedNotes.empty())
     {
         deleteSelectedNotes();
@@ -333,7 +333,7 @@ bool ResponsivePianoRollComponent::keyPressed (const juce::KeyPress& key)
     }
     if (code == juce::KeyPress::spaceKey)
     {
-        mainComponent.togglePlayPause();
+        context.togglePlayPause();
         followPlayhead = true;
         repaint();
         return true;
@@ -380,7 +380,7 @@ void ResponsivePianoRollComponent::mouseWheelMove (const juce::MouseEvent& event
         if (followPlayhead)
         {
             followPlayhead = false;
-            viewStartTick = mainComponent.getTransport().getPlayheadTick();
+            viewStartTick = context.getTransport().getPlayheadTick();
         }
         const auto step = (std::int64_t) (50.0f / pixelsPerTick);
         viewStartTick = TickMath::clampTick ((std::int64_t) viewStartTick + (up ? step : -step));
@@ -412,7 +412,7 @@ void ResponsivePianoRollComponent::pressControlBar (const juce::MouseEvent& even
     else if (in (204, 239))
         skipBackward (ticksOfTenSeconds());
     else if (in (244, 279))
-        mainComponent.togglePlayPause();
+        context.togglePlayPause();
     else if (in (284, 319))
         skipForward (ticksOfTenSeconds());
     else if (in (324, 355))
@@ -453,7 +453,7 @@ void ResponsivePianoRollComponent::pressKeyboard (int x)
 void ResponsivePianoRollComponent::pressSidebar (const juce::MouseEvent& event)
 {
     const auto y = event.y, h = getHeight();
-    auto& tracks = mainComponent.getProject().tracks;
+    auto& tracks = context.getProject().tracks;
     if (y < 50 || y >= h - kControlBarHeight)
         return;
     const auto row = (y - 50) / 34;
@@ -461,9 +461,9 @@ void ResponsivePianoRollComponent::pressSidebar (const juce::MouseEvent& event)
     if (! juce::isPositiveAndBelow (row, (int) tracks.size()) || (row > 0 && 50 + 34 * row > h - 128))
         return;
 
-    mainComponent.setSelectedTrackIndex (row);
+    context.setSelectedTrackIndex (row);
     if (const auto clipCount = (int) tracks[(size_t) row].clips.size(); clipCount > 0)
-        mainComponent.setSelectedClipIndex (juce::jlimit (0, clipCount - 1, mainComponent.getSelectedClipIndex()));
+        context.setSelectedClipIndex (juce::jlimit (0, clipCount - 1, context.getSelectedClipIndex()));
     auto& track = tracks[(size_t) row];
     if (event.mods.isRightButtonDown())
         track.solo = ! track.solo;
@@ -472,7 +472,7 @@ void ResponsivePianoRollComponent::pressSidebar (const juce::MouseEvent& event)
         track.muted = ! track.muted;
         setTrackVisible (row, ! track.muted);
     }
-    mainComponent.projectChanged();
+    context.projectChanged();
 }
 
 void ResponsivePianoRollComponent::mouseDrag (const juce::MouseEvent& event)

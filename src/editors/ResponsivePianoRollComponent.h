@@ -1,9 +1,12 @@
 #pragma once
 
+#include "editors/EditContext.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -55,6 +58,7 @@ public:
     /** The edit grid: fixed, whatever the song's resolution or snap setting. */
     static constexpr int kSnapTicks = 480;
 
+    explicit ResponsivePianoRollComponent (EditContext& context);
     explicit ResponsivePianoRollComponent (MainComponent& owner);
     /** Stops the timer and gives the transport the song's tempo back when the speed was changed. */
     ~ResponsivePianoRollComponent() override;
@@ -193,7 +197,7 @@ private:
     void resetGesture();
     void deleteSelectedNotes();
 
-    MainComponent& mainComponent;
+    EditContext& context;
     bool practiceMode = false;
 
     std::set<int> visibleTracks;
@@ -217,7 +221,8 @@ private:
     NoteHit dragNote;
     int dragStartX = 0, dragStartY = 0;
     int dragOrigStart = 0, dragOrigPitch = 0, dragOrigDuration = 0, dragOrigVelocity = 0;
-    bool dragSnapshotTaken = false;
+    /** The note gesture under way: one undo step, fanned out when it ends. */
+    std::optional<EditGesture> gestureEdit;
     juce::Point<int> pressPosition;
     std::vector<OrigNotePos> origPositions;
 

@@ -1,6 +1,5 @@
 #include "editors/NoteGridComponent.h"
 #include "editors/ResponsivePianoRollComponent.h"
-#include "main/MainComponent.h"
 #include "model/ClipPlacement.h"
 #include "model/TickMath.h"
 
@@ -16,7 +15,7 @@ namespace
 
 bool ResponsivePianoRollComponent::isValidNote (int trackIndex, int clipIndex, int noteIndex) const
 {
-    const auto& tracks = mainComponent.getProject().tracks;
+    const auto& tracks = context.getProject().tracks;
     if (! juce::isPositiveAndBelow (trackIndex, (int) tracks.size()))
         return false;
     const auto& clips = tracks[(size_t) trackIndex].clips;
@@ -34,7 +33,7 @@ void ResponsivePianoRollComponent::setSelectedNotes (std::set<SelectedNote> note
 ResponsivePianoRollComponent::NoteHit ResponsivePianoRollComponent::findNoteAt (int x, int y) const
 {
     // Only what paintNotes draws can be hit: playable tracks, unmuted clips, the focus.
-    const auto& tracks = mainComponent.getProject().tracks;
+    const auto& tracks = context.getProject().tracks;
     const auto ref = getReferenceTick();
     const auto lw = getLaneWidth();
     for (const auto t : visibleTracks)
@@ -67,7 +66,7 @@ bool ResponsivePianoRollComponent::isOnResizeHandle (const NoteHit& hit, int y) 
 {
     if (! isValidNote (hit.trackIndex, hit.clipIndex, hit.noteIndex))
         return false;
-    const auto& clip = mainComponent.getProject().tracks[(size_t) hit.trackIndex].clips[(size_t) hit.clipIndex];
+    const auto& clip = context.getProject().tracks[(size_t) hit.trackIndex].clips[(size_t) hit.clipIndex];
     const auto& note = clip.notes[(size_t) hit.noteIndex];
     const auto end = TickMath::saturatingAdd ((std::int64_t) clip.startTick + note.startTick, note.durationTick);
     return y <= tickToY (end, getReferenceTick()) + 5;
@@ -85,7 +84,7 @@ void ResponsivePianoRollComponent::mouseMove (const juce::MouseEvent& event)
 //==============================================================================
 void ResponsivePianoRollComponent::pressNoteArea (const juce::MouseEvent& event)
 {
-    dragSnapshotTaken = false;
+    gestureEdit.emplace (context, "edit");
     pressPosition = event.getPosition();
     const auto hit = findNoteAt (event.x, event.y);
     if (! hit.isValid())
@@ -95,7 +94,7 @@ void ResponsivePianoRollComponent::pressNoteArea (const juce::MouseEvent& event)
     }
 
     const SelectedNote pressed { hit.trackIndex, hit.clipIndex, hit.noteIndex };
-    const auto& note = mainComponent.getProject().tracks[(size_t) hit.trackIndex].clips[(size_t) hit.clipIndex].notes[(size_t) hit.noteIndex];
+    const auto& note = context.getProject().tracks[(size_t) hit.trackIndex].clips[(size_t) hit.clipIndex].notes[(size_t) hit.noteIndex];
     const auto shift = event.mods.isShiftDown();
     dragNote = hit;
     dragStartX = event.x;
@@ -112,8 +111,8 @@ void ResponsivePianoRollComponent::pressNoteArea (const juce::MouseEvent& event)
         return;
     }
 
-    mainComponent.setSelectedTrackIndex (hit.trackIndex);
-    mainComponent.setSelectedClipIndex (hit.clipIndex);
+    context.setSelectedTrackIndex (hit.trackIndex);
+    context.setSelectedClipIndex (hit.clipIndex);
     if (isOnResizeHandle (hit, event.y))
     {
         noteDragMode = DragMode::Resize;
@@ -135,7 +134,7 @@ void ResponsivePianoRollComponent::pressNoteArea (const juce::MouseEvent& event)
         for (const auto& entry : selectedNotes)
             if (isValidNote (entry.trackIndex, entry.clipIndex, entry.noteIndex))
             {
-                const auto& other = mainComponent.getProject().tracks[(size_t) entry.trackIndex].clips[(size_t) entry.clipIndex].notes[(size_t) entry.noteIndex];
+                const auto& other = context.getProject().tracks[(size_t) entry.trackIndex].clips[(size_t) entry.clipIndex].notes[(size_t) entry.noteIndex];
                 origPositions.push_back ({ other.startTick, other.pitch });
             }
     }
@@ -144,12 +143,12 @@ void ResponsivePianoRollComponent::pressNoteArea (const juce::MouseEvent& event)
 
 void ResponsivePianoRollComponent::createNoteAt (int x, int y)
 {
-    auto& project = mainComponent.getProject();
+    const auto& project = context.getProject();
     // The lane the user pressed, before a new clip can change the view.
     const auto pitch = juce::jlimit (0, 127, xToPitch (x));
     const auto tick = std::max (0, yToTick (y, getReferenceTick()));
 
-    auto track = mainComponent.getSelectedTrackIndex();
+    auto track = context.getSelectedTrackIndex();
     if (! juce::isPositiveAndBelow (track, (int) project.tracks.size()))
     {
         if (project.tracks.empty())
@@ -158,23 +157,22 @@ void ResponsivePianoRollComponent::createNoteAt (int x, int y)
             return;
         }
         track = 0;
-        mainComponent.setSelectedTrackIndex (0);
+        context.setSelectedTrackIndex (0);
     }
 
     const auto& clips = project.tracks[(size_t) track].clips;
     const auto found = std::find_if (clips.begin(), clips.end(), [tick] (const MusicClip& clip)
                                      { return clip.startTick <= tick && tick < (std::int64_t) clip.startTick + clip.lengthTick; });
     int clipIndex = (int) std::distance (clips.begin(), found);
-    // One undo step holds the note and the clip made for it.
-    project.pushUndoSnapshot();
-    dragSnapshotTaken = true;
+    // One undo step holds the note, the clip made for it and the drag that sizes it.
+    auto& song = gestureEdit->change();
     if (found == clips.end())
     {
-        const auto bar = std::max (1, 4 * project.ppq);
-        clipIndex = ClipPlacement::addEmptyClip (project.tracks[(size_t) track], tick - tick % bar, TickMath::clampLength (4 * (std::int64_t) bar), "Clip");
+        const auto bar = std::max (1, 4 * song.ppq);
+        clipIndex = ClipPlacement::addEmptyClip (song.tracks[(size_t) track], tick - tick % bar, TickMath::clampLength (4 * (std::int64_t) bar), "Clip");
     }
-    mainComponent.setSelectedClipIndex (clipIndex);
-    auto& clip = project.tracks[(size_t) track].clips[(size_t) clipIndex];
+    context.setSelectedClipIndex (clipIndex);
+    auto& clip = song.tracks[(size_t) track].clips[(size_t) clipIndex];
     MusicNote note;
     note.id = juce::Uuid().toString();
     note.pitch = pitch;
@@ -192,29 +190,23 @@ void ResponsivePianoRollComponent::createNoteAt (int x, int y)
     dragStartY = y;
     selectedNotes = { { dragNote.trackIndex, dragNote.clipIndex, dragNote.noteIndex } };
     rebuildNoteCache();
-    mainComponent.projectChanged();
     repaint();
 }
 
 //==============================================================================
 void ResponsivePianoRollComponent::dragNotes (const juce::MouseEvent& event)
 {
-    if (noteDragMode == DragMode::None)
+    if (noteDragMode == DragMode::None || ! gestureEdit.has_value())
         return;
     if (! isValidNote (dragNote.trackIndex, dragNote.clipIndex, dragNote.noteIndex))
     {
         resetGesture();
         return;
     }
-    if (! dragSnapshotTaken)
-    {
-        if (pressPosition.getDistanceFrom (event.getPosition()) < kDragThreshold)
-            return;
-        mainComponent.getProject().pushUndoSnapshot();
-        dragSnapshotTaken = true;
-    }
+    if (! gestureEdit->hasChanged() && pressPosition.getDistanceFrom (event.getPosition()) < kDragThreshold)
+        return;
 
-    auto& tracks = mainComponent.getProject().tracks;
+    auto& tracks = gestureEdit->change().tracks;
     const auto noteAt = [&tracks] (int t, int c, int n) -> MusicNote& { return tracks[(size_t) t].clips[(size_t) c].notes[(size_t) n]; };
     auto& pressed = noteAt (dragNote.trackIndex, dragNote.clipIndex, dragNote.noteIndex);
 
@@ -273,28 +265,26 @@ void ResponsivePianoRollComponent::dragNotes (const juce::MouseEvent& event)
 
 void ResponsivePianoRollComponent::finishGesture()
 {
+    if (! gestureEdit.has_value())
+        return;
+
     if (noteDragMode == DragMode::Move || noteDragMode == DragMode::Resize)
     {
-        if (dragSnapshotTaken)
-            for (auto& track : mainComponent.getProject().tracks)
+        if (gestureEdit->hasChanged())
+            for (auto& track : gestureEdit->change().tracks)
                 for (auto& clip : track.clips)
                     NoteGridComponent::ensureClipLength (clip);
         // The focus follows the pressed note's clip from here on.
         rebuildNoteCache();
-        if (dragSnapshotTaken)
-            mainComponent.projectChanged();
     }
-    else if (noteDragMode == DragMode::Velocity && dragSnapshotTaken)
-    {
-        mainComponent.projectChanged();
-    }
+    gestureEdit->end();
 }
 
 void ResponsivePianoRollComponent::resetGesture()
 {
     noteDragMode = DragMode::None;
     dragNote = {};
-    dragSnapshotTaken = false;
+    gestureEdit.reset();
     origPositions.clear();
 }
 
@@ -304,30 +294,31 @@ void ResponsivePianoRollComponent::mouseDoubleClick (const juce::MouseEvent& eve
         if (const auto hit = findNoteAt (event.x, event.y); hit.isValid())
         {
             resetGesture();
-            mainComponent.getProject().pushUndoSnapshot();
-            auto& notes = mainComponent.getProject().tracks[(size_t) hit.trackIndex].clips[(size_t) hit.clipIndex].notes;
-            notes.erase (notes.begin() + hit.noteIndex);
+            context.edit ("edit", [&hit] (MusicProject& song)
+            {
+                auto& notes = song.tracks[(size_t) hit.trackIndex].clips[(size_t) hit.clipIndex].notes;
+                notes.erase (notes.begin() + hit.noteIndex);
+            });
             selectedNotes.clear();
             rebuildNoteCache();
-            mainComponent.projectChanged();
         }
     repaint();
 }
 
 void ResponsivePianoRollComponent::deleteSelectedNotes()
 {
-    mainComponent.getProject().pushUndoSnapshot();
     // From the last index down, so erasing keeps the remaining indices valid.
-    std::vector<SelectedNote> doomed (selectedNotes.rbegin(), selectedNotes.rend());
-    auto& tracks = mainComponent.getProject().tracks;
-    for (const auto& entry : doomed)
-        if (isValidNote (entry.trackIndex, entry.clipIndex, entry.noteIndex))
-        {
-            auto& notes = tracks[(size_t) entry.trackIndex].clips[(size_t) entry.clipIndex].notes;
-            notes.erase (notes.begin() + entry.noteIndex);
-        }
+    const std::vector<SelectedNote> doomed (selectedNotes.rbegin(), selectedNotes.rend());
+    context.edit ("edit", [this, &doomed] (MusicProject& song)
+    {
+        for (const auto& entry : doomed)
+            if (isValidNote (entry.trackIndex, entry.clipIndex, entry.noteIndex))
+            {
+                auto& notes = song.tracks[(size_t) entry.trackIndex].clips[(size_t) entry.clipIndex].notes;
+                notes.erase (notes.begin() + entry.noteIndex);
+            }
+    });
     selectedNotes.clear();
     rebuildNoteCache();
-    mainComponent.projectChanged();
     repaint();
 }

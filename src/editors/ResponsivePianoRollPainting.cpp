@@ -1,8 +1,8 @@
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
+#include "audio/TransportState.h"
 #include "editors/ResponsivePianoRollComponent.h"
 #include "editors/TimelineGeometry.h"
-#include "main/MainComponent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,7 +90,7 @@ void ResponsivePianoRollComponent::paint (juce::Graphics& g)
 {
     if (drawIndexStale)
         rebuildDrawIndex();
-    const auto pos = mainComponent.getTransport().getPlayheadTick();
+    const auto pos = context.getTransport().getPlayheadTick();
     const auto ref = getReferenceTick();
 
     g.fillAll (Theme::bgDarkest);
@@ -106,8 +106,8 @@ void ResponsivePianoRollComponent::paint (juce::Graphics& g)
 
 juce::String ResponsivePianoRollComponent::selectionCaption() const
 {
-    const auto& tracks = mainComponent.getProject().tracks;
-    const auto t = mainComponent.getSelectedTrackIndex(), c = mainComponent.getSelectedClipIndex();
+    const auto& tracks = context.getProject().tracks;
+    const auto t = context.getSelectedTrackIndex(), c = context.getSelectedClipIndex();
     if (! juce::isPositiveAndBelow (t, (int) tracks.size()) || ! juce::isPositiveAndBelow (c, (int) tracks[(size_t) t].clips.size()))
         return {};
     return tracks[(size_t) t].name + " / " + tracks[(size_t) t].clips[(size_t) c].name;
@@ -130,7 +130,7 @@ void ResponsivePianoRollComponent::paintSidebar (juce::Graphics& g)
     g.drawText (caption.isNotEmpty() ? caption : L10n::text ("No clip selected", "クリップ未選択"),
                 8, 28, 144, 16, juce::Justification::centredLeft, true);
 
-    const auto& tracks = mainComponent.getProject().tracks;
+    const auto& tracks = context.getProject().tracks;
     for (int i = 0; i < (int) tracks.size(); ++i)
     {
         const auto y0 = 50 + 34 * i;
@@ -205,7 +205,7 @@ std::pair<juce::Colour, float> ResponsivePianoRollComponent::getLaneAccentColour
         return { {}, 0.0f };
 
     // Notes starting near the tick glow by their distance from it, even after a short note ended.
-    const auto window = std::max (1, std::max (1, mainComponent.getProject().ppq) / 3);
+    const auto window = std::max (1, std::max (1, context.getProject().ppq) / 3);
     std::pair<juce::Colour, float> best { {}, 0.0f };
     const auto [first, last] = cachedNotesStartingIn (pitch, (std::int64_t) tick - window, (std::int64_t) tick + window);
     for (auto* index = first; index != last; ++index)
@@ -248,7 +248,7 @@ void ResponsivePianoRollComponent::paintLanes (juce::Graphics& g, int tick)
 
 void ResponsivePianoRollComponent::paintBeatLines (juce::Graphics& g, int ref)
 {
-    const auto& song = mainComponent.getProject();
+    const auto& song = context.getProject();
     const auto bar = (std::int64_t) TimelineGeometry::ticksPerBar (song);
     const auto beat = juce::jmax<std::int64_t> (1, bar / juce::jmax (1, song.timeSigNumerator));
     const auto kbdTop = getKeyboardTop();
@@ -293,7 +293,7 @@ bool ResponsivePianoRollComponent::getNoteBox (std::int64_t start, std::int64_t 
 
 void ResponsivePianoRollComponent::paintNotes (juce::Graphics& g, int tick)
 {
-    const auto& tracks = mainComponent.getProject().tracks;
+    const auto& tracks = context.getProject().tracks;
     const auto ref = getReferenceTick();
     const auto lw = getLaneWidth();
     const auto kbdTop = getKeyboardTop();
@@ -504,7 +504,7 @@ void ResponsivePianoRollComponent::paintControlBar (juce::Graphics& g)
 
     const juce::Colour buttonFill (0xff2a3441);
     const auto fh = (float) h;
-    const auto playing = mainComponent.getTransport().isPlaying();
+    const auto playing = context.getTransport().isPlaying();
     drawButton (g, { 168.0f, fh - 40.0f, 32.0f, 32.0f }, 4.0f, buttonFill, "|<", 14.0f, Theme::textPrimary);
     drawButton (g, { 204.0f, fh - 40.0f, 36.0f, 32.0f }, 4.0f, buttonFill, "-10s", 12.0f, Theme::textPrimary);
     drawButton (g, { 244.0f, fh - 42.0f, 36.0f, 36.0f }, 4.0f, playing ? Theme::accent : buttonFill,
@@ -512,7 +512,7 @@ void ResponsivePianoRollComponent::paintControlBar (juce::Graphics& g)
     drawButton (g, { 284.0f, fh - 40.0f, 36.0f, 32.0f }, 4.0f, buttonFill, "+10s", 12.0f, Theme::textPrimary);
     drawButton (g, { 324.0f, fh - 40.0f, 32.0f, 32.0f }, 4.0f, buttonFill, ">|", 14.0f, Theme::textPrimary);
 
-    const auto pos = mainComponent.getTransport().getPlayheadTick();
+    const auto pos = context.getTransport().getPlayheadTick();
     if (w >= kMinDrawnSeekWidth)
     {
         const auto end = getTotalDurationTicks();
@@ -539,8 +539,8 @@ void ResponsivePianoRollComponent::paintControlBar (juce::Graphics& g)
     g.drawText (juce::String (speedMultiplier, 1) + "x", w - 160, h - 30, 44, 22, juce::Justification::centred, true);
     drawButton (g, { (float) (w - 112), fh - 30.0f, 26.0f, 22.0f }, 3.0f, buttonFill, "+", 14.0f, Theme::textPrimary);
 
-    const auto bar = TimelineGeometry::ticksPerBar (mainComponent.getProject());
-    const auto beat = juce::jmax (1, bar / juce::jmax (1, mainComponent.getProject().timeSigNumerator));
+    const auto bar = TimelineGeometry::ticksPerBar (context.getProject());
+    const auto beat = juce::jmax (1, bar / juce::jmax (1, context.getProject().timeSigNumerator));
     g.setColour (Theme::textBright);
     g.setFont (Theme::fontOptions (14.0f, kBold));
     g.drawText (juce::String (pos / bar + 1) + ":" + juce::String ((pos % bar) / beat + 1), w - 80, h - 34, 72, 20,

@@ -4,6 +4,7 @@
 
 #include "editors/DrumSequencerComponent.h"
 #include "editors/NoteGridComponent.h"
+#include "editors/ResponsivePianoRollComponent.h"
 #include "editors/RulerComponent.h"
 #include "editors/VelocityLaneComponent.h"
 
@@ -24,5 +25,10 @@ DrumSequencerComponent::DrumSequencerComponent (MainComponent& mainComponent, in
 
 RulerComponent::RulerComponent (MainComponent& mainComponent)
     : RulerComponent (static_cast<EditContext&> (mainComponent))
+{
+}
+
+ResponsivePianoRollComponent::ResponsivePianoRollComponent (MainComponent& mainComponent)
+    : ResponsivePianoRollComponent (static_cast<EditContext&> (mainComponent))
 {
 }

@@ -213,17 +213,17 @@ void EffectsWorkspaceComponent::mouseDown (const juce::MouseEvent& e)
 
 void EffectsWorkspaceComponent::toggleBuiltIn (int card)
 {
-    auto& song = owner.getProject();
-    song.pushUndoSnapshot();
-    if (showingMaster)
+    owner.edit ("edit", [this, card] (MusicProject& song)
     {
-        if (card == 0)
-            song.masterEq.eqEnabled = ! song.masterEq.eqEnabled;
-        else
-            song.masterComp.enabled = ! song.masterComp.enabled;
-    }
-    else
-    {
+        if (showingMaster)
+        {
+            if (card == 0)
+                song.masterEq.eqEnabled = ! song.masterEq.eqEnabled;
+            else
+                song.masterComp.enabled = ! song.masterComp.enabled;
+            return;
+        }
+
         auto& track = song.tracks[(size_t) owner.getSelectedTrackIndex()];
         switch (card)
         {
@@ -232,8 +232,7 @@ void EffectsWorkspaceComponent::toggleBuiltIn (int card)
             case 2:  track.reverb.enabled = ! track.reverb.enabled; break;
             default: track.delay.enabled = ! track.delay.enabled; break;
         }
-    }
-    owner.projectChanged();
+    });
 }
 
 void EffectsWorkspaceComponent::pressInsert (int slot, int part)

@@ -162,19 +162,19 @@ void InspectorComponent::handleAddEffectChoice (int chosenId, const juce::Array<
     if (strip != nullptr)
         owner.capturePluginProgramStateFromProcessors();
 
-    owner.getProject().pushUndoSnapshot ("insert effect");
-    auto& chain = owner.getProject().tracks[(size_t) trackIndex].fxChain;
-    chain.push_back (slot);
-    if (strip != nullptr)
+    owner.edit ("insert effect", [&] (MusicProject& song)
     {
-        ChainParts parts;
-        reloadSlots (host, chain, chain.size() - 1, stripSampleRate (owner.getAudioEngine()), parts);
-        parts.plugins.push_back (std::make_shared<HostedPlugin> (std::move (instance), slot.pluginId.trim()));
-        parts.bypass.push_back (false);
-        strip->getPluginChain().setChain (std::move (parts.plugins), parts.bypass);
-    }
-
-    owner.projectChanged();
+        auto& chain = song.tracks[(size_t) trackIndex].fxChain;
+        chain.push_back (slot);
+        if (strip != nullptr)
+        {
+            ChainParts parts;
+            reloadSlots (host, chain, chain.size() - 1, stripSampleRate (owner.getAudioEngine()), parts);
+            parts.plugins.push_back (std::make_shared<HostedPlugin> (std::move (instance), slot.pluginId.trim()));
+            parts.bypass.push_back (false);
+            strip->getPluginChain().setChain (std::move (parts.plugins), parts.bypass);
+        }
+    });
     rebuildFxUI();
 }
 
@@ -191,20 +191,20 @@ void InspectorComponent::removeFxSlot (int slot)
     auto* strip = stripOfTrack (owner, trackIndex);
     if (strip != nullptr)
         owner.capturePluginProgramStateFromProcessors();
-    owner.getProject().pushUndoSnapshot ("remove effect");
-    if (strip != nullptr)
-        strip->getPluginChain().clear();
-
-    auto& chain = owner.getProject().tracks[(size_t) trackIndex].fxChain;
-    chain.erase (chain.begin() + slot);
-    if (strip != nullptr)
+    owner.edit ("remove effect", [&] (MusicProject& song)
     {
-        ChainParts parts;
-        reloadSlots (host, chain, chain.size(), stripSampleRate (owner.getAudioEngine()), parts);
-        strip->getPluginChain().setChain (std::move (parts.plugins), parts.bypass);
-    }
+        if (strip != nullptr)
+            strip->getPluginChain().clear();
 
-    owner.projectChanged();
+        auto& chain = song.tracks[(size_t) trackIndex].fxChain;
+        chain.erase (chain.begin() + slot);
+        if (strip != nullptr)
+        {
+            ChainParts parts;
+            reloadSlots (host, chain, chain.size(), stripSampleRate (owner.getAudioEngine()), parts);
+            strip->getPluginChain().setChain (std::move (parts.plugins), parts.bypass);
+        }
+    });
     rebuildFxUI();
 }
 
@@ -217,13 +217,13 @@ void InspectorComponent::toggleFxBypass (int slot)
     if (! juce::isPositiveAndBelow (slot, (int) chain.size()))
         return;
 
-    owner.getProject().pushUndoSnapshot ("effect on/off");
-    const bool bypass = ! chain[(size_t) slot].bypass;
-    chain[(size_t) slot].bypass = bypass;
-    if (auto* strip = stripOfTrack (owner, trackIndex))
-        strip->setFxBypass (slot, bypass);
-
-    owner.projectChanged();
+    owner.edit ("effect on/off", [&] (MusicProject&)
+    {
+        const bool bypass = ! chain[(size_t) slot].bypass;
+        chain[(size_t) slot].bypass = bypass;
+        if (auto* strip = stripOfTrack (owner, trackIndex))
+            strip->setFxBypass (slot, bypass);
+    });
     rebuildFxUI();
 }
 
@@ -262,15 +262,16 @@ void InspectorComponent::handleAddMasterEffectChoice (int chosenId, const juce::
     auto& song = owner.getProject();
     host.closeAllPluginEditors();
     engine.captureMasterFxState (song);
-    song.pushUndoSnapshot ("insert effect");
 
     TrackFxSlot slot;
     slot.pluginId = description.createIdentifierString();
     slot.pluginName = description.name;
-    song.masterFxChain.push_back (slot);
-    engine.rebuildMasterFxChain (song);
+    owner.edit ("insert effect", [&] (MusicProject& edited)
+    {
+        edited.masterFxChain.push_back (slot);
+        engine.rebuildMasterFxChain (edited);
+    });
     const int added = (int) song.masterFxChain.size() - 1;
-    owner.projectChanged();
 
     // The slot stays (it can be removed), but an effect that makes no sound must not pass for one.
     if (owner.isPluginHostingEnabled() && engine.getMasterFxProcessor().getPluginChain().getSlot (added) == nullptr)
@@ -287,10 +288,11 @@ void InspectorComponent::removeMasterFx (int slot)
     auto& engine = owner.getAudioEngine();
     owner.getPluginHost().closeAllPluginEditors();
     engine.captureMasterFxState (song);
-    song.pushUndoSnapshot ("remove effect");
-    song.masterFxChain.erase (song.masterFxChain.begin() + slot);
-    engine.rebuildMasterFxChain (song);
-    owner.projectChanged();
+    owner.edit ("remove effect", [&] (MusicProject& edited)
+    {
+        edited.masterFxChain.erase (edited.masterFxChain.begin() + slot);
+        engine.rebuildMasterFxChain (edited);
+    });
 }
 
 void InspectorComponent::toggleMasterFxBypass (int slot)
@@ -299,11 +301,12 @@ void InspectorComponent::toggleMasterFxBypass (int slot)
     if (! juce::isPositiveAndBelow (slot, (int) chain.size()))
         return;
 
-    owner.getProject().pushUndoSnapshot ("effect on/off");
-    const bool bypass = ! chain[(size_t) slot].bypass;
-    chain[(size_t) slot].bypass = bypass;
-    owner.getAudioEngine().getMasterFxProcessor().setFxBypass (slot, bypass);
-    owner.projectChanged();
+    owner.edit ("effect on/off", [&] (MusicProject&)
+    {
+        const bool bypass = ! chain[(size_t) slot].bypass;
+        chain[(size_t) slot].bypass = bypass;
+        owner.getAudioEngine().getMasterFxProcessor().setFxBypass (slot, bypass);
+    });
 }
 
 void InspectorComponent::openMasterFxEditor (int slot)

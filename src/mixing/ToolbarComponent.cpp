@@ -273,9 +273,7 @@ void ToolbarComponent::commitMasterVolume (float volume)
     }
     // The step must hold the volume from before the drag, which the song no longer has.
     song.masterVolume = before;
-    song.pushUndoSnapshot ("master volume");
-    song.masterVolume = volume;
-    owner.projectChanged();
+    owner.edit ("master volume", [volume] (MusicProject& edited) { edited.masterVolume = volume; });
 }
 
 void ToolbarComponent::updateTransportDisplay()
