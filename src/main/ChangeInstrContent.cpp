@@ -466,14 +466,9 @@ void ChangeInstrContent::applyDescAndClose (const juce::PluginDescription& row)
 
         auto& project = main.getProject();
         project.pushUndoSnapshot();
-        auto instrument = project.tracks[(size_t) trackIndex].instrument;
-        instrument.kind = InstrumentSelection::pluginKindForFormat (description.pluginFormatName);
-        instrument.changePlugin (description.createIdentifierString());
-        instrument.preset = description.name;
-        instrument.pluginProgramName.clear();
-        instrument.pluginProgramIndex = -1;
-        instrument.midiChannel = 1;
-        InstrumentAssignment::assign (project.tracks[(size_t) trackIndex], instrument, InstrumentAssignment::Role::keep);
+        auto& track = project.tracks[(size_t) trackIndex];
+        InstrumentAssignment::assign (track, InstrumentSelection::withPlugin (track.instrument, description),
+                                      InstrumentAssignment::Role::keep);
 
         if (! main.isPluginHostingEnabled())
             main.setPluginHostingEnabled (true);

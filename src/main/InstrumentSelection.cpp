@@ -65,6 +65,17 @@ namespace InstrumentSelection
         return formatName.containsIgnoreCase ("VST3") ? "vst3" : "vst";
     }
 
+    MusicInstrument withPlugin (MusicInstrument instrument, const juce::PluginDescription& plugin)
+    {
+        instrument.kind = pluginKindForFormat (plugin.pluginFormatName);
+        instrument.changePlugin (plugin.createIdentifierString());
+        instrument.preset = plugin.name;
+        instrument.pluginProgramName.clear();
+        instrument.pluginProgramIndex = -1;
+        instrument.midiChannel = 1;
+        return instrument;
+    }
+
     MusicInstrument makeBuiltInDrumChoice()
     {
         return builtInInstrument (kDrumPreset, kDrumChannel, -1);

@@ -3,6 +3,11 @@
 #include "model/InstrumentAssignment.h"
 #include "model/MusicInstrument.h"
 
+namespace juce
+{
+    class PluginDescription;
+}
+
 // Turns a choice made in an instrument picker into an instrument, and names the built-in choices.
 // Built-in choices travel inside lists of plug-in descriptions as choice ids: "builtin:drums" for the
 // drum kit and "builtin:gm:<n>" for General MIDI program n.
@@ -21,6 +26,11 @@ namespace InstrumentSelection
     /** The instrument kind a picked plug-in is stored with: "vst3" when the format name contains
         "VST3" in any case, otherwise "vst" (every other format). */
     juce::String pluginKindForFormat (const juce::String& formatName);
+
+    /** `instrument` playing the picked plug-in instead: its kind (pluginKindForFormat), identifier
+        (the saved state goes when the plug-in differs) and name as the preset, no plug-in program,
+        channel 1. */
+    MusicInstrument withPlugin (MusicInstrument instrument, const juce::PluginDescription& plugin);
 
     /** The built-in drum kit: preset "GM Drums" on channel 10, no program or banks. */
     MusicInstrument makeBuiltInDrumChoice();

@@ -4,7 +4,9 @@
 #include "app/foundation/AtomicFile.h"
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
+#include "main/InstrumentSelection.h"
 #include "main/MainComponent.h"
+#include "model/InstrumentAssignment.h"
 #include "settings/SettingsUi.h"
 
 #include <algorithm>
@@ -264,28 +266,19 @@ void PluginListComponent::assignSelectedPluginToTrack()
         return;
     }
 
-    auto& project = owner.getProject();
-    project.pushUndoSnapshot();
-    auto& track = project.tracks[(size_t) owner.getSelectedTrackIndex()];
-    auto& instrument = track.instrument;
-    instrument.kind = d.pluginFormatName.containsIgnoreCase ("VST3") ? "vst3" : (d.pluginFormatName == "VST" ? "vst" : "vst3");
-    // Another plug-in than before drops the saved state: it belongs to the previous plug-in.
-    instrument.changePlugin (d.createIdentifierString());
-    instrument.preset = d.name;
-    instrument.pluginProgramName.clear();
-    instrument.pluginProgramIndex = -1;
-    instrument.midiChannel = 1;
-    const auto trackName = track.name;
-
     const auto id = d.createIdentifierString();
     usageCounts.set (id, usageCounts[id] + 1);
     saveUsageCounts (usageFile(), usageCounts);
 
-    if (owner.isPluginHostingEnabled())
-        owner.projectChanged();
-    else
-        owner.setPluginHostingEnabled (true);
+    const auto trackIndex = owner.getSelectedTrackIndex();
+    owner.edit ("edit", [&d, trackIndex] (MusicProject& song)
+    {
+        auto& track = song.tracks[(size_t) trackIndex];
+        InstrumentAssignment::assign (track, InstrumentSelection::withPlugin (track.instrument, d), InstrumentAssignment::Role::keep);
+    });
+    owner.setPluginHostingEnabled (true);
 
+    const auto trackName = owner.getProject().tracks[(size_t) trackIndex].name;
     countLabel.setText (L10n::text ("Assigned: ", "割り当て: ") + d.name + " -> " + trackName, juce::dontSendNotification);
     refreshSelectedTrackLabel();
 }
@@ -295,20 +288,19 @@ void PluginListComponent::assignBuiltInSynth()
     if (! hasSelectedTrack())
         return;
 
-    auto& project = owner.getProject();
-    project.pushUndoSnapshot();
-    auto& track = project.tracks[(size_t) owner.getSelectedTrackIndex()];
-    auto& instrument = track.instrument;
-    instrument.kind = MusicInstrument::kBuiltInKind;
-    instrument.changePlugin ({});
-    instrument.preset = "Built-in Synth";
-    instrument.pluginProgramName.clear();
-    instrument.pluginProgramIndex = -1;
-    instrument.midiChannel = 1;
-    const auto trackName = track.name;
-
-    owner.projectChanged();
-    countLabel.setText (L10n::text ("Assigned: Built-in Synth -> ", "割り当て: 内蔵シンセ -> ") + trackName, juce::dontSendNotification);
+    const auto trackIndex = owner.getSelectedTrackIndex();
+    owner.edit ("edit", [trackIndex] (MusicProject& song)
+    {
+        auto& instrument = song.tracks[(size_t) trackIndex].instrument;
+        instrument.kind = MusicInstrument::kBuiltInKind;
+        instrument.changePlugin ({});
+        instrument.preset = "Built-in Synth";
+        instrument.pluginProgramName.clear();
+        instrument.pluginProgramIndex = -1;
+        instrument.midiChannel = 1;
+    });
+    countLabel.setText (L10n::text ("Assigned: Built-in Synth -> ", "割り当て: 内蔵シンセ -> ") + owner.getProject().tracks[(size_t) trackIndex].name,
+                        juce::dontSendNotification);
     refreshSelectedTrackLabel();
 }
 

@@ -170,6 +170,30 @@ namespace
         EXPECT_EQ (hub->getProject().tracks.front().instrument.pluginId, other.createIdentifierString());
     }
 
+    TEST_F (PluginList, AssigningGivesThePluginAsTheInstrumentDialogDoes)
+    {
+        HeadlessMain hub;
+        hub->getPluginHost().knownPluginList.addType (described ("Keys", "Acme", true));
+        auto& song = hub->getProject();
+        song.tracks.front().name = "Track 1";   // an automatic name
+        song.tracks.front().instrument.midiChannel = 3;
+        hub->setSelectedTrackIndex (0);
+        auto* settings = openSettings (hub.main(), 1);
+        auto* page = pluginPage (settings);
+        ASSERT_NE (page, nullptr);
+        auto& list = page->getPluginList();
+        list.refreshPlugins();
+        list.getListBox().selectRow (0);
+        clickOnPage (*settings, list.getAssignButton());
+        hub.settle();
+
+        const auto& track = song.tracks.front();
+        EXPECT_EQ (track.instrument.kind, "vst3");
+        EXPECT_EQ (track.instrument.preset, "Keys");
+        EXPECT_EQ (track.instrument.midiChannel, 1);
+        EXPECT_EQ (track.name, "Keys") << "an automatic track name follows the new sound";
+    }
+
     TEST_F (PluginList, EffectsAndAMissingTrackAreRefusedWithAMessage)
     {
         HeadlessMain hub;
