@@ -95,24 +95,25 @@ bool AIPanelComponent::applySuggestionsToProject (const std::vector<AISuggestion
         return fail (problem);
 
     const auto vstCount = mainComponent.autoAssignVstInstrumentsForAiTracks (scoped);
-    song.pushUndoSnapshot ("ai-apply");
-    ActiveTabScope::mergeScopedActiveTabProject (song, scoped, indices);
-
-    const auto tab = song.getActiveTabTrackIndices();
-    if (! tab.empty() && ! ActiveTabScope::isTrackIndexInActiveTab (song, mainComponent.getSelectedTrackIndex()))
-        mainComponent.setSelectedTrackIndex (tab.front());
-
-    if (messageOut != nullptr)
+    mainComponent.edit ("ai-apply", [&] (MusicProject& edited)
     {
-        *messageOut = ComposeResultRules::applySummaryText (counts, result, (int) actions.size(), song, scoped);
-        if (vstCount > 0)
-            *messageOut << "\n" << L10n::text ("Assigned VST instruments to ", "VST音源を割り当て: ") << vstCount
-                        << L10n::text (" track(s) by role.", " トラック");
-    }
-    if (summaryOut != nullptr)
-        *summaryOut = ComposeResultRules::makeAppliedSummary (counts, result, replaceExistingTracks, song);
+        ActiveTabScope::mergeScopedActiveTabProject (edited, scoped, indices);
 
-    mainComponent.projectChanged();
+        const auto tab = edited.getActiveTabTrackIndices();
+        if (! tab.empty() && ! ActiveTabScope::isTrackIndexInActiveTab (edited, mainComponent.getSelectedTrackIndex()))
+            mainComponent.setSelectedTrackIndex (tab.front());
+
+        // The summaries describe the merged song before the fan-out goes on with it.
+        if (messageOut != nullptr)
+        {
+            *messageOut = ComposeResultRules::applySummaryText (counts, result, (int) actions.size(), edited, scoped);
+            if (vstCount > 0)
+                *messageOut << "\n" << L10n::text ("Assigned VST instruments to ", "VST音源を割り当て: ") << vstCount
+                            << L10n::text (" track(s) by role.", " トラック");
+        }
+        if (summaryOut != nullptr)
+            *summaryOut = ComposeResultRules::makeAppliedSummary (counts, result, replaceExistingTracks, edited);
+    });
 
     if (recordTarget >= 0 && recordTarget < (int) song.tracks.size() && ActiveTabScope::isTrackIndexInActiveTab (song, recordTarget))
         mainComponent.setSelectedTrackIndex (recordTarget);

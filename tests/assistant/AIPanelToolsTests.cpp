@@ -270,6 +270,9 @@ TEST_F (AssistantToolsTest, ExportToolsOpenTheExportsWithoutAnUndoStep)
     EXPECT_TRUE (dialog.isExportRunning()) << "the quick export started";
     EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! dialog.isExportRunning(); }, 20000));
     EXPECT_EQ (undoCount(), steps);
+    // The quick export says it is done, and the box goes with the test rather than blocking the next.
+    EXPECT_NE (UiInput::waitForAlert ("Export Complete", 10000), nullptr);
+    UiInput::closeAlerts();
 }
 
 //==============================================================================
