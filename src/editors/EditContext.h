@@ -55,6 +55,14 @@ public:
     virtual void projectChanged() = 0;
 
     virtual void togglePlayPause() = 0;
+
+    /** The song's tabs. Showing another tab is no edit of the song; each of the others is one undo
+        step. With `removeExclusiveTracks` the tracks that no other tab lists go with their tab. */
+    virtual void switchToTab (int index) = 0;
+    virtual void createNewTab (const juce::String& name) = 0;
+    virtual void deleteTab (int index, bool removeExclusiveTracks, bool pushUndo) = 0;
+    virtual void closeOtherTabs (int keepIndex) = 0;
+    virtual void renameTab (int index, const juce::String& name) = 0;
     /** A short note to the user in the status bar. */
     virtual void setStatusMessage (const juce::String& text) = 0;
 

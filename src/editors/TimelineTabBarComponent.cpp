@@ -2,7 +2,7 @@
 
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
-#include "main/MainComponent.h"
+#include "editors/EditContext.h"
 #include "main/TextPrompt.h"
 
 namespace
@@ -12,11 +12,11 @@ namespace
     constexpr int kAllTabsBase = 1000;   // the all-tabs menu's item ids: this plus the tab index
 }
 
-TimelineTabBarComponent::TimelineTabBarComponent (MainComponent& owner) : mainComponent (owner) {}
+TimelineTabBarComponent::TimelineTabBarComponent (EditContext& editContext) : context (editContext) {}
 
 int TimelineTabBarComponent::getNumTabs() const
 {
-    return (int) mainComponent.getProject().tabs.size();
+    return (int) context.getProject().tabs.size();
 }
 
 int TimelineTabBarComponent::tabWidth() const
@@ -44,7 +44,7 @@ void TimelineTabBarComponent::setScroll (int pixels) const
 
 void TimelineTabBarComponent::revealActiveTab() const
 {
-    const auto active = mainComponent.getProject().activeTabIndex;
+    const auto active = context.getProject().activeTabIndex;
     if (active == revealedTab)
         return;
     revealedTab = active;
@@ -137,7 +137,7 @@ void TimelineTabBarComponent::mouseDown (const juce::MouseEvent& e)
     const auto position = e.getPosition();
     if (getAddButtonBounds().contains (position))
     {
-        mainComponent.createNewTab ({});
+        context.createNewTab ({});
         return;
     }
     if (getAllTabsButtonBounds().contains (position))
@@ -147,7 +147,7 @@ void TimelineTabBarComponent::mouseDown (const juce::MouseEvent& e)
         buildAllTabsMenu().showMenuAsync (options, [safeThis = juce::Component::SafePointer<TimelineTabBarComponent> (this)] (int result)
         {
             if (safeThis != nullptr && result >= kAllTabsBase && result - kAllTabsBase < safeThis->getNumTabs())
-                safeThis->mainComponent.switchToTab (result - kAllTabsBase);
+                safeThis->context.switchToTab (result - kAllTabsBase);
         });
         return;
     }
@@ -163,10 +163,10 @@ void TimelineTabBarComponent::mouseDown (const juce::MouseEvent& e)
     else if (getNumTabs() >= 2 && isInCloseButton (tab, position))
     {
         if (e.getNumberOfClicks() == 1)
-            mainComponent.deleteTab (tab, true, true);
+            context.deleteTab (tab, true, true);
     }
     else
-        mainComponent.switchToTab (tab);
+        context.switchToTab (tab);
 }
 
 void TimelineTabBarComponent::mouseDoubleClick (const juce::MouseEvent& e)
@@ -192,7 +192,7 @@ void TimelineTabBarComponent::mouseWheelMove (const juce::MouseEvent& e, const j
 juce::PopupMenu TimelineTabBarComponent::buildAllTabsMenu() const
 {
     juce::PopupMenu menu;
-    const auto& song = mainComponent.getProject();
+    const auto& song = context.getProject();
     for (int i = 0; i < getNumTabs(); ++i)
         menu.addItem (kAllTabsBase + i, song.tabs[(size_t) i].name, true, i == song.activeTabIndex);
     return menu;
@@ -226,11 +226,11 @@ void TimelineTabBarComponent::handleTabMenuResult (int itemId, int index)
     switch (itemId)
     {
         case closeOtherTabsItem:
-            mainComponent.closeOtherTabs (index);
+            context.closeOtherTabs (index);
             break;
         case closeTabItem:
             if (index >= 0 && index < getNumTabs() && getNumTabs() >= 2)
-                mainComponent.deleteTab (index, true, true);
+                context.deleteTab (index, true, true);
             break;
         case renameItem:
             showRenameDialog (index);
@@ -242,7 +242,10 @@ void TimelineTabBarComponent::handleTabMenuResult (int itemId, int index)
 
 void TimelineTabBarComponent::showRenameDialog (int index)
 {
-    const auto& tab = mainComponent.getTab (index);
+    const auto& tabs = context.getProject().tabs;
+    if (! juce::isPositiveAndBelow (index, (int) tabs.size()))
+        return;
+    const auto& tab = tabs[(size_t) index];
     auto* dialog = new juce::AlertWindow (L10n::text ("Rename Tab", "タブ名を変更"),
                                           L10n::text ("Enter new tab name:", "新しいタブ名を入力:"),
                                           juce::MessageBoxIconType::QuestionIcon);
@@ -262,7 +265,7 @@ void TimelineTabBarComponent::showRenameDialog (int index)
 void TimelineTabBarComponent::applyRename (const juce::String& tabId, const juce::String& newName)
 {
     const auto name = newName.trim();
-    const auto& tabs = mainComponent.getProject().tabs;
+    const auto& tabs = context.getProject().tabs;
     if (name.isEmpty() || tabId.isEmpty())
         return;
 
@@ -270,7 +273,7 @@ void TimelineTabBarComponent::applyRename (const juce::String& tabId, const juce
     {
         if (tabs[(size_t) i].id == tabId)
         {
-            mainComponent.renameTab (i, name);
+            context.renameTab (i, name);
             return;
         }
     }
@@ -281,7 +284,7 @@ void TimelineTabBarComponent::paint (juce::Graphics& g)
 {
     const auto width = (float) getWidth();
     const auto height = getHeight();
-    const auto& song = mainComponent.getProject();
+    const auto& song = context.getProject();
     const auto count = getNumTabs(), active = song.activeTabIndex;
 
     g.fillAll (Theme::bgDarker);

@@ -2,20 +2,22 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class EditContext;
 class MainComponent;
 
 /** The song's tabs at the top of the timeline view: tabs with a close box (while there are two or
     more) and a "+" button. Tabs narrow as more are opened; once even narrow ones do not fit, the row
     scrolls (the wheel, and always far enough to show the active tab), and the "+" and a menu of
     every tab stay at the bar's right end. Clicks switch, create and close tabs, a right click opens
-    the tab menu, a double click renames; every change goes through the main component's tab
-    commands. */
+    the tab menu, a double click renames; every change goes through the tab commands of the
+    editors' seam. */
 class TimelineTabBarComponent : public juce::Component
 {
 public:
     /** The tab menu's items. */
     enum TabMenuItem { renameItem = 1, closeTabItem, closeOtherTabsItem };
 
+    explicit TimelineTabBarComponent (EditContext& context);
     explicit TimelineTabBarComponent (MainComponent& owner);
 
     juce::Rectangle<int> getTabBounds (int index) const;
@@ -64,7 +66,7 @@ private:
     /** The rename dialog's answer: renames the tab that has `tabId` when it still exists. */
     void applyRename (const juce::String& tabId, const juce::String& newName);
 
-    MainComponent& mainComponent;
+    EditContext& context;
     int hoveredTab = -1;
     int hoveredCloseButton = -1;
     bool addButtonHovered = false;

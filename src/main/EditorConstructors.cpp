@@ -6,6 +6,7 @@
 #include "editors/NoteGridComponent.h"
 #include "editors/ResponsivePianoRollComponent.h"
 #include "editors/RulerComponent.h"
+#include "editors/TimelineTabBarComponent.h"
 #include "editors/VelocityLaneComponent.h"
 
 NoteGridComponent::NoteGridComponent (MainComponent& mainComponent)
@@ -30,5 +31,10 @@ RulerComponent::RulerComponent (MainComponent& mainComponent)
 
 ResponsivePianoRollComponent::ResponsivePianoRollComponent (MainComponent& mainComponent)
     : ResponsivePianoRollComponent (static_cast<EditContext&> (mainComponent))
+{
+}
+
+TimelineTabBarComponent::TimelineTabBarComponent (MainComponent& mainComponent)
+    : TimelineTabBarComponent (static_cast<EditContext&> (mainComponent))
 {
 }

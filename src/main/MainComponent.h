@@ -177,8 +177,6 @@ public:
     bool isRecordAudioInputEnabled() const noexcept              { return recordAudioInput; }
     int getAutosaveIntervalMinutes() const noexcept              { return autosaveIntervalMinutes; }
     const juce::String& getStatusMessage() const noexcept        { return statusMessage; }
-    /** The tab at index; the first for an index out of range; an empty tab when there are none. */
-    const ProjectTab& getTab (int index) const;
 
     ToolbarComponent* getToolbar() const noexcept                { return toolbar.get(); }
     InspectorComponent* getInspector() const noexcept            { return inspector.get(); }
@@ -326,11 +324,11 @@ public:
     void showBackupHistory();
     juce::File captureAIPreApplyBackup (const juce::String& label);
     bool restoreFromBackupFile (const juce::File& file);
-    void switchToTab (int index);
-    void createNewTab (const juce::String& name);
-    void deleteTab (int index, bool removeExclusiveTracks, bool pushUndo);
-    void closeOtherTabs (int keepIndex);
-    void renameTab (int index, const juce::String& name);
+    void switchToTab (int index) override;
+    void createNewTab (const juce::String& name) override;
+    void deleteTab (int index, bool removeExclusiveTracks, bool pushUndo) override;
+    void closeOtherTabs (int keepIndex) override;
+    void renameTab (int index, const juce::String& name) override;
     void previewGeneratedProject (const MusicProject& generated, const juce::String& previewId);
     void restoreMainProjectAudioAfterPreview();
     bool isGeneratedPreviewActive (const juce::String& previewId) const;

@@ -264,14 +264,6 @@ bool MainComponent::restoreFromBackupFile (const juce::File& file)
     return true;
 }
 
-const ProjectTab& MainComponent::getTab (int index) const
-{
-    static const ProjectTab none;
-    if (project.tabs.empty())
-        return none;
-    return project.tabs[(size_t) (index >= 0 && index < (int) project.tabs.size() ? index : 0)];
-}
-
 //==============================================================================
 bool MainComponent::writeCrashRecoveryBackup (const MusicProject& song)
 {

@@ -2,26 +2,13 @@
 #include "editors/TimelineTestRig.h"
 #include "support/ScopedLanguage.h"
 #include "support/TestSupport.h"
+#include "support/ui/PlainEditContext.h"
 #include "support/ui/UiInput.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-    /** The main component's tab commands are built in another branch; until they land, the tests
-        that need them have nothing to observe. */
-    bool tabCommandsBuilt()
-    {
-        static const bool built = []
-        {
-            UiTestSupport::HeadlessMain probe;
-            const auto before = probe->getProject().tabs.size();
-            probe->createNewTab ("probe");
-            return probe->getProject().tabs.size() > before;
-        }();
-        return built;
-    }
-
     /** The fixture song with a third tab holding a track of its own. */
     MusicProject threeTabs()
     {
@@ -146,10 +133,7 @@ TEST (TimelineTabBar, TheRightButtonOpensTheMenuAndACtrlClickDoesNot)
 
     UiInput::click (bar, { 150, 20 }, juce::ModifierKeys::ctrlModifier);
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
-    if (tabCommandsBuilt())
-    {
-        EXPECT_EQ (rig.song().activeTabIndex, 1) << "a Ctrl-click switches";
-    }
+    EXPECT_EQ (rig.song().activeTabIndex, 1) << "a Ctrl-click switches";
 }
 
 TEST (TimelineTabBar, TheRenameDialogAsksWithTheCurrentNameAndCancelKeepsIt)
@@ -175,9 +159,6 @@ TEST (TimelineTabBar, TheRenameDialogAsksWithTheCurrentNameAndCancelKeepsIt)
 
 TEST (TimelineTabBar, RenamingStoresTheTrimmedNameOfTheTabItWasOpenedFor)
 {
-    if (! tabCommandsBuilt())
-        GTEST_SKIP() << "the main component's tab commands are not built yet";
-
     TimelineRig rig (threeTabs());
     auto& bar = rig.timeline().getTabBar();
 
@@ -210,9 +191,6 @@ TEST (TimelineTabBar, RenamingStoresTheTrimmedNameOfTheTabItWasOpenedFor)
 
 TEST (TimelineTabBar, TheCloseBoxDeletesATabAndOneUndoBringsItBackWithItsTracks)
 {
-    if (! tabCommandsBuilt())
-        GTEST_SKIP() << "the main component's tab commands are not built yet";
-
     TimelineRig rig (threeTabs());
     auto& bar = rig.timeline().getTabBar();
     UiInput::click (bar, bar.getCloseButtonBounds (2).getCentre());
@@ -232,9 +210,6 @@ TEST (TimelineTabBar, TheCloseBoxDeletesATabAndOneUndoBringsItBackWithItsTracks)
 
 TEST (TimelineTabBar, ADoubleClickOnACloseBoxClosesOneTab)
 {
-    if (! tabCommandsBuilt())
-        GTEST_SKIP() << "the main component's tab commands are not built yet";
-
     // Three tabs (all of one width), each with a track of its own: after the first close the next
     // tab's close box slides under the pointer.
     auto song = TimelineRig::fixtureSong();
@@ -296,4 +271,26 @@ TEST (TimelineTabBar, ManyTabsNarrowThenScrollAndEveryTabAndThePlusStayReachable
         UiInput::click (bar, bar.getAddButtonBounds().getCentre());
         EXPECT_EQ (rig.song().tabs.size(), tabsBefore + 1) << "the + button adds a tab";
     }
+}
+
+// The bar over a plain song: each click asks the seam for its tab command, nothing more.
+TEST (TimelineTabBar, ClicksAskTheSeamForTheirTabCommands)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const ScopedLanguage english (false);
+    UiTestSupport::PlainEditContext context (threeTabs());
+    TimelineTabBarComponent bar (context);
+    bar.setSize (800, 38);
+    bar.addToDesktop (0);
+    bar.setVisible (true);
+
+    UiInput::click (bar, bar.getTabBounds (1).getCentre());
+    UiInput::click (bar, bar.getCloseButtonBounds (2).getCentre());
+    UiInput::click (bar, bar.getAddButtonBounds().getCentre());
+    bar.handleTabMenuResult (TimelineTabBarComponent::closeOtherTabsItem, 1);
+    bar.showRenameDialog (2);
+    answerRename ("  Strings ", juce::KeyPress::returnKey);
+
+    EXPECT_EQ (context.tabRequests.joinIntoString ("|"), "switch 1|delete 2 own-tracks undo|create |close others 1|rename 2 Strings");
+    EXPECT_EQ (context.fanOuts, 0) << "the bar changes nothing itself";
 }

@@ -30,6 +30,11 @@ namespace UiTestSupport
             onFanOut();
     }
 
+    void PlainEditContext::deleteTab (int index, bool removeExclusiveTracks, bool pushUndo)
+    {
+        tabRequests.add ("delete " + juce::String (index) + (removeExclusiveTracks ? " own-tracks" : "") + (pushUndo ? " undo" : ""));
+    }
+
     int PlainEditContext::undoSteps() const
     {
         const auto* undo = song.getUndoManager();

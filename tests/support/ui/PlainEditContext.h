@@ -29,6 +29,12 @@ namespace UiTestSupport
         void projectChanged() override;
         void togglePlayPause() override                     { ++playToggles; }
         void setStatusMessage (const juce::String& text) override { statusMessage = text; }
+        // The tab commands are the main component's: here they are only written down.
+        void switchToTab (int index) override               { tabRequests.add ("switch " + juce::String (index)); }
+        void createNewTab (const juce::String& name) override { tabRequests.add ("create " + name); }
+        void deleteTab (int index, bool removeExclusiveTracks, bool pushUndo) override;
+        void closeOtherTabs (int keepIndex) override        { tabRequests.add ("close others " + juce::String (keepIndex)); }
+        void renameTab (int index, const juce::String& name) override { tabRequests.add ("rename " + juce::String (index) + " " + name); }
 
         /** The undo steps the song holds. */
         int undoSteps() const;
@@ -41,6 +47,8 @@ namespace UiTestSupport
         int wheels = 0, playheadMoves = 0, silences = 0;
         juce::Point<int> scrolled;
         juce::String statusMessage;
+        /** The tab commands asked for, in order ("switch 1", "create ", "delete 1 own-tracks undo", ...). */
+        juce::StringArray tabRequests;
         /** Runs at each fan-out, after the count went up. */
         std::function<void()> onFanOut;
     };
