@@ -3,6 +3,7 @@
 #include "app/foundation/L10n.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
 {

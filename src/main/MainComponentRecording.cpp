@@ -199,14 +199,13 @@ bool MainComponent::ensureRecordingTarget()
         if (needsTrack && refuseTracksPastLimit (1))
             return false;
 
-        // The engine plays the new track at once.
         changeInTake();
         if (needsTrack)
             placeTrack (newTrack ("Track " + juce::String (project.getActiveTabTrackIndices().size() + 1), "melody", {}));
         const auto barTicks = juce::jmax (1, 4 * project.ppq);
         const auto playhead = juce::jmax (0, transport.getPlayheadTick());
         placeClip (selectedTrackIndex, playhead - playhead % barTicks, barTicks, "Take");
-        projectChanged();
+        projectChanged();   // the engine plays the new track at once
     }
 
     normalizeSelection();
