@@ -70,30 +70,32 @@ namespace
         int track, clip;
     };
 
-    /** The clip when it exists, lies on the active tab (any track when the song has no tabs) and holds notes. */
-    const MusicClip* editableClip (const MusicProject& project, ClipRef ref)
+    /** True when the clip exists, lies on the active tab (any track when the song has no tabs) and holds notes. */
+    bool isEditableClip (const MusicProject& project, ClipRef ref)
     {
-        if (ref.track < 0 || ref.track >= (int) project.tracks.size())
-            return nullptr;
+        if (! juce::isPositiveAndBelow (ref.track, (int) project.tracks.size()))
+            return false;
         const auto inTab = project.getActiveTabTrackIndices();
         if (! project.tabs.empty() && std::find (inTab.begin(), inTab.end(), ref.track) == inTab.end())
-            return nullptr;
+            return false;
         const auto& clips = project.tracks[(size_t) ref.track].clips;
-        if (ref.clip < 0 || ref.clip >= (int) clips.size() || clips[(size_t) ref.clip].notes.empty())
-            return nullptr;
-        return &clips[(size_t) ref.clip];
+        return juce::isPositiveAndBelow (ref.clip, (int) clips.size()) && ! clips[(size_t) ref.clip].notes.empty();
     }
 
     /** Every clip with notes on the active tab's tracks. */
     std::vector<ClipRef> activeTabClips (const MusicProject& project)
     {
-        std::vector<ClipRef> clips;
+        std::vector<ClipRef> refs;
         for (const auto trackIndex : project.getActiveTabTrackIndices())
-            for (int clip = 0; trackIndex >= 0 && trackIndex < (int) project.tracks.size()
-                               && clip < (int) project.tracks[(size_t) trackIndex].clips.size(); ++clip)
-                if (editableClip (project, { trackIndex, clip }) != nullptr)
-                    clips.push_back ({ trackIndex, clip });
-        return clips;
+        {
+            if (! juce::isPositiveAndBelow (trackIndex, (int) project.tracks.size()))
+                continue;
+            const auto& clips = project.tracks[(size_t) trackIndex].clips;
+            for (int clip = 0; clip < (int) clips.size(); ++clip)
+                if (! clips[(size_t) clip].notes.empty())
+                    refs.push_back ({ trackIndex, clip });
+        }
+        return refs;
     }
 
     MusicClip& clipOf (MusicProject& project, ClipRef ref)
@@ -252,7 +254,7 @@ bool MainComponent::quantizeSelectedClipNotes (int gridTicks, int amountPercent,
 bool MainComponent::quantizeClipNotes (int trackIndex, int clipIndex, int gridTicks, int amountPercent, bool quantizeLengths,
                                        int meterNumerator, int meterDenominator, int rangeFrom, int rangeTo)
 {
-    if (editableClip (project, { trackIndex, clipIndex }) == nullptr)
+    if (! isEditableClip (project, { trackIndex, clipIndex }))
         return false;
     return quantizeClips (*this, { { trackIndex, clipIndex } }, gridTicks, amountPercent, quantizeLengths, meterNumerator,
                           meterDenominator, rangeFrom, rangeTo);
@@ -268,7 +270,7 @@ bool MainComponent::quantizeActiveTabNotes (int gridTicks, int amountPercent, bo
 
 bool MainComponent::shiftClipNotes (int trackIndex, int clipIndex, int deltaTicks, int rangeFrom, int rangeTo)
 {
-    return editableClip (project, { trackIndex, clipIndex }) != nullptr
+    return isEditableClip (project, { trackIndex, clipIndex })
         && shiftClips (*this, { { trackIndex, clipIndex } }, deltaTicks, rangeFrom, rangeTo);
 }
 
