@@ -33,32 +33,13 @@ run_ctest() {
         exec ctest --output-on-failure -j "$(nproc)" "$@"' ctest "$@"
 }
 
-# True when every failed suite of the last run failed only because LeakSanitizer's own tracer
-# crashed at exit after its tests had passed (a known fault of the sanitizer's runtime, seen about
-# once in a few hundred processes): no failed case, no sanitizer report.
-only_tracer_crashes() {
-    log=Testing/Temporary/LastTest.log
-    failed=$(grep -c . Testing/Temporary/LastTestsFailed.log 2>/dev/null) || return 1
-    crashes=$(grep -c '^Tracer caught signal' "$log") || return 1
-    [ "$failed" -eq "$crashes" ] || return 1
-    ! grep -q -e '^\[  FAILED  \]' -e 'ERROR: AddressSanitizer' -e 'ERROR: LeakSanitizer: detected' \
-        -e 'runtime error:' "$log"
-}
-
 # Runs the tests (a process per test suite, tests/CMakeLists.txt); a failed suite's output names
-# the failed cases, and they are listed again at the end. With retry_tracer_crashes=1, suites that
-# failed only by the tracer crash above run once more.
+# the failed cases, and they are listed again at the end.
 run_tests() {
     title=$1
     shift
     status=0
     run_ctest "$@" || status=$?
-    if [ $status -ne 0 ] && [ "${retry_tracer_crashes:-0}" = 1 ] && only_tracer_crashes; then
-        echo "LeakSanitizer's tracer crashed after the tests of these suites passed; running them again:"
-        cat Testing/Temporary/LastTestsFailed.log
-        status=0
-        run_ctest "$@" --rerun-failed || status=$?
-    fi
     if [ $status -ne 0 ]; then
         echo "Failed test cases$title:"
         grep -ho '^\[  FAILED  \] [^ ]*\.[^ ]*' Testing/Temporary/LastTest.log 2>/dev/null | sort -u || true
@@ -98,7 +79,12 @@ if [ "${BRINDLESTAVE_SKIP_ASAN:-0}" != 1 ]; then
     cmake --build "$asanBuild" --target brindlestave_tests
     cd "$asanBuild"
     echo "AddressSanitizer: the suites of the windows and dialogs (labels app/ assistant/ editors/ export/dialog/ main/ mixing/ settings/ and the plug-in windows)"
-    ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" retry_tracer_crashes=1 \
+    # intercept_tls_get_addr=0: this runtime guesses where a plug-in's thread-local block starts
+    # from the 16 bytes before it, which under its own allocator are a chunk header, so the leak
+    # check at exit scanned a made-up range and crashed whenever the block's address ended in 0x010
+    # (AIPanelPluginTools on some machines, every time). Without the guess those blocks are plain
+    # heap blocks, reached through the thread's own table like any other.
+    ASAN_OPTIONS="detect_leaks=1:intercept_tls_get_addr=0" UBSAN_OPTIONS="print_stacktrace=1" \
         run_tests " (AddressSanitizer)" -LE views \
             -L '^((app|assistant|editors|export/dialog|main|mixing|settings)/|audio/Plugin(EditorWindow|ManagerDialog)Tests$)'
 fi
