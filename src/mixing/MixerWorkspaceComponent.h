@@ -1,9 +1,12 @@
 #pragma once
 
+#include "editors/EditContext.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 class MainComponent;
@@ -87,6 +90,7 @@ public:
 private:
     MainComponent& owner;
     int dragChannel = -2;
+    std::optional<EditGesture> faderGesture;   // a fader press to its release: one step, if it moved anything
     int hoverChannel = -2;
     int hoverRegion = 0;
     juce::ScrollBar scrollBar { false };

@@ -71,7 +71,9 @@ void MixerWorkspaceComponent::mouseUp (const juce::MouseEvent&)
     if (dragChannel == kNoChannel)
         return;
     dragChannel = kNoChannel;
-    owner.projectChanged();
+    if (faderGesture.has_value())
+        faderGesture->end();
+    faderGesture.reset();
 }
 
 void MixerWorkspaceComponent::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
@@ -155,7 +157,7 @@ void MixerWorkspaceComponent::handleMouse (const juce::MouseEvent& e, bool press
 
     if (controls.faderZone.contains (position))
     {
-        song.pushUndoSnapshot ("fader");
+        faderGesture.emplace (owner, "fader");
         dragChannel = channel;
         applyFaderValue (channel, rectangle, position);
     }
@@ -174,15 +176,19 @@ void MixerWorkspaceComponent::applyFaderValue (int channel, juce::Rectangle<int>
     else
         t = (float) (position.x - fader.getX()) / (float) (fader.getWidth() >= 2 ? fader.getWidth() : 1);
     const auto volume = 2.0f * juce::jlimit (0.0f, 1.0f, t);
+    auto& song = owner.getProject();
+    if (volume == (channel >= 0 ? song.tracks[(size_t) channel].volume : song.masterVolume) || ! faderGesture.has_value())
+        return;
 
+    // Heard at once; the fan-out follows at the release.
+    faderGesture->change();
     if (channel >= 0)
     {
         owner.applyLiveTrackVolume (channel, volume);
     }
     else
     {
-        // Heard at once, as a track fader is; the change fan-out follows at the release.
-        owner.getProject().masterVolume = volume;
+        song.masterVolume = volume;
         owner.getAudioEngine().setMasterVolume (volume);
     }
     repaint();

@@ -223,25 +223,47 @@ TEST (MixerFaders, APressSetsTheVolumeWhereItLandsOnTheFullOrCompactFader)
     }
 }
 
-TEST (MixerFaders, APressWithoutMovementIsOneFaderStepAndOneFanOutAtTheRelease)
+TEST (MixerFaders, APressIsOneStepAndOneFanOutAtTheReleaseOnlyWhenItMovesTheFader)
 {
     SKIP_WITHOUT_DISPLAY();
     HeadlessMain hub;
     openTracks (hub, 2);
     PageWindow<Mixer> window (hub.main(), 1200, 400);
     auto& mixer = window.page;
-    const auto fader = Mixer::getStripControls (stripAt (mixer, 0)).fader;
-    const auto steps = WorkspaceTestSupport::undoSteps (hub.main());
-    WorkspaceTestSupport::markForFanOut (hub.main());
+    auto& song = hub->getProject();
 
-    UiInput::mouseDown (mixer, fader.getCentre());
-    EXPECT_EQ (WorkspaceTestSupport::undoSteps (hub.main()), steps + 1);
-    EXPECT_EQ (hub->getProject().getUndoManager()->getHistory().getUndoDescription(), "fader");
-    EXPECT_FALSE (WorkspaceTestSupport::fannedOut (hub.main())) << "no fan-out during the gesture";
+    // An undo puts back the song's tracks: each read finds the value afresh.
+    struct Case { const char* name; juce::Rectangle<int> strip; std::function<float&()> volume; };
+    const Case cases[] = {
+        { "track", stripAt (mixer, 0), [&song]() -> float& { return song.tracks[0].volume; } },
+        { "master", mixer.getChannelLayout().master, [&song]() -> float& { return song.masterVolume; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto press = Mixer::getStripControls (c.strip).fader.getCentre();
+        c.volume() = 0.2f;
+        const auto steps = WorkspaceTestSupport::undoSteps (hub.main());
+        WorkspaceTestSupport::markForFanOut (hub.main());
 
-    UiInput::mouseUp (mixer, fader.getCentre());
-    EXPECT_TRUE (WorkspaceTestSupport::fannedOut (hub.main()));
-    EXPECT_EQ (WorkspaceTestSupport::undoSteps (hub.main()), steps + 1);
+        UiInput::mouseDown (mixer, press);
+        EXPECT_NE (c.volume(), 0.2f);
+        EXPECT_EQ (WorkspaceTestSupport::undoSteps (hub.main()), steps + 1);
+        EXPECT_EQ (song.getUndoManager()->getHistory().getUndoDescription(), "fader");
+        EXPECT_FALSE (WorkspaceTestSupport::fannedOut (hub.main())) << "no fan-out during the gesture";
+        UiInput::mouseUp (mixer, press);
+        EXPECT_TRUE (WorkspaceTestSupport::fannedOut (hub.main()));
+        EXPECT_EQ (WorkspaceTestSupport::undoSteps (hub.main()), steps + 1);
+
+        // The same press again: the fader already sits there, so nothing is an edit.
+        WorkspaceTestSupport::markForFanOut (hub.main());
+        UiInput::click (mixer, press);
+        EXPECT_EQ (WorkspaceTestSupport::undoSteps (hub.main()), steps + 1) << "no empty step";
+        EXPECT_FALSE (WorkspaceTestSupport::fannedOut (hub.main()));
+
+        UiInput::pressKey (hub.main(), juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
+        EXPECT_FLOAT_EQ (c.volume(), 0.2f) << "one undo takes back the press";
+    }
 }
 
 TEST (MixerFaders, TheMasterFaderIsHeardDuringTheDrag)

@@ -39,9 +39,14 @@ namespace WorkspaceTestSupport
         return main.getProject().getUndoManager()->getHistory().getUndoDescriptions().size();
     }
 
-    /** A change the song holds but the transport learns only from a change fan-out. */
+    /** A change the song holds but the transport learns only from a change fan-out (the transport
+        is put on another tempo first, so a test can mark again after a fan-out). */
     constexpr float kFanOutTempo = 133.0f;
-    inline void markForFanOut (MainComponent& main)  { main.getProject().tempoBpm = kFanOutTempo; }
+    inline void markForFanOut (MainComponent& main)
+    {
+        main.getTransport().setTempoBpm (kFanOutTempo - 1.0f);
+        main.getProject().tempoBpm = kFanOutTempo;
+    }
     inline bool fannedOut (MainComponent& main)      { return main.getTransport().getTempoBpm() == kFanOutTempo; }
 }
 
