@@ -15,7 +15,8 @@ public:
     virtual void showResponsivePianoRollWindow() = 0;
     virtual void showMidiReferenceGeneratorWindow() = 0;
     virtual void showVideoPreviewWindow (const juce::String& path) = 0;
-    /** The instrument chooser of a track; `newTrack` when the track was just added for it. */
+    /** The instrument chooser of a track; with `newTrack`, of a track the choice adds, whose index
+        `trackIndex` will be (the song's track count). */
     virtual void showChangeInstrumentDialog (int trackIndex, bool newTrack) = 0;
     virtual void showAddTrackDialog() = 0;
 };

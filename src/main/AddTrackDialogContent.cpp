@@ -200,23 +200,24 @@ void AddTrackDialogContent::addTrackAndClose (bool plugInCard)
         if (owner == nullptr)
             return;
         auto& project = owner->getProject();
-        const auto count = (int) project.getActiveTabTrackIndices().size();
-        const auto name = (plugInCard ? L10n::text ("Instrument ", "インストゥルメント ") : L10n::text ("Synth ", "シンセ "))
-                          + juce::String (count + 1);
+        if (plugInCard)
+        {
+            // The track is made when a plug-in is chosen, so that a cancelled choice leaves nothing.
+            WindowClosing::exitEnclosingDialog (*this, 1);
+            juce::MessageManager::callAsync ([main = owner]
+            {
+                if (main != nullptr)
+                    main->showChangeInstrumentDialog ((int) main->getProject().tracks.size(), true);
+            });
+            return;
+        }
 
-        owner->addTrack (name, "melody", "Built-in Synth");
+        const auto count = (int) project.getActiveTabTrackIndices().size();
+        owner->addTrack (L10n::text ("Synth ", "シンセ ") + juce::String (count + 1), "melody", "Built-in Synth");
         const auto last = (int) project.tracks.size() - 1;
         if (last >= 0)
             owner->setSelectedTrackIndex (last);
-
         WindowClosing::exitEnclosingDialog (*this, 1);
-
-        if (plugInCard && last >= 0)
-            juce::MessageManager::callAsync ([main = owner, last]
-            {
-                if (main != nullptr)
-                    main->showChangeInstrumentDialog (last, true);
-            });
     },
     "Could not add the track.\n\n", "トラックを追加できませんでした。\n\n",
     "An unexpected error prevented adding the track.", "予期しないエラーにより、トラックを追加できませんでした。");

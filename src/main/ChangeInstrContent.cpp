@@ -242,36 +242,18 @@ ChangeInstrContent::ChangeInstrContent (MainComponent& main, int track, bool for
 
 ChangeInstrContent::~ChangeInstrContent()
 {
-    // A track added for this window goes again when the window closes without a choice; at quit
-    // the main component may already be gone, and then there is nothing left to remove.
-    if (! assigned && newTrack)
-    {
-        newTrack = false;
-        if (owner != nullptr && isTrackValid())
-        {
-            auto& project = owner->getProject();
-            project.pushUndoSnapshot();
-            if (project.removeTrackAt (trackIndex))
-            {
-                const auto count = (int) project.tracks.size();
-                if (owner->getSelectedTrackIndex() >= count)
-                    owner->setSelectedTrackIndex (juce::jmax (count, 1) - 1);
-                owner->projectChanged();
-            }
-        }
-    }
     setLookAndFeel (nullptr);
 }
 
 bool ChangeInstrContent::isTrackValid() const
 {
-    return owner != nullptr && trackIndex >= 0 && trackIndex < (int) owner->getProject().tracks.size();
+    return owner != nullptr && (newTrack || (trackIndex >= 0 && trackIndex < (int) owner->getProject().tracks.size()));
 }
 
 //==============================================================================
 juce::String ChangeInstrContent::currentInstrumentId() const
 {
-    if (! isTrackValid())
+    if (newTrack || ! isTrackValid())
         return {};
     const auto& instrument = owner->getProject().tracks[(size_t) trackIndex].instrument;
     if (instrument.kind != MusicInstrument::kBuiltInKind)
@@ -410,10 +392,7 @@ void ChangeInstrContent::assignBuiltIn (const juce::PluginDescription& row)
             if (main != nullptr)
                 main->setSelectedTrackIndex (index);
             if (safeThis != nullptr)
-            {
-                safeThis->assigned = true;
                 safeThis->close (1);
-            }
         });
     }
     catch (const std::exception& error)
@@ -465,10 +444,29 @@ void ChangeInstrContent::applyDescAndClose (const juce::PluginDescription& row)
         }
 
         auto& project = main.getProject();
-        project.pushUndoSnapshot();
-        auto& track = project.tracks[(size_t) trackIndex];
-        InstrumentAssignment::assign (track, InstrumentSelection::withPlugin (track.instrument, description),
-                                      InstrumentAssignment::Role::keep);
+        if (newTrack)
+        {
+            // The track and its instrument are one step: an Undo takes back both.
+            auto track = main.newTrack (L10n::text ("Instrument ", "インストゥルメント ")
+                                            + juce::String (project.getActiveTabTrackIndices().size() + 1),
+                                        "melody", {});
+            InstrumentAssignment::assign (track, InstrumentSelection::withPlugin (track.instrument, description),
+                                          InstrumentAssignment::Role::keep);
+            if (! main.appendTrack (std::move (track), "add track"))
+            {
+                close (0);
+                return;
+            }
+            trackIndex = (int) project.tracks.size() - 1;
+            main.projectChanged();
+        }
+        else
+        {
+            project.pushUndoSnapshot();
+            auto& track = project.tracks[(size_t) trackIndex];
+            InstrumentAssignment::assign (track, InstrumentSelection::withPlugin (track.instrument, description),
+                                          InstrumentAssignment::Role::keep);
+        }
 
         if (! main.isPluginHostingEnabled())
             main.setPluginHostingEnabled (true);
@@ -479,10 +477,7 @@ void ChangeInstrContent::applyDescAndClose (const juce::PluginDescription& row)
             if (safeMain != nullptr)
                 safeMain->setSelectedTrackIndex (index);
             if (safeThis != nullptr)
-            {
-                safeThis->assigned = true;
                 safeThis->close (1);
-            }
             if (safeMain == nullptr)
                 return;
 

@@ -15,8 +15,9 @@ class PluginHost;
     refused when it holds no instrument) or, unless it was opened for a new track, one of the 129
     built-in choices. Choosing writes the instrument into the track in one
     undo step, rebuilds the processors, selects the track and closes the window with result 1; a
-    plug-in then opens its editor. A window opened for a new track removes that track again when it
-    closes without a choice. Children carry component ids: "title", "count", "pluginTab",
+    plug-in then opens its editor. A window opened for a new track adds that track ("Instrument n",
+    at the end of the song and the active tab) with the chosen plug-in as one undo step; closed
+    without a choice, it leaves the song and its history as they were. Children carry component ids: "title", "count", "pluginTab",
     "builtInTab", "search", "list", "select", "cancel", "status". Message thread only. */
 class ChangeInstrContent : public juce::Component,
                            private juce::ListBoxModel,
@@ -36,6 +37,7 @@ public:
         `pluginsOnly`, the drum kit and the 128 General MIDI programs. */
     static std::vector<juce::PluginDescription> buildRows (PluginHost& host, bool pluginsOnly);
 
+    /** For a new track, `trackIndex` is the index it will take: the song's track count. */
     ChangeInstrContent (MainComponent& owner, int trackIndex, bool newTrack, std::vector<juce::PluginDescription> rows);
     ~ChangeInstrContent() override;
 
@@ -81,10 +83,11 @@ private:
     void updateSelection (int row);
     /** The row id the track's current instrument has in the list ("builtin:..." for built-in ones). */
     juce::String currentInstrumentId() const;
+    /** The track to change is in the song, or, for a new track, the song is still open. */
     bool isTrackValid() const;
 
     juce::Component::SafePointer<MainComponent> owner;
-    const int trackIndex;
+    int trackIndex;
     std::vector<juce::PluginDescription> allRows;
     std::vector<int> visibleRows;
     juce::Label titleLabel, countLabel;
@@ -97,7 +100,6 @@ private:
     std::atomic<bool> busy { false };
     DialogLookAndFeel look { DialogLookAndFeel::Background::flat, DialogLookAndFeel::FontScale::large };
     bool newTrack;
-    bool assigned = false;
 
     JUCE_DECLARE_NON_COPYABLE (ChangeInstrContent)
 };

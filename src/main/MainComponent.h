@@ -388,6 +388,12 @@ public:
     //==============================================================================
     // Tracks, instruments, clips and import.
     void addTrack (const juce::String& name, const juce::String& role, const juce::String& instrumentName);
+    /** A track as addTrack makes it (the built-in synthesiser unless a scanned plug-in fits the
+        instrument's name), not yet in the song. */
+    MusicTrack newTrack (const juce::String& name, const juce::String& role, const juce::String& instrumentName) const;
+    /** Appends a built track as one undo step, in the active tab, and selects it; no fan-out.
+        False (with a warning, nothing changed) when the song holds as many tracks as it may. */
+    bool appendTrack (MusicTrack track, const juce::String& undoDescription = "edit");
     void addTrackWithInstrument (const MusicInstrument& instrument);
     void applyInstrumentToTrack (int trackIndex, const MusicInstrument& instrument);
     void setPluginHostingEnabled (bool enabled);
@@ -499,14 +505,8 @@ private:
     /** Stores the hosting flag, in the settings file and the engine; turning it off closes the
         plug-in editors and silences the engine. No fan-out: the caller follows with one. */
     void storePluginHostingEnabled (bool enabled);
-    /** Appends a built track as one undo step, in the active tab, and selects it; no fan-out.
-        False (with a warning, nothing changed) when the song holds as many tracks as it may. */
-    bool appendTrack (MusicTrack track, const juce::String& undoDescription = "edit");
     /** Appends a track to the song and the active tab and selects it: no undo step, no fan-out. */
     void placeTrack (MusicTrack track);
-    /** A track as addTrack makes it (the built-in synthesiser unless a scanned plug-in fits the
-        instrument's name), not yet in the song. */
-    MusicTrack newTrack (const juce::String& name, const juce::String& role, const juce::String& instrumentName) const;
     /** Adds an empty clip to a valid track where it fits and selects it: no undo step, no fan-out. */
     int placeClip (int trackIndex, int startTick, int lengthTicks, const juce::String& name);
     /** True, after warning the user, when `incoming` more tracks would not fit in the song. */

@@ -52,7 +52,8 @@ void MainComponent::showAddTrackDialog()
 
 void MainComponent::showChangeInstrumentDialog (int trackIndex, bool newTrack)
 {
-    if (trackIndex < 0 || trackIndex >= (int) project.tracks.size())
+    const auto count = (int) project.tracks.size();
+    if (newTrack ? trackIndex != count : (trackIndex < 0 || trackIndex >= count))
         return;
 
     auto* content = new ChangeInstrContent (*this, trackIndex, newTrack, ChangeInstrContent::buildRows (pluginHost, newTrack));

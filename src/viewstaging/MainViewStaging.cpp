@@ -317,7 +317,7 @@ namespace MainViewStaging
               } },
             { "change-instrument-new-track", "song", [] (MainComponent& main)
               {
-                  main.showChangeInstrumentDialog ((int) main.getProject().tracks.size() - 1, true);
+                  main.showChangeInstrumentDialog ((int) main.getProject().tracks.size(), true);
               } },
             { "templates", "song", [] (MainComponent& main) { main.showTemplateManagementDialog(); } },
             { "template-form", "song", [] (MainComponent& main)

@@ -110,15 +110,19 @@ TEST_F (AddTrackDialog, TheCardsAddANumberedTrackAndThePluginCardOpensThePluginC
         UiInput::click (card, card.getLocalBounds().getCentre());
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([this, plugInCard]
         {
-            return main().getProject().tracks.size() >= 3 && findContent<AddTrackDialogContent>() == nullptr
-                && (! plugInCard || findContent<ChangeInstrContent>() != nullptr);
+            return findContent<AddTrackDialogContent>() == nullptr
+                && (plugInCard ? findContent<ChangeInstrContent>() != nullptr : main().getProject().tracks.size() >= 3);
         }, 10000)) << "no track added, or the dialog stayed, or no plug-in chooser opened";
         ASSERT_TRUE (TestSupport::deliverPostedCalls());   // a chooser the built-in card opened would be there now
 
-        ASSERT_EQ (main().getProject().tracks.size(), 3u);
-        EXPECT_EQ (main().getProject().tracks[2].name, plugInCard ? "Instrument 3" : "Synth 3");
-        EXPECT_EQ (main().getProject().tracks[2].instrument.kind, "builtin_synth");
-        EXPECT_EQ (main().getSelectedTrackIndex(), 2);
+        // The plug-in card's track is made by the chooser, when a plug-in is chosen.
+        ASSERT_EQ (main().getProject().tracks.size(), plugInCard ? 2u : 3u);
+        if (! plugInCard)
+        {
+            EXPECT_EQ (main().getProject().tracks[2].name, "Synth 3");
+            EXPECT_EQ (main().getProject().tracks[2].instrument.kind, "builtin_synth");
+            EXPECT_EQ (main().getSelectedTrackIndex(), 2);
+        }
         EXPECT_EQ (findContent<AddTrackDialogContent>(), nullptr) << "the dialog closed";
 
         auto* chooser = findContent<ChangeInstrContent>();

@@ -4,6 +4,7 @@
 #include "main/ChangeInstrContent.h"
 #include "main/DialogTestSupport.h"
 #include "main/InstrumentSelection.h"
+#include "model/ProjectUndoManager.h"
 
 using namespace DialogTestSupport;
 
@@ -171,13 +172,14 @@ TEST_F (ChangeInstrumentDialog, AKnownPluginFileIsListedOnceAndAKnownEffectNever
     EXPECT_EQ (content->getAllRows().back().fileOrIdentifier, "builtin:gm:127") << "the built-in choices come last";
 }
 
-TEST_F (ChangeInstrumentDialog, ForANewTrackItListsPluginsOnlyAndClosingWithoutAChoiceRemovesTheTrack)
+TEST_F (ChangeInstrumentDialog, ForANewTrackItListsPluginsOnlyAndACancelLeavesTheSongAndItsHistory)
 {
     ASSERT_EQ (main().getProject().tracks.size(), 3u);
     main().setSelectedTrackIndex (2);
     const auto song = main().getProject().toJson();
+    const auto steps = main().getProject().getUndoManager()->getHistory().getUndoDescriptions().size();
 
-    auto* content = open (2, true);
+    auto* content = open (3, true);
     ASSERT_NE (content, nullptr);
     EXPECT_FALSE (child<juce::TextButton> (*content, "builtInTab").isVisible());
     for (const auto& row : content->getAllRows())
@@ -186,18 +188,36 @@ TEST_F (ChangeInstrumentDialog, ForANewTrackItListsPluginsOnlyAndClosingWithoutA
     auto& cancel = child<juce::TextButton> (*content, "cancel");
     UiInput::click (cancel, cancel.getLocalBounds().getCentre());
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findContent<ChangeInstrContent>() == nullptr; }, 10000));
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([this] { return main().getProject().tracks.size() == 2u; }, 10000));
     ASSERT_TRUE (TestSupport::deliverPostedCalls());
 
-    EXPECT_EQ (main().getProject().tracks.size(), 2u);
-    EXPECT_EQ (main().getSelectedTrackIndex(), 1) << "the selection moves to the last track left";
-    ASSERT_TRUE (main().getProject().undo()) << "one undo step";
     EXPECT_EQ (main().getProject().toJson(), song);
+    EXPECT_EQ (main().getSelectedTrackIndex(), 2);
+    EXPECT_EQ (main().getProject().getUndoManager()->getHistory().getUndoDescriptions().size(), steps)
+        << "no step: an Undo never brings the cancelled track back";
+}
+
+TEST_F (ChangeInstrumentDialog, ForANewTrackAChoiceAddsTheTrackWithItsPluginAsOneStep)
+{
+    installFixturePlugins();
+    const auto song = main().getProject().toJson();
+    auto* content = open (3, true);
+    ASSERT_NE (content, nullptr);
+    const auto row = visibleRow (*content, [this] (const auto& d) { return d.fileOrIdentifier == synth.fileOrIdentifier; });
+    ASSERT_GE (row, 0);
+    ASSERT_TRUE (chooseAndWait (*content, row));
+
+    ASSERT_EQ (main().getProject().tracks.size(), 4u);
+    EXPECT_EQ (track (3).name, "Instrument 4");
+    EXPECT_EQ (track (3).instrument.kind, "vst3");
+    EXPECT_EQ (track (3).instrument.preset, synth.name);
+    EXPECT_EQ (main().getSelectedTrackIndex(), 3);
+    ASSERT_TRUE (main().getProject().undo());
+    EXPECT_EQ (main().getProject().toJson(), song) << "one Undo takes back the track and its plug-in";
 }
 
 TEST_F (ChangeInstrumentDialog, ANewTracksWindowClosedAfterTheMainComponentWentTouchesNothing)
 {
-    ASSERT_NE (open (2, true), nullptr);
+    ASSERT_NE (open (3, true), nullptr);
     hub.reset();
     closeAll();   // would remove the track through a destroyed main component
     EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return findContent<ChangeInstrContent>() == nullptr; }, 10000))
@@ -320,8 +340,8 @@ TEST_F (ChangeInstrumentDialog, ASecondChoiceWhileTheFirstRunsDoesNothing)
 {
     main().getPluginHost().knownPluginList.addType (ghostSynth());
     PluginTestSupport::linkBundleAs (PluginTestSupport::gainBundle(), hub->root.getChildFile ("home/.vst3"), "Quick Gain");
-    const auto before = track (0).instrument.preset;
-    auto* content = open (0, true);
+    const auto song = main().getProject().toJson();
+    auto* content = open (3, true);
     ASSERT_NE (content, nullptr);
     const auto ghost = visibleRow (*content, [] (const auto& d) { return d.name == "Ghost Synth"; });
     const auto other = visibleRow (*content, [] (const auto& d) { return d.name == "Quick Gain"; });
@@ -334,9 +354,10 @@ TEST_F (ChangeInstrumentDialog, ASecondChoiceWhileTheFirstRunsDoesNothing)
     content->performAssign (other);
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findContent<ChangeInstrContent>() == nullptr; }, kAssignTimeoutMs));
 
-    EXPECT_EQ (track (0).instrument.preset, "Ghost Synth");
+    ASSERT_EQ (main().getProject().tracks.size(), 4u) << "one track added";
+    EXPECT_EQ (track (3).instrument.preset, "Ghost Synth");
     ASSERT_TRUE (main().getProject().undo());
-    EXPECT_EQ (track (0).instrument.preset, before) << "one assignment, one undo step";
+    EXPECT_EQ (main().getProject().toJson(), song) << "one assignment, one undo step";
 }
 
 TEST_F (ChangeInstrumentDialog, ARunningPluginNeverHandsItsStateToTheInstrumentThatReplacedIt)
