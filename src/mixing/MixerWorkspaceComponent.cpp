@@ -56,7 +56,8 @@ namespace
     }
 }
 
-MixerWorkspaceComponent::MixerWorkspaceComponent (MainComponent& mainComponent) : owner (mainComponent)
+MixerWorkspaceComponent::MixerWorkspaceComponent (MainComponent& mainComponent)
+    : owner (mainComponent), faderGesture (mainComponent, "fader")
 {
     scrollBar.setAutoHide (false);
     scrollBar.setColour (juce::ScrollBar::backgroundColourId, juce::Colours::transparentBlack);

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <vector>
 
 class MainComponent;
@@ -90,7 +89,7 @@ public:
 private:
     MainComponent& owner;
     int dragChannel = -2;
-    std::optional<EditGesture> faderGesture;   // a fader press to its release: one step, if it moved anything
+    EditGesture faderGesture;   // each press to its release: one step, if it moved the fader
     int hoverChannel = -2;
     int hoverRegion = 0;
     juce::ScrollBar scrollBar { false };

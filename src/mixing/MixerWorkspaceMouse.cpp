@@ -71,9 +71,7 @@ void MixerWorkspaceComponent::mouseUp (const juce::MouseEvent&)
     if (dragChannel == kNoChannel)
         return;
     dragChannel = kNoChannel;
-    if (faderGesture.has_value())
-        faderGesture->end();
-    faderGesture.reset();
+    faderGesture.end();
 }
 
 void MixerWorkspaceComponent::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
@@ -157,7 +155,6 @@ void MixerWorkspaceComponent::handleMouse (const juce::MouseEvent& e, bool press
 
     if (controls.faderZone.contains (position))
     {
-        faderGesture.emplace (owner, "fader");
         dragChannel = channel;
         applyFaderValue (channel, rectangle, position);
     }
@@ -177,11 +174,11 @@ void MixerWorkspaceComponent::applyFaderValue (int channel, juce::Rectangle<int>
         t = (float) (position.x - fader.getX()) / (float) (fader.getWidth() >= 2 ? fader.getWidth() : 1);
     const auto volume = 2.0f * juce::jlimit (0.0f, 1.0f, t);
     auto& song = owner.getProject();
-    if (volume == (channel >= 0 ? song.tracks[(size_t) channel].volume : song.masterVolume) || ! faderGesture.has_value())
+    if (volume == (channel >= 0 ? song.tracks[(size_t) channel].volume : song.masterVolume))
         return;
 
     // Heard at once; the fan-out follows at the release.
-    faderGesture->change();
+    faderGesture.change();
     if (channel >= 0)
     {
         owner.applyLiveTrackVolume (channel, volume);
