@@ -238,14 +238,25 @@ void NoteGridComponent::duplicateSelection()
     repaint();
 }
 
-void NoteGridComponent::quantizeSelection (int amountPercent, bool lengthsToo)
+void NoteGridComponent::quantizeSelection (int amountPercent, bool lengthsToo, int meterNumerator, int meterDenominator)
 {
     purgeInvalidSelections();
-    if (selection.empty() || snapTicks <= 0)
+    const auto& current = context.getProject();
+    const auto newMeter = meterNumerator > 0
+                       && (meterNumerator != current.timeSigNumerator || meterDenominator != current.timeSigDenominator);
+    const auto snap = ! selection.empty() && snapTicks > 0;
+    if (! snap && ! newMeter)
         return;
     const NoteQuantize::Settings settings { snapTicks, amountPercent, lengthsToo, NoteQuantize::Policy::clipGrid };
     context.edit ("edit", [&] (MusicProject& song)
     {
+        if (newMeter)
+        {
+            song.timeSigNumerator = meterNumerator;
+            song.timeSigDenominator = meterDenominator;
+        }
+        if (! snap)
+            return;
         for (const auto& ref : selection)
         {
             auto& clip = song.tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex];

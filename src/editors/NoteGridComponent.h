@@ -136,7 +136,9 @@ public:
     void copySelectionToClipboard (bool cut);
     void pasteClipboardAt (int tick);
     void duplicateSelection();
-    void quantizeSelection (int amountPercent, bool lengthsToo);
+    /** Snaps the selected notes to the grid, and sets the song's meter when `meterNumerator` > 0
+        names another one: one undo step. */
+    void quantizeSelection (int amountPercent, bool lengthsToo, int meterNumerator = 0, int meterDenominator = 0);
     void setSelectedNotesVelocity (int velocity);
     void selectAllNotes();
     /** Sets the tool here and in the enclosing piano roll's tool strip, when there is one. */

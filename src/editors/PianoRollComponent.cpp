@@ -447,15 +447,7 @@ void PianoRollComponent::showQuantizeDialog()
         roll.gridCombo.setSelectedId (choice.gridItem, juce::sendNotificationSync);
         roll.applyGridSelection();
         roll.amountSlider.setValue (choice.amountPercent, juce::sendNotificationSync);
-        auto& project = roll.owner.getProject();
-        if (choice.meterNumerator > 0
-            && (choice.meterNumerator != project.timeSigNumerator || choice.meterDenominator != project.timeSigDenominator))
-        {
-            project.pushUndoSnapshot ("Set Meter");
-            project.timeSigNumerator = choice.meterNumerator;
-            project.timeSigDenominator = choice.meterDenominator;
-        }
-        roll.grid.quantizeSelection (choice.amountPercent, choice.quantizeLengths);
+        roll.grid.quantizeSelection (choice.amountPercent, choice.quantizeLengths, choice.meterNumerator, choice.meterDenominator);
         roll.refresh();
     }), true);
 }

@@ -435,12 +435,12 @@ TEST (PianoRollQuantize, AmountIsHeldToItsRangeAndEmptyMeansFull)
     }
 }
 
-TEST (PianoRollQuantize, AnotherMeterIsItsOwnUndoStepBeforeTheQuantise)
+TEST (PianoRollQuantize, AnotherMeterAndTheQuantiseAreOneUndoStep)
 {
     RollRig rig (songOf ({ { 60, 130, 100 } }));
     rig.grid().addToSelection ({ 0, 0, 0 });
     rig.roll().getGridSelector().setSelectedId (2, juce::sendNotificationSync);
-    rig.roll().showQuantizeDialog();
+    rig.roll().getQuantizeButton().triggerClick();
     TestSupport::pumpMessagesUntil ([] { return UiInput::findAlert ("Quantize") != nullptr; }, 5000);
     ASSERT_NE (UiInput::findAlert ("Quantize"), nullptr);
     EXPECT_EQ (UiInput::findAlert ("Quantize")->getComboBoxComponent ("grid")->getSelectedId(), 2);
@@ -450,9 +450,7 @@ TEST (PianoRollQuantize, AnotherMeterIsItsOwnUndoStepBeforeTheQuantise)
 
     rig.song().undo();
     EXPECT_EQ (rig.note (0).startTick, 130);
-    EXPECT_EQ (rig.song().timeSigNumerator, 3);
-    rig.song().undo();
-    EXPECT_EQ (rig.song().timeSigNumerator, 4);
+    EXPECT_EQ (rig.song().timeSigNumerator, 4) << "one Undo takes back the whole answer of the box";
     EXPECT_FALSE (rig.song().canUndo());
 
     // The song's own meter (the first item) records nothing of its own.
