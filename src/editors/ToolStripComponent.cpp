@@ -2,6 +2,7 @@
 
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
+#include "main/MainComponent.h"
 
 namespace
 {

@@ -1,8 +1,12 @@
 #pragma once
 
-#include "main/MainComponent.h"
+#include "editors/EditTool.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+
+class MainComponent;
 
 /** The strip of the arrangement's edit tools under the tab bar, with a "Quantize" button for the
     selected clip. The current tool belongs to the main component; the strip reads it when painting. */
@@ -10,8 +14,6 @@ class ToolStripComponent : public juce::Component,
                            public juce::TooltipClient
 {
 public:
-    using EditTool = MainComponent::EditTool;
-
     struct ToolInfo
     {
         EditTool tool;

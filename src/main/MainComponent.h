@@ -12,6 +12,7 @@
 #include "audio/PluginHost.h"
 #include "audio/TransportState.h"
 #include "editors/EditContext.h"
+#include "editors/EditTool.h"
 #include "editors/WindowRequests.h"
 #include "main/ImportFileChooser.h"
 #include "main/KeyBindings.h"
@@ -70,7 +71,7 @@ class MainComponent : public juce::Component,
 {
 public:
     /** The arrangement's edit tools, in the order of the keys 1 to 7. */
-    enum class EditTool { Select = 0, Cut, Pencil, Eraser, Mute, Glue, Range };
+    using EditTool = ::EditTool;
 
     /** The page of the centre area. */
     enum class WorkspaceView { arrangement = 0, mixer, effects, midiEditor, aiWorkspace };
