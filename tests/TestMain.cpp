@@ -8,6 +8,19 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace
+{
+    /** Moves the display's own pointer into the screen's last pixel, where no test window lies.
+        Tests press and drag with events of their own; the display's pointer carries no button, so
+        a window mapped or unmapped under it (a drag image) would send a crossing event that ends
+        such a drag half way, as a real release would. */
+    void parkRealPointer()
+    {
+        if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+            juce::Desktop::setMousePosition (display->totalArea.getBottomRight() - juce::Point<int> (1, 1));
+    }
+}
+
 // Every test process gets its own temporary HOME, XDG folders, TMPDIR and data folder, so no test
 // can read or change the real user's files.
 int main (int argc, char** argv)
@@ -27,6 +40,7 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juceRuntime;
+        parkRealPointer();
         ::testing::InitGoogleTest (&argc, argv);
         result = RUN_ALL_TESTS();
         // As the program does at its end: a drag image still flying back goes while the display is open.
