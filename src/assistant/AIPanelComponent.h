@@ -23,6 +23,7 @@ struct ComposeToolOutcome;
 class SettingsFile;
 class HistoryListModel;
 class InstrumentBrowserComponent;
+class EditGesture;
 class MainComponent;
 class MusicProject;
 class TrackTabListModel;
@@ -522,7 +523,9 @@ private:
     juce::OwnedArray<juce::TextButton> templateButtons;
     juce::OwnedArray<juce::Label> templateHeadings;
     std::vector<PendingVstApply> pendingVstApplies;
-    bool changeVstSnapshotTaken = false;
+    /** The one undo step of a batch's change_vst calls; the processor rebuild at the batch's end
+        fans their change out, so the gesture is dropped there without end(). */
+    std::unique_ptr<EditGesture> changeVstEdit;
     juce::Label accountLabel;
     juce::TextButton loginButton;
     juce::TextButton generatorButton;

@@ -219,12 +219,12 @@ void AIPanelComponent::executeChangeVstTool (const juce::var& args)
         return;
 
     // One backup and one undo step for all the change_vst calls of a batch.
-    if (! changeVstSnapshotTaken)
+    if (changeVstEdit == nullptr)
     {
         noteAiBackup (mainComponent.captureAIPreApplyBackup ("ai-tool-change-vst"));
-        song.pushUndoSnapshot ("chat-change-vst");
-        changeVstSnapshotTaken = true;
+        changeVstEdit = std::make_unique<EditGesture> (mainComponent, "chat-change-vst");
     }
+    changeVstEdit->change();
 
     juce::StringArray numbers;
     for (const auto index : changed)
@@ -260,6 +260,7 @@ void AIPanelComponent::executeChangeVstTool (const juce::var& args)
 
 void AIPanelComponent::flushPendingVstRebuild (bool singleChangeVstCall)
 {
+    changeVstEdit.reset();   // the rebuild asked for below fans the batch's change out
     if (pendingVstApplies.empty())
         return;
 

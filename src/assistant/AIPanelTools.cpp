@@ -58,7 +58,7 @@ void AIPanelComponent::executeToolCalls (const std::vector<ToolCall>& calls, con
 
     const auto changeVstCalls = std::count_if (calls.begin(), calls.end(), [] (const ToolCall& call) { return call.name == "change_vst"; });
     pendingVstApplies.clear();
-    changeVstSnapshotTaken = false;
+    changeVstEdit.reset();
 
     for (const auto& call : calls)
     {

@@ -97,25 +97,24 @@ void AIPanelComponent::deleteTrackNow (const juce::String& trackId, const juce::
     }
 
     noteAiBackup (mainComponent.captureAIPreApplyBackup ("ai-tool-delete-track"));
-    song.pushUndoSnapshot ("chat-delete-track");
     song.ensureTabsExist();
     const auto activeTab = song.tabs.empty() ? 0 : juce::jlimit (0, (int) song.tabs.size() - 1, song.activeTabIndex);
 
+    // A track other tabs list too leaves only the active tab. The fan-out moves the selection off a
+    // track the tab no longer shows.
     const auto tabsListingIt = std::count_if (song.tabs.begin(), song.tabs.end(),
                                               [index] (const ProjectTab& tab) { return listsTrack (tab.trackIndices, index); });
     if (tabsListingIt > 1)
     {
-        auto& listed = song.tabs[(size_t) activeTab].trackIndices;
-        listed.erase (std::remove (listed.begin(), listed.end(), index), listed.end());
-        if (! listsTrack (song.getActiveTabTrackIndices(), mainComponent.getSelectedTrackIndex()))
-            mainComponent.switchToTab (activeTab);
-        mainComponent.projectChanged();
+        mainComponent.edit ("chat-delete-track", [index, activeTab] (MusicProject& target)
+        {
+            auto& listed = target.tabs[(size_t) activeTab].trackIndices;
+            listed.erase (std::remove (listed.begin(), listed.end(), index), listed.end());
+        });
         addChatMessage ("system", "Removed track from the active tab only: " + name);
         return;
     }
 
-    song.removeTrackAt (index);
-    mainComponent.switchToTab (activeTab);
-    mainComponent.projectChanged();
+    mainComponent.edit ("chat-delete-track", [index] (MusicProject& target) { target.removeTrackAt (index); });
     addChatMessage ("system", "Deleted track: " + name);
 }

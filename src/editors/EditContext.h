@@ -74,7 +74,8 @@ public:
     at the first change and the song is fanned out once when the gesture ends. A gesture that
     changed nothing leaves no step and no fan-out. Ending twice does nothing; a change after the end
     opens a new step, fanned out at the next end(). A gesture destroyed without end() fans nothing
-    out: its owner is going away with the song's views. */
+    out: its owner is going away with the song's views, or fans the change out its own way (a
+    processor rebuild). */
 class EditGesture
 {
 public:

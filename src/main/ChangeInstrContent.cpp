@@ -380,14 +380,22 @@ void ChangeInstrContent::assignBuiltIn (const juce::PluginDescription& row)
     try
     {
         const auto instrument = InstrumentSelection::decodeBuiltInChoiceId (row.fileOrIdentifier);
-        auto& project = owner->getProject();
-        project.pushUndoSnapshot();
-        InstrumentAssignment::assign (project.tracks[(size_t) trackIndex], instrument,
-                                      InstrumentAssignment::Role::followInstrument);
+        const auto index = trackIndex;
+        if (InstrumentAssignment::sameSound (owner->getProject().tracks[(size_t) index].instrument, instrument))
+        {
+            // The sound the track has already: nothing to take back, nothing to rebuild.
+            owner->setSelectedTrackIndex (index);
+            close (1);
+            return;
+        }
 
         showBusy (L10n::text ("Switching to the built-in synth...", "内蔵シンセに切り替えています..."));
-        owner->rebuildProcessorsAsync ([main = owner, safeThis = juce::Component::SafePointer<ChangeInstrContent> (this),
-                                        index = trackIndex]
+        const auto assign = [index, &instrument] (MusicProject& song)
+        {
+            InstrumentAssignment::assign (song.tracks[(size_t) index], instrument, InstrumentAssignment::Role::followInstrument);
+        };
+        owner->editThenRebuild ("change instrument", assign,
+                                [main = owner, safeThis = juce::Component::SafePointer<ChangeInstrContent> (this), index]
         {
             if (main != nullptr)
                 main->setSelectedTrackIndex (index);
@@ -444,35 +452,31 @@ void ChangeInstrContent::applyDescAndClose (const juce::PluginDescription& row)
         }
 
         auto& project = main.getProject();
+        const auto assign = [&description] (MusicTrack& track)
+        {
+            InstrumentAssignment::assign (track, InstrumentSelection::withPlugin (track.instrument, description),
+                                          InstrumentAssignment::Role::keep);
+        };
         if (newTrack)
         {
             // The track and its instrument are one step: an Undo takes back both.
             auto track = main.newTrack (L10n::text ("Instrument ", "インストゥルメント ")
                                             + juce::String (project.getActiveTabTrackIndices().size() + 1),
                                         "melody", {});
-            InstrumentAssignment::assign (track, InstrumentSelection::withPlugin (track.instrument, description),
-                                          InstrumentAssignment::Role::keep);
+            assign (track);
             if (! main.appendTrack (std::move (track), "add track"))
             {
                 close (0);
                 return;
             }
             trackIndex = (int) project.tracks.size() - 1;
-            main.projectChanged();
-        }
-        else
-        {
-            project.pushUndoSnapshot();
-            auto& track = project.tracks[(size_t) trackIndex];
-            InstrumentAssignment::assign (track, InstrumentSelection::withPlugin (track.instrument, description),
-                                          InstrumentAssignment::Role::keep);
         }
 
         if (! main.isPluginHostingEnabled())
             main.setPluginHostingEnabled (true);
 
-        main.rebuildProcessorsAsync ([safeMain = owner, safeThis = juce::Component::SafePointer<ChangeInstrContent> (this),
-                                      index = trackIndex]
+        const auto onRebuilt = [safeMain = owner, safeThis = juce::Component::SafePointer<ChangeInstrContent> (this),
+                                index = trackIndex]
         {
             if (safeMain != nullptr)
                 safeMain->setSelectedTrackIndex (index);
@@ -492,7 +496,12 @@ void ChangeInstrContent::applyDescAndClose (const juce::PluginDescription& row)
                 safeMain->getRecentInstruments().recordUsage (tracks[(size_t) index].instrument);
                 safeMain->getRecentInstruments().saveToAppData();
             }
-        });
+        };
+        if (newTrack)
+            main.rebuildProcessorsAsync (onRebuilt);
+        else
+            main.editThenRebuild ("change instrument",
+                                  [this, &assign] (MusicProject& song) { assign (song.tracks[(size_t) trackIndex]); }, onRebuilt);
     }
     catch (...)
     {

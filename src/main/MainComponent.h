@@ -22,6 +22,7 @@
 #include "model/MusicProject.h"
 #include "model/ProjectManager.h"
 #include "model/RecentInstrumentsManager.h"
+#include "model/SelectionAnchor.h"
 #include "model/VstCollectionManager.h"
 #include "settings/BackupBrowserComponent.h"
 #include "settings/UpdateManager.h"
@@ -241,7 +242,8 @@ public:
     void updateMidiMonitoringTarget();
     void setSelectedTrackIndex (int index) override;
     void setSelectedClipIndex (int index) override;
-    /** Clamps the selection into the active tab's tracks and the selected track's clips. */
+    /** Follows the selected track and clip to where a change moved them, then clamps the selection
+        into the active tab's tracks and the selected track's clips. */
     void normalizeSelection();
     void setEditTool (EditTool tool);
     /** Stores the time range as given (no ordering or clamping). */
@@ -272,6 +274,10 @@ public:
         overlay, then refreshes the views and runs `onComplete` (may be empty). A request during a
         rebuild is retried 150 ms later. */
     void rebuildProcessorsAsync (std::function<void()> onComplete);
+    /** The road of an edit that gives tracks other instruments: an undo step named `name`, the
+        change, then a processor rebuild, which fans the song out; `onRebuilt` runs after it. */
+    void editThenRebuild (const juce::String& name, const std::function<void (MusicProject&)>& change,
+                          std::function<void()> onRebuilt);
 
     //==============================================================================
     // Timer and video.
@@ -392,8 +398,8 @@ public:
     /** A track as addTrack makes it (the built-in synthesiser unless a scanned plug-in fits the
         instrument's name), not yet in the song. */
     MusicTrack newTrack (const juce::String& name, const juce::String& role, const juce::String& instrumentName) const;
-    /** Appends a built track as one undo step, in the active tab, and selects it; no fan-out.
-        False (with a warning, nothing changed) when the song holds as many tracks as it may. */
+    /** Appends a built track to the song and the active tab and selects it, as one edit. False
+        (with a warning, nothing changed) when the song holds as many tracks as it may. */
     bool appendTrack (MusicTrack track, const juce::String& undoDescription = "edit");
     void addTrackWithInstrument (const MusicInstrument& instrument);
     void applyInstrumentToTrack (int trackIndex, const MusicInstrument& instrument);
@@ -506,6 +512,10 @@ private:
     /** Stores the hosting flag, in the settings file and the engine; turning it off closes the
         plug-in editors and silences the engine. No fan-out: the caller follows with one. */
     void storePluginHostingEnabled (bool enabled);
+    /** Records the selection chosen now, by id, for normalizeSelection to follow. */
+    void anchorSelection();
+    /** Clamps the selection into the active tab's tracks and the selected track's clips. */
+    void limitSelectionToSong();
     /** Appends a track to the song and the active tab and selects it: no undo step, no fan-out. */
     void placeTrack (MusicTrack track);
     /** Adds an empty clip to a valid track where it fits and selects it: no undo step, no fan-out. */
@@ -559,6 +569,8 @@ private:
 
     int selectedTrackIndex = -1;
     int selectedClipIndex = -1;
+    /** The selection as last chosen or followed, by id: what normalizeSelection follows. */
+    SelectionAnchor selectionAnchor;
     MusicInstrument pendingDragInstrument;
     bool pluginHostingEnabled = true;
     EditTool editTool = EditTool::Select;

@@ -329,6 +329,7 @@ void MainComponent::setSelectedTrackIndex (int index)
         selectedTrackIndex = juce::jmin (index, (int) project.tracks.size() - 1);
         selectedClipIndex = project.tracks[(size_t) selectedTrackIndex].clips.empty() ? -1 : 0;
     }
+    anchorSelection();
 
     if (inspector != nullptr)
         inspector->updateContent();
@@ -347,6 +348,7 @@ void MainComponent::setSelectedClipIndex (int index)
         selectedClipIndex = -1;
     else
         selectedClipIndex = juce::jmin (index, (int) project.tracks[(size_t) selectedTrackIndex].clips.size() - 1);
+    anchorSelection();
 
     refreshSelectionViews (false);
 }
@@ -363,7 +365,20 @@ void MainComponent::setZoom (const EditorZoom& zoom)
     g_pianoNoteHeight = zoom.pianoNoteHeight;
 }
 
+void MainComponent::anchorSelection()
+{
+    selectionAnchor = SelectionAnchor::at (project, selectedTrackIndex, selectedClipIndex);
+}
+
 void MainComponent::normalizeSelection()
+{
+    // A change that moved the selected track or clip to another index is followed first.
+    selectionAnchor.follow (project, selectedTrackIndex, selectedClipIndex);
+    limitSelectionToSong();
+    anchorSelection();
+}
+
+void MainComponent::limitSelectionToSong()
 {
     if (project.tracks.empty())
     {

@@ -158,6 +158,7 @@ int MainComponent::placeClip (int trackIndex, int startTick, int lengthTicks, co
                                                         std::max (lengthTicks, project.ppq), name);
     selectedTrackIndex = trackIndex;
     selectedClipIndex = clipIndex;
+    anchorSelection();
     return clipIndex;
 }
 
@@ -192,30 +193,9 @@ void MainComponent::importAudioFile (const juce::File& file)
         return;
     }
 
-    // The file goes onto the selected track only when that plays audio: on an instrument track it
-    // would lie on top of the MIDI clips and play through nothing meant for it.
-    const auto fileName = file.getFileNameWithoutExtension();
-    if (isValidTrack (project, selectedTrackIndex) && isAudioTrack (project.tracks[(size_t) selectedTrackIndex]))
-    {
-        project.pushUndoSnapshot ("import audio clip");
-    }
-    else
-    {
-        MusicTrack track;
-        track.id = juce::Uuid().toString();
-        track.name = fileName;
-        track.role = kAudioKind;
-        track.instrument.kind = kAudioKind;
-        track.instrument.preset = "Audio";
-        track.colour = Theme::trackColour ((int) project.tracks.size()).getARGB();
-        if (! appendTrack (std::move (track), "import audio track"))
-            return;
-    }
-    auto& target = project.tracks[(size_t) selectedTrackIndex];
-
     AudioClip clip;
     clip.id = juce::Uuid().toString();
-    clip.name = fileName;
+    clip.name = file.getFileNameWithoutExtension();
     clip.filePath = file.getFullPathName();
     clip.startTick = TickMath::clampTick (transport.getPlayheadTick());
     clip.lengthTick = audioLengthTicks (reader->lengthInSamples, reader->sampleRate, project.tempoBpm, project.ppq);
@@ -223,14 +203,34 @@ void MainComponent::importAudioFile (const juce::File& file)
     clip.sourceNumChannels = (int) std::min<unsigned int> (reader->numChannels, (unsigned int) std::numeric_limits<int>::max());
     clip.sourceLengthSamples = (int) std::min<juce::int64> (reader->lengthInSamples, std::numeric_limits<int>::max());
 
-    target.audioClips.push_back (std::move (clip));
-    std::stable_sort (target.audioClips.begin(), target.audioClips.end(), [] (const AudioClip& a, const AudioClip& b)
-    {
-        return a.startTick != b.startTick ? a.startTick < b.startTick : a.id < b.id;
-    });
+    // The file goes onto the selected track only when that plays audio: on an instrument track it
+    // would lie on top of the MIDI clips and play through nothing meant for it.
+    const bool onSelectedTrack = isValidTrack (project, selectedTrackIndex) && isAudioTrack (project.tracks[(size_t) selectedTrackIndex]);
+    if (! onSelectedTrack && refuseTracksPastLimit (1))
+        return;
 
-    selectedClipIndex = -1;
-    projectChanged();
+    edit (onSelectedTrack ? "import audio clip" : "import audio track", [this, onSelectedTrack, &clip] (MusicProject& song)
+    {
+        if (! onSelectedTrack)
+        {
+            MusicTrack track;
+            track.id = juce::Uuid().toString();
+            track.name = clip.name;
+            track.role = kAudioKind;
+            track.instrument.kind = kAudioKind;
+            track.instrument.preset = "Audio";
+            track.colour = Theme::trackColour ((int) song.tracks.size()).getARGB();
+            placeTrack (std::move (track));
+        }
+
+        auto& clips = song.tracks[(size_t) selectedTrackIndex].audioClips;
+        clips.push_back (std::move (clip));
+        std::stable_sort (clips.begin(), clips.end(), [] (const AudioClip& a, const AudioClip& b)
+        {
+            return a.startTick != b.startTick ? a.startTick < b.startTick : a.id < b.id;
+        });
+        selectedClipIndex = -1;
+    });
 }
 
 //==============================================================================
@@ -293,9 +293,7 @@ void MainComponent::finishVideoImport (const juce::String& trackId, const juce::
     clip.lengthTick = TickMath::clampLength ((std::int64_t) project.ppq * project.timeSigNumerator * kVideoClipBars);
     clip.sourceDurationMs = std::max (0.0, durationMs);
 
-    project.pushUndoSnapshot ("import video");
-    track->videoClips.push_back (std::move (clip));
-    projectChanged();
+    edit ("import video", [&track, &clip] (MusicProject&) { track->videoClips.push_back (std::move (clip)); });
 }
 
 //==============================================================================
@@ -356,30 +354,32 @@ void MainComponent::showMidiImportDialogFromFile (const juce::File& file)
 
 void MainComponent::replaceSongWithImportedMidi (const MusicProject& imported)
 {
-    project.pushUndoSnapshot ("midi-import");
-    const auto previousPpq = project.ppq;
-    project.version = imported.version;
-    project.ppq = imported.ppq;
-    project.tempoBpm = imported.tempoBpm;
-    project.masterVolume = imported.masterVolume;
-    project.timeSigNumerator = imported.timeSigNumerator;
-    project.timeSigDenominator = imported.timeSigDenominator;
-    project.tracks = imported.tracks;
+    edit ("midi-import", [this, &imported] (MusicProject& song)
+    {
+        const auto previousPpq = song.ppq;
+        song.version = imported.version;
+        song.ppq = imported.ppq;
+        song.tempoBpm = imported.tempoBpm;
+        song.masterVolume = imported.masterVolume;
+        song.timeSigNumerator = imported.timeSigNumerator;
+        song.timeSigDenominator = imported.timeSigDenominator;
+        song.tracks = imported.tracks;
 
-    // The old tabs named tracks that are gone, and the old positions counted another resolution.
-    ProjectTab tab;
-    tab.id = juce::Uuid().toString();
-    tab.name = L10n::tabName (1);
-    for (int i = 0; i < (int) project.tracks.size(); ++i)
-        tab.trackIndices.push_back (i);
-    project.tabs = { tab };
-    project.activeTabIndex = 0;
-    rescaleSongPositions (project, previousPpq, project.ppq);
+        // The old tabs named tracks that are gone, and the old positions counted another resolution.
+        ProjectTab tab;
+        tab.id = juce::Uuid().toString();
+        tab.name = L10n::tabName (1);
+        for (int i = 0; i < (int) song.tracks.size(); ++i)
+            tab.trackIndices.push_back (i);
+        song.tabs = { tab };
+        song.activeTabIndex = 0;
+        rescaleSongPositions (song, previousPpq, song.ppq);
 
-    selectedTrackIndex = project.tracks.empty() ? -1 : 0;
-    selectedClipIndex = selectedTrackIndex >= 0 && ! project.tracks[0].clips.empty() ? 0 : -1;
-    transport.seek (0);
-    projectChanged();
+        selectedTrackIndex = song.tracks.empty() ? -1 : 0;
+        selectedClipIndex = selectedTrackIndex >= 0 && ! song.tracks[0].clips.empty() ? 0 : -1;
+        anchorSelection();
+        transport.seek (0);
+    });
 }
 
 void MainComponent::showMidiImportedMessage (const MusicProject& imported, const juce::String& summary)
@@ -402,33 +402,32 @@ bool MainComponent::addTracksAsNewTab (const MusicProject& generated, const juce
     if (generated.tracks.empty() || refuseTracksPastLimit (generated.tracks.size()) || refuseNotesPastLimit (this, project, generated))
         return false;
 
-    project.pushUndoSnapshot ("midi-reference-import");
-    project.ensureTabsExist();
-
     // The song keeps its tempo, metre and resolution: the tabs already in it play as they did. The
     // incoming tracks are moved to the song's resolution and tempo so that every note sounds at
     // its own time, as it did in the file.
-    const auto incomingBpm = MusicProjectFields::kTempoBpmRange.contains (generated.tempoBpm) ? generated.tempoBpm : project.tempoBpm;
-    const auto named = label.trim().isNotEmpty();
     std::vector<int> indices;
-    for (auto track : generated.tracks)
+    edit ("midi-reference-import", [&generated, &label, &indices] (MusicProject& song)
     {
-        if (named)
-            track.name = label + " - " + track.name;
-        regenerateTrackObjectIds (track);
-        TickRescaling::retimeTrack (track, generated.ppq, incomingBpm, project.ppq, project.tempoBpm);
-        project.tracks.push_back (std::move (track));
-        indices.push_back ((int) project.tracks.size() - 1);
-    }
+        song.ensureTabsExist();
+        const auto incomingBpm = MusicProjectFields::kTempoBpmRange.contains (generated.tempoBpm) ? generated.tempoBpm : song.tempoBpm;
+        const auto named = label.trim().isNotEmpty();
+        for (auto track : generated.tracks)
+        {
+            if (named)
+                track.name = label + " - " + track.name;
+            regenerateTrackObjectIds (track);
+            TickRescaling::retimeTrack (track, generated.ppq, incomingBpm, song.ppq, song.tempoBpm);
+            song.tracks.push_back (std::move (track));
+            indices.push_back ((int) song.tracks.size() - 1);
+        }
 
-    ProjectTab tab;
-    tab.id = juce::Uuid().toString();
-    tab.name = unusedTabName (project.tabs, named ? label : juce::String ("Candidate"));
-    tab.trackIndices = indices;
-    project.tabs.push_back (std::move (tab));
-    project.activeTabIndex = (int) project.tabs.size() - 1;
-
-    projectChanged();
+        ProjectTab tab;
+        tab.id = juce::Uuid().toString();
+        tab.name = unusedTabName (song.tabs, named ? label : juce::String ("Candidate"));
+        tab.trackIndices = indices;
+        song.tabs.push_back (std::move (tab));
+        song.activeTabIndex = (int) song.tabs.size() - 1;
+    });
     refreshAgentComposeStatus();
     setSelectedTrackIndex (indices.front());
     setSelectedClipIndex (0);

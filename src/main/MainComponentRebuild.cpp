@@ -44,6 +44,14 @@ void MainComponent::rebuildProcessorsAsync (std::function<void()> onComplete)
     });
 }
 
+void MainComponent::editThenRebuild (const juce::String& name, const std::function<void (MusicProject&)>& change,
+                                     std::function<void()> onRebuilt)
+{
+    project.pushUndoSnapshot (name);
+    change (project);
+    rebuildProcessorsAsync (std::move (onRebuilt));
+}
+
 int MainComponent::findTrackWithOpenEditor() const
 {
     if (! pluginHost.hasOpenPluginEditors())

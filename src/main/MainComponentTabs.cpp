@@ -78,14 +78,8 @@ void MainComponent::switchToTab (int index)
     if (! hadUnsavedChanges)
         backupManager.resetBaseline (project);
 
-    const auto inTab = project.getActiveTabTrackIndices();
-    audioEngine.setActiveTabTrackIndices (inTab);
-
-    if (std::find (inTab.begin(), inTab.end(), selectedTrackIndex) == inTab.end())
-    {
-        selectedTrackIndex = inTab.empty() ? -1 : inTab.front();
-        selectedClipIndex = -1;
-    }
+    audioEngine.setActiveTabTrackIndices (project.getActiveTabTrackIndices());
+    normalizeSelection();   // a track the tab does not show gives way to its first
 
     updateMidiMonitoringTarget();
     refreshSelectionViews (true);

@@ -60,8 +60,7 @@ bool MainComponent::appendTrack (MusicTrack track, const juce::String& undoDescr
     if (refuseTracksPastLimit (1))
         return false;
 
-    project.pushUndoSnapshot (undoDescription);
-    placeTrack (std::move (track));
+    edit (undoDescription, [this, &track] (MusicProject&) { placeTrack (std::move (track)); });
     return true;
 }
 
@@ -77,12 +76,12 @@ void MainComponent::placeTrack (MusicTrack track)
 
     selectedTrackIndex = index;
     selectedClipIndex = -1;
+    anchorSelection();
 }
 
 void MainComponent::addTrack (const juce::String& name, const juce::String& role, const juce::String& instrumentName)
 {
-    if (appendTrack (newTrack (name, role, instrumentName)))
-        projectChanged();
+    appendTrack (newTrack (name, role, instrumentName));
 }
 
 MusicTrack MainComponent::newTrack (const juce::String& name, const juce::String& role, const juce::String& instrumentName) const
@@ -124,14 +123,14 @@ void MainComponent::addTrackWithInstrument (const MusicInstrument& instrument)
     track.name = instrument.preset.isNotEmpty() ? instrument.preset : juce::String (kNewTrackName);
     track.role = instrument.midiChannel == InstrumentSelection::kDrumChannel ? "drums" : "melody";
     track.instrument = instrument;
+    // Hosting is on before the fan-out builds the new track's processors.
+    if (! pluginHostingEnabled && instrument.isPlugin())
+        storePluginHostingEnabled (true);
     if (! appendTrack (std::move (track)))
         return;
 
-    if (! pluginHostingEnabled && instrument.isPlugin())
-        storePluginHostingEnabled (true);
     recentInstruments.recordUsage (instrument);
     recentInstruments.saveToAppData();
-    projectChanged();
 }
 
 void MainComponent::applyInstrumentToTrack (int trackIndex, const MusicInstrument& instrument)
@@ -139,17 +138,18 @@ void MainComponent::applyInstrumentToTrack (int trackIndex, const MusicInstrumen
     if (trackIndex < 0 || trackIndex >= (int) project.tracks.size())
         return;
 
-    auto& track = project.tracks[(size_t) trackIndex];
-    if (InstrumentAssignment::sameSound (track.instrument, instrument))
+    if (InstrumentAssignment::sameSound (project.tracks[(size_t) trackIndex].instrument, instrument))
         return;
 
-    project.pushUndoSnapshot();
-    InstrumentAssignment::assign (track, instrument, InstrumentAssignment::Role::keep);
     if (! pluginHostingEnabled && instrument.isPlugin())
         storePluginHostingEnabled (true);
 
-    // The rebuild publishes the change; selection, the recent list and the inspector follow it.
-    rebuildProcessorsAsync ([safeThis = SafeThis (this), trackIndex, instrument]
+    const auto assign = [trackIndex, &instrument] (MusicProject& song)
+    {
+        InstrumentAssignment::assign (song.tracks[(size_t) trackIndex], instrument, InstrumentAssignment::Role::keep);
+    };
+    // Selection, the recent list and the inspector follow the rebuild.
+    editThenRebuild ("change instrument", assign, [safeThis = SafeThis (this), trackIndex, instrument]
     {
         if (safeThis == nullptr)
             return;

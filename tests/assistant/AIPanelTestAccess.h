@@ -44,7 +44,7 @@ struct AIPanelTestAccess
     {
         panel.requestBackupFile = juce::File();
         panel.pendingVstApplies.clear();
-        panel.changeVstSnapshotTaken = false;
+        panel.changeVstEdit.reset();
     }
     static const std::vector<AIPanelComponent::PendingVstApply>& pendingVstApplies (const AIPanelComponent& panel) { return panel.pendingVstApplies; }
     static juce::ListBox& historyList (AIPanelComponent& panel) { return panel.historyList; }

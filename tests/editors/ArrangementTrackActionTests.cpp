@@ -1,6 +1,7 @@
 #include "editors/TimelineGeometry.h"
 #include "editors/TimelineTestRig.h"
 #include "main/DialogTestSupport.h"
+#include "mixing/ToolbarComponent.h"
 #include "model/ProjectUndoManager.h"
 #include "support/SongBuilders.h"
 #include "support/TestSupport.h"
@@ -204,4 +205,40 @@ TEST (ArrangementTrackActions, ADoubleClickOnTheTitleRenamesAndTheInstrumentLine
     UiInput::click (lanes, lanes.getQuickInstrumentButtonBounds (1).getCentre());
     EXPECT_TRUE (TestSupport::pumpMessagesUntil (instrumentDialogOpen, 2000)) << "the instrument line still changes the instrument";
     DialogTestSupport::closeAll();
+}
+
+TEST (ArrangementTrackActions, AnUndoThatBringsATrackBackKeepsTheSelectionOnTheTrackTheUserChose)
+{
+    TimelineRig rig (TimelineRig::songOf (3, 1));
+    auto& lanes = rig.lanes();
+    auto& song = rig.song();
+    auto& main = rig.main();
+    const auto second = song.tracks[1].id, third = song.tracks[2].id;
+    const auto rowY = [] (int row) { return row * 68 + 34; };
+    const auto selectedTrackId = [&] { return song.tracks[(size_t) main.getSelectedTrackIndex()].id; };
+
+    UiInput::rightClick (lanes, { 60, rowY (0) });
+    ASSERT_TRUE (UiInput::chooseMenuItem ("Delete Track"));
+    ASSERT_EQ (song.tracks.size(), 2u);
+
+    // The user chooses the last track's clip, then takes the deletion back: the first track returns
+    // in front of it, and the selection still names the track and clip the user chose.
+    UiInput::click (lanes, { 400, rowY (1) });
+    ASSERT_EQ (selectedTrackId(), third);
+    ASSERT_TRUE (UiInput::pressKey (lanes, juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    ASSERT_EQ (song.tracks.size(), 3u);
+    EXPECT_EQ (selectedTrackId(), third);
+    EXPECT_EQ (main.getSelectedClipIndex(), 0);
+    UiTestSupport::settle (main);   // the track that came back gets its sound
+
+    // The Edit menu's Delete Track then removes that track, never its neighbour.
+    juce::Button* editMenu = nullptr;
+    for (auto* child : main.getToolbar()->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Edit")
+            editMenu = button;
+    ASSERT_NE (editMenu, nullptr);
+    UiInput::click (*editMenu, editMenu->getLocalBounds().getCentre());
+    ASSERT_TRUE (UiInput::chooseMenuItem ("Delete Track"));
+    ASSERT_EQ (song.tracks.size(), 2u);
+    EXPECT_EQ (song.tracks[1].id, second);
 }

@@ -259,6 +259,25 @@ TEST_F (ChangeInstrumentDialog, ABuiltInChoiceSetsTheRoleAndRenamesAnAutomaticNa
     }
 }
 
+TEST_F (ChangeInstrumentDialog, ChoosingTheSoundTheTrackHasAlreadyTakesNoStep)
+{
+    track (0).instrument = InstrumentSelection::makeBuiltInInstrumentChoice (33);
+    main().projectChanged();
+    UiTestSupport::settle (main());
+    const auto song = main().getProject().toJson();
+    const auto steps = main().getProject().getUndoManager()->getHistory().getUndoDescriptions().size();
+
+    // The window opens on the current sound; Return chooses it.
+    auto* content = open (0, false);
+    ASSERT_NE (content, nullptr);
+    ASSERT_TRUE (chooseAndWait (*content, child<juce::ListBox> (*content, "list").getSelectedRow()));
+    UiTestSupport::settle (main());
+
+    EXPECT_TRUE (main().getProject().toJson() == song) << "the song is as it was";
+    EXPECT_EQ (main().getProject().getUndoManager()->getHistory().getUndoDescriptions().size(), steps)
+        << "no step: an Undo would take back nothing the user can hear";
+}
+
 TEST_F (ChangeInstrumentDialog, AnUnscannedFileIsScannedWhenChosenAndOnlyAnInstrumentReachesTheTrack)
 {
     // Our own effect and instrument, in the user's folder, never scanned.

@@ -172,6 +172,34 @@ namespace UiInput
         return nullptr;
     }
 
+    bool chooseMenuItem (const juce::String& text)
+    {
+        // An item answers the accessibility press as it answers a click: it is highlighted and
+        // triggered, and its menu closes with its result.
+        const std::function<juce::AccessibilityHandler* (juce::Component&)> findItem = [&] (juce::Component& parent)
+        {
+            for (auto* child : parent.getChildren())
+            {
+                if (auto* handler = child->getAccessibilityHandler();
+                    handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem && handler->getTitle() == text)
+                    return handler;
+                if (auto* inner = findItem (*child))
+                    return inner;
+            }
+            return (juce::AccessibilityHandler*) nullptr;
+        };
+
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* window = desktop.getComponent (i); window->getName() == "menu" && window->isVisible())
+                if (auto* item = findItem (*window); item != nullptr && item->getActions().invoke (juce::AccessibilityActionType::press))
+                {
+                    TestSupport::deliverPostedCalls();
+                    return true;
+                }
+        return false;
+    }
+
     juce::Image snapshot (juce::Component& component)
     {
         return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);

@@ -44,6 +44,10 @@ namespace UiInput
     void closeAlerts();
     /** The pop-up menu shown inside `parent` (a menu shown with it as parent component), or null. */
     juce::Component* findMenu (juce::Component& parent);
+    /** Chooses the item with this text in an open pop-up menu window (a menu shown without a
+        parent component), as a click on it would, and lets the menu's callback run; false when no
+        open menu shows such an item. */
+    bool chooseMenuItem (const juce::String& text);
 
     /** The component's snapshot at scale 1 (children included). */
     juce::Image snapshot (juce::Component& component);
