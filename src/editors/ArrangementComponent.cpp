@@ -4,7 +4,6 @@
 
 #include "app/foundation/Theme.h"
 #include "editors/TimelineGeometry.h"
-#include "main/MainComponent.h"
 
 #include <algorithm>
 
@@ -16,7 +15,8 @@ namespace
     constexpr int kTwoLineHeaderHeight = 62;
 }
 
-ArrangementComponent::ArrangementComponent (MainComponent& owner) : mainComponent (owner)
+ArrangementComponent::ArrangementComponent (EditContext& editContext, WindowRequests& windowRequests)
+    : context (editContext), windows (windowRequests)
 {
     setWantsKeyboardFocus (true);
 }
@@ -30,30 +30,30 @@ void ArrangementComponent::setScrollOffsets (int x, int y)
 //==============================================================================
 int ArrangementComponent::getTrackIndexAtY (int y) const
 {
-    const auto row = (y + scrollY) / g_timelineTrackHeight;
-    const auto shown = mainComponent.getProject().getActiveTabTrackIndices();
+    const auto row = (y + scrollY) / trackRowHeight();
+    const auto shown = context.getProject().getActiveTabTrackIndices();
     return row >= 0 && row < (int) shown.size() ? shown[(size_t) row] : -1;
 }
 
 int ArrangementComponent::getRowTopForTrack (int track) const
 {
-    const auto shown = mainComponent.getProject().getActiveTabTrackIndices();
+    const auto shown = context.getProject().getActiveTabTrackIndices();
     const auto found = std::find (shown.begin(), shown.end(), track);
     const auto row = found != shown.end() ? (int) (found - shown.begin()) : track;
-    return row * g_timelineTrackHeight - scrollY;
+    return row * trackRowHeight() - scrollY;
 }
 
 juce::Rectangle<int> ArrangementComponent::getLaneHeaderBoundsForTrack (int track) const
 {
-    return { 0, getRowTopForTrack (track), kHeaderWidth, g_timelineTrackHeight };
+    return { 0, getRowTopForTrack (track), kHeaderWidth, trackRowHeight() };
 }
 
 juce::Rectangle<int> ArrangementComponent::getAddTrackButtonBounds() const
 {
     // The button follows the last track like a row of its own, so it never covers a header; with
     // more tracks than fit, it is reached by scrolling to the end, as the mixer's add tile is.
-    const auto rows = (int) mainComponent.getProject().getActiveTabTrackIndices().size();
-    return { 8, rows * g_timelineTrackHeight - scrollY + 8, 156, 34 };
+    const auto rows = (int) context.getProject().getActiveTabTrackIndices().size();
+    return { 8, rows * trackRowHeight() - scrollY + 8, 156, 34 };
 }
 
 bool ArrangementComponent::isInAddTrackButton (juce::Point<int> position) const
@@ -63,19 +63,19 @@ bool ArrangementComponent::isInAddTrackButton (juce::Point<int> position) const
 
 juce::Rectangle<int> ArrangementComponent::getMuteButtonBounds (int track) const
 {
-    return { 14, getRowTopForTrack (track) + g_timelineTrackHeight - 25, 25, 18 };
+    return { 14, getRowTopForTrack (track) + trackRowHeight() - 25, 25, 18 };
 }
 
 juce::Rectangle<int> ArrangementComponent::getSoloButtonBounds (int track) const
 {
-    return { 44, getRowTopForTrack (track) + g_timelineTrackHeight - 25, 25, 18 };
+    return { 44, getRowTopForTrack (track) + trackRowHeight() - 25, 25, 18 };
 }
 
 juce::Rectangle<int> ArrangementComponent::getQuickInstrumentButtonBounds (int track) const
 {
     // Over a two-line header the button is the instrument's line, so the title above it can be
     // double-clicked to rename the track.
-    const auto height = g_timelineTrackHeight, top = getRowTopForTrack (track);
+    const auto height = trackRowHeight(), top = getRowTopForTrack (track);
     if (height >= kTwoLineHeaderHeight)
         return { 12, top + 22, 148, juce::jmin (height, 66) - 48 };
     return { 12, top + 6, 148, height - 32 };
@@ -83,14 +83,14 @@ juce::Rectangle<int> ArrangementComponent::getQuickInstrumentButtonBounds (int t
 
 juce::Rectangle<int> ArrangementComponent::getTitleBounds (int track) const
 {
-    if (g_timelineTrackHeight < kTwoLineHeaderHeight)
+    if (trackRowHeight() < kTwoLineHeaderHeight)
         return {};
     return { 12, getRowTopForTrack (track) + 6, 148, 16 };
 }
 
 juce::Rectangle<int> ArrangementComponent::getVolumeBarBounds (int track) const
 {
-    return { 78, getRowTopForTrack (track) + g_timelineTrackHeight - 18, 76, 8 };
+    return { 78, getRowTopForTrack (track) + trackRowHeight() - 18, 76, 8 };
 }
 
 ArrangementComponent::RowButton ArrangementComponent::hitTestRowButton (int track, juce::Point<int> position) const
@@ -106,7 +106,7 @@ ArrangementComponent::RowButton ArrangementComponent::hitTestRowButton (int trac
 
 const MusicClip* ArrangementComponent::findClip (int track, int clip) const
 {
-    const auto& tracks = mainComponent.getProject().tracks;
+    const auto& tracks = context.getProject().tracks;
     if (track < 0 || track >= (int) tracks.size())
         return nullptr;
     const auto& clips = tracks[(size_t) track].clips;
@@ -137,13 +137,13 @@ bool ArrangementComponent::isClipInSelectionList (int track, int clip) const
 bool ArrangementComponent::isClipSelected (int track, int clip) const
 {
     if (clipSelection.empty())
-        return track == mainComponent.getSelectedTrackIndex() && clip == mainComponent.getSelectedClipIndex();
+        return track == context.getSelectedTrackIndex() && clip == context.getSelectedClipIndex();
     return clipSelection.contains (track, clip);
 }
 
 void ArrangementComponent::setSelectedClips (const std::vector<std::pair<int, int>>& clips)
 {
-    clipSelection.assign (mainComponent.getProject(), clips);
+    clipSelection.assign (context.getProject(), clips);
     repaint();
 }
 
@@ -155,7 +155,7 @@ void ArrangementComponent::clearClipSelection()
 
 void ArrangementComponent::followClipLists()
 {
-    clipSelection.follow (mainComponent.getProject());
+    clipSelection.follow (context.getProject());
 }
 
 void ArrangementComponent::setHover (int track, RowButton button, bool overAddTrackButton)
@@ -177,7 +177,7 @@ void ArrangementComponent::setDropIndicator (int track, bool asNewTrack)
 
 void ArrangementComponent::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    mainComponent.timelineHandleWheel (e, wheel);
+    context.timelineHandleWheel (e, wheel);
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "editors/ArrangementClipSelection.h"
 #include "editors/EditContext.h"
+#include "editors/WindowRequests.h"
 #include "model/MusicProject.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -59,6 +60,8 @@ public:
         copyClipItem = 30, pasteClipItem = 31, deleteClipItem = 32, drumSequencerItem = 40
     };
 
+    ArrangementComponent (EditContext& context, WindowRequests& windows);
+    /** Over the main component, which is both. */
     explicit ArrangementComponent (MainComponent& owner);
     ~ArrangementComponent() override;
 
@@ -236,7 +239,11 @@ private:
     void paintTrackLaneHeader (juce::Graphics& g, const MusicTrack& track, int trackIndex, int rowTop, bool selected) const;
     void paintAddTrackAreaAndDropIndicators (juce::Graphics& g, int shownTracks) const;
 
-    MainComponent& mainComponent;
+    /** The height of one row, from the zoom the editors share. */
+    int trackRowHeight() const { return context.getZoom().timelineTrackHeight; }
+
+    EditContext& context;
+    WindowRequests& windows;
 
     int scrollX = 0, scrollY = 0;
     bool panning = false;

@@ -2,10 +2,9 @@
 // split, erase, mute, glue, draw, range, seek, rubber band, pan), hover and double-click.
 #include "editors/ArrangementComponent.h"
 
+#include "audio/TransportState.h"
 #include "editors/ClipOverlapIndex.h"
-#include "editors/TimelineComponent.h"
 #include "editors/TimelineGeometry.h"
-#include "main/MainComponent.h"
 #include "model/ClipMerge.h"
 #include "model/ClipSplit.h"
 #include "model/TickMath.h"
@@ -14,7 +13,6 @@
 #include <unordered_map>
 
 using namespace TimelineGeometry;
-using EditTool = MainComponent::EditTool;
 
 namespace
 {
@@ -50,7 +48,7 @@ int ArrangementComponent::hitClipAt (int track, int tick) const
 {
     if (! isValidTrack (track) || tick < 0)
         return -1;
-    const auto& clips = mainComponent.getProject().tracks[(size_t) track].clips;
+    const auto& clips = context.getProject().tracks[(size_t) track].clips;
     for (int i = 0; i < (int) clips.size(); ++i)
         if (clips[(size_t) i].startTick <= tick && (std::int64_t) tick < (std::int64_t) clips[(size_t) i].startTick + clips[(size_t) i].lengthTick)
             return i;
@@ -60,7 +58,7 @@ int ArrangementComponent::hitClipAt (int track, int tick) const
 MusicProject& ArrangementComponent::changeInGesture (const char* label)
 {
     if (! gestureEdit.has_value())
-        gestureEdit.emplace (mainComponent, label);
+        gestureEdit.emplace (context, label);
     return gestureEdit->change();
 }
 
@@ -74,7 +72,7 @@ void ArrangementComponent::endGestureEdit()
 void ArrangementComponent::releasePlayheadHold()
 {
     if (holdingPlayhead)
-        mainComponent.getTransport().setPlayheadHeld (false);
+        context.getTransport().setPlayheadHeld (false);
     holdingPlayhead = false;
 }
 
@@ -83,8 +81,8 @@ void ArrangementComponent::seekPlayheadAtX (int x, bool noSnap)
     if (x < kHeaderWidth)
         return;
     const auto tick = juce::jmax (0, tickAtX (x));
-    mainComponent.getTransport().seek (TickMath::clampTick (noSnap ? tick : snapTick (tick)));
-    mainComponent.playheadMoved();
+    context.getTransport().seek (TickMath::clampTick (noSnap ? tick : snapTick (tick)));
+    context.playheadMoved();
 }
 
 bool ArrangementComponent::isGestureActive() const noexcept
@@ -120,7 +118,7 @@ void ArrangementComponent::mouseDown (const juce::MouseEvent& e)
     }
     if (position.x < kHeaderWidth && isInAddTrackButton (position))
     {
-        mainComponent.showTrackAddMenu();
+        windows.showTrackAddMenu();
         return;
     }
 
@@ -132,7 +130,7 @@ void ArrangementComponent::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    mainComponent.setSelectedTrackIndex (track);
+    context.setSelectedTrackIndex (track);
     if (position.x < kHeaderWidth)
         pressHeader (e, track);
     else
@@ -149,7 +147,7 @@ void ArrangementComponent::pressInLanes (const juce::MouseEvent& e, int track)
         if (clip >= 0)
         {
             clipSelection.clear();
-            mainComponent.setSelectedClipIndex (clip);
+            context.setSelectedClipIndex (clip);
             repaint();
         }
         showTrackContextMenu (track);
@@ -161,9 +159,9 @@ void ArrangementComponent::pressInLanes (const juce::MouseEvent& e, int track)
         pressOnClip (e, track, clip, tick);
         return;
     }
-    if (tick >= 0 && audioClipAt (mainComponent.getProject().tracks[(size_t) track], tick) >= 0)
+    if (tick >= 0 && audioClipAt (context.getProject().tracks[(size_t) track], tick) >= 0)
     {
-        mainComponent.setSelectedClipIndex (-1);
+        context.setSelectedClipIndex (-1);
         clearClipSelection();
         return;
     }
@@ -172,21 +170,21 @@ void ArrangementComponent::pressInLanes (const juce::MouseEvent& e, int track)
 
 void ArrangementComponent::pressOnClip (const juce::MouseEvent& e, int track, int clip, int tick)
 {
-    switch (mainComponent.getEditTool())
+    switch (context.getEditTool())
     {
         case EditTool::Cut:
             splitClip (track, clip, tick);
             break;
         case EditTool::Eraser:
-            mainComponent.edit ("erase clip", [&] (MusicProject& song)
+            context.edit ("erase clip", [&] (MusicProject& song)
             {
                 song.tracks[(size_t) track].clips.erase (song.tracks[(size_t) track].clips.begin() + clip);
-                mainComponent.setSelectedClipIndex (-1);
+                context.setSelectedClipIndex (-1);
                 clipSelection.clear();
             });
             break;
         case EditTool::Mute:
-            mainComponent.edit ("mute clip", [&] (MusicProject&) { findClip (track, clip)->clipMuted = ! findClip (track, clip)->clipMuted; });
+            context.edit ("mute clip", [&] (MusicProject&) { findClip (track, clip)->clipMuted = ! findClip (track, clip)->clipMuted; });
             break;
         case EditTool::Glue:
             glueClip (track, clip);
@@ -202,16 +200,16 @@ void ArrangementComponent::pressOnClip (const juce::MouseEvent& e, int track, in
 
 void ArrangementComponent::pressOnEmptyLane (const juce::MouseEvent& e, int track, int tick)
 {
-    switch (mainComponent.getEditTool())
+    switch (context.getEditTool())
     {
         case EditTool::Select:
             if (! e.mods.isShiftDown())
                 clipSelection.clear();
             seekOnPress = seekPending = true;
             pressPosition = e.getPosition();
-            mainComponent.getTransport().setPlayheadHeld (true);
+            context.getTransport().setPlayheadHeld (true);
             holdingPlayhead = true;
-            mainComponent.getAudioEngine().panicAllNotesOff();
+            context.stopSoundingNotes();
             seekPlayheadAtX (e.x, e.mods.isAltDown());
             repaint();
             break;
@@ -222,7 +220,7 @@ void ArrangementComponent::pressOnEmptyLane (const juce::MouseEvent& e, int trac
         {
             rangeDragging = true;
             rangeAnchorTick = TickMath::clampTick (snapTick (juce::jmax (0, tick)));
-            mainComponent.setRange (rangeAnchorTick, rangeAnchorTick);
+            context.setRange (rangeAnchorTick, rangeAnchorTick);
             repaint();
             break;
         }
@@ -237,12 +235,12 @@ void ArrangementComponent::pressOnEmptyLane (const juce::MouseEvent& e, int trac
 
 void ArrangementComponent::startClipDrag (const juce::MouseEvent& e, int track, int clip, int tick)
 {
-    mainComponent.setSelectedTrackIndex (track);
-    mainComponent.setSelectedClipIndex (clip);
+    context.setSelectedTrackIndex (track);
+    context.setSelectedClipIndex (clip);
 
     if (e.mods.isShiftDown())
     {
-        clipSelection.toggle (mainComponent.getProject(), track, clip);
+        clipSelection.toggle (context.getProject(), track, clip);
         repaint();
         return;
     }
@@ -253,11 +251,11 @@ void ArrangementComponent::startClipDrag (const juce::MouseEvent& e, int track, 
     }
     else
     {
-        clipSelection.assign (mainComponent.getProject(), { { track, clip } });
+        clipSelection.assign (context.getProject(), { { track, clip } });
         pressedInMultiSelection = false;
     }
 
-    const auto edge = mainComponent.getEditTool() == EditTool::Select ? clipHitEdgeX (track, clip, e.x) : 0;
+    const auto edge = context.getEditTool() == EditTool::Select ? clipHitEdgeX (track, clip, e.x) : 0;
     dragMode = edge > 0 ? ClipDragMode::ResizeEnd : edge < 0 ? ClipDragMode::ResizeStart : ClipDragMode::Move;
     draggingClip = true;
     dragTrack = track;
@@ -282,7 +280,7 @@ void ArrangementComponent::splitClip (int track, int clip, int tick)
     if (! ClipSplit::canSplit (hit, split, message))
         return;
 
-    mainComponent.edit ("cut clip", [&] (MusicProject& song)
+    context.edit ("cut clip", [&] (MusicProject& song)
     {
         ClipSplit::splitClip (song.tracks[(size_t) track], clip, split, ClipSplit::kCutTool, message);
     });
@@ -290,7 +288,7 @@ void ArrangementComponent::splitClip (int track, int clip, int tick)
 
 void ArrangementComponent::glueClip (int track, int clip)
 {
-    auto& song = mainComponent.getProject();
+    auto& song = context.getProject();
     auto& clips = song.tracks[(size_t) track].clips;
     const auto& hit = clips[(size_t) clip];
     const auto hitEnd = (std::int64_t) hit.startTick + hit.lengthTick;
@@ -305,7 +303,7 @@ void ArrangementComponent::glueClip (int track, int clip)
     if (partner < 0 || (std::int64_t) clips[(size_t) partner].startTick - hitEnd > song.ppq)
         return;
 
-    mainComponent.edit ("glue clips", [&] (MusicProject& target)
+    context.edit ("glue clips", [&] (MusicProject& target)
     {
         juce::String message;
         ClipMerge::mergeInto (target.tracks[(size_t) track], clip, { partner }, ClipMerge::NoteIds::keep, message);
@@ -314,7 +312,7 @@ void ArrangementComponent::glueClip (int track, int clip)
 
 void ArrangementComponent::createPencilClip (int track, int tick)
 {
-    const auto& song = mainComponent.getProject();
+    const auto& song = context.getProject();
     const auto& lane = song.tracks[(size_t) track];
     const auto start = TickMath::clampTick (snapTick (juce::jmax (0, tick)));
     const auto bar = ticksPerBar (song);
@@ -370,7 +368,7 @@ void ArrangementComponent::mouseDrag (const juce::MouseEvent& e)
     else if (rangeDragging)
     {
         const auto d = TickMath::clampTick (snapTick (juce::jmax (0, tick)));
-        mainComponent.setRange (juce::jmin (d, rangeAnchorTick), juce::jmax (d, rangeAnchorTick));
+        context.setRange (juce::jmin (d, rangeAnchorTick), juce::jmax (d, rangeAnchorTick));
         repaint();
     }
     else if (seekPending && ! rubberBandActive)
@@ -402,7 +400,7 @@ void ArrangementComponent::mouseDrag (const juce::MouseEvent& e)
     {
         if (panning || e.mods.isMiddleButtonDown())
         {
-            mainComponent.timelineScrollBy (panLastPosition.x - position.x, panLastPosition.y - position.y);
+            context.timelineScrollBy (panLastPosition.x - position.x, panLastPosition.y - position.y);
             panLastPosition = position;
             panning = true;
         }
@@ -416,7 +414,7 @@ void ArrangementComponent::mouseDrag (const juce::MouseEvent& e)
 
 void ArrangementComponent::dragPencil (int tick)
 {
-    auto& song = mainComponent.getProject();
+    auto& song = context.getProject();
     const auto d = TickMath::clampTick (snapTick (juce::jmax (0, tick)));
     if (d > pencilStart)
     {
@@ -445,7 +443,7 @@ void ArrangementComponent::dragResize (int tick)
         return;
     }
 
-    auto& song = mainComponent.getProject();
+    auto& song = context.getProject();
     const auto& track = song.tracks[(size_t) dragTrack];
     const auto e = (std::int64_t) snapTick (juce::jmax (0, tick));
     const auto minimum = (std::int64_t) juce::jmax (1, song.ppq / 4);
@@ -504,7 +502,7 @@ void ArrangementComponent::dragMove (int tick)
     if (dragOrigins.empty())
         beginClipDragBatch (dragTrack, dragClip);
 
-    auto& song = mainComponent.getProject();
+    auto& song = context.getProject();
     std::unordered_map<int, ClipOverlapIndex> tracksByStart;
     for (const auto& origin : dragOrigins)
     {
@@ -558,7 +556,7 @@ void ArrangementComponent::finishGesture (juce::Point<int> position)
             finishSingleClipRowChange (position);
 
         if (pressedInMultiSelection && ! dragMoved)
-            clipSelection.assign (mainComponent.getProject(), { { dragTrack, dragClip } });
+            clipSelection.assign (context.getProject(), { { dragTrack, dragClip } });
 
         draggingClip = false;
         dragMode = ClipDragMode::None;
@@ -586,7 +584,7 @@ void ArrangementComponent::finishSingleClipRowChange (juce::Point<int> position)
     if (clip == nullptr || ! isValidTrack (target) || target == dragTrack || visualRowOf (target) < 0)
         return;
 
-    auto& song = mainComponent.getProject();
+    auto& song = context.getProject();
     auto& destination = song.tracks[(size_t) target];
     if (destination.wouldClipOverlap (clip->startTick, clip->lengthTick, -1))
         return;
@@ -597,8 +595,8 @@ void ArrangementComponent::finishSingleClipRowChange (juce::Point<int> position)
     source.erase (source.begin() + dragClip);
     dragTrack = target;
     dragClip = (int) destination.clips.size() - 1;
-    mainComponent.setSelectedTrackIndex (target);
-    mainComponent.setSelectedClipIndex (dragClip);
+    context.setSelectedTrackIndex (target);
+    context.setSelectedClipIndex (dragClip);
     clipSelection.assign (song, { { target, dragClip } });
     dragMoved = true;
 }
@@ -607,8 +605,8 @@ void ArrangementComponent::finishRangeSelection()
 {
     rangeDragging = false;
     clipSelection.clear();
-    const auto start = (std::int64_t) mainComponent.getRangeStartTick(), end = (std::int64_t) mainComponent.getRangeEndTick();
-    const auto& song = mainComponent.getProject();
+    const auto start = (std::int64_t) context.getRangeStartTick(), end = (std::int64_t) context.getRangeEndTick();
+    const auto& song = context.getProject();
     if (start >= 0 && start < end)
         for (const auto track : song.getActiveTabTrackIndices())
             if (isValidTrack (track))
@@ -622,8 +620,8 @@ void ArrangementComponent::finishRangeSelection()
     if (! clipSelection.empty())
     {
         const auto [track, clip] = clipSelection.places().front();
-        mainComponent.setSelectedTrackIndex (track);
-        mainComponent.setSelectedClipIndex (clip);
+        context.setSelectedTrackIndex (track);
+        context.setSelectedClipIndex (clip);
     }
     repaint();
 }
@@ -631,12 +629,12 @@ void ArrangementComponent::finishRangeSelection()
 void ArrangementComponent::finishRubberBand()
 {
     rubberBandActive = false;
-    const auto height = juce::jmax (1, g_timelineTrackHeight);
+    const auto height = juce::jmax (1, trackRowHeight());
     const auto firstRow = (scrollY + rubberBand.getY()) / height, lastRow = (scrollY + rubberBand.getBottom()) / height;
     const auto startTick = (std::int64_t) truncToInt (pixelsToTicks ((double) rubberBand.getX() + scrollX - kHeaderWidth));
     const auto endTick = (std::int64_t) truncToInt (pixelsToTicks ((double) rubberBand.getRight() + scrollX - kHeaderWidth));
 
-    const auto& song = mainComponent.getProject();
+    const auto& song = context.getProject();
     const auto shown = song.getActiveTabTrackIndices();
     for (int row = juce::jmax (0, firstRow); row <= lastRow && row < (int) shown.size(); ++row)
     {
@@ -655,8 +653,8 @@ void ArrangementComponent::finishRubberBand()
     if (! clipSelection.empty())
     {
         const auto [track, clip] = clipSelection.places().front();
-        mainComponent.setSelectedTrackIndex (track);
-        mainComponent.setSelectedClipIndex (clip);
+        context.setSelectedTrackIndex (track);
+        context.setSelectedClipIndex (clip);
     }
     repaint();
 }
@@ -664,7 +662,7 @@ void ArrangementComponent::finishRubberBand()
 //==============================================================================
 void ArrangementComponent::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    const auto tool = mainComponent.getEditTool();
+    const auto tool = context.getEditTool();
     if (tool == EditTool::Cut || tool == EditTool::Eraser || tool == EditTool::Mute || tool == EditTool::Glue)
         return;
     const auto track = getTrackIndexAtY (e.y);
@@ -679,20 +677,20 @@ void ArrangementComponent::mouseDoubleClick (const juce::MouseEvent& e)
     }
 
     const auto tick = juce::jmax (0, tickAtX (e.x));
-    const auto& song = mainComponent.getProject();
+    const auto& song = context.getProject();
     const auto& lane = song.tracks[(size_t) track];
     if (const auto clip = hitClipAt (track, tick); clip >= 0)
     {
         const auto relative = tick - lane.clips[(size_t) clip].startTick;
-        mainComponent.setSelectedTrackIndex (track);
-        mainComponent.setSelectedClipIndex (clip);
-        mainComponent.showMidiEditorWindow (relative);
+        context.setSelectedTrackIndex (track);
+        context.setSelectedClipIndex (clip);
+        windows.showMidiEditorWindow (relative);
         return;
     }
     if (audioClipAt (lane, tick) >= 0)
     {
-        mainComponent.setSelectedTrackIndex (track);
-        mainComponent.setSelectedClipIndex (-1);
+        context.setSelectedTrackIndex (track);
+        context.setSelectedClipIndex (-1);
         return;
     }
     for (const auto& video : lane.videoClips)
@@ -700,9 +698,9 @@ void ArrangementComponent::mouseDoubleClick (const juce::MouseEvent& e)
         if (video.startTick <= tick && (std::int64_t) tick < (std::int64_t) video.startTick + juce::jmax (video.lengthTick, 1))
         {
             const auto path = video.filePath;
-            mainComponent.setSelectedTrackIndex (track);
-            mainComponent.setSelectedClipIndex (-1);
-            mainComponent.showVideoPreviewWindow (path);
+            context.setSelectedTrackIndex (track);
+            context.setSelectedClipIndex (-1);
+            windows.showVideoPreviewWindow (path);
             return;
         }
     }
@@ -719,7 +717,7 @@ void ArrangementComponent::mouseMove (const juce::MouseEvent& e)
     auto chosen = juce::MouseCursor::NormalCursor;
     if (overAddTrack || button != RowButton::None)
         chosen = juce::MouseCursor::PointingHandCursor;
-    else if (mainComponent.getEditTool() == EditTool::Select && e.x >= kHeaderWidth)
+    else if (context.getEditTool() == EditTool::Select && e.x >= kHeaderWidth)
         if (const auto clip = hitClipAt (track, tickAtX (e.x)); clip >= 0 && clipHitEdgeX (track, clip, e.x) != 0)
             chosen = juce::MouseCursor::LeftRightResizeCursor;
     setMouseCursor (chosen);

@@ -4,9 +4,9 @@
 
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
+#include "audio/TransportState.h"
 #include "editors/ArrangementThumbnails.h"
 #include "editors/TimelineGeometry.h"
-#include "main/MainComponent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,9 +56,9 @@ struct ArrangementComponent::PaintContext
 //==============================================================================
 void ArrangementComponent::paint (juce::Graphics& g)
 {
-    const auto& song = mainComponent.getProject();
-    const auto width = getWidth(), height = getHeight(), rowHeight = g_timelineTrackHeight;
-    const auto selectedTrack = mainComponent.getSelectedTrackIndex();
+    const auto& song = context.getProject();
+    const auto width = getWidth(), height = getHeight(), rowHeight = trackRowHeight();
+    const auto selectedTrack = context.getSelectedTrackIndex();
     const auto shown = song.getActiveTabTrackIndices();
 
     g.fillAll (Theme::bgDarkest);
@@ -342,14 +342,14 @@ void ArrangementComponent::paintOverlays (juce::Graphics& g) const
 {
     const auto height = (float) getHeight();
 
-    const auto playheadX = truncToInt (tickToX (mainComponent.getTransport().getPlayheadTick(), scrollX));
+    const auto playheadX = truncToInt (tickToX (context.getTransport().getPlayheadTick(), scrollX));
     g.setColour (Theme::accentWarm.withAlpha (0.22f));
     g.drawVerticalLine (playheadX - 1, 0.0f, height);
     g.drawVerticalLine (playheadX + 1, 0.0f, height);
     g.setColour (Theme::accentWarmBright.withAlpha (0.88f));
     g.drawVerticalLine (playheadX, 0.0f, height);
 
-    const auto rangeStart = mainComponent.getRangeStartTick(), rangeEnd = mainComponent.getRangeEndTick();
+    const auto rangeStart = context.getRangeStartTick(), rangeEnd = context.getRangeEndTick();
     if (rangeStart >= 0 && rangeEnd > rangeStart)
     {
         const auto x1 = truncToInt (tickToX (rangeStart, scrollX)), x2 = truncToInt (tickToX (rangeEnd, scrollX));
@@ -371,7 +371,7 @@ void ArrangementComponent::paintOverlays (juce::Graphics& g) const
 
 void ArrangementComponent::paintTrackLaneHeader (juce::Graphics& g, const MusicTrack& track, int trackIndex, int rowTop, bool selected) const
 {
-    const auto rowHeight = g_timelineTrackHeight;
+    const auto rowHeight = trackRowHeight();
     const bool hovered = trackIndex == hoverTrack;
     const auto laneColour = getTrackLaneColour (track, trackIndex);
 
@@ -441,7 +441,7 @@ void ArrangementComponent::paintTrackLaneHeader (juce::Graphics& g, const MusicT
 
 void ArrangementComponent::paintAddTrackAreaAndDropIndicators (juce::Graphics& g, int shownTracks) const
 {
-    const auto width = getWidth(), height = getHeight(), rowHeight = g_timelineTrackHeight;
+    const auto width = getWidth(), height = getHeight(), rowHeight = trackRowHeight();
 
     const auto button = getAddTrackButtonBounds();
     const auto footerTop = button.getY() - 8;

@@ -2,9 +2,9 @@
 // private clip clipboard, delete, nudge and the arrangement's keys.
 #include "editors/ArrangementComponent.h"
 
+#include "audio/TransportState.h"
 #include "editors/ClipOverlapIndex.h"
 #include "editors/TimelineGeometry.h"
-#include "main/MainComponent.h"
 #include "model/TickMath.h"
 
 #include <algorithm>
@@ -51,12 +51,12 @@ namespace
 
 int ArrangementComponent::snapTick (int tick) const
 {
-    return TimelineGeometry::snapDown (mainComponent.getProject(), tick);
+    return TimelineGeometry::snapDown (context.getProject(), tick);
 }
 
 bool ArrangementComponent::isValidTrack (int track) const
 {
-    return track >= 0 && track < (int) mainComponent.getProject().tracks.size();
+    return track >= 0 && track < (int) context.getProject().tracks.size();
 }
 
 MusicClip* ArrangementComponent::findClip (int track, int clip)
@@ -66,7 +66,7 @@ MusicClip* ArrangementComponent::findClip (int track, int clip)
 
 int ArrangementComponent::visualRowOf (int track) const
 {
-    const auto shown = mainComponent.getProject().getActiveTabTrackIndices();
+    const auto shown = context.getProject().getActiveTabTrackIndices();
     const auto found = std::find (shown.begin(), shown.end(), track);
     return found != shown.end() ? (int) (found - shown.begin()) : -1;
 }
@@ -75,7 +75,7 @@ int ArrangementComponent::visualRowOf (int track) const
 void ArrangementComponent::selectAllClips()
 {
     clipSelection.clear();
-    const auto& song = mainComponent.getProject();
+    const auto& song = context.getProject();
     auto shown = song.getActiveTabTrackIndices();
     std::sort (shown.begin(), shown.end());
     for (const auto track : shown)
@@ -115,7 +115,7 @@ void ArrangementComponent::moveClipBatchToTrackRow (int targetTrack)
     {
         std::int32_t sourceTrack, clipIndex, targetTrack;
     };
-    auto& song = mainComponent.getProject();
+    auto& song = context.getProject();
     const auto shown = song.getActiveTabTrackIndices();
     std::unordered_set<std::int64_t> batch;
     for (const auto& origin : dragOrigins)
@@ -171,12 +171,12 @@ void ArrangementComponent::moveClipBatchToTrackRow (int targetTrack)
         clipSelection.add (song, plan[i].targetTrack, (int) clips.size() - 1);
     }
 
-    mainComponent.setSelectedTrackIndex (targetTrack);
+    context.setSelectedTrackIndex (targetTrack);
     for (const auto& [t, c] : clipSelection.places())
     {
         if (t == targetTrack)
         {
-            mainComponent.setSelectedClipIndex (c);
+            context.setSelectedClipIndex (c);
             break;
         }
     }
@@ -187,7 +187,7 @@ void ArrangementComponent::moveClipBatchToTrackRow (int targetTrack)
 //==============================================================================
 void ArrangementComponent::copySelectedClip()
 {
-    if (const auto* clip = findClip (mainComponent.getSelectedTrackIndex(), mainComponent.getSelectedClipIndex()))
+    if (const auto* clip = findClip (context.getSelectedTrackIndex(), context.getSelectedClipIndex()))
     {
         clipboardClip = *clip;
         hasClipboardClip = true;
@@ -196,19 +196,19 @@ void ArrangementComponent::copySelectedClip()
 
 void ArrangementComponent::pasteClip()
 {
-    const auto track = mainComponent.getSelectedTrackIndex();
+    const auto track = context.getSelectedTrackIndex();
     if (! hasClipboardClip || ! isValidTrack (track))
         return;
 
-    mainComponent.edit ("paste clip", [&] (MusicProject& song)
+    context.edit ("paste clip", [&] (MusicProject& song)
     {
         auto clip = freshCopy (clipboardClip);
         clip.lengthTick = TickMath::clampLength (clip.lengthTick);
-        clip.startTick = TickMath::clampTick (snapTick (mainComponent.getTransport().getPlayheadTick()));
+        clip.startTick = TickMath::clampTick (snapTick (context.getTransport().getPlayheadTick()));
         auto& target = song.tracks[(size_t) track];
         clip.startTick = TickMath::clampTick (target.findNextFreePosition (clip.startTick, clip.lengthTick));
         target.clips.push_back (std::move (clip));
-        mainComponent.setSelectedClipIndex ((int) target.clips.size() - 1);
+        context.setSelectedClipIndex ((int) target.clips.size() - 1);
     });
 }
 
@@ -218,18 +218,18 @@ void ArrangementComponent::deleteSelectedClips()
     auto pairs = clipSelection.places();
     if (pairs.empty())
     {
-        const auto t = mainComponent.getSelectedTrackIndex(), c = mainComponent.getSelectedClipIndex();
+        const auto t = context.getSelectedTrackIndex(), c = context.getSelectedClipIndex();
         if (t >= 0 && c >= 0)
             pairs.emplace_back (t, c);
     }
     if (pairs.empty())
         return;
 
-    mainComponent.edit ("delete clips", [&] (MusicProject& song)
+    context.edit ("delete clips", [&] (MusicProject& song)
     {
         eraseClips (song, pairs);
         clipSelection.clear();
-        mainComponent.setSelectedClipIndex (-1);
+        context.setSelectedClipIndex (-1);
     });
 }
 
@@ -239,7 +239,7 @@ void ArrangementComponent::nudgeSelectedClips (int deltaTicks)
     if (deltaTicks == 0 || clipSelection.empty())
         return;
 
-    auto& song = mainComponent.getProject();
+    auto& song = context.getProject();
     std::unordered_map<int, ClipOverlapIndex> stillByTrack;
     for (const auto& [t, c] : clipSelection.places())
     {
@@ -256,7 +256,7 @@ void ArrangementComponent::nudgeSelectedClips (int deltaTicks)
             return;
     }
 
-    mainComponent.edit ("nudge clips", [&] (MusicProject&)
+    context.edit ("nudge clips", [&] (MusicProject&)
     {
         for (const auto& [t, c] : clipSelection.places())
             findClip (t, c)->startTick += deltaTicks;
@@ -274,7 +274,7 @@ void ArrangementComponent::moveSelectionByRows (int rows)
     const auto row = visualRowOf (track);
     if (row < 0)
         return;
-    const auto shown = mainComponent.getProject().getActiveTabTrackIndices();
+    const auto shown = context.getProject().getActiveTabTrackIndices();
     const auto target = row + rows;
     if (target < 0 || target >= (int) shown.size())
         return;
@@ -341,7 +341,7 @@ bool ArrangementComponent::keyPressed (const juce::KeyPress& key)
 
     if (horizontal)
     {
-        const auto& song = mainComponent.getProject();
+        const auto& song = context.getProject();
         const auto bar = TimelineGeometry::ticksPerBar (song);
         const auto step = mods.isShiftDown() ? bar
                         : song.snapGridTicks > 0 ? song.snapGridTicks

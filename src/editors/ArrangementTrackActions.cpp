@@ -4,7 +4,6 @@
 
 #include "app/foundation/L10n.h"
 #include "editors/TimelineGeometry.h"
-#include "main/MainComponent.h"
 #include "main/TextPrompt.h"
 #include "model/TickMath.h"
 #include "model/TrackLookup.h"
@@ -29,7 +28,7 @@ namespace
 
 int ArrangementComponent::trackIndexForId (const juce::String& id) const
 {
-    return TrackLookup::indexOfId (mainComponent.getProject(), id);
+    return TrackLookup::indexOfId (context.getProject(), id);
 }
 
 //==============================================================================
@@ -41,7 +40,7 @@ void ArrangementComponent::pressHeader (const juce::MouseEvent& e, int track)
         return;
     }
 
-    auto& song = mainComponent.getProject();
+    auto& song = context.getProject();
     auto& lane = song.tracks[(size_t) track];
     switch (hitTestRowButton (track, e.getPosition()))
     {
@@ -53,9 +52,9 @@ void ArrangementComponent::pressHeader (const juce::MouseEvent& e, int track)
             break;
         case RowButton::QuickInstrument:
             if (lane.instrument.pluginId.isNotEmpty() && (lane.instrument.kind == "vst" || lane.instrument.kind == "vst3"))
-                mainComponent.openPluginEditorForTrack (track, true, true);
+                windows.openPluginEditorForTrack (track, true, true);
             else
-                mainComponent.showChangeInstrumentDialog (track, false);
+                windows.showChangeInstrumentDialog (track, false);
             break;
         case RowButton::None:
             if (getVolumeBarBounds (track).contains (e.getPosition()))
@@ -71,32 +70,32 @@ void ArrangementComponent::pressHeader (const juce::MouseEvent& e, int track)
 void ArrangementComponent::setLiveVolumeAtX (int x)
 {
     const auto volume = juce::jlimit (0.0f, 1.0f, (float) (x - 78) / 76.0f) * 2.0f;
-    if (volume == mainComponent.getProject().tracks[(size_t) volumeDragTrack].volume)
+    if (volume == context.getProject().tracks[(size_t) volumeDragTrack].volume)
         return;
     changeInGesture ("track volume");
-    mainComponent.applyLiveTrackVolume (volumeDragTrack, volume);
+    context.applyLiveTrackVolume (volumeDragTrack, volume);
 }
 
 void ArrangementComponent::toggleMute (int track)
 {
-    mainComponent.edit ("mute track", [track] (MusicProject& song) { song.tracks[(size_t) track].muted = ! song.tracks[(size_t) track].muted; });
+    context.edit ("mute track", [track] (MusicProject& song) { song.tracks[(size_t) track].muted = ! song.tracks[(size_t) track].muted; });
 }
 
 void ArrangementComponent::toggleSolo (int track)
 {
-    mainComponent.edit ("solo track", [track] (MusicProject& song) { TrackSolo::toggleExclusiveSolo (song.tracks, track); });
+    context.edit ("solo track", [track] (MusicProject& song) { TrackSolo::toggleExclusiveSolo (song.tracks, track); });
 }
 
 void ArrangementComponent::deleteTrack (int track)
 {
     if (! isValidTrack (track))
         return;
-    mainComponent.edit ("delete track", [&] (MusicProject& song)
+    context.edit ("delete track", [&] (MusicProject& song)
     {
         song.removeTrackAt (track);
         const auto count = (int) song.tracks.size();
-        if (mainComponent.getSelectedTrackIndex() >= count)
-            mainComponent.setSelectedTrackIndex (juce::jmax (count - 1, 0));
+        if (context.getSelectedTrackIndex() >= count)
+            context.setSelectedTrackIndex (juce::jmax (count - 1, 0));
     });
 }
 
@@ -105,7 +104,7 @@ void ArrangementComponent::renameTrackWithDialog (int track)
 {
     if (! isValidTrack (track))
         return;
-    const auto& lane = mainComponent.getProject().tracks[(size_t) track];
+    const auto& lane = context.getProject().tracks[(size_t) track];
     auto* dialog = new juce::AlertWindow (L10n::text ("Rename Track", "トラック名を変更"),
                                           L10n::text ("Enter new name:", "新しい名前を入力:"),
                                           juce::MessageBoxIconType::QuestionIcon);
@@ -123,7 +122,7 @@ void ArrangementComponent::renameTrackWithDialog (int track)
             if (index < 0)
                 return;
             const auto name = safeDialog->getTextEditorContents ("name");
-            safeThis->mainComponent.edit ("rename track", [index, name] (MusicProject& song) { song.tracks[(size_t) index].name = name; });
+            safeThis->context.edit ("rename track", [index, name] (MusicProject& song) { song.tracks[(size_t) index].name = name; });
         }));
 }
 
@@ -131,7 +130,7 @@ void ArrangementComponent::setTrackColour (int track)
 {
     if (! isValidTrack (track))
         return;
-    const auto& lane = mainComponent.getProject().tracks[(size_t) track];
+    const auto& lane = context.getProject().tracks[(size_t) track];
 
     auto selector = std::make_unique<juce::ColourSelector> (juce::ColourSelector::showColourAtTop
                                                             | juce::ColourSelector::showSliders
@@ -156,22 +155,22 @@ void ArrangementComponent::TrackColourListener::changeListenerCallback (juce::Ch
     const auto index = owner->trackIndexForId (trackId);
     if (index < 0)
         return;
-    owner->mainComponent.getProject().tracks[(size_t) index].colour = selector->getCurrentColour().getARGB();
-    owner->mainComponent.projectChanged();   // colours take no undo step
+    owner->context.getProject().tracks[(size_t) index].colour = selector->getCurrentColour().getARGB();
+    owner->context.projectChanged();   // colours take no undo step
 }
 
 void ArrangementComponent::setTrackVolumePreset (int track, float volume)
 {
     if (! isValidTrack (track))
         return;
-    mainComponent.edit ("track volume", [track, volume] (MusicProject& song) { song.tracks[(size_t) track].volume = juce::jlimit (0.0f, 1.0f, volume); });
+    context.edit ("track volume", [track, volume] (MusicProject& song) { song.tracks[(size_t) track].volume = juce::jlimit (0.0f, 1.0f, volume); });
 }
 
 //==============================================================================
 juce::PopupMenu ArrangementComponent::buildTrackMenu (int track) const
 {
-    const auto& lane = mainComponent.getProject().tracks[(size_t) track];
-    const auto selectedTrack = mainComponent.getSelectedTrackIndex(), selectedClip = mainComponent.getSelectedClipIndex();
+    const auto& lane = context.getProject().tracks[(size_t) track];
+    const auto selectedTrack = context.getSelectedTrackIndex(), selectedClip = context.getSelectedClipIndex();
 
     juce::PopupMenu menu;
     menu.addItem (addTrackItem, L10n::text ("Add Track", "トラック追加"));
@@ -209,7 +208,7 @@ void ArrangementComponent::showTrackContextMenu (int track, std::optional<juce::
     // The menu keeps the track's id: a track removed while it is open is not replaced by its neighbour.
     buildTrackMenu (track).showMenuAsync (options,
         [safeThis = juce::Component::SafePointer<ArrangementComponent> (this),
-         trackId = mainComponent.getProject().tracks[(size_t) track].id] (int result)
+         trackId = context.getProject().tracks[(size_t) track].id] (int result)
         {
             if (safeThis != nullptr)
                 safeThis->handleTrackMenuResult (result, trackId);
@@ -224,18 +223,18 @@ void ArrangementComponent::handleTrackMenuResult (int result, const juce::String
 
     switch (result)
     {
-        case addTrackItem:         mainComponent.showTrackAddMenu(); break;
-        case changeInstrumentItem: mainComponent.showChangeInstrumentDialog (track, false); break;
+        case addTrackItem:         windows.showTrackAddMenu(); break;
+        case changeInstrumentItem: windows.showChangeInstrumentDialog (track, false); break;
         case renameItem:           renameTrackWithDialog (track); break;
         case deleteTrackItem:      deleteTrack (track); break;
         case muteItem:             toggleMute (track); break;
         case soloItem:             toggleSolo (track); break;
         case colourItem:           setTrackColour (track); break;
-        case collectionItem:       mainComponent.addTrackInstrumentToCollection (track); break;
+        case collectionItem:       windows.addTrackInstrumentToCollection (track, {}); break;
         case copyClipItem:         copySelectedClip(); break;
         case pasteClipItem:        pasteClip(); break;
         case deleteClipItem:       deleteSelectedClips(); break;
-        case drumSequencerItem:    mainComponent.showDrumSequencerWindow (track); break;
+        case drumSequencerItem:    windows.showDrumSequencerWindow (track); break;
         default:
             if (result >= volume0Item && result <= volume100Item)
                 setTrackVolumePreset (track, (float) (result - volume0Item) * 0.25f);
@@ -251,7 +250,7 @@ void ArrangementComponent::showEmptyAreaMenu()
         [safeThis = juce::Component::SafePointer<ArrangementComponent> (this)] (int result)
         {
             if (safeThis != nullptr && result == addTrackItem)
-                safeThis->mainComponent.showTrackAddMenu();
+                safeThis->windows.showTrackAddMenu();
         });
 }
 
@@ -278,11 +277,11 @@ void ArrangementComponent::itemDropped (const SourceDetails& details)
 {
     const auto track = getTrackIndexAtY (details.localPosition.y);
     setDropIndicator (-1, false);
-    const auto instrument = mainComponent.getPendingDragInstrument();
+    const auto instrument = context.getPendingDragInstrument();
     if (isValidTrack (track))
-        mainComponent.applyInstrumentToTrack (track, instrument);
+        context.applyInstrumentToTrack (track, instrument);
     else
-        mainComponent.addTrackWithInstrument (instrument);
+        context.addTrackWithInstrument (instrument);
 }
 
 bool ArrangementComponent::isInterestedInFileDrag (const juce::StringArray& files)
@@ -298,18 +297,18 @@ bool ArrangementComponent::isInterestedInFileDrag (const juce::StringArray& file
 
 void ArrangementComponent::filesDropped (const juce::StringArray& files, int x, int y)
 {
-    auto& song = mainComponent.getProject();
+    auto& song = context.getProject();
     if (song.tracks.empty())
         return;
 
     const auto under = getTrackIndexAtY (y);
-    const auto target = juce::jmax (0, isValidTrack (under) ? under : mainComponent.getSelectedTrackIndex());
+    const auto target = juce::jmax (0, isValidTrack (under) ? under : context.getSelectedTrackIndex());
     auto position = (std::int64_t) TickMath::clampTick (snapTick (xToTick (x, scrollX)));
 
     // Files that add no clip (a MIDI file goes to its import dialog, an unreadable one is
     // skipped) leave no undo step.
-    EditGesture drop (mainComponent, "drop files");
-    mainComponent.setSelectedTrackIndex (target);
+    EditGesture drop (context, "drop files");
+    context.setSelectedTrackIndex (target);
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -332,7 +331,7 @@ void ArrangementComponent::filesDropped (const juce::StringArray& files, int x, 
         }
         else if (midiExtensions.contains (extension))
         {
-            mainComponent.showMidiImportDialogFromFile (file);
+            windows.showMidiImportDialogFromFile (file);
         }
         else if (audioExtensions.contains (extension))
         {

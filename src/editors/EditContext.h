@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editors/EditTool.h"
 #include "model/MusicProject.h"
 
 #include <functional>
@@ -39,6 +40,14 @@ public:
     virtual void setSelectedTrackIndex (int index) = 0;
     virtual void setSelectedClipIndex (int index) = 0;
 
+    /** The arrangement's tool, as the tool strip chose it. */
+    virtual EditTool getEditTool() const = 0;
+    virtual void setEditTool (EditTool tool) = 0;
+    /** The selected time range in ticks, as set (no ordering or clamping; -1 when none). */
+    virtual int getRangeStartTick() const = 0;
+    virtual int getRangeEndTick() const = 0;
+    virtual void setRange (int startTick, int endTick) = 0;
+
     virtual EditorZoom getZoom() const = 0;
     virtual void setZoom (const EditorZoom& zoom) = 0;
     /** Scrolls the arrangement by pixels; a view that rides on it (the ruler) passes its wheel on. */
@@ -55,6 +64,17 @@ public:
     virtual void projectChanged() = 0;
 
     virtual void togglePlayPause() = 0;
+
+    /** A fader being dragged: the track's volume (0..2) in the song and its processor, with no
+        undo step and no fan-out (the EditGesture around the drag takes them). */
+    virtual void applyLiveTrackVolume (int trackIndex, float volume) = 0;
+
+    /** The instrument an instrument drag from the browser carries. */
+    virtual MusicInstrument& getPendingDragInstrument() = 0;
+    /** Instrument changes: each is one undo step, and the processors are rebuilt for it. A track
+        that has the sound already is left as it is. */
+    virtual void applyInstrumentToTrack (int trackIndex, const MusicInstrument& instrument) = 0;
+    virtual void addTrackWithInstrument (const MusicInstrument& instrument) = 0;
 
     /** The song's tabs. Showing another tab is no edit of the song; each of the others is one undo
         step. With `removeExclusiveTracks` the tracks that no other tab lists go with their tab. */

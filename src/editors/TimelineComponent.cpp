@@ -3,7 +3,6 @@
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
 #include "editors/TimelineGeometry.h"
-#include "main/MainComponent.h"
 #include "model/TickMath.h"
 
 #include <algorithm>
@@ -27,8 +26,9 @@ namespace
     }
 }
 
-TimelineComponent::TimelineComponent (MainComponent& owner)
-    : mainComponent (owner), tabBar (owner), toolStrip (owner), ruler (owner), arrangement (owner)
+TimelineComponent::TimelineComponent (EditContext& editContext, WindowRequests& windows)
+    : context (editContext), tabBar (editContext), toolStrip (editContext, windows), ruler (editContext),
+      arrangement (editContext, windows)
 {
     for (juce::Component* child : { (juce::Component*) &tabBar, (juce::Component*) &toolStrip, (juce::Component*) &ruler,
                                     (juce::Component*) &arrangement })
@@ -94,8 +94,8 @@ void TimelineComponent::refresh()
 
 void TimelineComponent::updateEditToolCursor()
 {
-    using Tool = MainComponent::EditTool;
-    switch (mainComponent.getEditTool())
+    using Tool = EditTool;
+    switch (context.getEditTool())
     {
         case Tool::Cut:
         case Tool::Eraser:
@@ -172,7 +172,7 @@ void TimelineComponent::handleWheelInput (const juce::MouseEvent& event, const j
 //==============================================================================
 std::vector<int> TimelineComponent::getVisibleTrackIndices() const
 {
-    return mainComponent.getProject().getActiveTabTrackIndices();
+    return context.getProject().getActiveTabTrackIndices();
 }
 
 int TimelineComponent::visualRowToTrackIndex (int row) const
@@ -248,7 +248,7 @@ void TimelineComponent::updateScroll()
 
 void TimelineComponent::clampScrollToContent()
 {
-    const auto& song = mainComponent.getProject();
+    const auto& song = context.getProject();
     const juce::int64 bar = ticksPerBar (song);
     const auto contentTicks = std::max<juce::int64> (song.getSongEndTick(), 16 * bar) + 4 * bar;
     const juce::int64 contentWidth = truncToInt (ticksToPixels ((double) contentTicks));

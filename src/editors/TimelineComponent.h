@@ -19,6 +19,8 @@ class TimelineComponent : public juce::Component,
                           private juce::ScrollBar::Listener
 {
 public:
+    TimelineComponent (EditContext& context, WindowRequests& windows);
+    /** Over the main component, which is both. */
     explicit TimelineComponent (MainComponent& owner);
     ~TimelineComponent() override;
 
@@ -80,7 +82,7 @@ private:
     /** Sets a new row height, keeping the rows at the top of the lanes in place. */
     void setTrackHeight (int height);
 
-    MainComponent& mainComponent;
+    EditContext& context;
     TimelineTabBarComponent tabBar;
     ToolStripComponent toolStrip;
     RulerComponent ruler;

@@ -2,7 +2,6 @@
 
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
-#include "main/MainComponent.h"
 
 namespace
 {
@@ -74,7 +73,10 @@ const std::array<ToolStripComponent::ToolInfo, 7> ToolStripComponent::tools { {
     { EditTool::Range, "Range", '7' },
 } };
 
-ToolStripComponent::ToolStripComponent (MainComponent& owner) : mainComponent (owner) {}
+ToolStripComponent::ToolStripComponent (EditContext& editContext, WindowRequests& windowRequests)
+    : context (editContext), windows (windowRequests)
+{
+}
 
 juce::Rectangle<int> ToolStripComponent::getToolButtonBounds (int index) const
 {
@@ -96,8 +98,8 @@ int ToolStripComponent::getToolAtPosition (juce::Point<int> position) const
 
 bool ToolStripComponent::hasQuantizableSelection() const
 {
-    const auto& song = mainComponent.getProject();
-    const auto track = mainComponent.getSelectedTrackIndex(), clip = mainComponent.getSelectedClipIndex();
+    const auto& song = context.getProject();
+    const auto track = context.getSelectedTrackIndex(), clip = context.getSelectedClipIndex();
     if (track < 0 || track >= (int) song.tracks.size())
         return false;
     const auto& clips = song.tracks[(size_t) track].clips;
@@ -135,11 +137,11 @@ void ToolStripComponent::mouseDown (const juce::MouseEvent& e)
     if (getQuantizeButtonBounds().contains (position))
     {
         if (hasQuantizableSelection())
-            mainComponent.quantizeSelectedClipNotes();
+            windows.quantizeSelectedClipNotes();
     }
     else if (const auto tool = getToolAtPosition (position); tool >= 0)
     {
-        mainComponent.setEditTool (tools[(size_t) tool].tool);
+        context.setEditTool (tools[(size_t) tool].tool);
     }
     else
     {
@@ -170,7 +172,7 @@ void ToolStripComponent::paint (juce::Graphics& g)
     g.setColour (Theme::textFaint.withAlpha (0.3f));
     g.drawHorizontalLine (height - 1, 0.0f, (float) width);
 
-    const auto current = mainComponent.getEditTool();
+    const auto current = context.getEditTool();
     for (int i = 0; i < (int) tools.size(); ++i)
     {
         const auto highlight = juce::Rectangle<float> ((float) (9 + kButtonPitch * i), 3.0f, 32.0f, (float) juce::jmax (height - 6, 0));

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "editors/EditTool.h"
+#include "editors/EditContext.h"
+#include "editors/WindowRequests.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,7 +10,7 @@
 class MainComponent;
 
 /** The strip of the arrangement's edit tools under the tab bar, with a "Quantize" button for the
-    selected clip. The current tool belongs to the main component; the strip reads it when painting. */
+    selected clip. The current tool belongs to the seam; the strip reads it when painting. */
 class ToolStripComponent : public juce::Component,
                            public juce::TooltipClient
 {
@@ -24,13 +25,15 @@ public:
     /** The buttons, left to right. */
     static const std::array<ToolInfo, 7> tools;
 
+    ToolStripComponent (EditContext& context, WindowRequests& windows);
+    /** Over the main component, which is both. */
     explicit ToolStripComponent (MainComponent& owner);
 
     juce::Rectangle<int> getToolButtonBounds (int index) const;
     juce::Rectangle<int> getQuantizeButtonBounds() const;
     /** The tool button under the point, or -1 (the 2-pixel gaps between buttons hit none). */
     int getToolAtPosition (juce::Point<int> position) const;
-    /** The main component's selected track and clip exist and the clip holds a note. */
+    /** The selected track and clip exist and the clip holds a note. */
     bool hasQuantizableSelection() const;
     int getHoveredTool() const noexcept { return hoveredTool; }
 
@@ -44,7 +47,8 @@ public:
     juce::String getTooltip() override;
 
 private:
-    MainComponent& mainComponent;
+    EditContext& context;
+    WindowRequests& windows;
     int hoveredTool = -1;
     /** Where the pointer last moved over the strip; outside it after it left. */
     juce::Point<int> pointer { -1, -1 };

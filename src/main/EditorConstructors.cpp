@@ -2,12 +2,20 @@
 // so that the editors' own files need not know the main component.
 #include "main/MainComponent.h"
 
+#include "editors/ArrangementComponent.h"
 #include "editors/DrumSequencerComponent.h"
 #include "editors/NoteGridComponent.h"
 #include "editors/ResponsivePianoRollComponent.h"
 #include "editors/RulerComponent.h"
+#include "editors/TimelineComponent.h"
 #include "editors/TimelineTabBarComponent.h"
+#include "editors/ToolStripComponent.h"
 #include "editors/VelocityLaneComponent.h"
+
+ArrangementComponent::ArrangementComponent (MainComponent& mainComponent)
+    : ArrangementComponent (mainComponent, mainComponent)
+{
+}
 
 NoteGridComponent::NoteGridComponent (MainComponent& mainComponent)
     : NoteGridComponent (static_cast<EditContext&> (mainComponent))
@@ -31,6 +39,16 @@ RulerComponent::RulerComponent (MainComponent& mainComponent)
 
 ResponsivePianoRollComponent::ResponsivePianoRollComponent (MainComponent& mainComponent)
     : ResponsivePianoRollComponent (static_cast<EditContext&> (mainComponent))
+{
+}
+
+TimelineComponent::TimelineComponent (MainComponent& mainComponent)
+    : TimelineComponent (mainComponent, mainComponent)
+{
+}
+
+ToolStripComponent::ToolStripComponent (MainComponent& mainComponent)
+    : ToolStripComponent (mainComponent, mainComponent)
 {
 }
 

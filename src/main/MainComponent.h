@@ -163,11 +163,11 @@ public:
     EditorZoom getZoom() const override;
     void setZoom (const EditorZoom& zoom) override;
     /** The instrument of an "instrument-drag" under way, stored by the instrument browser. */
-    MusicInstrument& getPendingDragInstrument() noexcept         { return pendingDragInstrument; }
+    MusicInstrument& getPendingDragInstrument() noexcept override { return pendingDragInstrument; }
     bool isPluginHostingEnabled() const noexcept                 { return pluginHostingEnabled; }
-    EditTool getEditTool() const noexcept                        { return editTool; }
-    int getRangeStartTick() const noexcept                       { return rangeStartTick; }
-    int getRangeEndTick() const noexcept                         { return rangeEndTick; }
+    EditTool getEditTool() const noexcept override               { return editTool; }
+    int getRangeStartTick() const noexcept override              { return rangeStartTick; }
+    int getRangeEndTick() const noexcept override                { return rangeEndTick; }
     /** True while a rebuild runs or one asked for during it waits for its retry. */
     bool isRebuildInProgress() const noexcept                    { return rebuildInProgress.load() || rebuildRetriesPending.load() > 0; }
     WorkspaceView getWorkspaceView() const noexcept              { return workspaceView; }
@@ -245,12 +245,9 @@ public:
     /** Follows the selected track and clip to where a change moved them, then clamps the selection
         into the active tab's tracks and the selected track's clips. */
     void normalizeSelection();
-    void setEditTool (EditTool tool);
-    /** Stores the time range as given (no ordering or clamping). */
-    void setRange (int startTick, int endTick);
-    /** A fader being dragged: the track's volume (0..2) in the song and its processor, without undo
-        or fan-out. */
-    void applyLiveTrackVolume (int trackIndex, float volume);
+    void setEditTool (EditTool tool) override;
+    void setRange (int startTick, int endTick) override;
+    void applyLiveTrackVolume (int trackIndex, float volume) override;
     void setStatusMessage (const juce::String& text) override;
     /** "Composed with ..." for a song the assistant composed; clears that note otherwise. */
     void refreshAgentComposeStatus();
@@ -378,7 +375,7 @@ public:
     void showResponsivePianoRollWindow() override;
     void showVideoPreviewWindow (const juce::String& path) override;
     void showMidiReferenceGeneratorWindow() override;
-    bool openPluginEditorForTrack (int trackIndex, bool showAlerts, bool allowRebuild);
+    bool openPluginEditorForTrack (int trackIndex, bool showAlerts, bool allowRebuild) override;
 
     //==============================================================================
     // Settings, shortcut sheet and updates.
@@ -401,8 +398,8 @@ public:
     /** Appends a built track to the song and the active tab and selects it, as one edit. False
         (with a warning, nothing changed) when the song holds as many tracks as it may. */
     bool appendTrack (MusicTrack track, const juce::String& undoDescription = "edit");
-    void addTrackWithInstrument (const MusicInstrument& instrument);
-    void applyInstrumentToTrack (int trackIndex, const MusicInstrument& instrument);
+    void addTrackWithInstrument (const MusicInstrument& instrument) override;
+    void applyInstrumentToTrack (int trackIndex, const MusicInstrument& instrument) override;
     void setPluginHostingEnabled (bool enabled);
     int autoAssignVstInstrumentsForAiTracks (MusicProject& target);
     void capturePluginStateForExport();
@@ -411,10 +408,9 @@ public:
     void showAudioImportDialog();
     void showVideoImportDialog();
     void showMidiImportDialog();
-    void showMidiImportDialogFromFile (const juce::File& file);
+    void showMidiImportDialogFromFile (const juce::File& file) override;
     void importGeneratedProjectAsNewTab (const MusicProject& generated, const juce::String& label);
-    /** Offers the collections to file the track's instrument in, at `screenPosition` or else at the mouse. */
-    void addTrackInstrumentToCollection (int trackIndex, std::optional<juce::Point<int>> screenPosition = {});
+    void addTrackInstrumentToCollection (int trackIndex, std::optional<juce::Point<int>> screenPosition) override;
     /** Replaces the desktop's file chooser of the MIDI, audio and video imports. */
     void setImportFileChooser (ImportFileChooser chooser);
     /** Asks through the chooser set for tests, or the desktop's own. */
@@ -422,14 +418,14 @@ public:
 
     //==============================================================================
     // Track and instrument dialogs.
-    void showTrackAddMenu();
+    void showTrackAddMenu() override;
     void showAddTrackDialog() override;
     void showChangeInstrumentDialog (int trackIndex, bool newTrack) override;
     void showTemplateManagementDialog();
 
     //==============================================================================
     // Note edits.
-    bool quantizeSelectedClipNotes();
+    bool quantizeSelectedClipNotes() override;
     bool quantizeSelectedClipNotes (int gridTicks, int amountPercent, bool quantizeLengths, int meterNumerator, int meterDenominator);
     bool quantizeClipNotes (int trackIndex, int clipIndex, int gridTicks, int amountPercent, bool quantizeLengths,
                             int meterNumerator, int meterDenominator, int rangeFrom, int rangeTo);

@@ -190,7 +190,7 @@ namespace MainViewStaging
             { "no-collections", "song", [] (MainComponent& main)
               {
                   main.getVstCollections().collections.clear();
-                  main.addTrackInstrumentToCollection (0);
+                  main.addTrackInstrumentToCollection (0, {});
               } },
             { "collection-menu", "song", [] (MainComponent& main)
               {

@@ -388,7 +388,7 @@ TEST (MainComponentTracks, AnInstrumentIsFiledInTheCollectionChosenAsItWasWhenTh
     const auto fileFromMenu = [&] (int track, int choice, const std::function<void()>& meanwhile)
     {
         file.deleteFile();
-        hub->addTrackInstrumentToCollection (track);
+        hub->addTrackInstrumentToCollection (track, {});
         auto* menu = UiInput::findMenu (hub.main());
         ASSERT_NE (menu, nullptr);
         EXPECT_EQ (menu->getParentComponent(), &hub.main());
@@ -425,13 +425,13 @@ TEST (MainComponentTracks, AnInstrumentIsFiledInTheCollectionChosenAsItWasWhenTh
 
     // Without collections there is nothing to choose from: the user is told where to make one.
     collections.collections.clear();
-    hub->addTrackInstrumentToCollection (0);
+    hub->addTrackInstrumentToCollection (0, {});
     EXPECT_EQ (UiInput::findMenu (hub.main()), nullptr);
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return UiInput::findAlert ("No Collections") != nullptr; }, 10000));
     EXPECT_EQ (UiInput::messageOf (*UiInput::findAlert ("No Collections")), "No collections found. Create one in the Inspector panel first.");
     UiInput::closeAlerts();
 
-    hub->addTrackInstrumentToCollection (7);   // no such track: nothing at all
+    hub->addTrackInstrumentToCollection (7, {});   // no such track: nothing at all
     EXPECT_EQ (UiInput::findMenu (hub.main()), nullptr);
     EXPECT_EQ (UiInput::findAlert ("No Collections"), nullptr);
 }

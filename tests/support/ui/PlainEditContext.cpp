@@ -30,6 +30,17 @@ namespace UiTestSupport
             onFanOut();
     }
 
+    void PlainEditContext::applyLiveTrackVolume (int trackIndex, float volume)
+    {
+        if (juce::isPositiveAndBelow (trackIndex, (int) song.tracks.size()))
+            song.tracks[(size_t) trackIndex].volume = volume;
+    }
+
+    void PlainEditContext::applyInstrumentToTrack (int trackIndex, const MusicInstrument& instrument)
+    {
+        instrumentRequests.add ("track " + juce::String (trackIndex) + " " + instrument.preset);
+    }
+
     void PlainEditContext::deleteTab (int index, bool removeExclusiveTracks, bool pushUndo)
     {
         tabRequests.add ("delete " + juce::String (index) + (removeExclusiveTracks ? " own-tracks" : "") + (pushUndo ? " undo" : ""));

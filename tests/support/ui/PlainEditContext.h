@@ -20,6 +20,11 @@ namespace UiTestSupport
         int getSelectedClipIndex() const override           { return selectedClip; }
         void setSelectedTrackIndex (int index) override;
         void setSelectedClipIndex (int index) override;
+        EditTool getEditTool() const override               { return tool; }
+        void setEditTool (EditTool newTool) override        { tool = newTool; }
+        int getRangeStartTick() const override              { return rangeStart; }
+        int getRangeEndTick() const override                { return rangeEnd; }
+        void setRange (int startTick, int endTick) override { rangeStart = startTick; rangeEnd = endTick; }
         EditorZoom getZoom() const override                 { return zoom; }
         void setZoom (const EditorZoom& newZoom) override   { zoom = newZoom; }
         void timelineScrollBy (int dx, int dy) override     { scrolled += { dx, dy }; }
@@ -28,6 +33,11 @@ namespace UiTestSupport
         void stopSoundingNotes() override                   { ++silences; }
         void projectChanged() override;
         void togglePlayPause() override                     { ++playToggles; }
+        void applyLiveTrackVolume (int trackIndex, float volume) override;
+        MusicInstrument& getPendingDragInstrument() override { return dragInstrument; }
+        // The instrument changes rebuild processors in the program: here they are only written down.
+        void applyInstrumentToTrack (int trackIndex, const MusicInstrument& instrument) override;
+        void addTrackWithInstrument (const MusicInstrument& instrument) override { instrumentRequests.add ("add track " + instrument.preset); }
         void setStatusMessage (const juce::String& text) override { statusMessage = text; }
         // The tab commands are the main component's: here they are only written down.
         void switchToTab (int index) override               { tabRequests.add ("switch " + juce::String (index)); }
@@ -43,12 +53,17 @@ namespace UiTestSupport
         TransportState transport;
         EditorZoom zoom;
         int selectedTrack = -1, selectedClip = -1;
+        EditTool tool = EditTool::Select;
+        int rangeStart = -1, rangeEnd = -1;
+        MusicInstrument dragInstrument;
         int fanOuts = 0, playToggles = 0;
         int wheels = 0, playheadMoves = 0, silences = 0;
         juce::Point<int> scrolled;
         juce::String statusMessage;
         /** The tab commands asked for, in order ("switch 1", "create ", "delete 1 own-tracks undo", ...). */
         juce::StringArray tabRequests;
+        /** The instrument changes asked for ("track 1 Piano", "add track Strings"). */
+        juce::StringArray instrumentRequests;
         /** Runs at each fan-out, after the count went up. */
         std::function<void()> onFanOut;
     };
