@@ -155,6 +155,9 @@ ChangeInstrContent::ChangeInstrContent (MainComponent& main, int track, bool for
                                         std::vector<juce::PluginDescription> rows)
     : owner (&main), trackIndex (track), allRows (std::move (rows)), newTrack (forNewTrack)
 {
+    if (! newTrack && juce::isPositiveAndBelow (track, (int) main.getProject().tracks.size()))
+        trackId = main.getProject().tracks[(size_t) track].id;
+
     setLookAndFeel (&look);
 
     titleLabel.setComponentID ("title");
@@ -247,7 +250,18 @@ ChangeInstrContent::~ChangeInstrContent()
 
 bool ChangeInstrContent::isTrackValid() const
 {
-    return owner != nullptr && (newTrack || (trackIndex >= 0 && trackIndex < (int) owner->getProject().tracks.size()));
+    return owner != nullptr && (newTrack || trackIndexNow() >= 0);
+}
+
+int ChangeInstrContent::trackIndexNow() const
+{
+    if (newTrack)
+        return trackIndex;
+    if (owner == nullptr || trackId.isEmpty())
+        return -1;
+    const auto& tracks = owner->getProject().tracks;
+    const auto found = std::find_if (tracks.begin(), tracks.end(), [this] (const MusicTrack& t) { return t.id == trackId; });
+    return found != tracks.end() ? (int) (found - tracks.begin()) : -1;
 }
 
 //==============================================================================
@@ -255,7 +269,7 @@ juce::String ChangeInstrContent::currentInstrumentId() const
 {
     if (newTrack || ! isTrackValid())
         return {};
-    const auto& instrument = owner->getProject().tracks[(size_t) trackIndex].instrument;
+    const auto& instrument = owner->getProject().tracks[(size_t) trackIndexNow()].instrument;
     if (instrument.kind != MusicInstrument::kBuiltInKind)
         return instrument.pluginId.trim();
     return InstrumentSelection::isDrumChoice (instrument) ? juce::String (InstrumentSelection::kDrumChoiceId)
@@ -380,7 +394,7 @@ void ChangeInstrContent::assignBuiltIn (const juce::PluginDescription& row)
     try
     {
         const auto instrument = InstrumentSelection::decodeBuiltInChoiceId (row.fileOrIdentifier);
-        const auto index = trackIndex;
+        const auto index = trackIndexNow();
         if (InstrumentAssignment::sameSound (owner->getProject().tracks[(size_t) index].instrument, instrument))
         {
             // The sound the track has already: nothing to take back, nothing to rebuild.
@@ -426,6 +440,9 @@ void ChangeInstrContent::applyDescAndClose (const juce::PluginDescription& row)
         close (0);
         return;
     }
+
+    if (! newTrack)
+        trackIndex = trackIndexNow();
 
     try
     {

@@ -85,9 +85,14 @@ private:
     juce::String currentInstrumentId() const;
     /** The track to change is in the song, or, for a new track, the song is still open. */
     bool isTrackValid() const;
+    /** Where the track to change is now, found by its id (an edit since the window opened may have
+        moved it), or -1 when it is gone; for a new track, the index it will take. */
+    int trackIndexNow() const;
 
     juce::Component::SafePointer<MainComponent> owner;
     int trackIndex;
+    /** The id of the track to change; empty for a new track. */
+    juce::String trackId;
     std::vector<juce::PluginDescription> allRows;
     std::vector<int> visibleRows;
     juce::Label titleLabel, countLabel;

@@ -4,6 +4,7 @@
 #include "main/ChangeInstrContent.h"
 #include "main/DialogTestSupport.h"
 #include "main/InstrumentSelection.h"
+#include "model/InstrumentAssignment.h"
 #include "model/ProjectUndoManager.h"
 
 using namespace DialogTestSupport;
@@ -276,6 +277,35 @@ TEST_F (ChangeInstrumentDialog, ChoosingTheSoundTheTrackHasAlreadyTakesNoStep)
     EXPECT_TRUE (main().getProject().toJson() == song) << "the song is as it was";
     EXPECT_EQ (main().getProject().getUndoManager()->getHistory().getUndoDescriptions().size(), steps)
         << "no step: an Undo would take back nothing the user can hear";
+}
+
+TEST_F (ChangeInstrumentDialog, TheChoiceReachesItsTrackAfterAnEditMovedItOrNothingWhenItIsGone)
+{
+    ASSERT_EQ (main().getProject().tracks.size(), 3u);
+    const auto chosenId = track (2).id, neighbourId = track (1).id;
+    const auto neighbourSound = track (1).instrument;
+
+    // The window stays open while the song changes under it (the assistant deletes a track in front).
+    auto* content = open (2, false);
+    ASSERT_NE (content, nullptr);
+    main().edit ("chat-delete-track", [] (MusicProject& song) { song.removeTrackAt (0); });
+    const auto row = visibleRow (*content, [] (const auto& d) { return d.fileOrIdentifier == "builtin:gm:40"; });
+    ASSERT_GE (row, 0);
+    ASSERT_TRUE (chooseAndWait (*content, row));
+    UiTestSupport::settle (main());
+
+    ASSERT_EQ (track (1).id, chosenId);
+    EXPECT_EQ (track (1).instrument.gmProgram, 40);
+    EXPECT_EQ (track (0).id, neighbourId);
+    EXPECT_TRUE (InstrumentAssignment::sameSound (track (0).instrument, neighbourSound)) << "the neighbour keeps its sound";
+
+    // A window whose track went away changes nothing.
+    content = open (1, false);
+    ASSERT_NE (content, nullptr);
+    main().edit ("delete track", [] (MusicProject& song) { song.removeTrackAt (1); });
+    const auto song = main().getProject().toJson();
+    ASSERT_TRUE (chooseAndWait (*content, row));
+    EXPECT_TRUE (main().getProject().toJson() == song);
 }
 
 TEST_F (ChangeInstrumentDialog, AnUnscannedFileIsScannedWhenChosenAndOnlyAnInstrumentReachesTheTrack)
