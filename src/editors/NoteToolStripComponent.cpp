@@ -2,7 +2,7 @@
 
 #include "app/foundation/Theme.h"
 
-NoteToolStripComponent::NoteToolStripComponent (MainComponent& mainComponent) : owner (mainComponent) {}
+NoteToolStripComponent::NoteToolStripComponent (MainComponent&) : NoteToolStripComponent() {}
 
 void NoteToolStripComponent::setActiveTool (NoteEditTool tool)
 {

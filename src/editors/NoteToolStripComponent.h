@@ -23,6 +23,8 @@ public:
                                            { NoteEditTool::Pencil, "Pencil", "2" },
                                            { NoteEditTool::Eraser, "Eraser", "3" } };
 
+    NoteToolStripComponent() = default;
+    /** The strip needs nothing of the main component. */
     explicit NoteToolStripComponent (MainComponent& owner);
 
     /** Called with the tool whenever one is made active, also when it already was. */
@@ -43,7 +45,6 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
-    [[maybe_unused]] MainComponent& owner;
     NoteEditTool activeTool = NoteEditTool::Select;
     int hoveredIndex = -1;
 

@@ -2,8 +2,8 @@
 
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
+#include "audio/TransportState.h"
 #include "editors/TimelineGeometry.h"
-#include "main/MainComponent.h"
 #include "main/QuantizeDialog.h"
 
 namespace
@@ -34,8 +34,8 @@ namespace
     }
 }
 
-PianoRollComponent::PianoRollComponent (MainComponent& mainComponent)
-    : owner (mainComponent), toolStrip (mainComponent), grid (mainComponent), velocityLane (mainComponent, grid)
+PianoRollComponent::PianoRollComponent (EditContext& editContext, WindowRequests& windowRequests)
+    : context (editContext), windows (windowRequests), grid (editContext), velocityLane (editContext, grid)
 {
     toolStrip.onToolChanged = [this] (NoteEditTool tool) { grid.setTool (tool); };
     for (auto* child : std::initializer_list<juce::Component*> { &toolStrip, &keyboard, &grid, &velocityLane })
@@ -80,7 +80,7 @@ void PianoRollComponent::buildControls()
     verticalButton.setTooltip (L10n::text ("Open the selected clip in the vertical piano roll", "縦型ピアノロールで開く"));
     verticalButton.setColour (juce::TextButton::buttonColourId, Theme::bgSection);
     verticalButton.setColour (juce::TextButton::textColourOffId, Theme::textPrimary);
-    verticalButton.onClick = [this] { owner.showResponsivePianoRollWindow(); };
+    verticalButton.onClick = [this] { windows.showResponsivePianoRollWindow(); };
     addAndMakeVisible (verticalButton);
 
     ghostButton.setButtonText (L10n::text ("Ghost", "ゴースト"));
@@ -140,7 +140,7 @@ void PianoRollComponent::buildControls()
 
 void PianoRollComponent::applyGridSelection()
 {
-    snapPpq = owner.getProject().ppq;
+    snapPpq = context.getProject().ppq;
     grid.snapTicks = QuantizeDialog::gridTicksForItem (gridCombo.getSelectedId(), snapPpq);
 }
 
@@ -169,8 +169,8 @@ void PianoRollComponent::resized()
 
 juce::String PianoRollComponent::selectedClipId() const
 {
-    const auto& tracks = owner.getProject().tracks;
-    const auto track = owner.getSelectedTrackIndex(), clip = owner.getSelectedClipIndex();
+    const auto& tracks = context.getProject().tracks;
+    const auto track = context.getSelectedTrackIndex(), clip = context.getSelectedClipIndex();
     if (! juce::isPositiveAndBelow (track, (int) tracks.size()))
         return {};
     const auto& clips = tracks[(size_t) track].clips;
@@ -293,7 +293,7 @@ void PianoRollComponent::paintRuler (juce::Graphics& g)
     const auto left = rulerLeft();
     const auto span = rulerWidth();
     const auto ppt = juce::jmax (0.0001f, pixelsPerTick);
-    const auto& song = owner.getProject();
+    const auto& song = context.getProject();
     const auto bar = (std::int64_t) TimelineGeometry::ticksPerBar (song);
     const auto beat = juce::jmax<std::int64_t> (1, bar / juce::jmax (1, song.timeSigNumerator));
     const auto showBeatNumbers = (float) beat * ppt > 20.0f;
@@ -332,7 +332,7 @@ void PianoRollComponent::paintRuler (juce::Graphics& g)
     }
 
     // The playhead, wherever the transport stands; the view never follows it.
-    if (const auto playhead = owner.getTransport().getPlayheadTick(); playhead >= 0)
+    if (const auto playhead = context.getTransport().getPlayheadTick(); playhead >= 0)
     {
         const auto x = (float) playhead * pixelsPerTick + (float) left - (float) scrollX;
         if (x >= (float) left && x <= (float) (left + span))
@@ -350,10 +350,10 @@ void PianoRollComponent::paintRuler (juce::Graphics& g)
 //==============================================================================
 void PianoRollComponent::refresh()
 {
-    const auto track = owner.getSelectedTrackIndex();
-    const auto clip = owner.getSelectedClipIndex();
+    const auto track = context.getSelectedTrackIndex();
+    const auto clip = context.getSelectedClipIndex();
     const auto clipId = selectedClipId();
-    if (owner.getProject().ppq != snapPpq)
+    if (context.getProject().ppq != snapPpq)
         applyGridSelection();
     // Another song (or another clip in the same place) is a new selection too.
     if ((track != lastTrack || clip != lastClip || clipId != lastClipId) && viewHolds == 0)
@@ -397,12 +397,12 @@ void PianoRollComponent::refreshTrackCombo()
 {
     // Only the active tab's tracks: the grid edits no other.
     trackCombo.clear (juce::dontSendNotification);
-    const auto& song = owner.getProject();
+    const auto& song = context.getProject();
     const auto& tracks = song.tracks;
     for (const auto i : song.getActiveTabTrackIndices())
         if (juce::isPositiveAndBelow (i, (int) tracks.size()))
             trackCombo.addItem (tracks[(size_t) i].name.isNotEmpty() ? tracks[(size_t) i].name : juce::String ("-"), i + 1);
-    const auto selected = owner.getSelectedTrackIndex();
+    const auto selected = context.getSelectedTrackIndex();
     if (juce::isPositiveAndBelow (selected, (int) tracks.size()) && trackCombo.indexOfItemId (selected + 1) >= 0)
         trackCombo.setSelectedId (selected + 1, juce::dontSendNotification);
 }
@@ -412,7 +412,7 @@ void PianoRollComponent::trackChosen()
     const auto id = trackCombo.getSelectedId();
     if (id <= 0)
         return;
-    owner.setSelectedTrackIndex (id - 1);
+    context.setSelectedTrackIndex (id - 1);
     lastTrack = -999;
     refresh();
 }
@@ -423,12 +423,12 @@ void PianoRollComponent::showQuantizeDialog()
     grid.purgeInvalidSelections();
     if (grid.getSelection().empty())
     {
-        owner.quantizeSelectedClipNotes();
+        windows.quantizeSelectedClipNotes();
         refresh();
         return;
     }
 
-    const auto& song = owner.getProject();
+    const auto& song = context.getProject();
     const auto quarter = juce::jmax (1, song.ppq);
     const auto gridItem = gridCombo.getSelectedId() > 0 ? gridCombo.getSelectedId() : 3;
     QuantizeDialog::Request request { quarter, QuantizeDialog::gridTicksForItem (gridItem, quarter), song.timeSigNumerator,

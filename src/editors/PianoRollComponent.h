@@ -4,12 +4,13 @@
 #include "editors/NoteToolStripComponent.h"
 #include "editors/PianoKeyboardComponent.h"
 #include "editors/VelocityLaneComponent.h"
+#include "editors/WindowRequests.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class MainComponent;
 
-/** The horizontal piano roll of the main component's selected track and clip: tool strip, control
+/** The horizontal piano roll of the selected track and clip: tool strip, control
     row (track chooser, "Vertical", "Ghost", grid, amount, "Quantize..."), a ruler that seeks, the
     keyboard, the note grid, the velocity lane and two thin scroll bars. It owns the scroll offsets
     and the horizontal zoom and pushes them into its children. */
@@ -17,6 +18,8 @@ class PianoRollComponent : public juce::Component,
                            private juce::ScrollBar::Listener
 {
 public:
+    PianoRollComponent (EditContext& context, WindowRequests& windows);
+    /** Over the main component, which is both. */
     explicit PianoRollComponent (MainComponent& owner);
     ~PianoRollComponent() override;
 
@@ -87,7 +90,8 @@ public:
     void resized() override;
 
 private:
-    MainComponent& owner;
+    EditContext& context;
+    WindowRequests& windows;
     NoteToolStripComponent toolStrip;
     PianoKeyboardComponent keyboard;
     NoteGridComponent grid;

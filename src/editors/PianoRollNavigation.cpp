@@ -1,6 +1,6 @@
 #include "editors/PianoRollComponent.h"
 
-#include "main/MainComponent.h"
+#include "audio/TransportState.h"
 
 // Scrolling, zooming, the scroll bars and the ruler's seek of the piano roll.
 
@@ -14,7 +14,7 @@ namespace
 
 float PianoRollComponent::getTotalContentWidth() const
 {
-    const auto& song = owner.getProject();
+    const auto& song = context.getProject();
     auto extent = 64 * (std::int64_t) juce::jmax (1, song.ppq);
     for (const auto& track : song.tracks)
         for (const auto& clip : track.clips)
@@ -29,8 +29,8 @@ int PianoRollComponent::getTotalContentHeight() const
 
 int PianoRollComponent::getSelectedClipStartTick() const
 {
-    const auto& tracks = owner.getProject().tracks;
-    const auto track = owner.getSelectedTrackIndex(), clip = owner.getSelectedClipIndex();
+    const auto& tracks = context.getProject().tracks;
+    const auto track = context.getSelectedTrackIndex(), clip = context.getSelectedClipIndex();
     if (! juce::isPositiveAndBelow (track, (int) tracks.size())
         || ! juce::isPositiveAndBelow (clip, (int) tracks[(size_t) track].clips.size()))
         return 0;
@@ -46,8 +46,8 @@ int PianoRollComponent::getSuggestedScrollXForSelectedClip() const
 
 int PianoRollComponent::getSuggestedScrollYForSelectedClip() const
 {
-    const auto& tracks = owner.getProject().tracks;
-    const auto track = owner.getSelectedTrackIndex(), clip = owner.getSelectedClipIndex();
+    const auto& tracks = context.getProject().tracks;
+    const auto track = context.getSelectedTrackIndex(), clip = context.getSelectedClipIndex();
     if (! juce::isPositiveAndBelow (track, (int) tracks.size())
         || ! juce::isPositiveAndBelow (clip, (int) tracks[(size_t) track].clips.size()))
         return grid.getSuggestedScrollYForAllTracks (grid.getHeight());
@@ -200,8 +200,8 @@ void PianoRollComponent::mouseDown (const juce::MouseEvent& event)
         return;
 
     rulerDragging = true;
-    owner.getTransport().setPlayheadHeld (true);
-    owner.getAudioEngine().panicAllNotesOff();
+    context.getTransport().setPlayheadHeld (true);
+    context.stopSoundingNotes();
     seekRulerToX (event.x);
 }
 
@@ -221,7 +221,7 @@ void PianoRollComponent::endRulerDrag()
     if (! rulerDragging)
         return;
     rulerDragging = false;
-    owner.getTransport().setPlayheadHeld (false);
+    context.getTransport().setPlayheadHeld (false);
 }
 
 void PianoRollComponent::seekRulerToX (int x)
@@ -230,8 +230,8 @@ void PianoRollComponent::seekRulerToX (int x)
     if (x < left)
         return;
     const auto tick = (int) ((float) (x + scrollX - left) / juce::jmax (0.0001f, pixelsPerTick));
-    owner.getTransport().seek (juce::jmax (0, tick));
-    owner.playheadMoved();
+    context.getTransport().seek (juce::jmax (0, tick));
+    context.playheadMoved();
 }
 
 void PianoRollComponent::RulerReleaseWatcher::componentPeerChanged()

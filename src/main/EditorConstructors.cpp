@@ -5,6 +5,7 @@
 #include "editors/ArrangementComponent.h"
 #include "editors/DrumSequencerComponent.h"
 #include "editors/NoteGridComponent.h"
+#include "editors/PianoRollComponent.h"
 #include "editors/ResponsivePianoRollComponent.h"
 #include "editors/RulerComponent.h"
 #include "editors/TimelineComponent.h"
@@ -34,6 +35,11 @@ DrumSequencerComponent::DrumSequencerComponent (MainComponent& mainComponent, in
 
 RulerComponent::RulerComponent (MainComponent& mainComponent)
     : RulerComponent (static_cast<EditContext&> (mainComponent))
+{
+}
+
+PianoRollComponent::PianoRollComponent (MainComponent& mainComponent)
+    : PianoRollComponent (mainComponent, mainComponent)
 {
 }
 
