@@ -4,6 +4,7 @@
 #include "editors/ArrangementComponent.h"
 #include "model/NoteQuantize.h"
 #include "model/TickMath.h"
+#include "model/TrackSolo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -464,15 +465,15 @@ void ResponsivePianoRollComponent::pressSidebar (const juce::MouseEvent& event)
     context.setSelectedTrackIndex (row);
     if (const auto clipCount = (int) tracks[(size_t) row].clips.size(); clipCount > 0)
         context.setSelectedClipIndex (juce::jlimit (0, clipCount - 1, context.getSelectedClipIndex()));
-    auto& track = tracks[(size_t) row];
+    // Each toggle is an undo step of its own, and the solo is exclusive, as in the lanes and the
+    // mixer: an undo never takes a mix change back together with an earlier edit.
     if (event.mods.isRightButtonDown())
-        track.solo = ! track.solo;
-    else
     {
-        track.muted = ! track.muted;
-        setTrackVisible (row, ! track.muted);
+        context.edit ("solo track", [row] (MusicProject& song) { TrackSolo::toggleExclusiveSolo (song.tracks, row); });
+        return;
     }
-    context.projectChanged();
+    context.edit ("mute track", [row] (MusicProject& song) { song.tracks[(size_t) row].muted = ! song.tracks[(size_t) row].muted; });
+    setTrackVisible (row, ! tracks[(size_t) row].muted);
 }
 
 void ResponsivePianoRollComponent::mouseDrag (const juce::MouseEvent& event)

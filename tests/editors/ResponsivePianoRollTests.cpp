@@ -1,6 +1,7 @@
 #include "app/foundation/Theme.h"
 #include "editors/ResponsivePianoRollComponent.h"
 #include "main/ResponsivePianoRollWindow.h"
+#include "model/ProjectUndoManager.h"
 #include "support/SongBuilders.h"
 #include "support/TestSupport.h"
 #include "support/ui/HeadlessMain.h"
@@ -328,6 +329,33 @@ TEST (FallingNotes, SidebarRowsAnswerOnlyWhereTheyAreDrawn)
 }
 
 //==============================================================================
+TEST (FallingNotes, TheSidebarsMuteAndSoloAreUndoStepsAndTheSoloIsExclusiveAsInTheOtherViews)
+{
+    auto song = SongBuilders::emptySong();
+    for (int i = 0; i < 3; ++i)
+        song.tracks.push_back (SongBuilders::track ({ { 60 + i, 0, 480 } }));
+    song.tracks[0].solo = true;
+    FallRig rig (std::move (song));
+    auto& view = rig.view();
+    const auto rowY = [] (int row) { return 50 + 34 * row + 10; };
+    const auto steps = [&rig] { return rig.song().getUndoManager()->getHistory().getUndoDescriptions().size(); };
+
+    UiInput::rightClick (view, { 60, rowY (1) });
+    EXPECT_FALSE (rig.song().tracks[0].solo) << "one soloed track at a time, as in the lanes and the mixer";
+    EXPECT_TRUE (rig.song().tracks[1].solo);
+    UiInput::click (view, { 60, rowY (2) });
+    EXPECT_TRUE (rig.song().tracks[2].muted);
+    EXPECT_EQ (steps(), 2);
+
+    // Undo takes back the mute alone, then the solo: never an earlier edit with them.
+    ASSERT_TRUE (UiInput::pressKey (rig.hub.main(), juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_FALSE (rig.song().tracks[2].muted);
+    EXPECT_TRUE (rig.song().tracks[1].solo);
+    ASSERT_TRUE (UiInput::pressKey (rig.hub.main(), juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_TRUE (rig.song().tracks[0].solo);
+    EXPECT_FALSE (rig.song().tracks[1].solo);
+}
+
 TEST (FallingNotes, AClickOnEmptySpaceCreatesAGridNoteOfFixedLength)
 {
     // The view shows ticks from viewStartTick at the keyboard edge; y 610 lies 100 ticks above it.
