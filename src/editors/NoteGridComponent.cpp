@@ -6,6 +6,7 @@
 #include "model/TickMath.h"
 
 #include <optional>
+#include <unordered_map>
 
 int g_pianoNoteHeight = 14;
 
@@ -240,29 +241,75 @@ bool NoteGridComponent::isNoteSelected (const NoteRef& ref) const
 
 void NoteGridComponent::addToSelection (const NoteRef& ref)
 {
-    if (selectionIndex.insert (ref).second)
-        selection.push_back (ref);
+    if (! selectionIndex.insert (ref).second)
+        return;
+    selection.push_back (ref);
+    selectionIds.push_back (noteIdAt (ref));
 }
 
 void NoteGridComponent::removeFromSelection (const NoteRef& ref)
 {
-    if (selectionIndex.erase (ref) > 0)
-        selection.erase (std::remove (selection.begin(), selection.end(), ref), selection.end());
+    if (selectionIndex.erase (ref) == 0)
+        return;
+    const auto at = (size_t) (std::find (selection.begin(), selection.end(), ref) - selection.begin());
+    selection.erase (selection.begin() + (std::ptrdiff_t) at);
+    selectionIds.erase (selectionIds.begin() + (std::ptrdiff_t) at);
+}
+
+juce::String NoteGridComponent::noteIdAt (const NoteRef& ref) const
+{
+    if (! isValidRef (ref))
+        return {};
+    return context.getProject().tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex].notes[(size_t) ref.noteIndex].id;
 }
 
 void NoteGridComponent::purgeInvalidSelections()
 {
-    const auto firstInvalid = std::find_if (selection.begin(), selection.end(), [this] (const NoteRef& ref) { return ! isValidRef (ref); });
-    if (firstInvalid == selection.end())
+    const auto current = [this] (size_t i)
+    {
+        return isValidRef (selection[i]) && (selectionIds[i].isEmpty() || noteIdAt (selection[i]) == selectionIds[i]);
+    };
+    size_t first = 0;
+    while (first < selection.size() && current (first))
+        ++first;
+    if (first == selection.size())
         return;
-    selection.erase (std::remove_if (firstInvalid, selection.end(), [this] (const NoteRef& ref) { return ! isValidRef (ref); }),
-                     selection.end());
+
+    // Where each note of the song is now, looked up once for the whole selection.
+    std::unordered_map<juce::String, NoteRef> placeOf;
+    const auto& tracks = context.getProject().tracks;
+    for (int t = 0; t < (int) tracks.size(); ++t)
+        for (int c = 0; c < (int) tracks[(size_t) t].clips.size(); ++c)
+        {
+            const auto& notes = tracks[(size_t) t].clips[(size_t) c].notes;
+            for (int n = 0; n < (int) notes.size(); ++n)
+                placeOf.emplace (notes[(size_t) n].id, NoteRef { t, c, n });
+        }
+
+    size_t kept = first;
+    for (auto i = first; i < selection.size(); ++i)
+    {
+        auto ref = selection[i];
+        if (! current (i))
+        {
+            const auto found = selectionIds[i].isNotEmpty() ? placeOf.find (selectionIds[i]) : placeOf.end();
+            if (found == placeOf.end())
+                continue;   // the note is gone
+            ref = found->second;
+        }
+        selection[kept] = ref;
+        selectionIds[kept] = selectionIds[i];
+        ++kept;
+    }
+    selection.resize (kept);
+    selectionIds.resize (kept);
     rebuildSelectionIndex();
 }
 
 void NoteGridComponent::clearSelection()
 {
     selection.clear();
+    selectionIds.clear();
     selectionIndex.clear();
 }
 

@@ -120,6 +120,8 @@ public:
     bool isNoteSelected (const NoteRef& ref) const;
     void addToSelection (const NoteRef& ref);
     void removeFromSelection (const NoteRef& ref);
+    /** Finds each selected note again by its id (an undo, a quantise that re-sorted its clip or the
+        assistant may have moved it) and drops the ones that are gone. */
     void purgeInvalidSelections();
     void clearSelection();
 
@@ -220,6 +222,8 @@ private:
     bool panning = false;
     juce::Point<int> lastPanPosition;
     std::vector<NoteRef> selection;
+    /** The id of each selected note, in the order of `selection` (empty for a note not yet made). */
+    std::vector<juce::String> selectionIds;
     std::unordered_set<NoteRef, RefHash> selectionIndex;
 
     NoteDragMode dragMode = NoteDragMode::None;
@@ -241,6 +245,8 @@ private:
     MusicProject& changeInGesture();
     bool gestureChanged() const noexcept { return gesture.has_value() && gesture->hasChanged(); }
     void rebuildSelectionIndex();
+    /** The id of the note a valid reference names, else empty. */
+    juce::String noteIdAt (const NoteRef& ref) const;
     /** Grows every clip of every track to its notes. */
     void growAllClips();
     void eraseNote (const NoteRef& ref);

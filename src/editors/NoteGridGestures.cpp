@@ -177,7 +177,7 @@ void NoteGridComponent::eraseNote (const NoteRef& ref)
 {
     auto& notes = context.getProject().tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex].notes;
     notes.erase (notes.begin() + ref.noteIndex);
-    selection.erase (std::remove (selection.begin(), selection.end(), ref), selection.end());
+    removeFromSelection (ref);
     for (auto& selected : selection)
         if (selected.trackIndex == ref.trackIndex && selected.clipIndex == ref.clipIndex && selected.noteIndex > ref.noteIndex)
             --selected.noteIndex;

@@ -353,6 +353,9 @@ void PianoRollComponent::refresh()
     const auto track = context.getSelectedTrackIndex();
     const auto clip = context.getSelectedClipIndex();
     const auto clipId = selectedClipId();
+    // The selected notes are found again where a change moved them (a drag keeps its own).
+    if (grid.getDragMode() == NoteGridComponent::NoteDragMode::None)
+        grid.purgeInvalidSelections();
     if (context.getProject().ppq != snapPpq)
         applyGridSelection();
     // Another song (or another clip in the same place) is a new selection too.

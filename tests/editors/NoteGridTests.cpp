@@ -684,3 +684,29 @@ TEST (NoteGrid, ANoteOutsideEveryClipAndTheClipMadeForItAreOneUndoStep)
         EXPECT_FALSE (rig.song().canUndo()) << "no empty step is left behind";
     }
 }
+
+TEST (NoteGrid, TheSelectionStaysOnItsNotesWhenAnUndoMovesThem)
+{
+    GridRig rig (songOf ({ { 60, 0, 240, 100, "a" }, { 62, 480, 240, 100, "b" }, { 64, 960, 240, 100, "c" } }));
+    auto& grid = rig.grid();
+    const auto pitches = [&rig]
+    {
+        std::vector<int> list;
+        for (const auto& n : rig.song().tracks[0].clips[0].notes)
+            list.push_back (n.pitch);
+        return list;
+    };
+
+    UiInput::click (grid, rig.at (100, 60));
+    ASSERT_TRUE (UiInput::pressKey (grid, juce::KeyPress (juce::KeyPress::deleteKey)));
+    ASSERT_EQ (pitches(), (std::vector<int> { 62, 64 }));
+
+    // The user picks the last note; Undo brings the first back in front of it.
+    UiInput::click (grid, rig.at (1060, 64));
+    ASSERT_TRUE (UiInput::pressKey (grid, juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    ASSERT_EQ (pitches(), (std::vector<int> { 60, 62, 64 }));
+
+    // Delete removes the note the user picked, never the one now at its old place.
+    ASSERT_TRUE (UiInput::pressKey (grid, juce::KeyPress (juce::KeyPress::deleteKey)));
+    EXPECT_EQ (pitches(), (std::vector<int> { 60, 62 }));
+}
