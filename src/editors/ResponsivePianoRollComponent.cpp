@@ -50,8 +50,7 @@ void ResponsivePianoRollComponent::refresh()
 {
     syncVisibleTracksToProject (true);
     rebuildNoteCache();
-    for (auto it = selectedNotes.begin(); it != selectedNotes.end();)
-        it = isValidNote (it->trackIndex, it->clipIndex, it->noteIndex) ? std::next (it) : selectedNotes.erase (it);
+    followSelectedNotes();
     if (noteDragMode != DragMode::None && ! isValidNote (dragNote.trackIndex, dragNote.clipIndex, dragNote.noteIndex))
         resetGesture();
     // The change fan-out sets the transport to the song's tempo: the chosen speed applies again.
@@ -401,7 +400,10 @@ void ResponsivePianoRollComponent::mouseDown (const juce::MouseEvent& event)
     else if (x < kSidebarWidth)
         pressSidebar (event);
     else
+    {
         pressNoteArea (event);
+        rememberSelectedNoteIds();
+    }
 }
 
 void ResponsivePianoRollComponent::pressControlBar (const juce::MouseEvent& event)
@@ -496,6 +498,7 @@ void ResponsivePianoRollComponent::mouseUp (const juce::MouseEvent&)
     mouseHeldPitches.clear();
     finishGesture();
     resetGesture();
+    rememberSelectedNoteIds();
     repaint();
 }
 

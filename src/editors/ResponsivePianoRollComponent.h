@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -189,6 +190,11 @@ private:
     bool getNoteBox (std::int64_t start, std::int64_t end, int ref, NoteBox& box) const;
 
     // Editing (ResponsivePianoRollEditing.cpp).
+    /** Records the ids of the selected notes, once the selection is known to name them. */
+    void rememberSelectedNoteIds();
+    /** Finds each selected note again by its id after a change moved it (an undo, the other
+        editors); a note that is gone leaves the selection. */
+    void followSelectedNotes();
     bool isValidNote (int trackIndex, int clipIndex, int noteIndex) const;
     void pressNoteArea (const juce::MouseEvent& event);
     void createNoteAt (int x, int y);
@@ -211,6 +217,8 @@ private:
     bool drawIndexStale = true;
 
     std::set<SelectedNote> selectedNotes;
+    /** The id of each selected note as last known: followSelectedNotes finds them again by it. */
+    std::map<SelectedNote, juce::String> selectedNoteIds;
     std::set<int> mouseHeldPitches;
     float speedMultiplier = 1.0f;
     bool tempoOverridden = false;

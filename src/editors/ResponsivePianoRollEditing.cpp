@@ -26,7 +26,50 @@ bool ResponsivePianoRollComponent::isValidNote (int trackIndex, int clipIndex, i
 void ResponsivePianoRollComponent::setSelectedNotes (std::set<SelectedNote> notes)
 {
     selectedNotes = std::move (notes);
+    rememberSelectedNoteIds();
     repaint();
+}
+
+void ResponsivePianoRollComponent::rememberSelectedNoteIds()
+{
+    selectedNoteIds.clear();
+    const auto& tracks = context.getProject().tracks;
+    for (const auto& entry : selectedNotes)
+        if (isValidNote (entry.trackIndex, entry.clipIndex, entry.noteIndex))
+            selectedNoteIds[entry] = tracks[(size_t) entry.trackIndex].clips[(size_t) entry.clipIndex].notes[(size_t) entry.noteIndex].id;
+}
+
+void ResponsivePianoRollComponent::followSelectedNotes()
+{
+    const auto& tracks = context.getProject().tracks;
+    const auto idAt = [&tracks, this] (const SelectedNote& entry)
+    {
+        return isValidNote (entry.trackIndex, entry.clipIndex, entry.noteIndex)
+                   ? tracks[(size_t) entry.trackIndex].clips[(size_t) entry.clipIndex].notes[(size_t) entry.noteIndex].id
+                   : juce::String();
+    };
+
+    std::map<juce::String, SelectedNote> placeOf;   // filled on the first note that moved
+    std::set<SelectedNote> followed;
+    for (const auto& entry : selectedNotes)
+    {
+        const auto known = selectedNoteIds.find (entry);
+        if (known == selectedNoteIds.end() || known->second.isEmpty() || idAt (entry) == known->second)
+        {
+            if (isValidNote (entry.trackIndex, entry.clipIndex, entry.noteIndex))
+                followed.insert (entry);
+            continue;
+        }
+        if (placeOf.empty())
+            for (int t = 0; t < (int) tracks.size(); ++t)
+                for (int c = 0; c < (int) tracks[(size_t) t].clips.size(); ++c)
+                    for (int n = 0; n < (int) tracks[(size_t) t].clips[(size_t) c].notes.size(); ++n)
+                        placeOf.emplace (tracks[(size_t) t].clips[(size_t) c].notes[(size_t) n].id, SelectedNote { t, c, n });
+        if (const auto found = placeOf.find (known->second); found != placeOf.end())
+            followed.insert (found->second);
+    }
+    selectedNotes = std::move (followed);
+    rememberSelectedNoteIds();
 }
 
 //==============================================================================
@@ -307,6 +350,7 @@ void ResponsivePianoRollComponent::mouseDoubleClick (const juce::MouseEvent& eve
 
 void ResponsivePianoRollComponent::deleteSelectedNotes()
 {
+    followSelectedNotes();
     // From the last index down, so erasing keeps the remaining indices valid.
     const std::vector<SelectedNote> doomed (selectedNotes.rbegin(), selectedNotes.rend());
     context.edit ("edit", [this, &doomed] (MusicProject& song)

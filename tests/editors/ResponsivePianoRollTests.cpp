@@ -479,6 +479,32 @@ TEST (FallingNotes, ARightDragRaisesEverySelectedVelocityAndDeleteErasesTheSelec
     EXPECT_TRUE (view.getSelectedNotes().empty());
 }
 
+TEST (FallingNotes, TheSelectionStaysOnItsNotesWhenAnUndoMovesThem)
+{
+    FallRig rig (songOf ({ { 60, 960, 480, 100, "a" }, { 64, 960, 480, 100, "b" }, { 67, 960, 480, 100, "c" } }));
+    auto& view = rig.view();
+    const auto y = 622 - 140;
+    const auto pitches = [&rig]
+    {
+        std::vector<int> list;
+        for (const auto& n : rig.song().tracks[0].clips[0].notes)
+            list.push_back (n.pitch);
+        return list;
+    };
+
+    UiInput::click (view, { rig.laneMiddle (60), y });
+    ASSERT_TRUE (UiInput::pressKey (view, juce::KeyPress (juce::KeyPress::backspaceKey)));
+    ASSERT_EQ (pitches(), (std::vector<int> { 64, 67 }));
+
+    // The user picks the top note; Undo brings the first back in front of it.
+    UiInput::click (view, { rig.laneMiddle (67), y });
+    ASSERT_TRUE (UiInput::pressKey (rig.hub.main(), juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    ASSERT_EQ (pitches(), (std::vector<int> { 60, 64, 67 }));
+
+    ASSERT_TRUE (UiInput::pressKey (view, juce::KeyPress (juce::KeyPress::backspaceKey)));
+    EXPECT_EQ (pitches(), (std::vector<int> { 60, 64 })) << "the note the user picked goes, not its neighbour";
+}
+
 TEST (FallingNotes, OnlyDrawnNotesAreHit)
 {
     struct Case { const char* what; bool muteNoteTrack, soloOther, muteClip, focusOther; };
