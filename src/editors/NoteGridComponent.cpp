@@ -4,9 +4,9 @@
 #include "editors/TimelineGeometry.h"
 #include "model/ClipPlacement.h"
 #include "model/TickMath.h"
+#include "model/TrackLookup.h"
 
 #include <optional>
-#include <unordered_map>
 
 int g_pianoNoteHeight = 14;
 
@@ -276,16 +276,7 @@ void NoteGridComponent::purgeInvalidSelections()
         return;
 
     // Where each note of the song is now, looked up once for the whole selection.
-    std::unordered_map<juce::String, NoteRef> placeOf;
-    const auto& tracks = context.getProject().tracks;
-    for (int t = 0; t < (int) tracks.size(); ++t)
-        for (int c = 0; c < (int) tracks[(size_t) t].clips.size(); ++c)
-        {
-            const auto& notes = tracks[(size_t) t].clips[(size_t) c].notes;
-            for (int n = 0; n < (int) notes.size(); ++n)
-                placeOf.emplace (notes[(size_t) n].id, NoteRef { t, c, n });
-        }
-
+    const auto placeOf = TrackLookup::notePlacesById (context.getProject());
     size_t kept = first;
     for (auto i = first; i < selection.size(); ++i)
     {
@@ -295,7 +286,7 @@ void NoteGridComponent::purgeInvalidSelections()
             const auto found = selectionIds[i].isNotEmpty() ? placeOf.find (selectionIds[i]) : placeOf.end();
             if (found == placeOf.end())
                 continue;   // the note is gone
-            ref = found->second;
+            ref = { found->second.track, found->second.clip, found->second.note };
         }
         selection[kept] = ref;
         selectionIds[kept] = selectionIds[i];

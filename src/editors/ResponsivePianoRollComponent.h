@@ -195,6 +195,8 @@ private:
     /** Finds each selected note again by its id after a change moved it (an undo, the other
         editors); a note that is gone leaves the selection. */
     void followSelectedNotes();
+    /** The id of the note an entry names, or empty when it names none. */
+    juce::String noteIdAt (const SelectedNote& entry) const;
     bool isValidNote (int trackIndex, int clipIndex, int noteIndex) const;
     void pressNoteArea (const juce::MouseEvent& event);
     void createNoteAt (int x, int y);

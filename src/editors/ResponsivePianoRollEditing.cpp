@@ -2,8 +2,10 @@
 #include "editors/ResponsivePianoRollComponent.h"
 #include "model/ClipPlacement.h"
 #include "model/TickMath.h"
+#include "model/TrackLookup.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -30,43 +32,38 @@ void ResponsivePianoRollComponent::setSelectedNotes (std::set<SelectedNote> note
     repaint();
 }
 
+juce::String ResponsivePianoRollComponent::noteIdAt (const SelectedNote& entry) const
+{
+    if (! isValidNote (entry.trackIndex, entry.clipIndex, entry.noteIndex))
+        return {};
+    return context.getProject().tracks[(size_t) entry.trackIndex].clips[(size_t) entry.clipIndex].notes[(size_t) entry.noteIndex].id;
+}
+
 void ResponsivePianoRollComponent::rememberSelectedNoteIds()
 {
     selectedNoteIds.clear();
-    const auto& tracks = context.getProject().tracks;
     for (const auto& entry : selectedNotes)
         if (isValidNote (entry.trackIndex, entry.clipIndex, entry.noteIndex))
-            selectedNoteIds[entry] = tracks[(size_t) entry.trackIndex].clips[(size_t) entry.clipIndex].notes[(size_t) entry.noteIndex].id;
+            selectedNoteIds[entry] = noteIdAt (entry);
 }
 
 void ResponsivePianoRollComponent::followSelectedNotes()
 {
-    const auto& tracks = context.getProject().tracks;
-    const auto idAt = [&tracks, this] (const SelectedNote& entry)
-    {
-        return isValidNote (entry.trackIndex, entry.clipIndex, entry.noteIndex)
-                   ? tracks[(size_t) entry.trackIndex].clips[(size_t) entry.clipIndex].notes[(size_t) entry.noteIndex].id
-                   : juce::String();
-    };
-
-    std::map<juce::String, SelectedNote> placeOf;   // filled on the first note that moved
+    std::optional<std::unordered_map<juce::String, TrackLookup::NotePlace>> placeOf;   // made on the first note that moved
     std::set<SelectedNote> followed;
     for (const auto& entry : selectedNotes)
     {
         const auto known = selectedNoteIds.find (entry);
-        if (known == selectedNoteIds.end() || known->second.isEmpty() || idAt (entry) == known->second)
+        if (known == selectedNoteIds.end() || known->second.isEmpty() || noteIdAt (entry) == known->second)
         {
             if (isValidNote (entry.trackIndex, entry.clipIndex, entry.noteIndex))
                 followed.insert (entry);
             continue;
         }
-        if (placeOf.empty())
-            for (int t = 0; t < (int) tracks.size(); ++t)
-                for (int c = 0; c < (int) tracks[(size_t) t].clips.size(); ++c)
-                    for (int n = 0; n < (int) tracks[(size_t) t].clips[(size_t) c].notes.size(); ++n)
-                        placeOf.emplace (tracks[(size_t) t].clips[(size_t) c].notes[(size_t) n].id, SelectedNote { t, c, n });
-        if (const auto found = placeOf.find (known->second); found != placeOf.end())
-            followed.insert (found->second);
+        if (! placeOf.has_value())
+            placeOf = TrackLookup::notePlacesById (context.getProject());
+        if (const auto found = placeOf->find (known->second); found != placeOf->end())
+            followed.insert ({ found->second.track, found->second.clip, found->second.note });
     }
     selectedNotes = std::move (followed);
     rememberSelectedNoteIds();

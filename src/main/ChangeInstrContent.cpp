@@ -7,6 +7,7 @@
 #include "main/MainComponent.h"
 #include "main/WindowClosing.h"
 #include "model/InstrumentAssignment.h"
+#include "model/TrackLookup.h"
 
 #include <algorithm>
 #include <exception>
@@ -257,11 +258,7 @@ int ChangeInstrContent::trackIndexNow() const
 {
     if (newTrack)
         return trackIndex;
-    if (owner == nullptr || trackId.isEmpty())
-        return -1;
-    const auto& tracks = owner->getProject().tracks;
-    const auto found = std::find_if (tracks.begin(), tracks.end(), [this] (const MusicTrack& t) { return t.id == trackId; });
-    return found != tracks.end() ? (int) (found - tracks.begin()) : -1;
+    return owner != nullptr ? TrackLookup::indexOfId (owner->getProject(), trackId) : -1;
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #include "model/SelectionAnchor.h"
 
+#include "model/TrackLookup.h"
+
 SelectionAnchor SelectionAnchor::at (const MusicProject& song, int track, int clip)
 {
     SelectionAnchor anchor { track, clip, {}, {} };
@@ -18,15 +20,14 @@ void SelectionAnchor::follow (const MusicProject& song, int& selectedTrack, int&
     if (selectedTrack != track || selectedClip != clip || trackId.isEmpty())
         return;
 
-    const auto lane = std::find_if (song.tracks.begin(), song.tracks.end(),
-                                    [this] (const MusicTrack& candidate) { return candidate.id == trackId; });
-    if (lane == song.tracks.end())
+    const auto index = TrackLookup::indexOfId (song, trackId);
+    if (index < 0)
         return;
-    selectedTrack = (int) (lane - song.tracks.begin());
+    selectedTrack = index;
 
     if (clipId.isEmpty())
         return;
-    const auto found = std::find_if (lane->clips.begin(), lane->clips.end(),
-                                     [this] (const MusicClip& candidate) { return candidate.id == clipId; });
-    selectedClip = found != lane->clips.end() ? (int) (found - lane->clips.begin()) : -1;
+    const auto& clips = song.tracks[(size_t) index].clips;
+    const auto found = std::find_if (clips.begin(), clips.end(), [this] (const MusicClip& candidate) { return candidate.id == clipId; });
+    selectedClip = found != clips.end() ? (int) (found - clips.begin()) : -1;
 }
