@@ -83,6 +83,9 @@ def main():
     options.layout_features = ["kern", "palt", "vert", "vrt2"]
 
     font = japanese_face(source)
+    # The face keeps the collection's time stamp, so the same collection always gives the same
+    # file (and the compiled-in data stays in the compiler cache).
+    font.recalcTimestamp = False
     subsetter = subset.Subsetter(options)
     subsetter.populate(unicodes=code_points)
     subsetter.subset(font)
