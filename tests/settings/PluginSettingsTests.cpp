@@ -8,7 +8,7 @@
 #include <thread>
 
 using SettingsDialogTestSupport::clickOnPage;
-using SettingsDialogTestSupport::DialogTest;
+using SettingsDialogTestSupport::SettingsDialogTest;
 using SettingsDialogTestSupport::openSettings;
 using UiTestSupport::HeadlessMain;
 
@@ -53,8 +53,8 @@ namespace
         juce::StringArray texts;
     };
 
-    using PluginList = DialogTest;
-    using PluginPage = DialogTest;
+    using PluginList = SettingsDialogTest;
+    using PluginPage = SettingsDialogTest;
 
     TEST (PluginListOrder, InstrumentsThenUseThenMakerAndNameIgnoringCase)
     {
@@ -322,31 +322,41 @@ namespace
 
     TEST_F (PluginPage, ReopeningDuringAScanShowsThatScanAndStartsNoOther)
     {
-        HeadlessMain hub;
+        // The first file of the folder holds the scan until the test lets it go, so the page is
+        // reopened while the scan runs however fast the machine is.
         const auto folder = TestSupport::freshFolder ("long-scan");
+        PluginTestSupport::linkBundleAs (PluginTestSupport::gainBundle(), folder, "Held Gain");
         for (int i = 0; i < 8; ++i)
             PluginTestSupport::linkBundleAs (PluginTestSupport::synthBundle(), folder, "Synth " + juce::String (i));
+        const auto hold = TestSupport::freshFolder ("long-scan-hold").getChildFile ("hold");
+        ASSERT_TRUE (hold.create());
+        TestSupport::ScopedEnvironmentVariable holding ("BRINDLESTAVE_FIXTURE_GAIN_HOLD_FILE", hold.getFullPathName());
 
+        HeadlessMain hub;
+        struct Release { juce::File file; ~Release() { file.deleteFile(); } } release { hold };   // before the quit
         auto* page = pluginPage (openSettings (hub.main(), 1));
         ASSERT_NE (page, nullptr);
         page->getFolderEditor().setText (folder.getFullPathName(), false);
         page->startScan();
-        ASSERT_TRUE (hub->getPluginHost().isBackgroundScanRunning());
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([page]
+        {
+            return page->getStatusLabel().getText().startsWith ("Scanning: Held Gain.vst3 (");
+        }, 30000)) << page->getStatusLabel().getText();
 
         SettingsDialogTestSupport::closeSettings();
         auto* reopened = pluginPage (openSettings (hub.main(), 1));
         ASSERT_NE (reopened, nullptr);
-        if (hub->getPluginHost().isBackgroundScanRunning())
-        {
-            EXPECT_FALSE (reopened->getScanButton().isEnabled());
-            reopened->startScan();   // a second request while the first runs
-            EXPECT_EQ (reopened->getStatusLabel().getText(), "A scan is already running.");
-        }
+        ASSERT_TRUE (hub->getPluginHost().isBackgroundScanRunning());
+        EXPECT_EQ (reopened->getStatusLabel().getText(), "Scanning plugin folders...");
+        EXPECT_FALSE (reopened->getScanButton().isEnabled());
+        reopened->startScan();   // a second request while the first runs
+        EXPECT_EQ (reopened->getStatusLabel().getText(), "A scan is already running.");
 
+        hold.deleteFile();
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([reopened] { return reopened->getScanButton().isEnabled(); }, 60000));
-        EXPECT_EQ (reopened->getStatusLabel().getText(), "Scan complete. Added/detected: 8");
-        EXPECT_EQ (reopened->getPluginList().getPlugins().size(), 8);
-        EXPECT_EQ (hub->getPluginHost().knownPluginList.getNumTypes(), 8);
+        EXPECT_EQ (reopened->getStatusLabel().getText(), "Scan complete. Added/detected: 9");
+        EXPECT_EQ (reopened->getPluginList().getPlugins().size(), 9);
+        EXPECT_EQ (hub->getPluginHost().knownPluginList.getNumTypes(), 9);
     }
 
     // Quitting closes the settings dialog, then the main window with its plug-in host. A plug-in
