@@ -13,7 +13,7 @@
 
 namespace
 {
-    constexpr int kTracks = 4, kClipsPerTrack = 1250, kClipTicks = 480;
+    constexpr int kSelectionTracks = 4, kClipsPerTrack = 1250, kClipTicks = 480;
 
     MusicProject fiveThousandClips()
     {
@@ -21,12 +21,12 @@ namespace
         song.tracks.clear();
         song.tabs.clear();
         song.snapGridTicks = -1;
-        for (int t = 0; t <= kTracks; ++t)
+        for (int t = 0; t <= kSelectionTracks; ++t)
         {
             MusicTrack track;
             track.id = juce::Uuid().toString();
             track.name = "Track " + juce::String (t + 1);
-            for (int c = 0; t < kTracks && c < kClipsPerTrack; ++c)
+            for (int c = 0; t < kSelectionTracks && c < kClipsPerTrack; ++c)
             {
                 MusicClip clip;
                 clip.id = juce::Uuid().toString();
@@ -86,7 +86,7 @@ static void BM_NudgeFiveThousandSelectedClips (benchmark::State& state)
     int presses = 0;
     for (auto _ : state)
         rig.lanes().keyPressed (juce::KeyPress (presses++ % 2 == 0 ? juce::KeyPress::rightKey : juce::KeyPress::leftKey));
-    if (rig.lanes().getSelectedClips().size() != (size_t) (kTracks * kClipsPerTrack))
+    if (rig.lanes().getSelectedClips().size() != (size_t) (kSelectionTracks * kClipsPerTrack))
         state.SkipWithError ("the selection was lost");
 }
 
@@ -104,7 +104,7 @@ static void BM_ShiftRubberBandOverFiveThousandClips (benchmark::State& state)
         rig.lanes().mouseDrag (rig.event (to, from, shift, true));
         rig.lanes().mouseUp (rig.event (to, from, shift.withoutMouseButtons(), true));
     }
-    if (rig.lanes().getSelectedClips().size() != (size_t) (kTracks * kClipsPerTrack))
+    if (rig.lanes().getSelectedClips().size() != (size_t) (kSelectionTracks * kClipsPerTrack))
         state.SkipWithError ("the rubber band missed clips");
 }
 

@@ -21,7 +21,7 @@
 // fluidsynth plays each part with its own program, as our export does.
 namespace
 {
-    constexpr double kRate = 44100.0;
+    constexpr double kExportRate = 44100.0;
     const char* const kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
     juce::File benchFolder()
@@ -88,7 +88,7 @@ namespace
         out.deleteFile();
         const auto start = std::chrono::steady_clock::now();
         juce::ChildProcess fluidsynth;
-        if (! fluidsynth.start (juce::StringArray { "fluidsynth", "-ni", "-q", "-r", juce::String (kRate), "-F",
+        if (! fluidsynth.start (juce::StringArray { "fluidsynth", "-ni", "-q", "-r", juce::String (kExportRate), "-F",
                                                     out.getFullPathName(), kSoundFont, midi.getFullPathName() }))
             return -1.0;
         fluidsynth.readAllProcessOutput();
@@ -135,7 +135,7 @@ static void BM_ExportWavSixteenTracksThreeMinutes (benchmark::State& state)
     const auto song = benchSong ((int) state.range (0));
     const auto out = benchFolder().getChildFile ("ours.wav");
     AudioExporter::Settings settings;
-    settings.sampleRate = kRate;
+    settings.sampleRate = kExportRate;
     settings.renderThreads = (int) state.range (1);
 
     double wall = 0.0;

@@ -5,7 +5,7 @@
 
 namespace
 {
-    class Report
+    class ProjectReport
     {
     public:
         void check (const char* name, bool passed, const juce::String& detail = {})
@@ -27,7 +27,7 @@ namespace
     }
 
     // Saving, loading and comparing; the later checks need the loaded copy and are skipped without it.
-    void checkRoundTrip (Report& report, const juce::File& folder)
+    void checkRoundTrip (ProjectReport& report, const juce::File& folder)
     {
         const auto source = SmokeTestSongs::makeProjectSmokeProject();
         const auto file = folder.getChildFile ("smoke-project.tesk");
@@ -76,7 +76,7 @@ namespace
         report.check ("redo re-applies edit", copy.tracks[0].clips[0].notes.empty() && copy.tracks[0].name == "Mutated");
     }
 
-    void checkDamagedFiles (Report& report, const juce::File& folder)
+    void checkDamagedFiles (ProjectReport& report, const juce::File& folder)
     {
         ProjectManager manager;
         auto victim = SmokeTestSongs::makeProjectSmokeProject();
@@ -106,7 +106,7 @@ namespace ProjectSmokeTest
         const auto folder = workingFolder();
         folder.createDirectory();
 
-        Report report;
+        ProjectReport report;
         checkRoundTrip (report, folder);
         checkDamagedFiles (report, folder);
 

@@ -16,7 +16,7 @@ namespace
     using SafePanel = juce::Component::SafePointer<AIPanelComponent>;
 
     /** Gives a button the panel's look: its style properties, fill and text colours. */
-    void styleButton (juce::TextButton& button, const char* style, juce::Colour fill, juce::Colour text)
+    void stylePanelButton (juce::TextButton& button, const char* style, juce::Colour fill, juce::Colour text)
     {
         button.getProperties().set ("aiButtonStyle", style);
         button.setColour (juce::TextButton::buttonColourId, fill);
@@ -67,7 +67,7 @@ void AIPanelComponent::configureSectionButtons()
     for (int i = 0; i < 5; ++i)
     {
         auto& button = *buttons[i];
-        styleButton (button, "tab", juce::Colours::transparentBlack, Theme::textSecondary);
+        stylePanelButton (button, "tab", juce::Colours::transparentBlack, Theme::textSecondary);
         button.setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
         button.setColour (juce::TextButton::textColourOnId, Theme::textBright);
         button.setButtonText (AIPanelTexts::sectionLabel (i));
@@ -113,7 +113,7 @@ void AIPanelComponent::configureHistoryControls()
     // The entry buttons wait for a selected entry.
     for (auto* button : { &useHistoryPromptButton, &reapplyHistoryButton })
     {
-        styleButton (*button, "secondary", Theme::zinc800, Theme::textPrimary);
+        stylePanelButton (*button, "secondary", Theme::zinc800, Theme::textPrimary);
         button->setEnabled (false);
         addAndMakeVisible (*button);
     }
@@ -151,7 +151,7 @@ void AIPanelComponent::configureTabListControls()
     tabSearchEditor.onTextChange = [this] { applyTabSearchFilter(); };
     tabSearchEditor.setComponentID ("tabSearchEditor");
 
-    styleButton (addTabButton, "secondary", juce::Colour (0xffeef4fb).withAlpha (0.08f), juce::Colour (0xfff7f9fc));
+    stylePanelButton (addTabButton, "secondary", juce::Colour (0xffeef4fb).withAlpha (0.08f), juce::Colour (0xfff7f9fc));
     setTexts (addTabButton, AIPanelTexts::kAddTab);
     addTabButton.onClick = [this] { addProjectTabFromList(); };
     addTabButton.setComponentID ("addTabButton");
@@ -211,7 +211,7 @@ void AIPanelComponent::createWelcomePane()
 
 void AIPanelComponent::configureComposerButtons()
 {
-    styleButton (sendButton, "primary", juce::Colour (0xff2e2820), Theme::accentWarmBright);
+    stylePanelButton (sendButton, "primary", juce::Colour (0xff2e2820), Theme::accentWarmBright);
     sendButton.getProperties().set ("aiIconGlyph", true);
     sendButton.setButtonText (AIPanelTexts::sendGlyph());
     sendButton.setTooltip (AIPanelTexts::kSendTooltip.get());
@@ -223,24 +223,24 @@ void AIPanelComponent::configureComposerButtons()
             sendPrompt();
     };
 
-    styleButton (modeButton, "secondary", kComposerButtonFill, Theme::textSecondary);
+    stylePanelButton (modeButton, "secondary", kComposerButtonFill, Theme::textSecondary);
     modeButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff28282c));
     modeButton.setColour (juce::TextButton::textColourOnId, Theme::textBright);
     modeButton.onClick = [this] { showModeMenu(); };
 
-    styleButton (modelSelectorBtn, "secondary", kComposerButtonFill, Theme::textPrimary);
+    stylePanelButton (modelSelectorBtn, "secondary", kComposerButtonFill, Theme::textPrimary);
     modelSelectorBtn.getProperties().set ("aiTextAlign", "left");
     modelSelectorBtn.setTooltip (AIPanelTexts::kModelTooltip.get());
     modelSelectorBtn.onClick = [this] { showModelSelectorPopup(); };
 
-    styleButton (sessionButton, "secondary", kComposerButtonFill, Theme::textPrimary);
+    stylePanelButton (sessionButton, "secondary", kComposerButtonFill, Theme::textPrimary);
     sessionButton.onClick = [this] { showSessionMenu(); };
 
-    styleButton (attachButton, "secondary", kComposerButtonFill, Theme::textPrimary);
+    stylePanelButton (attachButton, "secondary", kComposerButtonFill, Theme::textPrimary);
     attachButton.setTooltip (AIPanelTexts::kAttachTooltip.get());
     attachButton.onClick = [this] { showAttachMenu(); };
 
-    styleButton (effortSelectorBtn, "secondary", kComposerButtonFill, Theme::textSecondary);
+    stylePanelButton (effortSelectorBtn, "secondary", kComposerButtonFill, Theme::textSecondary);
     effortSelectorBtn.setTooltip (AIPanelTexts::kEffortTooltip.get());
     effortSelectorBtn.onClick = [this] { showReasoningEffortPopup(); };
 
@@ -268,7 +268,7 @@ void AIPanelComponent::configureModeSelector()
 
 void AIPanelComponent::configureRevertButton()
 {
-    styleButton (revertHistoryButton, "secondary", Theme::bgSection, Theme::rose500);
+    stylePanelButton (revertHistoryButton, "secondary", Theme::bgSection, Theme::rose500);
     revertHistoryButton.setEnabled (false);
     revertHistoryButton.onClick = [this] { revertSelectedHistoryEntry(); };
     addAndMakeVisible (revertHistoryButton);
@@ -293,12 +293,12 @@ void AIPanelComponent::configureAccountControls()
     accountLabel.setColour (juce::Label::textColourId, Theme::textSecondary);
     accountLabel.setComponentID ("accountLabel");
 
-    styleButton (loginButton, "primary", juce::Colour (0xff34343a), juce::Colours::white);
+    stylePanelButton (loginButton, "primary", juce::Colour (0xff34343a), juce::Colours::white);
     setTexts (loginButton, AIPanelTexts::kLogIn);
     loginButton.onClick = [this] { openSignInPage(); };
     loginButton.setComponentID ("loginButton");
 
-    styleButton (generatorButton, "secondary", juce::Colour (0xff34343a), Theme::textPrimary);
+    stylePanelButton (generatorButton, "secondary", juce::Colour (0xff34343a), Theme::textPrimary);
     setTexts (generatorButton, AIPanelTexts::kGenerator);
     generatorButton.onClick = [this] { mainComponent.showMidiReferenceGeneratorWindow(); };
     generatorButton.setComponentID ("generatorButton");

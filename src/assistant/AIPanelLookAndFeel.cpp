@@ -8,7 +8,7 @@ namespace
     const juce::Identifier kIconGlyphProperty ("aiIconGlyph");
     const juce::Identifier kTextAlignProperty ("aiTextAlign");
 
-    juce::String styleOf (const juce::Button& button)
+    juce::String panelStyleOf (const juce::Button& button)
     {
         return button.getProperties()[kStyleProperty].toString();
     }
@@ -127,7 +127,7 @@ juce::Path AIPanelLookAndFeel::paperclipPath (juce::Rectangle<float> area)
 void AIPanelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                                bool highlighted, bool down)
 {
-    const auto style = styleOf (button);
+    const auto style = panelStyleOf (button);
     if (style.isEmpty())
         LookAndFeel_V4::drawButtonBackground (g, button, backgroundColour, highlighted, down);
     else if (style == "tab")
@@ -138,7 +138,7 @@ void AIPanelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& 
 
 juce::Font AIPanelLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
-    const auto style = styleOf (button);
+    const auto style = panelStyleOf (button);
     if (style == "tab")
         return Theme::fontOptions (14.5f, 1);
     if ((bool) button.getProperties()[kIconGlyphProperty])

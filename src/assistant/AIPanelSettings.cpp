@@ -16,7 +16,6 @@
 
 namespace
 {
-    constexpr int kSettingsSaveDelayMs = 200;
     constexpr const char* kDefaultModel = "local/codex-app-server";
 
     using SafePanel = juce::Component::SafePointer<AIPanelComponent>;
@@ -52,7 +51,7 @@ namespace
 
 std::unique_ptr<SettingsFile> AIPanelComponent::createSettingsFile() const
 {
-    return std::make_unique<SettingsFile> (kSettingsSaveDelayMs);
+    return std::make_unique<SettingsFile>();
 }
 
 void AIPanelComponent::loadSettings()

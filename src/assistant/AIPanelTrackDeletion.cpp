@@ -9,7 +9,7 @@
 
 namespace
 {
-    bool listsTrack (const std::vector<int>& indices, int index)
+    bool deletionListsTrack (const std::vector<int>& indices, int index)
     {
         return std::find (indices.begin(), indices.end(), index) != indices.end();
     }
@@ -54,7 +54,7 @@ void AIPanelComponent::executeDeleteTrackTool (const juce::var& args)
     }
 
     const auto& song = mainComponent.getProject();
-    if (! listsTrack (song.getActiveTabTrackIndices(), index))
+    if (! deletionListsTrack (song.getActiveTabTrackIndices(), index))
     {
         addChatMessage ("error", refusalOutsideActiveTab());
         return;
@@ -90,7 +90,7 @@ void AIPanelComponent::deleteTrackNow (const juce::String& trackId, const juce::
         addChatMessage ("error", L10n::withSuffix ("delete_track: track no longer exists: ", "delete_track: トラックが存在しません: ", reference));
         return;
     }
-    if (! listsTrack (song.getActiveTabTrackIndices(), index))
+    if (! deletionListsTrack (song.getActiveTabTrackIndices(), index))
     {
         addChatMessage ("error", refusalOutsideActiveTab());
         return;
@@ -103,7 +103,7 @@ void AIPanelComponent::deleteTrackNow (const juce::String& trackId, const juce::
     // A track other tabs list too leaves only the active tab. The fan-out moves the selection off a
     // track the tab no longer shows.
     const auto tabsListingIt = std::count_if (song.tabs.begin(), song.tabs.end(),
-                                              [index] (const ProjectTab& tab) { return listsTrack (tab.trackIndices, index); });
+                                              [index] (const ProjectTab& tab) { return deletionListsTrack (tab.trackIndices, index); });
     if (tabsListingIt > 1)
     {
         mainComponent.edit ("chat-delete-track", [index, activeTab] (MusicProject& target)

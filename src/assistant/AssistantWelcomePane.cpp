@@ -6,7 +6,7 @@
 namespace
 {
     constexpr int kSideMargin = 18;
-    constexpr int kCardHeight = 56;
+    constexpr int kWelcomeCardHeight = 56;
     constexpr int kMinCardHeight = 54;
     constexpr int kCardGap = 10;
 
@@ -20,7 +20,7 @@ namespace
         juce::uint32 colour;
     };
 
-    const CardTexts kCards[] = {
+    const CardTexts kWelcomeCards[] = {
         { "\xe2\x99\xaa", { "Write a new song", "新曲をまるごと作る" },
           { "Intro to outro, in one go", "イントロからアウトロまで一気に" },
           { "Compose a brand new song, a complete arrangement from intro to outro with melody, chords, bass and drums.",
@@ -52,7 +52,7 @@ namespace
 std::vector<AssistantWelcomePane::Suggestion> AssistantWelcomePane::defaultSuggestions()
 {
     std::vector<Suggestion> result;
-    for (const auto& card : kCards)
+    for (const auto& card : kWelcomeCards)
         result.push_back ({ juce::String::fromUTF8 (card.icon), pick (card.title), pick (card.subtitle),
                             pick (card.prompt), card.mode, juce::Colour (card.colour) });
     return result;
@@ -72,7 +72,7 @@ std::vector<juce::Rectangle<int>> AssistantWelcomePane::layoutCards (int width, 
 
     for (int i = 0; i < count && remaining >= kMinCardHeight; ++i)
     {
-        const auto cardHeight = juce::jmin (remaining, kCardHeight);
+        const auto cardHeight = juce::jmin (remaining, kWelcomeCardHeight);
         cards.emplace_back (kSideMargin, y, columnWidth, cardHeight);
         y += cardHeight;
         remaining -= cardHeight;

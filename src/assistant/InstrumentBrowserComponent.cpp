@@ -17,7 +17,7 @@
 
 namespace
 {
-    struct GmCategory
+    struct GmFamily
     {
         const char* english;
         const char* japanese;   // UTF-8
@@ -25,7 +25,7 @@ namespace
     };
 
     // The General MIDI families in program order: family f holds programs 8f to 8f + 7.
-    constexpr GmCategory kGmCategories[] = {
+    constexpr GmFamily kGmFamilies[] = {
         { "Piano", "ピアノ", "instr_piano_png" },
         { "Chromatic Percussion", "クロマチック打楽器", "instr_chromatic_png" },
         { "Organ", "オルガン", "instr_organ_png" },
@@ -148,11 +148,11 @@ void InstrumentBrowserComponent::refreshEntries()
     drums.items.push_back (builtInItem (InstrumentSelection::kDrumPreset, InstrumentSelection::makeBuiltInDrumChoice()));
     categories.push_back (std::move (drums));
 
-    for (int family = 0; family < (int) std::size (kGmCategories); ++family)
+    for (int family = 0; family < (int) std::size (kGmFamilies); ++family)
     {
         Category category;
-        category.name = L10n::text (kGmCategories[family].english, kGmCategories[family].japanese);
-        category.icon = embeddedPicture (kGmCategories[family].icon);
+        category.name = L10n::text (kGmFamilies[family].english, kGmFamilies[family].japanese);
+        category.icon = embeddedPicture (kGmFamilies[family].icon);
         for (int program = family * 8; program < family * 8 + 8; ++program)
             category.items.push_back (builtInItem (InstrumentSelection::gmProgramName (program),
                                                    InstrumentSelection::makeBuiltInInstrumentChoice (program)));

@@ -9,7 +9,7 @@
 namespace
 {
     /** How far the mouse moves while pressed before a row is dragged instead of clicked. */
-    constexpr int kDragThreshold = 6;
+    constexpr int kBrowserDragThreshold = 6;
 
     /** Draws `image` scaled to fill `area`, cropped to its rounded shape, with a faint outline. */
     void drawRoundedPicture (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area, float radius)
@@ -67,7 +67,7 @@ void InstrumentBrowserComponent::ListContent::mouseDown (const juce::MouseEvent&
 
 void InstrumentBrowserComponent::ListContent::mouseDrag (const juce::MouseEvent& e)
 {
-    if (dragStarted || pressedRow < 0 || e.getDistanceFromDragStart() < kDragThreshold)
+    if (dragStarted || pressedRow < 0 || e.getDistanceFromDragStart() < kBrowserDragThreshold)
         return;
 
     const auto* item = owner.itemForRow (pressedRow);

@@ -19,7 +19,7 @@ namespace PromptAttachments
             { "aac", "audio/aac" },   { "flac", "audio/flac" }, { "ogg", "audio/ogg" },
         };
 
-        juce::String extensionOf (const juce::File& file)
+        juce::String attachmentExtensionOf (const juce::File& file)
         {
             return file.getFileExtension().trimCharactersAtStart (".").toLowerCase();
         }
@@ -44,7 +44,7 @@ namespace PromptAttachments
 
     juce::String mimeTypeFor (const juce::File& file)
     {
-        const auto extension = extensionOf (file);
+        const auto extension = attachmentExtensionOf (file);
         for (const auto& entry : kMap)
             if (extension == entry.extension)
                 return entry.mimeType;
@@ -111,7 +111,7 @@ namespace PromptAttachments
                 continue;
             }
 
-            const auto extension = extensionOf (file);
+            const auto extension = attachmentExtensionOf (file);
             if (extension == "mid" || extension == "midi")
             {
                 const auto description = AISuggestionEngine::describeMidiFileForPrompt (file);

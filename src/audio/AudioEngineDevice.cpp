@@ -9,16 +9,10 @@ namespace
 {
     const char* const kDeviceStateKey = "audioDeviceState";
     const char* const kAsioAttemptedKey = "audio.asioDefaultAttempted";
-    constexpr int kSettingsSaveDelayMs = 200;
-
-    void log (const juce::String& message)
-    {
-        juce::Logger::writeToLog (message);
-    }
 
     std::unique_ptr<juce::XmlElement> loadSavedAudioDeviceState()
     {
-        const SettingsFile settings (kSettingsSaveDelayMs);
+        const SettingsFile settings;
         const auto text = settings.getValue (kDeviceStateKey);
         return text.isNotEmpty() ? juce::parseXML (text) : nullptr;
     }
@@ -74,7 +68,7 @@ void AudioEngine::openDevice()
 
         if (name.isNotEmpty() && ! anyTypeHasOutputDevice (deviceManager, name))
         {
-            log ("Audio: saved output device unavailable (" + name + "), clearing and using system default.");
+            juce::Logger::writeToLog ("Audio: saved output device unavailable (" + name + "), clearing and using system default.");
             clearSavedDeviceManagerState();
             state.reset();
         }
@@ -85,7 +79,7 @@ void AudioEngine::openDevice()
         if (! initialiseDeviceManager (deviceManager, 0, 2, state.get())
              && ! initialiseDeviceManager (deviceManager, 2, 2, state.get()))
         {
-            log ("Audio: saved device state invalid, clearing and using system defaults.");
+            juce::Logger::writeToLog ("Audio: saved device state invalid, clearing and using system defaults.");
             clearSavedDeviceManagerState();
             openSystemDefaultOutput();
         }
@@ -99,7 +93,7 @@ void AudioEngine::openDevice()
 
     if (! hasValidOutputDevice())
     {
-        log ("Audio: no valid output after init, forcing system default.");
+        juce::Logger::writeToLog ("Audio: no valid output after init, forcing system default.");
         openSystemDefaultOutput();
     }
 
@@ -112,13 +106,13 @@ void AudioEngine::logDeviceState()
     auto* device = deviceManager.getCurrentAudioDevice();
     if (! isValidDevice (device))
     {
-        log ("[AudioEngine] WARNING: No valid audio output device after init!");
+        juce::Logger::writeToLog ("[AudioEngine] WARNING: No valid audio output device after init!");
         return;
     }
 
     const auto rate = device->getCurrentSampleRate();
-    log ("[AudioEngine] Audio device ready: " + device->getName()
-         + " SR=" + juce::String (rate) + " BS=" + juce::String (device->getCurrentBufferSizeSamples())
+    juce::Logger::writeToLog ("[AudioEngine] Audio device ready: " + device->getName()
+                              + " SR=" + juce::String (rate) + " BS=" + juce::String (device->getCurrentBufferSizeSamples())
          + " latency in=" + latencyMs (device->getInputLatencyInSamples(), rate)
          + "ms out=" + latencyMs (device->getOutputLatencyInSamples(), rate) + "ms");
 }
@@ -130,12 +124,12 @@ bool AudioEngine::openSystemDefaultOutput()
         return true;
 
     if (error.isNotEmpty())
-        log ("Audio init (default, 0 in / 2 out) failed: " + error);
+        juce::Logger::writeToLog ("Audio init (default, 0 in / 2 out) failed: " + error);
 
     error = deviceManager.initialiseWithDefaultDevices (2, 2);
     if (error.isNotEmpty())
     {
-        log ("Audio init (default, 2 in / 2 out) failed: " + error);
+        juce::Logger::writeToLog ("Audio init (default, 2 in / 2 out) failed: " + error);
         return false;
     }
     return hasValidOutputDevice();
@@ -143,16 +137,16 @@ bool AudioEngine::openSystemDefaultOutput()
 
 void AudioEngine::maybeDefaultToAsio()
 {
-    SettingsFile settings (kSettingsSaveDelayMs);
+    SettingsFile settings;
     if (settings.getBoolValue (kAsioAttemptedKey))
     {
-        log ("Audio: keeping saved device.");
+        juce::Logger::writeToLog ("Audio: keeping saved device.");
         return;
     }
 
     settings.setValue (kAsioAttemptedKey, true);
     settings.save();
-    log ("Audio: ASIO device type not available in this build.");
+    juce::Logger::writeToLog ("Audio: ASIO device type not available in this build.");
 }
 
 void AudioEngine::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -172,14 +166,14 @@ void AudioEngine::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (hadValidDevice)
     {
         hadValidDevice = false;
-        log ("Audio: output lost after device change, restoring system default.");
+        juce::Logger::writeToLog ("Audio: output lost after device change, restoring system default.");
         openSystemDefaultOutput();
     }
 }
 
 void AudioEngine::followSystemDefaultOutputIfUnlocked()
 {
-    if (SettingsFile (kSettingsSaveDelayMs).containsKey (kDeviceStateKey) || deviceManager.createStateXml() != nullptr)
+    if (SettingsFile().containsKey (kDeviceStateKey) || deviceManager.createStateXml() != nullptr)
         return;
 
     auto* type = deviceManager.getCurrentDeviceTypeObject();
@@ -198,11 +192,11 @@ void AudioEngine::followSystemDefaultOutputIfUnlocked()
     if (setup.outputDeviceName == name)
         return;
 
-    log ("Audio: following system default output -> " + name);
+    juce::Logger::writeToLog ("Audio: following system default output -> " + name);
     setup.outputDeviceName = name;
     const auto error = deviceManager.setAudioDeviceSetup (setup, false);
     if (error.isNotEmpty())
-        log ("Audio: failed to follow system default output: " + error);
+        juce::Logger::writeToLog ("Audio: failed to follow system default output: " + error);
 }
 
 void AudioEngine::saveDeviceManagerState (juce::AudioDeviceManager& manager)
@@ -212,7 +206,7 @@ void AudioEngine::saveDeviceManagerState (juce::AudioDeviceManager& manager)
 
     if (const auto state = manager.createStateXml())
     {
-        SettingsFile settings (kSettingsSaveDelayMs);
+        SettingsFile settings;
         settings.setValue (kDeviceStateKey, state->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
         settings.save();
     }
@@ -220,7 +214,7 @@ void AudioEngine::saveDeviceManagerState (juce::AudioDeviceManager& manager)
 
 void AudioEngine::clearSavedDeviceManagerState()
 {
-    SettingsFile settings (kSettingsSaveDelayMs);
+    SettingsFile settings;
     settings.removeValue (kDeviceStateKey);
     settings.save();
 }

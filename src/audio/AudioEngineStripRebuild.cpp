@@ -15,11 +15,6 @@ namespace
         std::vector<bool> bypass;
     };
 
-    void log (const juce::String& message)
-    {
-        juce::Logger::writeToLog (message);
-    }
-
     bool namesProgram (const MusicInstrument& instrument)
     {
         return instrument.pluginProgramIndex >= 0 || instrument.pluginProgramName.isNotEmpty();
@@ -89,14 +84,14 @@ namespace
 
             if (loaded.outcome == Outcome::notFound)
             {
-                log (trackName.has_value()
+                juce::Logger::writeToLog (trackName.has_value()
                          ? "FX plugin not found for track '" + *trackName + "' (pluginId: " + slot.pluginId + ")."
                          : "Master FX plugin not found (pluginId: " + slot.pluginId + ").");
             }
             else if (loaded.outcome == Outcome::stateNotRestored || loaded.outcome == Outcome::threw)
             {
                 loaded.instance.reset();
-                log ((trackName.has_value() ? "Failed to load FX plugin for track '" + *trackName + "'"
+                juce::Logger::writeToLog ((trackName.has_value() ? "Failed to load FX plugin for track '" + *trackName + "'"
                                             : juce::String ("Failed to load master FX plugin"))
                      + " in slot " + juce::String ((int) i)
                      + (loaded.detail.isNotEmpty() ? ": " + loaded.detail : juce::String (" (unknown error).")));
@@ -169,8 +164,8 @@ void AudioEngine::rebuildTrackProcessors (MusicProject& project)
         else
         {
             if (hosting && track.instrument.isPlugin())
-                log ("Plugin not found for track '" + track.name + "' (pluginId: " + track.instrument.pluginId.trim() + ")"
-                     + juce::String::fromUTF8 (" — falling back to Built-in Synth."));
+                juce::Logger::writeToLog ("Plugin not found for track '" + track.name + "' (pluginId: " + track.instrument.pluginId.trim() + ")"
+                                          + juce::String::fromUTF8 (" — falling back to Built-in Synth."));
             if (strip->getInstrument().hasPlugin())
                 strip->getInstrument().setPlugin (nullptr);
         }
@@ -241,10 +236,10 @@ void AudioEngine::updateInstrument (TrackProcessor& strip, MusicTrack& track)
         juce::String error;
         auto instance = found ? pluginHost->loadPlugin (description, sampleRate.load(), deviceBlockSize, error) : nullptr;
         if (! found)
-            log ("Plugin not found for track '" + track.name + "' (pluginId: " + id + ")"
-                 + juce::String::fromUTF8 (" — falling back to Built-in Synth."));
+            juce::Logger::writeToLog ("Plugin not found for track '" + track.name + "' (pluginId: " + id + ")"
+                                      + juce::String::fromUTF8 (" — falling back to Built-in Synth."));
         else if (instance == nullptr)
-            log ("Failed to load plugin for track '" + track.name + "': " + error);
+            juce::Logger::writeToLog ("Failed to load plugin for track '" + track.name + "': " + error);
 
         if (instance != nullptr)
         {
@@ -256,11 +251,11 @@ void AudioEngine::updateInstrument (TrackProcessor& strip, MusicTrack& track)
                 }
                 catch (const std::exception& e)
                 {
-                    log ("Failed to restore plugin state for track '" + track.name + "': " + e.what());
+                    juce::Logger::writeToLog ("Failed to restore plugin state for track '" + track.name + "': " + e.what());
                 }
                 catch (...)
                 {
-                    log ("Failed to restore plugin state for track '" + track.name + "' (unknown error).");
+                    juce::Logger::writeToLog ("Failed to restore plugin state for track '" + track.name + "' (unknown error).");
                 }
             }
             else if (! namesProgram (instrument))
@@ -281,12 +276,12 @@ void AudioEngine::updateInstrument (TrackProcessor& strip, MusicTrack& track)
     }
     catch (const std::exception& e)
     {
-        log ("Exception while loading plugin for track '" + track.name + "': " + e.what());
+        juce::Logger::writeToLog ("Exception while loading plugin for track '" + track.name + "': " + e.what());
         loaded.reset();
     }
     catch (...)
     {
-        log ("Unknown exception while loading plugin for track '" + track.name + "'.");
+        juce::Logger::writeToLog ("Unknown exception while loading plugin for track '" + track.name + "'.");
         loaded.reset();
     }
 
@@ -337,11 +332,11 @@ void AudioEngine::captureMasterFxState (MusicProject& project)
         }
         catch (const std::exception& e)
         {
-            log ("Failed to capture master FX state for slot " + juce::String ((int) i) + ": " + e.what());
+            juce::Logger::writeToLog ("Failed to capture master FX state for slot " + juce::String ((int) i) + ": " + e.what());
         }
         catch (...)
         {
-            log ("Failed to capture master FX state for slot " + juce::String ((int) i) + " (unknown error).");
+            juce::Logger::writeToLog ("Failed to capture master FX state for slot " + juce::String ((int) i) + " (unknown error).");
         }
     }
 }

@@ -4,7 +4,7 @@ namespace EditorPlacement
 {
     namespace
     {
-        constexpr int kGap = 12;
+        constexpr int kEditorGap = 12;
         constexpr int kDropBelowAnchorTop = 64;
 
         bool hasArea (juce::Rectangle<int> r)
@@ -48,10 +48,10 @@ namespace EditorPlacement
 
         const auto besideX = anchor.getX() + anchor.getWidth() / 2 - w / 2;
         const juce::Rectangle<int> candidates[] = {
-            at (anchor.getRight() + kGap, anchor.getY() + kDropBelowAnchorTop),
-            at (anchor.getX() - w - kGap, anchor.getY() + kDropBelowAnchorTop),
-            at (besideX, anchor.getBottom() + kGap),
-            at (besideX, anchor.getY() - h - kGap),
+            at (anchor.getRight() + kEditorGap, anchor.getY() + kDropBelowAnchorTop),
+            at (anchor.getX() - w - kEditorGap, anchor.getY() + kDropBelowAnchorTop),
+            at (besideX, anchor.getBottom() + kEditorGap),
+            at (besideX, anchor.getY() - h - kEditorGap),
         };
 
         for (const auto& candidate : candidates)

@@ -31,11 +31,6 @@ namespace
         static const juce::MidiBuffer withoutSoundOff = makeNoteStopEvents (false);
         return allSoundOff ? withSoundOff : withoutSoundOff;
     }
-
-    void log (const juce::String& message)
-    {
-        juce::Logger::writeToLog (message);
-    }
 }
 
 InstrumentSlot::InstrumentSlot()
@@ -61,8 +56,8 @@ void InstrumentSlot::prepare (double newSampleRate, int newBlockSize)
         if (! current->prepare (sampleRate, blockSize, error))
         {
             // The device start goes on with the built-in synthesiser for this track.
-            log (juce::String::fromUTF8 ("TrackProcessor: plugin prepareToPlay threw exception — using built-in synth.")
-                 + (error.isNotEmpty() ? " (" + error + ")" : juce::String()));
+            juce::Logger::writeToLog (juce::String::fromUTF8 ("TrackProcessor: plugin prepareToPlay threw exception — using built-in synth.")
+                                      + (error.isNotEmpty() ? " (" + error + ")" : juce::String()));
             failedWhilePreparing = true;
         }
     }
@@ -81,8 +76,8 @@ bool InstrumentSlot::setPlugin (std::shared_ptr<HostedPlugin> next)
         juce::String error;
         if (! next->prepare (sampleRate, blockSize, error))
         {
-            log (juce::String::fromUTF8 ("TrackProcessor: plugin prepareToPlay threw exception — discarding plugin.")
-                 + (error.isNotEmpty() ? " (" + error + ")" : juce::String()));
+            juce::Logger::writeToLog (juce::String::fromUTF8 ("TrackProcessor: plugin prepareToPlay threw exception — discarding plugin.")
+                                      + (error.isNotEmpty() ? " (" + error + ")" : juce::String()));
             return false;
         }
     }

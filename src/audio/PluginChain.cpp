@@ -6,15 +6,10 @@ namespace
 {
     constexpr double kTailSeconds = 4.0;
 
-    void log (const juce::String& message)
-    {
-        juce::Logger::writeToLog (message);
-    }
-
     void logPrepareFailure (const HostedPlugin& plugin, const juce::String& error)
     {
-        log ("TrackProcessor: FX prepareToPlay threw for " + plugin.getName() + " - disabling slot"
-             + (error.isNotEmpty() ? ": " + error : juce::String (".")));
+        juce::Logger::writeToLog ("TrackProcessor: FX prepareToPlay threw for " + plugin.getName() + " - disabling slot"
+                                  + (error.isNotEmpty() ? ": " + error : juce::String (".")));
     }
 }
 
@@ -121,8 +116,8 @@ void PluginChain::deliverFailureReports()
     juce::String what;
     for (const auto& slot : current())
         if (slot->plugin != nullptr && slot->plugin->takeFailure (what))
-            log ("TrackProcessor: FX plugin threw during processBlock - disabling slot: " + slot->plugin->getName()
-                 + (what.isNotEmpty() ? ": " + what : juce::String()));
+            juce::Logger::writeToLog ("TrackProcessor: FX plugin threw during processBlock - disabling slot: " + slot->plugin->getName()
+                                      + (what.isNotEmpty() ? ": " + what : juce::String()));
 }
 
 double PluginChain::tailSecondsFor (int numSlots) noexcept

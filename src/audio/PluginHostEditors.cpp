@@ -11,7 +11,7 @@ namespace
     constexpr int kFallbackWidth = 800;
     constexpr int kFallbackHeight = 600;
 
-    void log (const juce::String& message)
+    void logEditorEvent (const juce::String& message)
     {
         juce::Logger::writeToLog ("PluginHost::showPluginEditor: " + message);
     }
@@ -23,22 +23,22 @@ namespace
         {
             if (! instance.hasEditor())
             {
-                log ("plugin has no custom editor, using generic editor.");
+                logEditorEvent ("plugin has no custom editor, using generic editor.");
                 return std::make_unique<juce::GenericAudioProcessorEditor> (instance);
             }
 
             std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
             if (editor == nullptr)
-                log ("createEditor() returned null.");
+                logEditorEvent ("createEditor() returned null.");
             return editor;
         }
         catch (const std::exception& e)
         {
-            log (juce::String ("createEditor() threw: ") + e.what());
+            logEditorEvent (juce::String ("createEditor() threw: ") + e.what());
         }
         catch (...)
         {
-            log ("createEditor() threw an unknown exception.");
+            logEditorEvent ("createEditor() threw an unknown exception.");
         }
         return nullptr;
     }
@@ -117,12 +117,12 @@ bool PluginHost::showPluginEditor (juce::AudioPluginInstance* instance, const ju
     }
     catch (const std::exception& e)
     {
-        log (juce::String ("window creation threw: ") + e.what());
+        logEditorEvent (juce::String ("window creation threw: ") + e.what());
         return false;
     }
     catch (...)
     {
-        log ("window creation threw unknown exception.");
+        logEditorEvent ("window creation threw unknown exception.");
         return false;
     }
 

@@ -12,11 +12,6 @@
 
 namespace
 {
-    void log (const juce::String& message)
-    {
-        juce::Logger::writeToLog (message);
-    }
-
     /** Adds the samples' squares to sum and raises peak to their largest magnitude, in one pass.
         With SSE2 eight lanes in two registers run side by side, so that no addition waits for
         the one before; a lane's float sum holds a block's squares well enough for a meter. */
@@ -147,8 +142,8 @@ void TrackProcessor::deliverFailureReports()
     juce::String what;
     if (instrument.takeFailure (what))
     {
-        log (juce::String::fromUTF8 ("TrackProcessor: plugin threw exception during processBlock — disabling plugin.")
-             + (what.isNotEmpty() ? " (" + what + ")" : juce::String()));
+        juce::Logger::writeToLog (juce::String::fromUTF8 ("TrackProcessor: plugin threw exception during processBlock — disabling plugin.")
+                                  + (what.isNotEmpty() ? " (" + what + ")" : juce::String()));
         if (onRuntimeFallback)
             onRuntimeFallback (juce::String::fromUTF8 ("Plugin crashed during playback — using built-in synth."));
     }

@@ -12,10 +12,10 @@ namespace
     const juce::String kFolderKey = "midi.referenceGeneratorDir";
 
     constexpr int kRowPitch = 86;
-    constexpr int kRowHeight = 78;
+    constexpr int kReferenceRowHeight = 78;
     constexpr int kMinRowWidth = 320;
 
-    void styleLabel (juce::Label& label, const juce::Font& font, juce::Colour colour, const juce::String& text)
+    void styleReferenceLabel (juce::Label& label, const juce::Font& font, juce::Colour colour, const juce::String& text)
     {
         label.setFont (font);
         label.setColour (juce::Label::textColourId, colour);
@@ -33,11 +33,11 @@ namespace
 MidiReferenceGeneratorComponent::MidiReferenceGeneratorComponent (MainComponent& mainComponent)
     : owner (mainComponent)
 {
-    styleLabel (titleLabel, Theme::fontOptions (20.0f, juce::Font::bold), Theme::textBright,
+    styleReferenceLabel (titleLabel, Theme::fontOptions (20.0f, juce::Font::bold), Theme::textBright,
                 L10n::text ("MIDI Reference Generator", "MIDI参照ジェネレーター"));
-    styleLabel (infoLabel, Theme::fontOptions (12.0f), Theme::textSecondary,
+    styleReferenceLabel (infoLabel, Theme::fontOptions (12.0f), Theme::textSecondary,
                 L10n::text ("No reference MIDI loaded.", "参照MIDIは読み込まれていません。"));
-    styleLabel (statusLabel, Theme::fontOptions (12.0f), Theme::textDim, L10n::text ("Ready.", "準備完了。"));
+    styleReferenceLabel (statusLabel, Theme::fontOptions (12.0f), Theme::textDim, L10n::text ("Ready.", "準備完了。"));
     addAndMakeVisible (titleLabel);
     addAndMakeVisible (infoLabel);
 
@@ -212,7 +212,7 @@ void MidiReferenceGeneratorComponent::layoutRows()
 {
     const auto width = juce::jmax (kMinRowWidth, viewport.getWidth() - viewport.getScrollBarThickness());
     for (size_t k = 0; k < candidateRows.size(); ++k)
-        candidateRows[k]->setBounds (0, kRowPitch * (int) k, width, kRowHeight);
+        candidateRows[k]->setBounds (0, kRowPitch * (int) k, width, kReferenceRowHeight);
     rowsContainer.setSize (width, juce::jmax (viewport.getHeight(), kRowPitch * (int) candidateRows.size()));
 }
 

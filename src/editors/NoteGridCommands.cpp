@@ -42,7 +42,7 @@ namespace
         menu.addItem (std::move (item));
     }
 
-    constexpr int kCtrl = juce::ModifierKeys::commandModifier;
+    constexpr int kGridCtrl = juce::ModifierKeys::commandModifier;
 
     /** A command of the note menu: its item, its text in both languages and its keys. The menu
         shows the first key; the grid answers both. */
@@ -56,12 +56,12 @@ namespace
 
     const NoteCommand kNoteCommands[] = {
         { NoteGridComponent::noteDeleteItem, "Delete", "削除", { juce::KeyPress::deleteKey, 0 }, { juce::KeyPress::backspaceKey, 0 } },
-        { NoteGridComponent::noteCutItem, "Cut", "切り取り", { 'X', kCtrl }, {} },
-        { NoteGridComponent::noteCopyItem, "Copy", "コピー", { 'C', kCtrl }, {} },
-        { NoteGridComponent::notePasteItem, "Paste at playhead", "再生位置に貼り付け", { 'V', kCtrl }, {} },
-        { NoteGridComponent::noteDuplicateItem, "Duplicate", "複製", { 'D', kCtrl }, {} },
-        { NoteGridComponent::noteQuantizeItem, "Quantize", "クオンタイズ", { 'Q', kCtrl }, {} },
-        { NoteGridComponent::noteSelectAllItem, "Select all", "すべて選択", { 'A', kCtrl }, {} },
+        { NoteGridComponent::noteCutItem, "Cut", "切り取り", { 'X', kGridCtrl }, {} },
+        { NoteGridComponent::noteCopyItem, "Copy", "コピー", { 'C', kGridCtrl }, {} },
+        { NoteGridComponent::notePasteItem, "Paste at playhead", "再生位置に貼り付け", { 'V', kGridCtrl }, {} },
+        { NoteGridComponent::noteDuplicateItem, "Duplicate", "複製", { 'D', kGridCtrl }, {} },
+        { NoteGridComponent::noteQuantizeItem, "Quantize", "クオンタイズ", { 'Q', kGridCtrl }, {} },
+        { NoteGridComponent::noteSelectAllItem, "Select all", "すべて選択", { 'A', kGridCtrl }, {} },
     };
 
     const NoteCommand& noteCommand (int itemId)

@@ -5,6 +5,8 @@
 #include "app/foundation/Theme.h"
 #include "editors/TimelineGeometry.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 namespace
 {
     const juce::Colour kBlackKeyRow { 0xff232327 };
@@ -12,12 +14,6 @@ namespace
     const juce::Colour kFaintLine { 0x0cffffff };
     const juce::Colour kBarLine { 0x22ffffff };
     const juce::Colour kSelectedOutline { 0xff8ec4ff };
-
-    bool isBlackKey (int pitch)
-    {
-        const auto pitchClass = pitch % 12;
-        return pitchClass == 1 || pitchClass == 3 || pitchClass == 6 || pitchClass == 8 || pitchClass == 10;
-    }
 
     bool anyTrackSoloed (const MusicProject& song)
     {
@@ -145,7 +141,7 @@ void NoteGridComponent::paintRowBackgrounds (juce::Graphics& g)
             break;
         if (y + r < 0)
             continue;
-        g.setColour (isBlackKey (127 - i) ? kBlackKeyRow : kWhiteKeyRow);
+        g.setColour (juce::MidiMessage::isMidiNoteBlack (127 - i) ? kBlackKeyRow : kWhiteKeyRow);
         g.fillRect (0, y, getWidth(), r);
         g.setColour (kFaintLine);
         g.fillRect (0, y + r - 1, getWidth(), 1);

@@ -3,17 +3,7 @@
 #include "app/foundation/Theme.h"
 #include "editors/NoteGridComponent.h"
 
-namespace
-{
-    bool isBlackKey (int pitch)
-    {
-        switch (((pitch % 12) + 12) % 12)
-        {
-            case 1: case 3: case 6: case 8: case 10: return true;
-            default: return false;
-        }
-    }
-}
+#include <juce_audio_basics/juce_audio_basics.h>
 
 PianoKeyboardComponent::PianoKeyboardComponent()
 {
@@ -37,7 +27,7 @@ void PianoKeyboardComponent::paint (juce::Graphics& g)
             if (y > height)
                 break;
             const auto pitch = lowestPitch + rows - 1 - i;
-            if (isBlackKey (pitch) != black)
+            if (juce::MidiMessage::isMidiNoteBlack (pitch) != black)
                 continue;
             if (! black)
             {

@@ -9,16 +9,14 @@
 namespace
 {
     constexpr int kToolStripHeight = 28;
-    constexpr int kRulerTop = 56;
-    constexpr int kRulerHeight = 24;
-    constexpr int kContentTop = kRulerTop + kRulerHeight;
+    constexpr int kContentTop = PianoRollComponent::kRulerTop + PianoRollComponent::kRulerHeight;
     constexpr int kKeyboardWidth = 40;
-    constexpr int kScrollBarThickness = 7;
+    constexpr int kRollScrollBarThickness = 7;
     constexpr int kLaneHeight = 46;
     /** Space under the grid: the lane, the scroll bar. */
-    constexpr int kBelowGrid = kLaneHeight + kScrollBarThickness;
+    constexpr int kBelowGrid = kLaneHeight + kRollScrollBarThickness;
 
-    void styleLabel (juce::Label& label, const juce::String& text)
+    void styleRollLabel (juce::Label& label, const juce::String& text)
     {
         label.setText (text, juce::dontSendNotification);
         label.setFont (Theme::fontOptions (13.0f));
@@ -100,7 +98,7 @@ void PianoRollComponent::buildControls()
     };
     addAndMakeVisible (ghostButton);
 
-    styleLabel (gridLabel, L10n::text ("Grid", "グリッド"));
+    styleRollLabel (gridLabel, L10n::text ("Grid", "グリッド"));
     addAndMakeVisible (gridLabel);
 
     gridCombo.addItemList ({ "1/4", "1/8", "1/16", "1/32" }, 1);
@@ -112,7 +110,7 @@ void PianoRollComponent::buildControls()
     gridCombo.onChange = [this] { applyGridSelection(); };
     addAndMakeVisible (gridCombo);
 
-    styleLabel (amountLabel, L10n::text ("Amount", "適用量"));
+    styleRollLabel (amountLabel, L10n::text ("Amount", "適用量"));
     addAndMakeVisible (amountLabel);
 
     amountSlider.setRange (0.0, 100.0, 1.0);
@@ -152,12 +150,12 @@ void PianoRollComponent::resized()
     layoutControlRow (width);
 
     const auto contentHeight = juce::jmax (0, height - kContentTop - kBelowGrid);
-    const auto gridWidth = juce::jmax (0, width - kKeyboardWidth - kScrollBarThickness);
+    const auto gridWidth = juce::jmax (0, width - kKeyboardWidth - kRollScrollBarThickness);
     keyboard.setBounds (0, kContentTop, kKeyboardWidth, contentHeight);
     grid.setBounds (kKeyboardWidth, kContentTop, gridWidth, contentHeight);
-    verticalBar.setBounds (juce::jmax (0, width - kScrollBarThickness), kContentTop, kScrollBarThickness, contentHeight);
+    verticalBar.setBounds (juce::jmax (0, width - kRollScrollBarThickness), kContentTop, kRollScrollBarThickness, contentHeight);
     velocityLane.setBounds (kKeyboardWidth, juce::jmax (0, height - kBelowGrid), gridWidth, kLaneHeight);
-    horizontalBar.setBounds (0, juce::jmax (0, height - kScrollBarThickness), juce::jmax (0, width - kScrollBarThickness), kScrollBarThickness);
+    horizontalBar.setBounds (0, juce::jmax (0, height - kRollScrollBarThickness), juce::jmax (0, width - kRollScrollBarThickness), kRollScrollBarThickness);
     if (centreNotesWhenSized && contentHeight > 0)
     {
         centreNotesWhenSized = false;

@@ -23,6 +23,9 @@ public:
     explicit PianoRollComponent (MainComponent& owner);
     ~PianoRollComponent() override;
 
+    /** The ruler's band, from the component's top. */
+    static constexpr int kRulerTop = 56, kRulerHeight = 24;
+
     /** Follows the selected track and clip (scrolling to the clip only when the selection changed
         and no ViewHold lives), refills the track chooser and repaints. */
     void refresh();

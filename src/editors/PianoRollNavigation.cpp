@@ -6,9 +6,7 @@
 
 namespace
 {
-    constexpr int kRulerTop = 56;
-    constexpr int kRulerBottom = 80;
-    constexpr float kMinPixelsPerTick = 0.01f, kMaxPixelsPerTick = 2.0f;
+    constexpr float kMinRollPixelsPerTick = 0.01f, kMaxRollPixelsPerTick = 2.0f;
     constexpr int kMinRowHeight = 8, kMaxRowHeight = 32;
 }
 
@@ -99,7 +97,7 @@ void PianoRollComponent::scrollByPixels (int dx, int dy)
 
 void PianoRollComponent::setView (int newScrollX, int newScrollY, float newPixelsPerTick)
 {
-    pixelsPerTick = juce::jlimit (kMinPixelsPerTick, kMaxPixelsPerTick, newPixelsPerTick);
+    pixelsPerTick = juce::jlimit (kMinRollPixelsPerTick, kMaxRollPixelsPerTick, newPixelsPerTick);
     scrollX = newScrollX;
     scrollY = newScrollY;
     applyScrollOffsets();
@@ -165,7 +163,7 @@ void PianoRollComponent::zoomHorizontally (float delta, int anchorX)
         return;
     const auto old = pixelsPerTick;
     const auto factor = delta > 0.0f ? 1.12f : 1.0f / 1.12f;
-    const auto zoomed = juce::jlimit (kMinPixelsPerTick, kMaxPixelsPerTick, factor * old);
+    const auto zoomed = juce::jlimit (kMinRollPixelsPerTick, kMaxRollPixelsPerTick, factor * old);
     // The tick under the pointer stays under it.
     scrollX = juce::jmax (0, juce::roundToInt (zoomed * (float) (scrollX + anchorX) / old) - anchorX);
     pixelsPerTick = zoomed;
@@ -192,7 +190,7 @@ void PianoRollComponent::zoomVertically (float delta, int anchorY)
 //==============================================================================
 void PianoRollComponent::mouseDown (const juce::MouseEvent& event)
 {
-    if (event.mods.isMiddleButtonDown() || event.y < kRulerTop || event.y > kRulerBottom - 1)
+    if (event.mods.isMiddleButtonDown() || event.y < kRulerTop || event.y >= kRulerTop + kRulerHeight)
         return;
     const auto left = rulerLeft();
     const auto right = grid.getWidth() > 0 ? left + grid.getWidth() : getWidth();

@@ -12,7 +12,6 @@
 
 namespace
 {
-    constexpr int kSeekBarLeft = 368;
     constexpr int kMinSeekWidth = 569;
     constexpr float kMinSpeed = 0.1f, kMaxSpeed = 3.0f, kSpeedStep = 0.1f;
 

@@ -56,6 +56,8 @@ public:
     static constexpr int kSidebarWidth = 160;
     static constexpr int kControlBarHeight = 48;
     static constexpr int kHeaderHeight = 24;
+    /** Where the seek bar of the control bar starts. */
+    static constexpr int kSeekBarLeft = 368;
     /** The edit grid: fixed, whatever the song's resolution or snap setting. */
     static constexpr int kSnapTicks = 480;
 

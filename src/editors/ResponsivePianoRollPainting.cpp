@@ -12,7 +12,6 @@
 namespace
 {
     constexpr int kBold = 1;
-    constexpr int kSeekBarLeft = 368;
     constexpr int kMinDrawnSeekWidth = 619;
 
     bool isBlackKey (int pitch)

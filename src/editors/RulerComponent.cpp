@@ -17,7 +17,7 @@ namespace
 {
     constexpr int kGrabPixels = 6;
 
-    bool isPopupTrigger (const juce::MouseEvent& e)
+    bool isRulerPopupTrigger (const juce::MouseEvent& e)
     {
         // JUCE on Linux counts only the right button as the popup trigger.
         return e.mods.isPopupMenu() || e.mods.isCtrlDown();
@@ -135,7 +135,7 @@ void RulerComponent::mouseDown (const juce::MouseEvent& e)
         panLastPosition = e.getPosition();
         return;
     }
-    if (isPopupTrigger (e))
+    if (isRulerPopupTrigger (e))
     {
         if (e.x > kHeaderWidth)
             showMarkerMenu (e.x);

@@ -14,7 +14,7 @@ using namespace TimelineGeometry;
 namespace
 {
     constexpr double kWheelZoomFactor = 1.12;
-    constexpr int kTabBarHeight = 40, kToolStripHeight = 28, kRulerHeight = 22, kBottomStripHeight = 10;
+    constexpr int kTabBarHeight = 40, kTimelineToolStripHeight = 28, kRulerHeight = 22, kBottomStripHeight = 10;
     constexpr int kScrollBarThickness = 10;
 
     /** The horizontal slider's position for a zoom: logarithmic over 0.005..1.0. */
@@ -310,7 +310,7 @@ void TimelineComponent::resized()
     const auto x = area.getX(), w = area.getWidth();
 
     tabBar.setBounds (area.removeFromTop (juce::jmin (area.getHeight(), kTabBarHeight)));
-    toolStrip.setBounds (area.removeFromTop (juce::jmin (area.getHeight(), kToolStripHeight)));
+    toolStrip.setBounds (area.removeFromTop (juce::jmin (area.getHeight(), kTimelineToolStripHeight)));
     ruler.setBounds (area.removeFromTop (juce::jmin (area.getHeight(), kRulerHeight)).withWidth (juce::jmax (w, 0)));
 
     const auto bottom = area.removeFromBottom (juce::jmin (area.getHeight(), kBottomStripHeight));

@@ -6,7 +6,7 @@
 
 namespace
 {
-    void styleLabel (juce::Label& label, const juce::Font& font, juce::Colour colour)
+    void styleCandidateLabel (juce::Label& label, const juce::Font& font, juce::Colour colour)
     {
         label.setFont (font);
         label.setColour (juce::Label::textColourId, colour);
@@ -18,9 +18,9 @@ namespace
 
 VariationCandidateRow::VariationCandidateRow()
 {
-    styleLabel (nameLabel, Theme::fontOptions (14.0f, juce::Font::bold), Theme::textPrimary);
-    styleLabel (detailsLabel, Theme::fontOptions (12.0f), Theme::textSecondary);
-    styleLabel (summaryLabel, Theme::fontOptions (12.0f), Theme::textDim);
+    styleCandidateLabel (nameLabel, Theme::fontOptions (14.0f, juce::Font::bold), Theme::textPrimary);
+    styleCandidateLabel (detailsLabel, Theme::fontOptions (12.0f), Theme::textSecondary);
+    styleCandidateLabel (summaryLabel, Theme::fontOptions (12.0f), Theme::textDim);
     summaryLabel.setJustificationType (juce::Justification::topLeft);
     for (auto* label : { &nameLabel, &detailsLabel, &summaryLabel })
         addAndMakeVisible (*label);

@@ -2,14 +2,9 @@
 
 #include "app/foundation/SettingsFile.h"
 
-namespace
-{
-    constexpr int kSettingsSaveDelayMs = 200;
-}
-
 juce::File getPersistedDirectory (const juce::String& key, const juce::File& fallback)
 {
-    const SettingsFile settings (kSettingsSaveDelayMs);
+    const SettingsFile settings;
     if (! settings.isValidFile())
         return fallback;
 
@@ -24,7 +19,7 @@ void savePersistedDirectory (const juce::String& key, const juce::File& folder)
     if (! folder.isDirectory())
         return;
 
-    SettingsFile settings (kSettingsSaveDelayMs);
+    SettingsFile settings;
     settings.setValue (key, folder.getFullPathName());
     settings.save();
 }

@@ -33,7 +33,6 @@
 
 namespace
 {
-    constexpr int kSettingsSaveDelayMs = 200;
     constexpr int kTimerHz = 20;
     constexpr int kWelcomeCardDelayMs = 1200;
     constexpr int kNoticeRetryMs = 250;
@@ -96,7 +95,7 @@ MainComponent::MainComponent (Options options)
     installEngineCallbacks();
     updateMidiMonitoringTarget();
 
-    if (SettingsFile settings (kSettingsSaveDelayMs); settings.isValidFile())
+    if (SettingsFile settings; settings.isValidFile())
         midiLearnManager.loadFromProperties (settings);
 
     buildPanels();
@@ -251,13 +250,13 @@ void MainComponent::buildPanels()
 //==============================================================================
 void MainComponent::loadKeyBindings()
 {
-    if (SettingsFile settings (kSettingsSaveDelayMs); settings.isValidFile())
+    if (SettingsFile settings; settings.isValidFile())
         keyBindings.loadFromProperties (settings);
 }
 
 void MainComponent::loadPersistedMidiSettings()
 {
-    SettingsFile settings (kSettingsSaveDelayMs);
+    SettingsFile settings;
     if (! settings.isValidFile())
         return;
 
@@ -298,7 +297,7 @@ void MainComponent::loadPersistedMidiSettings()
 void MainComponent::applyBackupSettings()
 {
     // Clamped as the settings page clamps them, so a restart keeps the user's backup limits.
-    SettingsFile settings (kSettingsSaveDelayMs);
+    SettingsFile settings;
     const auto currentSeconds = (int) ((backupManager.getAutoBackupIntervalMs() + 500) / 1000);
     const auto seconds = juce::jmax (5, settings.getIntValue ("backup.autoIntervalSec", currentSeconds));
     const auto maximum = juce::jlimit (5, 500, settings.getIntValue ("backup.maxPerProject", backupManager.getMaxBackupsPerProject()));

@@ -12,8 +12,6 @@
 
 namespace
 {
-    constexpr int kSettingsSaveDelayMs = 200;
-
     /** Keys a writable text field keeps even when it leaves them unused: every key without Ctrl,
         and with Ctrl its editing keys (select all, copy, cut, paste, undo, redo, the caret and
         deletion keys). The program's other Ctrl shortcuts (save, open, new, export...) reach the
@@ -133,7 +131,7 @@ void MainComponent::setKeyBindings (const KeyBindings& bindings)
 
 void MainComponent::saveKeyBindings()
 {
-    SettingsFile settings (kSettingsSaveDelayMs);
+    SettingsFile settings;
     keyBindings.saveToProperties (settings);
     settings.save();
 }

@@ -12,7 +12,6 @@
 
 namespace
 {
-    constexpr int kSettingsSaveDelayMs = 200;
     constexpr double kRecordedNotesFanOutDelayMs = 250.0;
     constexpr int kMaxAutosaveMinutes = 240;
     constexpr const char* kAutosaveMinutesKey = "project.autosaveMinutes";
@@ -21,7 +20,7 @@ namespace
 
     void storeSetting (const char* key, const juce::var& value)
     {
-        SettingsFile settings (kSettingsSaveDelayMs);
+        SettingsFile settings;
         if (! settings.isValidFile())
             return;
         settings.setValue (key, value);
@@ -43,7 +42,7 @@ namespace
         return device == nullptr || ! device->isPlaying() || device->getActiveInputChannels().isZero();
     }
 
-    bool isValidIndex (int index, size_t size)
+    bool isValidRecordIndex (int index, size_t size)
     {
         return index >= 0 && index < (int) size;
     }
@@ -131,8 +130,8 @@ void MainComponent::setRecordingEnabled (bool enabled)
     // A MIDI take whose clip does not exist yet makes it when the first note arrives (see
     // handleRecordedMidi): a take that records nothing leaves no empty clip behind.
     const bool audioTake = recordAudioInput && ! noAudioInput (audioEngine);
-    const bool targetExists = isValidIndex (selectedTrackIndex, project.tracks.size())
-                           && isValidIndex (selectedClipIndex, project.tracks[(size_t) selectedTrackIndex].clips.size());
+    const bool targetExists = isValidRecordIndex (selectedTrackIndex, project.tracks.size())
+                           && isValidRecordIndex (selectedClipIndex, project.tracks[(size_t) selectedTrackIndex].clips.size());
     if (! audioTake && midiEngine.getEnabledInputIds().isEmpty() && ! recordAudioInput)
         setStatusMessage (L10n::text ("No MIDI or audio input device: nothing is recorded. Connect a MIDI keyboard, or choose an audio input in Settings.",
                                       "MIDIやオーディオの入力デバイスがありません。録音されません。MIDIキーボードを接続するか、設定でオーディオ入力を選んでください。"));
@@ -193,8 +192,8 @@ void MainComponent::setRecordingEnabled (bool enabled)
 
 bool MainComponent::ensureRecordingTarget()
 {
-    const bool needsTrack = ! isValidIndex (selectedTrackIndex, project.tracks.size());
-    if (needsTrack || ! isValidIndex (selectedClipIndex, project.tracks[(size_t) selectedTrackIndex].clips.size()))
+    const bool needsTrack = ! isValidRecordIndex (selectedTrackIndex, project.tracks.size());
+    if (needsTrack || ! isValidRecordIndex (selectedClipIndex, project.tracks[(size_t) selectedTrackIndex].clips.size()))
     {
         if (needsTrack && refuseTracksPastLimit (1))
             return false;
@@ -210,8 +209,8 @@ bool MainComponent::ensureRecordingTarget()
 
     normalizeSelection();
     updateMidiMonitoringTarget();
-    return isValidIndex (selectedTrackIndex, project.tracks.size())
-        && isValidIndex (selectedClipIndex, project.tracks[(size_t) selectedTrackIndex].clips.size());
+    return isValidRecordIndex (selectedTrackIndex, project.tracks.size())
+        && isValidRecordIndex (selectedClipIndex, project.tracks[(size_t) selectedTrackIndex].clips.size());
 }
 
 MusicProject& MainComponent::changeInTake()

@@ -11,7 +11,6 @@
 
 namespace
 {
-    constexpr int kSettingsSaveDelayMs = 200;
     constexpr const char* kHostingKey = "plugins.hostingEnabled";
     constexpr const char* kNewTrackName = "New Track";
     constexpr const char* kBuiltInSynthPreset = "Built-in Synth";
@@ -174,7 +173,7 @@ void MainComponent::setPluginHostingEnabled (bool enabled)
 void MainComponent::storePluginHostingEnabled (bool enabled)
 {
     pluginHostingEnabled = enabled;
-    if (SettingsFile settings (kSettingsSaveDelayMs); settings.isValidFile())
+    if (SettingsFile settings; settings.isValidFile())
     {
         settings.setValue (kHostingKey, enabled);
         settings.save();

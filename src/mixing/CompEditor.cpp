@@ -27,10 +27,10 @@ namespace
         { TrackCompParams::kMakeupGainDbRange, 0.0, 0.0, "GAIN", "ゲイン" },
     };
     /** The column of the row names left of the sliders. */
-    constexpr int kNameWidth = 104;
+    constexpr int kCompNameWidth = 104;
 
-    struct Preset { const char* name; double values[CompWindow::CompContent::numParameters]; };
-    const Preset kPresets[] {
+    struct CompEditorPreset { const char* name; double values[CompWindow::CompContent::numParameters]; };
+    const CompEditorPreset kCompEditorPresets[] {
         { "Vocal Glue", { -24.0, 3.0, 10.0, 120.0, 2.0 } },
         { "Drum Punch", { -18.0, 6.0, 5.0, 50.0, 3.0 } },
         { "Mix Bus Enhance", { -12.0, 2.0, 20.0, 150.0, 1.0 } },
@@ -56,7 +56,7 @@ CompWindow::CompContent::CompContent (MainComponent& owner, int trackIndex, Comp
     for (size_t i = 0; i < presetButtons.size(); ++i)
     {
         auto& button = presetButtons[i];
-        button.setButtonText (kPresets[i].name);
+        button.setButtonText (kCompEditorPresets[i].name);
         button.setComponentID ("preset" + juce::String ((int) i + 1));
         button.onClick = [this, i] { applyPreset ((int) i); };
         stylePresetButton (button);
@@ -152,7 +152,7 @@ void CompWindow::CompContent::updateKnobLabels()
 void CompWindow::CompContent::applyPreset (int index)
 {
     for (size_t k = 0; k < sliders.size(); ++k)
-        sliders[k].setValue (kPresets[index].values[k], juce::dontSendNotification);
+        sliders[k].setValue (kCompEditorPresets[index].values[k], juce::dontSendNotification);
     applyToProcessor();
     updateKnobLabels();
     repaint();
@@ -275,7 +275,7 @@ void CompWindow::CompContent::paint (juce::Graphics& g)
     g.setColour (dimText);
     g.setFont (lf (11.0f, true));
     for (int k = 0; k < numParameters; ++k)
-        g.drawFittedText (L10n::text (kKnobs[k].name, kKnobs[k].japaneseName), 8, 262 + 44 * k, kNameWidth - 8, 28,
+        g.drawFittedText (L10n::text (kKnobs[k].name, kKnobs[k].japaneseName), 8, 262 + 44 * k, kCompNameWidth - 8, 28,
                           juce::Justification::centredLeft, 1, 0.8f);
 }
 
@@ -290,8 +290,8 @@ void CompWindow::CompContent::resized()
 
     for (int k = 0; k < numParameters; ++k)
     {
-        sliders[(size_t) k].setBounds (kNameWidth, 256 + 44 * k, w - 168 - kNameWidth, 20);
-        labels[(size_t) k].setBounds (kNameWidth, 276 + 44 * k, w - 168 - kNameWidth, 20);
+        sliders[(size_t) k].setBounds (kCompNameWidth, 256 + 44 * k, w - 168 - kCompNameWidth, 20);
+        labels[(size_t) k].setBounds (kCompNameWidth, 276 + 44 * k, w - 168 - kCompNameWidth, 20);
     }
     updateKnobLabels();
 }

@@ -105,13 +105,13 @@ namespace
     };
 
     /** Gain and frequency of each band, low to high. */
-    struct Preset
+    struct EqEditorPreset
     {
         const char* name;
         struct { double gainDb, hz; } bands[3];
     };
 
-    const Preset kPresets[] {
+    const EqEditorPreset kEqEditorPresets[] {
         { "Vocal Clarity", { { -2.0, 200.0 }, { 3.0, 3000.0 }, { 2.0, 8000.0 } } },
         { "Bass Punch", { { 4.0, 80.0 }, { -1.0, 400.0 }, { 0.0, 8000.0 } } },
         { "Vocal Enhance", { { -1.0, 150.0 }, { 2.0, 2500.0 }, { 3.0, 10000.0 } } },
@@ -147,7 +147,7 @@ EQWindow::EQContent::EQContent (MainComponent& owner, int trackIndex, EQWindow&)
     for (size_t i = 0; i < presetButtons.size(); ++i)
     {
         auto& button = presetButtons[i];
-        button.setButtonText (kPresets[i].name);
+        button.setButtonText (kEqEditorPresets[i].name);
         button.setComponentID ("preset" + juce::String ((int) i + 1));
         button.onClick = presets[i];
         stylePresetButton (button);
@@ -257,7 +257,7 @@ void EQWindow::EQContent::updateValueLabels()
 void EQWindow::EQContent::applyPreset (int index)
 {
     // Gains and frequencies only: each band's Q and switch stay as they are.
-    const auto& preset = kPresets[index];
+    const auto& preset = kEqEditorPresets[index];
     for (size_t i = 0; i < bands.size(); ++i)
     {
         bands[i].gain.setValue (preset.bands[i].gainDb, juce::dontSendNotification);

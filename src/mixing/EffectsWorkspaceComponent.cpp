@@ -9,10 +9,10 @@
 
 namespace
 {
-    constexpr int kRowHeight = 34;
+    constexpr int kEffectRowHeight = 34;
     constexpr int kCardPitch = 120;
     constexpr int kCardWidth = 112;
-    constexpr int kCardHeight = 74;
+    constexpr int kEffectCardHeight = 74;
     constexpr int kMinContentWidth = 592;
     constexpr float kWheelPixels = 180.0f;
 
@@ -69,7 +69,7 @@ int EffectsWorkspaceComponent::findSidebarRowAt (juce::Point<int> point) const
     const auto sidebar = getLayout().sidebar;
     if (! sidebar.contains (point))
         return -1;
-    const int row = (point.y - sidebar.getY() + sidebarScroll) / kRowHeight;
+    const int row = (point.y - sidebar.getY() + sidebarScroll) / kEffectRowHeight;
     return row <= (int) owner.getProject().tracks.size() ? row : -1;
 }
 
@@ -127,7 +127,7 @@ EffectsWorkspaceComponent::Layout EffectsWorkspaceComponent::getLayout() const
 juce::Rectangle<int> EffectsWorkspaceComponent::getCardBounds (int index) const
 {
     const auto content = getLayout().content;
-    return { content.getX() - scrollX + kCardPitch * index, content.getY() - scrollY + 6, kCardWidth, kCardHeight };
+    return { content.getX() - scrollX + kCardPitch * index, content.getY() - scrollY + 6, kCardWidth, kEffectCardHeight };
 }
 
 int EffectsWorkspaceComponent::findCardAt (juce::Point<int> point, int& part) const
@@ -302,7 +302,7 @@ void EffectsWorkspaceComponent::mouseWheelMove (const juce::MouseEvent& e, const
     {
         // Rows past the sidebar's end come into reach by the wheel.
         const int rows = (int) owner.getProject().tracks.size() + 1;
-        sidebarScroll = juce::jlimit (0, juce::jmax (0, rows * kRowHeight - layout.sidebar.getHeight()),
+        sidebarScroll = juce::jlimit (0, juce::jmax (0, rows * kEffectRowHeight - layout.sidebar.getHeight()),
                                       sidebarScroll - roundAwayFromZero (wheel.deltaY * kWheelPixels));
         repaint();
         return;
@@ -425,10 +425,10 @@ void EffectsWorkspaceComponent::drawSidebar (juce::Graphics& g, juce::Rectangle<
     g.reduceClipRegion (sidebar.reduced (1));
     const auto drawRow = [&] (int row, const juce::String& name, bool selected, juce::Colour fill, juce::Colour outline)
     {
-        const int y = sidebar.getY() + kRowHeight * row - sidebarScroll;
-        if (y + kRowHeight <= sidebar.getY())
+        const int y = sidebar.getY() + kEffectRowHeight * row - sidebarScroll;
+        if (y + kEffectRowHeight <= sidebar.getY())
             return true;   // scrolled out above
-        const int height = juce::jmin (kRowHeight, sidebar.getBottom() - y);
+        const int height = juce::jmin (kEffectRowHeight, sidebar.getBottom() - y);
         if (height <= 0)
             return false;
 

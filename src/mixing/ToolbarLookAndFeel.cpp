@@ -6,7 +6,7 @@
 
 namespace
 {
-    juce::String styleOf (const juce::Component& c)  { return c.getProperties().getWithDefault ("toolbarStyle", {}).toString(); }
+    juce::String toolbarStyleOf (const juce::Component& c)  { return c.getProperties().getWithDefault ("toolbarStyle", {}).toString(); }
 
     /** Draws a button's icon or glyph in its off-state text colour, faded to 40 % while the button
         is disabled. The fade applies to the icon as a whole, so where its strokes and fills
@@ -44,7 +44,7 @@ void ToolbarLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& 
     if (down)
         r = { r.getX(), r.getY() + 1.0f, r.getWidth(), juce::jmax (0.0f, r.getHeight() - 1.0f) };
 
-    const auto style = styleOf (button);
+    const auto style = toolbarStyleOf (button);
     if (style == "menu")
     {
         if (highlighted || down)
@@ -83,7 +83,7 @@ void ToolbarLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& 
 
 juce::Font ToolbarLookAndFeel::getTextButtonFont (juce::TextButton& button, int)
 {
-    const auto style = styleOf (button);
+    const auto style = toolbarStyleOf (button);
     if (style == "transport")
         return Theme::fontOptions (17.0f);
     if (style == "menu")

@@ -1,5 +1,6 @@
 #include "model/ClipRecords.h"
 
+#include "model/JsonKeys.h"
 #include "model/TickMath.h"
 #include "model/VarHelper.h"
 
@@ -8,9 +9,14 @@
 
 namespace
 {
-    const juce::Identifier kId ("id"), kName ("name"), kFilePath ("filePath"), kPitch ("pitch"),
-        kStartTick ("startTick"), kDurationTick ("durationTick"), kVelocity ("velocity"),
-        kLengthTick ("lengthTick"), kClipMuted ("clipMuted"), kNotes ("notes"),
+    using JsonKeys::kId;
+    using JsonKeys::kName;
+    using JsonKeys::kNotes;
+    using JsonKeys::kPitch;
+    using JsonKeys::kVelocity;
+    const juce::Identifier kFilePath ("filePath"),
+        kStartTick ("startTick"), kDurationTick ("durationTick"),
+        kLengthTick ("lengthTick"), kClipMuted ("clipMuted"),
         kSourceSampleRate ("sourceSampleRate"), kSourceNumChannels ("sourceNumChannels"),
         kSourceLengthSamples ("sourceLengthSamples"), kSourceDurationMs ("sourceDurationMs");
 

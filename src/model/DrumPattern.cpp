@@ -1,12 +1,18 @@
 #include "model/DrumPattern.h"
 
+#include "model/JsonKeys.h"
 #include "model/TickMath.h"
 #include "model/VarHelper.h"
 
 namespace
 {
-    const juce::Identifier kActive ("active"), kVelocity ("velocity"), kName ("name"), kPitch ("pitch"),
-        kNumSteps ("numSteps"), kSteps ("steps"), kId ("id"), kRows ("rows");
+    using JsonKeys::kId;
+    using JsonKeys::kName;
+    using JsonKeys::kPitch;
+    using JsonKeys::kRows;
+    using JsonKeys::kVelocity;
+    const juce::Identifier kActive ("active"),
+        kNumSteps ("numSteps"), kSteps ("steps");
 }
 
 //==============================================================================

@@ -1,10 +1,13 @@
 #include "model/EffectRecords.h"
 
+#include "model/JsonKeys.h"
 #include "model/VarHelper.h"
 
 namespace
 {
-    const juce::Identifier kPluginId ("pluginId"), kPluginName ("pluginName"), kBypass ("bypass"), kState ("state");
+    using JsonKeys::kPluginId;
+    using JsonKeys::kState;
+    const juce::Identifier kPluginName ("pluginName"), kBypass ("bypass");
 
     /** One stored field of an effect record: its key and member. A number is clamped to its range;
         a text is either optional (stored only when set) or required (empty takes the default back). */

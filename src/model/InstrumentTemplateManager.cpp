@@ -2,13 +2,18 @@
 
 #include "app/foundation/AppBrand.h"
 #include "model/InstrumentAssignment.h"
+#include "model/JsonKeys.h"
 #include "model/LibraryFile.h"
 #include "model/VarHelper.h"
 
 namespace
 {
-    const juce::Identifier kName ("name"), kCategory ("category"), kPluginId ("pluginId"), kPluginFormat ("pluginFormat"),
-        kPluginProgramName ("pluginProgramName"), kPluginProgramIndex ("pluginProgramIndex"), kVersion ("version"),
+    using JsonKeys::kName;
+    using JsonKeys::kPluginId;
+    using JsonKeys::kPluginProgramIndex;
+    using JsonKeys::kPluginProgramName;
+    using JsonKeys::kVersion;
+    const juce::Identifier kCategory ("category"), kPluginFormat ("pluginFormat"),
         kTemplates ("templates");
 
     struct BuiltIn { const char* name; const char* category; int program; };

@@ -1,13 +1,17 @@
 #include "model/MusicInstrument.h"
 
+#include "model/JsonKeys.h"
 #include "model/VarHelper.h"
 
 namespace
 {
-    const juce::Identifier kKind ("kind"), kPreset ("preset"), kPluginId ("pluginId"),
-        kPluginProgramName ("pluginProgramName"), kPluginProgramIndex ("pluginProgramIndex"),
+    using JsonKeys::kPluginId;
+    using JsonKeys::kPluginProgramIndex;
+    using JsonKeys::kPluginProgramName;
+    using JsonKeys::kState;
+    const juce::Identifier kKind ("kind"), kPreset ("preset"),
         kMidiChannel ("midiChannel"), kGmProgram ("gmProgram"), kGmBankMsb ("gmBankMsb"),
-        kGmBankLsb ("gmBankLsb"), kState ("state");
+        kGmBankLsb ("gmBankLsb");
 }
 
 bool MusicInstrument::isPlugin() const noexcept

@@ -1,6 +1,7 @@
 #include "model/MusicProject.h"
 
 #include "app/foundation/SafeJson.h"
+#include "model/JsonKeys.h"
 #include "model/ProjectUndoManager.h"
 #include "model/SongJsonWriter.h"
 #include "model/TickMath.h"
@@ -8,18 +9,23 @@
 
 namespace
 {
-    const juce::Identifier kTick ("tick"), kName ("name"), kId ("id"), kTrackIndices ("trackIndices"),
-        kTrackIds ("trackIds");
+    using JsonKeys::kDrumPattern;
+    using JsonKeys::kId;
+    using JsonKeys::kName;
+    using JsonKeys::kRows;
+    using JsonKeys::kTick;
+    using JsonKeys::kTracks;
+    using JsonKeys::kVersion;
+    const juce::Identifier kTrackIndices ("trackIndices"), kTrackIds ("trackIds");
     const juce::Identifier kEngine ("engine"), kModel ("model"), kPrompt ("prompt"), kComposedAt ("composedAt");
-    const juce::Identifier kVersion ("version"), kPpq ("ppq"), kTempoBpm ("tempoBpm"), kMasterVolume ("masterVolume"),
+    const juce::Identifier kPpq ("ppq"), kTempoBpm ("tempoBpm"), kMasterVolume ("masterVolume"),
         kTimeSignature ("timeSignature"), kNumerator ("numerator"), kDenominator ("denominator"),
         kTimeSigNumerator ("timeSigNumerator"), kTimeSigDenominator ("timeSigDenominator"),
         kKeyRootNote ("keyRootNote"), kScale ("scale"), kMasterEq ("masterEq"), kMasterComp ("masterComp"),
         kMasterLimiter ("masterLimiter"), kMasterStereo ("masterStereo"), kMasterSaturation ("masterSaturation"),
         kMasterFxChain ("masterFxChain"), kLoopStartTick ("loopStartTick"), kLoopEnabled ("loopEnabled"),
-        kLoopEndTick ("loopEndTick"), kSnapGridTicks ("snapGridTicks"), kMarkers ("markers"), kTracks ("tracks"),
+        kLoopEndTick ("loopEndTick"), kSnapGridTicks ("snapGridTicks"), kMarkers ("markers"),
         kTabs ("tabs"), kActiveTabIndex ("activeTabIndex"), kAgentMetadata ("agentMetadata");
-    const juce::Identifier kDrumPattern ("drumPattern"), kRows ("rows");
 
     constexpr int kMaxTabTrackIndex = 99999;
 

@@ -1,5 +1,6 @@
 #include "model/MusicTrack.h"
 
+#include "model/JsonKeys.h"
 #include "model/TickMath.h"
 #include "model/VarHelper.h"
 
@@ -7,13 +8,19 @@
 
 namespace
 {
-    const juce::Identifier kTick ("tick"), kValue ("value"), kParam ("param"), kPoints ("points");
-    const juce::Identifier kId ("id"), kName ("name"), kRole ("role"), kInstrument ("instrument"), kMuted ("muted"),
+    using JsonKeys::kClips;
+    using JsonKeys::kDrumPattern;
+    using JsonKeys::kId;
+    using JsonKeys::kInstrument;
+    using JsonKeys::kName;
+    using JsonKeys::kTick;
+    const juce::Identifier kValue ("value"), kParam ("param"), kPoints ("points");
+    const juce::Identifier kRole ("role"), kMuted ("muted"),
         kSolo ("solo"), kVolume ("volume"), kPan ("pan"), kMidiVolume ("midiVolume"),
-        kMidiExpression ("midiExpression"), kMidiPan ("midiPan"), kColour ("colour"), kClips ("clips"),
+        kMidiExpression ("midiExpression"), kMidiPan ("midiPan"), kColour ("colour"),
         kAudioClips ("audioClips"), kVideoClips ("videoClips"), kAutomationWrite ("automationWrite"),
         kAutomationRead ("automationRead"), kAutomationLanes ("automationLanes"), kEq ("eq"), kComp ("comp"),
-        kDelay ("delay"), kReverb ("reverb"), kFxChain ("fxChain"), kDrumPattern ("drumPattern");
+        kDelay ("delay"), kReverb ("reverb"), kFxChain ("fxChain");
 
     struct Extent
     {

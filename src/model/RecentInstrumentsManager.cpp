@@ -1,12 +1,15 @@
 #include "model/RecentInstrumentsManager.h"
 
 #include "app/foundation/AppBrand.h"
+#include "model/JsonKeys.h"
 #include "model/LibraryFile.h"
 #include "model/VarHelper.h"
 
 namespace
 {
-    const juce::Identifier kInstrument ("instrument"), kUsedAt ("usedAt"), kUseCount ("useCount"), kVersion ("version"),
+    using JsonKeys::kInstrument;
+    using JsonKeys::kVersion;
+    const juce::Identifier kUsedAt ("usedAt"), kUseCount ("useCount"),
         kRecents ("recents");
 
     constexpr int kMaxUseCount = 1000000;

@@ -1,13 +1,16 @@
 #include "model/SongJsonWriter.h"
 
 #include "app/foundation/JsonStreamWriter.h"
+#include "model/JsonKeys.h"
 #include "model/MusicProject.h"
 
 namespace
 {
+    using JsonKeys::kClips;
+    using JsonKeys::kNotes;
+    using JsonKeys::kTracks;
     // The members written record by record: the tracks of the song, the clips of each track, the
     // notes of each clip. Each record is taken apart, its list moved out and written element by element.
-    const juce::Identifier kTracks ("tracks"), kClips ("clips"), kNotes ("notes");
 
     void writeClip (SafeJson::StreamWriter& writer, MusicClip& clip)
     {

@@ -1,13 +1,17 @@
 #include "model/VstCollectionManager.h"
 
 #include "app/foundation/AppBrand.h"
+#include "model/JsonKeys.h"
 #include "model/LibraryFile.h"
 #include "model/VarHelper.h"
 
 namespace
 {
-    const juce::Identifier kId ("id"), kLabel ("label"), kInstrument ("instrument"), kName ("name"), kEntries ("entries"),
-        kVersion ("version"), kCollections ("collections");
+    using JsonKeys::kId;
+    using JsonKeys::kInstrument;
+    using JsonKeys::kName;
+    using JsonKeys::kVersion;
+    const juce::Identifier kLabel ("label"), kEntries ("entries"), kCollections ("collections");
 
     juce::File collectionsFile()
     {

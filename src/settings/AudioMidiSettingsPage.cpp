@@ -11,7 +11,6 @@
 
 namespace
 {
-    constexpr int kSettingsSaveDelayMs = 200;
     constexpr int kSelectorBaseHeight = 152;
     constexpr int kPanelMaxWidth = 940;
     constexpr const char* kInputKey = "midi.inputDeviceId";
@@ -124,7 +123,7 @@ namespace
 
 std::unique_ptr<SettingsFile> createAppSettingsFile()
 {
-    return std::make_unique<SettingsFile> (kSettingsSaveDelayMs);
+    return std::make_unique<SettingsFile>();
 }
 
 juce::String midiTickLabel (int ticks)

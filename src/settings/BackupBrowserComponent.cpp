@@ -6,7 +6,7 @@
 
 namespace
 {
-    constexpr int kMargin = 16;
+    constexpr int kBackupsMargin = 16;
     constexpr float kListShare = 0.52f;
 
     void styleQuietButton (juce::TextButton& button)
@@ -238,16 +238,16 @@ void BackupBrowserComponent::paint (juce::Graphics& g)
     g.setColour (Theme::textFaint.withAlpha (0.25f));
     g.drawRect (getLocalBounds(), 1);
 
-    const auto contentWidth = juce::jmax (0, getWidth() - 2 * kMargin);
-    const auto contentHeight = juce::jmax (0, getHeight() - 2 * kMargin);
+    const auto contentWidth = juce::jmax (0, getWidth() - 2 * kBackupsMargin);
+    const auto contentHeight = juce::jmax (0, getHeight() - 2 * kBackupsMargin);
     g.setColour (Theme::textFaint.withAlpha (0.18f));
-    g.fillRect (kMargin + (int) ((float) contentWidth * kListShare), kMargin + juce::jmin (68, contentHeight), 1,
+    g.fillRect (kBackupsMargin + (int) ((float) contentWidth * kListShare), kBackupsMargin + juce::jmin (68, contentHeight), 1,
                 contentHeight - juce::jmin (68, contentHeight));
 }
 
 void BackupBrowserComponent::resized()
 {
-    auto area = getLocalBounds().reduced (kMargin);
+    auto area = getLocalBounds().reduced (kBackupsMargin);
     area.setSize (juce::jmax (0, area.getWidth()), juce::jmax (0, area.getHeight()));
     titleLabel.setBounds (takeTop (area, 24, 0));
     folderLabel.setBounds (takeTop (area, 18, 6));

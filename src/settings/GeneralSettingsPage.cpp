@@ -22,7 +22,7 @@ namespace
     constexpr int kAutosaveMinutes[] = { 5, 10, 15, 30, 60 };
     constexpr int kAutosaveFallbackId = 30;
 
-    constexpr int kMargin = 18;
+    constexpr int kGeneralPageMargin = 18;
     constexpr int kLabelWidth = 260;
 
     int clampFontSize (double size)
@@ -275,7 +275,7 @@ void GeneralSettingsPage::setStatus (const juce::String& text)
 
 void GeneralSettingsPage::resized()
 {
-    RowStack rows (getLocalBounds().reduced (kMargin));
+    RowStack rows (getLocalBounds().reduced (kGeneralPageMargin));
 
     auto labelled = [] (juce::Rectangle<int> row, juce::Component& label, juce::Component& control, int controlWidth)
     {
@@ -297,7 +297,7 @@ void GeneralSettingsPage::resized()
 
     accountSectionLabel.setBounds (rows.row (26, 6));
     const std::function<juce::Rectangle<int> (int, int)> takeRow = [&rows] (int height, int gap) { return rows.row (height, gap); };
-    layoutAccountRows (takeRow, getLocalBounds().reduced (kMargin).getWidth());
+    layoutAccountRows (takeRow, getLocalBounds().reduced (kGeneralPageMargin).getWidth());
     layoutAiRows (takeRow);
 
     displaySectionLabel.setBounds (rows.row (26, 6));

@@ -81,7 +81,7 @@ namespace
         return values[id >= 1 && id <= (int) N ? id - 1 : 0];
     }
 
-    void styleSecondary (juce::TextButton& button)
+    void styleAiPageSecondary (juce::TextButton& button)
     {
         button.setColour (juce::TextButton::buttonColourId, Theme::buttonSecondaryBg);
         button.setColour (juce::TextButton::textColourOffId, Theme::buttonSecondaryText);
@@ -139,7 +139,7 @@ void GeneralSettingsPage::buildAiBlocks()
     modelLabel.setText (L10n::text ("AI Model", "AIモデル"), juce::dontSendNotification);
     modelCombo.onChange = [this] { selectModelItem (modelCombo.getSelectedId()); };
     updateModelsButton.setButtonText (updateListText());
-    styleSecondary (updateModelsButton);
+    styleAiPageSecondary (updateModelsButton);
     updateModelsButton.onClick = [this] { updateModelList(); };
 
     maxTokensLabel.setText (L10n::text ("Max tokens (blank = default)", "最大トークン数（空欄 = 既定）"), juce::dontSendNotification);

@@ -17,7 +17,7 @@ namespace
     constexpr const char* kUsageRootTag = "PluginUsage";
     constexpr const char* kUsageEntryTag = "Plugin";
     constexpr int kAllKinds = 1, kInstrumentsOnly = 2, kEffectsOnly = 3;
-    constexpr int kRowHeight = 52;
+    constexpr int kPluginRowHeight = 52;
 
     /** Plug-ins installed for 32-bit Windows hosts never load here. */
     bool isThirtyTwoBitWindowsPlugin (const juce::PluginDescription& d)
@@ -37,7 +37,7 @@ namespace
         button.setColour (juce::TextButton::textColourOnId, text);
     }
 
-    juce::Rectangle<int> take (juce::Rectangle<int>& row, int width)
+    juce::Rectangle<int> takePluginListRow (juce::Rectangle<int>& row, int width)
     {
         return row.removeFromLeft (juce::jmin (width, row.getWidth()));
     }
@@ -141,7 +141,7 @@ PluginListComponent::PluginListComponent (MainComponent& mainComponent)
     kindFilter.onChange = [this] { rebuildFilteredRows(); };
 
     listBox.setModel (this);
-    listBox.setRowHeight (kRowHeight);
+    listBox.setRowHeight (kPluginRowHeight);
     listBox.setColour (juce::ListBox::backgroundColourId, Theme::bgEditor);
     listBox.setColour (juce::ListBox::outlineColourId, Theme::outlineSoft);
     listBox.setOutlineThickness (1);
@@ -370,22 +370,22 @@ void PluginListComponent::resized()
 {
     auto area = getLocalBounds().reduced (18);
     auto row = area.removeFromTop (30);
-    titleLabel.setBounds (take (row, 220));
-    countLabel.setBounds (take (row, 180));
+    titleLabel.setBounds (takePluginListRow (row, 220));
+    countLabel.setBounds (takePluginListRow (row, 180));
     selectedTrackLabel.setBounds (row);
 
     area.removeFromTop (10);
     row = area.removeFromTop (48);
-    kindFilter.setBounds (take (row, 170));
-    take (row, 10);
+    kindFilter.setBounds (takePluginListRow (row, 170));
+    takePluginListRow (row, 10);
     searchEditor.setBounds (row);
 
     area.removeFromTop (10);
     auto bottom = area.removeFromBottom (juce::jmin (50, area.getHeight()));
     listBox.setBounds (area);
-    refreshButton.setBounds (take (bottom, 100));
-    take (bottom, 10);
-    builtInButton.setBounds (take (bottom, 170));
-    take (bottom, 10);
-    assignButton.setBounds (take (bottom, 260));
+    refreshButton.setBounds (takePluginListRow (bottom, 100));
+    takePluginListRow (bottom, 10);
+    builtInButton.setBounds (takePluginListRow (bottom, 170));
+    takePluginListRow (bottom, 10);
+    assignButton.setBounds (takePluginListRow (bottom, 260));
 }

@@ -16,13 +16,13 @@ namespace
 
     juce::String scanButtonText() { return L10n::text ("Scan VST", "VSTをスキャン"); }
 
-    void styleSecondary (juce::TextButton& button)
+    void stylePluginPageSecondary (juce::TextButton& button)
     {
         button.setColour (juce::TextButton::buttonColourId, SettingsUi::secondaryButton);
         button.setColour (juce::TextButton::textColourOffId, Theme::textPrimary);
     }
 
-    juce::Rectangle<int> take (juce::Rectangle<int>& row, int width)
+    juce::Rectangle<int> takePluginPageRow (juce::Rectangle<int>& row, int width)
     {
         return row.removeFromLeft (juce::jmin (width, row.getWidth()));
     }
@@ -93,14 +93,14 @@ PluginSettingsPage::PluginSettingsPage (MainComponent& mainComponent)
     SettingsUi::styleTextEditor (folderEditor, {});
 
     recommendedButton.setButtonText (L10n::text ("Recommended Folders", "推奨フォルダー"));
-    styleSecondary (recommendedButton);
+    stylePluginPageSecondary (recommendedButton);
     saveButton.setButtonText (L10n::text ("Save", "保存"));
-    styleSecondary (saveButton);
+    stylePluginPageSecondary (saveButton);
     scanButton.setButtonText (scanButtonText());
     scanButton.setColour (juce::TextButton::buttonColourId, SettingsUi::primaryButton);
     scanButton.setColour (juce::TextButton::textColourOffId, Theme::buttonPrimaryText);
     managerButton.setButtonText (L10n::text ("Plugin Manager...", "プラグイン管理..."));
-    styleSecondary (managerButton);
+    stylePluginPageSecondary (managerButton);
     statusLabel.setText (L10n::text ("Ready", "準備完了"), juce::dontSendNotification);
     SettingsUi::styleStatusLabel (statusLabel);
 
@@ -224,14 +224,14 @@ void PluginSettingsPage::resized()
     area.removeFromTop (8);
 
     auto row = area.removeFromTop (48);
-    recommendedButton.setBounds (take (row, 170));
-    take (row, 8);
-    saveButton.setBounds (take (row, 140));
-    take (row, 8);
-    scanButton.setBounds (take (row, 140));
-    take (row, 8);
-    managerButton.setBounds (take (row, 190));
-    take (row, 12);
+    recommendedButton.setBounds (takePluginPageRow (row, 170));
+    takePluginPageRow (row, 8);
+    saveButton.setBounds (takePluginPageRow (row, 140));
+    takePluginPageRow (row, 8);
+    scanButton.setBounds (takePluginPageRow (row, 140));
+    takePluginPageRow (row, 8);
+    managerButton.setBounds (takePluginPageRow (row, 190));
+    takePluginPageRow (row, 12);
     statusLabel.setBounds (row);
 
     area.removeFromTop (10);

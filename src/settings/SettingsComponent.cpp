@@ -9,7 +9,7 @@
 
 namespace
 {
-    constexpr int kScrollBarThickness = 8;
+    constexpr int kSettingsScrollBarThickness = 8;
 
     struct PageEntry
     {
@@ -38,7 +38,7 @@ ScrollableSettingsPage::ScrollableSettingsPage (std::unique_ptr<juce::Component>
     : page (std::move (pageToShow)), minContentHeight (minHeight)
 {
     viewport.setScrollBarsShown (true, false, false, false);
-    viewport.setScrollBarThickness (kScrollBarThickness);
+    viewport.setScrollBarThickness (kSettingsScrollBarThickness);
     viewport.setViewedComponent (page.get(), false);
     addAndMakeVisible (viewport);
 }
@@ -62,7 +62,7 @@ void ScrollableSettingsPage::paint (juce::Graphics& g)
 void ScrollableSettingsPage::resized()
 {
     viewport.setBounds (getLocalBounds());
-    page->setBounds (0, 0, juce::jmax (1, viewport.getWidth() - kScrollBarThickness),
+    page->setBounds (0, 0, juce::jmax (1, viewport.getWidth() - kSettingsScrollBarThickness),
                      juce::jmax (getHeight(), minContentHeight + extraContentHeight));
 }
 

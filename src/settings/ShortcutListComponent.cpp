@@ -6,8 +6,8 @@
 
 namespace
 {
-    constexpr int kMargin = 16;
-    constexpr int kCategoryHeight = 44, kTitleHeight = 28, kRowHeight = 24, kCategoryGap = 12;
+    constexpr int kShortcutListMargin = 16;
+    constexpr int kCategoryHeight = 44, kShortcutTitleHeight = 28, kShortcutRowHeight = 24, kCategoryGap = 12;
     constexpr int kCapPadding = 14, kCapGap = 4, kPlusAdvance = 10;
 
     juce::Font capFont()
@@ -101,9 +101,9 @@ ShortcutListContent::~ShortcutListContent() = default;
 
 int ShortcutListContent::contentHeight (const std::vector<Category>& data)
 {
-    auto height = 2 * kMargin;
+    auto height = 2 * kShortcutListMargin;
     for (const auto& category : data)
-        height += kCategoryHeight + kRowHeight * (int) category.entries.size();
+        height += kCategoryHeight + kShortcutRowHeight * (int) category.entries.size();
     return height;
 }
 
@@ -157,23 +157,23 @@ void ShortcutListContent::paint (juce::Graphics& g)
     g.fillAll (Theme::bgPanel);
     const auto width = getWidth();
     const auto half = width / 2;
-    auto y = kMargin;
+    auto y = kShortcutListMargin;
     for (const auto& category : categories)
     {
         g.setColour (Theme::accent);
         g.setFont (Theme::fontOptions (14.0f, juce::Font::bold));
-        g.drawText (category.title, kMargin, y, width - 2 * kMargin, kTitleHeight, juce::Justification::centredLeft, true);
+        g.drawText (category.title, kShortcutListMargin, y, width - 2 * kShortcutListMargin, kShortcutTitleHeight, juce::Justification::centredLeft, true);
         g.setColour (Theme::textDim);
-        g.drawHorizontalLine (y + kTitleHeight, (float) kMargin, (float) (width - kMargin));
+        g.drawHorizontalLine (y + kShortcutTitleHeight, (float) kShortcutListMargin, (float) (width - kShortcutListMargin));
         y += kCategoryHeight - kCategoryGap;
 
         for (const auto& entry : category.entries)
         {
             g.setColour (Theme::textPrimary);
             g.setFont (Theme::fontOptions (13.0f));
-            g.drawText (entry.action, kMargin, y, half - kMargin, kRowHeight, juce::Justification::centredLeft, true);
-            drawKeyBadge (g, entry.keys, half + 8, y, width - half - 24, kRowHeight);
-            y += kRowHeight;
+            g.drawText (entry.action, kShortcutListMargin, y, half - kShortcutListMargin, kShortcutRowHeight, juce::Justification::centredLeft, true);
+            drawKeyBadge (g, entry.keys, half + 8, y, width - half - 24, kShortcutRowHeight);
+            y += kShortcutRowHeight;
         }
         y += kCategoryGap;
     }

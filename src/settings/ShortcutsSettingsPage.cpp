@@ -36,10 +36,10 @@ namespace
     constexpr int kKeptModifiers = juce::ModifierKeys::shiftModifier | juce::ModifierKeys::altModifier
                                  | juce::ModifierKeys::commandModifier;
 
-    constexpr int kMargin = 18;
+    constexpr int kShortcutsPageMargin = 18;
     constexpr int kActionColumn = 240, kColumnGap = 12, kKeyColumn = 200;
 
-    juce::Rectangle<int> takeTop (juce::Rectangle<int>& area, int height, int gapAfter)
+    juce::Rectangle<int> takeShortcutsTop (juce::Rectangle<int>& area, int height, int gapAfter)
     {
         auto taken = area.removeFromTop (juce::jmin (height, area.getHeight()));
         area.removeFromTop (juce::jmin (gapAfter, area.getHeight()));
@@ -164,12 +164,12 @@ void ShortcutsSettingsPage::applyBindings()
 
 void ShortcutsSettingsPage::resized()
 {
-    auto area = getLocalBounds().reduced (kMargin);
-    titleLabel.setBounds (takeTop (area, 32, 6));
-    hintLabel.setBounds (takeTop (area, 24, 10));
-    auto resetRow = takeTop (area, 48, 12);
+    auto area = getLocalBounds().reduced (kShortcutsPageMargin);
+    titleLabel.setBounds (takeShortcutsTop (area, 32, 6));
+    hintLabel.setBounds (takeShortcutsTop (area, 24, 10));
+    auto resetRow = takeShortcutsTop (area, 48, 12);
     resetButton.setBounds (resetRow.removeFromLeft (juce::jmin (170, resetRow.getWidth())));
-    placeColumns (takeTop (area, 24, 6), actionHeader, keyHeader);
+    placeColumns (takeShortcutsTop (area, 24, 6), actionHeader, keyHeader);
     for (auto& row : rows)
-        placeColumns (takeTop (area, 38, 4), row->name, row->key);
+        placeColumns (takeShortcutsTop (area, 38, 4), row->name, row->key);
 }

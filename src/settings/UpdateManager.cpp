@@ -15,8 +15,8 @@
 
 namespace
 {
-    constexpr int kConnectTimeoutMs = 10000;
-    constexpr int kMaxRedirects = 5;
+    constexpr int kFeedConnectTimeoutMs = 10000;
+    constexpr int kFeedMaxRedirects = 5;
     constexpr size_t kMaxFeedBytes = 1 << 20;
     constexpr const char* kFallbackRunningVersion = "1.0.0";
     constexpr int kRelaunchPollMs = 100;   // the shell's "sleep 0.1"
@@ -92,8 +92,8 @@ namespace
         StreamingHttpClient::Request request;
         request.url = feedAddress();
         request.schemes = schemes;
-        request.maxRedirects = kMaxRedirects;
-        request.connectTimeoutMs = kConnectTimeoutMs;
+        request.maxRedirects = kFeedMaxRedirects;
+        request.connectTimeoutMs = kFeedConnectTimeoutMs;
         request.idleTimeoutMs = limits.silenceLimitMs;
         const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) limits.checkLimitMs;
         request.shouldCancel = [deadline] { return (juce::int32) (juce::Time::getMillisecondCounter() - deadline) > 0; };

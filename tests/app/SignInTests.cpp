@@ -6,7 +6,7 @@
 
 namespace
 {
-    constexpr const char* kVerify = "/api/auth/verify";
+    constexpr const char* kSignInVerify = "/api/auth/verify";
 
     // A sign-in link reaching the running window, with the vendor's service on 127.0.0.1.
     class SignInTest : public AuthTestSupport::AccountTest
@@ -47,7 +47,7 @@ namespace
         {
             std::vector<TestSupport::LocalHttpServer::Request> found;
             for (const auto& request : server.requests())
-                if (request.path == kVerify)
+                if (request.path == kSignInVerify)
                     found.push_back (request);
             return found;
         }
@@ -59,7 +59,7 @@ namespace
 
 TEST_F (SignInTest, ConfirmedTokenIsAdoptedAndVerified)
 {
-    answer (kVerify, 200, R"({"ok":true,"user":{"id":"u-7","email":"ren@example.com","name":"Ren"}})");
+    answer (kSignInVerify, 200, R"({"ok":true,"user":{"id":"u-7","email":"ren@example.com","name":"Ren"}})");
     answerConfirmation ("\"brindlestave://auth?state=x&desktopToken=tok%2E7\"", 1);
 
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([this] { return logger->text().contains ("[Auth] Desktop login callback verified."); }, 30000))
@@ -81,7 +81,7 @@ TEST_F (SignInTest, CancelLeavesTheAccountUntouched)
 
 TEST_F (SignInTest, ARefusedTokenIsReportedInTheLogWithoutTheToken)
 {
-    answer (kVerify, 401, R"({"ok":false,"message":"Token expired"})");
+    answer (kSignInVerify, 401, R"({"ok":false,"message":"Token expired"})");
     answerConfirmation ("--jwt=tok-expired", 1);
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([this] { return logger->text().contains ("[Auth] Desktop login callback failed: "); }, 30000))
         << logger->text();

@@ -7,9 +7,9 @@
 namespace
 {
     // A launch of the built program with its own folders under `root` and the given settings.
-    struct Launch
+    struct SnapshotLaunch
     {
-        Launch (const juce::String& name, const juce::StringPairArray& settings, bool ownDataFolder = true)
+        SnapshotLaunch (const juce::String& name, const juce::StringPairArray& settings, bool ownDataFolder = true)
             : root (TestSupport::freshFolder (name)),
               environment (TestSupport::launchEnvironment (root, ownDataFolder)),
               dataFolder (root.getChildFile (ownDataFolder ? "data" : "share/Brindlestave"))
@@ -37,7 +37,7 @@ TEST (UiSnapshot, MainWindowIsWrittenAloneWithItsTitleBar)
 
     juce::StringPairArray settings;
     settings.set ("alphaNoticeAccepted", "1");
-    Launch launch ("ui-shot-english", settings);
+    SnapshotLaunch launch ("ui-shot-english", settings);
     const auto shot = launch.root.getChildFile ("shots/main window.png");
     shot.getParentDirectory().createDirectory();
 
@@ -71,7 +71,7 @@ TEST (UiSnapshot, JapaneseInterfaceWritesTheWindowAndTheNoticeBesideIt)
 
     juce::StringPairArray settings;
     settings.set ("ui.language", "Japanese");
-    Launch launch ("ui-shot-japanese", settings);
+    SnapshotLaunch launch ("ui-shot-japanese", settings);
     const auto shot = launch.root.getChildFile ("shot.png");
 
     TestSupport::BackgroundProcess app ({ TestSupport::appBinary().getFullPathName(), "--ui-shot=" + shot.getFullPathName() },
@@ -93,7 +93,7 @@ TEST (UiSnapshot, SignInRequestsAreConfirmedAndTheirTokenNeverLogged)
 
     juce::StringPairArray settings;
     settings.set ("alphaNoticeAccepted", "1");
-    Launch launch ("ui-shot-sign-in", settings, false);
+    SnapshotLaunch launch ("ui-shot-sign-in", settings, false);
     const auto shot = launch.root.getChildFile ("shot.png");
     const auto app = TestSupport::appBinary().getFullPathName();
 
@@ -122,7 +122,7 @@ TEST (UiSnapshot, WithoutAJackServerTheStartIsQuietAndTheLogHasOneJackLine)
 
     juce::StringPairArray settings;
     settings.set ("alphaNoticeAccepted", "1");
-    Launch launch ("quiet-start", settings);
+    SnapshotLaunch launch ("quiet-start", settings);
     const auto shot = launch.root.getChildFile ("shot.png");
     const auto terminal = launch.root.getChildFile ("terminal.txt");
     {

@@ -20,11 +20,7 @@ namespace WindowTestSupport
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
-    /** The open alert box with this title, or null. */
-    inline juce::AlertWindow* findAlert (const juce::String& title)
-    {
-        return UiInput::findAlert (title);
-    }
+    using UiInput::findAlert;
 
     /** Delivers messages until the alert is open, then answers it with `button`; false when it never opened. */
     inline bool answerAlert (const juce::String& title, int button, int timeoutMs = 10000)

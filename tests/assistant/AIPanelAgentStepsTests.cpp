@@ -11,7 +11,7 @@
 using namespace TransportTestSupport;
 using Response = TestSupport::LocalHttpServer::Response;
 using Request = TestSupport::LocalHttpServer::Request;
-using AIPanelTestSupport::child;
+using AIPanelTestSupport::panelChild;
 
 namespace
 {
@@ -150,7 +150,7 @@ TEST_F (AgentStepsTest, AToolChatEditsTheSongAndReportsBackUntilTheModelAnswersW
     ASSERT_TRUE (hub->settle()) << "the edits' rebuild ends before the next click";
     panel.selectAssistantTab (AIPanelComponent::AssistantTab::History);
     AIPanelTestAccess::historyList (panel).selectRow (0);
-    auto& usePrompt = child<juce::TextButton> (panel, "useHistoryPromptButton");
+    auto& usePrompt = panelChild<juce::TextButton> (panel, "useHistoryPromptButton");
     UiInput::click (usePrompt, usePrompt.getLocalBounds().getCentre());
     EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&panel] { return AIPanelTestAccess::promptText (panel) == "slower and a quieter pad"; }, 10000))
         << AIPanelTestAccess::promptText (panel);

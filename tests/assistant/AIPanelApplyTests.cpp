@@ -13,7 +13,7 @@ namespace
     using SuggestionBuilders::newTrack;
     using SuggestionBuilders::notesJson;
 
-    juce::StringArray undoSteps (const MusicProject& song)
+    juce::StringArray applyUndoSteps (const MusicProject& song)
     {
         return song.getUndoManager()->getHistory().getUndoDescriptions();
     }
@@ -74,7 +74,7 @@ TEST_F (AIPanelApplyTest, AKeptApplyIsOneUndoStepAfterABackup)
     EXPECT_EQ ((int) summary["totalNotes"], 10);
     EXPECT_FALSE ((bool) summary["replaceExistingTracks"]);
 
-    EXPECT_EQ (undoSteps (song()), (juce::StringArray { "ai-apply", "tempo" }));
+    EXPECT_EQ (applyUndoSteps (song()), (juce::StringArray { "ai-apply", "tempo" }));
     bool backedUp = false;
     for (const auto& entry : main().getBackupManager().listBackupsForCurrentProject())
         backedUp = backedUp || (entry.kind == "ai" && entry.file.getFileName().contains ("ai-apply"));
@@ -104,21 +104,21 @@ TEST_F (AIPanelApplyTest, ARevertLeavesTheSongAndItsHistoryAsTheyWere)
     EXPECT_EQ (summary["reason"].toString(), lost);
     EXPECT_TRUE (panel.getTranscriptText().endsWith (errorLine (lost)));
     EXPECT_EQ (song().toJson(), before);
-    EXPECT_EQ (undoSteps (song()), (juce::StringArray { "tempo" }));
+    EXPECT_EQ (applyUndoSteps (song()), (juce::StringArray { "tempo" }));
     EXPECT_TRUE (main().getBackupManager().getCurrentBackupDirectory().getNumberOfChildFiles (juce::File::findFiles, "*ai-apply*") > 0)
         << "the backup stays";
 
     // Rewriting the tab in place: fewer notes than before are kept.
     ASSERT_TRUE (panel.applySuggestionsToProject (thinner, {}, &summary, &message, true, false));
     EXPECT_EQ (ComposeResultRules::countMidiNotes (song()), 4 + 1);
-    EXPECT_EQ (undoSteps (song()), (juce::StringArray { "ai-apply", "tempo" }));
+    EXPECT_EQ (applyUndoSteps (song()), (juce::StringArray { "ai-apply", "tempo" }));
 
     // A refusal writes nothing at all.
     const auto applied = song().toJson();
     EXPECT_FALSE (panel.applySuggestionsToProject ({ act ("ADD_NOTES", R"({"notes":[{"pitch":60,"startTick":0,"durationTick":480,"velocity":0}]})") },
                                                   {}, &summary, &message, false, false));
     EXPECT_EQ (song().toJson(), applied);
-    EXPECT_EQ (undoSteps (song()).size(), 2);
+    EXPECT_EQ (applyUndoSteps (song()).size(), 2);
 }
 
 TEST_F (AIPanelApplyTest, AnEmptyTabIsReplacedAndTheRecordTargetIsSelected)

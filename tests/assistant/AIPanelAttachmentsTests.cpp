@@ -5,7 +5,7 @@
 
 #include <sys/stat.h>
 
-using AIPanelTestSupport::child;
+using AIPanelTestSupport::panelChild;
 
 namespace
 {
@@ -28,7 +28,7 @@ namespace
         return names;
     }
 
-    int modeOf (const juce::File& file)
+    int attachmentModeOf (const juce::File& file)
     {
         struct stat info {};
         return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 0777) : -1;
@@ -90,7 +90,7 @@ protected:
         return panel;
     }
 
-    juce::String buttonText (AIPanelComponent& panel) { return child<juce::TextButton> (panel, "attachButton").getButtonText(); }
+    juce::String buttonText (AIPanelComponent& panel) { return panelChild<juce::TextButton> (panel, "attachButton").getButtonText(); }
 
     const juce::File folder = TestSupport::freshFolder ("attachments");
 };
@@ -178,7 +178,7 @@ protected:
         and its outcome has arrived. */
     void press (AIPanelComponent& panel, const juce::KeyPress& key)
     {
-        UiInput::pressKey (child<juce::TextEditor> (panel, "promptEditor"), key);
+        UiInput::pressKey (panelChild<juce::TextEditor> (panel, "promptEditor"), key);
         EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return ConversationJobs::liveCount() == 0; }, 5000));
         EXPECT_TRUE (TestSupport::deliverPostedCalls());
     }
@@ -189,7 +189,7 @@ protected:
 TEST_F (AIPanelClipboardTest, CopiedFilesBecomePendingInsteadOfText)
 {
     auto& panel = readyPanel (true);
-    auto& prompt = child<juce::TextEditor> (panel, "promptEditor");
+    auto& prompt = panelChild<juce::TextEditor> (panel, "promptEditor");
     const auto take = textFile (folder, "my take.txt", "x"), riff = textFile (folder, "riff.txt", "y");
     const auto list = textFile (folder, "list", juce::URL (take).toString (false) + "\r\nfile://" + riff.getFullPathName() + "\r\n");
     const ClipboardOwner owner ("text/uri-list", list);
@@ -201,7 +201,7 @@ TEST_F (AIPanelClipboardTest, CopiedFilesBecomePendingInsteadOfText)
     press (panel, kPaste);
     EXPECT_EQ (namesOf (panel.getPendingAttachments()), juce::StringArray ({ "my take.txt", "riff.txt" }));
     EXPECT_EQ (prompt.getText(), "") << "no text is pasted";
-    EXPECT_EQ (child<juce::TextButton> (panel, "attachButton").getButtonText(), kClip + "2");
+    EXPECT_EQ (panelChild<juce::TextButton> (panel, "attachButton").getButtonText(), kClip + "2");
 }
 
 TEST_F (AIPanelClipboardTest, ACopiedImageIsSavedPrivatelyUnderTheFirstFreeName)
@@ -223,15 +223,15 @@ TEST_F (AIPanelClipboardTest, ACopiedImageIsSavedPrivatelyUnderTheFirstFreeName)
     juce::MemoryBlock saved;
     EXPECT_TRUE (first.loadFileAsData (saved));
     EXPECT_EQ (saved, juce::MemoryBlock (png.getData(), png.getDataSize()));
-    EXPECT_EQ (modeOf (pastedFolder()), 0700);
-    EXPECT_EQ (modeOf (first), 0600);
-    EXPECT_EQ (modeOf (second), 0600);
+    EXPECT_EQ (attachmentModeOf (pastedFolder()), 0700);
+    EXPECT_EQ (attachmentModeOf (first), 0600);
+    EXPECT_EQ (attachmentModeOf (second), 0600);
 }
 
 TEST_F (AIPanelClipboardTest, TextAndFoldersPasteAsTextAndAttachNothing)
 {
     auto& panel = readyPanel (true);
-    auto& prompt = child<juce::TextEditor> (panel, "promptEditor");
+    auto& prompt = panelChild<juce::TextEditor> (panel, "promptEditor");
 
     struct Case { const char* label; std::function<std::unique_ptr<ClipboardOwner>()> own; juce::String pasted; };
     const Case cases[] = {

@@ -7,7 +7,7 @@
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 
-using AIPanelTestSupport::child;
+using AIPanelTestSupport::panelChild;
 
 namespace
 {
@@ -37,8 +37,8 @@ namespace
         return text;
     }
 
-    juce::String systemLine (const juce::String& text) { return juce::String::fromUTF8 ("\xc2\xb7 ") + text; }
-    juce::String errorLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9c\x95 ") + text; }
+    juce::String candidateSystemLine (const juce::String& text) { return juce::String::fromUTF8 ("\xc2\xb7 ") + text; }
+    juce::String candidateErrorLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9c\x95 ") + text; }
 }
 
 // Candidate cards of the panel of a real main component.
@@ -60,7 +60,7 @@ protected:
     }
 
     MusicProject& song() { return main().getProject(); }
-    juce::Component& overlayOf (AIPanelComponent& panel) { return child<juce::Component> (panel, "candidateOverlay"); }
+    juce::Component& overlayOf (AIPanelComponent& panel) { return panelChild<juce::Component> (panel, "candidateOverlay"); }
 };
 
 TEST_F (AIPanelCandidateTest, StagingPutsACardUnderItsLineAndKeepsFour)
@@ -84,12 +84,12 @@ TEST_F (AIPanelCandidateTest, StagingPutsACardUnderItsLineAndKeepsFour)
     const auto& card = panel.getPendingCandidates().front();
     EXPECT_EQ (card.tabId, "tab-b") << "a card without a tab belongs to the active one";
     EXPECT_EQ (card.summary, "120 BPM | C major | 0:03 | 1 tracks / 3 notes");
-    EXPECT_TRUE (panel.getTranscriptText().contains (systemLine ("Music ready: Candidate A")));
+    EXPECT_TRUE (panel.getTranscriptText().contains (candidateSystemLine ("Music ready: Candidate A")));
 
     const auto areas = panel.buildCandidateHitAreas();
     ASSERT_EQ (areas.size(), 1u);
     const auto line = panel.getTranscriptText().indexOf ("Music ready: Candidate A") + juce::String ("Music ready: Candidate A").length();
-    const auto& display = child<juce::TextEditor> (panel, "chatDisplay");
+    const auto& display = panelChild<juce::TextEditor> (panel, "chatDisplay");
     EXPECT_EQ (areas[0].card.getY(), display.getCaretRectangleForCharIndex (line).getBottom() + 6);
     const auto wideY = areas[0].card.getY();
     EXPECT_TRUE (areas[0].card.contains (areas[0].apply) && areas[0].card.contains (areas[0].addAsNewTab) && areas[0].card.contains (areas[0].play));
@@ -105,7 +105,7 @@ TEST_F (AIPanelCandidateTest, StagingPutsACardUnderItsLineAndKeepsFour)
     // A refused result is not staged and takes no letter.
     EXPECT_FALSE (panel.stageComposeCandidate (resultOf ({}), summary, {}, false, false));
     EXPECT_FALSE ((bool) summary["success"]);
-    EXPECT_TRUE (panel.getTranscriptText().endsWith (errorLine ("Compose result contained no editable music data.")));
+    EXPECT_TRUE (panel.getTranscriptText().endsWith (candidateErrorLine ("Compose result contained no editable music data.")));
 
     ASSERT_TRUE (stage (panel, newTrack ("Lead", "melody", 2), {}, false, false, true));
     EXPECT_EQ (panel.getPendingCandidates().back().title, "Offline Pattern B");
@@ -127,8 +127,8 @@ TEST_F (AIPanelCandidateTest, ANewSongGoesToANewTabUnlessTheTabIsEmpty)
     // Tab B has music: the new song goes to a tab of its own.
     ASSERT_TRUE (stage (panel, newTrack ("Lead", "melody", 3), {}, false, true));
     panel.applyCandidateToProject (0);
-    EXPECT_TRUE (panel.getTranscriptText().contains (systemLine ("The current tab already has music, so the new song was placed in a new tab.")));
-    EXPECT_TRUE (panel.getTranscriptText().contains (systemLine ("Candidate A added as a new tab. Use Undo to revert the tab addition.")));
+    EXPECT_TRUE (panel.getTranscriptText().contains (candidateSystemLine ("The current tab already has music, so the new song was placed in a new tab.")));
+    EXPECT_TRUE (panel.getTranscriptText().contains (candidateSystemLine ("Candidate A added as a new tab. Use Undo to revert the tab addition.")));
     ASSERT_EQ (song().tabs.size(), 3u);
     EXPECT_EQ (tabTracks (song(), 1), tabB);
     EXPECT_FALSE (panel.getPendingCandidates()[0].applied);
@@ -163,7 +163,7 @@ TEST_F (AIPanelCandidateTest, ApplyFollowsTheCardsTabAndNeverRepeats)
     EXPECT_EQ (song().activeTabIndex, 1);
     EXPECT_EQ (song().tracks[2].clips[0].notes.size(), 3u);
     ASSERT_TRUE (panel.getPendingCandidates()[0].applied);
-    EXPECT_TRUE (panel.getTranscriptText().contains (systemLine ("Candidate A was applied to the main song tracks.\n2 notes parsed from AI (applied 1/1)")))
+    EXPECT_TRUE (panel.getTranscriptText().contains (candidateSystemLine ("Candidate A was applied to the main song tracks.\n2 notes parsed from AI (applied 1/1)")))
         << panel.getTranscriptText();
     const auto applied = song().toJson();
 
@@ -192,7 +192,7 @@ TEST_F (AIPanelCandidateTest, ACardWhoseTabIsGoneIsNotAppliedElsewhere)
     const auto undoBefore = undoSteps (song());
 
     panel.applyCandidateToProject (0);
-    EXPECT_TRUE (panel.getTranscriptText().endsWith (errorLine ("The tab this result was made for no longer exists, so it was not applied. "
+    EXPECT_TRUE (panel.getTranscriptText().endsWith (candidateErrorLine ("The tab this result was made for no longer exists, so it was not applied. "
                                                                 "Use \"Add as New Tab\" to keep it.")));
     EXPECT_EQ (song().toJson(), before) << "the remaining tab's MIDI is not replaced";
     EXPECT_EQ (undoSteps (song()), undoBefore);

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-using AIPanelTestSupport::child;
+using AIPanelTestSupport::panelChild;
 using UiTestSupport::HeadlessMain;
 
 namespace
@@ -43,42 +43,42 @@ TEST (AIPanelControls, EveryControlHasItsTextsAndLookInBothLanguages)
         auto& panel = *hub->getAIPanel();
         const auto pick = [&] (const char* english, const char* other) { return juce::String::fromUTF8 (japanese ? other : english); };
 
-        auto& send = child<juce::TextButton> (panel, "sendButton");
+        auto& send = panelChild<juce::TextButton> (panel, "sendButton");
         EXPECT_EQ (send.getButtonText(), juce::String::fromUTF8 ("\xe2\x9e\xa4"));
         EXPECT_EQ (send.getProperties()["aiButtonStyle"].toString(), "primary");
         EXPECT_TRUE ((bool) send.getProperties()["aiIconGlyph"]);
         EXPECT_EQ (send.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff2e2820));
 
-        EXPECT_EQ (child<juce::TextButton> (panel, "sessionButton").getButtonText(), juce::String::fromUTF8 ("☰"));
-        EXPECT_EQ (child<juce::TextButton> (panel, "sessionButton").getTooltip(), pick ("Chat sessions: Chat 1", "チャットセッション: Chat 1"))
+        EXPECT_EQ (panelChild<juce::TextButton> (panel, "sessionButton").getButtonText(), juce::String::fromUTF8 ("☰"));
+        EXPECT_EQ (panelChild<juce::TextButton> (panel, "sessionButton").getTooltip(), pick ("Chat sessions: Chat 1", "チャットセッション: Chat 1"))
             << "the first session's title";
-        EXPECT_EQ (child<juce::TextButton> (panel, "attachButton").getButtonText(), juce::String::fromUTF8 ("📎"));
+        EXPECT_EQ (panelChild<juce::TextButton> (panel, "attachButton").getButtonText(), juce::String::fromUTF8 ("📎"));
 
-        auto& model = child<juce::TextButton> (panel, "modelSelectorBtn");
+        auto& model = panelChild<juce::TextButton> (panel, "modelSelectorBtn");
         EXPECT_EQ (model.getProperties()["aiTextAlign"].toString(), "left");
         EXPECT_EQ (model.getTooltip(), pick ("Select AI model", "AIモデルを選択"));
 
-        auto& login = child<juce::TextButton> (panel, "loginButton");
+        auto& login = panelChild<juce::TextButton> (panel, "loginButton");
         EXPECT_EQ (login.getButtonText(), pick ("Log In", "ログイン"));
         EXPECT_EQ (login.getProperties()["aiButtonStyle"].toString(), "primary");
 
-        auto& revert = child<juce::TextButton> (panel, "revertHistoryButton");
+        auto& revert = panelChild<juce::TextButton> (panel, "revertHistoryButton");
         EXPECT_EQ (revert.getButtonText(), pick ("Revert", "元に戻す"));
         EXPECT_EQ (revert.findColour (juce::TextButton::textColourOffId), juce::Colour (0xffef4444));
         for (auto* id : { "useHistoryPromptButton", "reapplyHistoryButton", "revertHistoryButton" })
         {
-            EXPECT_FALSE (child<juce::TextButton> (panel, id).isEnabled()) << id << " waits for what it acts on";
-            EXPECT_EQ (child<juce::TextButton> (panel, id).getProperties()["aiButtonStyle"].toString(), "secondary") << id;
+            EXPECT_FALSE (panelChild<juce::TextButton> (panel, id).isEnabled()) << id << " waits for what it acts on";
+            EXPECT_EQ (panelChild<juce::TextButton> (panel, id).getProperties()["aiButtonStyle"].toString(), "secondary") << id;
         }
-        EXPECT_TRUE (child<juce::TextButton> (panel, "addTabButton").isEnabled()) << "a tab can always be added";
-        EXPECT_EQ (child<juce::TextButton> (panel, "addTabButton").getProperties()["aiButtonStyle"].toString(), "secondary");
+        EXPECT_TRUE (panelChild<juce::TextButton> (panel, "addTabButton").isEnabled()) << "a tab can always be added";
+        EXPECT_EQ (panelChild<juce::TextButton> (panel, "addTabButton").getProperties()["aiButtonStyle"].toString(), "secondary");
 
-        EXPECT_EQ (child<juce::TextButton> (panel, "addTabButton").getTooltip(), pick ("Create a new song tab", "新しい曲タブを作成"));
-        EXPECT_EQ (child<juce::TextEditor> (panel, "tabSearchEditor").getTextToShowWhenEmpty(), pick ("Search tabs...", "タブを検索..."));
-        EXPECT_EQ (child<juce::TextButton> (panel, "instrumentsTabButton").getButtonText(), pick ("Sounds", "音源"));
-        EXPECT_EQ (child<juce::TextButton> (panel, "chatTabButton").getProperties()["aiButtonStyle"].toString(), "tab");
-        EXPECT_TRUE ((bool) child<juce::TextEditor> (panel, "chatDisplay").getProperties()["flatPromptEditor"]);
-        EXPECT_TRUE ((bool) child<juce::TextEditor> (panel, "promptEditor").getProperties()["flatPromptEditor"]);
+        EXPECT_EQ (panelChild<juce::TextButton> (panel, "addTabButton").getTooltip(), pick ("Create a new song tab", "新しい曲タブを作成"));
+        EXPECT_EQ (panelChild<juce::TextEditor> (panel, "tabSearchEditor").getTextToShowWhenEmpty(), pick ("Search tabs...", "タブを検索..."));
+        EXPECT_EQ (panelChild<juce::TextButton> (panel, "instrumentsTabButton").getButtonText(), pick ("Sounds", "音源"));
+        EXPECT_EQ (panelChild<juce::TextButton> (panel, "chatTabButton").getProperties()["aiButtonStyle"].toString(), "tab");
+        EXPECT_TRUE ((bool) panelChild<juce::TextEditor> (panel, "chatDisplay").getProperties()["flatPromptEditor"]);
+        EXPECT_TRUE ((bool) panelChild<juce::TextEditor> (panel, "promptEditor").getProperties()["flatPromptEditor"]);
         EXPECT_EQ (&send.getLookAndFeel(), &AIPanelLookAndFeel::shared()) << "one look serves every panel";
     }
 }
@@ -97,7 +97,7 @@ TEST (AIPanelControls, LogInOpensTheSignInPageThenTheGeneralSettings)
     if (auto* dialog = openDialog())
         delete dialog;
 
-    auto& login = child<juce::TextButton> (panel, "loginButton");
+    auto& login = panelChild<juce::TextButton> (panel, "loginButton");
     ASSERT_TRUE (login.isShowing()) << "signed out, the Log In button is shown";
     UiInput::click (login, login.getLocalBounds().getCentre());
     EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! hub.launchedUrls.empty() && (! settingsBuilt || openDialog() != nullptr); }, 10000))
@@ -180,11 +180,11 @@ TEST (AIPanelControls, TheVariationsButtonOpensTheGeneratorWindowInEitherLanguag
         ScopedLanguage language (japanese);
         HeadlessMain hub (AIPanelTestSupport::inWindow());
         auto& panel = AIPanelTestSupport::settledPanel (hub);
-        auto& button = child<juce::TextButton> (panel, "generatorButton");
+        auto& button = panelChild<juce::TextButton> (panel, "generatorButton");
         ASSERT_TRUE (button.isShowing()) << japanese;
         EXPECT_EQ (button.getButtonText(), juce::String::fromUTF8 (japanese ? "バリエーション..." : "Variations...")) << japanese;
         EXPECT_TRUE (button.getTooltip().contains (japanese ? juce::String::fromUTF8 ("MIDI参照ジェネレーター") : "MIDI Reference Generator")) << japanese;
-        EXPECT_FALSE (button.getBounds().intersects (child<juce::TextButton> (panel, "loginButton").getBounds())) << japanese;
+        EXPECT_FALSE (button.getBounds().intersects (panelChild<juce::TextButton> (panel, "loginButton").getBounds())) << japanese;
         const auto font = AIPanelLookAndFeel::shared().getTextButtonFont (button, button.getHeight());
         EXPECT_LE (font.getStringWidthFloat (button.getButtonText()), (float) button.getWidth() - 8.0f) << "the label fits";
 

@@ -11,7 +11,7 @@
 
 namespace
 {
-    using AIPanelTestSupport::child;
+    using AIPanelTestSupport::panelChild;
 
     AISuggestionResult resultWith (std::vector<AISuggestion> suggestions = {}, const juce::String& content = "Done.")
     {
@@ -24,7 +24,7 @@ namespace
         return result;
     }
 
-    juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
+    juce::var historyObject (std::initializer_list<std::pair<const char*, juce::var>> properties)
     {
         auto* o = new juce::DynamicObject();
         for (const auto& [key, value] : properties)
@@ -32,7 +32,7 @@ namespace
         return juce::var (o);
     }
 
-    juce::StringArray keysOf (const juce::var& value)
+    juce::StringArray historyKeysOf (const juce::var& value)
     {
         juce::StringArray keys;
         if (auto* o = value.getDynamicObject())
@@ -46,7 +46,7 @@ namespace
     {
         juce::Array<juce::var> entries;
         for (int i = count - 1; i >= 0; --i)
-            entries.add (object ({ { "id", juce::String (i) }, { "prompt", "p" + juce::String (i) } }));
+            entries.add (historyObject ({ { "id", juce::String (i) }, { "prompt", "p" + juce::String (i) } }));
         return entries;
     }
 
@@ -87,20 +87,20 @@ TEST_F (AIPanelHistory, AppendsKeepTheHundredNewestNewestFirstInAFileOfTheStored
     EXPECT_EQ (entries.getLast()["prompt"].toString(), "p1");
 
     const auto root = storedFile();
-    EXPECT_EQ (keysOf (root), juce::StringArray ({ "version", "entries", "updatedAt" }));
+    EXPECT_EQ (historyKeysOf (root), juce::StringArray ({ "version", "entries", "updatedAt" }));
     EXPECT_EQ ((int) root["version"], 1);
     ASSERT_EQ (root["entries"].size(), 100);
     EXPECT_EQ (root["entries"][0]["prompt"].toString(), "p100");
     EXPECT_EQ (root["entries"][99]["prompt"].toString(), "p1");
 
     const auto newest = root["entries"][0];
-    EXPECT_EQ (keysOf (newest), juce::StringArray ({ "id", "timestamp", "prompt", "mode", "model", "format", "tokenUsage",
+    EXPECT_EQ (historyKeysOf (newest), juce::StringArray ({ "id", "timestamp", "prompt", "mode", "model", "format", "tokenUsage",
                                                      "assistantContent", "suggestions", "applySummary", "backupFile" }));
     EXPECT_EQ (newest["id"].toString().length(), 32);
     EXPECT_TRUE (newest["id"].toString().containsOnly ("0123456789abcdef"));
     EXPECT_GT (juce::Time::fromISO8601 (newest["timestamp"].toString()).toMilliseconds(), 0);
     EXPECT_EQ (newest["format"].toString(), "lane_score");
-    EXPECT_EQ (keysOf (newest["tokenUsage"]), juce::StringArray ({ "prompt", "completion", "total" }));
+    EXPECT_EQ (historyKeysOf (newest["tokenUsage"]), juce::StringArray ({ "prompt", "completion", "total" }));
     EXPECT_EQ ((int) newest["tokenUsage"]["total"], 30);
     EXPECT_TRUE (newest["applySummary"].isVoid());
     EXPECT_EQ (AIPanelTestAccess::historyList (panel()).getSelectedRow(), 0) << "the new entry is selected";
@@ -115,9 +115,9 @@ TEST_F (AIPanelHistory, AFileOfAnyLengthLoadsWholeAndTheNextAppendTrimsIt)
         int loaded;
     };
     const Case cases[] = {
-        { "object of 150", object ({ { "version", 1 }, { "entries", entriesVar (150) } }), 150 },
+        { "object of 150", historyObject ({ { "version", 1 }, { "entries", entriesVar (150) } }), 150 },
         { "bare array of 3", entriesVar (3), 3 },
-        { "non-objects skipped", juce::Array<juce::var> { object ({ { "prompt", "a" } }), 5, "text", object ({ { "prompt", "b" } }) }, 2 },
+        { "non-objects skipped", juce::Array<juce::var> { historyObject ({ { "prompt", "a" } }), 5, "text", historyObject ({ { "prompt", "b" } }) }, 2 },
     };
 
     for (const auto& c : cases)
@@ -158,19 +158,19 @@ TEST_F (AIPanelHistory, PromptsAndRepliesAreCutAtTheirLimitsWithAMarker)
 
 TEST_F (AIPanelHistory, ActionsAreStoredWithoutEmptyIdsAndWithDetailsAlwaysAnObject)
 {
-    AISuggestion withTargets { "SET_VOLUME", object ({ { "volume", 0.5 } }), "track-1", "clip-1" };
+    AISuggestion withTargets { "SET_VOLUME", historyObject ({ { "volume", 0.5 } }), "track-1", "clip-1" };
     AISuggestion bare { "ADD_TRACK", {}, "", "" };
     append ("two actions", resultWith ({ withTargets, bare }));
 
     const auto stored = storedFile()["entries"][0]["suggestions"];
     ASSERT_EQ (stored.size(), 2);
-    EXPECT_EQ (keysOf (stored[0]), juce::StringArray ({ "action", "trackId", "clipId", "details" }));
-    EXPECT_EQ (keysOf (stored[1]), juce::StringArray ({ "action", "details" }));
+    EXPECT_EQ (historyKeysOf (stored[0]), juce::StringArray ({ "action", "trackId", "clipId", "details" }));
+    EXPECT_EQ (historyKeysOf (stored[1]), juce::StringArray ({ "action", "details" }));
     EXPECT_TRUE (stored[1]["details"].getDynamicObject() != nullptr);
 
     // Read back as actions: an entry without a name is dropped.
     auto entry = storedFile()["entries"][0].clone();
-    entry["suggestions"].getArray()->add (object ({ { "action", "  " } }));
+    entry["suggestions"].getArray()->add (historyObject ({ { "action", "  " } }));
     const auto parsed = AIPanelComponent::parseSuggestionsFromHistoryEntry (entry);
     ASSERT_EQ (parsed.size(), 2u);
     EXPECT_EQ (parsed[0].trackId, "track-1");
@@ -218,21 +218,21 @@ TEST (HistoryListModelTime, RelativeTimesCountWholeUnitsAndShowTheDateAfterThirt
 TEST_F (AIPanelHistory, ThePreviewShowsTheEntryAndTheButtonsFollowIt)
 {
     EXPECT_EQ (AIPanelTestAccess::historyPreviewText (panel()), "No AI history yet.");
-    EXPECT_FALSE (child<juce::TextButton> (panel(), "useHistoryPromptButton").isEnabled());
+    EXPECT_FALSE (panelChild<juce::TextButton> (panel(), "useHistoryPromptButton").isEnabled());
 
     append ("Compose a waltz", resultWith ({ { "ADD_TRACK", {}, "", "" } }),
-            object ({ { "staged", true }, { "applied", 0 }, { "addedTracks", 2 }, { "addedNotes", 40 } }));
+            historyObject ({ { "staged", true }, { "applied", 0 }, { "addedTracks", 2 }, { "addedNotes", 40 } }));
     const auto preview = AIPanelTestAccess::historyPreviewText (panel());
     EXPECT_TRUE (preview.contains ("Mode: chat\nModel: vendor/model-x\nFormat: lane_score\n"));
     EXPECT_TRUE (preview.contains ("Applied: 0 / skipped: 0\nGenerated: tracks=2 clips=0 notes=40\nProject total: tracks=0 notes=0\n"));
     EXPECT_TRUE (preview.endsWith ("\nPrompt:\nCompose a waltz\n"));
-    EXPECT_TRUE (child<juce::TextButton> (panel(), "useHistoryPromptButton").isEnabled());
-    EXPECT_TRUE (child<juce::TextButton> (panel(), "reapplyHistoryButton").isEnabled());
-    EXPECT_FALSE (child<juce::TextButton> (panel(), "revertHistoryButton").isEnabled()) << "a staged result has no backup yet";
+    EXPECT_TRUE (panelChild<juce::TextButton> (panel(), "useHistoryPromptButton").isEnabled());
+    EXPECT_TRUE (panelChild<juce::TextButton> (panel(), "reapplyHistoryButton").isEnabled());
+    EXPECT_FALSE (panelChild<juce::TextButton> (panel(), "revertHistoryButton").isEnabled()) << "a staged result has no backup yet";
 
     // Use Prompt brings the prompt into the Chat section's prompt box.
     panel().selectAssistantTab (AIPanelComponent::AssistantTab::History);
-    child<juce::TextButton> (panel(), "useHistoryPromptButton").triggerClick();
+    panelChild<juce::TextButton> (panel(), "useHistoryPromptButton").triggerClick();
     EXPECT_TRUE (TestSupport::pumpMessagesUntil ([this] { return AIPanelTestAccess::promptText (panel()) == "Compose a waltz"; }, 10000))
         << "the click did not bring the prompt over";
     EXPECT_EQ (AIPanelTestAccess::promptText (panel()), "Compose a waltz");
@@ -245,7 +245,7 @@ TEST_F (AIPanelHistory, ReapplyWithoutStoredActionsWarnsAndChangesNothing)
     const auto songBefore = main().getProject().toJson();
     const auto undoBefore = main().getProject().getUndoManager()->getHistory().getUndoDescriptions();
     append ("just talk");
-    EXPECT_FALSE (child<juce::TextButton> (panel(), "reapplyHistoryButton").isEnabled());
+    EXPECT_FALSE (panelChild<juce::TextButton> (panel(), "reapplyHistoryButton").isEnabled());
 
     panel().reapplySelectedHistoryEntry();
     auto* alert = AssistantPanelTestSupport::waitForAlert ("Reapply Failed");
@@ -277,7 +277,7 @@ TEST_F (AIPanelHistory, AComposeEntryGetsItsBackupWhenItsCardIsApplied)
     AIPanelTestAccess::beginToolBatch (panel());
     panel().noteAiBackup (main().captureAIPreApplyBackup ("an earlier tool edit"));
     append ("compose", resultWith ({ { "ADD_TRACK", {}, "", "" } }),
-            object ({ { "staged", true }, { "candidateTitle", "Candidate A" }, { "candidateId", "card-7" } }));
+            historyObject ({ { "staged", true }, { "candidateTitle", "Candidate A" }, { "candidateId", "card-7" } }));
     append ("later chat");
     EXPECT_EQ (panel().getHistoryEntries()[1]["backupFile"].toString(), "") << "staged, not applied";
 
@@ -315,7 +315,7 @@ TEST (AIPanelHistoryRevert, RevertAsksFirstIsOneUndoStepAndReportsInTheHistory)
         const auto transcript = panel.getTranscriptText();
         const auto undoSteps = song.getUndoManager()->getHistory().getUndoDescriptions().size();
 
-        auto& revert = child<juce::TextButton> (panel, "revertHistoryButton");
+        auto& revert = panelChild<juce::TextButton> (panel, "revertHistoryButton");
         ASSERT_TRUE (revert.isEnabled());
         const auto title = japanese ? juce::String::fromUTF8 ("このAI編集を元に戻しますか？") : juce::String ("Revert This AI Edit?");
         const auto button = [&] (const char* english, const char* japaneseText) { return japanese ? juce::String::fromUTF8 (japaneseText) : juce::String (english); };
@@ -360,7 +360,7 @@ TEST_F (AIPanelHistory, RevertReportsEachMissingBackupInTheHistory)
     AIPanelTestAccess::beginToolBatch (panel());
     append ("nothing to undo");
 
-    auto& revert = child<juce::TextButton> (panel(), "revertHistoryButton");
+    auto& revert = panelChild<juce::TextButton> (panel(), "revertHistoryButton");
     select (0);
     EXPECT_FALSE (revert.isEnabled());
     panel().revertSelectedHistoryEntry();

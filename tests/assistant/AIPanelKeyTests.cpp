@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using AIPanelTestSupport::child;
+using AIPanelTestSupport::panelChild;
 using Tab = AIPanelComponent::AssistantTab;
 using UiTestSupport::HeadlessMain;
 
@@ -70,7 +70,7 @@ TEST (AIPanelPromptEditor, LineBreaksGrowThePanelsPromptBoxAndBusyReturnSendsNot
 {
     HeadlessMain hub;
     auto& panel = AIPanelTestSupport::settledPanel (hub);
-    auto& prompt = child<AIPanelComponent::PromptEditor> (panel, "promptEditor");
+    auto& prompt = panelChild<AIPanelComponent::PromptEditor> (panel, "promptEditor");
     const auto startHeight = prompt.getHeight();
 
     panel.setPromptText ("first line");
@@ -86,7 +86,7 @@ TEST (AIPanelPromptEditor, LineBreaksGrowThePanelsPromptBoxAndBusyReturnSendsNot
     EXPECT_TRUE (UiInput::pressKey (prompt, kReturn));
     ASSERT_TRUE (TestSupport::deliverPostedCalls());
     EXPECT_EQ (prompt.getText(), "first line\n\n\n\n\n\n");
-    EXPECT_TRUE (child<juce::TextEditor> (panel, "chatDisplay").isEmpty());
+    EXPECT_TRUE (panelChild<juce::TextEditor> (panel, "chatDisplay").isEmpty());
 }
 
 TEST (AIPanelKeys, SpaceTypesInTextFieldsAndTogglesPlaybackElsewhere)
@@ -97,12 +97,12 @@ TEST (AIPanelKeys, SpaceTypesInTextFieldsAndTogglesPlaybackElsewhere)
     HeadlessMain hub (inWindowWithLoopKey());
     auto& panel = AIPanelTestSupport::settledPanel (hub);
 
-    auto& prompt = child<juce::TextEditor> (panel, "promptEditor");
+    auto& prompt = panelChild<juce::TextEditor> (panel, "promptEditor");
     EXPECT_TRUE (UiInput::pressKey (prompt, kSpace));
     EXPECT_EQ (prompt.getText(), " ");
 
     panel.selectAssistantTab (Tab::TrackList);
-    auto& search = child<juce::TextEditor> (panel, "tabSearchEditor");
+    auto& search = panelChild<juce::TextEditor> (panel, "tabSearchEditor");
     EXPECT_TRUE (UiInput::pressKey (search, kSpace));
     EXPECT_EQ (search.getText(), " ");
 
@@ -118,7 +118,7 @@ TEST (AIPanelKeys, SpaceTypesInTextFieldsAndTogglesPlaybackElsewhere)
     for (const auto& c : { Case { Tab::Chat, "chatDisplay" }, Case { Tab::History, "historyPreview" } })
     {
         panel.selectAssistantTab (c.tab);
-        auto& readOnly = child<juce::TextEditor> (panel, c.id);
+        auto& readOnly = panelChild<juce::TextEditor> (panel, c.id);
         const auto before = transport.isPlaying();
         const auto textBefore = readOnly.getText();   // the history preview says there is no history yet
         EXPECT_TRUE (UiInput::pressKey (readOnly, kSpace)) << c.id;
@@ -160,10 +160,10 @@ TEST (AIPanelKeys, DetachedTheMainWindowsBindingsWorkUnlessTextIsTyped)
         GTEST_SKIP() << "detaching the panel is not built yet";
     ASSERT_NE (panel.getPeer(), hub->getPeer());
 
-    EXPECT_FALSE (UiInput::pressKey (child<juce::TextEditor> (panel, "promptEditor"), kLoopKey));
+    EXPECT_FALSE (UiInput::pressKey (panelChild<juce::TextEditor> (panel, "promptEditor"), kLoopKey));
     EXPECT_EQ (transport.isLoopEnabled(), looping) << "not while the prompt editor has the focus";
 
-    EXPECT_TRUE (UiInput::pressKey (child<juce::TextEditor> (panel, "chatDisplay"), kLoopKey));
+    EXPECT_TRUE (UiInput::pressKey (panelChild<juce::TextEditor> (panel, "chatDisplay"), kLoopKey));
     EXPECT_NE (transport.isLoopEnabled(), looping) << "the binding fired with the transcript focused";
 
     hub->toggleAIPanelDetached();

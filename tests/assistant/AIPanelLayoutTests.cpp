@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-using AIPanelTestSupport::child;
+using AIPanelTestSupport::panelChild;
 using UiTestSupport::HeadlessMain;
 
 namespace
@@ -31,8 +31,8 @@ namespace
     /** The composer's height: from 2 above the prompt editor to 1 below the send button. */
     int composerHeight (AIPanelComponent& panel)
     {
-        const auto& prompt = child<juce::TextEditor> (panel, "promptEditor");
-        const auto& send = child<juce::TextButton> (panel, "sendButton");
+        const auto& prompt = panelChild<juce::TextEditor> (panel, "promptEditor");
+        const auto& send = panelChild<juce::TextButton> (panel, "sendButton");
         return send.getBottom() + 1 - (prompt.getY() - 2);
     }
 
@@ -55,9 +55,9 @@ TEST (AIPanelLayout, SectionButtonsShareTheHeaderAndTheLastGetsWhatIsLeft)
     const int expectedX[] = { 14, 70, 126, 182, 238 };
     const int expectedWidth[] = { 56, 56, 56, 56, 48 };   // (300 - 28) / 5 = 54 is raised to 56
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ (child<juce::TextButton> (panel, ids[i]).getBounds(), juce::Rectangle<int> (expectedX[i], 2, expectedWidth[i], 38)) << ids[i];
+        EXPECT_EQ (panelChild<juce::TextButton> (panel, ids[i]).getBounds(), juce::Rectangle<int> (expectedX[i], 2, expectedWidth[i], 38)) << ids[i];
 
-    EXPECT_EQ (child<juce::TextButton> (panel, "loginButton").getBounds(), juce::Rectangle<int> (196, 50, 96, 30));
+    EXPECT_EQ (panelChild<juce::TextButton> (panel, "loginButton").getBounds(), juce::Rectangle<int> (196, 50, 96, 30));
 }
 
 TEST (AIPanelLayout, ThePromptBoxKeepsItsMinimumForTheChatHeight)
@@ -74,9 +74,9 @@ TEST (AIPanelLayout, ThePromptBoxKeepsItsMinimumForTheChatHeight)
     for (const auto& c : cases)
     {
         auto& panel = panelAt (hub, 380, kContentTop + c.available + kBottomMargin);
-        EXPECT_EQ (child<juce::TextEditor> (panel, "promptEditor").getHeight(), c.prompt) << c.available;
+        EXPECT_EQ (panelChild<juce::TextEditor> (panel, "promptEditor").getHeight(), c.prompt) << c.available;
         EXPECT_EQ (composerHeight (panel), c.composer) << c.available;
-        EXPECT_EQ (child<juce::TextButton> (panel, "sendButton").getBottom() + 1, panel.getHeight() - kBottomMargin) << c.available;
+        EXPECT_EQ (panelChild<juce::TextButton> (panel, "sendButton").getBottom() + 1, panel.getHeight() - kBottomMargin) << c.available;
     }
 }
 
@@ -92,22 +92,22 @@ TEST (AIPanelLayout, ThePromptBoxGrowsWithItsTextUpTo220AndTemplatesCapIt)
 
     setTallPromptText (panel);
     EXPECT_EQ (panel.computePromptHeightForCurrentText(), 220) << "204 + 16 for any text taller than 204";
-    EXPECT_EQ (child<juce::TextEditor> (panel, "promptEditor").getHeight(), 220);
+    EXPECT_EQ (panelChild<juce::TextEditor> (panel, "promptEditor").getHeight(), 220);
     EXPECT_EQ (composerHeight (panel), 262);
 
     panel.selectAssistantTab (AIPanelComponent::AssistantTab::Templates);
-    EXPECT_EQ (child<juce::TextEditor> (panel, "promptEditor").getHeight(), 140);
+    EXPECT_EQ (panelChild<juce::TextEditor> (panel, "promptEditor").getHeight(), 140);
     EXPECT_EQ (composerHeight (panel), 182);
-    EXPECT_FALSE (child<juce::TextButton> (panel, "attachButton").isVisible());
-    EXPECT_FALSE (child<juce::TextButton> (panel, "sessionButton").isVisible());
+    EXPECT_FALSE (panelChild<juce::TextButton> (panel, "attachButton").isVisible());
+    EXPECT_FALSE (panelChild<juce::TextButton> (panel, "sessionButton").isVisible());
 }
 
 TEST (AIPanelLayout, ABusyRequestShortensTheTranscriptByTheProcessingBox)
 {
     HeadlessMain hub;
     auto& panel = panelAt (hub, 380, 800);
-    auto& transcript = child<juce::TextEditor> (panel, "chatDisplay");
-    auto& indicator = child<juce::Component> (panel, "processingIndicator");
+    auto& transcript = panelChild<juce::TextEditor> (panel, "chatDisplay");
+    auto& indicator = panelChild<juce::Component> (panel, "processingIndicator");
     const auto idle = transcript.getBounds();
     EXPECT_FALSE (indicator.isVisible());
 
@@ -130,7 +130,7 @@ TEST (AIPanelLayout, TheProcessingBoxShowsEveryLineOfAComposeProgress)
         ScopedLanguage language (japanese);
         HeadlessMain hub;
         auto& panel = panelAt (hub, 380, 800);
-        auto& indicator = child<juce::Component> (panel, "processingIndicator");
+        auto& indicator = panelChild<juce::Component> (panel, "processingIndicator");
         AIPanelTestAccess::setRequestBusy (panel, true);
         panel.beginStreamingAssistantMessage();
         panel.startRequestActivityIndicator();
@@ -140,7 +140,7 @@ TEST (AIPanelLayout, TheProcessingBoxShowsEveryLineOfAComposeProgress)
         panel.updateStreamingStatus (progress);
         ASSERT_TRUE (indicator.isVisible());
         EXPECT_EQ (indicator.getHeight(), 28 + 4 * 18) << "the title's row and three status rows";
-        const auto transcript = child<juce::TextEditor> (panel, "chatDisplay").getBounds();
+        const auto transcript = panelChild<juce::TextEditor> (panel, "chatDisplay").getBounds();
         EXPECT_EQ (indicator.getY(), transcript.getBottom() + 6);
 
         const auto image = UiInput::paintEntire (indicator);
@@ -164,9 +164,9 @@ TEST (AIPanelLayout, TheSessionButtonCoversNoLineOfTheTranscript)
         SCOPED_TRACE (width);
         auto& panel = panelAt (hub, width, 800);
         panel.addChatMessage ("user", "A first line long enough to reach the right edge of the transcript in any panel width");
-        auto& transcript = child<juce::TextEditor> (panel, "chatDisplay");
+        auto& transcript = panelChild<juce::TextEditor> (panel, "chatDisplay");
         transcript.setCaretPosition (0);
-        const auto session = child<juce::TextButton> (panel, "sessionButton").getBounds();
+        const auto session = panelChild<juce::TextButton> (panel, "sessionButton").getBounds();
         ASSERT_TRUE (session.intersects (transcript.getBounds())) << "the button lies over the transcript";
         for (int i = 0; i < transcript.getTotalNumChars(); ++i)
         {
@@ -180,12 +180,12 @@ TEST (AIPanelLayout, TheEffortButtonNeedsRoomBesideTheModelButton)
 {
     // The start-up model (the local Codex agent) offers effort levels.
     HeadlessMain hub;
-    auto& effort = child<juce::TextButton> (*hub->getAIPanel(), "effortSelectorBtn");
-    auto& model = child<juce::TextButton> (*hub->getAIPanel(), "modelSelectorBtn");
+    auto& effort = panelChild<juce::TextButton> (*hub->getAIPanel(), "effortSelectorBtn");
+    auto& model = panelChild<juce::TextButton> (*hub->getAIPanel(), "modelSelectorBtn");
 
     auto& wide = panelAt (hub, 300, 700);
     ASSERT_TRUE (effort.isVisible()) << "an area of 124 pixels holds the model button and 34 + 60 for the effort";
-    EXPECT_EQ (effort.getRight(), child<juce::TextButton> (wide, "attachButton").getX() - 2 - 2);
+    EXPECT_EQ (effort.getRight(), panelChild<juce::TextButton> (wide, "attachButton").getX() - 2 - 2);
     EXPECT_LT (model.getRight(), effort.getX());
 
     panelAt (hub, 250, 700);
@@ -215,9 +215,9 @@ TEST (AIPanelLayout, EachSectionShowsOnlyItsOwnControls)
         panel.selectAssistantTab (c.tab);
         EXPECT_EQ (panel.getCurrentTab(), c.tab);
         for (auto* id : c.shown)
-            EXPECT_TRUE (child<juce::Component> (panel, id).isVisible()) << id << " in section " << (int) c.tab;
+            EXPECT_TRUE (panelChild<juce::Component> (panel, id).isVisible()) << id << " in section " << (int) c.tab;
         for (auto* id : c.hidden)
-            EXPECT_FALSE (child<juce::Component> (panel, id).isVisible()) << id << " in section " << (int) c.tab;
+            EXPECT_FALSE (panelChild<juce::Component> (panel, id).isVisible()) << id << " in section " << (int) c.tab;
     }
 }
 
@@ -225,9 +225,9 @@ TEST (AIPanelLayout, TheWelcomePaneCoversAnEmptyTranscriptUnderTheSessionButton)
 {
     HeadlessMain hub;
     auto& panel = panelAt (hub, 380, 800);
-    auto& transcript = child<juce::TextEditor> (panel, "chatDisplay");
-    auto& welcome = child<AssistantWelcomePane> (panel, "welcomePane");
-    auto& session = child<juce::TextButton> (panel, "sessionButton");
+    auto& transcript = panelChild<juce::TextEditor> (panel, "chatDisplay");
+    auto& welcome = panelChild<AssistantWelcomePane> (panel, "welcomePane");
+    auto& session = panelChild<juce::TextButton> (panel, "sessionButton");
 
     ASSERT_TRUE (welcome.isVisible());
     EXPECT_EQ (welcome.getBounds(), transcript.getBounds());
@@ -249,7 +249,7 @@ TEST (AIPanelLayout, TheCurrentSectionIsMarkedUnderItsButton)
     auto& panel = panelAt (hub, 380, 600);
     const auto markerAt = [&] (const char* id)
     {
-        const auto button = child<juce::TextButton> (panel, id).getBounds();
+        const auto button = panelChild<juce::TextButton> (panel, id).getBounds();
         return UiInput::paintEntire (panel).getPixelAt (button.getCentreX(), button.getBottom() - 4).getBrightness();
     };
 

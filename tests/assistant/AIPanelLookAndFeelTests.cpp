@@ -7,9 +7,9 @@
 namespace
 {
     /** A button drawn by the panel's look with the given style property (none when empty). */
-    struct StyledButton
+    struct PanelStyledButton
     {
-        explicit StyledButton (const char* style, bool iconGlyph = false)
+        explicit PanelStyledButton (const char* style, bool iconGlyph = false)
         {
             if (*style != 0)
                 button.getProperties().set ("aiButtonStyle", style);
@@ -20,7 +20,7 @@ namespace
             button.setSize (80, 32);
         }
 
-        ~StyledButton() { button.setLookAndFeel (nullptr); }
+        ~PanelStyledButton() { button.setLookAndFeel (nullptr); }
 
         juce::TextButton button;
     };
@@ -39,23 +39,23 @@ TEST (AIPanelLookAndFeel, EachStyleHasItsFont)
     };
     for (const auto& c : cases)
     {
-        StyledButton styled (c.style, c.icon);
+        PanelStyledButton styled (c.style, c.icon);
         const auto font = AIPanelLookAndFeel::shared().getTextButtonFont (styled.button, 32);
         EXPECT_FLOAT_EQ (font.getHeight(), c.height) << c.style << c.icon;
         EXPECT_EQ (font.getTypefaceStyle(), c.weight) << c.style << c.icon;
     }
 
-    StyledButton plain ("");
+    PanelStyledButton plain ("");
     EXPECT_EQ (AIPanelLookAndFeel::shared().getTextButtonFont (plain.button, 32).getTypefaceStyle(),
                juce::LookAndFeel_V4().getTextButtonFont (plain.button, 32).getTypefaceStyle()) << "no style: the framework's font";
 }
 
 TEST (AIPanelLookAndFeel, TabsDrawOnlyWhenPointedAtAndDisabledButtonsFade)
 {
-    StyledButton tab ("tab");
+    PanelStyledButton tab ("tab");
     EXPECT_EQ (UiInput::paintEntire (tab.button).getPixelAt (40, 16).getAlpha(), 0) << "a tab at rest draws no body";
 
-    StyledButton enabled ("secondary"), disabled ("secondary");
+    PanelStyledButton enabled ("secondary"), disabled ("secondary");
     disabled.button.setEnabled (false);
     const auto on = UiInput::paintEntire (enabled.button).getPixelAt (40, 16);
     const auto off = UiInput::paintEntire (disabled.button).getPixelAt (40, 16);

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-using AIPanelTestSupport::child;
+using AIPanelTestSupport::panelChild;
 using UiTestSupport::HeadlessMain;
 
 namespace
@@ -45,7 +45,7 @@ TEST (AIPanelModes, ANewPanelStartsInAutoAndNotifiesOnceOnTheNextTurn)
     EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return modelWasSaved(); }, 10000)) << "the next turn saved nothing";
     EXPECT_TRUE (modelWasSaved());
     EXPECT_EQ (panel.getModeId(), AIPanelComponent::autoMode);
-    EXPECT_EQ (child<juce::TextButton> (panel, "modeButton").getButtonText(), "Auto");
+    EXPECT_EQ (panelChild<juce::TextButton> (panel, "modeButton").getButtonText(), "Auto");
 }
 
 TEST (AIPanelModes, ComposeAndChatModesHaveRunTheHandlerWhenTheyReturn)
@@ -61,8 +61,8 @@ TEST (AIPanelModes, ComposeAndChatModesHaveRunTheHandlerWhenTheyReturn)
     panel.setComposeMode();
     EXPECT_EQ (panel.getModeId(), AIPanelComponent::composeMode);
     EXPECT_TRUE (modelWasSaved());
-    EXPECT_EQ (child<juce::TextButton> (panel, "modeButton").getButtonText(), "Compose");
-    EXPECT_EQ (child<juce::TextEditor> (panel, "promptEditor").getTextToShowWhenEmpty(), "Describe the music to generate...");
+    EXPECT_EQ (panelChild<juce::TextButton> (panel, "modeButton").getButtonText(), "Compose");
+    EXPECT_EQ (panelChild<juce::TextEditor> (panel, "promptEditor").getTextToShowWhenEmpty(), "Describe the music to generate...");
 
     forgetSavedModel();
     panel.setChatMode();
@@ -86,7 +86,7 @@ TEST (AIPanelModes, TheMenuResultChangesTheModeOnlyForAnotherMode)
     panel.handleModeMenuResult (AIPanelComponent::arrangeMode);
     EXPECT_TRUE (modelWasSaved());
     EXPECT_EQ (panel.getModeId(), AIPanelComponent::arrangeMode);
-    EXPECT_EQ (child<juce::TextButton> (panel, "modeButton").getButtonText(), "Arrange");
+    EXPECT_EQ (panelChild<juce::TextButton> (panel, "modeButton").getButtonText(), "Arrange");
 }
 
 TEST (AIPanelModes, TheModeTextsFollowTheInterfaceLanguage)
@@ -96,12 +96,12 @@ TEST (AIPanelModes, TheModeTextsFollowTheInterfaceLanguage)
     auto& panel = *hub->getAIPanel();
     panel.handleModeMenuResult (AIPanelComponent::analyzeMode);
 
-    auto& mode = child<juce::TextButton> (panel, "modeButton");
+    auto& mode = panelChild<juce::TextButton> (panel, "modeButton");
     EXPECT_EQ (mode.getButtonText(), "Analyze") << "the mode's name stays English";
     EXPECT_EQ (mode.getTooltip(), juce::String::fromUTF8 ("クリックで選択: Auto / Compose / Arrange / Analyze / Chat"));
-    EXPECT_EQ (child<juce::TextButton> (panel, "sendButton").getTooltip(), juce::String::fromUTF8 ("Analyze: 分析のみ・変更しない"));
-    EXPECT_EQ (child<juce::TextButton> (panel, "chatTabButton").getButtonText(), juce::String::fromUTF8 ("チャット"));
-    EXPECT_EQ (child<juce::ComboBox> (panel, "modeSelector").getItemText (0), juce::String::fromUTF8 ("モード: Compose"));
+    EXPECT_EQ (panelChild<juce::TextButton> (panel, "sendButton").getTooltip(), juce::String::fromUTF8 ("Analyze: 分析のみ・変更しない"));
+    EXPECT_EQ (panelChild<juce::TextButton> (panel, "chatTabButton").getButtonText(), juce::String::fromUTF8 ("チャット"));
+    EXPECT_EQ (panelChild<juce::ComboBox> (panel, "modeSelector").getItemText (0), juce::String::fromUTF8 ("モード: Compose"));
 }
 
 TEST (AIPanelModes, TheModeMenuOpensAtTheModeButtonAndAChosenRowSwitches)
@@ -112,7 +112,7 @@ TEST (AIPanelModes, TheModeMenuOpensAtTheModeButtonAndAChosenRowSwitches)
     HeadlessMain hub (AIPanelTestSupport::inWindow());
     auto& panel = AIPanelTestSupport::settledPanel (hub);
 
-    auto& modeButton = child<juce::TextButton> (panel, "modeButton");
+    auto& modeButton = panelChild<juce::TextButton> (panel, "modeButton");
     UiInput::click (modeButton, modeButton.getLocalBounds().getCentre());
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return juce::PopupMenu::dismissAllActiveMenus(); }, 10000))
         << "the menu opened";

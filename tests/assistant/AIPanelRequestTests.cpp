@@ -7,11 +7,11 @@
 
 #include "AssistantPanelFixture.h"
 
-using AIPanelTestSupport::child;
+using AIPanelTestSupport::panelChild;
 
 namespace
 {
-    juce::TextEditor& promptOf (AIPanelComponent& panel) { return child<juce::TextEditor> (panel, "promptEditor"); }
+    juce::TextEditor& promptEditorOf (AIPanelComponent& panel) { return panelChild<juce::TextEditor> (panel, "promptEditor"); }
 
     size_t sessionTurns (const AIPanelComponent& panel)
     {
@@ -20,8 +20,8 @@ namespace
         return session != nullptr ? session->turns.size() : 0;
     }
 
-    juce::String systemLine (const juce::String& text) { return juce::String::fromUTF8 ("\xc2\xb7 ") + text; }
-    juce::String errorLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9c\x95 ") + text; }
+    juce::String requestSystemLine (const juce::String& text) { return juce::String::fromUTF8 ("\xc2\xb7 ") + text; }
+    juce::String requestErrorLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9c\x95 ") + text; }
 }
 
 TEST_F (AssistantPanelTest, RefusalsKeepThePromptTheSessionAndThePendingFiles)
@@ -38,45 +38,45 @@ TEST_F (AssistantPanelTest, RefusalsKeepThePromptTheSessionAndThePendingFiles)
     {
         SCOPED_TRACE (label);
         EXPECT_TRUE (panel.getTranscriptText().endsWith (lastMessage)) << panel.getTranscriptText();
-        EXPECT_EQ (promptOf (panel).getText(), "write a waltz");
+        EXPECT_EQ (promptEditorOf (panel).getText(), "write a waltz");
         EXPECT_EQ (sessionTurns (panel), turnsBefore);
         EXPECT_EQ (AIPanelTestAccess::pendingAttachments (panel).size(), 1u);
         EXPECT_TRUE (jobs.empty());
         EXPECT_FALSE (panel.isRequestBusy());
     };
 
-    promptOf (panel).setText ("write a waltz");
+    promptEditorOf (panel).setText ("write a waltz");
     panel.selectAssistantTab (AIPanelComponent::AssistantTab::History);
     AIPanelTestAccess::setRequestBusy (panel, true);
     panel.sendPromptText ("write a waltz", false);
     AIPanelTestAccess::setRequestBusy (panel, false);
-    expectRefused (systemLine ("AI generation is already running."), "busy");
+    expectRefused (requestSystemLine ("AI generation is already running."), "busy");
     EXPECT_EQ (panel.getCurrentTab(), AIPanelComponent::AssistantTab::Chat);
 
     const auto transcript = panel.getTranscriptText();
-    promptOf (panel).setText ("   ");
+    promptEditorOf (panel).setText ("   ");
     panel.sendPrompt();
     EXPECT_EQ (panel.getTranscriptText(), transcript) << "an empty prompt says nothing";
-    promptOf (panel).setText ("write a waltz");
+    promptEditorOf (panel).setText ("write a waltz");
 
     // A remote model without a credential; an explicit account mode does not fall back to the key.
     panel.setSelectedModel ("vendor/open");
     panel.sendPrompt();
-    expectRefused (systemLine ("AI is not ready: sign in or add an API key in Settings. Your prompt was kept."), "no credential");
+    expectRefused (requestSystemLine ("AI is not ready: sign in or add an API key in Settings. Your prompt was kept."), "no credential");
     storeApiKey ("sk-personal");
     setSetting ("ai.credentialMode", "account");
     panel.sendPrompt();
-    expectRefused (systemLine ("AI is not ready: sign in or add an API key in Settings. Your prompt was kept."), "account mode");
+    expectRefused (requestSystemLine ("AI is not ready: sign in or add an API key in Settings. Your prompt was kept."), "account mode");
 
     panel.setSelectedModel ("local/cursor-cli");
     panel.sendPrompt();
-    expectRefused (errorLine ("Cursor Agent CLI (cursor-agent) is not installed, so the prompt was not sent. Install it, choose another "
+    expectRefused (requestErrorLine ("Cursor Agent CLI (cursor-agent) is not installed, so the prompt was not sent. Install it, choose another "
                               "model with the model button, or turn on offline generation in Settings."),
                    "Cursor Agent missing");
 
     panel.setSelectedModel ("local/claude-cli");
     panel.sendPrompt();
-    expectRefused (errorLine ("Claude Code CLI (claude) is not installed, so the prompt was not sent. Install it, choose another "
+    expectRefused (requestErrorLine ("Claude Code CLI (claude) is not installed, so the prompt was not sent. Install it, choose another "
                               "model with the model button, or turn on offline generation in Settings."),
                    "Claude Code missing");
 
@@ -86,7 +86,7 @@ TEST_F (AssistantPanelTest, RefusalsKeepThePromptTheSessionAndThePendingFiles)
     panel.sendPrompt();
     ASSERT_EQ (jobs.size(), 1u);
     EXPECT_TRUE (panel.isRequestBusy());
-    EXPECT_EQ (promptOf (panel).getText(), "");
+    EXPECT_EQ (promptEditorOf (panel).getText(), "");
 }
 
 TEST_F (AssistantPanelTest, ALaunchWritesTheTurnTheScopeAndTheOpenReplyThenFillsTheJob)
@@ -113,19 +113,19 @@ TEST_F (AssistantPanelTest, ALaunchWritesTheTurnTheScopeAndTheOpenReplyThenFills
     {
         SCOPED_TRACE (c.model);
         panel.setSelectedModel (c.model);
-        promptOf (panel).setText ("16 bars of bossa nova");
+        promptEditorOf (panel).setText ("16 bars of bossa nova");
         jobs.clear();
         panel.sendPrompt();
         ASSERT_EQ (jobs.size(), 1u);
 
         const auto transcript = panel.getTranscriptText();
         const auto userAt = transcript.lastIndexOf ("16 bars of bossa nova");
-        const auto scopeAt = transcript.lastIndexOf (systemLine ("Scope: tab \"B\" (2 tracks, 3 notes)"));
+        const auto scopeAt = transcript.lastIndexOf (requestSystemLine ("Scope: tab \"B\" (2 tracks, 3 notes)"));
         EXPECT_GE (userAt, 0);
         EXPECT_GT (scopeAt, userAt) << "the scope message follows the user's turn";
         EXPECT_TRUE (panel.isStreamingReply());
         EXPECT_EQ (AIPanelTestAccess::streamStatus (panel), c.status);
-        EXPECT_EQ (child<juce::TextButton> (panel, "sendButton").getButtonText(), juce::String::fromUTF8 ("\xe2\x96\xa0"));
+        EXPECT_EQ (panelChild<juce::TextButton> (panel, "sendButton").getButtonText(), juce::String::fromUTF8 ("\xe2\x96\xa0"));
 
         const auto& job = jobs.front();
         EXPECT_EQ (job.kind, ConversationJob::Kind::compose);
@@ -173,7 +173,7 @@ TEST_F (AssistantPanelTest, ToolChatsCarryTheSnapshotAndTheSessionAndFollowUpsAd
     panel.addChatMessage ("assistant", "G major.");
     panel.selectAssistantTab (AIPanelComponent::AssistantTab::History);
     panel.setSelectedModel ("vendor/open");
-    promptOf (panel).setText ("make the bass busier");
+    promptEditorOf (panel).setText ("make the bass busier");
     panel.sendPrompt();
     ASSERT_EQ (jobs.size(), 1u);
     EXPECT_EQ (panel.getCurrentTab(), AIPanelComponent::AssistantTab::Chat);
@@ -193,13 +193,13 @@ TEST_F (AssistantPanelTest, ToolChatsCarryTheSnapshotAndTheSessionAndFollowUpsAd
 
     // The assistant's own follow-up: no user turn, the editor's text stays, the chain goes on.
     panel.cancelAIRequest();
-    promptOf (panel).setText ("half-typed idea");
+    promptEditorOf (panel).setText ("half-typed idea");
     const auto turns = sessionTurns (panel);
     panel.sendPromptText ("Tool results: bass track updated.", true);
     ASSERT_EQ (jobs.size(), 2u);
     EXPECT_EQ (sessionTurns (panel), turns);
     EXPECT_FALSE (panel.getTranscriptText().contains ("Tool results: bass track updated."));
-    EXPECT_EQ (promptOf (panel).getText(), "half-typed idea");
+    EXPECT_EQ (promptEditorOf (panel).getText(), "half-typed idea");
     EXPECT_EQ (AIPanelTestAccess::agentOriginalRequest (panel), "make the bass busier");
     panel.cancelAIRequest();
 }
@@ -222,7 +222,7 @@ TEST_F (AssistantPanelTest, ALengthThatCannotBeReadSendsTheComposeRequestWithout
     {
         SCOPED_TRACE (c.prompt.substring (0, 40));
         jobs.clear();
-        auto& prompt = promptOf (panel);
+        auto& prompt = promptEditorOf (panel);
         prompt.setText (c.prompt);
         prompt.grabKeyboardFocus();
         ASSERT_TRUE (UiInput::pressKey (prompt, juce::KeyPress (juce::KeyPress::returnKey)));
@@ -252,7 +252,7 @@ TEST_F (AssistantPanelTest, AMissingAgentIsNamedWithWhatToDoAndThePromptBoxSaysW
         hub.reset();
         auto& panel = start ({}, true);
         ASSERT_EQ (panel.getSelectedModelId(), "local/codex-app-server");
-        auto& prompt = promptOf (panel);
+        auto& prompt = promptEditorOf (panel);
         EXPECT_EQ (prompt.getTextToShowWhenEmpty(),
                    pick ("Codex CLI (codex) is not installed: choose another model, or turn on offline generation in Settings.",
                          "Codex CLI（codex）が入っていません。別のモデルを選ぶか、設定でオフライン生成をオンにしてください。"));
@@ -265,7 +265,7 @@ TEST_F (AssistantPanelTest, AMissingAgentIsNamedWithWhatToDoAndThePromptBoxSaysW
         };
         ASSERT_TRUE (send());
         EXPECT_TRUE (jobs.empty());
-        EXPECT_TRUE (panel.getTranscriptText().endsWith (errorLine (pick (
+        EXPECT_TRUE (panel.getTranscriptText().endsWith (requestErrorLine (pick (
             "Codex CLI (codex) is not installed, so the prompt was not sent. Install it, choose another model with the model button, "
             "or turn on offline generation in Settings.",
             "Codex CLI（codex）が入っていないため、プロンプトは送信していません。インストールするか、モデルボタンで別のモデルを選ぶか、"
@@ -282,7 +282,7 @@ TEST_F (AssistantPanelTest, AMissingAgentIsNamedWithWhatToDoAndThePromptBoxSaysW
         EXPECT_EQ (jobs[0].modelId, "") << "no agent is started";
         EXPECT_EQ (jobs[0].token, "");
         EXPECT_TRUE (jobs[0].setup.offlineFallbackEnabled);
-        EXPECT_TRUE (panel.getTranscriptText().contains (systemLine (pick ("Codex CLI (codex) is not installed, so offline generation answers instead.",
+        EXPECT_TRUE (panel.getTranscriptText().contains (requestSystemLine (pick ("Codex CLI (codex) is not installed, so offline generation answers instead.",
                                                                            "Codex CLI（codex）が入っていないため、オフライン生成で応答します。"))));
         EXPECT_EQ (AIPanelTestAccess::streamStatus (panel), pick ("Using offline generation...", "オフライン生成を使用中..."));
         panel.cancelAIRequest();
@@ -300,13 +300,13 @@ TEST_F (AssistantPanelTest, StopThenSendAtOnceGivesTheNewRequestItsOwnState)
     const auto firstCounter = jobs[0].chunkCount;
     EXPECT_TRUE (AIPanelTestAccess::tickRunning (panel));
 
-    child<juce::TextButton> (panel, "sendButton").triggerClick();
+    panelChild<juce::TextButton> (panel, "sendButton").triggerClick();
     EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&panel] { return ! panel.isRequestBusy(); }, 10000)) << "the click did not stop the request";
     EXPECT_FALSE (panel.isRequestBusy());
     EXPECT_TRUE (firstFlag->load()) << "the running request is told to stop";
     EXPECT_FALSE (panel.isStreamingReply());
-    EXPECT_TRUE (panel.getTranscriptText().endsWith (systemLine ("Generation stopped by user.")));
-    EXPECT_EQ (child<juce::TextButton> (panel, "sendButton").getButtonText(), juce::String::fromUTF8 ("\xe2\x9e\xa4"));
+    EXPECT_TRUE (panel.getTranscriptText().endsWith (requestSystemLine ("Generation stopped by user.")));
+    EXPECT_EQ (panelChild<juce::TextButton> (panel, "sendButton").getButtonText(), juce::String::fromUTF8 ("\xe2\x9e\xa4"));
 
     panel.sendPromptText ("second idea", false);
     ASSERT_EQ (jobs.size(), 2u);
@@ -347,7 +347,7 @@ TEST_F (AssistantPanelTest, DestructiveActionsAskUnlessTheSafetyModeIsDirect)
     ASSERT_NE (box, nullptr);
     AssistantPanelTestSupport::clickAlertButton (*box, "Cancel");
     EXPECT_EQ (runs, 1);
-    EXPECT_TRUE (panel.getTranscriptText().endsWith (systemLine ("AI destructive action was cancelled.")));
+    EXPECT_TRUE (panel.getTranscriptText().endsWith (requestSystemLine ("AI destructive action was cancelled.")));
 }
 
 TEST_F (AssistantPanelTest, InstrumentContextNamesScannedPluginsByFileNameOnly)

@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-using AIPanelTestSupport::child;
+using AIPanelTestSupport::panelChild;
 using UiTestSupport::HeadlessMain;
 
 namespace
 {
-    enum { newChat = 1, deleteChat = 2, firstSession = 100 };
+    enum { kNewChatId = 1, kDeleteChatId = 2, kFirstSessionId = 100 };
 
     juce::StringArray turnsOf (const AIPanelComponent& panel, const juce::String& id)
     {
@@ -106,11 +106,11 @@ TEST (AIPanelSessions, AStartWithoutAUsableActiveSessionMakesOneEmptyActiveSessi
         EXPECT_TRUE (active->turns.empty());
         EXPECT_EQ (active->title, "Chat " + juce::String (c.sessionsAfter));
         EXPECT_TRUE (panel.getTranscriptText().isEmpty());
-        EXPECT_TRUE (child<AssistantWelcomePane> (panel, "welcomePane").isVisible()) << c.name;
+        EXPECT_TRUE (panelChild<AssistantWelcomePane> (panel, "welcomePane").isVisible()) << c.name;
         store.waitUntilWritten();
         EXPECT_TRUE (SafeJson::parse (file.loadFileAsString())["activeSessionId"].toString() == store.activeSessionId)
             << "the file is written at once";
-        EXPECT_EQ (child<juce::TextButton> (panel, "sessionButton").getTooltip(),
+        EXPECT_EQ (panelChild<juce::TextButton> (panel, "sessionButton").getTooltip(),
                    "Chat sessions: Chat " + juce::String (c.sessionsAfter));
         if (juce::String (c.name) == "unreadable")
             EXPECT_EQ (file.getSiblingFile ("chat-sessions.json.corrupt").loadFileAsString(), "{oops")
@@ -135,7 +135,7 @@ TEST (AIPanelSessions, ARestartShowsTheActiveSessionWithItsBubbles)
     EXPECT_EQ (restarted.getTranscriptText(), "Make it jazzy\n\n\nSwing added.");
     ASSERT_EQ (restarted.getUserMessageRanges().size(), 1u);
     EXPECT_EQ (restarted.getUserMessageRanges()[0], juce::Range<int> (0, 13));
-    EXPECT_FALSE (child<AssistantWelcomePane> (restarted, "welcomePane").isVisible());
+    EXPECT_FALSE (panelChild<AssistantWelcomePane> (restarted, "welcomePane").isVisible());
     EXPECT_EQ (turnsOf (restarted, id), juce::StringArray ({ "user:Make it jazzy", "assistant:Swing added." }))
         << "showing a session records nothing again";
 }
@@ -147,22 +147,22 @@ TEST (AIPanelSessions, TheMenuListsTheSessionsWithTheActiveOneTickedInTheInterfa
     {
         const auto rows = rowsOf (panel.buildSessionMenu());
         ASSERT_EQ (rows.size(), 3u) << "one session: no delete item";
-        EXPECT_EQ (rows[0].id, newChat);
+        EXPECT_EQ (rows[0].id, kNewChatId);
         EXPECT_EQ (rows[0].text, "New chat");
         EXPECT_TRUE (rows[1].separator);
-        EXPECT_EQ (rows[2].id, firstSession);
+        EXPECT_EQ (rows[2].id, kFirstSessionId);
         EXPECT_TRUE (rows[2].ticked);
     }
 
-    panel.handleSessionMenuResult (newChat);
-    panel.handleSessionMenuResult (newChat);
-    panel.handleSessionMenuResult (firstSession + 1);
+    panel.handleSessionMenuResult (kNewChatId);
+    panel.handleSessionMenuResult (kNewChatId);
+    panel.handleSessionMenuResult (kFirstSessionId + 1);
 
     ScopedLanguage japanese (true);
     const auto rows = rowsOf (panel.buildSessionMenu());
     ASSERT_EQ (rows.size(), 7u);
     EXPECT_EQ (rows[0].text, juce::String::fromUTF8 ("新しいチャット"));
-    const int ids[] = { newChat, 0, firstSession, firstSession + 1, firstSession + 2, 0, deleteChat };
+    const int ids[] = { kNewChatId, 0, kFirstSessionId, kFirstSessionId + 1, kFirstSessionId + 2, 0, kDeleteChatId };
     const char* texts[] = { nullptr, nullptr, "Chat 1", "Chat 2", "Chat 3", nullptr, "\xe7\x8f\xbe\xe5\x9c\xa8\xe3\x81\xae\xe3\x83\x81\xe3\x83\xa3\xe3\x83\x83\xe3\x83\x88\xe3\x82\x92\xe5\x89\x8a\xe9\x99\xa4" };
     for (size_t i = 0; i < rows.size(); ++i)
     {
@@ -170,12 +170,12 @@ TEST (AIPanelSessions, TheMenuListsTheSessionsWithTheActiveOneTickedInTheInterfa
         if (ids[i] == 0)
             continue;
         EXPECT_EQ (rows[i].id, ids[i]) << i;
-        EXPECT_EQ (rows[i].ticked, ids[i] == firstSession + 1) << i;
+        EXPECT_EQ (rows[i].ticked, ids[i] == kFirstSessionId + 1) << i;
         if (texts[i] != nullptr)
             EXPECT_EQ (rows[i].text, juce::String::fromUTF8 (texts[i])) << i;
     }
     panel.refreshSessionAndAttachButtons();
-    EXPECT_EQ (child<juce::TextButton> (panel, "sessionButton").getTooltip(), juce::String::fromUTF8 ("チャットセッション: Chat 2"));
+    EXPECT_EQ (panelChild<juce::TextButton> (panel, "sessionButton").getTooltip(), juce::String::fromUTF8 ("チャットセッション: Chat 2"));
 }
 
 TEST (AIPanelSessions, SwitchingNewAndDeleteFollowTheMenu)
@@ -186,30 +186,30 @@ TEST (AIPanelSessions, SwitchingNewAndDeleteFollowTheMenu)
     const auto first = store.activeSessionId;
     panel.addChatMessage ("user", "in one");
 
-    panel.handleSessionMenuResult (newChat);
+    panel.handleSessionMenuResult (kNewChatId);
     const auto second = store.activeSessionId;
     EXPECT_NE (second, first);
     EXPECT_TRUE (panel.getTranscriptText().isEmpty());
     panel.addChatMessage ("user", "in two");
 
-    panel.handleSessionMenuResult (firstSession);
+    panel.handleSessionMenuResult (kFirstSessionId);
     EXPECT_EQ (store.activeSessionId, first);
     EXPECT_EQ (panel.getTranscriptText(), "in one");
-    panel.handleSessionMenuResult (firstSession + 7);     // a row that no longer exists
+    panel.handleSessionMenuResult (kFirstSessionId + 7);     // a row that no longer exists
     panel.handleSessionMenuResult (0);                    // dismissed
     EXPECT_EQ (store.activeSessionId, first);
     EXPECT_EQ (turnsOf (panel, first), juce::StringArray ({ "user:in one" })) << "switching adds no turn";
     EXPECT_EQ (turnsOf (panel, second), juce::StringArray ({ "user:in two" }));
 
     // Delete the current chat: the other one becomes active and shows.
-    panel.handleSessionMenuResult (deleteChat);
+    panel.handleSessionMenuResult (kDeleteChatId);
     ASSERT_EQ (store.sessions.size(), 1u);
     EXPECT_EQ (store.activeSessionId, second);
     EXPECT_EQ (panel.getTranscriptText(), "in two");
     EXPECT_EQ (titlesOf (panel), juce::StringArray ({ "Chat 2" }));
 
     // Titles count sessions, so numbers repeat: with 2 left, "New chat" gives another 2.
-    panel.handleSessionMenuResult (newChat);
+    panel.handleSessionMenuResult (kNewChatId);
     EXPECT_EQ (titlesOf (panel), juce::StringArray ({ "Chat 2", "Chat 2" }));
 }
 
@@ -221,7 +221,7 @@ TEST (AIPanelSessions, NewChatAtFiftySessionsDropsTheOldest)
     AIPanelComponent panel (hub.main());
     ASSERT_EQ (panel.getSessionStore().sessions.size(), 50u);
 
-    panel.handleSessionMenuResult (newChat);
+    panel.handleSessionMenuResult (kNewChatId);
     const auto& store = panel.getSessionStore();
     ASSERT_EQ (store.sessions.size(), 50u);
     EXPECT_EQ (store.sessions.back().title, "Chat 51");
@@ -236,16 +236,16 @@ TEST (AIPanelSessions, AReplyLandsInTheSessionItBeganInWhileTheShownSessionStays
     auto& panel = AIPanelTestSupport::settledPanel (hub);
     const auto& store = panel.getSessionStore();
     const auto asked = store.activeSessionId;
-    panel.handleSessionMenuResult (newChat);
+    panel.handleSessionMenuResult (kNewChatId);
     const auto other = store.activeSessionId;
     panel.addChatMessage ("user", "other chat");
-    panel.handleSessionMenuResult (firstSession);
+    panel.handleSessionMenuResult (kFirstSessionId);
 
     panel.addChatMessage ("user", "Write a bass line");
     panel.beginStreamingAssistantMessage();
     panel.appendStreamingAssistantText ("Here is ");
 
-    panel.handleSessionMenuResult (firstSession + 1);
+    panel.handleSessionMenuResult (kFirstSessionId + 1);
     EXPECT_EQ (panel.getTranscriptText(), "other chat\n\n\nHere is ") << "the open reply goes on over the shown session";
     panel.appendStreamingAssistantText ("the bass.");
     panel.renderStreamingTranscript();
@@ -259,7 +259,7 @@ TEST (AIPanelSessions, AReplyLandsInTheSessionItBeganInWhileTheShownSessionStays
     // A reply whose session was deleted meanwhile is dropped.
     panel.beginStreamingAssistantMessage();
     panel.appendStreamingAssistantText ("orphan");
-    panel.handleSessionMenuResult (deleteChat);
+    panel.handleSessionMenuResult (kDeleteChatId);
     panel.finishStreamingAssistantMessage();
     ASSERT_EQ (store.sessions.size(), 1u);
     EXPECT_EQ (turnsOf (panel, asked), juce::StringArray ({ "user:Write a bass line", "assistant:Here is the bass." }));

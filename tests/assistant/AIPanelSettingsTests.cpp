@@ -5,7 +5,7 @@
 
 #include "AssistantPanelFixture.h"
 
-using AIPanelTestSupport::child;
+using AIPanelTestSupport::panelChild;
 
 namespace
 {
@@ -130,12 +130,12 @@ TEST_F (AssistantPanelTest, SettingsLoadMigratedModelsFittingEffortsAndBoundedFo
         EXPECT_EQ (panel.getSelectedModelId(), c.expectedModel);
         EXPECT_EQ (panel.getReasoningEffort(), c.expectedEffort);
         if (juce::String (c.effortButton).isNotEmpty())
-            EXPECT_EQ (child<juce::TextButton> (panel, "effortSelectorBtn").getButtonText(), c.effortButton);
+            EXPECT_EQ (panelChild<juce::TextButton> (panel, "effortSelectorBtn").getButtonText(), c.effortButton);
     }
 
     setSetting ("ai.model", "local/cursor-cli/grok");
     AIPanelComponent cursor (main());
-    EXPECT_TRUE (child<juce::TextButton> (cursor, "modelSelectorBtn").getButtonText().startsWith ("Cursor"));
+    EXPECT_TRUE (panelChild<juce::TextButton> (cursor, "modelSelectorBtn").getButtonText().startsWith ("Cursor"));
 
     const struct { const char* key; const char* value; float chat, prompt; } fonts[] = {
         { "ui.chatFontSize", "12", 16.0f, 14.0f },
@@ -172,7 +172,7 @@ TEST_F (AssistantPanelTest, AStoredEffortOfACatalogueModelOutlastsTheStartAndSho
         ASSERT_TRUE (main().getAuthManager().hasModelCache());
 
         EXPECT_EQ (panel.getReasoningEffort(), "high");
-        auto& button = child<juce::TextButton> (panel, "effortSelectorBtn");
+        auto& button = panelChild<juce::TextButton> (panel, "effortSelectorBtn");
         EXPECT_EQ (button.getButtonText(), japanese ? juce::String::fromUTF8 ("高") : juce::String ("High")) << "never drawn empty";
         EXPECT_TRUE (button.isVisible());
         panel.saveSettings();
@@ -241,15 +241,15 @@ TEST_F (AssistantPanelTest, AccountLineFollowsTheCredentialAndTheModelButtonStay
     ScopedLanguage english (false);
     auto& panel = start();
     panel.setSelectedModel ("vendor/open");
-    auto& label = child<juce::Label> (panel, "accountLabel");
-    auto& modelButton = child<juce::TextButton> (panel, "modelSelectorBtn");
-    auto& modeButton = child<juce::TextButton> (panel, "modeButton");
+    auto& label = panelChild<juce::Label> (panel, "accountLabel");
+    auto& modelButton = panelChild<juce::TextButton> (panel, "modelSelectorBtn");
+    auto& modeButton = panelChild<juce::TextButton> (panel, "modeButton");
 
     panel.updateAuthUi();
     EXPECT_EQ (label.getText(), "Sign in or add an API key in Settings");
     EXPECT_FALSE (modeButton.isEnabled());
     EXPECT_TRUE (modelButton.isEnabled()) << "the way back to a local agent stays open";
-    EXPECT_EQ (child<juce::TextEditor> (panel, "promptEditor").getTextToShowWhenEmpty(), "Sign in or add an API key in Settings to use AI.");
+    EXPECT_EQ (panelChild<juce::TextEditor> (panel, "promptEditor").getTextToShowWhenEmpty(), "Sign in or add an API key in Settings to use AI.");
 
     setSetting ("ai.offlineFallbackEnabled", "1");
     panel.updateAuthUi();
@@ -284,12 +284,12 @@ TEST_F (AssistantPanelTest, WhileTheKeyringIsAskedTheAccountRowAndSendSaySoAndNo
     setSetting ("ai.apiKey.secure", SecureCredentialStore::kKeychainMarker);
     secrets->setHoldingCalls (true);
     panel.updateAuthUi();
-    auto& label = child<juce::Label> (panel, "accountLabel");
+    auto& label = panelChild<juce::Label> (panel, "accountLabel");
     EXPECT_EQ (label.getText(), "Reading the API key from the keyring...");
 
     // Sending now keeps the prompt and says why nothing went out.
-    child<juce::TextEditor> (panel, "promptEditor").setText ("a bass line", false);
-    auto& send = child<juce::TextButton> (panel, "sendButton");
+    panelChild<juce::TextEditor> (panel, "promptEditor").setText ("a bass line", false);
+    auto& send = panelChild<juce::TextButton> (panel, "sendButton");
     UiInput::click (send, send.getLocalBounds().getCentre());
     EXPECT_TRUE (panel.getTranscriptText().contains ("The API key is still being read from the keyring"));
     EXPECT_EQ (AIPanelTestAccess::promptText (panel), "a bass line");
@@ -311,8 +311,8 @@ TEST_F (AssistantPanelTest, SignedOutTheAccountRowSaysWhichCredentialTheRequests
 {
     auto& panel = start();
     panel.setSelectedModel ("vendor/open");
-    auto& label = child<juce::Label> (panel, "accountLabel");
-    auto& login = child<juce::TextButton> (panel, "loginButton");
+    auto& label = panelChild<juce::Label> (panel, "accountLabel");
+    auto& login = panelChild<juce::TextButton> (panel, "loginButton");
 
     const struct { bool key, offline; const char* english; const char* japanese; } cases[] = {
         { true, false, "Using personal API key (direct)", "個人APIキーで直接接続中" },

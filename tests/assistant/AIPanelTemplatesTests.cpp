@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using AIPanelTestSupport::child;
+using AIPanelTestSupport::panelChild;
 using UiTestSupport::HeadlessMain;
 
 namespace
@@ -23,7 +23,7 @@ namespace
     TemplatesSection templatesOf (AIPanelComponent& panel)
     {
         TemplatesSection section;
-        auto* content = child<juce::Viewport> (panel, "templatesViewport").getViewedComponent();
+        auto* content = panelChild<juce::Viewport> (panel, "templatesViewport").getViewedComponent();
         if (content == nullptr)
             return section;
         for (auto* item : content->getChildren())
@@ -121,7 +121,7 @@ TEST (AIPanelTemplates, EachBuiltInPicksComposeOrAutoAndFillsThePromptWithoutSen
 
         // Templates 1 to 20 write music; the rest ask for ideas, analysis and edits.
         EXPECT_EQ (panel.getModeId(), i < 20 ? AIPanelComponent::composeMode : AIPanelComponent::autoMode) << "template " << i + 1;
-        EXPECT_EQ (child<juce::TextEditor> (panel, "promptEditor").getText(), entries[(size_t) i].prompt) << "template " << i + 1;
+        EXPECT_EQ (panelChild<juce::TextEditor> (panel, "promptEditor").getText(), entries[(size_t) i].prompt) << "template " << i + 1;
         EXPECT_EQ (panel.getCurrentTab(), AIPanelComponent::AssistantTab::Chat);
     }
     EXPECT_TRUE (jobs.empty()) << "a template only fills the prompt";
@@ -138,7 +138,7 @@ TEST (AIPanelTemplates, ATemplatePressedWhileARequestRunsOnlyFillsThePrompt)
     panel.selectAssistantTab (AIPanelComponent::AssistantTab::Templates);
     press (*templatesOf (panel).buttons[21]);
 
-    EXPECT_EQ (child<juce::TextEditor> (panel, "promptEditor").getText(), AIPanelComponent::defaultAiTemplates()[21].prompt);
+    EXPECT_EQ (panelChild<juce::TextEditor> (panel, "promptEditor").getText(), AIPanelComponent::defaultAiTemplates()[21].prompt);
     EXPECT_TRUE (jobs.empty());
     EXPECT_TRUE (panel.isRequestBusy()) << "the running request goes on";
 }

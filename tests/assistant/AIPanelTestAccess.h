@@ -70,7 +70,7 @@ namespace AIPanelTestSupport
 
     /** The panel's child with that component ID (its member name), as type T. */
     template <typename T>
-    T& child (AIPanelComponent& panel, const char* id)
+    T& panelChild (AIPanelComponent& panel, const char* id)
     {
         auto* found = dynamic_cast<T*> (panel.findChildWithID (id));
         if (found == nullptr)

@@ -10,7 +10,7 @@ using UiTestSupport::HeadlessMain;
 
 namespace
 {
-    const juce::String kMarker ("\n\n[older chat trimmed]\n\n");
+    const juce::String kTrimMarker ("\n\n[older chat trimmed]\n\n");
 
     /** The turns the panel's active session holds, as "role:text" lines. */
     juce::StringArray activeTurns (const AIPanelComponent& panel)
@@ -96,7 +96,7 @@ TEST (AIPanelTranscript, TheDisplayKeepsTheLast60000CharactersAndMovesTheBubbles
     panel.addChatMessage ("assistant", filler);
     const auto full = "q\n\n\n" + filler;
     ASSERT_EQ (full.length(), 60001);
-    EXPECT_EQ (panel.getTranscriptText(), kMarker + full.substring (60001 - 59976));
+    EXPECT_EQ (panel.getTranscriptText(), kTrimMarker + full.substring (60001 - 59976));
     EXPECT_EQ (panel.getTranscriptText().length(), 60000);
     EXPECT_TRUE (panel.getUserMessageRanges().empty());
 
@@ -106,7 +106,7 @@ TEST (AIPanelTranscript, TheDisplayKeepsTheLast60000CharactersAndMovesTheBubbles
     panel.addChatMessage ("user", juce::String::repeatedString ("uuuu ", 14000));
     ASSERT_EQ (panel.getUserMessageRanges().size(), 1u);
     EXPECT_EQ (panel.getUserMessageRanges()[0], juce::Range<int> (0, 60000));
-    EXPECT_TRUE (panel.getTranscriptText().startsWith (kMarker + " uuuu"));
+    EXPECT_TRUE (panel.getTranscriptText().startsWith (kTrimMarker + " uuuu"));
 
     panel.addChatMessage ("user", "next");
     ASSERT_EQ (panel.getUserMessageRanges().size(), 2u);
@@ -262,7 +262,7 @@ TEST (AIPanelTranscript, TheRequestTickRunsWhileBusyAndItsFirstIdleTickDropsTheP
     HeadlessMain hub;
     auto& panel = AIPanelTestSupport::settledPanel (hub);
     panel.setBounds (0, 0, 380, 800);
-    auto& box = AIPanelTestSupport::child<juce::Component> (panel, "processingIndicator");
+    auto& box = AIPanelTestSupport::panelChild<juce::Component> (panel, "processingIndicator");
 
     panel.addChatMessage ("user", "go");
     panel.beginStreamingAssistantMessage();

@@ -7,7 +7,7 @@
 
 namespace
 {
-    int countOccurrences (const juce::String& text, const juce::String& part)
+    int countTextOccurrences (const juce::String& text, const juce::String& part)
     {
         int count = 0;
         for (int at = text.indexOf (part); at >= 0; at = text.indexOf (at + 1, part))
@@ -32,7 +32,7 @@ TEST (AssistantRequestTexts, ProjectSnapshotCountsTheActiveTabAndListsItsValidTr
     EXPECT_TRUE (snapshot.contains ("- active tab name: Verse\n"));
     EXPECT_TRUE (snapshot.contains ("- active tab tracks: 4\n")) << "deleted tracks' indices are counted";
     EXPECT_TRUE (snapshot.contains ("- notes: 3\n"));
-    EXPECT_EQ (countOccurrences (snapshot, "- id="), 2) << "but not listed";
+    EXPECT_EQ (countTextOccurrences (snapshot, "- id="), 2) << "but not listed";
     EXPECT_TRUE (snapshot.contains (" clips=1 notes=3 rangeTick=960-" + juce::String (song.tracks[0].clips[0].endTick())
                                     + " volume=1.00 pan=0.00 mute=false solo=false velocity=90-100 (avg 93.3333)\n")) << snapshot;
     EXPECT_TRUE (snapshot.contains (" clips=0 notes=0 rangeTick=0-0 volume=1.00 pan=0.00 mute=false solo=false\n")) << snapshot;
@@ -62,7 +62,7 @@ TEST (AssistantRequestTexts, ProjectSnapshotListsAtMostFortyTracks)
 
     const auto snapshot = AssistantRequestTexts::buildProjectAnalysisContext (song);
     EXPECT_TRUE (snapshot.contains ("- active tab tracks: 50\n"));
-    EXPECT_EQ (countOccurrences (snapshot, "- id="), 40);
+    EXPECT_EQ (countTextOccurrences (snapshot, "- id="), 40);
     EXPECT_TRUE (snapshot.contains ("name=T39 ") && ! snapshot.contains ("name=T40 "));
     EXPECT_FALSE (snapshot.contains ("velocity=")) << "clips without notes have no velocity part";
     EXPECT_TRUE (snapshot.endsWith ("check volume, mute, solo on other tracks, and note velocities.)\n"));

@@ -9,7 +9,7 @@
 
 namespace
 {
-    juce::var object (const juce::String& json) { return juce::JSON::parse (json); }
+    juce::var argsObject (const juce::String& json) { return juce::JSON::parse (json); }
 }
 
 TEST (AssistantToolArgs, NumbersAreJsonNumbersOrWhollyNumericTexts)
@@ -31,8 +31,8 @@ TEST (AssistantToolArgs, NumbersAreJsonNumbersOrWhollyNumericTexts)
         { juce::var (std::numeric_limits<double>::quiet_NaN()), false, 0.0 },
         { juce::var (std::numeric_limits<double>::infinity()), false, 0.0 },
         { juce::var (true), false, 0.0 },
-        { object (R"({"level":1})"), false, 0.0 },
-        { object ("[1]"), false, 0.0 },
+        { argsObject (R"({"level":1})"), false, 0.0 },
+        { argsObject ("[1]"), false, 0.0 },
         { juce::var(), false, 0.0 },
     };
     for (const auto& c : cases)
@@ -63,24 +63,24 @@ TEST (AssistantToolArgs, IntegersTruncateAndSaturateInsteadOfWrapping)
 
 TEST (AssistantToolArgs, CamelCaseWinsOverSnakeCaseAndNonObjectsHaveNoArguments)
 {
-    const auto args = object (R"({"startTick": 10, "start_tick": 20, "end_tick": 30})");
+    const auto args = argsObject (R"({"startTick": 10, "start_tick": 20, "end_tick": 30})");
     EXPECT_EQ ((int) AssistantToolArgs::find (args, "startTick", "start_tick").value, 10);
     EXPECT_EQ ((int) AssistantToolArgs::find (args, "endTick", "end_tick").value, 30);
     EXPECT_FALSE (AssistantToolArgs::find (args, "clipId", "clip_id").present);
     EXPECT_FALSE (AssistantToolArgs::find (juce::var ("startTick"), "startTick").present);
-    EXPECT_FALSE (AssistantToolArgs::find (object (R"([{"startTick":1}])"), "startTick").present);
+    EXPECT_FALSE (AssistantToolArgs::find (argsObject (R"([{"startTick":1}])"), "startTick").present);
 }
 
 TEST (AssistantToolArgs, ToolLinesListTheArgumentsAndCutLongOnes)
 {
-    EXPECT_EQ (AssistantToolArgs::toolLine ("set_volume", object (R"({"trackId":"Bass","volume":0.8})")),
+    EXPECT_EQ (AssistantToolArgs::toolLine ("set_volume", argsObject (R"({"trackId":"Bass","volume":0.8})")),
                juce::String::fromUTF8 ("\xe2\x97\x8f set_volume(trackId: Bass, volume: 0.8)"));
-    EXPECT_EQ (AssistantToolArgs::toolLine ("recommend_vst", object (R"({"category":"  ","useCase":"two\nlines"})")),
+    EXPECT_EQ (AssistantToolArgs::toolLine ("recommend_vst", argsObject (R"({"category":"  ","useCase":"two\nlines"})")),
                juce::String::fromUTF8 ("\xe2\x97\x8f recommend_vst(useCase: two lines)"));
     EXPECT_EQ (AssistantToolArgs::toolLine ("export_midi", juce::var ("scope")), juce::String::fromUTF8 ("\xe2\x97\x8f export_midi"));
 
     // Flags read as words in the interface's language; the string "1" stays as the model wrote it.
-    const auto flags = object (R"({"prompt":"a waltz","edit_existing":false,"muteOthers":true,"bars":"1"})");
+    const auto flags = argsObject (R"({"prompt":"a waltz","edit_existing":false,"muteOthers":true,"bars":"1"})");
     {
         ScopedLanguage english (false);
         EXPECT_EQ (AssistantToolArgs::toolLine ("compose", flags),

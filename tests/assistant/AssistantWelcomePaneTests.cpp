@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using AIPanelTestSupport::child;
+using AIPanelTestSupport::panelChild;
 using UiTestSupport::HeadlessMain;
 
 TEST (AssistantWelcomePane, CardsThatDoNotFitTheHeightAreLeftOut)
@@ -70,7 +70,7 @@ TEST (AssistantWelcomePane, ACardFillsAndFocusesThePromptWithItsModeAndSendsNoth
     auto& panel = AIPanelTestSupport::settledPanel (hub);
     panel.setComposeMode();
 
-    auto& pane = child<AssistantWelcomePane> (panel, "welcomePane");
+    auto& pane = panelChild<AssistantWelcomePane> (panel, "welcomePane");
     ASSERT_TRUE (pane.isShowing());
     const auto chords = pane.getCardBounds().at (1);
 
@@ -84,7 +84,7 @@ TEST (AssistantWelcomePane, ACardFillsAndFocusesThePromptWithItsModeAndSendsNoth
     UiInput::moveTo (panel, { 20, 5 });
     EXPECT_EQ (pane.getHoveredIndex(), -1) << "leaving the pane clears the highlight";
 
-    auto& prompt = child<juce::TextEditor> (panel, "promptEditor");
+    auto& prompt = panelChild<juce::TextEditor> (panel, "promptEditor");
     UiInput::click (pane, chords.getCentre());
     // The window's focus arrives through the X server: wait for it rather than for a fixed time.
     EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&prompt] { return prompt.hasKeyboardFocus (true); }, 5000));
@@ -92,6 +92,6 @@ TEST (AssistantWelcomePane, ACardFillsAndFocusesThePromptWithItsModeAndSendsNoth
     EXPECT_EQ (panel.getModeId(), AIPanelComponent::autoMode);
     EXPECT_EQ (prompt.getText(), "Suggest a few chord progressions that fit this song, with roman-numeral degrees.");
     EXPECT_EQ (prompt.getCaretPosition(), prompt.getTotalNumChars());
-    EXPECT_TRUE (child<juce::TextEditor> (panel, "chatDisplay").isEmpty()) << "nothing was sent";
+    EXPECT_TRUE (panelChild<juce::TextEditor> (panel, "chatDisplay").isEmpty()) << "nothing was sent";
     EXPECT_TRUE (pane.isVisible());
 }

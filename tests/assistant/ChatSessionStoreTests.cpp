@@ -49,7 +49,7 @@ namespace
         ASSERT_TRUE (file.replaceWithText (SafeJson::toString (juce::var (root))));
     }
 
-    int modeOf (const juce::File& file)
+    int sessionFileModeOf (const juce::File& file)
     {
         struct stat info {};
         ::stat (file.getFullPathName().toRawUTF8(), &info);
@@ -66,7 +66,7 @@ TEST (ChatSessionStore, ARoundTripWritesTheKeysInOrderOnOneLineReadableOnlyByThe
     const auto id = store.createSession ({});
     EXPECT_EQ (id.length(), 32);
     EXPECT_TRUE (id.containsOnly ("0123456789abcdef"));
-    EXPECT_EQ (modeOf (folder.file()), 0600) << "a new file holds prompts: owner only";
+    EXPECT_EQ (sessionFileModeOf (folder.file()), 0600) << "a new file holds prompts: owner only";
 
     store.appendTurn (id, "user", "  Hello \"there\"  ");
     store.appendTurn (id, "assistant", juce::String::fromUTF8 ("返事 🎵"));
@@ -79,7 +79,7 @@ TEST (ChatSessionStore, ARoundTripWritesTheKeysInOrderOnOneLineReadableOnlyByThe
                           "{\"role\": \"assistant\", \"text\": \"\\u8fd4\\u4e8b \\ud83c\\udfb5\"}]}]}";
     store.waitUntilWritten();
     EXPECT_EQ (folder.file().loadFileAsString(), expected);
-    EXPECT_EQ (modeOf (folder.file()), 0600) << "replacing the file keeps its mode";
+    EXPECT_EQ (sessionFileModeOf (folder.file()), 0600) << "replacing the file keeps its mode";
 
     ChatSessionStore reloaded;
     reloaded.loadFromDisk();

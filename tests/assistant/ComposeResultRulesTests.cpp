@@ -7,7 +7,7 @@
 
 namespace
 {
-    AISuggestion action (const char* name, const juce::String& detailsJson = "{}", const juce::String& trackId = {})
+    AISuggestion ruleAction (const char* name, const juce::String& detailsJson = "{}", const juce::String& trackId = {})
     {
         return { name, juce::JSON::parse (detailsJson), trackId, {} };
     }
@@ -15,7 +15,7 @@ namespace
     /** ADD_NOTES with the note entries written as JSON. */
     AISuggestion notes (const juce::String& entries)
     {
-        return action ("ADD_NOTES", R"({"notes":[)" + entries + "]}");
+        return ruleAction ("ADD_NOTES", R"({"notes":[)" + entries + "]}");
     }
 
     const char* const kOneNote = R"({"pitch":60,"startTick":0,"durationTick":480,"velocity":90})";
@@ -36,9 +36,9 @@ TEST (ComposeResultRules, ValidationRefusesWhatCannotPlayAndPassesTheRest)
     };
     const Case cases[] = {
         { "empty list", {}, "Compose result contained no editable music data." },
-        { "track with notes but no clip", { action ("ADD_TRACK", R"({"name":"Bass","role":"bass"})"), notes (kOneNote) }, noClip },
-        { "track with notes and one clip", { action ("ADD_TRACK", R"({"name":"Bass","role":"bass"})"), action ("ADD_CLIP"), notes (kOneNote) }, {} },
-        { "track filled by REPLACE_NOTES", { action ("ADD_TRACK"), action ("REPLACE_NOTES", juce::String (R"({"notes":[)") + kOneNote + "]}") }, {} },
+        { "track with notes but no clip", { ruleAction ("ADD_TRACK", R"({"name":"Bass","role":"bass"})"), notes (kOneNote) }, noClip },
+        { "track with notes and one clip", { ruleAction ("ADD_TRACK", R"({"name":"Bass","role":"bass"})"), ruleAction ("ADD_CLIP"), notes (kOneNote) }, {} },
+        { "track filled by REPLACE_NOTES", { ruleAction ("ADD_TRACK"), ruleAction ("REPLACE_NOTES", juce::String (R"({"notes":[)") + kOneNote + "]}") }, {} },
         { "velocity 0", { notes (R"({"pitch":60,"startTick":0,"durationTick":480,"velocity":0})") },
           "Compose result was rejected because a note velocity was outside MIDI range 1-127." },
         { "no velocity", { notes (R"({"pitch":60,"startTick":0,"durationTick":480})") }, {} },
@@ -52,14 +52,14 @@ TEST (ComposeResultRules, ValidationRefusesWhatCannotPlayAndPassesTheRest)
         { "huge duration", { notes (R"({"pitch":60,"startTick":1,"durationTick":1e300})") }, badNote },
         { "duration missing", { notes (R"({"pitch":60,"startTick":0})") }, badNote },
         { "negative start", { notes (R"({"pitch":60,"startTick":-1,"durationTick":10})") }, badNote },
-        { "drum row x.x. alone", { action ("SET_DRUM_PATTERN", R"({"rows":[{"pattern":"x.x."}]})") }, {} },
-        { "drum row without hits", { action ("SET_DRUM_PATTERN", R"({"rows":[{"pattern":"...."},{"steps":[0,false]}]})") }, nothing },
-        { "drum row lets a new track pass", { action ("ADD_TRACK"), action ("SET_DRUM_PATTERN", R"({"rows":[{"steps":[1,0,true]}]})") }, {} },
-        { "clip length 0", { action ("ADD_CLIP", R"({"lengthTick":0})"), notes (kOneNote) },
+        { "drum row x.x. alone", { ruleAction ("SET_DRUM_PATTERN", R"({"rows":[{"pattern":"x.x."}]})") }, {} },
+        { "drum row without hits", { ruleAction ("SET_DRUM_PATTERN", R"({"rows":[{"pattern":"...."},{"steps":[0,false]}]})") }, nothing },
+        { "drum row lets a new track pass", { ruleAction ("ADD_TRACK"), ruleAction ("SET_DRUM_PATTERN", R"({"rows":[{"steps":[1,0,true]}]})") }, {} },
+        { "clip length 0", { ruleAction ("ADD_CLIP", R"({"lengthTick":0})"), notes (kOneNote) },
           "Compose result was rejected because a clip had a non-positive length." },
-        { "resize to NaN-like text", { action ("RESIZE_CLIP", R"({"lengthTick":"none"})"), notes (kOneNote) },
+        { "resize to NaN-like text", { ruleAction ("RESIZE_CLIP", R"({"lengthTick":"none"})"), notes (kOneNote) },
           "Compose result was rejected because a clip had a non-positive length." },
-        { "only a tempo change", { action ("SET_TEMPO", R"({"bpm":90})") }, nothing },
+        { "only a tempo change", { ruleAction ("SET_TEMPO", R"({"bpm":90})") }, nothing },
     };
 
     for (const auto& c : cases)
@@ -100,7 +100,7 @@ TEST (ComposeResultRules, TheActivityProfileShowsWhereTheNotesLie)
     EXPECT_FLOAT_EQ (profile[27], 0.0f);
     EXPECT_NEAR (profile.back(), std::sqrt (32.0f / 127.0f), 1e-5f);
 
-    const auto empty = ComposeResultRules::activityProfile ({ action ("SET_DRUM_PATTERN", R"({"rows":[{"pattern":"x"}]})") });
+    const auto empty = ComposeResultRules::activityProfile ({ ruleAction ("SET_DRUM_PATTERN", R"({"rows":[{"pattern":"x"}]})") });
     EXPECT_EQ (std::count (empty.begin(), empty.end(), 0.0f), ComposeResultRules::kProfileBins);
 }
 
@@ -166,12 +166,12 @@ TEST (ComposeResultRules, RecordTargetsAndTrackReferencesOfActions)
         const char* ref;
     };
     const Case cases[] = {
-        { action ("SELECT_TRACK", "{}", " 2 "), true, "2" },
-        { action ("set_record_target", R"({"trackName":" Bass "})"), true, "Bass" },
-        { action ("UPDATE_TRACK", R"({"armed":true,"track":"Pad"})"), true, "Pad" },
-        { action ("UPDATE_TRACK", R"({"recordTarget":false,"selected":true})"), true, "" },
-        { action ("SET_TRACK_VOLUME", R"({"volume":0.5,"trackId":"t-1"})"), false, "t-1" },
-        { action ("ADD_NOTES", R"({"selected":true})", "1"), false, "1" },
+        { ruleAction ("SELECT_TRACK", "{}", " 2 "), true, "2" },
+        { ruleAction ("set_record_target", R"({"trackName":" Bass "})"), true, "Bass" },
+        { ruleAction ("UPDATE_TRACK", R"({"armed":true,"track":"Pad"})"), true, "Pad" },
+        { ruleAction ("UPDATE_TRACK", R"({"recordTarget":false,"selected":true})"), true, "" },
+        { ruleAction ("SET_TRACK_VOLUME", R"({"volume":0.5,"trackId":"t-1"})"), false, "t-1" },
+        { ruleAction ("ADD_NOTES", R"({"selected":true})", "1"), false, "1" },
     };
     for (const auto& c : cases)
     {

@@ -24,7 +24,7 @@ namespace
     }
 
     juce::String warningLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + text; }
-    juce::String errorLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9c\x95 ") + text; }
+    juce::String jobErrorLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9c\x95 ") + text; }
 
     /** The content of the last user message sent to OpenRouter, as JSON text (a plain string, or
         the parts of a message with media). */
@@ -210,7 +210,7 @@ TEST_F (ConversationJobTest, TheLoopStopsAfterThreeRequestsOrAFailedRetry)
         EXPECT_EQ (server.requestCount (kOpenRouterPath) - before, c.requests);
         EXPECT_EQ (TestSupport::countOf (panel.getTranscriptText(), warningLine ("The result may still be incomplete: " + kNoNotes)), runs)
             << panel.getTranscriptText();
-        EXPECT_FALSE (panel.getTranscriptText().contains (errorLine ("Error:"))) << "the earlier result stays";
+        EXPECT_FALSE (panel.getTranscriptText().contains (jobErrorLine ("Error:"))) << "the earlier result stays";
     }
 }
 
@@ -262,7 +262,7 @@ TEST_F (ConversationJobTest, ToolChatRepliesLoseTheirToolCallJsonAndErrorsRunNot
     chime.heard();
     panel.sendPromptText ("once more", false);
     ASSERT_TRUE (finishes (panel));
-    EXPECT_TRUE (panel.getTranscriptText().contains (errorLine ("Error: "))) << panel.getTranscriptText();
+    EXPECT_TRUE (panel.getTranscriptText().contains (jobErrorLine ("Error: "))) << panel.getTranscriptText();
     EXPECT_FALSE (chime.heard()) << "a failed tool chat ends without the chime";
 }
 
@@ -412,11 +412,11 @@ TEST_F (ConversationJobTest, ACrashedWorkerEndsTheRequestWithItsMessage)
     panel.handleRequestCrash (true, "out of memory");
     EXPECT_FALSE (panel.isRequestBusy());
     EXPECT_FALSE (panel.isStreamingReply());
-    EXPECT_TRUE (panel.getTranscriptText().endsWith (errorLine ("AI generation crashed: out of memory")));
+    EXPECT_TRUE (panel.getTranscriptText().endsWith (jobErrorLine ("AI generation crashed: out of memory")));
 
     panel.sendPromptText ("anything", false);
     panel.handleRequestCrash (false, {});
-    EXPECT_TRUE (panel.getTranscriptText().endsWith (errorLine ("AI generation crashed due to an unexpected internal error.")));
+    EXPECT_TRUE (panel.getTranscriptText().endsWith (jobErrorLine ("AI generation crashed due to an unexpected internal error.")));
 }
 
 TEST_F (ConversationJobTest, LiveJobsAreCancelledAndAwaitedAtShutdown)

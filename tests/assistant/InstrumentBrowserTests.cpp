@@ -107,7 +107,7 @@ namespace
         }
 
         AIPanelComponent& panel() { return AIPanelTestSupport::settledPanel (hub); }
-        Browser& browser() { return AIPanelTestSupport::child<Browser> (panel(), "instrumentBrowser"); }
+        Browser& browser() { return AIPanelTestSupport::panelChild<Browser> (panel(), "instrumentBrowser"); }
         Browser::ListContent& list() { return browser().getListContent(); }
         const MusicInstrument& instrumentOf (int track) { return hub->getProject().tracks[(size_t) track].instrument; }
 

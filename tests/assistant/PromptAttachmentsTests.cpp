@@ -22,7 +22,7 @@ namespace
         return file;
     }
 
-    juce::File midiFile (const juce::File& folder, const juce::String& name)
+    juce::File attachmentMidiFile (const juce::File& folder, const juce::String& name)
     {
         juce::MidiMessageSequence track;
         track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
@@ -99,7 +99,7 @@ TEST (PromptAttachments, TextAndMidiFilesArriveAsTextAndOddFilesAreNamedInWarnin
     ScopedLanguage english (false);
     const auto folder = TestSupport::freshFolder ("text-files");
 
-    const auto midi = midiFile (folder, "riff.MID");
+    const auto midi = attachmentMidiFile (folder, "riff.MID");
     const auto notMidi = folder.getChildFile ("broken.midi");
     notMidi.replaceWithText ("not a midi file");
     const auto script = folder.getChildFile ("lyrics.cfg");

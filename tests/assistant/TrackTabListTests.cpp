@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-using AIPanelTestSupport::child;
+using AIPanelTestSupport::panelChild;
 using UiTestSupport::HeadlessMain;
 
 namespace
@@ -50,7 +50,7 @@ namespace
             EXPECT_TRUE (TestSupport::deliverPostedCalls());
         }
 
-        juce::ListBox& list() { return child<juce::ListBox> (panel, "trackTabList"); }
+        juce::ListBox& list() { return panelChild<juce::ListBox> (panel, "trackTabList"); }
         TrackTabListModel& model() { return *dynamic_cast<TrackTabListModel*> (list().getModel()); }
 
         /** Clicks row `row` at `fromRight` pixels left of its right end, after it was painted. */
@@ -172,7 +172,7 @@ TEST (TrackTabList, AddTabShowsTheNewTabActiveAtTheEnd)
         GTEST_SKIP() << "needs a display";
 
     TabListRig rig (fourTabSong());
-    auto& add = child<juce::TextButton> (rig.panel, "addTabButton");
+    auto& add = panelChild<juce::TextButton> (rig.panel, "addTabButton");
     ASSERT_TRUE (add.isShowing() && add.isEnabled());
     UiInput::click (add, add.getLocalBounds().getCentre());
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&rig] { return rig.hub->getProject().tabs.size() == 5; }, 10000)) << "the click added no tab";
@@ -191,7 +191,7 @@ TEST (TrackTabList, TheSearchFieldFiltersAndShowingTheSectionMakesAFirstTab)
         GTEST_SKIP() << "needs a display";
 
     TabListRig rig (fourTabSong());
-    auto& search = child<juce::TextEditor> (rig.panel, "tabSearchEditor");
+    auto& search = panelChild<juce::TextEditor> (rig.panel, "tabSearchEditor");
     for (auto c : juce::String (" bASS"))
         UiInput::pressKey (search, juce::KeyPress (c, c == 'b' || c == ' ' ? juce::ModifierKeys() : juce::ModifierKeys::shiftModifier, c));
     EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&rig] { return rig.model().getNumRows() == 2; }, 10000)) << "the search did not filter";

@@ -15,8 +15,8 @@
 
 namespace
 {
-    constexpr double kRate = 48000.0;
-    constexpr int kBlock = 512;
+    constexpr double kRealtimeRate = 48000.0;
+    constexpr int kRealtimeBlock = 512;
     constexpr int kTracks = 8;
 
     /** A song whose first track plays chords of more notes than a track has voices. */
@@ -87,16 +87,16 @@ TEST (AudioCoreRealtime, SequencerSynthesisersAndMasterBusNeverAllocate)
     {
         synths.push_back (std::make_unique<RealtimeSynthesiser>());
         BuiltInTrackSynth::configure (*synths.back());
-        synths.back()->setCurrentPlaybackSampleRate (kRate);
+        synths.back()->setCurrentPlaybackSampleRate (kRealtimeRate);
         BuiltInTrackSynth::setProgram (*synths.back(), t == kTracks - 1 ? 128 : t * 16);
     }
 
     FallbackSynth fallback;
-    fallback.prepare (kRate);
+    fallback.prepare (kRealtimeRate);
     MasterBusProcessor masterBus;
-    masterBus.prepare (kRate, kBlock, 2);
+    masterBus.prepare (kRealtimeRate, kRealtimeBlock, 2);
 
-    juce::AudioBuffer<float> mix (2, kBlock), trackBuffer (2, kBlock);
+    juce::AudioBuffer<float> mix (2, kRealtimeBlock), trackBuffer (2, kRealtimeBlock);
     juce::MidiBuffer liveMidi;
     liveMidi.ensureSize (1024);
 
@@ -110,22 +110,22 @@ TEST (AudioCoreRealtime, SequencerSynthesisersAndMasterBusNeverAllocate)
         while (running.load())
         {
             const auto start = transport.getPlayheadTick();
-            auto& midi = sequencer.generateBlock (start, kBlock, kRate);
+            auto& midi = sequencer.generateBlock (start, kRealtimeBlock, kRealtimeRate);
 
             mix.clear();
             for (int t = 0; t < std::min (kTracks, midi.getNumTracks()); ++t)
             {
                 trackBuffer.clear();
-                synths[(size_t) t]->renderNextBlock (trackBuffer, midi.forTrack (t)->getEvents(), 0, kBlock);
+                synths[(size_t) t]->renderNextBlock (trackBuffer, midi.forTrack (t)->getEvents(), 0, kRealtimeBlock);
                 for (int c = 0; c < 2; ++c)
-                    mix.addFrom (c, 0, trackBuffer, c, 0, kBlock);
+                    mix.addFrom (c, 0, trackBuffer, c, 0, kRealtimeBlock);
             }
 
             liveMidi.clear();
             if (liveNote.exchange (false))
                 liveMidi.addEvent (juce::MidiMessage::noteOn (1, 60 + blocks % 12, (juce::uint8) 90), 7);
-            fallback.renderMidiToOutput (liveMidi, mix, 2, kBlock);
-            fallback.addTestTone (mix, 2, kBlock);
+            fallback.renderMidiToOutput (liveMidi, mix, 2, kRealtimeBlock);
+            fallback.addTestTone (mix, 2, kRealtimeBlock);
 
             {
                 RealtimeSnapshot<MusicProject>::ReadScope current (songs);
@@ -133,7 +133,7 @@ TEST (AudioCoreRealtime, SequencerSynthesisersAndMasterBusNeverAllocate)
                     masterBus.apply (mix, MasterBusProcessor::Settings::of (*current.get()));
             }
 
-            transport.advanceSamples (kBlock, kRate);
+            transport.advanceSamples (kRealtimeBlock, kRealtimeRate);
             ++blocks;
         }
     });

@@ -10,7 +10,7 @@ using namespace AudioTestHelpers;
 
 namespace
 {
-    constexpr int kBlock = 512;
+    constexpr int kEngineBlock = 512;
 
     /** A mono file of a steady level, long enough for every test here. */
     juce::File steadyFile (const juce::String& name, float level, double rate = 48000.0, int seconds = 2)
@@ -31,7 +31,7 @@ TEST (AudioEngine, SilentWhileDisconnected)
     rig.engine.triggerTestTone (69, 1.0f, 0.3f);
 
     rig.engine.disconnect();
-    EXPECT_EQ (rig.run (8).getMagnitude (0, 8 * kBlock), 0.0f);
+    EXPECT_EQ (rig.run (8).getMagnitude (0, 8 * kEngineBlock), 0.0f);
     EXPECT_EQ (rig.transport.getPlayheadTick(), 0);
     rig.engine.disconnect();   // twice changes nothing
 
@@ -170,7 +170,7 @@ TEST (AudioEngine, LiveInputFollowsTheMonitoredTrack)
         rig.live.play (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
         const auto out = rig.run (2);
         EXPECT_EQ (plugin->count ("on"), 2) << byMute;
-        EXPECT_GT (out.getMagnitude (0, 0, 2 * kBlock), 0.05f) << byMute;
+        EXPECT_GT (out.getMagnitude (0, 0, 2 * kEngineBlock), 0.05f) << byMute;
     }
 }
 
@@ -210,7 +210,7 @@ TEST (AudioEngine, TrackLeavingTheActiveTabIsSilenced)
     EXPECT_EQ (notesOff, 16);
     EXPECT_EQ (sustainOff, 16);
     EXPECT_EQ (rig.engine.getTrackProcessor (1)->getRmsLevel(), 0.0f);
-    EXPECT_GT (out.getMagnitude (0, 3 * kBlock, kBlock), 0.01f);   // track 0 plays on
+    EXPECT_GT (out.getMagnitude (0, 3 * kEngineBlock, kEngineBlock), 0.01f);   // track 0 plays on
 }
 
 TEST (AudioEngine, AudioClipsStartOnTheirSampleAtEitherRate)
@@ -256,17 +256,17 @@ TEST (AudioEngine, OutputChannelsAndLevel)
 
     for (const auto& c : cases)
     {
-        EngineRig rig ({ "Test Output", 48000.0, kBlock, c.outputs });
+        EngineRig rig ({ "Test Output", 48000.0, kEngineBlock, c.outputs });
         rig.load (song);
         rig.run (1);
         EXPECT_EQ (rig.engine.getMasterLevel(), 0.0f);   // stopped: silence
 
         rig.transport.play();
         const auto out = rig.run (2);
-        EXPECT_NEAR (out.getSample (0, kBlock + 5), c.out0, 1e-6) << c.outputs;
+        EXPECT_NEAR (out.getSample (0, kEngineBlock + 5), c.out0, 1e-6) << c.outputs;
         if (c.outputs > 1)
         {
-            EXPECT_EQ (out.getSample (1, kBlock + 5), c.out1) << c.outputs;
+            EXPECT_EQ (out.getSample (1, kEngineBlock + 5), c.out1) << c.outputs;
         }
         for (int channel = 2; channel < c.outputs; ++channel)
             EXPECT_EQ (out.getMagnitude (channel, 0, out.getNumSamples()), 0.0f) << c.outputs;
@@ -381,7 +381,7 @@ TEST (AudioEngine, InstrumentFallbackIsAnnouncedOnTheMessageThreadWithItsTrack)
     rig.engine.getTrackProcessor (1)->getInstrument().setPlugin (std::make_shared<HostedPlugin> (std::move (owned)));
     rig.transport.play();
     const auto out = rig.run (4);
-    EXPECT_GT (out.getMagnitude (0, 0, 4 * kBlock), 0.01f);   // the built-in synthesiser took over
+    EXPECT_GT (out.getMagnitude (0, 0, 4 * kEngineBlock), 0.01f);   // the built-in synthesiser took over
 
     EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! notices.empty(); }, 10000));
     ASSERT_EQ (notices.size(), 1u);

@@ -11,8 +11,8 @@
 
 namespace
 {
-    constexpr double kRate = 44100.0;
-    constexpr int kBlock = 441;
+    constexpr double kRecorderRate = 44100.0;
+    constexpr int kRecorderBlock = 441;
     constexpr float kStep = 1.0f / 8388608.0f;   // one step of a 24-bit sample
 
     float leftSignal (int i)  { return 0.5f * std::sin ((float) i * 0.01f); }
@@ -54,8 +54,8 @@ namespace
     void record (AudioRecorder& recorder, Interface& input, int numSamples, int tick, bool isRecording = true)
     {
         AllocationGuard::ScopedAudioThread audioThread;
-        for (int start = 0; start < numSamples; start += kBlock)
-            recorder.processInputBlock (input.block (start), input.numChannels(), std::min (kBlock, numSamples - start),
+        for (int start = 0; start < numSamples; start += kRecorderBlock)
+            recorder.processInputBlock (input.block (start), input.numChannels(), std::min (kRecorderBlock, numSamples - start),
                                         isRecording, tick);
     }
 
@@ -123,7 +123,7 @@ TEST (AudioRecorder, InputLayoutsBecomeStereoTwentyFourBitTakes)
         Interface input (c.numChannels, 44100, c.firstMissing);
 
         juce::String error;
-        ASSERT_TRUE (recorder.beginTake (0, 0, file, kRate, 0, &error)) << error;
+        ASSERT_TRUE (recorder.beginTake (0, 0, file, kRecorderRate, 0, &error)) << error;
         record (recorder, input, 44100, 0);
         ASSERT_TRUE (recorder.endTake (song, 120.0f, 480, &error)) << error;
         EXPECT_TRUE (error.isEmpty());
@@ -136,13 +136,13 @@ TEST (AudioRecorder, InputLayoutsBecomeStereoTwentyFourBitTakes)
         EXPECT_EQ (clip.filePath, file.getFullPathName());
         EXPECT_EQ (clip.sourceLengthSamples, 44100);
         EXPECT_EQ (clip.sourceNumChannels, 2);
-        EXPECT_EQ (clip.sourceSampleRate, kRate);
+        EXPECT_EQ (clip.sourceSampleRate, kRecorderRate);
         EXPECT_EQ (juce::Uuid (clip.id).toString(), clip.id);
 
         const auto wav = readWav (file);
         ASSERT_EQ (wav.numChannels, 2);
         EXPECT_EQ (wav.bitsPerSample, 24);
-        EXPECT_EQ (wav.sampleRate, kRate);
+        EXPECT_EQ (wav.sampleRate, kRecorderRate);
         ASSERT_EQ (wav.samples.getNumSamples(), 44100);
         for (int i = 0; i < 44100; i += 97)
         {
@@ -180,7 +180,7 @@ TEST (AudioRecorder, TakeStartsAtItsFirstWrittenBlockLessTheInputLatency)
         Interface input (2, 4410);
 
         juce::String error;
-        ASSERT_TRUE (recorder.beginTake (0, c.beginTick, takeFile ("take"), kRate, c.latencySamples, &error));
+        ASSERT_TRUE (recorder.beginTake (0, c.beginTick, takeFile ("take"), kRecorderRate, c.latencySamples, &error));
         record (recorder, input, 4410, c.beginTick, false);   // stopped transport: nothing written
         record (recorder, input, 4410, c.firstRecordedTick);
         ASSERT_TRUE (recorder.endTake (song, 120.0f, 480, &error)) << error;
@@ -219,7 +219,7 @@ TEST (AudioRecorder, TakesThatCannotBecomeClipsReportWhyAndKeepWhatWasPlayed)
         Interface input (1, 4410);
 
         juce::String error;
-        ASSERT_TRUE (recorder.beginTake (c.trackIndex, 0, file, kRate, 0, &error));
+        ASSERT_TRUE (recorder.beginTake (c.trackIndex, 0, file, kRecorderRate, 0, &error));
         record (recorder, input, 4410, 0, c.recordSound);
         EXPECT_FALSE (recorder.endTake (song, c.tempo, 480, &error));
 
@@ -254,9 +254,9 @@ TEST (AudioRecorder, TakesThatCannotStartLeaveTheRecorderIdle)
 
     const Case cases[] = {
         { "no running device", folder.getChildFile ("a.wav"), 0.0, "Audio device is not running." },
-        { "folder cannot be made", plainFile.getChildFile ("b.wav"), kRate,
+        { "folder cannot be made", plainFile.getChildFile ("b.wav"), kRecorderRate,
           "Could not create recording folder:\n" + plainFile.getFullPathName() },
-        { "existing file cannot be replaced", occupied, kRate,
+        { "existing file cannot be replaced", occupied, kRecorderRate,
           "Could not replace existing recording file:\n" + occupied.getFullPathName() },
     };
 
@@ -283,7 +283,7 @@ TEST (AudioRecorder, NewTakeReplacesAnExistingFileAndResetDiscardsTheTake)
 
     AudioRecorder recorder;
     Interface input (2, 4410);
-    ASSERT_TRUE (recorder.beginTake (0, 0, file, kRate, 0, nullptr));
+    ASSERT_TRUE (recorder.beginTake (0, 0, file, kRecorderRate, 0, nullptr));
     record (recorder, input, 4410, 0);
 
     auto song = songWithTracks (1);
@@ -292,9 +292,9 @@ TEST (AudioRecorder, NewTakeReplacesAnExistingFileAndResetDiscardsTheTake)
 
     // A forgotten take is discarded by the next beginTake; reset discards the current one.
     const auto first = takeFile ("first"), second = takeFile ("second");
-    ASSERT_TRUE (recorder.beginTake (0, 0, first, kRate, 0, nullptr));
+    ASSERT_TRUE (recorder.beginTake (0, 0, first, kRecorderRate, 0, nullptr));
     record (recorder, input, 4410, 0);
-    ASSERT_TRUE (recorder.beginTake (0, 0, second, kRate, 0, nullptr));
+    ASSERT_TRUE (recorder.beginTake (0, 0, second, kRecorderRate, 0, nullptr));
     EXPECT_FALSE (first.exists());
     record (recorder, input, 4410, 0);
     recorder.reset();
@@ -310,7 +310,7 @@ TEST (AudioRecorder, BlockTheFifoCannotHoldIsDroppedAndReportedAtTheEnd)
     constexpr int fifoSamples = 88200;   // two seconds
     Interface input (2, fifoSamples + 100);
 
-    ASSERT_TRUE (recorder.beginTake (0, 0, file, kRate, 0, nullptr));
+    ASSERT_TRUE (recorder.beginTake (0, 0, file, kRecorderRate, 0, nullptr));
     {
         AllocationGuard::ScopedAudioThread audioThread;
         recorder.processInputBlock (input.block (0), 2, fifoSamples + 100, true, 0);   // never fits
@@ -341,7 +341,7 @@ TEST (AudioRecorder, NewClipJoinsTheTrackInStartThenIdOrder)
 
     AudioRecorder recorder;
     Interface input (1, 4410);
-    ASSERT_TRUE (recorder.beginTake (0, 960, takeFile ("take"), kRate, 0, nullptr));
+    ASSERT_TRUE (recorder.beginTake (0, 960, takeFile ("take"), kRecorderRate, 0, nullptr));
     record (recorder, input, 4410, 960);
     ASSERT_TRUE (recorder.endTake (song, 120.0f, 480, nullptr));
 
@@ -358,10 +358,10 @@ TEST (AudioRecorder, TakesOpenAndCloseWhileTheAudioThreadPushesBlocks)
     std::atomic<bool> running { true };
     std::thread audioThread ([&]
     {
-        Interface input (2, kBlock);
+        Interface input (2, kRecorderBlock);
         AllocationGuard::ScopedAudioThread mark;
         while (running)
-            recorder.processInputBlock (input.block (0), 2, kBlock, true, 480);
+            recorder.processInputBlock (input.block (0), 2, kRecorderBlock, true, 480);
     });
 
     const auto folder = TestSupport::freshFolder ("busy");
@@ -369,7 +369,7 @@ TEST (AudioRecorder, TakesOpenAndCloseWhileTheAudioThreadPushesBlocks)
     for (int i = 0; i < 100; ++i)
     {
         auto song = songWithTracks (1);
-        ASSERT_TRUE (recorder.beginTake (0, 0, folder.getChildFile ("take" + juce::String (i) + ".wav"), kRate, 0, nullptr));
+        ASSERT_TRUE (recorder.beginTake (0, 0, folder.getChildFile ("take" + juce::String (i) + ".wav"), kRecorderRate, 0, nullptr));
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
         if (i % 3 == 0)
             recorder.reset();

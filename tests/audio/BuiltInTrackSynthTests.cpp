@@ -10,16 +10,16 @@ using namespace AudioTestHelpers;
 
 namespace
 {
-    constexpr double kRate = 48000.0;
+    constexpr double kSynthRate = 48000.0;
 
-    int samples (double seconds) { return (int) std::lround (seconds * kRate); }
+    int samples (double seconds) { return (int) std::lround (seconds * kSynthRate); }
 
     struct TrackSynth
     {
         explicit TrackSynth (int program)
         {
             BuiltInTrackSynth::configure (synth);
-            synth.setCurrentPlaybackSampleRate (kRate);
+            synth.setCurrentPlaybackSampleRate (kSynthRate);
             BuiltInTrackSynth::setProgram (synth, program);
         }
 
@@ -37,7 +37,7 @@ namespace
 
     double secondsUntilSilent (const juce::AudioBuffer<float>& buffer)
     {
-        return (lastSampleAbove (buffer, 0, 1.0e-7f) + 1) / kRate;
+        return (lastSampleAbove (buffer, 0, 1.0e-7f) + 1) / kSynthRate;
     }
 }
 
@@ -50,9 +50,9 @@ TEST (BuiltInTrackSynth, PianoNoteRisesQuicklyThenDecaysAndEndsByItself)
     EXPECT_LT (peak (out, 0, 0, 60), 0.3f * peak (out, 0, 240, 480));
 
     // Note 69 sounds at 440 Hz with its harmonics at their levels; 660 Hz is no partial.
-    const auto fundamental = toneMagnitude (out, 0, 480, 9600, 440.0, kRate);
-    EXPECT_NEAR (toneMagnitude (out, 0, 480, 9600, 880.0, kRate) / fundamental, 0.22 / 0.5, 0.03);
-    EXPECT_LT (toneMagnitude (out, 0, 480, 9600, 660.0, kRate), 0.01 * fundamental);
+    const auto fundamental = toneMagnitude (out, 0, 480, 9600, 440.0, kSynthRate);
+    EXPECT_NEAR (toneMagnitude (out, 0, 480, 9600, 880.0, kSynthRate) / fundamental, 0.22 / 0.5, 0.03);
+    EXPECT_LT (toneMagnitude (out, 0, 480, 9600, 660.0, kSynthRate), 0.01 * fundamental);
 
     // Without a note-off the decay reaches silence after ln(1000) * 0.8 s / 1.072 = 5.16 s.
     EXPECT_NEAR (secondsUntilSilent (out), 5.155, 0.03);
@@ -115,7 +115,7 @@ TEST (BuiltInTrackSynth, DrumTonesStartAtTheirPitchAndGlideDown)
     // A tone gliding from f by g per sample completes its first cycle after n samples, where
     // f * (1 - g^n) / ((1 - g) * rate) = 1. The first rising crossing of the smoothed signal comes
     // at the end of that cycle plus half the 1 ms average.
-    const auto firstCycle = [] (double f, double g) { return std::log (1.0 - (1.0 - g) * kRate / f) / std::log (g); };
+    const auto firstCycle = [] (double f, double g) { return std::log (1.0 - (1.0 - g) * kSynthRate / f) / std::log (g); };
     const struct { int note; double hz; double glide; } cases[] = {
         { 36, 95.0, 0.99925 },                                           // bass drum
         { 41, juce::MidiMessage::getMidiNoteInHertz (41), 0.9998 },      // outside the table
@@ -125,16 +125,16 @@ TEST (BuiltInTrackSynth, DrumTonesStartAtTheirPitchAndGlideDown)
     TrackSynth kit (BuiltInTrackSynth::drumKitProgram);
     for (const auto& c : cases)
     {
-        const auto crossings = risingCrossings (kit.play (c.note, -1.0, 0.6), 0, kRate, 0.02f);
+        const auto crossings = risingCrossings (kit.play (c.note, -1.0, 0.6), 0, kSynthRate, 0.02f);
         ASSERT_GE (crossings.size(), 2u) << c.note;
         const auto expected = firstCycle (c.hz, c.glide);
         EXPECT_NEAR (crossings[0] - 24, expected, expected * 0.05) << c.note;   // within a semitone
     }
 
     // After its glide the bass drum sits at 28 Hz.
-    const auto crossings = risingCrossings (kit.play (36, -1.0, 0.6), 0, kRate, 0.01f);
+    const auto crossings = risingCrossings (kit.play (36, -1.0, 0.6), 0, kSynthRate, 0.01f);
     ASSERT_GE (crossings.size(), 6u);
-    EXPECT_NEAR (crossings.back() - crossings[crossings.size() - 2], kRate / 28.0, kRate / 28.0 * 0.03);
+    EXPECT_NEAR (crossings.back() - crossings[crossings.size() - 2], kSynthRate / 28.0, kSynthRate / 28.0 * 0.03);
 }
 
 TEST (BuiltInTrackSynth, RepeatedDrumHitsGetFreshNoise)

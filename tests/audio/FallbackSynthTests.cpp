@@ -9,19 +9,19 @@ using namespace AudioTestHelpers;
 
 namespace
 {
-    constexpr double kRate = 48000.0;
-    constexpr int kBlock = 512;
+    constexpr double kFallbackRate = 48000.0;
+    constexpr int kFallbackBlock = 512;
 
     /** Renders the fallback synthesiser block by block, with note-on at 0 and an optional note-off. */
     juce::AudioBuffer<float> playNote (FallbackSynth& synth, int note, int offSample, int totalSamples)
     {
         juce::AudioBuffer<float> out (2, totalSamples);
         out.clear();
-        juce::AudioBuffer<float> block (2, kBlock);
+        juce::AudioBuffer<float> block (2, kFallbackBlock);
 
-        for (int start = 0; start < totalSamples; start += kBlock)
+        for (int start = 0; start < totalSamples; start += kFallbackBlock)
         {
-            const auto n = std::min (kBlock, totalSamples - start);
+            const auto n = std::min (kFallbackBlock, totalSamples - start);
             juce::MidiBuffer midi;
             if (start == 0)
                 midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0);
@@ -36,42 +36,42 @@ namespace
         return out;
     }
 
-    double secondsUntilSilent (const juce::AudioBuffer<float>& buffer)
+    double fallbackSecondsUntilSilent (const juce::AudioBuffer<float>& buffer)
     {
-        return (lastSampleAbove (buffer, 0, 1.0e-7f) + 1) / kRate;
+        return (lastSampleAbove (buffer, 0, 1.0e-7f) + 1) / kFallbackRate;
     }
 }
 
 TEST (FallbackSynth, HeldNoteDecaysToSilenceAndNoteOffFadesIt)
 {
     FallbackSynth synth;
-    synth.prepare (kRate);
+    synth.prepare (kFallbackRate);
 
     // Note 60 decays to 0.001 after ln(1000) * 0.8 s = 5.5 s, then ends.
-    EXPECT_NEAR (secondsUntilSilent (playNote (synth, 60, -1, (int) (6.0 * kRate))), 5.526, 0.03);
+    EXPECT_NEAR (fallbackSecondsUntilSilent (playNote (synth, 60, -1, (int) (6.0 * kFallbackRate))), 5.526, 0.03);
 
     // A note-off after one second releases from e^-1.25 with a 0.3 s time constant.
-    const auto released = playNote (synth, 60, (int) kRate, (int) (4.0 * kRate));
-    EXPECT_NEAR (secondsUntilSilent (released), 1.0 + 0.3 * std::log (1000.0 * std::exp (-1.25)), 0.02);
+    const auto released = playNote (synth, 60, (int) kFallbackRate, (int) (4.0 * kFallbackRate));
+    EXPECT_NEAR (fallbackSecondsUntilSilent (released), 1.0 + 0.3 * std::log (1000.0 * std::exp (-1.25)), 0.02);
 }
 
 TEST (FallbackSynth, RendersIntoTheRequestedChannelsOnlyAndAddsToThem)
 {
     FallbackSynth synth;
-    synth.prepare (kRate);
+    synth.prepare (kFallbackRate);
 
-    juce::AudioBuffer<float> out (4, kBlock);
+    juce::AudioBuffer<float> out (4, kFallbackBlock);
     for (int c = 0; c < 4; ++c)
-        juce::FloatVectorOperations::fill (out.getWritePointer (c), 0.25f, kBlock);
+        juce::FloatVectorOperations::fill (out.getWritePointer (c), 0.25f, kFallbackBlock);
 
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
-    synth.renderMidiToOutput (midi, out, 3, kBlock);
+    synth.renderMidiToOutput (midi, out, 3, kFallbackBlock);
 
-    EXPECT_GT (rms (out, 0, 0, kBlock), 0.26);
+    EXPECT_GT (rms (out, 0, 0, kFallbackBlock), 0.26);
     EXPECT_EQ (out.getSample (0, 300), out.getSample (2, 300));
-    EXPECT_EQ (out.getMagnitude (3, 0, kBlock), 0.25f);
-    EXPECT_EQ (out.findMinMax (3, 0, kBlock).getStart(), 0.25f);
+    EXPECT_EQ (out.getMagnitude (3, 0, kFallbackBlock), 0.25f);
+    EXPECT_EQ (out.findMinMax (3, 0, kFallbackBlock).getStart(), 0.25f);
 }
 
 TEST (FallbackSynth, TestTonePlaysASineOfTheGivenNoteLengthAndGain)
@@ -85,15 +85,15 @@ TEST (FallbackSynth, TestTonePlaysASineOfTheGivenNoteLengthAndGain)
     for (const auto& c : cases)
     {
         FallbackSynth synth;
-        synth.prepare (kRate);
+        synth.prepare (kFallbackRate);
         synth.triggerTestTone (c.note, c.seconds, c.gain);
 
-        juce::AudioBuffer<float> out (2, c.length + 3 * kBlock);
+        juce::AudioBuffer<float> out (2, c.length + 3 * kFallbackBlock);
         out.clear();
-        for (int start = 0; start < out.getNumSamples(); start += kBlock)
+        for (int start = 0; start < out.getNumSamples(); start += kFallbackBlock)
         {
-            juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), 2, start, kBlock);
-            synth.addTestTone (block, 2, kBlock);
+            juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), 2, start, kFallbackBlock);
+            synth.addTestTone (block, 2, kFallbackBlock);
         }
 
         EXPECT_NEAR (lastSampleAbove (out, 0, 0.0f), c.length - 1, 1) << c.note;
@@ -102,7 +102,7 @@ TEST (FallbackSynth, TestTonePlaysASineOfTheGivenNoteLengthAndGain)
         EXPECT_EQ (out.getSample (0, c.length / 2), out.getSample (1, c.length / 2)) << c.note;
         if (c.hz < 20000.0)
         {
-            EXPECT_NEAR (toneMagnitude (out, 0, 0, c.length, c.hz, kRate), c.level, c.level * 0.05) << c.note;
+            EXPECT_NEAR (toneMagnitude (out, 0, 0, c.length, c.hz, kFallbackRate), c.level, c.level * 0.05) << c.note;
         }
         EXPECT_FALSE (synth.isTestToneRunning());
     }

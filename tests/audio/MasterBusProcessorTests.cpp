@@ -11,17 +11,17 @@ using namespace AudioTestHelpers;
 
 namespace
 {
-    constexpr double kRate = 48000.0;
-    constexpr int kBlock = 512;
+    constexpr double kMasterRate = 48000.0;
+    constexpr int kMasterBlock = 512;
 
     /** Stereo sine blocks (left at full amplitude, right at half). */
     juce::AudioBuffer<float> sine (double hz, float amplitude, int numChannels = 2, int firstSample = 0)
     {
-        juce::AudioBuffer<float> buffer (numChannels, kBlock);
+        juce::AudioBuffer<float> buffer (numChannels, kMasterBlock);
         for (int c = 0; c < numChannels; ++c)
-            for (int i = 0; i < kBlock; ++i)
+            for (int i = 0; i < kMasterBlock; ++i)
                 buffer.setSample (c, i, amplitude / (float) (c + 1)
-                                            * (float) std::sin (juce::MathConstants<double>::twoPi * hz * (firstSample + i) / kRate));
+                                            * (float) std::sin (juce::MathConstants<double>::twoPi * hz * (firstSample + i) / kMasterRate));
         return buffer;
     }
 
@@ -29,11 +29,11 @@ namespace
     juce::AudioBuffer<float> process (const MusicProject& song, double hz = 440.0, float amplitude = 0.5f, int blocks = 8)
     {
         MasterBusProcessor bus;
-        bus.prepare (kRate, kBlock, 2);
+        bus.prepare (kMasterRate, kMasterBlock, 2);
         juce::AudioBuffer<float> last;
         for (int b = 0; b < blocks; ++b)
         {
-            last = sine (hz, amplitude, 2, b * kBlock);
+            last = sine (hz, amplitude, 2, b * kMasterBlock);
             bus.apply (last, MasterBusProcessor::Settings::of (song));
         }
         return last;
@@ -45,14 +45,14 @@ TEST (MasterBusProcessor, MasterVolume)
     const struct { float volume; float gain; } cases[] = {
         { 1.0f, 1.0f }, { 1.0005f, 1.0f }, { 0.5f, 0.5f }, { 3.0f, 2.0f }, { -1.0f, 0.0f } };
 
-    const auto dry = sine (440.0, 0.5f, 2, 7 * kBlock);
+    const auto dry = sine (440.0, 0.5f, 2, 7 * kMasterBlock);
     for (const auto& c : cases)
     {
         auto song = SongBuilders::emptySong();
         song.masterVolume = c.volume;
         const auto out = process (song);
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < kBlock; ++i)
+            for (int i = 0; i < kMasterBlock; ++i)
                 ASSERT_EQ (out.getSample (ch, i), dry.getSample (ch, i) * c.gain) << c.volume;
     }
 }
@@ -94,7 +94,7 @@ TEST (MasterBusProcessor, OutOfRangeSettingsActAsTheirLimits)
 TEST (MasterBusProcessor, PassesSoundUntouchedWhenNothingIsOn)
 {
     auto song = SongBuilders::emptySong();
-    const auto dry = sine (440.0, 0.5f, 2, 7 * kBlock);
+    const auto dry = sine (440.0, 0.5f, 2, 7 * kMasterBlock);
     EXPECT_TRUE (identical (process (song), dry));
 
     song.masterEq.eqEnabled = true;
@@ -107,9 +107,9 @@ TEST (MasterBusProcessor, FollowsTheSongsEqualiserFromTheNextBlock)
 {
     auto song = SongBuilders::emptySong();
     MasterBusProcessor bus;
-    bus.prepare (kRate, kBlock, 2);
+    bus.prepare (kMasterRate, kMasterBlock, 2);
 
-    auto block = [&] (int index) { auto b = sine (1000.0, 0.25f, 2, index * kBlock); bus.apply (b, MasterBusProcessor::Settings::of (song)); return rms (b, 0, 0, kBlock); };
+    auto block = [&] (int index) { auto b = sine (1000.0, 0.25f, 2, index * kMasterBlock); bus.apply (b, MasterBusProcessor::Settings::of (song)); return rms (b, 0, 0, kMasterBlock); };
     const auto flat = block (0);
 
     song.masterEq.eqEnabled = true;
@@ -134,17 +134,17 @@ TEST (MasterBusProcessor, CompressorMeterRisesAtOnceAndFallsAwayInSilence)
     song.masterComp.attackMs = 0.1f;
 
     MasterBusProcessor bus;
-    bus.prepare (kRate, kBlock, 2);
+    bus.prepare (kMasterRate, kMasterBlock, 2);
     for (int b = 0; b < 20; ++b)
     {
-        auto loud = sine (200.0, 0.9f, 2, b * kBlock);
+        auto loud = sine (200.0, 0.9f, 2, b * kMasterBlock);
         bus.apply (loud, MasterBusProcessor::Settings::of (song));
-        EXPECT_LT (loud.getMagnitude (0, kBlock / 2, kBlock / 2), 0.9f * 0.25f);
+        EXPECT_LT (loud.getMagnitude (0, kMasterBlock / 2, kMasterBlock / 2), 0.9f * 0.25f);
     }
     const auto heavy = bus.getGainReductionDb();
     EXPECT_GT (heavy, 20.0f);
 
-    juce::AudioBuffer<float> silence (2, kBlock);
+    juce::AudioBuffer<float> silence (2, kMasterBlock);
     for (const auto factor : { 0.75f, 0.75f * 0.75f })
     {
         silence.clear();
@@ -175,13 +175,13 @@ TEST (MasterBusProcessor, ProcessesTheFirstTwoOfFourChannels)
     song.masterVolume = 0.5f;
 
     MasterBusProcessor bus;
-    bus.prepare (kRate, kBlock, 2);
+    bus.prepare (kMasterRate, kMasterBlock, 2);
     auto buffer = sine (1000.0, 0.4f, 4);
     const auto dry = buffer;
     bus.apply (buffer, MasterBusProcessor::Settings::of (song));
 
     EXPECT_FALSE (identical (buffer, dry));
     for (int c = 2; c < 4; ++c)
-        for (int i = 0; i < kBlock; ++i)
+        for (int i = 0; i < kMasterBlock; ++i)
             ASSERT_EQ (buffer.getSample (c, i), dry.getSample (c, i));
 }

@@ -11,15 +11,15 @@
 #include <vector>
 
 using namespace SongBuilders;
-using Events = std::vector<std::string>;
+using EventTexts = std::vector<std::string>;
 
 namespace
 {
     /** "track@offset what": "0@0 cc7=127", "0@0 pc5", "1@450 off60", "0@12 on60/100"; the channel
         is added when it is not 1 (" ch10"). */
-    Events describe (MidiSequencer::BlockMidi& block)
+    EventTexts describeEvents (MidiSequencer::BlockMidi& block)
     {
-        Events events;
+        EventTexts events;
         for (int t = 0; t < block.getNumTracks(); ++t)
         {
             for (const auto metadata : block.forTrack (t)->getEvents())
@@ -42,9 +42,9 @@ namespace
         return events;
     }
 
-    const Events kSetup = { "0@0 cc7=127", "0@0 cc10=64", "0@0 cc11=127" };
+    const EventTexts kSetup = { "0@0 cc7=127", "0@0 cc10=64", "0@0 cc11=127" };
 
-    Events concat (Events a, const Events& b)
+    EventTexts concat (EventTexts a, const EventTexts& b)
     {
         a.insert (a.end(), b.begin(), b.end());
         return a;
@@ -62,16 +62,16 @@ namespace
             sequencer.updateProjectSnapshot (song);
         }
 
-        Events block (int numSamples = 512)
+        EventTexts block (int numSamples = 512)
         {
             lastStart = transport.getPlayheadTick();
-            auto events = describe (sequencer.generateBlock (lastStart, numSamples, sampleRate));
+            auto events = describeEvents (sequencer.generateBlock (lastStart, numSamples, sampleRate));
             transport.advanceSamples (numSamples, sampleRate);
             return events;
         }
 
         /** Runs blocks until one has events; false when none came within maxBlocks. */
-        bool blockWithEvents (Events& events, int maxBlocks = 1000)
+        bool blockWithEvents (EventTexts& events, int maxBlocks = 1000)
         {
             for (int i = 0; i < maxBlocks; ++i)
                 if (! (events = block()).empty())
@@ -107,10 +107,10 @@ TEST (MidiSequencer, PlaysANoteFromSetUpToNoteOff)
 
     EXPECT_EQ (rig.block(), concat (kSetup, { "0@0 on60/100" }));
 
-    Events events;
+    EventTexts events;
     ASSERT_TRUE (rig.blockWithEvents (events));
     EXPECT_EQ (rig.lastStart, 471);
-    EXPECT_EQ (events, Events { "0@448 off60" });
+    EXPECT_EQ (events, EventTexts { "0@448 off60" });
     EXPECT_TRUE (rig.block().empty());
 }
 
@@ -118,7 +118,7 @@ TEST (MidiSequencer, NotesAtTheBlockEdges)
 {
     // Each edge falls on its tick's own frame (50 samples a tick), whichever block holds that
     // frame: the first block holds frames 0..511, ticks 0 to 10.24.
-    const struct { int start, duration; Events first, second; } cases[] = {
+    const struct { int start, duration; EventTexts first, second; } cases[] = {
         // Ends on the last whole tick of the block (frame 500): one note-off, there.
         { 2, 8, { "0@100 on60/100", "0@500 off60" }, {} },
         // Starts on that tick: in this block.
@@ -164,7 +164,7 @@ TEST (MidiSequencer, JumpsEndSoundingNotesAndStrikeThemAgain)
     rig.transport.play();
     rig.block();
 
-    Events events;
+    EventTexts events;
     int blocks = 0;
     while (rig.transport.getPlayheadTick() >= rig.lastStart && blocks++ < 200)
         events = rig.block();
@@ -218,7 +218,7 @@ TEST (MidiSequencer, ChannelsAndSetUpFollowTheInstrument)
 
     Rig rig (song);
     rig.transport.play();
-    EXPECT_EQ (rig.block(), (Events { "0@0 on60/100",
+    EXPECT_EQ (rig.block(), (EventTexts { "0@0 on60/100",
                                       "1@0 cc0=127 ch10", "1@0 cc32=1 ch10", "1@0 cc7=127 ch10", "1@0 cc10=0 ch10",
                                       "1@0 cc11=127 ch10", "1@0 on36/100 ch10",
                                       "2@0 pc127 ch3", "2@0 cc7=127 ch3", "2@0 cc10=64 ch3", "2@0 cc11=127 ch3",
@@ -246,7 +246,7 @@ TEST (MidiSequencer, SilentNotesAndTracksProduceNothing)
     Rig tabbed (song);
     tabbed.sequencer.setActiveTrackIndices ({ 2 });
     tabbed.transport.play();
-    EXPECT_EQ (tabbed.block(), (Events { "2@0 cc7=127", "2@0 cc10=64", "2@0 cc11=127", "2@0 on64/100" }));
+    EXPECT_EQ (tabbed.block(), (EventTexts { "2@0 cc7=127", "2@0 cc10=64", "2@0 cc11=127", "2@0 on64/100" }));
 
     tabbed.sequencer.setActiveTrackIndices ({});
     tabbed.transport.seek (0);
@@ -267,14 +267,14 @@ TEST (MidiSequencer, StopPauseAndHoldEndSoundingNotesOnce)
         if (how == 0) rig.transport.stop();
         if (how == 1) rig.transport.pause();
         if (how == 2) rig.transport.setPlayheadHeld (true);
-        EXPECT_EQ (rig.block(), (Events { "0@0 off60", "0@0 off64" })) << how;
+        EXPECT_EQ (rig.block(), (EventTexts { "0@0 off60", "0@0 off64" })) << how;
         EXPECT_TRUE (rig.block().empty()) << how;
     }
 }
 
 TEST (MidiSequencer, NotesThatLeaveTheSongWhileSoundingAreEnded)
 {
-    const struct { const char* edit; void (*apply) (MusicProject&); Events expected; } cases[] = {
+    const struct { const char* edit; void (*apply) (MusicProject&); EventTexts expected; } cases[] = {
         { "unchanged", [] (MusicProject&) {}, {} },
         { "deleted", [] (MusicProject& s) { s.tracks[0].clips[0].notes.clear(); }, { "0@0 off60" } },
         { "moved later", [] (MusicProject& s) { s.tracks[0].clips[0].notes[0].startTick = 5000; }, { "0@0 off60" } },
@@ -316,7 +316,7 @@ TEST (MidiSequencer, AtOneOffsetNoteOffsComeBeforeNoteOns)
     rig.transport.play();
     rig.block();
 
-    Events events;
+    EventTexts events;
     ASSERT_TRUE (rig.blockWithEvents (events));
     ASSERT_EQ (events.size(), 2u);
     EXPECT_EQ (events[0].substr (events[0].find (' ')), " off60");

@@ -8,7 +8,7 @@ namespace
 {
     using Entry = PluginHost::FastPluginFileEntry;
 
-    juce::PluginDescription fakeDescription (const juce::String& name, const juce::String& file, bool isInstrument,
+    juce::PluginDescription fakeLookupDescription (const juce::String& name, const juce::String& file, bool isInstrument,
                                              const juce::String& category = {}, const juce::String& format = "VST3")
     {
         juce::PluginDescription description;
@@ -104,10 +104,10 @@ TEST_F (PluginLookup, TheWholeListingAddsKnownInstrumentsOutsideTheStandardFolde
     const auto linked = PluginTestSupport::linkBundleAs (PluginTestSupport::synthBundle(), userFolder, "LinkedSynth");
     auto inUserFolder = PluginTestSupport::describe (host, linked);
     setKnownList (host, { inUserFolder,
-                          fakeDescription ("", "/opt/synths/Unnamed.vst3", true),
-                          fakeDescription ("Elsewhere Synth", "/opt/synths/Elsewhere.vst3", true),
-                          fakeDescription ("Cloud Organ", "AudioUnit:Synths/aumu,clod,mnfr", true, {}, "AudioUnit"),
-                          fakeDescription ("Known Delay", "/opt/fx/Delay.vst3", false) });
+                          fakeLookupDescription ("", "/opt/synths/Unnamed.vst3", true),
+                          fakeLookupDescription ("Elsewhere Synth", "/opt/synths/Elsewhere.vst3", true),
+                          fakeLookupDescription ("Cloud Organ", "AudioUnit:Synths/aumu,clod,mnfr", true, {}, "AudioUnit"),
+                          fakeLookupDescription ("Known Delay", "/opt/fx/Delay.vst3", false) });
 
     const auto entries = host.listAllPluginFilesFast();
     const auto names = namesOf (entries);
@@ -130,9 +130,9 @@ TEST_F (PluginLookup, TheWholeListingAddsKnownInstrumentsOutsideTheStandardFolde
 
 TEST_F (PluginLookup, KnownEffectFilesAreTrimmedAndLowerCased)
 {
-    setKnownList (host, { fakeDescription ("Delay", " /Library/Audio/Plug-Ins/VST3/Delay.vst3", false),
-                          fakeDescription ("Synth", "/Library/Audio/Plug-Ins/VST3/Synth.vst3", true),
-                          fakeDescription ("Nameless", "", false) });
+    setKnownList (host, { fakeLookupDescription ("Delay", " /Library/Audio/Plug-Ins/VST3/Delay.vst3", false),
+                          fakeLookupDescription ("Synth", "/Library/Audio/Plug-Ins/VST3/Synth.vst3", true),
+                          fakeLookupDescription ("Nameless", "", false) });
     EXPECT_EQ (host.getKnownEffectFilePaths(), (std::set<juce::String> { "/library/audio/plug-ins/vst3/delay.vst3" }));
 }
 
@@ -141,11 +141,11 @@ TEST_F (PluginLookup, NamesForTheAssistantComeFromKnownInstrumentsThenFilesThatA
     userFolder.getChildFile ("FancyKeysFile.vst3").createDirectory();
     userFolder.getChildFile ("Mystery Synth.vst3").createDirectory();
     userFolder.getChildFile ("DelayBox.vst3").createDirectory();
-    setKnownList (host, { fakeDescription ("Pad Machine", "/opt/a/PadMachine.vst3", true),
-                          fakeDescription ("pad machine", "/opt/b/PadMachine.vst3", true),
-                          fakeDescription ("Pad Machine", "/opt/c/PadMachine.vst3", true),
-                          fakeDescription ("Fancy Keys", userFolder.getChildFile ("FancyKeysFile.vst3").getFullPathName(), true),
-                          fakeDescription ("Delay Box", userFolder.getChildFile ("DelayBox.vst3").getFullPathName(), false) });
+    setKnownList (host, { fakeLookupDescription ("Pad Machine", "/opt/a/PadMachine.vst3", true),
+                          fakeLookupDescription ("pad machine", "/opt/b/PadMachine.vst3", true),
+                          fakeLookupDescription ("Pad Machine", "/opt/c/PadMachine.vst3", true),
+                          fakeLookupDescription ("Fancy Keys", userFolder.getChildFile ("FancyKeysFile.vst3").getFullPathName(), true),
+                          fakeLookupDescription ("Delay Box", userFolder.getChildFile ("DelayBox.vst3").getFullPathName(), false) });
 
     const auto names = host.getAiVisibleInstrumentNames();
     EXPECT_EQ (names[0], "Pad Machine");
@@ -165,11 +165,11 @@ TEST_F (PluginLookup, InstrumentNamesResolveToIdentifiersOrToPluginFiles)
     const auto mystery = userFolder.getChildFile ("Mystery Synth.vst3");
     mystery.createDirectory();
     userFolder.getChildFile ("DelayBox.vst3").createDirectory();
-    const auto piano = fakeDescription ("Grand Piano", "/opt/a/GrandPiano.vst3", true);
-    const auto synth = fakeDescription ("Synth", "/opt/a/Synth.vst3", true);
-    const auto lead = fakeDescription ("Analog Lead Pro", "/opt/a/Lead.vst3", true);
+    const auto piano = fakeLookupDescription ("Grand Piano", "/opt/a/GrandPiano.vst3", true);
+    const auto synth = fakeLookupDescription ("Synth", "/opt/a/Synth.vst3", true);
+    const auto lead = fakeLookupDescription ("Analog Lead Pro", "/opt/a/Lead.vst3", true);
     setKnownList (host, { piano, synth, lead,
-                          fakeDescription ("Delay Box", userFolder.getChildFile ("DelayBox.vst3").getFullPathName(), false) });
+                          fakeLookupDescription ("Delay Box", userFolder.getChildFile ("DelayBox.vst3").getFullPathName(), false) });
 
     const struct { const char* name; juce::String expected; } cases[] = {
         { "  grand PIANO ", piano.createIdentifierString() },        // exact, ignoring case and blanks
@@ -187,13 +187,13 @@ TEST_F (PluginLookup, InstrumentNamesResolveToIdentifiersOrToPluginFiles)
 
 TEST_F (PluginLookup, TheBestInstrumentMatchesTheNameAndTheRoleOnlyRanks)
 {
-    setKnownList (host, { fakeDescription ("Grand Piano", "/p/1.vst3", true, "Instrument|Piano"),
-                          fakeDescription ("Bass Station", "/p/2.vst3", true, "Synth"),
-                          fakeDescription ("Sub Bass Synth", "/p/3.vst3", true, "Instrument"),
-                          fakeDescription ("Drum Kit Pro", "/p/4.vst3", true, "Drum"),
-                          fakeDescription ("Keys Deluxe", "/p/5.vst3", true, "Instrument|Piano|Keys"),
-                          fakeDescription ("Studio Grand", "/p/6.vst3", true, "Instrument"),
-                          fakeDescription ("Bass Echo", "/p/7.vst3", false, "Fx") });
+    setKnownList (host, { fakeLookupDescription ("Grand Piano", "/p/1.vst3", true, "Instrument|Piano"),
+                          fakeLookupDescription ("Bass Station", "/p/2.vst3", true, "Synth"),
+                          fakeLookupDescription ("Sub Bass Synth", "/p/3.vst3", true, "Instrument"),
+                          fakeLookupDescription ("Drum Kit Pro", "/p/4.vst3", true, "Drum"),
+                          fakeLookupDescription ("Keys Deluxe", "/p/5.vst3", true, "Instrument|Piano|Keys"),
+                          fakeLookupDescription ("Studio Grand", "/p/6.vst3", true, "Instrument"),
+                          fakeLookupDescription ("Bass Echo", "/p/7.vst3", false, "Fx") });
 
     const struct { const char* role; const char* name; const char* expected; } cases[] = {
         { "melody", "Grand Piano", "Grand Piano" },

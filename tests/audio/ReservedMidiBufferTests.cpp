@@ -8,7 +8,7 @@
 
 namespace
 {
-    std::vector<std::string> describe (const juce::MidiBuffer& buffer)
+    std::vector<std::string> describeBuffer (const juce::MidiBuffer& buffer)
     {
         std::vector<std::string> events;
         for (const auto metadata : buffer)
@@ -56,7 +56,7 @@ TEST (ReservedMidiBuffer, HoldsEventsAsTheFrameworksBufferWouldWhateverTheirOrde
         juce::MidiBuffer expected;
         for (const auto& step : c.steps)
             step (reserved, expected);
-        EXPECT_EQ (describe (reserved.getEvents()), describe (expected)) << c.name;
+        EXPECT_EQ (describeBuffer (reserved.getEvents()), describeBuffer (expected)) << c.name;
 
         reserved.clear();
         EXPECT_TRUE (reserved.isEmpty()) << c.name;

@@ -9,7 +9,7 @@
 
 namespace
 {
-    constexpr double kRate = 48000.0;
+    constexpr double kTransportRate = 48000.0;
 }
 
 TEST (TransportState, NewTransportIsStoppedAtTheDefaults)
@@ -64,8 +64,8 @@ TEST (TransportState, FractionCarriesAcrossBlocks)
     int previous = 0;
     for (auto step : expectedSteps)
     {
-        EXPECT_EQ (transport.wholeTicksInBlock (480, kRate), step);
-        transport.advanceSamples (480, kRate);
+        EXPECT_EQ (transport.wholeTicksInBlock (480, kTransportRate), step);
+        transport.advanceSamples (480, kTransportRate);
         EXPECT_EQ (transport.getPlayheadTick() - previous, step);
         previous = transport.getPlayheadTick();
     }
@@ -74,7 +74,7 @@ TEST (TransportState, FractionCarriesAcrossBlocks)
     transport.stop();
     transport.play();
     for (int block = 0; block < 3600 * 100; ++block)
-        transport.advanceSamples (480, kRate);
+        transport.advanceSamples (480, kTransportRate);
     EXPECT_NEAR (transport.getPlayheadTick(), 3600 * 960, 1);
 }
 
@@ -84,7 +84,7 @@ TEST (TransportState, AdvanceIgnoresPausedEmptyAndBadRateBlocks)
     transport.seek (100);   // leaves a fraction reset pending
 
     const struct { bool playing; int samples; double rate; } cases[] = {
-        { false, 480, kRate }, { true, 0, kRate }, { true, -5, kRate },
+        { false, 480, kTransportRate }, { true, 0, kTransportRate }, { true, -5, kTransportRate },
         { true, 480, 1000.0 }, { true, 480, 0.0 }, { true, 480, INFINITY }, { true, 480, NAN } };
 
     for (const auto& c : cases)
@@ -100,7 +100,7 @@ TEST (TransportState, SeekAndStopDiscardTheFractionAtTheNextBlock)
 {
     TransportState transport;
     transport.play();
-    transport.advanceSamples (480, kRate);   // 9 ticks, 0.6 carried
+    transport.advanceSamples (480, kTransportRate);   // 9 ticks, 0.6 carried
     EXPECT_NEAR (transport.getStartFraction(), 0.6, 1e-9);
 
     transport.pause();
@@ -110,11 +110,11 @@ TEST (TransportState, SeekAndStopDiscardTheFractionAtTheNextBlock)
     EXPECT_EQ (transport.getPlayheadTick(), 0);
     EXPECT_EQ (transport.getStartFraction(), 0.0);
     transport.play();
-    transport.advanceSamples (480, kRate);
+    transport.advanceSamples (480, kTransportRate);
     EXPECT_EQ (transport.getPlayheadTick(), 9);   // 9.6 from a whole tick, not 10.2
 
     transport.seek (1000);
-    transport.advanceSamples (480, kRate);
+    transport.advanceSamples (480, kTransportRate);
     EXPECT_EQ (transport.getPlayheadTick(), 1009);
 }
 
@@ -138,7 +138,7 @@ TEST (TransportState, LoopWrapsOnlyForAValidLoop)
         transport.setLoopEnabled (c.enabled);
         transport.seek (c.from);
         transport.play();
-        transport.advanceSamples (2000, kRate);
+        transport.advanceSamples (2000, kTransportRate);
         EXPECT_EQ (transport.getPlayheadTick(), c.expected) << c.start << ".." << c.end << " from " << c.from;
     }
 }
@@ -186,7 +186,7 @@ TEST (TransportState, SeeksAndStopsDuringAdvanceAreNeverLost)
     {
         while (running.load())
         {
-            transport.advanceSamples (480, kRate);
+            transport.advanceSamples (480, kTransportRate);
             blocks.fetch_add (1);
         }
     });

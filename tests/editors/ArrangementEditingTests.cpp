@@ -17,7 +17,7 @@ namespace
     int rowY (int row) { return row * kRow + 34; }
     int xOf (int tick) { return 172 + (int) std::ceil (tick * 0.03); }
 
-    MusicClip clipAt (int start, int length, std::vector<MusicNote> notes = {})
+    MusicClip editingClipAt (int start, int length, std::vector<MusicNote> notes = {})
     {
         MusicClip clip;
         clip.id = juce::Uuid().toString();
@@ -53,7 +53,7 @@ namespace
         return song;
     }
 
-    int undoSteps (const MusicProject& song)
+    int editingUndoSteps (const MusicProject& song)
     {
         return song.getUndoManager()->getHistory().getUndoDescriptions().size();
     }
@@ -111,22 +111,22 @@ TEST (ArrangementSelection, DownMovesTheWholeBatchOrNothing)
     };
     for (const auto& c : cases)
     {
-        std::vector<std::pair<int, MusicClip>> clips { { 1, clipAt (0, 1920) }, { 2, clipAt (0, 1920) } };
+        std::vector<std::pair<int, MusicClip>> clips { { 1, editingClipAt (0, 1920) }, { 2, editingClipAt (0, 1920) } };
         if (c.blockerOnLastRow)
-            clips.push_back ({ 3, clipAt (960, 1920) });
+            clips.push_back ({ 3, editingClipAt (960, 1920) });
         TimelineRig rig (songWith (4, clips));
-        const auto steps = undoSteps (rig.song());
+        const auto steps = editingUndoSteps (rig.song());
         rig.lanes().setSelectedClips (c.selection);
 
         EXPECT_TRUE (UiInput::pressKey (rig.lanes(), juce::KeyPress (juce::KeyPress::downKey))) << c.name;
         for (int t = 0; t < 4; ++t)
             EXPECT_EQ ((int) rig.song().tracks[(size_t) t].clips.size(), c.expectedCounts[(size_t) t])
                 << c.name << ", track " << t;
-        EXPECT_EQ (undoSteps (rig.song()), steps + (c.blockerOnLastRow ? 0 : 1)) << c.name;
+        EXPECT_EQ (editingUndoSteps (rig.song()), steps + (c.blockerOnLastRow ? 0 : 1)) << c.name;
     }
 
     // Two clips of one track arrive in reverse order: the former clip 3 first.
-    TimelineRig rig (songWith (2, { { 0, clipAt (0, 100) }, { 0, clipAt (200, 100) }, { 0, clipAt (400, 100) }, { 0, clipAt (600, 100) } }));
+    TimelineRig rig (songWith (2, { { 0, editingClipAt (0, 100) }, { 0, editingClipAt (200, 100) }, { 0, editingClipAt (400, 100) }, { 0, editingClipAt (600, 100) } }));
     rig.lanes().setSelectedClips ({ { 0, 1 }, { 0, 3 } });
     EXPECT_TRUE (UiInput::pressKey (rig.lanes(), juce::KeyPress (juce::KeyPress::downKey)));
     EXPECT_EQ (startsOf (rig.song().tracks[1]), (std::vector<int> { 600, 200 }));
@@ -137,15 +137,15 @@ TEST (ArrangementSelection, DownMovesTheWholeBatchOrNothing)
 
 TEST (ArrangementSelection, NudgeMovesEveryClipOrNone)
 {
-    TimelineRig rig (songWith (1, { { 0, clipAt (100, 1820) }, { 0, clipAt (1920, 1920) } }));
+    TimelineRig rig (songWith (1, { { 0, editingClipAt (100, 1820) }, { 0, editingClipAt (1920, 1920) } }));
     auto& lanes = rig.lanes();
-    const auto steps = undoSteps (rig.song());
+    const auto steps = editingUndoSteps (rig.song());
     lanes.setSelectedClips ({ { 0, 0 }, { 0, 1 } });
 
     // One bar left would start the first clip before the song.
     EXPECT_TRUE (UiInput::pressKey (lanes, juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_EQ (startsOf (rig.song().tracks[0]), (std::vector<int> { 100, 1920 }));
-    EXPECT_EQ (undoSteps (rig.song()), steps);
+    EXPECT_EQ (editingUndoSteps (rig.song()), steps);
 
     // Right by the snap: the first clip may take the second's old place since both move.
     EXPECT_TRUE (UiInput::pressKey (lanes, juce::KeyPress (juce::KeyPress::rightKey)));
@@ -159,7 +159,7 @@ TEST (ArrangementSelection, NudgeMovesEveryClipOrNone)
 
 TEST (ArrangementSelection, DeleteTakesTheListOrTheHubsClipAndSparesATypedName)
 {
-    TimelineRig rig (songWith (2, { { 0, clipAt (0, 1920) }, { 0, clipAt (1920, 1920) }, { 1, clipAt (0, 1920) } }));
+    TimelineRig rig (songWith (2, { { 0, editingClipAt (0, 1920) }, { 0, editingClipAt (1920, 1920) }, { 1, editingClipAt (0, 1920) } }));
     auto& lanes = rig.lanes();
     auto& song = rig.song();
 
@@ -171,9 +171,9 @@ TEST (ArrangementSelection, DeleteTakesTheListOrTheHubsClipAndSparesATypedName)
     EXPECT_EQ (rig.main().getSelectedClipIndex(), -1);
 
     rig.main().setSelectedTrackIndex (-1);
-    const auto steps = undoSteps (song);
+    const auto steps = editingUndoSteps (song);
     EXPECT_TRUE (UiInput::pressKey (lanes, juce::KeyPress (juce::KeyPress::backspaceKey)));
-    EXPECT_EQ (undoSteps (song), steps) << "nothing selected: no undo step";
+    EXPECT_EQ (editingUndoSteps (song), steps) << "nothing selected: no undo step";
 
     // Backspace in the rename field edits the name and deletes no clip.
     rig.main().setSelectedTrackIndex (1);
@@ -228,10 +228,10 @@ TEST (ArrangementSelection, DeleteAfterACutGlueUndoOrTrackDeletionTakesTheClipsT
     };
     for (const auto& c : cases)
     {
-        std::vector<std::pair<int, MusicClip>> clips { { 0, clipAt (0, 1920) } };
+        std::vector<std::pair<int, MusicClip>> clips { { 0, editingClipAt (0, 1920) } };
         for (int i = 0; i < 4; ++i)
         {
-            auto part = clipAt (i * 1920, 1920);
+            auto part = editingClipAt (i * 1920, 1920);
             part.name = "Part " + juce::String (i);
             clips.push_back ({ 1, part });
         }
@@ -255,7 +255,7 @@ TEST (ArrangementSelection, DeleteAfterACutGlueUndoOrTrackDeletionTakesTheClipsT
 
 TEST (ArrangementSelection, PasteLandsAtTheNextFreePlaceWithFreshIds)
 {
-    TimelineRig rig (songWith (1, { { 0, clipAt (0, 1920, { note ("n1", 0, 480) }) } }));
+    TimelineRig rig (songWith (1, { { 0, editingClipAt (0, 1920, { note ("n1", 0, 480) }) } }));
     auto& lanes = rig.lanes();
     rig.main().setSelectedTrackIndex (0);
     rig.main().setSelectedClipIndex (0);
@@ -275,11 +275,11 @@ TEST (ArrangementSelection, PasteLandsAtTheNextFreePlaceWithFreshIds)
 //==============================================================================
 TEST (ArrangementGestures, ASnappedMoveKeepsTheBatchApartWithOneStepAndOneFanOut)
 {
-    TimelineRig rig (songWith (1, { { 0, clipAt (1920, 1920) }, { 0, clipAt (5760, 960) } }));
+    TimelineRig rig (songWith (1, { { 0, editingClipAt (1920, 1920) }, { 0, editingClipAt (5760, 960) } }));
     auto& lanes = rig.lanes();
     auto& song = rig.song();
     lanes.setSelectedClips ({ { 0, 0 }, { 0, 1 } });
-    const auto steps = undoSteps (song);
+    const auto steps = editingUndoSteps (song);
 
     UiInput::mouseDown (lanes, { 249, rowY (0) });     // tick 2566
     UiInput::dragTo (lanes, { 260, rowY (0) });
@@ -289,23 +289,23 @@ TEST (ArrangementGestures, ASnappedMoveKeepsTheBatchApartWithOneStepAndOneFanOut
     EXPECT_FALSE (fannedOut (rig)) << "a drag only repaints";
     UiInput::mouseUp (lanes, { 270, rowY (0) });
     EXPECT_TRUE (fannedOut (rig));
-    EXPECT_EQ (undoSteps (song), steps + 1);
+    EXPECT_EQ (editingUndoSteps (song), steps + 1);
     EXPECT_EQ (lastUndo (song), "move clip");
     EXPECT_EQ (lanes.getSelectedClips().size(), 2u);
 }
 
 TEST (ArrangementGestures, CutSplitsInsideTheClipWithAFreshIdForTheRightHalf)
 {
-    TimelineRig rig (songWith (1, { { 0, clipAt (0, 3840, { note ("a", 0, 480), note ("b", 1000, 500), note ("c", 2000, 100) }) } }, -1));
+    TimelineRig rig (songWith (1, { { 0, editingClipAt (0, 3840, { note ("a", 0, 480), note ("b", 1000, 500), note ("c", 2000, 100) }) } }, -1));
     auto& song = rig.song();
     rig.main().setEditTool (EditTool::Cut);
     g_timelinePixelsPerTick = 0.5f;   // x 789 is tick 1234
     rig.timeline().refresh();
 
-    const auto steps = undoSteps (song);
+    const auto steps = editingUndoSteps (song);
     UiInput::click (rig.lanes(), { 172, rowY (0) });   // the first tick: nothing
     EXPECT_EQ (song.tracks[0].clips.size(), 1u);
-    EXPECT_EQ (undoSteps (song), steps);
+    EXPECT_EQ (editingUndoSteps (song), steps);
 
     UiInput::click (rig.lanes(), { 789, rowY (0) });
     const auto& clips = song.tracks[0].clips;
@@ -343,8 +343,8 @@ TEST (ArrangementGestures, GlueTakesOnlyAPartnerThatFollowsWithinAQuarter)
     };
     for (const auto& c : cases)
     {
-        TimelineRig rig (songWith (1, { { 0, clipAt (c.hitStart, c.hitLength, { note ("h", 0, 100) }) },
-                                        { 0, clipAt (c.partnerStart, c.partnerLength, { note ("p", 0, 100) }) } }));
+        TimelineRig rig (songWith (1, { { 0, editingClipAt (c.hitStart, c.hitLength, { note ("h", 0, 100) }) },
+                                        { 0, editingClipAt (c.partnerStart, c.partnerLength, { note ("p", 0, 100) }) } }));
         rig.main().setEditTool (EditTool::Glue);
         UiInput::click (rig.lanes(), { xOf (c.hitStart + 100), rowY (0) });
         const auto& clips = rig.song().tracks[0].clips;
@@ -364,14 +364,14 @@ TEST (ArrangementGestures, GlueTakesOnlyAPartnerThatFollowsWithinAQuarter)
 
 TEST (ArrangementGestures, PencilRefusesAnOverlapAndStretchesInSixteenths)
 {
-    TimelineRig rig (songWith (1, { { 0, clipAt (3000, 960) } }));
+    TimelineRig rig (songWith (1, { { 0, editingClipAt (3000, 960) } }));
     auto& song = rig.song();
     rig.main().setEditTool (EditTool::Pencil);
-    const auto steps = undoSteps (song);
+    const auto steps = editingUndoSteps (song);
 
     UiInput::click (rig.lanes(), { xOf (2500), rowY (0) });   // snapped to 2400: a bar would overlap
     EXPECT_EQ (song.tracks[0].clips.size(), 1u);
-    EXPECT_EQ (undoSteps (song), steps);
+    EXPECT_EQ (editingUndoSteps (song), steps);
 
     UiInput::mouseDown (rig.lanes(), { xOf (0), rowY (0) });
     markForFanOut (rig);
@@ -382,7 +382,7 @@ TEST (ArrangementGestures, PencilRefusesAnOverlapAndStretchesInSixteenths)
     EXPECT_FALSE (fannedOut (rig));
     UiInput::mouseUp (rig.lanes(), { xOf (5000), rowY (0) });
     EXPECT_TRUE (fannedOut (rig));
-    EXPECT_EQ (undoSteps (song), steps + 1);
+    EXPECT_EQ (editingUndoSteps (song), steps + 1);
     EXPECT_EQ (lastUndo (song), "pencil create clip");
 }
 
@@ -401,7 +401,7 @@ TEST (ArrangementGestures, EdgeResizesRebuildTheNotes)
     };
     for (const auto& c : cases)
     {
-        TimelineRig rig (songWith (1, { { 0, clipAt (1920, 3840, notes) } }));
+        TimelineRig rig (songWith (1, { { 0, editingClipAt (1920, 3840, notes) } }));
         UiInput::drag (rig.lanes(), { c.pressX, rowY (0) }, { xOf (c.toTick), rowY (0) });
         const auto& clip = rig.song().tracks[0].clips[0];
         EXPECT_EQ (clip.startTick, c.start) << c.name;
@@ -419,7 +419,7 @@ TEST (ArrangementGestures, EdgeResizesRebuildTheNotes)
 
 TEST (ArrangementGestures, AnEmptyLaneSeeksHoldingThePlayheadUntilFivePixelsMakeARubberBand)
 {
-    TimelineRig rig (songWith (2, { { 0, clipAt (0, 1920) }, { 1, clipAt (0, 1920) } }));
+    TimelineRig rig (songWith (2, { { 0, editingClipAt (0, 1920) }, { 1, editingClipAt (0, 1920) } }));
     auto& lanes = rig.lanes();
     auto& transport = rig.main().getTransport();
 
@@ -446,7 +446,7 @@ TEST (ArrangementGestures, AnEmptyLaneSeeksHoldingThePlayheadUntilFivePixelsMake
 
 TEST (ArrangementGestures, PressesOnClipsSelectMoveAndChangeRowsAsAUserExpects)
 {
-    TimelineRig rig (songWith (2, { { 0, clipAt (0, 1920) }, { 0, clipAt (3840, 1920) }, { 0, clipAt (7680, 1920) } }));
+    TimelineRig rig (songWith (2, { { 0, editingClipAt (0, 1920) }, { 0, editingClipAt (3840, 1920) }, { 0, editingClipAt (7680, 1920) } }));
     auto& lanes = rig.lanes();
     auto& song = rig.song();
     const std::vector<std::pair<int, int>> three { { 0, 0 }, { 0, 1 }, { 0, 2 } };
@@ -483,7 +483,7 @@ TEST (ArrangementGestures, PressesOnClipsSelectMoveAndChangeRowsAsAUserExpects)
 
 TEST (ArrangementGestures, APressOnAnAudioClipOnlyClearsTheSelection)
 {
-    auto song = songWith (1, { { 0, clipAt (3840, 1920) } });
+    auto song = songWith (1, { { 0, editingClipAt (3840, 1920) } });
     AudioClip audio;
     audio.id = "audio";
     audio.startTick = 0;
@@ -502,10 +502,10 @@ TEST (ArrangementGestures, APressOnAnAudioClipOnlyClearsTheSelection)
 
 TEST (ArrangementGestures, EndingAGestureReleasesItAndKeysWaitForIt)
 {
-    TimelineRig rig (songWith (2, { { 0, clipAt (0, 1920) }, { 0, clipAt (3840, 1920) } }));
+    TimelineRig rig (songWith (2, { { 0, editingClipAt (0, 1920) }, { 0, editingClipAt (3840, 1920) } }));
     auto& lanes = rig.lanes();
     auto& song = rig.song();
-    const auto steps = undoSteps (song);
+    const auto steps = editingUndoSteps (song);
 
     UiInput::mouseDown (lanes, { xOf (500), rowY (0) });
     UiInput::dragTo (lanes, { xOf (1500), rowY (0) });
@@ -516,7 +516,7 @@ TEST (ArrangementGestures, EndingAGestureReleasesItAndKeysWaitForIt)
     rig.timeline().endGesture();
     EXPECT_TRUE (fannedOut (rig));
     EXPECT_FALSE (lanes.isGestureActive());
-    EXPECT_EQ (undoSteps (song), steps + 1);
+    EXPECT_EQ (editingUndoSteps (song), steps + 1);
     const auto moved = startsOf (song.tracks[0]);
 
     song.undo();   // what the hub does next: the song goes back under the still-pressed mouse

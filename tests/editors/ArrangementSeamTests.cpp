@@ -18,7 +18,7 @@ using UiTestSupport::PlainEditContext;
 namespace
 {
     // At the start zoom (0.03 pixels per tick) tick t lies at x 172 + 0.03 t.
-    int xOf (int tick) { return 172 + (int) std::ceil (tick * 0.03); }
+    int seamXOf (int tick) { return 172 + (int) std::ceil (tick * 0.03); }
 
     /** Lanes 960 x 462 on the desktop over `count` tracks, each with one two-bar clip from 0. */
     struct SeamLanes
@@ -75,22 +75,22 @@ TEST (ArrangementOverSeam, AClipDragIsOneStepFannedOutOnceAndTheRangeToolWritesT
     SeamLanes rig (2);
     auto& song = rig.context.song;
 
-    UiInput::click (rig.lanes, { xOf (960), rig.rowY (1) });
+    UiInput::click (rig.lanes, { seamXOf (960), rig.rowY (1) });
     EXPECT_EQ (rig.context.undoSteps(), 0) << "a click selects only";
     EXPECT_EQ (rig.context.getSelectedTrackIndex(), 1);
 
-    UiInput::mouseDown (rig.lanes, { xOf (960), rig.rowY (1) });
-    UiInput::dragTo (rig.lanes, { xOf (960 + 480), rig.rowY (1) });
-    UiInput::dragTo (rig.lanes, { xOf (960 + 960), rig.rowY (1) });
+    UiInput::mouseDown (rig.lanes, { seamXOf (960), rig.rowY (1) });
+    UiInput::dragTo (rig.lanes, { seamXOf (960 + 480), rig.rowY (1) });
+    UiInput::dragTo (rig.lanes, { seamXOf (960 + 960), rig.rowY (1) });
     EXPECT_EQ (rig.context.fanOuts, 0) << "nothing is fanned out while the drag goes on";
-    UiInput::mouseUp (rig.lanes, { xOf (960 + 960), rig.rowY (1) });
+    UiInput::mouseUp (rig.lanes, { seamXOf (960 + 960), rig.rowY (1) });
     EXPECT_EQ (song.tracks[1].clips[0].startTick, 960);
     EXPECT_EQ (rig.context.undoSteps(), 1);
     EXPECT_EQ (rig.context.fanOuts, 1);
 
     // Past the clips, the Range tool marks a range.
     rig.context.tool = EditTool::Range;
-    UiInput::drag (rig.lanes, { xOf (5760), rig.rowY (0) }, { xOf (9600), rig.rowY (0) });
+    UiInput::drag (rig.lanes, { seamXOf (5760), rig.rowY (0) }, { seamXOf (9600), rig.rowY (0) });
     EXPECT_EQ (rig.context.rangeStart, 5760);
     EXPECT_EQ (rig.context.rangeEnd, 9600);
     EXPECT_EQ (rig.context.undoSteps(), 1) << "a range is no edit";

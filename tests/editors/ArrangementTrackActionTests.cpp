@@ -14,7 +14,7 @@ using Item = ArrangementComponent::TrackMenuItem;
 
 namespace
 {
-    int undoSteps (const MusicProject& song)
+    int trackActionUndoSteps (const MusicProject& song)
     {
         return song.getUndoManager()->getHistory().getUndoDescriptions().size();
     }
@@ -46,7 +46,7 @@ TEST (ArrangementTrackActions, SoloIsExclusiveAndTheVolumeBarFollowsThePointer)
     EXPECT_FALSE (song.tracks[1].solo) << "soloing it again leaves none";
 
     const auto y = lanes.getVolumeBarBounds (2).getCentreY();
-    const auto steps = undoSteps (song);
+    const auto steps = trackActionUndoSteps (song);
     UiInput::mouseDown (lanes, { 116, y });
     EXPECT_FLOAT_EQ (song.tracks[2].volume, 1.0f);
     UiInput::dragTo (lanes, { 40, y });
@@ -54,7 +54,7 @@ TEST (ArrangementTrackActions, SoloIsExclusiveAndTheVolumeBarFollowsThePointer)
     UiInput::dragTo (lanes, { 300, y });
     EXPECT_FLOAT_EQ (song.tracks[2].volume, 2.0f);
     UiInput::mouseUp (lanes, { 300, y });
-    EXPECT_EQ (undoSteps (song), steps + 1);
+    EXPECT_EQ (trackActionUndoSteps (song), steps + 1);
 
     lanes.setTrackVolumePreset (2, 1.0f);
     EXPECT_FLOAT_EQ (song.tracks[2].volume, 1.0f);
@@ -94,10 +94,10 @@ TEST (ArrangementTrackActions, TheTrackMenuActsOnItsTrackByIdOrNotAtAll)
     const auto goneId = idOf (1);
     song.removeTrackAt (1);
     rig.main().projectChanged();
-    const auto steps = undoSteps (song);
+    const auto steps = trackActionUndoSteps (song);
     lanes.handleTrackMenuResult (Item::muteItem, goneId);
     EXPECT_FALSE (song.tracks[0].muted);
-    EXPECT_EQ (undoSteps (song), steps);
+    EXPECT_EQ (trackActionUndoSteps (song), steps);
 }
 
 TEST (ArrangementTrackActions, TheColourSelectorWritesOnlyTheTrackItWasOpenedFor)
@@ -108,12 +108,12 @@ TEST (ArrangementTrackActions, TheColourSelectorWritesOnlyTheTrackItWasOpenedFor
     rig.lanes().setTrackColour (1);
     ASSERT_TRUE (TestSupport::deliverPostedCalls());
 
-    const auto steps = undoSteps (song);
+    const auto steps = trackActionUndoSteps (song);
     juce::ColourSelector selector;
     selector.setCurrentColour (juce::Colour (0xffaa0000), juce::dontSendNotification);
     rig.lanes().getColourListener().changeListenerCallback (&selector);
     EXPECT_EQ (song.tracks[1].colour, 0xffaa0000u);
-    EXPECT_EQ (undoSteps (song), steps) << "colours stay out of the undo history";
+    EXPECT_EQ (trackActionUndoSteps (song), steps) << "colours stay out of the undo history";
 
     song.removeTrackAt (1);
     rig.main().projectChanged();
@@ -173,9 +173,9 @@ TEST (ArrangementTrackActions, DropsLandOnTheTrackUnderThePointerOrBelowTheRows)
     }
 
     // A drop that adds no clip leaves no undo step behind.
-    const auto steps = undoSteps (song);
+    const auto steps = trackActionUndoSteps (song);
     lanes.filesDropped ({ notAudio.getFullPathName() }, 272, 30);
-    EXPECT_EQ (undoSteps (song), steps);
+    EXPECT_EQ (trackActionUndoSteps (song), steps);
 
     // An instrument dropped below the rows becomes a new track; over a row it marks that row.
     const juce::DragAndDropTarget::SourceDetails below ("instrument-drag", nullptr, { 300, 400 });

@@ -13,8 +13,8 @@ using UiTestSupport::PlainEditContext;
 
 namespace
 {
-    const auto cmd = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
-    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    using UiInput::cmd;
+    using UiInput::shift;
 
     /** A grid at 0.1 pixels per tick, rows 14 pixels high with pitch 72 in the top row, snapping to
         120 ticks, on the desktop; its song's one track holds one clip at tick 0. */

@@ -17,9 +17,9 @@ using NoteRef = NoteGridComponent::NoteRef;
 
 namespace
 {
-    const auto cmd = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
-    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
-    const auto alt = juce::ModifierKeys (juce::ModifierKeys::altModifier);
+    using UiInput::cmd;
+    using UiInput::shift;
+    using UiInput::alt;
 
     /** The real main component in a window with its MIDI-editor page in front, holding a song whose
         tracks all lie in the first tab; track 0 selected. The grid shows 0.1 pixels per tick (120
@@ -58,7 +58,7 @@ namespace
         UiTestSupport::HeadlessMain hub;
     };
 
-    MusicProject songOf (std::initializer_list<SongBuilders::NoteSpec> notes, int clipStart = 0)
+    MusicProject gridSongOf (std::initializer_list<SongBuilders::NoteSpec> notes, int clipStart = 0)
     {
         auto song = SongBuilders::emptySong();
         song.tracks.push_back (SongBuilders::track (notes, clipStart));
@@ -70,7 +70,7 @@ namespace
 
 TEST (NoteGrid, MapsPixelsTicksAndPitchesAndSizesHandles)
 {
-    GridRig rig (songOf ({ { 60, 0, 30 }, { 62, 0, 100 }, { 64, 0, 300 } }));
+    GridRig rig (gridSongOf ({ { 60, 0, 30 }, { 62, 0, 100 }, { 64, 0, 300 } }));
     auto& grid = rig.grid();
     rig.view (0, 0.08f);
 
@@ -115,7 +115,7 @@ TEST (NoteGrid, MapsPixelsTicksAndPitchesAndSizesHandles)
 
 TEST (NoteGrid, PlacesNotesInAFoundOrNewClipOnlyOnTheActiveTab)
 {
-    auto song = songOf ({});
+    auto song = gridSongOf ({});
     song.tracks[0].clips[0].lengthTick = 1920;
     song.tracks.push_back (SongBuilders::track ({}));
     GridRig rig (std::move (song));
@@ -153,7 +153,7 @@ TEST (NoteGrid, PlacesNotesInAFoundOrNewClipOnlyOnTheActiveTab)
 TEST (NoteGrid, DrawsGhostsOfTheTabAndLightsOnlyAudibleNotes)
 {
     // Tracks 0..2 in the active tab, track 3 in another; track 1's clip muted.
-    auto song = songOf ({ { 60, 0, 480 } });
+    auto song = gridSongOf ({ { 60, 0, 480 } });
     for (int t = 0; t < 3; ++t)
         song.tracks.push_back (SongBuilders::track ({ { 62, 0, 480 } }));
     song.tracks[1].clips[0].clipMuted = true;
@@ -207,7 +207,7 @@ TEST (NoteGrid, DrawsGhostsOfTheTabAndLightsOnlyAudibleNotes)
 
 TEST (NoteGrid, QuantisesDuplicatesAndPastesTheSelection)
 {
-    GridRig rig (songOf ({ { 60, 170, 50 }, { 62, 180, 480 } }));
+    GridRig rig (gridSongOf ({ { 60, 170, 50 }, { 62, 180, 480 } }));
     auto& grid = rig.grid();
 
     struct QuantiseCase { int start, length, amount; bool lengths; int newStart, newLength; };
@@ -252,7 +252,7 @@ TEST (NoteGrid, QuantisesDuplicatesAndPastesTheSelection)
 
 TEST (NoteGrid, PastesOntoTheCopiedTracksOrTheSelectedOne)
 {
-    auto song = songOf ({ { 60, 0, 480 } });
+    auto song = gridSongOf ({ { 60, 0, 480 } });
     for (int t = 1; t < 4; ++t)
         song.tracks.push_back (SongBuilders::track ({ { 60 + t, 240 * t, 240 } }));
     GridRig rig (std::move (song));
@@ -299,7 +299,7 @@ TEST (NoteGrid, PastesOntoTheCopiedTracksOrTheSelectedOne)
 
 TEST (NoteGrid, KeysSwitchToolsSnapAndMoveTheSelectionWithinRange)
 {
-    GridRig rig (songOf ({ { 120, 60, 240 }, { 5, 960, 240 } }));
+    GridRig rig (gridSongOf ({ { 120, 60, 240 }, { 5, 960, 240 } }));
     auto& grid = rig.grid();
 
     struct KeyCase { juce::KeyPress key; NoteEditTool tool; int snap; };
@@ -348,7 +348,7 @@ TEST (NoteGrid, DeletesEachClipsNotesInOnePassKeepingTheClipLength)
 {
     // Notes 1 and 3 run past the clip's end; deleting both grows the clip to note 1 (as erasing
     // note 3 first, then note 1, would), the clip never shrinks.
-    auto song = songOf ({ { 60, 0, 100 }, { 61, 1000, 2000 }, { 62, 200, 100 }, { 63, 1000, 3000 } });
+    auto song = gridSongOf ({ { 60, 0, 100 }, { 61, 1000, 2000 }, { 62, 200, 100 }, { 63, 1000, 3000 } });
     song.tracks[0].clips.push_back (song.tracks[0].clips[0]);
     GridRig rig (std::move (song));
     auto& grid = rig.grid();
@@ -377,7 +377,7 @@ TEST (NoteGrid, DeletesEachClipsNotesInOnePassKeepingTheClipLength)
 
 TEST (NoteGrid, RightClickSelectsTheNoteUnderThePointerUnlessAlreadySelected)
 {
-    GridRig rig (songOf ({ { 60, 0, 480 }, { 62, 0, 480 }, { 64, 0, 480 } }));
+    GridRig rig (gridSongOf ({ { 60, 0, 480 }, { 62, 0, 480 }, { 64, 0, 480 } }));
     auto& grid = rig.grid();
     grid.addToSelection ({ 0, 0, 0 });
     grid.addToSelection ({ 0, 0, 1 });
@@ -444,7 +444,7 @@ TEST (NoteGrid, EachNoteMenuItemShowsTheKeyThatRunsIt)
     };
     for (const auto& c : cases)
     {
-        GridRig rig (songOf ({ { 60, 125, 240 }, { 62, 960, 240 } }));
+        GridRig rig (gridSongOf ({ { 60, 125, 240 }, { 62, 960, 240 } }));
         auto& grid = rig.grid();
         grid.addToSelection ({ 0, 0, 0 });
 
@@ -462,7 +462,7 @@ TEST (NoteGrid, EachNoteMenuItemShowsTheKeyThatRunsIt)
 
 TEST (NoteGrid, MovesNotesBySnappedStepsKeepingTheirOffset)
 {
-    GridRig rig (songOf ({ { 60, 130, 480 }, { 50, 1200, 480 } }));
+    GridRig rig (gridSongOf ({ { 60, 130, 480 }, { 50, 1200, 480 } }));
     auto& grid = rig.grid();
     const auto press = rig.at (130 + 240, 60);   // the middle of the note, off its handles
 
@@ -510,7 +510,7 @@ TEST (NoteGrid, MovesNotesBySnappedStepsKeepingTheirOffset)
 
 TEST (NoteGrid, ADragInTheProgramsPianoRollIsOneUndoStepThatTheUndoKeyTakesBack)
 {
-    GridRig rig (songOf ({ { 60, 130, 480 }, { 64, 960, 240 } }));
+    GridRig rig (gridSongOf ({ { 60, 130, 480 }, { 64, 960, 240 } }));
     auto& grid = rig.grid();
     rig.song().clearUndoHistory();
     const auto before = rig.song().toJson();
@@ -529,7 +529,7 @@ TEST (NoteGrid, ADragInTheProgramsPianoRollIsOneUndoStepThatTheUndoKeyTakesBack)
 
 TEST (NoteGrid, ResizesEndsAndStartsDownToTheMinimumLength)
 {
-    GridRig rig (songOf ({ { 60, 480, 480 } }));
+    GridRig rig (gridSongOf ({ { 60, 480, 480 } }));
     auto& grid = rig.grid();
     // The note spans x 48..96; its handles are 8 pixels wide.
 
@@ -555,7 +555,7 @@ TEST (NoteGrid, ResizesEndsAndStartsDownToTheMinimumLength)
 
 TEST (NoteGrid, PencilPaintsRunsAsOneUndoStepAndVelocityDragsMoveTheSelection)
 {
-    GridRig rig (songOf ({ { 60, 0, 480, 100 }, { 62, 0, 480, 120 } }));
+    GridRig rig (gridSongOf ({ { 60, 0, 480, 100 }, { 62, 0, 480, 120 } }));
     auto& grid = rig.grid();
 
     // Cmd-drag with the Pencil across eight cells of the clip: eight notes, one undo step.
@@ -587,7 +587,7 @@ TEST (NoteGrid, PencilPaintsRunsAsOneUndoStepAndVelocityDragsMoveTheSelection)
 
 TEST (NoteGrid, DoubleClickErasesWithSelectAndPlacesOnEmptyCells)
 {
-    GridRig rig (songOf ({ { 60, 0, 480 }, { 64, 1200, 480 } }));
+    GridRig rig (gridSongOf ({ { 60, 0, 480 }, { 64, 1200, 480 } }));
     auto& grid = rig.grid();
     juce::MouseEvent::setDoubleClickTimeout (GridRig::kDoubleClickMs);
     // Each double-click lies far enough from the one before to start a new count of clicks.
@@ -615,7 +615,7 @@ TEST (NoteGrid, DoubleClickErasesWithSelectAndPlacesOnEmptyCells)
 
 TEST (NoteGrid, AGestureEndsBeforeTheSongIsRolledBack)
 {
-    GridRig rig (songOf ({ { 60, 130, 480 } }));
+    GridRig rig (gridSongOf ({ { 60, 130, 480 } }));
     auto& grid = rig.grid();
     const auto press = rig.at (370, 60);
 
@@ -669,7 +669,7 @@ TEST (NoteGrid, ANoteOutsideEveryClipAndTheClipMadeForItAreOneUndoStep)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto song = songOf ({ { 60, 0, 480 } });
+        auto song = gridSongOf ({ { 60, 0, 480 } });
         song.tracks[0].clips[0].lengthTick = 1920;
         GridRig rig (std::move (song));
         rig.grid().setToolAndSyncStrip (NoteEditTool::Pencil);
@@ -687,7 +687,7 @@ TEST (NoteGrid, ANoteOutsideEveryClipAndTheClipMadeForItAreOneUndoStep)
 
 TEST (NoteGrid, TheSelectionStaysOnItsNotesWhenAnUndoMovesThem)
 {
-    GridRig rig (songOf ({ { 60, 0, 240, 100, "a" }, { 62, 480, 240, 100, "b" }, { 64, 960, 240, 100, "c" } }));
+    GridRig rig (gridSongOf ({ { 60, 0, 240, 100, "a" }, { 62, 480, 240, 100, "b" }, { 64, 960, 240, 100, "c" } }));
     auto& grid = rig.grid();
     const auto pitches = [&rig]
     {

@@ -12,9 +12,9 @@
 
 namespace
 {
-    const auto cmd = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
-    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
-    const auto alt = juce::ModifierKeys (juce::ModifierKeys::altModifier);
+    using UiInput::cmd;
+    using UiInput::shift;
+    using UiInput::alt;
     const auto cmdShift = juce::ModifierKeys (juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier);
     const auto altShift = juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier);
 
@@ -52,7 +52,7 @@ namespace
         UiTestSupport::HeadlessMain hub;
     };
 
-    MusicProject songOf (std::initializer_list<SongBuilders::NoteSpec> notes, int clipStart = 0, int ppq = 480)
+    MusicProject rollSongOf (std::initializer_list<SongBuilders::NoteSpec> notes, int clipStart = 0, int ppq = 480)
     {
         auto song = SongBuilders::emptySong (ppq);
         song.tracks.push_back (SongBuilders::track (notes, clipStart));
@@ -80,7 +80,7 @@ namespace
 //==============================================================================
 TEST (PianoRoll, FollowsTheSelectedClipButNeverMovesOnAPlainRefresh)
 {
-    auto song = songOf ({ { 60, 0, 240 } }, 400);
+    auto song = rollSongOf ({ { 60, 0, 240 } }, 400);
     auto second = SongBuilders::track ({ { 72, 0, 240 } }, 1920);
     song.tracks[0].clips.push_back (second.clips[0]);
     RollRig rig (std::move (song));
@@ -109,7 +109,7 @@ TEST (PianoRoll, FollowsTheSelectedClipButNeverMovesOnAPlainRefresh)
 TEST (PianoRoll, ANoteDrawnWhereNoClipIsStaysUnderThePointerWithTheView)
 {
     // One bar of clip; the user looks at bars 2 to 4 and draws at bar 2 and a half.
-    RollRig rig (songOf ({ { 60, 0, 240 } }));
+    RollRig rig (rollSongOf ({ { 60, 0, 240 } }));
     auto& roll = rig.roll();
     auto& grid = rig.grid();
     roll.setView (100, roll.getScrollY(), roll.getPixelsPerTick());
@@ -134,7 +134,7 @@ TEST (PianoRoll, ANoteDrawnWhereNoClipIsStaysUnderThePointerWithTheView)
 
 TEST (PianoRoll, TheStripLightsTheToolChosenByKeyOrMenu)
 {
-    RollRig rig (songOf ({ { 60, 0, 240 } }));
+    RollRig rig (rollSongOf ({ { 60, 0, 240 } }));
     auto& strip = rig.roll().getToolStrip();
     struct Case { const char* how; std::function<void()> choose; NoteEditTool tool; };
     const Case cases[] = {
@@ -155,13 +155,13 @@ TEST (PianoRoll, TheStripLightsTheToolChosenByKeyOrMenu)
 TEST (PianoRoll, AfterAnotherSongOpensBothRollsShowItsNotes)
 {
     // The first song's clip lies far right and high; the second's at the start and low.
-    auto first = songOf ({ { 100, 0, 240 } }, 7680);
+    auto first = rollSongOf ({ { 100, 0, 240 } }, 7680);
     RollRig rig (std::move (first));
     auto& page = rig.roll();
     auto& lower = rig.hub->getLowerPanel()->getPianoRoll();
     ASSERT_GT (page.getScrollX(), 0);
 
-    UiTestSupport::openSong (rig.hub.main(), songOf ({ { 40, 0, 240 }, { 43, 480, 240 } }));
+    UiTestSupport::openSong (rig.hub.main(), rollSongOf ({ { 40, 0, 240 }, { 43, 480, 240 } }));
     lower.setSize (1000, 400);
     for (auto* roll : { &page, &lower })
     {
@@ -176,7 +176,7 @@ TEST (PianoRoll, AfterAnotherSongOpensBothRollsShowItsNotes)
 
 TEST (PianoRoll, WheelScrollsAndZoomsByItsModifiers)
 {
-    RollRig rig (songOf ({ { 60, 0, 240 } }));
+    RollRig rig (rollSongOf ({ { 60, 0, 240 } }));
     auto& roll = rig.roll();
     auto& grid = rig.grid();
     const juce::Point<int> at { 200, 100 };
@@ -244,7 +244,7 @@ TEST (PianoRoll, WheelScrollsAndZoomsByItsModifiers)
 
 TEST (PianoRoll, ControlRowShowsItsLabelsOnlyWhenWide)
 {
-    RollRig rig (songOf ({ { 60, 0, 240 } }));
+    RollRig rig (rollSongOf ({ { 60, 0, 240 } }));
     auto& roll = rig.roll();
 
     struct Case { int width; bool labels, vertical, ghost; };
@@ -278,7 +278,7 @@ TEST (PianoRoll, ControlRowShowsItsLabelsOnlyWhenWide)
 
 TEST (PianoRoll, RulerSeeksInsideTheGridAndLetsGoHoweverThePressEnds)
 {
-    RollRig rig (songOf ({ { 60, 0, 240 } }));
+    RollRig rig (rollSongOf ({ { 60, 0, 240 } }));
     auto& roll = rig.roll();
     auto& transport = rig.hub->getTransport();
     roll.setView (0, 0, 0.125f);
@@ -315,7 +315,7 @@ TEST (PianoRoll, RulerSeeksInsideTheGridAndLetsGoHoweverThePressEnds)
 
 TEST (PianoRoll, TrackChooserOffersTheActiveTabsTracksAndSelectsTheChosenOne)
 {
-    auto song = songOf ({ { 60, 0, 240 } });
+    auto song = rollSongOf ({ { 60, 0, 240 } });
     song.tracks.push_back (SongBuilders::track ({ { 64, 0, 240 } }, 3840));
     song.tracks.push_back (SongBuilders::track ({ { 67, 0, 240 } }));
     song.tracks[1].name = "Second";
@@ -337,7 +337,7 @@ TEST (PianoRoll, TrackChooserOffersTheActiveTabsTracksAndSelectsTheChosenOne)
 
 TEST (PianoRoll, GridSnapFollowsTheSongResolution)
 {
-    RollRig rig (songOf ({ { 60, 0, 240 } }, 0, 960));
+    RollRig rig (rollSongOf ({ { 60, 0, 240 } }, 0, 960));
     EXPECT_EQ (rig.grid().snapTicks, 240) << "1/16 at 960 ticks per quarter";
     rig.roll().getGridSelector().setSelectedId (2, juce::sendNotificationSync);
     EXPECT_EQ (rig.grid().snapTicks, 480);
@@ -348,7 +348,7 @@ TEST (PianoRoll, GridSnapFollowsTheSongResolution)
 
 TEST (PianoRoll, CtrlVAfterARulerClickPastesOnTheGridInForce)
 {
-    RollRig rig (songOf ({ { 60, 0, 240 } }));
+    RollRig rig (rollSongOf ({ { 60, 0, 240 } }));
     auto& roll = rig.roll();
     auto& grid = rig.grid();
     roll.setView (0, 0, 0.125f);
@@ -387,7 +387,7 @@ TEST (PianoRoll, BarLinesAndNumbersFollowTheSongsMetre)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.numerator) + "/" + juce::String (c.denominator));
-        auto song = songOf ({ { 100, 0, 240 } });
+        auto song = rollSongOf ({ { 100, 0, 240 } });
         song.timeSigNumerator = c.numerator;
         song.timeSigDenominator = c.denominator;
         RollRig rig (std::move (song));
@@ -421,7 +421,7 @@ TEST (PianoRollQuantize, AmountIsHeldToItsRangeAndEmptyMeansFull)
     struct Case { const char* amount; int start, sliderValue; };
     for (const auto& c : { Case { "250", 120, 100 }, Case { "-20", 130, 0 }, Case { "", 120, 100 } })
     {
-        RollRig rig (songOf ({ { 60, 130, 100 } }));
+        RollRig rig (rollSongOf ({ { 60, 130, 100 } }));
         rig.grid().addToSelection ({ 0, 0, 0 });
         rig.roll().getQuantizeButton().triggerClick();
         TestSupport::pumpMessagesUntil ([] { return UiInput::findAlert ("Quantize") != nullptr; }, 5000);
@@ -437,7 +437,7 @@ TEST (PianoRollQuantize, AmountIsHeldToItsRangeAndEmptyMeansFull)
 
 TEST (PianoRollQuantize, AnotherMeterAndTheQuantiseAreOneUndoStep)
 {
-    RollRig rig (songOf ({ { 60, 130, 100 } }));
+    RollRig rig (rollSongOf ({ { 60, 130, 100 } }));
     rig.grid().addToSelection ({ 0, 0, 0 });
     rig.roll().getGridSelector().setSelectedId (2, juce::sendNotificationSync);
     rig.roll().getQuantizeButton().triggerClick();
@@ -466,7 +466,7 @@ TEST (PianoRollQuantize, AnotherMeterAndTheQuantiseAreOneUndoStep)
 
 TEST (PianoRollQuantize, WithoutSelectedNotesTheClipWideBoxOpens)
 {
-    RollRig rig (songOf ({ { 60, 130, 100 } }));
+    RollRig rig (rollSongOf ({ { 60, 130, 100 } }));
     juce::String message;
     // The clip-wide box waits in a modal loop: it is answered from inside it.
     juce::MessageManager::callAsync ([&message]
@@ -484,7 +484,7 @@ TEST (PianoRollQuantize, WithoutSelectedNotesTheClipWideBoxOpens)
 TEST (VelocityLane, MapsHeightToVelocityAndEditsTheColumnUnderThePointer)
 {
     // A chord at 0 and single notes at 480 and 960; 0.125 px per tick puts them at x 0, 60 and 120, 30 wide.
-    RollRig rig (songOf ({ { 60, 0, 240 }, { 64, 0, 240 }, { 67, 0, 240 }, { 62, 480, 240 }, { 65, 960, 240 } }));
+    RollRig rig (rollSongOf ({ { 60, 0, 240 }, { 64, 0, 240 }, { 67, 0, 240 }, { 62, 480, 240 }, { 65, 960, 240 } }));
     auto& lane = rig.roll().getVelocityLane();
     rig.roll().setView (0, 0, 0.125f);
     ASSERT_EQ (lane.getHeight(), 46);
@@ -539,7 +539,7 @@ TEST (VelocityLane, MapsHeightToVelocityAndEditsTheColumnUnderThePointer)
 //==============================================================================
 TEST (NoteToolStrip, ButtonsAnswerOnlyOnThemselvesAndAlwaysCallBack)
 {
-    RollRig rig (songOf ({}));
+    RollRig rig (rollSongOf ({}));
     auto& strip = rig.roll().getToolStrip();
     std::vector<NoteEditTool> calls;
     strip.onToolChanged = [&calls] (NoteEditTool tool) { calls.push_back (tool); };
@@ -562,7 +562,7 @@ TEST (NoteToolStrip, ButtonsAnswerOnlyOnThemselvesAndAlwaysCallBack)
 
 TEST (NoteToolStrip, ToolChangesReachTheGridAndBlackKeysAreSixTenthsWide)
 {
-    RollRig rig (songOf ({}));
+    RollRig rig (rollSongOf ({}));
     UiInput::click (rig.roll().getToolStrip(), { 60, 14 });
     EXPECT_EQ (rig.grid().getTool(), NoteEditTool::Pencil);
 
@@ -588,7 +588,7 @@ TEST (ChordHelper, InsertsTheClickedTriadOfTheKeyAtThePlayhead)
     };
     for (const auto& c : cases)
     {
-        RollRig rig (songOf ({}, 960));
+        RollRig rig (rollSongOf ({}, 960));
         rig.song().keyRootNote = c.key;
         rig.song().scale = c.scale;
         auto& grid = rig.grid();
@@ -616,7 +616,7 @@ TEST (ChordHelper, InsertsTheClickedTriadOfTheKeyAtThePlayhead)
 
 TEST (ChordHelper, MakesAClipPastTheSongAndIgnoresPressesOffItsRows)
 {
-    RollRig rig (songOf ({ { 60, 0, 240 } }));
+    RollRig rig (rollSongOf ({ { 60, 0, 240 } }));
     auto& grid = rig.grid();
     grid.showChordPanel = true;
     const auto panel = grid.getChordPanelBounds();

@@ -13,9 +13,9 @@ using Selected = ResponsivePianoRollComponent::SelectedNote;
 
 namespace
 {
-    const auto cmd = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
-    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
-    const auto alt = juce::ModifierKeys (juce::ModifierKeys::altModifier);
+    using UiInput::cmd;
+    using UiInput::shift;
+    using UiInput::alt;
 
     /** The real main component with the falling-note window open on a song, the view 1000 x 750:
         the keyboard edge at y 622, the control bar from 702. Nothing is selected in the hub, the
@@ -71,7 +71,7 @@ namespace
         UiTestSupport::HeadlessMain hub;
     };
 
-    MusicProject songOf (std::initializer_list<SongBuilders::NoteSpec> notes, int clipStart = 0, int ppq = 480)
+    MusicProject fallingSongOf (std::initializer_list<SongBuilders::NoteSpec> notes, int clipStart = 0, int ppq = 480)
     {
         auto song = SongBuilders::emptySong (ppq);
         song.tracks.push_back (SongBuilders::track (notes, clipStart));
@@ -104,10 +104,10 @@ TEST (FallingNotes, FitsThePitchWindowToTheNotesInFocus)
         { 40, 80, 49, 36 },    // span 40: four spare lanes each side
         { 3, 10, 48, 0 },      // never below pitch 0
     };
-    FallRig rig (songOf ({}));
+    FallRig rig (fallingSongOf ({}));
     for (const auto& c : cases)
     {
-        rig.song().tracks[0].clips[0].notes = songOf ({ { c.lowest, 0, 480 }, { c.highest, 480, 480 } }).tracks[0].clips[0].notes;
+        rig.song().tracks[0].clips[0].notes = fallingSongOf ({ { c.lowest, 0, 480 }, { c.highest, 480, 480 } }).tracks[0].clips[0].notes;
         rig.view().refresh();
         EXPECT_EQ (rig.view().laneCount, c.lanes) << c.lowest << ".." << c.highest;
         EXPECT_EQ (rig.view().lowestPitch, c.lowestPitch) << c.lowest << ".." << c.highest;
@@ -120,7 +120,7 @@ TEST (FallingNotes, FitsThePitchWindowToTheNotesInFocus)
 
 TEST (FallingNotes, ATrackAddedToTheTabLaterStaysHiddenUntilTheShownOnesLeave)
 {
-    auto song = songOf ({ { 60, 0, 480 } });
+    auto song = fallingSongOf ({ { 60, 0, 480 } });
     song.tracks.push_back (SongBuilders::track ({ { 64, 0, 480 } }));
     FallRig rig (std::move (song));
     EXPECT_EQ (rig.view().getVisibleTracks(), (std::set<int> { 0, 1 }));
@@ -145,7 +145,7 @@ TEST (FallingNotes, ATrackAddedToTheTabLaterStaysHiddenUntilTheShownOnesLeave)
 
 TEST (FallingNotes, SpeedStepsBendOnlyTheTransportAndSurviveChangesAndClosing)
 {
-    auto song = songOf ({ { 60, 0, 480 } });
+    auto song = fallingSongOf ({ { 60, 0, 480 } });
     song.tempoBpm = 250.0f;
     FallRig rig (std::move (song));
     auto& view = rig.view();
@@ -180,7 +180,7 @@ TEST (FallingNotes, SpeedStepsBendOnlyTheTransportAndSurviveChangesAndClosing)
 TEST (FallingNotes, KeysMoveTheTransportWithinTheSong)
 {
     // 10 seconds are 9600 ticks at 120 bpm; the song ends at 19200.
-    FallRig rig (songOf ({ { 60, 0, 480 }, { 62, 9600, 9600 } }));
+    FallRig rig (fallingSongOf ({ { 60, 0, 480 }, { 62, 9600, 9600 } }));
     auto& view = rig.view();
     auto& transport = rig.hub->getTransport();
     using KP = juce::KeyPress;
@@ -223,7 +223,7 @@ TEST (FallingNotes, KeysMoveTheTransportWithinTheSong)
 
 TEST (FallingNotes, TheWheelZoomsShiftsSpeedsAndScrollsOutOfFollowMode)
 {
-    FallRig rig (songOf ({ { 60, 0, 480 } }));
+    FallRig rig (fallingSongOf ({ { 60, 0, 480 } }));
     auto& view = rig.view();
     rig.hub->getTransport().seek (1000);
     const juce::Point<int> over { 500, 300 };
@@ -260,7 +260,7 @@ TEST (FallingNotes, TheWheelZoomsShiftsSpeedsAndScrollsOutOfFollowMode)
 
 TEST (FallingNotes, ControlBarButtonsAnswerInTheirRangesAndTheSeekZoneFrom569Pixels)
 {
-    FallRig rig (songOf ({ { 60, 0, 480 }, { 62, 19200, 4800 } }));   // ends at 24000
+    FallRig rig (fallingSongOf ({ { 60, 0, 480 }, { 62, 19200, 4800 } }));   // ends at 24000
     auto& view = rig.view();
     auto& transport = rig.hub->getTransport();
     const auto y = FallRig::kHeight - 20;
@@ -363,7 +363,7 @@ TEST (FallingNotes, AClickOnEmptySpaceCreatesAGridNoteOfFixedLength)
     const Case cases[] = { { 480, 619, 480 }, { 480, 620, 960 }, { 960, 619, 480 } };
     for (const auto& c : cases)
     {
-        FallRig rig (songOf ({ { 60, 0, 480 } }, 0, c.ppq));
+        FallRig rig (fallingSongOf ({ { 60, 0, 480 } }, 0, c.ppq));
         rig.hub->setSelectedTrackIndex (-1);
         rig.view().followPlayhead = false;
         rig.view().viewStartTick = c.viewStart;
@@ -387,7 +387,7 @@ TEST (FallingNotes, AClickOutsideEveryClipMakesAFourBarClipInTheNotesUndoStep)
     };
     for (const auto& c : cases)
     {
-        FallRig rig (songOf ({ { 60, 0, 480 } }, c.clipStart));
+        FallRig rig (fallingSongOf ({ { 60, 0, 480 } }, c.clipStart));
         rig.hub->setSelectedTrackIndex (0);
         rig.view().followPlayhead = false;
         rig.view().viewStartTick = c.viewStart;
@@ -412,7 +412,7 @@ TEST (FallingNotes, ResizingTheEndEdgeSnapsTheLengthAndKeepsAtLeastAnEighth)
     struct Case { int dy, length; };
     for (const auto& c : { Case { -58, 960 }, Case { -3, 480 }, Case { 200, 240 } })
     {
-        FallRig rig (songOf ({ { 60, 960, 480 } }));
+        FallRig rig (fallingSongOf ({ { 60, 960, 480 } }));
         auto& view = rig.view();
         const juce::Point<int> edge { rig.laneMiddle (60), 452 };
         EXPECT_TRUE (view.isOnResizeHandle (view.findNoteAt (edge.x, edge.y), edge.y));
@@ -426,7 +426,7 @@ TEST (FallingNotes, ResizingTheEndEdgeSnapsTheLengthAndKeepsAtLeastAnEighth)
 TEST (FallingNotes, MovesStayInTheClipAndThePitchRangeAndIgnoreJitter)
 {
     // Clip from 1920; the note 960 ticks in at pitch 120 (lanes from pitch 97, 17 pixels wide).
-    FallRig rig (songOf ({ { 120, 960, 480 } }, 1920));
+    FallRig rig (fallingSongOf ({ { 120, 960, 480 } }, 1920));
     auto& view = rig.view();
     rig.hub->getTransport().seek (1920);
     view.refresh();
@@ -454,7 +454,7 @@ TEST (FallingNotes, MovesStayInTheClipAndThePitchRangeAndIgnoreJitter)
 
 TEST (FallingNotes, ARightDragRaisesEverySelectedVelocityAndDeleteErasesTheSelection)
 {
-    FallRig rig (songOf ({ { 60, 960, 480, 100 }, { 64, 960, 480, 120 }, { 67, 960, 480, 50 } }));
+    FallRig rig (fallingSongOf ({ { 60, 960, 480, 100 }, { 64, 960, 480, 120 }, { 67, 960, 480, 50 } }));
     auto& view = rig.view();
     const auto y = 622 - 140;
     UiInput::click (view, { rig.laneMiddle (60), y });
@@ -481,7 +481,7 @@ TEST (FallingNotes, ARightDragRaisesEverySelectedVelocityAndDeleteErasesTheSelec
 
 TEST (FallingNotes, TheSelectionStaysOnItsNotesWhenAnUndoMovesThem)
 {
-    FallRig rig (songOf ({ { 60, 960, 480, 100, "a" }, { 64, 960, 480, 100, "b" }, { 67, 960, 480, 100, "c" } }));
+    FallRig rig (fallingSongOf ({ { 60, 960, 480, 100, "a" }, { 64, 960, 480, 100, "b" }, { 67, 960, 480, 100, "c" } }));
     auto& view = rig.view();
     const auto y = 622 - 140;
     const auto pitches = [&rig]
@@ -517,7 +517,7 @@ TEST (FallingNotes, OnlyDrawnNotesAreHit)
     };
     for (const auto& c : cases)
     {
-        auto song = songOf ({ { 60, 960, 480 } });
+        auto song = fallingSongOf ({ { 60, 960, 480 } });
         song.tracks.push_back (SongBuilders::track ({ { 72, 960, 480 } }));
         song.tracks[0].muted = c.muteNoteTrack;
         song.tracks[1].solo = c.soloOther;
@@ -532,7 +532,7 @@ TEST (FallingNotes, OnlyDrawnNotesAreHit)
     }
 
     // A click on such a note's place creates a note instead of moving or deleting it.
-    auto song = songOf ({ { 60, 960, 480 } });
+    auto song = fallingSongOf ({ { 60, 960, 480 } });
     song.tracks[0].muted = true;
     FallRig rig (std::move (song));
     rig.hub->setSelectedTrackIndex (0);
@@ -548,7 +548,7 @@ TEST (FallingNotes, OnlyDrawnNotesAreHit)
 TEST (FallingNotes, ADoubleClickDeletesTheNoteItsFirstPressCreated)
 {
     // The note at the start keeps the lanes where they are when the new note joins the cache.
-    FallRig rig (songOf ({ { 60, 0, 480 } }));
+    FallRig rig (fallingSongOf ({ { 60, 0, 480 } }));
     rig.hub->setSelectedTrackIndex (0);
     juce::MouseEvent::setDoubleClickTimeout (400);
     const juce::Point<int> at { rig.laneMiddle (60), 622 - 140 };
@@ -562,7 +562,7 @@ TEST (FallingNotes, ADoubleClickDeletesTheNoteItsFirstPressCreated)
 
 TEST (FallingNotes, TheHubEndsAGestureBeforeUndo)
 {
-    FallRig rig (songOf ({ { 60, 960, 480 } }));
+    FallRig rig (fallingSongOf ({ { 60, 960, 480 } }));
     auto& view = rig.view();
     const juce::Point<int> body { rig.laneMiddle (60), 622 - 130 };
     UiInput::mouseDown (view, body);
@@ -598,7 +598,7 @@ TEST (FallingNotes, TheEmptySongShowsTheC2ToC5KeyboardAndThePositionOnItsEdge)
 TEST (FallingNotes, NotesAtThePositionWearAHaloAndShortNotesStayVisible)
 {
     // Track 1's clip is not in focus: drawn, but without lit keys or lane glow.
-    auto song = songOf ({ { 50, 0, 480 } });
+    auto song = fallingSongOf ({ { 50, 0, 480 } });
     song.tracks.push_back (SongBuilders::track ({ { 60, 1000, 500, 127 }, { 64, 1500, 10, 127 } }));
     song.tracks[1].colour = 0xffffffff;
     FallRig rig (std::move (song));
@@ -629,7 +629,7 @@ TEST (FallingNotes, NotesAtThePositionWearAHaloAndShortNotesStayVisible)
 
 TEST (FallingNotes, TheSeekBarIsDrawnFrom619Pixels)
 {
-    FallRig rig (songOf ({ { 60, 0, 480 } }));
+    FallRig rig (fallingSongOf ({ { 60, 0, 480 } }));
     for (const int width : { 619, 618 })
     {
         rig.view().setSize (width, FallRig::kHeight);

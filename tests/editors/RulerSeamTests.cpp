@@ -14,9 +14,9 @@ using UiTestSupport::PlainEditContext;
 
 namespace
 {
-    constexpr int kY = 11;
+    constexpr int kRulerSeamY = 11;
     // At the start zoom (0.03 pixels per tick) tick t lies at x 172 + 0.03 t.
-    int xOf (int tick) { return 172 + (int) std::ceil (tick * 0.03); }
+    int rulerSeamXOf (int tick) { return 172 + (int) std::ceil (tick * 0.03); }
 
     struct SeamRuler
     {
@@ -52,13 +52,13 @@ TEST (RulerSeam, AScrubSilencesSeeksAndHoldsThePlayheadWithoutAnEdit)
     SeamRuler rig;
     auto& transport = rig.context.transport;
 
-    UiInput::mouseDown (rig.ruler, { xOf (2500), kY });
+    UiInput::mouseDown (rig.ruler, { rulerSeamXOf (2500), kRulerSeamY });
     EXPECT_EQ (rig.context.silences, 1) << "a seek by hand silences the notes sounding";
     EXPECT_TRUE (transport.isPlayheadHeld());
-    UiInput::dragTo (rig.ruler, { xOf (6000), kY });
+    UiInput::dragTo (rig.ruler, { rulerSeamXOf (6000), kRulerSeamY });
     EXPECT_EQ (transport.getPlayheadTick(), 5760);
     EXPECT_GE (rig.context.playheadMoves, 2);
-    UiInput::mouseUp (rig.ruler, { xOf (6000), kY });
+    UiInput::mouseUp (rig.ruler, { rulerSeamXOf (6000), kRulerSeamY });
     EXPECT_FALSE (transport.isPlayheadHeld());
     EXPECT_EQ (rig.context.undoSteps(), 0);
     EXPECT_EQ (rig.context.fanOuts, 0);
@@ -68,15 +68,15 @@ TEST (RulerSeam, MarkersAreOneEditEachAndTheMiddleButtonPansTheTimeline)
 {
     SKIP_WITHOUT_DISPLAY();
     SeamRuler rig;
-    rig.ruler.handleMarkerMenuResult (RulerComponent::addMarkerItem, -1, xOf (2500));
+    rig.ruler.handleMarkerMenuResult (RulerComponent::addMarkerItem, -1, rulerSeamXOf (2500));
     ASSERT_EQ (rig.context.song.markers.size(), 1u);
     EXPECT_EQ (rig.context.song.markers[0].tick, 2500) << "markers go where pressed, unsnapped";
-    rig.ruler.handleMarkerMenuResult (RulerComponent::deleteMarkerItem, 0, xOf (2500));
+    rig.ruler.handleMarkerMenuResult (RulerComponent::deleteMarkerItem, 0, rulerSeamXOf (2500));
     EXPECT_TRUE (rig.context.song.markers.empty());
     EXPECT_EQ (rig.context.undoSteps(), 2);
     EXPECT_EQ (rig.context.fanOuts, 2);
 
-    UiInput::middleDrag (rig.ruler, { 600, kY }, { 500, kY });
+    UiInput::middleDrag (rig.ruler, { 600, kRulerSeamY }, { 500, kRulerSeamY });
     EXPECT_EQ (rig.context.scrolled, juce::Point<int> (100, 0));
     EXPECT_EQ (rig.context.transport.getPlayheadTick(), 0) << "a pan is no seek";
 }

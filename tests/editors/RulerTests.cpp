@@ -13,8 +13,8 @@
 // At the start zoom (0.03 pixels per tick) tick t lies at ruler x 172 + 0.03 t, 4/4 at 480 per quarter.
 namespace
 {
-    constexpr int kY = 11;
-    int xOf (int tick) { return 172 + (int) std::ceil (tick * 0.03); }
+    constexpr int kRulerY = 11;
+    int rulerXOf (int tick) { return 172 + (int) std::ceil (tick * 0.03); }
 
     /** A 4/4 song of one 40-bar track, with markers and the snap given. */
     MusicProject songWith (std::vector<Marker> markers = {}, int snap = 0)
@@ -28,15 +28,15 @@ namespace
 
     RulerComponent& rulerOf (TimelineRig& rig) { return rig.timeline().getRuler(); }
 
-    int undoSteps (const MusicProject& song)
+    int rulerUndoSteps (const MusicProject& song)
     {
         return song.getUndoManager()->getHistory().getUndoDescriptions().size();
     }
 
     /** A change the song holds but the transport only learns from a fan-out. */
-    constexpr float kFanOutTempo = 133.0f;
-    void markForFanOut (TimelineRig& rig) { rig.song().tempoBpm = kFanOutTempo; }
-    bool fannedOut (TimelineRig& rig) { return rig.main().getTransport().getTempoBpm() == kFanOutTempo; }
+    constexpr float kRulerFanOutTempo = 133.0f;
+    void markRulerForFanOut (TimelineRig& rig) { rig.song().tempoBpm = kRulerFanOutTempo; }
+    bool rulerFannedOut (TimelineRig& rig) { return rig.main().getTransport().getTempoBpm() == kRulerFanOutTempo; }
 
     /** Turns the song's and the transport's loop on over these ticks. */
     void loopOver (TimelineRig& rig, int start, int end)
@@ -87,15 +87,15 @@ TEST (Ruler, AClickSeeksToTheSnappedTickUnlessAltOrSnapOffWithoutAnEdit)
     for (const auto& c : cases)
     {
         TimelineRig rig (songWith ({}, c.snap));
-        const auto steps = undoSteps (rig.song());
-        markForFanOut (rig);
-        UiInput::click (rulerOf (rig), { xOf (2500), kY }, c.alt ? juce::ModifierKeys::altModifier : juce::ModifierKeys());
+        const auto steps = rulerUndoSteps (rig.song());
+        markRulerForFanOut (rig);
+        UiInput::click (rulerOf (rig), { rulerXOf (2500), kRulerY }, c.alt ? juce::ModifierKeys::altModifier : juce::ModifierKeys());
         EXPECT_EQ (rig.main().getTransport().getPlayheadTick(), c.expected) << "snap " << c.snap << " alt " << c.alt;
-        EXPECT_FALSE (fannedOut (rig)) << "a seek runs no change fan-out; snap " << c.snap;
+        EXPECT_FALSE (rulerFannedOut (rig)) << "a seek runs no change fan-out; snap " << c.snap;
         EXPECT_EQ (rig.main().getToolbar()->timeDisplay.getText(),
-                   ToolbarComponent::formatTime (c.expected / 480.0 * 60.0 / kFanOutTempo)) << "the clock follows";
+                   ToolbarComponent::formatTime (c.expected / 480.0 * 60.0 / kRulerFanOutTempo)) << "the clock follows";
         EXPECT_FALSE (rig.main().getTransport().isPlayheadHeld());
-        EXPECT_EQ (undoSteps (rig.song()), steps) << "a seek is not an edit";
+        EXPECT_EQ (rulerUndoSteps (rig.song()), steps) << "a seek is not an edit";
     }
 }
 
@@ -105,27 +105,27 @@ TEST (Ruler, AScrubHoldsThePlayheadWhileItSeeksAndTheHeaderColumnDoesNotSeek)
     auto& ruler = rulerOf (rig);
     auto& transport = rig.main().getTransport();
 
-    markForFanOut (rig);
-    const auto steps = undoSteps (rig.song());
-    UiInput::mouseDown (ruler, { xOf (2500), kY });
+    markRulerForFanOut (rig);
+    const auto steps = rulerUndoSteps (rig.song());
+    UiInput::mouseDown (ruler, { rulerXOf (2500), kRulerY });
     EXPECT_TRUE (transport.isPlayheadHeld());
-    UiInput::dragTo (ruler, { xOf (6000), kY });
+    UiInput::dragTo (ruler, { rulerXOf (6000), kRulerY });
     EXPECT_EQ (transport.getPlayheadTick(), 5760);
-    EXPECT_FALSE (fannedOut (rig)) << "a scrub is not an edit";
-    UiInput::dragTo (ruler, { xOf (6100), kY }, juce::ModifierKeys::altModifier);
+    EXPECT_FALSE (rulerFannedOut (rig)) << "a scrub is not an edit";
+    UiInput::dragTo (ruler, { rulerXOf (6100), kRulerY }, juce::ModifierKeys::altModifier);
     EXPECT_EQ (transport.getPlayheadTick(), 6100) << "Alt bypasses the snap while scrubbing";
     EXPECT_TRUE (transport.isPlayheadHeld());
-    UiInput::mouseUp (ruler, { xOf (6100), kY });
+    UiInput::mouseUp (ruler, { rulerXOf (6100), kRulerY });
     EXPECT_FALSE (transport.isPlayheadHeld());
-    EXPECT_FALSE (fannedOut (rig));
-    EXPECT_EQ (undoSteps (rig.song()), steps);
+    EXPECT_FALSE (rulerFannedOut (rig));
+    EXPECT_EQ (rulerUndoSteps (rig.song()), steps);
 
     // x 171 lies in the header column: the press holds the playhead but does not move it.
     transport.seek (777);
-    UiInput::mouseDown (ruler, { 171, kY });
+    UiInput::mouseDown (ruler, { 171, kRulerY });
     EXPECT_TRUE (transport.isPlayheadHeld());
     EXPECT_EQ (transport.getPlayheadTick(), 777);
-    UiInput::mouseUp (ruler, { 171, kY });
+    UiInput::mouseUp (ruler, { 171, kRulerY });
     EXPECT_FALSE (transport.isPlayheadHeld());
 }
 
@@ -134,7 +134,7 @@ TEST (Ruler, ThePointerHeldFlagIsClearedWhenTheRulerIsHiddenOrDestroyedMidPress)
     TimelineRig rig (songWith());
     auto& transport = rig.main().getTransport();
 
-    UiInput::mouseDown (rulerOf (rig), { xOf (2500), kY });
+    UiInput::mouseDown (rulerOf (rig), { rulerXOf (2500), kRulerY });
     ASSERT_TRUE (transport.isPlayheadHeld());
     rig.timeline().setVisible (false);
     EXPECT_FALSE (transport.isPlayheadHeld()) << "hidden";
@@ -146,11 +146,11 @@ TEST (Ruler, ThePointerHeldFlagIsClearedWhenTheRulerIsHiddenOrDestroyedMidPress)
     rig.main().addAndMakeVisible (*extra);
     extra->setBounds (0, 0, 600, 22);
     extra->toFront (false);
-    UiInput::mouseDown (*extra, { 300, kY });
+    UiInput::mouseDown (*extra, { 300, kRulerY });
     ASSERT_TRUE (transport.isPlayheadHeld());
     extra.reset();
     EXPECT_FALSE (transport.isPlayheadHeld()) << "destroyed";
-    UiInput::mouseUp (rig.main(), { 300, kY });
+    UiInput::mouseUp (rig.main(), { 300, kRulerY });
 }
 
 TEST (Ruler, ShiftDrawsANewLoopThatDragsToBarsOutsideTheUndoHistory)
@@ -168,26 +168,26 @@ TEST (Ruler, ShiftDrawsANewLoopThatDragsToBarsOutsideTheUndoHistory)
         TimelineRig rig (songWith());
         auto& ruler = rulerOf (rig);
         auto& transport = rig.main().getTransport();
-        const auto steps = undoSteps (rig.song());
+        const auto steps = rulerUndoSteps (rig.song());
 
-        UiInput::mouseDown (ruler, { xOf (1000), kY }, juce::ModifierKeys::shiftModifier);
+        UiInput::mouseDown (ruler, { rulerXOf (1000), kRulerY }, juce::ModifierKeys::shiftModifier);
         EXPECT_EQ (rig.song().loopStartTick, 1000);
         EXPECT_EQ (rig.song().loopEndTick, 1480);
         EXPECT_TRUE (rig.song().loopEnabled);
         EXPECT_TRUE (transport.isLoopEnabled());
         EXPECT_FALSE (transport.isPlayheadHeld()) << "a new loop is no scrub";
 
-        markForFanOut (rig);
+        markRulerForFanOut (rig);
         if (c.dragTick != 1000)
-            UiInput::dragTo (ruler, { xOf (c.dragTick), kY });
-        EXPECT_FALSE (fannedOut (rig)) << "the change spreads at the release";
-        UiInput::mouseUp (ruler, { xOf (c.dragTick), kY });
+            UiInput::dragTo (ruler, { rulerXOf (c.dragTick), kRulerY });
+        EXPECT_FALSE (rulerFannedOut (rig)) << "the change spreads at the release";
+        UiInput::mouseUp (ruler, { rulerXOf (c.dragTick), kRulerY });
         EXPECT_EQ (rig.song().loopStartTick, c.expectedStart) << "to " << c.dragTick;
         EXPECT_EQ (rig.song().loopEndTick, c.expectedEnd) << "to " << c.dragTick;
         EXPECT_EQ (transport.getLoopStartTick(), c.expectedStart);
         EXPECT_EQ (transport.getLoopEndTick(), c.expectedEnd);
-        EXPECT_TRUE (fannedOut (rig));
-        EXPECT_EQ (undoSteps (rig.song()), steps) << "loop edits are not undoable";
+        EXPECT_TRUE (rulerFannedOut (rig));
+        EXPECT_EQ (rulerUndoSteps (rig.song()), steps) << "loop edits are not undoable";
     }
 }
 
@@ -214,10 +214,10 @@ TEST (Ruler, LoopHandlesKeepOneBarAndTheSongsRangeAndOnlyWorkOnAnActiveLoop)
         ruler.setScrollX (scroll);
         const auto at = [&] (int tick) { return ruler.tickToX (tick); };
 
-        UiInput::mouseDown (ruler, { at (c.pressTick), kY });
+        UiInput::mouseDown (ruler, { at (c.pressTick), kRulerY });
         EXPECT_NE (ruler.getDragMode(), RulerComponent::dragScrub) << c.name;
-        UiInput::dragTo (ruler, { juce::jmax (0, at (c.dragTick)), kY });
-        UiInput::mouseUp (ruler, { juce::jmax (0, at (c.dragTick)), kY });
+        UiInput::dragTo (ruler, { juce::jmax (0, at (c.dragTick)), kRulerY });
+        UiInput::mouseUp (ruler, { juce::jmax (0, at (c.dragTick)), kRulerY });
         EXPECT_EQ (rig.song().loopStartTick, c.expectedStart) << c.name;
         EXPECT_EQ (rig.song().loopEndTick, c.expectedEnd) << c.name;
     }
@@ -226,7 +226,7 @@ TEST (Ruler, LoopHandlesKeepOneBarAndTheSongsRangeAndOnlyWorkOnAnActiveLoop)
     TimelineRig rig (songWith());
     auto& ruler = rulerOf (rig);
     ruler.setScrollX ((int) TimelineGeometry::ticksToPixels (kMax - 20000));
-    UiInput::click (ruler, { ruler.tickToX (kMax - 100), kY }, juce::ModifierKeys::shiftModifier);
+    UiInput::click (ruler, { ruler.tickToX (kMax - 100), kRulerY }, juce::ModifierKeys::shiftModifier);
     EXPECT_EQ (rig.song().loopEndTick, kMax);
     EXPECT_LT (rig.song().loopStartTick, kMax);
 
@@ -240,8 +240,8 @@ TEST (Ruler, LoopHandlesKeepOneBarAndTheSongsRangeAndOnlyWorkOnAnActiveLoop)
         idle.song().loopEnabled = c.enabled;
         idle.main().projectChanged();
         auto& idleRuler = rulerOf (idle);
-        EXPECT_EQ (idleRuler.getLoopHandleAt (xOf (1920)), RulerComponent::dragNone) << c.name;
-        UiInput::drag (idleRuler, { xOf (1920), kY }, { xOf (5000), kY });
+        EXPECT_EQ (idleRuler.getLoopHandleAt (rulerXOf (1920)), RulerComponent::dragNone) << c.name;
+        UiInput::drag (idleRuler, { rulerXOf (1920), kRulerY }, { rulerXOf (5000), kRulerY });
         EXPECT_EQ (idle.main().getTransport().getPlayheadTick(), 3840) << c.name;
         EXPECT_EQ (idle.song().loopStartTick, c.start) << c.name;
         EXPECT_EQ (idle.song().loopEndTick, c.end) << c.name;
@@ -252,7 +252,7 @@ TEST (Ruler, TheMiddleButtonPansTheTimeline)
 {
     TimelineRig rig (songWith());
     auto& ruler = rulerOf (rig);
-    UiInput::middleDrag (ruler, { 600, kY }, { 500, kY });
+    UiInput::middleDrag (ruler, { 600, kRulerY }, { 500, kRulerY });
     EXPECT_EQ (ruler.getScrollX(), 100);
     EXPECT_EQ (rig.lanes().getScrollX(), 100);
     EXPECT_FALSE (rig.main().getTransport().isPlayheadHeld());
@@ -267,14 +267,14 @@ TEST (Ruler, ThePopupClickOpensTheMarkerMenuRightOfTheHeaderOnly)
     const Case cases[] = {
         { 172, {}, true, false }, { 173, {}, true, true },
         { 400, juce::ModifierKeys::ctrlModifier, false, true },   // Ctrl with the left button
-        { xOf (3840), {}, true, true },
+        { rulerXOf (3840), {}, true, true },
     };
     for (const auto& c : cases)
     {
         if (c.right)
-            UiInput::rightClick (ruler, { c.x, kY }, c.mods);
+            UiInput::rightClick (ruler, { c.x, kRulerY }, c.mods);
         else
-            UiInput::click (ruler, { c.x, kY }, c.mods);
+            UiInput::click (ruler, { c.x, kRulerY }, c.mods);
         EXPECT_EQ (juce::PopupMenu::dismissAllActiveMenus(), c.opens) << "x " << c.x;
         ASSERT_TRUE (TestSupport::deliverPostedCalls());
     }
@@ -290,18 +290,18 @@ TEST (Ruler, MarkersAreAddedNumberedSortedAndDeletedAsOneUndoStepEach)
     EXPECT_EQ (ruler.getMarkerIndexAt (ruler.tickToX (3840) - 6), 1);
     EXPECT_EQ (ruler.getMarkerIndexAt (ruler.tickToX (3840) + 7), -1);
 
-    const auto steps = undoSteps (song);
-    markForFanOut (rig);
-    ruler.handleMarkerMenuResult (RulerComponent::addMarkerItem, -1, xOf (2500));
+    const auto steps = rulerUndoSteps (song);
+    markRulerForFanOut (rig);
+    ruler.handleMarkerMenuResult (RulerComponent::addMarkerItem, -1, rulerXOf (2500));
     EXPECT_EQ (markerNames (song), (std::vector<juce::String> { "Marker 1@960", "Marker 4@2500", "Marker 2@3840", "Marker 3@7680" }))
         << "unsnapped, in tick order";
-    EXPECT_EQ (undoSteps (song), steps + 1);
-    EXPECT_TRUE (fannedOut (rig));
+    EXPECT_EQ (rulerUndoSteps (song), steps + 1);
+    EXPECT_TRUE (rulerFannedOut (rig));
 
-    ruler.handleMarkerMenuResult (RulerComponent::deleteMarkerItem, 0, xOf (960));
-    ruler.handleMarkerMenuResult (RulerComponent::addMarkerItem, -1, xOf (9600));
+    ruler.handleMarkerMenuResult (RulerComponent::deleteMarkerItem, 0, rulerXOf (960));
+    ruler.handleMarkerMenuResult (RulerComponent::addMarkerItem, -1, rulerXOf (9600));
     EXPECT_EQ (song.markers.back().name, "Marker 4") << "numbered by the count, not the highest number";
-    EXPECT_EQ (undoSteps (song), steps + 3);
+    EXPECT_EQ (rulerUndoSteps (song), steps + 3);
 
     // Stale or missing indexes and a dismissed menu change nothing.
     const auto before = markerNames (song);
@@ -309,10 +309,10 @@ TEST (Ruler, MarkersAreAddedNumberedSortedAndDeletedAsOneUndoStepEach)
     const Stale stale[] = { { RulerComponent::deleteMarkerItem, 9 }, { RulerComponent::deleteMarkerItem, -1 },
                             { RulerComponent::renameMarkerItem, 4 }, { 0, 1 } };
     for (const auto& c : stale)
-        ruler.handleMarkerMenuResult (c.result, c.index, xOf (3840));
+        ruler.handleMarkerMenuResult (c.result, c.index, rulerXOf (3840));
     EXPECT_EQ (UiInput::findAlert ("Rename Marker"), nullptr);
     EXPECT_EQ (markerNames (song), before);
-    EXPECT_EQ (undoSteps (song), steps + 3);
+    EXPECT_EQ (rulerUndoSteps (song), steps + 3);
 
     ASSERT_TRUE (song.undo());
     EXPECT_EQ (song.markers.size(), 3u);
@@ -341,17 +341,17 @@ TEST (Ruler, RenamingFindsTheMarkerAgainByTickAndNameAndAllowsAnEmptyName)
         if (first)
         {
             // A marker added before it while the dialog is open moves it to index 1.
-            ruler.handleMarkerMenuResult (RulerComponent::addMarkerItem, -1, xOf (1000));
+            ruler.handleMarkerMenuResult (RulerComponent::addMarkerItem, -1, rulerXOf (1000));
             first = false;
         }
         alert->getTextEditor ("name")->setText (c.typed);
-        const auto steps = undoSteps (song);
+        const auto steps = rulerUndoSteps (song);
         auto* button = buttonOf (*alert, c.ok ? "OK" : "Cancel");
         ASSERT_NE (button, nullptr);
         UiInput::click (*button, button->getLocalBounds().getCentre());
         TestSupport::pumpMessagesUntil ([] { return UiInput::findAlert ("Rename Marker") == nullptr; }, 10000);
         EXPECT_EQ (markerNames (song), c.expected) << c.typed;
-        EXPECT_EQ (undoSteps (song), steps + (c.ok ? 1 : 0)) << c.typed;
+        EXPECT_EQ (rulerUndoSteps (song), steps + (c.ok ? 1 : 0)) << c.typed;
     }
 
     // A marker deleted while the dialog is open is not replaced by another.
@@ -403,7 +403,7 @@ TEST (Ruler, AMarkersNameLeavesTheBarNumbersReadable)
     {
         // The number's body: from six pixels right of its line (a marker's diamond on the line
         // reaches five), as wide as a digit.
-        const auto numberX = xOf ((bar - 1) * 1920) + 6;
+        const auto numberX = rulerXOf ((bar - 1) * 1920) + 6;
         int changed = 0;
         for (int y = 0; y < ruler.getHeight(); ++y)
             for (int x = numberX; x < numberX + 8; ++x)
@@ -411,5 +411,5 @@ TEST (Ruler, AMarkersNameLeavesTheBarNumbersReadable)
         EXPECT_EQ (changed, 0) << "bar " << bar << "'s number is drawn as without markers";
     }
     const juce::Colour markerColour { 0xffffcc44 };
-    EXPECT_GT (pixelsNear (marked, { xOf (5 * 1920) + 14, 2, 40, 16 }, markerColour), 10) << "the name on a bar line goes after its number";
+    EXPECT_GT (pixelsNear (marked, { rulerXOf (5 * 1920) + 14, 2, 40, 16 }, markerColour), 10) << "the name on a bar line goes after its number";
 }

@@ -8,9 +8,9 @@
 
 namespace
 {
-    constexpr auto kCtrl = juce::ModifierKeys::ctrlModifier;
-    constexpr auto kShift = juce::ModifierKeys::shiftModifier;
-    constexpr auto kAlt = juce::ModifierKeys::altModifier;
+    constexpr auto kTimelineCtrl = juce::ModifierKeys::ctrlModifier;
+    constexpr auto kTimelineShift = juce::ModifierKeys::shiftModifier;
+    constexpr auto kTimelineAlt = juce::ModifierKeys::altModifier;
 
     /** One wheel step in from the start zoom. */
     const float kZoomedIn = (float) (0.03f * 1.12);
@@ -121,15 +121,15 @@ TEST (TimelineView, TheWheelScrollsZoomsAndResizesRowsByItsModifiers)
     const Case cases[] = {
         { "plain", {}, 400, 0.25f, 0.5f, x0 - 55, y0 - 40, 68, false },
         { "plain, no movement", {}, 400, 0.0f, 0.0f, x0, y0, 68, false },
-        { "Shift turns the vertical wheel horizontal", kShift, 400, 0.0f, 0.5f, x0 - 100, y0, 68, false },
-        { "Shift with the horizontal wheel", kShift, 400, 0.5f, 0.0f, x0 - 100, y0, 68, false },
-        { "Ctrl with a horizontal movement does nothing", kCtrl, 400, 0.5f, 0.0f, x0, y0, 68, false },
-        { "Ctrl and Shift: taller rows, from the horizontal delta", juce::ModifierKeys (kCtrl | kShift), 400, 0.5f, 0.0f,
+        { "Shift turns the vertical wheel horizontal", kTimelineShift, 400, 0.0f, 0.5f, x0 - 100, y0, 68, false },
+        { "Shift with the horizontal wheel", kTimelineShift, 400, 0.5f, 0.0f, x0 - 100, y0, 68, false },
+        { "Ctrl with a horizontal movement does nothing", kTimelineCtrl, 400, 0.5f, 0.0f, x0, y0, 68, false },
+        { "Ctrl and Shift: taller rows, from the horizontal delta", juce::ModifierKeys (kTimelineCtrl | kTimelineShift), 400, 0.5f, 0.0f,
           x0, 112, 76, false },
-        { "Ctrl and Shift: lower rows", juce::ModifierKeys (kCtrl | kShift), 400, 0.0f, -0.5f, x0, 90, 61, false },
-        { "Ctrl and Shift without movement", juce::ModifierKeys (kCtrl | kShift), 400, 0.0f, 0.0f, x0, y0, 68, false },
-        { "Ctrl over the header column scales the offset", kCtrl, 100, 0.0f, 0.5f, zoomedOffsetOverHeader, y0, 68, true },
-        { "Alt with Shift zooms", juce::ModifierKeys (kAlt | kShift), 100, 0.0f, 0.5f, zoomedOffsetOverHeader, y0, 68, true },
+        { "Ctrl and Shift: lower rows", juce::ModifierKeys (kTimelineCtrl | kTimelineShift), 400, 0.0f, -0.5f, x0, 90, 61, false },
+        { "Ctrl and Shift without movement", juce::ModifierKeys (kTimelineCtrl | kTimelineShift), 400, 0.0f, 0.0f, x0, y0, 68, false },
+        { "Ctrl over the header column scales the offset", kTimelineCtrl, 100, 0.0f, 0.5f, zoomedOffsetOverHeader, y0, 68, true },
+        { "Alt with Shift zooms", juce::ModifierKeys (kTimelineAlt | kTimelineShift), 100, 0.0f, 0.5f, zoomedOffsetOverHeader, y0, 68, true },
     };
 
     for (const auto& c : cases)
@@ -159,25 +159,25 @@ TEST (TimelineView, ZoomingKeepsTheTickUnderThePointerAndStopsAtTheLimits)
 
     const auto tickAt372 = [&] { return (timeline.getScrollX() + 372 - 172) / (double) g_timelinePixelsPerTick; };
     const auto before = tickAt372();
-    UiInput::wheel (lanes, { 372, 100 }, 0.0f, 0.5f, kCtrl);
+    UiInput::wheel (lanes, { 372, 100 }, 0.0f, 0.5f, kTimelineCtrl);
     EXPECT_EQ (g_timelinePixelsPerTick, kZoomedIn);
     EXPECT_NEAR (tickAt372(), before, 1.0 / g_timelinePixelsPerTick);
-    UiInput::wheel (lanes, { 372, 100 }, 0.0f, -0.5f, kCtrl);
-    UiInput::wheel (lanes, { 372, 100 }, 0.0f, -0.5f, kCtrl);
+    UiInput::wheel (lanes, { 372, 100 }, 0.0f, -0.5f, kTimelineCtrl);
+    UiInput::wheel (lanes, { 372, 100 }, 0.0f, -0.5f, kTimelineCtrl);
     EXPECT_NEAR (tickAt372(), before, 1.0 / g_timelinePixelsPerTick);
 
     g_timelinePixelsPerTick = 1.0f;
-    UiInput::wheel (lanes, { 372, 100 }, 0.0f, 0.5f, kCtrl);
+    UiInput::wheel (lanes, { 372, 100 }, 0.0f, 0.5f, kTimelineCtrl);
     EXPECT_EQ (g_timelinePixelsPerTick, 1.0f);
     g_timelinePixelsPerTick = 0.005f;
-    UiInput::wheel (lanes, { 372, 100 }, 0.0f, -0.5f, kCtrl);
+    UiInput::wheel (lanes, { 372, 100 }, 0.0f, -0.5f, kTimelineCtrl);
     EXPECT_EQ (g_timelinePixelsPerTick, 0.005f);
 
     g_timelineTrackHeight = 160;
-    UiInput::wheel (lanes, { 372, 100 }, 0.0f, 0.5f, juce::ModifierKeys (kCtrl | kShift));
+    UiInput::wheel (lanes, { 372, 100 }, 0.0f, 0.5f, juce::ModifierKeys (kTimelineCtrl | kTimelineShift));
     EXPECT_EQ (g_timelineTrackHeight, 160);
     g_timelineTrackHeight = 56;
-    UiInput::wheel (lanes, { 372, 100 }, 0.0f, -0.5f, juce::ModifierKeys (kCtrl | kShift));
+    UiInput::wheel (lanes, { 372, 100 }, 0.0f, -0.5f, juce::ModifierKeys (kTimelineCtrl | kTimelineShift));
     EXPECT_EQ (g_timelineTrackHeight, 56);
 
     // Over the tab bar the wheel reaches the view too.

@@ -11,7 +11,7 @@ namespace
 {
     using Settings = AudioExporter::Settings;
 
-    MusicProject oneNoteSong()
+    MusicProject oneNoteExportSong()
     {
         auto song = SongBuilders::emptySong();
         song.tracks.push_back (SongBuilders::track ({ { 60, 0, 480 } }));
@@ -88,7 +88,7 @@ TEST (ExportSettings, ValidationReportsTheFirstProblem)
         { "mp3", Settings::mp3, 44100.0, 16, 192, "MP3/AAC export requires the platform media encoder on this build." },
     };
 
-    const auto song = oneNoteSong();
+    const auto song = oneNoteExportSong();
     for (const auto& c : cases)
     {
         Settings settings;
@@ -111,7 +111,7 @@ TEST (ExportSettings, ContentIsCheckedFirstAndMutedContentCounts)
     song.tracks.push_back (SongBuilders::track ({}));
     EXPECT_EQ (validateAudioExportRequest (song, target, badRate), "There is no audio or MIDI content to export.");
 
-    auto muted = oneNoteSong();
+    auto muted = oneNoteExportSong();
     muted.tracks[0].muted = true;
     muted.tracks[0].clips[0].clipMuted = true;
     EXPECT_EQ (validateAudioExportRequest (muted, target, {}), "");
@@ -131,7 +131,7 @@ TEST (ExportSettings, ValidationCreatesMissingFoldersAndRefusesUnusableOnes)
 {
     const ScopedLanguage english (false);
     const auto root = TestSupport::freshFolder ("folders");
-    const auto song = oneNoteSong();
+    const auto song = oneNoteExportSong();
 
     const auto nested = root.getChildFile ("a/b/c/song.wav");
     EXPECT_EQ (validateAudioExportRequest (song, nested, {}), "");

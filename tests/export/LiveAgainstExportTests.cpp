@@ -72,7 +72,7 @@ namespace
         juce::String synthId, gainId;
     };
 
-    MusicProject songOf (std::initializer_list<MusicTrack> tracks, float tempo = 120.0f)
+    MusicProject exportSongOf (std::initializer_list<MusicTrack> tracks, float tempo = 120.0f)
     {
         auto song = SongBuilders::emptySong();
         song.tempoBpm = tempo;
@@ -130,16 +130,16 @@ TEST_F (LiveAgainstExport, TheCallbackPlaysWhatTheRenderWrites)
         // Notes of many lengths overlapping, one pitch struck again while it sounds, another
         // struck again where it ends.
         { "short, overlapping and re-struck notes",
-          songOf ({ withProgram (track ({ { 60, 0, 30 }, { 64, 10, 900 }, { 60, 480, 960 }, { 60, 700, 200 },
+          exportSongOf ({ withProgram (track ({ { 60, 0, 30 }, { 64, 10, 900 }, { 60, 480, 960 }, { 60, 700, 200 },
                                           { 67, 1200, 240 }, { 67, 1440, 240 }, { 71, 1, 1 } }), 0) }) },
-        { "a note crossing its clip's end", songOf ({ crossing }) },
-        { "a muted clip", songOf ({ mutedClip }) },
-        { "mute and solo", songOf ({ muted, soloed, track ({ { 60, 0, 960 } }) }) },
-        { "the slowest tempo", songOf ({ track ({ { 60, 0, 30 }, { 62, 40, 50 } }) }, 20.0f) },
-        { "the fastest tempo", songOf ({ track ({ { 60, 0, 1900 }, { 62, 2000, 4000 }, { 64, 6100, 480 } }), drums }, 300.0f) },
-        { "an audio clip beside notes", songOf ({ audioClipTrack (clipFile, 240, 1920, 32000.0), track ({ { 57, 0, 480 } }) }) },
-        { "the built-in effects", songOf ({ effects }) },
-        { "a plug-in instrument through a plug-in effect", songOf ({ plugin, drums }) },
+        { "a note crossing its clip's end", exportSongOf ({ crossing }) },
+        { "a muted clip", exportSongOf ({ mutedClip }) },
+        { "mute and solo", exportSongOf ({ muted, soloed, track ({ { 60, 0, 960 } }) }) },
+        { "the slowest tempo", exportSongOf ({ track ({ { 60, 0, 30 }, { 62, 40, 50 } }) }, 20.0f) },
+        { "the fastest tempo", exportSongOf ({ track ({ { 60, 0, 1900 }, { 62, 2000, 4000 }, { 64, 6100, 480 } }), drums }, 300.0f) },
+        { "an audio clip beside notes", exportSongOf ({ audioClipTrack (clipFile, 240, 1920, 32000.0), track ({ { 57, 0, 480 } }) }) },
+        { "the built-in effects", exportSongOf ({ effects }) },
+        { "a plug-in instrument through a plug-in effect", exportSongOf ({ plugin, drums }) },
     };
 
     for (const auto rate : { 44100.0, 48000.0 })

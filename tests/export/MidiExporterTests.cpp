@@ -56,7 +56,7 @@ namespace
         return lines;
     }
 
-    MusicProject twoTrackSong()
+    MusicProject midiTwoTrackSong()
     {
         auto song = SongBuilders::emptySong();
         song.tempoBpm = 90.0f;
@@ -87,7 +87,7 @@ TEST (MidiExporter, WritesAConductorTrackAndOneTrackPerSongTrack)
 {
     const auto out = TestSupport::freshFolder ("midi-roundtrip").getChildFile ("song.mid");
     juce::String error;
-    ASSERT_TRUE (MidiExporter::exportMidi (twoTrackSong(), out, &error)) << error;
+    ASSERT_TRUE (MidiExporter::exportMidi (midiTwoTrackSong(), out, &error)) << error;
     EXPECT_TRUE (error.isEmpty());
 
     const auto back = readMidi (out);
@@ -302,10 +302,10 @@ TEST (MidiExporter, ReExportReplacesTheWholeFile)
     const auto out = TestSupport::freshFolder ("midi-twice").getChildFile ("twice.mid");
     ASSERT_TRUE (out.replaceWithText (juce::String::repeatedString ("old content ", 10000)));
 
-    ASSERT_TRUE (MidiExporter::exportMidi (twoTrackSong(), out, nullptr));
+    ASSERT_TRUE (MidiExporter::exportMidi (midiTwoTrackSong(), out, nullptr));
     juce::MemoryBlock first;
     ASSERT_TRUE (out.loadFileAsData (first));
-    ASSERT_TRUE (MidiExporter::exportMidi (twoTrackSong(), out, nullptr));
+    ASSERT_TRUE (MidiExporter::exportMidi (midiTwoTrackSong(), out, nullptr));
     juce::MemoryBlock second;
     ASSERT_TRUE (out.loadFileAsData (second));
 
@@ -325,20 +325,20 @@ TEST (MidiExporter, FailuresExplainThemselvesAndKeepTheOldFile)
     EXPECT_FALSE (MidiExporter::exportMidi (silent, folder.getChildFile ("x.mid"), &error));
     EXPECT_EQ (error, "There are no MIDI notes to export.");
 
-    EXPECT_FALSE (MidiExporter::exportMidi (twoTrackSong(), juce::File(), &error));
+    EXPECT_FALSE (MidiExporter::exportMidi (midiTwoTrackSong(), juce::File(), &error));
     EXPECT_EQ (error, "Choose an output file before exporting MIDI.");
 
     const auto plainFile = folder.getChildFile ("plain");
     ASSERT_TRUE (plainFile.replaceWithText ("keep"));
-    EXPECT_FALSE (MidiExporter::exportMidi (twoTrackSong(), plainFile.getChildFile ("sub/x.mid"), &error));
+    EXPECT_FALSE (MidiExporter::exportMidi (midiTwoTrackSong(), plainFile.getChildFile ("sub/x.mid"), &error));
     EXPECT_EQ (error, "Could not create the MIDI export folder:\n" + plainFile.getChildFile ("sub").getFullPathName());
-    EXPECT_FALSE (MidiExporter::exportMidi (twoTrackSong(), plainFile.getChildFile ("x.mid"), &error));
+    EXPECT_FALSE (MidiExporter::exportMidi (midiTwoTrackSong(), plainFile.getChildFile ("x.mid"), &error));
     EXPECT_EQ (error, "Could not create the MIDI export folder:\n" + plainFile.getFullPathName());
 
     // A folder stands where the file should go: it is left as it was, and no temporary file remains.
     const auto occupied = folder.getChildFile ("occupied.mid");
     ASSERT_TRUE (occupied.getChildFile ("inside.txt").create());
-    EXPECT_FALSE (MidiExporter::exportMidi (twoTrackSong(), occupied, &error));
+    EXPECT_FALSE (MidiExporter::exportMidi (midiTwoTrackSong(), occupied, &error));
     EXPECT_EQ (error, "Could not replace existing output file.");
     EXPECT_TRUE (occupied.getChildFile ("inside.txt").existsAsFile());
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1);

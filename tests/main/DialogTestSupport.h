@@ -31,15 +31,7 @@ namespace DialogTestSupport
         return nullptr;
     }
 
-    /** The open alert box with this title, or null. */
-    inline juce::AlertWindow* findAlert (const juce::String& title)
-    {
-        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-                if (alert->getName() == title && alert->isCurrentlyModal (false))
-                    return alert;
-        return nullptr;
-    }
+    using UiInput::findAlert;
 
     /** The child of `parent` with this component id, as a `Child`; fails the test when missing. */
     template <class Child>

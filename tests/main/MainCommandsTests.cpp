@@ -10,10 +10,10 @@ using namespace DialogTestSupport;
 
 namespace
 {
-    constexpr auto kCtrl = juce::ModifierKeys::commandModifier;
-    constexpr auto kShift = juce::ModifierKeys::shiftModifier;
-    constexpr auto kAlt = juce::ModifierKeys::altModifier;
-    constexpr const char* kNotSaved = "not saved yet";
+    constexpr auto kMenuCtrl = juce::ModifierKeys::commandModifier;
+    constexpr auto kMenuShift = juce::ModifierKeys::shiftModifier;
+    constexpr auto kMenuAlt = juce::ModifierKeys::altModifier;
+    constexpr const char* kCommandsNotSaved = "not saved yet";
 
     /** The main window with a two-track song opened from a file the test watches. */
     struct CommandRig
@@ -21,7 +21,7 @@ namespace
         CommandRig() : hub (UiTestSupport::HeadlessMain::inWindow())
         {
             UiTestSupport::openSong (main(), SongBuilders::keysTracks (2));
-            songFile.replaceWithText (kNotSaved);
+            songFile.replaceWithText (kCommandsNotSaved);
             main().getProjectManager().currentFile = songFile;
         }
 
@@ -45,7 +45,7 @@ namespace
             main().projectChanged();
         }
 
-        bool saved() const { return songFile.loadFileAsString() != kNotSaved; }
+        bool saved() const { return songFile.loadFileAsString() != kCommandsNotSaved; }
 
         UiTestSupport::HeadlessMain hub;
         const juce::File songFile = hub.root.getChildFile ("song.tesk");
@@ -100,17 +100,17 @@ TEST (MainCommands, AReboundKeyShowsInTheMenuAndWorksAndTheOldKeyNoLongerDoes)
         std::function<bool (CommandRig&)> ran;
     };
     const Case cases[] = {
-        { "save on Ctrl+Shift+W", &KeyBindings::save, { 'W', kCtrl | kShift }, juce::KeyPress ('s', kCtrl, 0),
-          juce::KeyPress ('W', kCtrl | kShift, 0), MainCommands::save, "Ctrl+Shift+W", nullptr,
+        { "save on Ctrl+Shift+W", &KeyBindings::save, { 'W', kMenuCtrl | kMenuShift }, juce::KeyPress ('s', kMenuCtrl, 0),
+          juce::KeyPress ('W', kMenuCtrl | kMenuShift, 0), MainCommands::save, "Ctrl+Shift+W", nullptr,
           [] (CommandRig& rig) { return rig.saved(); } },
-        { "undo on U", &KeyBindings::undo, { 'U', 0 }, juce::KeyPress ('z', kCtrl, 0), juce::KeyPress ('u', {}, 'u'),
+        { "undo on U", &KeyBindings::undo, { 'U', 0 }, juce::KeyPress ('z', kMenuCtrl, 0), juce::KeyPress ('u', {}, 'u'),
           MainCommands::undo, "U", [] (CommandRig& rig) { rig.editTempo (90.0f); },
           [] (CommandRig& rig) { return rig.song().tempoBpm == 120.0f; } },
-        { "add track on Alt+T", &KeyBindings::newTrack, { 'T', kAlt }, juce::KeyPress ('t', kCtrl, 0),
-          juce::KeyPress ('t', kAlt, 0), MainCommands::addTrack, "Alt+T", nullptr,
+        { "add track on Alt+T", &KeyBindings::newTrack, { 'T', kMenuAlt }, juce::KeyPress ('t', kMenuCtrl, 0),
+          juce::KeyPress ('t', kMenuAlt, 0), MainCommands::addTrack, "Alt+T", nullptr,
           [] (CommandRig&) { return findContent<AddTrackDialogContent>() != nullptr; } },
-        { "loop on Shift+L", &KeyBindings::loopToggle, { 'L', kShift }, juce::KeyPress ('l', {}, 'l'),
-          juce::KeyPress ('L', kShift, 'L'), MainCommands::loopToggle, "Shift+L", nullptr,
+        { "loop on Shift+L", &KeyBindings::loopToggle, { 'L', kMenuShift }, juce::KeyPress ('l', {}, 'l'),
+          juce::KeyPress ('L', kMenuShift, 'L'), MainCommands::loopToggle, "Shift+L", nullptr,
           [] (CommandRig& rig) { return rig.song().loopEnabled; } },
     };
 
@@ -157,7 +157,7 @@ TEST (MainCommands, TheUndoAndRedoButtonsTooltipsNameTheKeysBoundNow)
         EXPECT_EQ (toolbar.undoButton.getTooltip(), juce::String (juce::CharPointer_UTF8 ("元に戻す (Ctrl+Z)")));
     }
     auto keys = rig.main().getKeyBindings();
-    keys.undo = { 'U', kAlt };
+    keys.undo = { 'U', kMenuAlt };
     rig.main().setKeyBindings (keys);
     const ScopedLanguage english (false);
     EXPECT_EQ (toolbar.undoButton.getTooltip(), "Undo (Alt+U)");
@@ -183,11 +183,11 @@ TEST (MainCommands, ACommandThatCannotRunIsGreyedAndItsKeyDoesNothing)
     };
     const auto stillRecording = [] (CommandRig& rig) { EXPECT_TRUE (rig.main().getTransport().isRecording()); };
     const Case cases[] = {
-        { "undo with nothing to undo leaves the take running", MainCommands::undo, juce::KeyPress ('z', kCtrl, 0), arm,
+        { "undo with nothing to undo leaves the take running", MainCommands::undo, juce::KeyPress ('z', kMenuCtrl, 0), arm,
           stillRecording },
-        { "redo with nothing to redo leaves the take running", MainCommands::redo, juce::KeyPress ('y', kCtrl, 0), arm,
+        { "redo with nothing to redo leaves the take running", MainCommands::redo, juce::KeyPress ('y', kMenuCtrl, 0), arm,
           stillRecording },
-        { "quantize without a clip changes nothing", MainCommands::quantizeClip, juce::KeyPress ('q', kCtrl, 0),
+        { "quantize without a clip changes nothing", MainCommands::quantizeClip, juce::KeyPress ('q', kMenuCtrl, 0),
           [] (CommandRig& rig)
           {
               rig.main().setSelectedTrackIndex (0);

@@ -41,7 +41,7 @@ namespace
         HeadlessMain hub;
     };
 
-    juce::AlertWindow* findAlert()
+    juce::AlertWindow* findAnyAlert()
     {
         for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
             if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
@@ -166,8 +166,8 @@ TEST_F (EditorWindows, AMissingVideoIsReportedWithItsPathInTheLanguageOfTheInter
     {
         const ScopedLanguage language (japanese);
         hub->showVideoPreviewWindow ("/nowhere/clip.mp4");
-        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert() != nullptr; }, 10000)) << "no box opened";
-        auto* alert = findAlert();
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAnyAlert() != nullptr; }, 10000)) << "no box opened";
+        auto* alert = findAnyAlert();
         ASSERT_NE (alert, nullptr);
         EXPECT_EQ (alert->getAlertType(), juce::MessageBoxIconType::WarningIcon);
         EXPECT_EQ (alert->getName(), japanese ? juce::String::fromUTF8 ("動画プレビュー") : "Video Preview");
@@ -176,7 +176,7 @@ TEST_F (EditorWindows, AMissingVideoIsReportedWithItsPathInTheLanguageOfTheInter
                                                        + "/nowhere/clip.mp4"))
             << alert->getDescription();
         alert->exitModalState (0);
-        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([this] { return hub->getVideoPreviewWindow() == nullptr && findAlert() == nullptr; }, 10000));
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([this] { return hub->getVideoPreviewWindow() == nullptr && findAnyAlert() == nullptr; }, 10000));
         EXPECT_EQ (hub->getVideoPreviewWindow(), nullptr);
     }
 }

@@ -15,9 +15,9 @@ using namespace DialogTestSupport;
 
 namespace
 {
-    constexpr auto kCtrl = juce::ModifierKeys::commandModifier;
-    constexpr auto kShift = juce::ModifierKeys::shiftModifier;
-    constexpr const char* kNotSaved = "not saved yet";
+    constexpr auto kKeyCtrl = juce::ModifierKeys::commandModifier;
+    constexpr auto kKeyShift = juce::ModifierKeys::shiftModifier;
+    constexpr const char* kKeysNotSaved = "not saved yet";
 
     /** Where the keyboard focus is when the key arrives. */
     enum class Focus { mainWindow, writableEditor, readOnlyEditor };
@@ -32,7 +32,7 @@ namespace
             auto& main = hub.main();
             main.addAndMakeVisible (field);
             field.setBounds (10, 10, 100, 24);
-            songFile.replaceWithText (kNotSaved);
+            songFile.replaceWithText (kKeysNotSaved);
             main.getProjectManager().currentFile = songFile;
             main.getProjectManager().chooseFile = [this] (const ProjectManager::ChooserRequest&)
             {
@@ -75,7 +75,7 @@ namespace
         }
 
         /** Whether the song was written over the file it was opened from. */
-        bool saved() const { return songFile.loadFileAsString() != kNotSaved; }
+        bool saved() const { return songFile.loadFileAsString() != kKeysNotSaved; }
 
         MainComponent& main() { return hub.main(); }
         MusicProject& song() { return hub.main().getProject(); }
@@ -138,50 +138,50 @@ TEST (MainComponentKeys, EachKeyReachesItsCommand)
           } },
         { "Space over a read-only text field is the main window's", juce::KeyPress (' ', {}, ' '), Focus::readOnlyEditor,
           nothing, true, [] (KeyRig& rig) { EXPECT_EQ (rig.field.getText(), ""); } },
-        { "Ctrl+S saves", juce::KeyPress ('s', kCtrl, 0), Focus::mainWindow, nothing, true,
+        { "Ctrl+S saves", juce::KeyPress ('s', kKeyCtrl, 0), Focus::mainWindow, nothing, true,
           [] (KeyRig& rig)
           {
               EXPECT_TRUE (rig.saved());
               EXPECT_EQ (rig.choosersShown, 0);
           } },
-        { "Ctrl+S while typing in a text field saves", juce::KeyPress ('s', kCtrl, 0), Focus::writableEditor, nothing,
+        { "Ctrl+S while typing in a text field saves", juce::KeyPress ('s', kKeyCtrl, 0), Focus::writableEditor, nothing,
           true, [] (KeyRig& rig) { EXPECT_TRUE (rig.saved()); } },
-        { "Shift+Ctrl+S from a text field asks where to save", juce::KeyPress ('S', kCtrl | kShift, 0), Focus::writableEditor,
+        { "Shift+Ctrl+S from a text field asks where to save", juce::KeyPress ('S', kKeyCtrl | kKeyShift, 0), Focus::writableEditor,
           nothing, true, [] (KeyRig& rig) { EXPECT_EQ (rig.choosersShown, 1); } },
-        { "Ctrl+O from a text field opens", juce::KeyPress ('o', kCtrl, 0), Focus::writableEditor, nothing, true,
+        { "Ctrl+O from a text field opens", juce::KeyPress ('o', kKeyCtrl, 0), Focus::writableEditor, nothing, true,
           [] (KeyRig& rig) { EXPECT_EQ (rig.choosersShown, 1); } },
-        { "Ctrl+N from a text field starts a new song", juce::KeyPress ('n', kCtrl, 0), Focus::writableEditor,
+        { "Ctrl+N from a text field starts a new song", juce::KeyPress ('n', kKeyCtrl, 0), Focus::writableEditor,
           [] (KeyRig& rig) { rig.main().getBackupManager().resetBaseline (rig.song()); }, true,
           [] (KeyRig& rig) { EXPECT_NE (rig.main().getProjectManager().currentFile, rig.songFile); } },
-        { "Ctrl+Z in a text field is the field's undo, not the song's", juce::KeyPress ('z', kCtrl, 0), Focus::writableEditor,
+        { "Ctrl+Z in a text field is the field's undo, not the song's", juce::KeyPress ('z', kKeyCtrl, 0), Focus::writableEditor,
           [] (KeyRig& rig) { rig.editTempo (90.0f); rig.field.setText ("abc"); rig.field.insertTextAtCaret ("d"); }, true,
           [] (KeyRig& rig)
           {
               EXPECT_FLOAT_EQ (rig.song().tempoBpm, 90.0f);
               EXPECT_EQ (rig.field.getText(), "abc");
           } },
-        { "Ctrl+A in a text field selects its text", juce::KeyPress ('a', kCtrl, 0), Focus::writableEditor,
+        { "Ctrl+A in a text field selects its text", juce::KeyPress ('a', kKeyCtrl, 0), Focus::writableEditor,
           [] (KeyRig& rig) { rig.field.setText ("abc"); }, true,
           [] (KeyRig& rig) { EXPECT_EQ (rig.field.getHighlightedText(), "abc"); } },
-        { "Ctrl+K from a text field is nobody's", juce::KeyPress ('k', kCtrl, 0), Focus::writableEditor, nothing, false, nothing },
-        { "Shift+Ctrl+S is not a plain save", juce::KeyPress ('S', kCtrl | kShift, 0), Focus::mainWindow, nothing, true,
+        { "Ctrl+K from a text field is nobody's", juce::KeyPress ('k', kKeyCtrl, 0), Focus::writableEditor, nothing, false, nothing },
+        { "Shift+Ctrl+S is not a plain save", juce::KeyPress ('S', kKeyCtrl | kKeyShift, 0), Focus::mainWindow, nothing, true,
           [] (KeyRig& rig) { EXPECT_FALSE (rig.saved()); } },
-        { "Ctrl+Z with nothing to undo is swallowed", juce::KeyPress ('z', kCtrl, 0), Focus::mainWindow, nothing, true,
+        { "Ctrl+Z with nothing to undo is swallowed", juce::KeyPress ('z', kKeyCtrl, 0), Focus::mainWindow, nothing, true,
           [] (KeyRig& rig)
           {
               EXPECT_FALSE (rig.song().canUndo());
               EXPECT_FLOAT_EQ (rig.song().tempoBpm, 120.0f);
           } },
-        { "Ctrl+Z undoes", juce::KeyPress ('z', kCtrl, 0), Focus::mainWindow, [] (KeyRig& rig) { rig.editTempo (90.0f); }, true,
+        { "Ctrl+Z undoes", juce::KeyPress ('z', kKeyCtrl, 0), Focus::mainWindow, [] (KeyRig& rig) { rig.editTempo (90.0f); }, true,
           [] (KeyRig& rig)
           {
               EXPECT_FLOAT_EQ (rig.song().tempoBpm, 120.0f);
               EXPECT_FLOAT_EQ (rig.transport().getTempoBpm(), 120.0f) << "through the change fan-out";
           } },
-        { "Ctrl+Y redoes", juce::KeyPress ('y', kCtrl, 0), Focus::mainWindow,
+        { "Ctrl+Y redoes", juce::KeyPress ('y', kKeyCtrl, 0), Focus::mainWindow,
           [] (KeyRig& rig) { rig.editTempo (90.0f); rig.song().undo(); }, true,
           [] (KeyRig& rig) { EXPECT_FLOAT_EQ (rig.song().tempoBpm, 90.0f); } },
-        { "Shift+Ctrl+Z redoes", juce::KeyPress ('Z', kCtrl | kShift, 0), Focus::mainWindow,
+        { "Shift+Ctrl+Z redoes", juce::KeyPress ('Z', kKeyCtrl | kKeyShift, 0), Focus::mainWindow,
           [] (KeyRig& rig) { rig.editTempo (90.0f); rig.song().undo(); }, true,
           [] (KeyRig& rig) { EXPECT_FLOAT_EQ (rig.song().tempoBpm, 90.0f); } },
         { "L on an empty loop makes four bars", juce::KeyPress ('l', {}, 'l'), Focus::mainWindow,
@@ -202,19 +202,19 @@ TEST (MainComponentKeys, EachKeyReachesItsCommand)
         { "] after the loop start ends the loop there", juce::KeyPress (']', {}, ']'), Focus::mainWindow,
           [] (KeyRig& rig) { rig.setLoop (1920, 7680, true); rig.transport().seek (9600); }, true,
           [] (KeyRig& rig) { expectLoop (rig, true, 1920, 9600); } },
-        { "Ctrl+D on a track that is not drums", juce::KeyPress ('d', kCtrl, 0), Focus::mainWindow,
+        { "Ctrl+D on a track that is not drums", juce::KeyPress ('d', kKeyCtrl, 0), Focus::mainWindow,
           [] (KeyRig& rig) { rig.main().setSelectedTrackIndex (0); rig.song().tracks[0].role = "melody"; }, false,
           [] (KeyRig& rig) { EXPECT_EQ (rig.main().getDrumSequencer(), nullptr); } },
-        { "Ctrl+T opens the add-track dialog", juce::KeyPress ('t', kCtrl, 0), Focus::mainWindow, nothing, true,
+        { "Ctrl+T opens the add-track dialog", juce::KeyPress ('t', kKeyCtrl, 0), Focus::mainWindow, nothing, true,
           [] (KeyRig&) { EXPECT_NE (findContent<AddTrackDialogContent>(), nullptr); } },
         { "Escape hides the backup history", juce::KeyPress (juce::KeyPress::escapeKey), Focus::mainWindow,
           [] (KeyRig& rig) { rig.main().getBackupBrowser()->setVisible (true); }, true,
           [] (KeyRig& rig) { EXPECT_FALSE (rig.main().getBackupBrowser()->isVisible()); } },
         { "Escape with nothing to close", juce::KeyPress (juce::KeyPress::escapeKey), Focus::mainWindow, nothing, false,
           nothing },
-        { "Ctrl+/ is handled", juce::KeyPress ('/', kCtrl, 0), Focus::mainWindow, nothing, true, nothing },
-        { "Ctrl with another key is not", juce::KeyPress ('j', kCtrl, 0), Focus::mainWindow, nothing, false, nothing },
-        { "Shift+3 is not a tool", juce::KeyPress ('3', kShift, 0), Focus::mainWindow, nothing, false,
+        { "Ctrl+/ is handled", juce::KeyPress ('/', kKeyCtrl, 0), Focus::mainWindow, nothing, true, nothing },
+        { "Ctrl with another key is not", juce::KeyPress ('j', kKeyCtrl, 0), Focus::mainWindow, nothing, false, nothing },
+        { "Shift+3 is not a tool", juce::KeyPress ('3', kKeyShift, 0), Focus::mainWindow, nothing, false,
           [] (KeyRig& rig) { EXPECT_EQ (rig.main().getEditTool(), MainComponent::EditTool::Select); } },
         { "3 over a read-only text field is not a tool", juce::KeyPress ('3', {}, '3'), Focus::readOnlyEditor, nothing, false,
           [] (KeyRig& rig) { EXPECT_EQ (rig.main().getEditTool(), MainComponent::EditTool::Select); } },
@@ -235,11 +235,11 @@ TEST (MainComponentKeys, KeysReachTheTransportAndFileCommands)
           [] (KeyRig& rig) { EXPECT_TRUE (rig.transport().isPlaying()); } },
         { "Space over a read-only text field plays", juce::KeyPress (' ', {}, ' '), Focus::readOnlyEditor, nothing, true,
           [] (KeyRig& rig) { EXPECT_TRUE (rig.transport().isPlaying()); } },
-        { "Shift+Ctrl+S asks where to save", juce::KeyPress ('S', kCtrl | kShift, 0), Focus::mainWindow, nothing, true,
+        { "Shift+Ctrl+S asks where to save", juce::KeyPress ('S', kKeyCtrl | kKeyShift, 0), Focus::mainWindow, nothing, true,
           [] (KeyRig& rig) { EXPECT_EQ (rig.choosersShown, 1); } },
         { "R arms recording", juce::KeyPress ('r', {}, 'r'), Focus::mainWindow, nothing, true,
           [] (KeyRig& rig) { EXPECT_TRUE (rig.transport().isRecording()); } },
-        { "Ctrl+Z while recording ends the take first", juce::KeyPress ('z', kCtrl, 0), Focus::mainWindow,
+        { "Ctrl+Z while recording ends the take first", juce::KeyPress ('z', kKeyCtrl, 0), Focus::mainWindow,
           [] (KeyRig& rig)
           {
               rig.editTempo (90.0f);
@@ -266,10 +266,10 @@ TEST (MainComponentKeys, KeysReachTheCommandsOfWindows)
               ASSERT_EQ (rig.main().getWorkspaceView(), MainComponent::WorkspaceView::mixer);
           },
           false, nothing },
-        { "Ctrl+D on a drum track opens its step sequencer", juce::KeyPress ('d', kCtrl, 0), Focus::mainWindow,
+        { "Ctrl+D on a drum track opens its step sequencer", juce::KeyPress ('d', kKeyCtrl, 0), Focus::mainWindow,
           [] (KeyRig& rig) { rig.main().setSelectedTrackIndex (0); rig.song().tracks[0].role = "drums"; }, true,
           [] (KeyRig& rig) { EXPECT_NE (rig.main().getDrumSequencer(), nullptr); } },
-        { "Ctrl+M opens the MIDI editor window", juce::KeyPress ('m', kCtrl, 0), Focus::mainWindow, nothing, true,
+        { "Ctrl+M opens the MIDI editor window", juce::KeyPress ('m', kKeyCtrl, 0), Focus::mainWindow, nothing, true,
           [] (KeyRig& rig) { EXPECT_TRUE (rig.main().getMidiEditorWindow()->isVisible()); } },
     });
 }
@@ -292,15 +292,15 @@ TEST (KeyBindings, StoredBindingsAreReadWithTheirMeaningAndWrittenBack)
 
     const auto& bindings = hub->getKeyBindings();
     EXPECT_EQ (bindings.undo.keyCode, 'Z');
-    EXPECT_EQ (bindings.undo.modifiers, kCtrl);
+    EXPECT_EQ (bindings.undo.modifiers, kKeyCtrl);
     EXPECT_EQ (bindings.save.keyCode, 'P');
     EXPECT_EQ (bindings.save.modifiers, 0);
-    EXPECT_EQ (bindings.open.modifiers, kCtrl | kShift);
-    EXPECT_EQ (bindings.record.modifiers, kCtrl) << "Control had no part in a match";
+    EXPECT_EQ (bindings.open.modifiers, kKeyCtrl | kKeyShift);
+    EXPECT_EQ (bindings.record.modifiers, kKeyCtrl) << "Control had no part in a match";
 
     // Rebound and saved: Ctrl+K toggles the loop, and the settings file keeps Command as 8.
     auto changed = bindings;
-    changed.loopToggle = { 'K', kCtrl };
+    changed.loopToggle = { 'K', kKeyCtrl };
     hub->setKeyBindings (changed);
     hub->saveKeyBindings();
     {
@@ -312,14 +312,14 @@ TEST (KeyBindings, StoredBindingsAreReadWithTheirMeaningAndWrittenBack)
 
     EXPECT_FALSE (UiInput::pressKey (hub.main(), juce::KeyPress ('l', {}, 'l')));
     EXPECT_FALSE (hub->getProject().loopEnabled);
-    EXPECT_TRUE (UiInput::pressKey (hub.main(), juce::KeyPress ('k', kCtrl, 0)));
+    EXPECT_TRUE (UiInput::pressKey (hub.main(), juce::KeyPress ('k', kKeyCtrl, 0)));
     EXPECT_TRUE (hub->getProject().loopEnabled);
 
     // What the next start reads.
     KeyBindings reloaded;
     reloaded.loadFromProperties (SettingsFile (0));
     EXPECT_EQ (reloaded.loopToggle.keyCode, 'K');
-    EXPECT_EQ (reloaded.loopToggle.modifiers, kCtrl);
+    EXPECT_EQ (reloaded.loopToggle.modifiers, kKeyCtrl);
 }
 
 TEST (MainComponentKeys, TheSheetsKeysWorkFromTheTimelineAndThePianoRoll)
@@ -354,17 +354,17 @@ TEST (MainComponentKeys, TheSheetsKeysWorkFromTheTimelineAndThePianoRoll)
 
         // Ctrl+K shows and hides the chord helper of the piano roll in view.
         ASSERT_FALSE (grid.showChordPanel);
-        EXPECT_TRUE (press (juce::KeyPress ('k', kCtrl, 0)));
+        EXPECT_TRUE (press (juce::KeyPress ('k', kKeyCtrl, 0)));
         EXPECT_TRUE (grid.showChordPanel);
-        EXPECT_TRUE (press (juce::KeyPress ('k', kCtrl, 0)));
+        EXPECT_TRUE (press (juce::KeyPress ('k', kKeyCtrl, 0)));
         EXPECT_FALSE (grid.showChordPanel);
 
         // Ctrl+Tab, Ctrl+Shift+Tab and Ctrl+number move between the tabs, round at the ends.
         struct TabCase { juce::KeyPress key; int tab; };
         const TabCase tabCases[] = {
-            { juce::KeyPress (juce::KeyPress::tabKey, kCtrl, 0), 1 },  { juce::KeyPress (juce::KeyPress::tabKey, kCtrl, 0), 2 },
-            { juce::KeyPress (juce::KeyPress::tabKey, kCtrl, 0), 0 },  { juce::KeyPress (juce::KeyPress::tabKey, kCtrl | kShift, 0), 2 },
-            { juce::KeyPress ('9', kCtrl, 0), 2 }, { juce::KeyPress ('4', kCtrl, 0), 2 },
+            { juce::KeyPress (juce::KeyPress::tabKey, kKeyCtrl, 0), 1 },  { juce::KeyPress (juce::KeyPress::tabKey, kKeyCtrl, 0), 2 },
+            { juce::KeyPress (juce::KeyPress::tabKey, kKeyCtrl, 0), 0 },  { juce::KeyPress (juce::KeyPress::tabKey, kKeyCtrl | kKeyShift, 0), 2 },
+            { juce::KeyPress ('9', kKeyCtrl, 0), 2 }, { juce::KeyPress ('4', kKeyCtrl, 0), 2 },
         };
         for (const auto& c : tabCases)
         {
@@ -373,13 +373,13 @@ TEST (MainComponentKeys, TheSheetsKeysWorkFromTheTimelineAndThePianoRoll)
         }
         if (where == Where::lanes)
         {
-            EXPECT_TRUE (press (juce::KeyPress ('1', kCtrl, 0)));
+            EXPECT_TRUE (press (juce::KeyPress ('1', kKeyCtrl, 0)));
             EXPECT_EQ (song.activeTabIndex, 0);
         }
 
         // Ctrl+D opens the drum sequencer of the selected drum track (the piano roll has no notes selected).
         main.setSelectedTrackIndex (0);
-        EXPECT_TRUE (press (juce::KeyPress ('d', kCtrl, 0)));
+        EXPECT_TRUE (press (juce::KeyPress ('d', kKeyCtrl, 0)));
         EXPECT_NE (main.getDrumSequencer(), nullptr);
         closeAll();
     }
@@ -405,7 +405,7 @@ TEST (MainComponentKeys, ThePianoRollsSnapKeysAreTheOnesTheSheetShows)
                 const auto ctrl = entry.keys.startsWith ("Ctrl+");
                 const auto character = entry.keys.getLastCharacter();
                 ASSERT_TRUE (entry.keys == juce::String::charToString (character) || entry.keys == "Ctrl+" + juce::String::charToString (character));
-                EXPECT_TRUE (UiInput::pressKey (grid, juce::KeyPress ((int) character, ctrl ? kCtrl : juce::ModifierKeys(), 0)));
+                EXPECT_TRUE (UiInput::pressKey (grid, juce::KeyPress ((int) character, ctrl ? kKeyCtrl : juce::ModifierKeys(), 0)));
                 EXPECT_EQ (grid.snapTicks, snapOf.at (entry.action));
                 ++checked;
             }

@@ -13,7 +13,7 @@ namespace
 {
     constexpr int kTop = TickMath::kMaxTick;
 
-    struct Placed
+    struct PlacedNote
     {
         int start;
         int duration;
@@ -22,7 +22,7 @@ namespace
     };
 
     /** One track in one tab, holding one clip at `clipStart` of `clipLength` with the notes. */
-    MusicProject songWithClip (int clipStart, int clipLength, std::vector<Placed> notes)
+    MusicProject songWithClip (int clipStart, int clipLength, std::vector<PlacedNote> notes)
     {
         auto song = SongBuilders::emptySong();
         MusicTrack track;
@@ -40,15 +40,15 @@ namespace
         return song;
     }
 
-    std::vector<Placed> placedNotes (const MusicClip& clip)
+    std::vector<PlacedNote> placedNotes (const MusicClip& clip)
     {
-        std::vector<Placed> placed;
+        std::vector<PlacedNote> placed;
         for (const auto& note : clip.notes)
             placed.push_back ({ note.startTick, note.durationTick, note.pitch, "" });
         return placed;
     }
 
-    std::string describe (const std::vector<Placed>& notes)
+    std::string describe (const std::vector<PlacedNote>& notes)
     {
         std::string text;
         for (const auto& n : notes)
@@ -56,7 +56,7 @@ namespace
         return text;
     }
 
-    void openSong (HeadlessMain& hub, MusicProject song)
+    void openNoteEditSong (HeadlessMain& hub, MusicProject song)
     {
         hub->getProject() = std::move (song);
         hub->projectChanged();
@@ -80,10 +80,10 @@ TEST (MainComponentNoteEdits, QuantiseAndShiftFollowTheGridStrengthRangeAndTheSo
     {
         const char* name;
         int clipStart, clipLength;
-        std::vector<Placed> notes;
+        std::vector<PlacedNote> notes;
         Edit edit;
         bool changed;
-        std::vector<Placed> expected;   // in clip order; empty when `changed` is false
+        std::vector<PlacedNote> expected;   // in clip order; empty when `changed` is false
         int expectedClipStart, expectedClipLength;
         int expectedNumerator = 4;
         const char* undoName = "";
@@ -131,7 +131,7 @@ TEST (MainComponentNoteEdits, QuantiseAndShiftFollowTheGridStrengthRangeAndTheSo
     {
         SCOPED_TRACE (c.name);
         HeadlessMain hub;
-        openSong (hub, songWithClip (c.clipStart, c.clipLength, c.notes));
+        openNoteEditSong (hub, songWithClip (c.clipStart, c.clipLength, c.notes));
         const auto before = placedNotes (hub->getProject().tracks[0].clips[0]);
 
         EXPECT_EQ (c.edit (hub.main()), c.changed);
@@ -171,7 +171,7 @@ TEST (MainComponentNoteEdits, TheTabDecidesWhichClipsChangeAndAClipWithoutNotesN
     song.tracks[0].clips[1].startTick = 1920;
     song.tracks[0].clips[1].notes.clear();
     song.tabs = { { "a", "A", { 0 } }, { "b", "B", { 1 } } };
-    openSong (hub, song);
+    openNoteEditSong (hub, song);
 
     EXPECT_FALSE (hub->quantizeClipNotes (1, 0, 120, 100, false, 0, 0, -1, -1)) << "track 1 is not in the active tab";
     EXPECT_FALSE (hub->shiftClipNotes (0, 1, 480, -1, -1)) << "an empty clip is never moved";
@@ -192,7 +192,7 @@ TEST (MainComponentNoteEdits, TheQuantiseDialogReadsMeterGridAmountAndTarget)
         GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
     const ScopedLanguage english (false);
     HeadlessMain hub;
-    openSong (hub, songWithClip (0, 1920, { { 100, 10 }, { 250, 10 } }));
+    openNoteEditSong (hub, songWithClip (0, 1920, { { 100, 10 }, { 250, 10 } }));
     hub->setSelectedTrackIndex (0);
     hub->getMidiRecorder().quantizeTicks = 60;
 
@@ -203,7 +203,7 @@ TEST (MainComponentNoteEdits, TheQuantiseDialogReadsMeterGridAmountAndTarget)
         const char* amount;
         int targetId, button;
         bool changed;
-        std::vector<Placed> expected;
+        std::vector<PlacedNote> expected;
         int numerator, rememberedGrid;
     };
     const Answer answers[] = {
@@ -238,6 +238,6 @@ TEST (MainComponentNoteEdits, TheQuantiseDialogReadsMeterGridAmountAndTarget)
     EXPECT_EQ (initialGridId, 4) << "a remembered grid of 60 at 480 per quarter is the 1/32 item";
 
     // Nothing selected that holds notes: no dialog at all.
-    openSong (hub, songWithClip (0, 1920, {}));
+    openNoteEditSong (hub, songWithClip (0, 1920, {}));
     EXPECT_FALSE (hub->quantizeSelectedClipNotes());
 }

@@ -24,10 +24,10 @@ using UiTestSupport::synthSong;
 
 namespace
 {
-    constexpr const char* kQuestion = "Unsaved Changes";
+    constexpr const char* kUnsavedQuestion = "Unsaved Changes";
 
     /** Replaces the song the way a load does, as its saved state. */
-    void openSong (HeadlessMain& hub, MusicProject song)
+    void openCommandSong (HeadlessMain& hub, MusicProject song)
     {
         hub->getProject() = std::move (song);
         hub->projectChanged();
@@ -79,7 +79,7 @@ TEST (MainComponentProject, NewAndOpenAskNothingWithoutChangesAndACancelledSaveS
     const auto file = WindowTestSupport::writeSong (hub.root.getChildFile ("songs/song.tesk"), 101.0f);
 
     // Nothing to save: no question (one would be cancelled here and stop the command).
-    answerAlertLater (kQuestion, 0);
+    answerAlertLater (kUnsavedQuestion, 0);
     EXPECT_TRUE (hub->newProject());
     EXPECT_TRUE (hub->openProjectFile (file));
     EXPECT_FLOAT_EQ (hub->getProject().tempoBpm, 101.0f);
@@ -100,13 +100,13 @@ TEST (MainComponentProject, NewAndOpenAskNothingWithoutChangesAndACancelledSaveS
         SCOPED_TRACE (command.name);
         hub->getProjectManager().currentFile = juce::File();   // a song never saved: Save asks for a file
         editTempo (hub.main(), 140.0f);
-        answerAlertLater (kQuestion, 1);
+        answerAlertLater (kUnsavedQuestion, 1);
         EXPECT_FALSE (command.run());
         EXPECT_FLOAT_EQ (hub->getProject().tempoBpm, 140.0f);
         EXPECT_TRUE (hub->hasUnsavedChanges());
         EXPECT_EQ (findAlert ("Save Failed"), nullptr) << "a cancelled chooser is no failure";
 
-        answerAlertLater (kQuestion, 2);   // Discard
+        answerAlertLater (kUnsavedQuestion, 2);   // Discard
         EXPECT_TRUE (command.run());
         EXPECT_FALSE (hub->hasUnsavedChanges());
     }
@@ -219,7 +219,7 @@ TEST (MainComponentProject, APlugInSongOpenedWithHostingOffSwitchesHostingOnForT
 TEST (MainComponentProject, APlugInTweakMadeOnlyInItsOwnWindowCountsAsUnsaved)
 {
     HeadlessMain hub;
-    openSong (hub, synthSong (hub->getPluginHost()));
+    openCommandSong (hub, synthSong (hub->getPluginHost()));
     auto* synth = runningSynth (hub.main());
     ASSERT_NE (synth, nullptr);
     hub->settleLiveChangesIntoSong();
@@ -249,7 +249,7 @@ TEST (MainComponentTabs, NewTabsGetUniqueNames)
         auto song = SongBuilders::emptySong();
         for (const auto& name : c.existing)
             song.tabs.push_back ({ juce::Uuid().toString(), name, {} });
-        openSong (hub, song);
+        openCommandSong (hub, song);
 
         hub->createNewTab (c.asked);
         const auto& tabs = hub->getProject().tabs;
@@ -267,7 +267,7 @@ TEST (MainComponentTabs, DeletingAndClosingTabsRemoveExactlyTheTracksNoOtherTabL
     auto& song = hub->getProject();
 
     // The only tab stays.
-    openSong (hub, SongBuilders::songEndingAt (1920));
+    openCommandSong (hub, SongBuilders::songEndingAt (1920));
     ASSERT_EQ (song.tabs.size(), 1u);
     hub->deleteTab (0, true, true);
     EXPECT_EQ (song.tabs.size(), 1u);
@@ -275,7 +275,7 @@ TEST (MainComponentTabs, DeletingAndClosingTabsRemoveExactlyTheTracksNoOtherTabL
     EXPECT_FALSE (song.canUndo());
 
     // Deleting A with its own tracks: Keys and Pad go, Bass (also in B) and Lead stay.
-    openSong (hub, twoTabs());
+    openCommandSong (hub, twoTabs());
     song.activeTabIndex = 1;
     hub->deleteTab (0, true, true);
     EXPECT_EQ (tabNames (song), juce::StringArray ("B"));
@@ -288,7 +288,7 @@ TEST (MainComponentTabs, DeletingAndClosingTabsRemoveExactlyTheTracksNoOtherTabL
     EXPECT_EQ (song.tracks.size(), 4u);
 
     // Closing the others, keeping B: one undo step brings back every tab and track.
-    openSong (hub, twoTabs());
+    openCommandSong (hub, twoTabs());
     song.tabs.push_back ({ "", "C", { 2 } });   // a tab without an id is told apart too
     hub->closeOtherTabs (1);
     EXPECT_EQ (tabNames (song), juce::StringArray ("B"));
@@ -303,7 +303,7 @@ TEST (MainComponentTabs, RenamingAndSwitching)
 {
     HeadlessMain hub;
     auto& song = hub->getProject();
-    openSong (hub, twoTabs());
+    openCommandSong (hub, twoTabs());
 
     for (const auto* blank : { "", "   ", "\t" })
         hub->renameTab (0, blank);
@@ -327,7 +327,7 @@ TEST (MainComponentTabs, RenamingAndSwitching)
 TEST (MainComponentTabs, ASwitchAloneLeavesTheSongSavedAndTheNextSaveWritesTheTabShown)
 {
     HeadlessMain hub;
-    openSong (hub, twoTabs());
+    openCommandSong (hub, twoTabs());
     const auto file = hub.root.getChildFile ("tabs.tesk");
     ASSERT_TRUE (file.replaceWithText ("{}"));   // an existing file: the save asks nothing
     hub->getProjectManager().currentFile = file;
@@ -356,7 +356,7 @@ TEST (MainComponentTabs, ASwitchAloneLeavesTheSongSavedAndTheNextSaveWritesTheTa
 TEST (MainComponentPreview, TheSameCandidatePausesAndPlaysOnAnotherStartsOverAndAnEditEndsIt)
 {
     HeadlessMain hub;
-    openSong (hub, twoTabs());
+    openCommandSong (hub, twoTabs());
     auto& transport = hub->getTransport();
 
     auto first = SongBuilders::songEndingAt (7680);
@@ -397,7 +397,7 @@ TEST (MainComponentPreview, TheSameCandidatePausesAndPlaysOnAnotherStartsOverAnd
 TEST (MainComponentPreview, APlugInTweakSurvivesAPreviewAndItsEnd)
 {
     HeadlessMain hub;
-    openSong (hub, synthSong (hub->getPluginHost()));
+    openCommandSong (hub, synthSong (hub->getPluginHost()));
     auto* synth = runningSynth (hub.main());
     ASSERT_NE (synth, nullptr);
     PluginTestSupport::setParameter (*synth, "Level", 0.3f);   // in the plug-in only, not the song
@@ -418,7 +418,7 @@ TEST (MainComponentPreview, AnOpenPlugInEditorIsClosedBeforeThePreviewReplacesIt
     if (! HeadlessMain::windowsAvailable())
         GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
     HeadlessMain hub;
-    openSong (hub, synthSong (hub->getPluginHost()));
+    openCommandSong (hub, synthSong (hub->getPluginHost()));
     if (! hub->openPluginEditorForTrack (0, false, false))
         GTEST_SKIP() << "waits for openPluginEditorForTrack (windows issue)";
     ASSERT_TRUE (hub->getPluginHost().hasOpenPluginEditors());

@@ -8,7 +8,7 @@ using UiTestSupport::HeadlessMain;
 namespace
 {
     /** Waits for the rebuild the start-up asked for. */
-    void settle (MainComponent& main)
+    void settleRebuild (MainComponent& main)
     {
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&main] { return ! main.isRebuildInProgress(); }, 10000));
     }
@@ -17,7 +17,7 @@ namespace
 TEST (MainComponentRebuild, TwoRequestsInOneTurnRunOneAfterTheOtherWithTheirCallbacksInOrder)
 {
     HeadlessMain hub;
-    settle (hub.main());
+    settleRebuild (hub.main());
     TestSupport::ScopedLogCapture log;
     std::vector<int> completions;
 
@@ -36,7 +36,7 @@ TEST (MainComponentRebuild, TwoRequestsInOneTurnRunOneAfterTheOtherWithTheirCall
 TEST (MainComponentRebuild, ARequestFromACompletionStartsANewCycleAtOnce)
 {
     HeadlessMain hub;
-    settle (hub.main());
+    settleRebuild (hub.main());
     TestSupport::ScopedLogCapture log;
     bool second = false;
 
@@ -48,7 +48,7 @@ TEST (MainComponentRebuild, ARequestFromACompletionStartsANewCycleAtOnce)
 TEST (MainComponentRebuild, TheCompletionBringsTheSelectionAndTheRoutingUpToDate)
 {
     HeadlessMain hub;
-    settle (hub.main());
+    settleRebuild (hub.main());
     auto song = SongBuilders::emptySong();
     song.tracks.push_back (SongBuilders::trackWithClip ("A", "melody", 0, 1920, 1));
     song.tempoBpm = 93.0f;

@@ -15,11 +15,11 @@ using WindowTestSupport::findAlert;
 
 namespace
 {
-    constexpr int kBlock = 512;
+    constexpr int kRecordingBlock = 512;
 
     std::unique_ptr<juce::AudioIODeviceType> oneFakeDevice()
     {
-        return std::make_unique<FakeAudioDeviceType> (std::vector<FakeDeviceSpec> { { "Fake Interface", 48000.0, kBlock, 2 } });
+        return std::make_unique<FakeAudioDeviceType> (std::vector<FakeDeviceSpec> { { "Fake Interface", 48000.0, kRecordingBlock, 2 } });
     }
 
     void openInputs (AudioEngine& engine)
@@ -31,15 +31,15 @@ namespace
     /** Runs the engine's callback as the device would, with a tone on both inputs. */
     void playIntoInputs (AudioEngine& engine, int blocks)
     {
-        juce::AudioBuffer<float> inputs (2, kBlock), outputs (2, kBlock);
-        for (int i = 0; i < kBlock; ++i)
+        juce::AudioBuffer<float> inputs (2, kRecordingBlock), outputs (2, kRecordingBlock);
+        for (int i = 0; i < kRecordingBlock; ++i)
             for (int channel = 0; channel < 2; ++channel)
                 inputs.setSample (channel, i, 0.25f * std::sin ((float) i * 0.05f));
         for (int b = 0; b < blocks; ++b)
         {
             outputs.clear();
             engine.audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(), 2, outputs.getArrayOfWritePointers(), 2,
-                                                     kBlock, {});
+                                                     kRecordingBlock, {});
         }
     }
 
@@ -304,7 +304,7 @@ TEST (MainComponentRecording, ReplacingTheSongWhileRecordingFirstPutsTheTakeInto
         MusicProject written;
         ASSERT_TRUE (written.fromJson (target.loadFileAsString())) << "the question saved the song with its take";
         ASSERT_EQ (written.tracks[0].audioClips.size(), 1u);
-        EXPECT_EQ (wavLength (juce::File (written.tracks[0].audioClips[0].filePath)), 20 * kBlock);
+        EXPECT_EQ (wavLength (juce::File (written.tracks[0].audioClips[0].filePath)), 20 * kRecordingBlock);
     }
 }
 
@@ -341,7 +341,7 @@ TEST (MainComponentRecording, QuittingWhileRecordingAsksAndKeepsTheTake)
     EXPECT_EQ (quits, 1);
 
     ASSERT_EQ (main.getProject().tracks[0].audioClips.size(), 1u);
-    EXPECT_EQ (wavLength (juce::File (main.getProject().tracks[0].audioClips[0].filePath)), 10 * kBlock)
+    EXPECT_EQ (wavLength (juce::File (main.getProject().tracks[0].audioClips[0].filePath)), 10 * kRecordingBlock)
         << "the take's file is complete on disk";
 }
 

@@ -23,7 +23,7 @@ namespace
         return settings;
     }
 
-    juce::File writeSong (const juce::File& file, float tempo)
+    juce::File writeStartupSong (const juce::File& file, float tempo)
     {
         MusicProject song;
         song.tempoBpm = tempo;
@@ -159,8 +159,8 @@ TEST (MainComponentStart, WithoutASettingsFileEveryDefaultHoldsAndMidiListensToA
 TEST (MainComponentStart, TheRecentProjectReopensOnlyOverTheUntouchedStartSong)
 {
     HeadlessMain hub;
-    const auto recent = writeSong (hub.root.getChildFile ("songs/recent.tesk"), 91.0f);
-    const auto other = writeSong (hub.root.getChildFile ("songs/other.tesk"), 133.0f);
+    const auto recent = writeStartupSong (hub.root.getChildFile ("songs/recent.tesk"), 91.0f);
+    const auto other = writeStartupSong (hub.root.getChildFile ("songs/other.tesk"), 133.0f);
     hub->getProjectManager().addRecentFile (hub.root.getChildFile ("songs/gone.tesk"));
     hub->getProjectManager().addRecentFile (recent);
 

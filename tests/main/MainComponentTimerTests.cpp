@@ -13,7 +13,7 @@ using UiTestSupport::HeadlessMain;
 
 namespace
 {
-    void settle (MainComponent& main)
+    void settleTimerTest (MainComponent& main)
     {
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&main] { return ! main.isRebuildInProgress(); }, 10000));
     }
@@ -23,7 +23,7 @@ namespace
         main.getProject().pushUndoSnapshot ("tempo");
         main.getProject().tempoBpm = tempo;
         main.projectChanged();
-        settle (main);
+        settleTimerTest (main);
     }
 
     constexpr double kMinute = 60000.0;
@@ -61,7 +61,7 @@ TEST (MainComponentTimer, PlaybackStopsOneBeatPastTheSongEndUnlessLoopingRecordi
         }
         hub->getProject() = song;
         hub->projectChanged();
-        settle (hub.main());
+        settleTimerTest (hub.main());
 
         auto& transport = hub->getTransport();
         transport.setRecording (c.recording);
@@ -145,7 +145,7 @@ TEST (MainComponentTimer, ASlowAutosaveNeverReplacesALaterSave)
     file.getParentDirectory().createDirectory();
     ASSERT_TRUE (ProjectManager::atomicWriteTextFile (file, MusicProject().toJson()));
     ASSERT_TRUE (hub->openProjectFile (file));
-    settle (hub.main());
+    settleTimerTest (hub.main());
 
     hub->timerCallback();
     edit (hub.main(), 101.0f);
@@ -259,11 +259,11 @@ TEST (MainComponentTimer, ACandidatePreviewStopsOneBeatPastItsOwnEndWhateverTheO
         HeadlessMain hub;
         hub->getProject() = c.openSong;
         hub->projectChanged();
-        settle (hub.main());
+        settleTimerTest (hub.main());
 
         // A four-bar candidate plays in place of the song.
         hub->previewGeneratedProject (SongBuilders::songEndingAt (7680), "Candidate A");
-        settle (hub.main());
+        settleTimerTest (hub.main());
         auto& transport = hub->getTransport();
         ASSERT_TRUE (transport.isPlaying());
 

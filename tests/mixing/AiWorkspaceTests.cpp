@@ -96,7 +96,7 @@ TEST (AiWorkspacePresses, TemplatesRunThePresetWithTheEnglishTitleAndHistoryAndG
     EXPECT_EQ (page.getSelectedTab(), 1);
 }
 
-class AiWorkspaceSettings : public SettingsDialogTestSupport::DialogTest {};
+class AiWorkspaceSettings : public SettingsDialogTestSupport::SettingsDialogTest {};
 
 TEST_F (AiWorkspaceSettings, TheSettingsCardOpensTheGeneralPageFromItsTopBandOrItsButton)
 {

@@ -12,7 +12,7 @@ using Effects = EffectsWorkspaceComponent;
 namespace
 {
     /** keysTracks(count), track 0 selected, with `inserts` insert slots on track 0 and two on the master. */
-    void openSong (HeadlessMain& hub, int count, int inserts)
+    void openEffectsSong (HeadlessMain& hub, int count, int inserts)
     {
         auto song = SongBuilders::keysTracks (count);
         for (int k = 0; k < inserts; ++k)
@@ -36,7 +36,7 @@ namespace
 TEST (EffectsLayout, APageOf1200By300PlacesSidebarAddButtonBarsAndViewport)
 {
     HeadlessMain hub;
-    openSong (hub, 2, 0);
+    openEffectsSong (hub, 2, 0);
     Effects page (hub.main());
     page.setSize (1200, 300);
     const auto layout = page.getLayout();
@@ -62,7 +62,7 @@ TEST (EffectsLayout, TheRowOfCardsScrollsOnlyWhenItIsWiderThanTheViewport)
     {
         SCOPED_TRACE (c.inserts);
         HeadlessMain hub;
-        openSong (hub, 2, c.inserts);
+        openEffectsSong (hub, 2, c.inserts);
         PageWindow<Effects> window (hub.main(), c.pageWidth, 300);
         auto& page = window.page;
         EXPECT_EQ (page.getCardCount(), 4 + c.inserts);
@@ -89,7 +89,7 @@ TEST (EffectsCards, ASwitchPressFlipsItsEffectAsOneUndoStep)
 {
     SKIP_WITHOUT_DISPLAY();
     HeadlessMain hub;
-    openSong (hub, 2, 0);
+    openEffectsSong (hub, 2, 0);
     PageWindow<Effects> window (hub.main(), 1200, 300);
     auto& page = window.page;
     auto& song = hub->getProject();
@@ -125,7 +125,7 @@ TEST (EffectsCards, ABodyPressOpensTheBuiltInEditorOfTheTarget)
     SKIP_WITHOUT_DISPLAY();
     const ScopedLanguage english (false);
     HeadlessMain hub;
-    openSong (hub, 2, 0);
+    openEffectsSong (hub, 2, 0);
     PageWindow<Effects> window (hub.main(), 1200, 300);
     auto& page = window.page;
     auto& inspector = *hub->getInspector();
@@ -149,7 +149,7 @@ TEST (EffectsSidebar, PressesChooseTheMasterATrackOrNothingBelowTheLastRow)
 {
     SKIP_WITHOUT_DISPLAY();
     HeadlessMain hub;
-    openSong (hub, 3, 0);
+    openEffectsSong (hub, 3, 0);
     PageWindow<Effects> window (hub.main(), 1200, 300);
     auto& page = window.page;
     hub->setSelectedTrackIndex (2);
@@ -173,7 +173,7 @@ TEST (EffectsCards, WithoutASelectedTrackTheCardsChangeNothing)
 {
     SKIP_WITHOUT_DISPLAY();
     HeadlessMain hub;
-    openSong (hub, 2, 0);
+    openEffectsSong (hub, 2, 0);
     hub->setSelectedTrackIndex (-1);
     PageWindow<Effects> window (hub.main(), 1200, 300);
     auto& page = window.page;
@@ -190,7 +190,7 @@ TEST (EffectsCards, InsertCardsRemoveBypassAndOpenThroughTheInspector)
 {
     SKIP_WITHOUT_DISPLAY();
     HeadlessMain hub;
-    openSong (hub, 2, 3);
+    openEffectsSong (hub, 2, 3);
     PageWindow<Effects> window (hub.main(), 1200, 300);
     auto& page = window.page;
     const auto& chain = hub->getProject().tracks[0].fxChain;
@@ -210,7 +210,7 @@ TEST (EffectsLayout, EveryCardAndEveryTrackIsReachableWithAnOrdinaryWheel)
 {
     SKIP_WITHOUT_DISPLAY();
     HeadlessMain hub;
-    openSong (hub, 12, 3);
+    openEffectsSong (hub, 12, 3);
     PageWindow<Effects> window (hub.main(), 954, 260);
     auto& page = window.page;
     const auto viewport = page.getLayout().viewport;
@@ -245,7 +245,7 @@ TEST (EffectsLayout, ThePagesAddButtonOpensItsMenuWhereItWasPressedForATrackAndF
 {
     SKIP_WITHOUT_DISPLAY();
     HeadlessMain hub (HeadlessMain::inWindow());
-    openSong (hub, 2, 0);
+    openEffectsSong (hub, 2, 0);
     PluginTestSupport::describe (hub->getPluginHost(), PluginTestSupport::gainBundle());
     ASSERT_EQ (hub->getPluginHost().getEffectPlugins().size(), 1);
     ASSERT_TRUE (hub->getInspector()->addEffectButton.isShowing()) << "the inspector's own button is on screen";

@@ -38,7 +38,7 @@ namespace
     }
 
     /** The open dialog window with this title, or null. */
-    juce::DialogWindow* findDialog (const juce::String& title)
+    juce::DialogWindow* findShowingDialog (const juce::String& title)
     {
         for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
             if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
@@ -137,12 +137,12 @@ TEST (InspectorHandlers, TheInstrumentButtonOpensThePluginEditorOnlyForAPluginIn
     {
         hub->setSelectedTrackIndex (c.track);
         hub->getInspector()->instrumentButton.triggerClick();
-        TestSupport::pumpMessagesUntil ([&] { return host.hasOpenPluginEditors() || findDialog ("Change Instrument") != nullptr; }, 10000);
+        TestSupport::pumpMessagesUntil ([&] { return host.hasOpenPluginEditors() || findShowingDialog ("Change Instrument") != nullptr; }, 10000);
         EXPECT_EQ (host.hasOpenPluginEditors(), c.pluginEditor) << "track " << c.track;
-        EXPECT_EQ (findDialog ("Change Instrument") != nullptr, ! c.pluginEditor) << "track " << c.track;
+        EXPECT_EQ (findShowingDialog ("Change Instrument") != nullptr, ! c.pluginEditor) << "track " << c.track;
 
         host.closeAllPluginEditors();
-        if (auto* dialog = findDialog ("Change Instrument"))
+        if (auto* dialog = findShowingDialog ("Change Instrument"))
             dialog->exitModalState (0);
         EXPECT_TRUE (TestSupport::deliverPostedCalls());
     }

@@ -45,7 +45,7 @@ namespace
     }
 
     // A song holding one of everything, with values off their defaults.
-    MusicProject richSong()
+    MusicProject formatRichSong()
     {
         MusicProject project;
         project.tempoBpm = 97.5f;
@@ -216,7 +216,7 @@ TEST (ProjectFileFormat, DeeplyNestedValuesInsideASongAreRefusedWithoutRecursing
 
 TEST (ProjectFileFormat, WriteReadWriteGivesTheSameText)
 {
-    const auto first = richSong().toJson();
+    const auto first = formatRichSong().toJson();
     const auto second = loaded (first).toJson();
     EXPECT_EQ (first, second);
     EXPECT_FALSE (first.containsAnyOf ("\r\n"));
@@ -364,7 +364,7 @@ TEST (ProjectFileFormat, SanitizingInMemoryGivesWhatASaveAndLoadGives)
 TEST (ProjectFileFormat, TheSongIsWrittenRecordByRecordAsTheTextOfItsObjectTree)
 {
     // The streamed text is the object tree's text, byte for byte, for every kind of member.
-    const auto rich = richSong();
+    const auto rich = formatRichSong();
     EXPECT_EQ (rich.toJson(), SafeJson::toString (rich.sanitizedCopy().toVar()));
 
     // A stream that keeps only what it was last given: the text of a song of 200,000 notes
@@ -387,7 +387,7 @@ TEST (ProjectFileFormat, TheSongIsWrittenRecordByRecordAsTheTextOfItsObjectTree)
         juce::int64 position = 0;
     };
 
-    auto large = richSong();
+    auto large = formatRichSong();
     MusicNote note;
     note.id = "0123456789abcdef0123456789abcdef";
     large.tracks[0].clips[0].notes.assign (200000, note);

@@ -9,7 +9,7 @@ namespace
 
     /** Tracks with one-letter ids, each with its clips named by digits: { 'b', "01" } is track "b"
         with clips "b0" and "b1". */
-    MusicProject songOf (const Layout& tracks)
+    MusicProject anchorSongOf (const Layout& tracks)
     {
         auto song = SongBuilders::emptySong();
         for (const auto& [letter, clips] : tracks)
@@ -51,9 +51,9 @@ TEST (SelectionAnchor, FollowsTheChosenTrackAndClipByIdUnlessAnotherWasChosen)
     };
     for (const auto& c : cases)
     {
-        auto anchor = SelectionAnchor::at (songOf (before), c.track, c.clip);
+        auto anchor = SelectionAnchor::at (anchorSongOf (before), c.track, c.clip);
         int track = c.chosenTrack, clip = c.chosenClip;
-        anchor.follow (songOf (c.after), track, clip);
+        anchor.follow (anchorSongOf (c.after), track, clip);
         EXPECT_EQ (track, c.expectTrack) << c.name;
         EXPECT_EQ (clip, c.expectClip) << c.name;
     }

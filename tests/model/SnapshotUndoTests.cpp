@@ -6,7 +6,7 @@
 
 namespace
 {
-    MusicProject emptySong()
+    MusicProject undoEmptySong()
     {
         MusicProject project;
         project.tracks.clear();
@@ -56,7 +56,7 @@ TEST (SnapshotUndo, UndoRestoresTheExactSongAndRedoReappliesTheEdit)
 
 TEST (SnapshotUndo, HistoryKeepsAtLeastFiftyStepsAndEverySmallOne)
 {
-    auto project = emptySong();
+    auto project = undoEmptySong();
     const auto megabyte = juce::String::repeatedString ("x", 1024 * 1024);
     for (int i = 0; i < 60; ++i)
     {
@@ -68,7 +68,7 @@ TEST (SnapshotUndo, HistoryKeepsAtLeastFiftyStepsAndEverySmallOne)
     EXPECT_EQ (kept[0], "big 59");
     EXPECT_EQ (kept[49], "big 10");
 
-    auto small = emptySong();
+    auto small = undoEmptySong();
     for (int i = 0; i < 200; ++i)
     {
         small.tempoBpm = 60.0f + (float) i * 0.5f;

@@ -5,7 +5,7 @@
 #include "support/ui/UiInput.h"
 
 using SettingsDialogTestSupport::clickOnPage;
-using SettingsDialogTestSupport::DialogTest;
+using SettingsDialogTestSupport::SettingsDialogTest;
 using SettingsDialogTestSupport::openSettings;
 using UiTestSupport::HeadlessMain;
 
@@ -41,7 +41,7 @@ namespace
         return settings != nullptr ? settings->getPage<AudioMidiSettingsPage> (0) : nullptr;
     }
 
-    using AudioMidiPage = DialogTest;
+    using AudioMidiPage = SettingsDialogTest;
 
     TEST (AudioMidiTicks, EightGridValuesHaveNamesAndOthersCountTicks)
     {

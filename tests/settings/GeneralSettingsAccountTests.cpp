@@ -5,29 +5,29 @@
 #include "support/ScopedLanguage.h"
 
 using SettingsDialogTestSupport::clickOnPage;
-using SettingsDialogTestSupport::DialogTest;
+using SettingsDialogTestSupport::SettingsDialogTest;
 using SettingsDialogTestSupport::openSettings;
 using TestSupport::LocalHttpServer;
 using UiTestSupport::HeadlessMain;
 
 namespace
 {
-    constexpr int kGeneralTab = 2;
-    constexpr const char* kVerify = "/api/auth/verify";
+    constexpr int kAccountGeneralTab = 2;
+    constexpr const char* kAccountVerify = "/api/auth/verify";
 
-    const juce::String kMikaReply = R"({"ok":true,"user":{"id":"u-1","email":"mika@example.com","name":"Mika"},)"
+    const juce::String kAccountMikaReply = R"({"ok":true,"user":{"id":"u-1","email":"mika@example.com","name":"Mika"},)"
                                     R"("plan":{"usage":{"windows":[{"label":"fiveHours","remaining":40,"limit":50},)"
                                     R"({"label":"week","remaining":300,"limit":400}]}}})";
 
     /** The page against an account service on 127.0.0.1 that answers the sign-in check with `reply`. */
-    struct AccountBlock : DialogTest
+    struct AccountBlock : SettingsDialogTest
     {
         void open (LocalHttpServer::Response reply)
         {
-            server.setHandler (kVerify, [reply] (const LocalHttpServer::Request&) { return reply; });
+            server.setHandler (kAccountVerify, [reply] (const LocalHttpServer::Request&) { return reply; });
             hub = std::make_unique<HeadlessMain>();
-            settings = openSettings (hub->main(), kGeneralTab);
-            page = settings != nullptr ? settings->getPage<GeneralSettingsPage> (kGeneralTab) : nullptr;
+            settings = openSettings (hub->main(), kAccountGeneralTab);
+            page = settings != nullptr ? settings->getPage<GeneralSettingsPage> (kAccountGeneralTab) : nullptr;
             ASSERT_NE (page, nullptr);
         }
 
@@ -46,7 +46,7 @@ namespace
 
     TEST_F (AccountBlock, LogInOpensTheSignInPageInTheBrowser)
     {
-        open (LocalHttpServer::Response::json (kMikaReply));
+        open (LocalHttpServer::Response::json (kAccountMikaReply));
         EXPECT_TRUE (page->getLogInButton().isVisible());
         EXPECT_FALSE (page->getLogOutButton().isVisible());
         clickOnPage (*settings, page->getLogInButton());
@@ -57,7 +57,7 @@ namespace
 
     TEST_F (AccountBlock, AnAcceptedTokenSwapsInTheSignedInRowsAndLogOutSwapsThemBack)
     {
-        open (LocalHttpServer::Response::json (kMikaReply));
+        open (LocalHttpServer::Response::json (kAccountMikaReply));
         page->getTokenEditor().setText ("  desk-token  ", false);
         clickOnPage (*settings, page->getConnectTokenButton());
         EXPECT_FALSE (page->getConnectTokenButton().isEnabled());
@@ -90,7 +90,7 @@ namespace
 
     TEST_F (AccountBlock, AppliesOnlySpacesAsNoTokenWithoutAskingTheServer)
     {
-        open (LocalHttpServer::Response::json (kMikaReply));
+        open (LocalHttpServer::Response::json (kAccountMikaReply));
         page->getTokenEditor().setText ("   ", false);
         page->connectWebAuthToken();
         EXPECT_EQ (page->getStatusLabel().getText(), "Paste the desktop token issued by the website.");
@@ -98,7 +98,7 @@ namespace
         page->getTokenEditor().setText ("desk-token", false);
         page->connectWebAuthToken();
         ASSERT_TRUE (waitForStatus ("Connected with web auth: ")) << page->getStatusLabel().getText();
-        EXPECT_EQ (server.requestCount (kVerify), 1) << "only the real token was checked";
+        EXPECT_EQ (server.requestCount (kAccountVerify), 1) << "only the real token was checked";
     }
 
     TEST_F (AccountBlock, CheckLoginWithoutASavedSignInSaysNotConnected)
@@ -112,18 +112,18 @@ namespace
 
     TEST_F (AccountBlock, CheckLoginConfirmsASavedSignIn)
     {
-        open (LocalHttpServer::Response::json (kMikaReply));
+        open (LocalHttpServer::Response::json (kAccountMikaReply));
         page->getTokenEditor().setText ("desk-token", false);
         page->connectWebAuthToken();
         ASSERT_TRUE (waitForStatus ("Connected with web auth: "));
 
-        const auto before = server.requestCount (kVerify);
+        const auto before = server.requestCount (kAccountVerify);
         page->verifyWebLogin();
         EXPECT_EQ (page->getStatusLabel().getText(), "Checking saved web authentication...");
         EXPECT_FALSE (page->getLogInButton().isEnabled());
         ASSERT_TRUE (waitForStatus ("Login confirmed: "));
         EXPECT_EQ (page->getStatusLabel().getText(), "Login confirmed: mika@example.com");
-        EXPECT_EQ (server.requestCount (kVerify), before + 1);
+        EXPECT_EQ (server.requestCount (kAccountVerify), before + 1);
         EXPECT_TRUE (page->getLogInButton().isEnabled());
         EXPECT_TRUE (page->getLogOutButton().isVisible());
     }

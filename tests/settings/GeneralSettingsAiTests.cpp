@@ -7,13 +7,13 @@
 #include "support/ScopedLanguage.h"
 
 using SettingsDialogTestSupport::clickOnPage;
-using SettingsDialogTestSupport::DialogTest;
+using SettingsDialogTestSupport::SettingsDialogTest;
 using SettingsDialogTestSupport::openSettings;
 using UiTestSupport::HeadlessMain;
 
 namespace
 {
-    constexpr int kGeneralTab = 2;
+    constexpr int kAiGeneralTab = 2;
 
     /** The page's combo box that shows the setting `key`. */
     juce::ComboBox& comboFor (GeneralSettingsPage& page, const juce::String& key)
@@ -30,7 +30,7 @@ namespace
 
     /** The General page of a headless main component whose keys live in memory; `stored` keys are
         in the settings file before it is built. */
-    struct AiOptions : DialogTest
+    struct AiOptions : SettingsDialogTest
     {
         void open (const juce::StringPairArray& stored = {})
         {
@@ -45,8 +45,8 @@ namespace
         void reopen()
         {
             SettingsDialogTestSupport::closeSettings();
-            settings = openSettings (hub->main(), kGeneralTab);
-            page = settings != nullptr ? settings->getPage<GeneralSettingsPage> (kGeneralTab) : nullptr;
+            settings = openSettings (hub->main(), kAiGeneralTab);
+            page = settings != nullptr ? settings->getPage<GeneralSettingsPage> (kAiGeneralTab) : nullptr;
             ASSERT_NE (page, nullptr);
         }
 

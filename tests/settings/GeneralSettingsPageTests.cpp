@@ -5,7 +5,7 @@
 #include "support/ScopedLanguage.h"
 
 using SettingsDialogTestSupport::clickOnPage;
-using SettingsDialogTestSupport::DialogTest;
+using SettingsDialogTestSupport::SettingsDialogTest;
 using SettingsDialogTestSupport::openSettings;
 using UiTestSupport::HeadlessMain;
 
@@ -18,7 +18,7 @@ namespace
         return settings != nullptr ? settings->getPage<GeneralSettingsPage> (kGeneralTab) : nullptr;
     }
 
-    using GeneralPage = DialogTest;
+    using GeneralPage = SettingsDialogTest;
 
     TEST_F (GeneralPage, BackupApplyClampsTheNumbersShowsThemAndStoresThem)
     {

@@ -48,7 +48,7 @@ namespace SettingsDialogTestSupport
     }
 
     /** Skips a test that needs windows where there is no display. */
-    class DialogTest : public ::testing::Test
+    class SettingsDialogTest : public ::testing::Test
     {
     protected:
         void SetUp() override

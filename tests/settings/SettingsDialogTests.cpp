@@ -8,14 +8,14 @@
 #include "support/ScopedLanguage.h"
 #include "support/ui/UiInput.h"
 
-using SettingsDialogTestSupport::DialogTest;
+using SettingsDialogTestSupport::SettingsDialogTest;
 using SettingsDialogTestSupport::findSettingsWindow;
 using SettingsDialogTestSupport::openSettings;
 using UiTestSupport::HeadlessMain;
 
 namespace
 {
-    using SettingsShell = DialogTest;
+    using SettingsShell = SettingsDialogTest;
 
     TEST_F (SettingsShell, TheStartTabIsHeldToTheFourPagesInTheirOrder)
     {

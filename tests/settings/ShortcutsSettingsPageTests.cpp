@@ -6,7 +6,7 @@
 #include "support/ScopedLanguage.h"
 
 using SettingsDialogTestSupport::clickOnPage;
-using SettingsDialogTestSupport::DialogTest;
+using SettingsDialogTestSupport::SettingsDialogTest;
 using SettingsDialogTestSupport::openSettings;
 using UiTestSupport::HeadlessMain;
 
@@ -50,7 +50,7 @@ namespace
         return TestSupport::pumpMessagesUntil ([] { return findCapture() == nullptr; }, 10000);
     }
 
-    struct ShortcutsPage : DialogTest
+    struct ShortcutsPage : SettingsDialogTest
     {
         void openPage()
         {

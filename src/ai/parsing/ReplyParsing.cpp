@@ -12,7 +12,7 @@ namespace ReplyParsing
 {
     namespace
     {
-        bool isDigit (juce::juce_wchar c)   { return c >= '0' && c <= '9'; }
+        bool isAsciiDigit (juce::juce_wchar c)   { return c >= '0' && c <= '9'; }
     }
 
     juce::String trimCodeFence (const juce::String& text)
@@ -113,7 +113,7 @@ namespace ReplyParsing
 
         auto p = value.getCharPointer();
         const auto first = p.getAndAdvance();
-        auto numeric = isDigit (first) || first == '+' || first == '-' || first == '.';
+        auto numeric = isAsciiDigit (first) || first == '+' || first == '-' || first == '.';
         auto points = first == '.' ? 1 : 0;
         while (numeric && ! p.isEmpty())
         {
@@ -121,7 +121,7 @@ namespace ReplyParsing
             if (c == '.')
                 numeric = ++points <= 1;
             else
-                numeric = isDigit (c);
+                numeric = isAsciiDigit (c);
         }
 
         if (numeric)

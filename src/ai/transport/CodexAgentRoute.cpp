@@ -11,7 +11,7 @@
 
 namespace
 {
-    constexpr int kReadChunkBytes = 4096;
+    constexpr int kCodexReadChunkBytes = 4096;
     constexpr int kReadSliceMs = 50;
     constexpr int kRawResponseChars = 1200;
 
@@ -122,7 +122,7 @@ AITextResult AISuggestionEngine::requestLocalCodexAppServerCompletion (const juc
     };
 
     LocalAgentProcess::Watchdog watchdog (callbacks.shouldCancel, settings.transportLimits.codexTimeoutMs);
-    const bool stopped = node.pumpOutput (kReadChunkBytes, kReadSliceMs,
+    const bool stopped = node.pumpOutput (kCodexReadChunkBytes, kReadSliceMs,
                                           [&] (const char* data, size_t size)
                                           {
                                               output.write (data, size);

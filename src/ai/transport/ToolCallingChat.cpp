@@ -8,7 +8,7 @@
 
 namespace
 {
-    constexpr size_t kMaxReplyBytes = 32 * 1024 * 1024;
+    constexpr size_t kMaxToolReplyBytes = 32 * 1024 * 1024;
 
     ChatToolResult toToolResult (const AITextResult& text)
     {
@@ -134,7 +134,7 @@ ChatToolResult AISuggestionEngine::requestTextCompletionWithTools (const juce::S
         transfer = postChatRequest (body, apiToken, callbacks, [&] { status ("Waiting for model response"); },
                                     [&] (const char* data, size_t size)
                                     {
-                                        if (raw.getDataSize() + size > kMaxReplyBytes)
+                                        if (raw.getDataSize() + size > kMaxToolReplyBytes)
                                             throw std::length_error ("the reply is larger than 32 MiB");
                                         raw.write (data, size);
                                     });

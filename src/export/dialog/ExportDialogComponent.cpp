@@ -15,7 +15,7 @@ namespace
     constexpr int kRate48kId = 2, kRate96kId = 3;
     constexpr int kMasterWavPreset = 2, kPreviewAacPreset = 3;
 
-    constexpr int kRowHeight = 34, kRowGap = 8;
+    constexpr int kExportRowHeight = 34, kRowGap = 8;
 
     bool isCompressedFormat (int formatId)
     {
@@ -330,18 +330,18 @@ void ExportDialogComponent::resized()
         area.removeFromTop (juce::jmin (gap, area.getHeight()));
     };
 
-    row (titleLabel, kRowHeight, 16);
-    row (tabBox, kRowHeight, kRowGap);
+    row (titleLabel, kExportRowHeight, 16);
+    row (tabBox, kExportRowHeight, kRowGap);
     for (auto* box : { &rangeBox, &presetBox })
         if (box->isVisible())
-            row (*box, kRowHeight, kRowGap);
+            row (*box, kExportRowHeight, kRowGap);
     if (! midiMode)
     {
-        row (formatBox, kRowHeight, kRowGap);
-        row (sampleRateBox, kRowHeight, kRowGap);
+        row (formatBox, kExportRowHeight, kRowGap);
+        row (sampleRateBox, kExportRowHeight, kRowGap);
         for (auto* box : { &bitDepthBox, &bitrateBox })
             if (box->isVisible())
-                row (*box, kRowHeight, kRowGap);
+                row (*box, kExportRowHeight, kRowGap);
         row (stemsToggle, 28, 12);
     }
     row (recentBox, 32, kRowGap);

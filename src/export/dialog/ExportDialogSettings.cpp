@@ -7,7 +7,6 @@
 
 namespace
 {
-    constexpr int kSettingsSaveDelayMs = 200;
     constexpr int kMaxRecentExports = 10;
 
     constexpr const char* kFormatKey = "export.formatId";
@@ -33,7 +32,7 @@ namespace
     }
 
     /** A stored path as a file; the empty file for one that is not absolute (hand-edited settings). */
-    juce::File fileAt (const juce::String& path)
+    juce::File storedFileAt (const juce::String& path)
     {
         return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
     }
@@ -61,7 +60,7 @@ juce::String trimPathLabel (const juce::String& path, int maxChars)
 //==============================================================================
 std::unique_ptr<SettingsFile> ExportDialogComponent::createSettingsFile() const
 {
-    return std::make_unique<SettingsFile> (kSettingsSaveDelayMs);
+    return std::make_unique<SettingsFile>();
 }
 
 void ExportDialogComponent::loadSettings()
@@ -77,7 +76,7 @@ void ExportDialogComponent::loadSettings()
     stemsToggle.setToggleState (settings->getBoolValue (kStemsKey, false), juce::dontSendNotification);
 
     if (const auto last = settings->getValue (kLastOutputKey).trim(); last.isNotEmpty())
-        lastOutputFile = fileAt (last);
+        lastOutputFile = storedFileAt (last);
 
     recentExports.clear();
     for (int i = 0; i < kMaxRecentExports; ++i)
@@ -119,7 +118,7 @@ void ExportDialogComponent::updateRecentExportsUi()
             continue;
 
         const auto path = recentPath (recentExports.getReference (i));
-        const auto file = fileAt (path);
+        const auto file = storedFileAt (path);
         const auto text = file.existsAsFile()
                             ? file.getFileName() + " | " + trimPathLabel (file.getParentDirectory().getFullPathName(), 36)
                             : L10n::text ("(missing) ", "（見つかりません） ") + trimPathLabel (path, 48);
@@ -154,7 +153,7 @@ juce::File ExportDialogComponent::getSelectedRecentExportFile() const
     const auto index = recentBox.getSelectedId() - 1;
     if (index < 0 || index >= recentExports.size() || ! recentExports.getReference (index).isObject())
         return {};
-    return fileAt (recentPath (recentExports.getReference (index)));
+    return storedFileAt (recentPath (recentExports.getReference (index)));
 }
 
 juce::File ExportDialogComponent::getLastExportDirectory() const
@@ -167,7 +166,7 @@ juce::File ExportDialogComponent::getLastExportDirectory() const
     if (const auto recent = getSelectedRecentExportFile(); recent.existsAsFile())
         return recent.getParentDirectory();
 
-    const auto stored = fileAt (createSettingsFile()->getValue (kLastOutputKey).trim());
+    const auto stored = storedFileAt (createSettingsFile()->getValue (kLastOutputKey).trim());
     if (stored.existsAsFile())
         return stored.getParentDirectory();
     if (stored.isDirectory())

@@ -19,7 +19,7 @@ namespace
              + n (c.releaseMs) + " " + n (c.makeupGainDb);
     }
 
-    juce::String describe (const MusicProject& p, const juce::String& action)
+    juce::String describeMix (const MusicProject& p, const juce::String& action)
     {
         const auto& t = p.tracks[0];
         if (action == "SET_TRACK_EQ")           return describeEq (t.eq);
@@ -89,7 +89,7 @@ TEST (SuggestionApplierMixActions, PresetsThenExplicitKeysWithinTheirRanges)
         SCOPED_TRACE (juce::String (c.action) + " " + c.details);
         auto project = song ({ track ("a", "A", "melody") });
         apply (project, { action (c.action, c.details, "a") });
-        EXPECT_EQ (describe (project, c.action), c.state);
+        EXPECT_EQ (describeMix (project, c.action), c.state);
         expectValidSong (project);
     }
 }

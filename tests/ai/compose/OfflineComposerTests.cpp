@@ -21,7 +21,7 @@ namespace
         return found;
     }
 
-    juce::var notesOf (const AISuggestion& suggestion)
+    juce::var suggestionNotesOf (const AISuggestion& suggestion)
     {
         return suggestion.details["notes"];
     }
@@ -75,11 +75,11 @@ TEST (OfflineComposer, LoFiExampleMakesFourTracksOfEightBars)
 
     const auto notes = withAction (result, "ADD_NOTES");
     ASSERT_EQ (notes.size(), 4u);
-    EXPECT_EQ (notesOf (*notes[1]).size(), 8 * 5);    // bass: five notes a bar
-    EXPECT_EQ (notesOf (*notes[2]).size(), 8 * 6);    // chords: two triads a bar
-    EXPECT_EQ (notesOf (*notes[3]).size(), 8 * 8);    // melody: eight notes a bar
+    EXPECT_EQ (suggestionNotesOf (*notes[1]).size(), 8 * 5);    // bass: five notes a bar
+    EXPECT_EQ (suggestionNotesOf (*notes[2]).size(), 8 * 6);    // chords: two triads a bar
+    EXPECT_EQ (suggestionNotesOf (*notes[3]).size(), 8 * 8);    // melody: eight notes a bar
     // Bar 2 of the bass moves to the fourth: D + 5 + 36.
-    EXPECT_EQ (juce::JSON::toString (notesOf (*notes[1])[5], true),
+    EXPECT_EQ (juce::JSON::toString (suggestionNotesOf (*notes[1])[5], true),
                "{\"pitch\": 43, \"startTick\": 1920, \"durationTick\": 480, \"velocity\": 94}");
 
     EXPECT_EQ (result.rawResponse, "offline_fallback");
@@ -155,9 +155,9 @@ TEST (OfflineComposer, ContinuationFollowsEveryTrackFromTheNextWholeBar)
 
     // Drums by role, chords by the name "Grand Piano", the melody otherwise.
     const auto notes = withAction (result, "ADD_NOTES");
-    EXPECT_EQ ((int) notesOf (*notes[0])[0]["pitch"], 36);
-    EXPECT_EQ (notesOf (*notes[1]).size(), 8 * 6);
-    EXPECT_EQ (notesOf (*notes[2]).size(), 8 * 8);
+    EXPECT_EQ ((int) suggestionNotesOf (*notes[0])[0]["pitch"], 36);
+    EXPECT_EQ (suggestionNotesOf (*notes[1]).size(), 8 * 6);
+    EXPECT_EQ (suggestionNotesOf (*notes[2]).size(), 8 * 8);
 }
 
 TEST (OfflineComposer, SmallPpqAndOutOfRangeTempo)
@@ -188,7 +188,7 @@ TEST (OfflineComposer, SameRequestSameNotesAndEveryNoteFitsItsClip)
 
         for (const auto* add : withAction (result, "ADD_NOTES"))
         {
-            const auto notes = notesOf (*add);
+            const auto notes = suggestionNotesOf (*add);
             ASSERT_GT (notes.size(), 0);
             for (const auto& note : *notes.getArray())
             {
@@ -203,10 +203,10 @@ TEST (OfflineComposer, SameRequestSameNotesAndEveryNoteFitsItsClip)
         }
 
         // The melody stays on the scale and the hats in their velocity range, whatever the hash.
-        const auto melody = notesOf (*withAction (result, "ADD_NOTES").back());
+        const auto melody = suggestionNotesOf (*withAction (result, "ADD_NOTES").back());
         for (const auto& note : *melody.getArray())
             EXPECT_EQ (majorScale.count (((int) note["pitch"] - root + 120) % 12), 1u);
-        for (const auto& note : *notesOf (*withAction (result, "ADD_NOTES").front()).getArray())
+        for (const auto& note : *suggestionNotesOf (*withAction (result, "ADD_NOTES").front()).getArray())
             if ((int) note["pitch"] == 42)
                 EXPECT_TRUE ((int) note["velocity"] >= 68 && (int) note["velocity"] <= 83);
     }

@@ -8,7 +8,7 @@
 
 namespace
 {
-    unsigned modeOf (const juce::File& file)
+    unsigned secretFileModeOf (const juce::File& file)
     {
         struct stat info {};
         return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (unsigned) (info.st_mode & 0777) : 0u;
@@ -26,7 +26,7 @@ TEST (PrivateFileSecretBackend, KeepsSecretsInAFileOnlyTheUserCanReadAcrossInsta
         ASSERT_TRUE (backend.store ("ai.apiKey", "sk-one"));
         ASSERT_TRUE (backend.store ("auth.jwt", token));
         ASSERT_TRUE (backend.store ("ai.apiKey", "sk-two"));
-        EXPECT_EQ (modeOf (file), 0600u);
+        EXPECT_EQ (secretFileModeOf (file), 0600u);
     }
 
     PrivateFileSecretBackend reopened (file);
@@ -35,7 +35,7 @@ TEST (PrivateFileSecretBackend, KeepsSecretsInAFileOnlyTheUserCanReadAcrossInsta
     ASSERT_TRUE (reopened.remove ("ai.apiKey"));
     EXPECT_EQ (reopened.load ("ai.apiKey"), "");
     EXPECT_EQ (reopened.load ("auth.jwt"), token);
-    EXPECT_EQ (modeOf (file), 0600u);
+    EXPECT_EQ (secretFileModeOf (file), 0600u);
     EXPECT_TRUE (reopened.describeLocation().contains (file.getFullPathName()));
 
     // Only the file itself is left in the folder: no temporary siblings.
@@ -50,7 +50,7 @@ TEST (PrivateFileSecretBackend, AFileOthersCouldReadIsTightenedBeforeUse)
 
     PrivateFileSecretBackend backend (file);
     EXPECT_EQ (backend.load ("ai.apiKey"), "sk-exposed");
-    EXPECT_EQ (modeOf (file), 0600u);
+    EXPECT_EQ (secretFileModeOf (file), 0600u);
 }
 
 TEST (PrivateFileSecretBackend, AFileThatIsALinkOrNotAJsonObjectIsNeitherReadNorOverwritten)

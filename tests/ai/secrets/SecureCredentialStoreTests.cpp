@@ -12,7 +12,7 @@
 namespace
 {
     constexpr const char* kKey = "ai.apiKey";
-    constexpr const char* kMarker = "ai.apiKey.secure";
+    constexpr const char* kSecureMarker = "ai.apiKey.secure";
 
     class SecureCredentialStoreTest : public ::testing::Test
     {
@@ -41,7 +41,7 @@ TEST_F (SecureCredentialStoreTest, StoreReplaceAndRemoveKeepOnlyTheMarkerInTheFi
 {
     SettingsFile settings;
     ASSERT_TRUE (SecureCredentialStore::storeSecret (settings, kKey, "sk-first"));
-    EXPECT_EQ (onDisk (kMarker), "enc:v1:keychain");
+    EXPECT_EQ (onDisk (kSecureMarker), "enc:v1:keychain");
     EXPECT_FALSE (diskHas (kKey));
     EXPECT_FALSE (AppBrand::settingsFile().loadFileAsString().contains ("sk-first"));
 
@@ -53,7 +53,7 @@ TEST_F (SecureCredentialStoreTest, StoreReplaceAndRemoveKeepOnlyTheMarkerInTheFi
     settings.setValue (kKey, "stray plain value");
     ASSERT_TRUE (SecureCredentialStore::storeSecret (settings, kKey, {}));
     EXPECT_TRUE (keyring->contents().empty());
-    EXPECT_FALSE (diskHas (kMarker));
+    EXPECT_FALSE (diskHas (kSecureMarker));
     EXPECT_FALSE (diskHas (kKey));
     EXPECT_EQ (SecureCredentialStore::loadSecret (settings, kKey), "");
 
@@ -69,7 +69,7 @@ TEST_F (SecureCredentialStoreTest, AFailedStoreKeepsTheEarlierSecretAndWritesThe
     keyring->setRefusingStores (true);
     EXPECT_FALSE (SecureCredentialStore::storeSecret (settings, kKey, "sk-new"));
     EXPECT_EQ (SecureCredentialStore::loadSecret (settings, kKey), "sk-old");
-    EXPECT_EQ (onDisk (kMarker), "enc:v1:keychain");
+    EXPECT_EQ (onDisk (kSecureMarker), "enc:v1:keychain");
     EXPECT_FALSE (diskHas (kKey));
 
     // With nothing stored before, a refused store leaves no marker behind either.
@@ -90,7 +90,7 @@ TEST_F (SecureCredentialStoreTest, APlainValueFromAnOlderVersionMovesIntoTheStor
     SettingsFile settings;
     EXPECT_EQ (SecureCredentialStore::loadSecret (settings, kKey), "sk-legacy");
     EXPECT_EQ (keyring->contents()[kKey], "sk-legacy");
-    EXPECT_EQ (onDisk (kMarker), "enc:v1:keychain");
+    EXPECT_EQ (onDisk (kSecureMarker), "enc:v1:keychain");
     EXPECT_FALSE (diskHas (kKey));
 
     // From now on the store answers, not the file.
@@ -110,7 +110,7 @@ TEST_F (SecureCredentialStoreTest, APlainValueStaysInTheFileWhenTheStoreRefusesI
     SettingsFile settings;
     EXPECT_EQ (SecureCredentialStore::loadSecret (settings, kKey), "sk-legacy");
     EXPECT_EQ (onDisk (kKey), "sk-legacy");
-    EXPECT_FALSE (diskHas (kMarker));
+    EXPECT_FALSE (diskHas (kSecureMarker));
 }
 
 TEST_F (SecureCredentialStoreTest, MarkersOtherThanTheKeyringMarkerReadAsAbsentAndChangeNothing)
@@ -122,7 +122,7 @@ TEST_F (SecureCredentialStoreTest, MarkersOtherThanTheKeyringMarkerReadAsAbsentA
         AppBrand::settingsFile().deleteFile();
         {
             SettingsFile old;
-            old.setValue (kMarker, marker);
+            old.setValue (kSecureMarker, marker);
             old.setValue (kKey, "sk-beside-the-marker");
         }
         const auto before = AppBrand::settingsFile().loadFileAsString();
@@ -136,10 +136,10 @@ TEST_F (SecureCredentialStoreTest, MarkersOtherThanTheKeyringMarkerReadAsAbsentA
     // The keyring marker without an item reads as empty and stays.
     AppBrand::settingsFile().deleteFile();
     SettingsFile settings;
-    settings.setValue (kMarker, "enc:v1:keychain");
+    settings.setValue (kSecureMarker, "enc:v1:keychain");
     EXPECT_EQ (SecureCredentialStore::loadSecret (settings, kKey), "");
     settings.save();
-    EXPECT_EQ (onDisk (kMarker), "enc:v1:keychain");
+    EXPECT_EQ (onDisk (kSecureMarker), "enc:v1:keychain");
 }
 
 TEST_F (SecureCredentialStoreTest, AKeyLeftInTheFallbackFileIsNewerThanTheKeyringAndMovesIntoIt)

@@ -14,7 +14,7 @@ namespace
         return juce::JSON::parse (R"([{"type":"function","function":{"name":"set_tempo","parameters":{"type":"object"}}}])");
     }
 
-    juce::String describe (const std::vector<ToolCall>& calls)
+    juce::String describeCalls (const std::vector<ToolCall>& calls)
     {
         juce::String text;
         for (const auto& call : calls)
@@ -38,7 +38,7 @@ TEST (ToolCallingChat, HttpReplyGivesTextAndCallsInOrder)
 
     EXPECT_EQ (result.error, "");
     EXPECT_EQ (result.content, "Setting it up.");
-    EXPECT_EQ (describe (result.toolCalls), R"(set_tempo:{"bpm": 90};set_volume:"louder please";)");
+    EXPECT_EQ (describeCalls (result.toolCalls), R"(set_tempo:{"bpm": 90};set_volume:"louder please";)");
     EXPECT_TRUE (result.toolCalls[1].arguments.isString());
     EXPECT_EQ (result.totalTokens, 59);
     EXPECT_EQ (log.content, juce::StringArray ({ "Setting it up." }));
@@ -147,7 +147,7 @@ TEST (ToolCallingChat, LocalAgentsAnswerWithToolCallJson)
         CallbackLog log;
         const auto result = engine.chatWithTools ("", c.modelId, "SYS", "tempo please", tempoTool(), 0, log.callbacks());
         EXPECT_EQ (result.error, "") << c.modelId;
-        EXPECT_EQ (describe (result.toolCalls), c.calls) << c.modelId;
+        EXPECT_EQ (describeCalls (result.toolCalls), c.calls) << c.modelId;
     }
 
     // A failed agent gives its error and no calls, even when its output held a call.

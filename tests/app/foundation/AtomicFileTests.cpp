@@ -14,7 +14,7 @@
 
 namespace
 {
-    int modeOf (const juce::File& file)
+    int atomicModeOf (const juce::File& file)
     {
         struct stat info {};
         ::stat (file.getFullPathName().toRawUTF8(), &info);
@@ -38,7 +38,7 @@ TEST (AtomicWrite, ReplacesTheFileWholeAndLeavesNoOtherFileBehind)
     ::chmod (target.getFullPathName().toRawUTF8(), 0640);
     ASSERT_TRUE (AtomicFile::writeText (target, "new"));
     EXPECT_EQ (target.loadFileAsString(), "new");
-    EXPECT_EQ (modeOf (target), 0640);
+    EXPECT_EQ (atomicModeOf (target), 0640);
 
     EXPECT_EQ (neighbour.loadFileAsString(), "mine");
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 2);
@@ -147,7 +147,7 @@ TEST (AtomicWrite, AFinishedFileReplacesTheTargetWithTheTargetsPermissions)
 
     ASSERT_TRUE (AtomicFile::replaceWith (finished, target));
     EXPECT_EQ (target.loadFileAsString(), "new");
-    EXPECT_EQ (modeOf (target), 0640);
+    EXPECT_EQ (atomicModeOf (target), 0640);
     EXPECT_FALSE (finished.exists());
 
     // Neither a missing file nor a folder in the target's place changes anything.

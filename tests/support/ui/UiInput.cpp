@@ -137,7 +137,7 @@ namespace UiInput
     {
         for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
             if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-                if (alert->getName() == title)
+                if (alert->getName() == title && alert->isCurrentlyModal (false))
                     return alert;
         return nullptr;
     }

@@ -8,6 +8,10 @@
 // component. Probing pixels of what a component draws.
 namespace UiInput
 {
+    /** The modifier keys tests hold, by name. */
+    inline const juce::ModifierKeys cmd { juce::ModifierKeys::commandModifier },
+        shift { juce::ModifierKeys::shiftModifier }, alt { juce::ModifierKeys::altModifier };
+
     /** Moves the pointer to `position` (in `target`'s coordinates) without a button. `target` must
         be on the desktop (a window). */
     void moveTo (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers = {});
@@ -33,7 +37,7 @@ namespace UiInput
         component not on the desktop, to it and its parents in turn); true when a component used it. */
     bool pressKey (juce::Component& target, const juce::KeyPress& key);
 
-    /** The open alert box with this title, or null. */
+    /** The open alert box with this title, or null (one already answered counts as closed). */
     juce::AlertWindow* findAlert (const juce::String& title);
     /** Runs the message loop until an alert box with this title is open, at most timeoutMs: the
         box, or null when none opened. */
