@@ -53,3 +53,12 @@ set(BRINDLESTAVE_JUCE_CORE_MODULES
     juce::juce_core
     juce::juce_events
     juce::juce_data_structures)
+
+# The framework modules a sanitizer build instruments as well as the program's own code: for
+# ThreadSanitizer the threads, locks and message queue (juce_core, juce_events), whose
+# synchronisation it must see; for AddressSanitizer also the modules that hold and call the program's
+# components (so a view freed while the framework still uses it is caught). The others compile as
+# in the plain build and come from the compiler cache.
+set(BRINDLESTAVE_SANITIZED_JUCE_MODULES_thread juce_core juce_events)
+set(BRINDLESTAVE_SANITIZED_JUCE_MODULES_address
+    juce_core juce_events juce_data_structures juce_gui_basics juce_gui_extra)

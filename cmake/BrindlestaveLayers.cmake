@@ -1,8 +1,8 @@
 # The program's layers. Each layer is an object library of the source folders it owns, and it sees
 # only the headers of the layers below it: it compiles against an include folder of its own that
 # holds links to exactly those headers (never src/ itself), so an include in the wrong direction
-# fails the build with "No such file or directory". The layers are bundled, together with the JUCE
-# modules (compiled once), into the static library brindlestave_core.
+# fails the build with "No such file or directory". The layers are bundled into the static library
+# brindlestave_core, which links the framework (brindlestave_framework).
 #
 #   shell       app/ (start-up, main window, command line, headless modes)
 #   staging     viewstaging/ (the named states "--ui-view" brings the windows into for screenshots);
@@ -35,6 +35,10 @@ set(BRINDLESTAVE_LAYER_staging_USES ui export ai audio model foundation)
 set(BRINDLESTAVE_LAYER_shell_DIRS app)
 set(BRINDLESTAVE_LAYER_shell_USES staging ui export ai audio model foundation)
 
+# The fuzz build compiles only the framework's core modules (BRINDLESTAVE_JUCE_CORE_MODULES): the files
+# of its layers that need others are left out of it (the fuzz targets do not reach them).
+set(BRINDLESTAVE_FUZZ_LEFT_OUT app/foundation/Theme.cpp ai/prompts/MidiFilePromptSummary.cpp)
+
 # The sources of a layer (its folders, not their sub-folders), without the program's entry point.
 function(brindlestave_layer_sources layer out)
     set(sources)
@@ -45,6 +49,11 @@ function(brindlestave_layer_sources layer out)
         list(APPEND sources ${found})
     endforeach()
     list(FILTER sources EXCLUDE REGEX ".*/src/app/EntryPoint\\.cpp$")
+    if(BRINDLESTAVE_PARTS STREQUAL "fuzz")
+        foreach(leftOut IN LISTS BRINDLESTAVE_FUZZ_LEFT_OUT)
+            list(REMOVE_ITEM sources "${PROJECT_SOURCE_DIR}/src/${leftOut}")
+        endforeach()
+    endif()
     set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
@@ -65,35 +74,8 @@ function(brindlestave_layer_include_folder layer out)
     set(${out} "${folder}" PARENT_SCOPE)
 endfunction()
 
-# The framework headers nearly every file includes, compiled once into a precompiled header that
-# every layer and the tests reuse (it saves most of each file's compile time).
-set(BRINDLESTAVE_PRECOMPILED_HEADERS
-    <juce_core/juce_core.h>
-    <juce_events/juce_events.h>
-    <juce_data_structures/juce_data_structures.h>
-    <juce_audio_basics/juce_audio_basics.h>
-    <juce_audio_formats/juce_audio_formats.h>
-    <juce_graphics/juce_graphics.h>
-    <juce_gui_basics/juce_gui_basics.h>
-    <juce_audio_processors/juce_audio_processors.h>
-    <juce_audio_devices/juce_audio_devices.h>
-    <juce_dsp/juce_dsp.h>)
-set(BRINDLESTAVE_PRECOMPILED_HEADER_OWNER brindlestave_layer_foundation)
-
-# Makes `target` use the shared precompiled header (the first layer builds it).
-function(brindlestave_use_precompiled_headers target)
-    if(NOT BRINDLESTAVE_USE_PRECOMPILED_HEADERS)
-        return()
-    endif()
-    if(target STREQUAL BRINDLESTAVE_PRECOMPILED_HEADER_OWNER)
-        target_precompile_headers(${target} PRIVATE ${BRINDLESTAVE_PRECOMPILED_HEADERS})
-    else()
-        target_precompile_headers(${target} REUSE_FROM ${BRINDLESTAVE_PRECOMPILED_HEADER_OWNER})
-    endif()
-endfunction()
-
 # Creates brindlestave_layer_<name> for each layer named (in BRINDLESTAVE_LAYER_ORDER) and adds its
-# objects to `core`. Every layer compiles with the JUCE definitions and include folders of `core`.
+# objects to `core`. Every layer compiles against the framework, with the program's own options.
 function(brindlestave_add_layers core)
     foreach(layer IN LISTS ARGN)
         brindlestave_layer_sources(${layer} sources)
@@ -102,21 +84,16 @@ function(brindlestave_add_layers core)
         endif()
         brindlestave_layer_include_folder(${layer} includeFolder)
         set(target brindlestave_layer_${layer})
-        add_library(${target} OBJECT ${sources})
-        target_include_directories(${target} PRIVATE "${includeFolder}"
-            $<TARGET_PROPERTY:${core},INCLUDE_DIRECTORIES>)
-        target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:${core},COMPILE_DEFINITIONS>)
-        target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:${core},COMPILE_OPTIONS>)
+        add_library(${target} OBJECT)
+        brindlestave_add_batched_sources(${target} ${sources})
+        target_include_directories(${target} PRIVATE "${includeFolder}")
+        target_link_libraries(${target} PRIVATE brindlestave_framework)
         if(TARGET brindlestave_resources)
             target_include_directories(${target} PRIVATE
                 $<TARGET_PROPERTY:brindlestave_resources,INTERFACE_INCLUDE_DIRECTORIES>)
             add_dependencies(${target} brindlestave_resources)
         endif()
-        target_link_libraries(${target} PRIVATE
-            juce::juce_recommended_config_flags
-            juce::juce_recommended_warning_flags)
-        target_compile_options(${target} PRIVATE ${BRINDLESTAVE_SANITIZER_COMPILE_OPTIONS})
-        brindlestave_use_precompiled_headers(${target})
+        brindlestave_own_target(${target})
         target_sources(${core} PRIVATE $<TARGET_OBJECTS:${target}>)
     endforeach()
 endfunction()

@@ -11,10 +11,7 @@ tsanBuild="$root/build-tsan"
 asanBuild="$root/build-asan"
 
 "$root/scripts/setup.sh"
-# Without the precompiled header: on a fresh clone the compiler cache serves nearly every file, and
-# with the header it would hash a third of a gigabyte for each (CMakeLists.txt).
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
-    -DBRINDLESTAVE_PRECOMPILED_HEADER=OFF
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 cmake --build "$build"
 
 # The tests run in a private D-Bus session with a throw-away keyring (never the user's own), so the

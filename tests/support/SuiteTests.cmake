@@ -4,7 +4,7 @@
 # configure step.
 #
 #   brindlestave_add_suite_tests (TARGET target
-#       [LAUNCHER command]                   runs each process through `command binary args`
+#       [LAUNCHER command [argument...]]     runs each process through `command arguments binary args`
 #       [ISOLATED regex...]                  suites run one process per case
 #       [SUITE_PROPERTIES regex property value [regex property value ...]])
 #
@@ -54,9 +54,9 @@ if(CMAKE_SCRIPT_MODE_FILE OR BRINDLESTAVE_SUITES_DISCOVER)
     endif()
 
     set(launcher "")
-    if(SUITES_LAUNCHER)
-        set(launcher "[==[${SUITES_LAUNCHER}]==] ")
-    endif()
+    foreach(part IN LISTS SUITES_LAUNCHER)
+        string(APPEND launcher "[==[${part}]==] ")
+    endforeach()
     set(out "")
     set(caseCount 0)
     foreach(suite IN LISTS suites)
@@ -106,7 +106,7 @@ if(CMAKE_SCRIPT_MODE_FILE OR BRINDLESTAVE_SUITES_DISCOVER)
 endif()
 
 function(brindlestave_add_suite_tests)
-    cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET;LAUNCHER" "ISOLATED;SUITE_PROPERTIES")
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET" "LAUNCHER;ISOLATED;SUITE_PROPERTIES")
     set(base "${CMAKE_CURRENT_BINARY_DIR}/${arg_TARGET}_suites")
     set(testsFile "${base}_tests.cmake")
     string(CONCAT content
