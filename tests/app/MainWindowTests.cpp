@@ -111,7 +111,7 @@ TEST_F (FirstStartTest, TheAlphaNoticeStandsAloneInFrontAndTheOtherNoticesWaitFo
             understood = button;
     ASSERT_NE (understood, nullptr);
     UiInput::click (*understood, understood->getLocalBounds().getCentre());
-    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert ("Brindlestave Alpha Preview") == nullptr; }, 10000));
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return UiInput::alertClosed ("Brindlestave Alpha Preview"); }, 10000));
     EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&main] { return findAlert ("No Audio Output") != nullptr && main.getWelcomeCard()->isVisible(); }, 10000))
         << "both follow the answer";
     if (auto* warning = findAlert ("No Audio Output"))

@@ -73,7 +73,7 @@ namespace
                 button = b;
         ASSERT_NE (button, nullptr);
         button->triggerClick();
-        TestSupport::pumpMessagesUntil ([] { return UiInput::findAlert ("Quantize") == nullptr; }, 5000);
+        TestSupport::pumpMessagesUntil ([] { return UiInput::alertClosed ("Quantize"); }, 5000);
     }
 }
 

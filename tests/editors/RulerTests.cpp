@@ -349,7 +349,7 @@ TEST (Ruler, RenamingFindsTheMarkerAgainByTickAndNameAndAllowsAnEmptyName)
         auto* button = buttonOf (*alert, c.ok ? "OK" : "Cancel");
         ASSERT_NE (button, nullptr);
         UiInput::click (*button, button->getLocalBounds().getCentre());
-        TestSupport::pumpMessagesUntil ([] { return UiInput::findAlert ("Rename Marker") == nullptr; }, 10000);
+        TestSupport::pumpMessagesUntil ([] { return UiInput::alertClosed ("Rename Marker"); }, 10000);
         EXPECT_EQ (markerNames (song), c.expected) << c.typed;
         EXPECT_EQ (rulerUndoSteps (song), steps + (c.ok ? 1 : 0)) << c.typed;
     }
@@ -361,7 +361,7 @@ TEST (Ruler, RenamingFindsTheMarkerAgainByTickAndNameAndAllowsAnEmptyName)
     ASSERT_NE (alert, nullptr);
     alert->getTextEditor ("name")->setText ("Outro");
     UiInput::click (*buttonOf (*alert, "OK"), buttonOf (*alert, "OK")->getLocalBounds().getCentre());
-    TestSupport::pumpMessagesUntil ([] { return UiInput::findAlert ("Rename Marker") == nullptr; }, 10000);
+    TestSupport::pumpMessagesUntil ([] { return UiInput::alertClosed ("Rename Marker"); }, 10000);
     EXPECT_EQ (markerNames (song), (std::vector<juce::String> { "Marker 3@1000", "@3840" }));
 }
 

@@ -87,7 +87,7 @@ TEST (TextPrompt, ANamePromptTakesTheKeysWithItsTextSelectedAndReturnConfirms)
         typeInFocus (box, "Bass line");
         EXPECT_EQ (field->getText(), "Bass line") << "the typed name replaces the old one";
         pressInFocus (box, juce::KeyPress (juce::KeyPress::returnKey));
-        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&c] { return UiInput::findAlert (c.title) == nullptr; }, 10000));
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&c] { return UiInput::alertClosed (c.title); }, 10000));
         EXPECT_EQ (c.name (rig), "Bass line");
 
         // A click into the field, at the end of its text, and Return still confirms.
@@ -98,7 +98,7 @@ TEST (TextPrompt, ANamePromptTakesTheKeysWithItsTextSelectedAndReturnConfirms)
         auto& again = *UiInput::findAlert (c.title);
         typeInFocus (again, " 2");
         pressInFocus (again, juce::KeyPress (juce::KeyPress::returnKey));
-        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&c] { return UiInput::findAlert (c.title) == nullptr; }, 10000));
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&c] { return UiInput::alertClosed (c.title); }, 10000));
         EXPECT_EQ (c.name (rig), "Bass line 2");
 
         // Escape keeps the name.
@@ -107,7 +107,7 @@ TEST (TextPrompt, ANamePromptTakesTheKeysWithItsTextSelectedAndReturnConfirms)
         auto& third = *UiInput::findAlert (c.title);
         typeInFocus (third, "Lost");
         pressInFocus (third, juce::KeyPress (juce::KeyPress::escapeKey));
-        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&c] { return UiInput::findAlert (c.title) == nullptr; }, 10000));
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&c] { return UiInput::alertClosed (c.title); }, 10000));
         EXPECT_EQ (c.name (rig), "Bass line 2");
     }
 }

@@ -133,13 +133,24 @@ namespace UiInput
         return false;
     }
 
-    juce::AlertWindow* findAlert (const juce::String& title)
+    // The alert boxes with this title on the desktop, answered or not.
+    static juce::AlertWindow* findAlertWindow (const juce::String& title, bool openOnly)
     {
         for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
             if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-                if (alert->getName() == title && alert->isCurrentlyModal (false))
+                if (alert->getName() == title && (! openOnly || alert->isCurrentlyModal (false)))
                     return alert;
         return nullptr;
+    }
+
+    juce::AlertWindow* findAlert (const juce::String& title)
+    {
+        return findAlertWindow (title, true);
+    }
+
+    bool alertClosed (const juce::String& title)
+    {
+        return findAlertWindow (title, false) == nullptr;
     }
 
     juce::AlertWindow* waitForAlert (const juce::String& title, int timeoutMs)

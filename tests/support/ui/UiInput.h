@@ -39,6 +39,9 @@ namespace UiInput
 
     /** The open alert box with this title, or null (one already answered counts as closed). */
     juce::AlertWindow* findAlert (const juce::String& title);
+    /** True when no alert box with this title is left on the desktop: an answered box goes only
+        after its answer was handled, so a test waits for this before it checks the answer's effect. */
+    bool alertClosed (const juce::String& title);
     /** Runs the message loop until an alert box with this title is open, at most timeoutMs: the
         box, or null when none opened. */
     juce::AlertWindow* waitForAlert (const juce::String& title, int timeoutMs = 10000);
