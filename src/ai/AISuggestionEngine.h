@@ -71,6 +71,9 @@ public:
         std::vector<ChatTurn> conversationHistory;
         std::vector<PromptAttachment> attachments;
         TransportLimits transportLimits;
+        /** The user's own words, when the request text carries context blocks after them: the
+            offline composers read these, not the context's words. Empty: the request text. */
+        juce::String userWords;
     };
 
     /** The settings, the vendor service address without trailing slashes; without role presets
@@ -148,9 +151,11 @@ public:
 
     /** Whether parsed actions give every new track notes and cover the existing song, or the length
         `request` names (ComposeLengthTarget::requestedBars); otherwise false with an English problem
-        text for the model. */
+        text for the model and, when `problemForUser` is given, the same problem for the user in the
+        interface language (tracks named as the user knows them). */
     static bool evaluateComposeCompleteness (const std::vector<AISuggestion>& suggestions, const MusicProject& project,
-                                             const juce::String& request, juce::String& problem);
+                                             const juce::String& request, juce::String& problem,
+                                             juce::String* problemForUser = nullptr);
 
     //==============================================================================================
     // System prompts: one per reply format, built from a fixed text, the song's grid, the user's
@@ -203,6 +208,10 @@ public:
     /** A compose tool call for a request that asks for music, else an explanation only. */
     ChatToolResult buildOfflineFallbackToolResult (const juce::String& request, const juce::String& reason) const;
 
+    /** What the offline composers read of a request: the user's own words when the settings give
+        them, else the request text. */
+    juce::String offlineRequest (const juce::String& request) const;
+
     //==============================================================================================
     // Requests. Each blocks the calling thread until the reply has ended, the cancel poll returned
     // true (every route honours it) or a time limit passed; failures come back as English error
@@ -250,6 +259,8 @@ public:
     static bool isLocalCodexAppServerModel (const juce::String& modelId);
     static bool isLocalClaudeCliModel (const juce::String& modelId);
     static bool isLocalCursorCliModel (const juce::String& modelId);
+    /** Any of the three local agents: the request runs a program here, not a web service. */
+    static bool isLocalAgentModel (const juce::String& modelId);
     static juce::String getLocalCodexAppServerModelOverride (const juce::String& modelId);
     static juce::String getLocalClaudeCliModelOverride (const juce::String& modelId);
     static juce::String getLocalCursorCliModelOverride (const juce::String& modelId);

@@ -246,7 +246,7 @@ bool AIPanelComponent::stageComposeCandidate (const AISuggestionResult& result, 
     if (candidate.tabId.isEmpty() && song.activeTabIndex >= 0 && song.activeTabIndex < (int) song.tabs.size())
         candidate.tabId = song.tabs[(size_t) song.activeTabIndex].id;
     candidate.activityProfile = ComposeResultRules::activityProfile (result.suggestions);
-    candidate.summary = ComposeResultRules::summaryLine (song, counts.addedTracks, counts.addedNotes);
+    candidate.summary = ComposeResultRules::summaryLine (song, ComposeResultRules::tracksWithMusic (result.suggestions), counts.addedNotes);
     candidate.statusText = L10n::withSuffix ("Music ready: ", "曲ができました: ", candidate.title);
 
     pendingCandidates.push_back (candidate);
@@ -386,8 +386,13 @@ void AIPanelComponent::previewCandidate (int index)
 
 void AIPanelComponent::addCandidateAsNewTab (int index)
 {
+    placeCandidateInNewTab (index, {});
+}
+
+bool AIPanelComponent::placeCandidateInNewTab (int index, const juce::String& why)
+{
     if (index < 0 || index >= (int) pendingCandidates.size())
-        return;
+        return false;
 
     const auto title = pendingCandidates[(size_t) index].title;
     const auto candidateId = pendingCandidates[(size_t) index].id;
@@ -396,7 +401,7 @@ void AIPanelComponent::addCandidateAsNewTab (int index)
     if (! buildCandidatePreviewProject (pendingCandidates[(size_t) index], preview, error))
     {
         addChatMessage ("error", error);
-        return;
+        return false;
     }
 
     MusicProject generated (preview);
@@ -409,17 +414,29 @@ void AIPanelComponent::addCandidateAsNewTab (int index)
     {
         addChatMessage ("error", L10n::text ("The candidate contains no playable tracks, so no tab was created.",
                                              "候補に再生可能なトラックが無いため、タブは作成されませんでした。"));
-        return;
+        return false;
     }
     generated.tabs.clear();
     generated.activeTabIndex = 0;
     generated.ensureTabsExist();
 
     const auto backup = mainComponent.captureAIPreApplyBackup ("ai-apply-new-tab");
-    mainComponent.importGeneratedProjectAsNewTab (generated, title);
+    // A song at its limits refuses the tracks (and says why): then nothing was added and the
+    // history keeps no backup for it.
+    if (! mainComponent.importGeneratedProjectAsNewTab (generated, title))
+    {
+        addChatMessage ("error", title + L10n::text (" was not added: the song has no room for its tracks or notes.",
+                                                     " は追加されませんでした。曲にそのトラックやノートを入れる余地がありません。"));
+        repaint();
+        return false;
+    }
     setHistoryBackupForCandidate (candidateId, backup);
-    addChatMessage ("system", title + " added as a new tab. Use Undo to revert the tab addition.");
+    if (why.isNotEmpty())
+        addChatMessage ("system", why);
+    addChatMessage ("system", title + L10n::text (" added as a new tab. Use Undo to revert the tab addition.",
+                                                  " を新しいタブに追加しました。元に戻すには取り消しを使ってください。"));
     repaint();
+    return true;
 }
 
 void AIPanelComponent::applyCandidateToProject (int index)
@@ -461,9 +478,9 @@ void AIPanelComponent::applyCandidateToProject (int index)
 
     if (addsTracks && candidate.newSongFork && tabHasMusic)
     {
-        addChatMessage ("system", L10n::text ("The current tab already has music, so the new song was placed in a new tab.",
-                                              "現在のタブには既に曲があるため、新しい曲は新規タブに配置しました。"));
-        addCandidateAsNewTab (index);
+        // Said only once the tab exists: a song at its limits refuses the tracks.
+        placeCandidateInNewTab (index, L10n::text ("The current tab already has music, so the new song was placed in a new tab.",
+                                                   "現在のタブには既に曲があるため、新しい曲は新規タブに配置しました。"));
         return;
     }
 

@@ -103,17 +103,23 @@ public:
         /** Every 66 ms: repaints when the first bubble's anchor moved (the transcript scrolled). */
         void timerCallback() override;
 
+        /** The transcript's text was replaced, its first `unchangedChars` characters as they were:
+            bubbles measured inside them stay where they are. */
+        void textReplaced (int unchangedChars);
+
     private:
         /** A bubble's top and bottom in the transcript's laid-out text, before scrolling. */
         struct Span { int top = 0, bottom = 0; };
-        /** The bubbles of the user messages, measured once per text, width and layout: a caret
-            lookup walks the text from its start, too dear for every paint of a long transcript. */
+        /** The bubbles of the user messages, measured again only when the text up to the last one
+            changed or the layout did: a caret lookup walks the text from its start, too dear for
+            every tick of a reply streaming after a long conversation. */
         const std::vector<Span>& measuredSpans();
 
         AIPanelComponent& panel;
         juce::Rectangle<int> lastAnchorBounds;
         std::vector<Span> spans;
-        std::array<int, 5> spansKey {};   // characters, width, text height, ranges, last range's end
+        bool spansValid = false;
+        std::array<int, 4> spansKey {};   // width, font height, ranges, last range's end
     };
 
     /** The spinner box under the transcript while a request runs. */
@@ -332,8 +338,10 @@ public:
         does. False (with the reason in `summary` and the transcript) when the result is refused. */
     bool stageComposeCandidate (const AISuggestionResult& result, juce::var& summary, const juce::String& tabId,
                                 bool editInPlace, bool newSongFork);
+    /** Records a finished request at the top of the history. A later step of the same request
+        (the same non-empty `requestId`) adds to that request's entry instead of making a row. */
     void appendHistoryEntry (const juce::String& promptText, const juce::String& modelId, SuggestionFormat format,
-                             const AISuggestionResult& result, const juce::var& summary);
+                             const AISuggestionResult& result, const juce::var& summary, const juce::String& requestId = {});
     void executeToolCalls (const std::vector<ToolCall>& calls, const juce::String& promptText);
 
     //==============================================================================
@@ -358,6 +366,7 @@ public:
     bool buildCandidatePreviewProject (const PendingAiCandidate& candidate, MusicProject& out, juce::String& error) const;
     /** Plays the candidate in place of the song, or stops its preview when it plays. */
     void previewCandidate (int index);
+    /** Adds the candidate's playable tracks as a new tab, at the same bars and beats. */
     void addCandidateAsNewTab (int index);
     void applyCandidateToProject (int index);
     /** Demonstration content for the view shots and the command line. */
@@ -409,8 +418,11 @@ public:
         the card with id `candidateId` now restores that backup. */
     void setHistoryBackupForCandidate (const juce::String& candidateId, const juce::File& backup);
 
-    /** Hands a copy of the entries to the history's writer thread. */
+    /** Hands the entries to the history's writer thread. */
     void saveHistory() const;
+    /** Replaces entry `index` with a copy altered by `change`: entries are never changed in place,
+        so the writer thread may read them while this thread goes on. */
+    void replaceHistoryEntry (int index, const std::function<void (juce::DynamicObject&)>& change);
     /** Waits until every history write handed over is on disk. */
     void waitUntilHistoryWritten() const { historyWriter->waitUntilIdle(); }
     /** The selected row's entry, or a void var. */
@@ -445,6 +457,8 @@ public:
     //==============================================================================
     // Project tab list.
     void refreshTrackTabList();
+    /** After any change of the song or of its active tab: the list follows it while it is shown. */
+    void refreshShownTabList();
     void openProjectTabFromList (int row);
     void playProjectTabFromList (int row);
     void applyTabSearchFilter();
@@ -511,6 +525,7 @@ private:
     std::shared_ptr<std::atomic<bool>> clipboardReadCancelFlag;
     int agentStepCount = 0;
     juce::String agentOriginalRequest;
+    juce::String agentRequestId;   // new with each user request; its follow-up steps keep it
     juce::StringArray agentToolResults;
     bool collectingToolResults = false, agentComposeStarted = false;
     juce::TextButton modelSelectorBtn, effortSelectorBtn;
@@ -551,14 +566,29 @@ private:
     int transcriptRevision = 0;
     CandidateOverlay candidateOverlay { *this };
     std::vector<juce::Range<int>> userMessageRanges;
+    /** The text the transcript was last given (sharing its characters), to find what a
+        replacement left as it was. */
+    juce::String shownTranscript;
+    /** Gives the transcript `shown`, whose first `unchanged` characters it already holds. */
+    void replaceTranscriptTail (const juce::String& shown, int unchanged);
     /** The session that was active when the open streamed reply began: the reply is recorded there. */
     juce::String streamSessionId;
+    /** The user messages of the streamed reply's base, as ranges of the base, and where in the
+        base the reply's display begins (0: all of it). */
+    std::vector<juce::Range<int>> streamBaseRanges;
+    int streamCut = 0;
+    /** Makes the transcript as shown the base of the open reply. */
+    void takeStreamBaseFromDisplay();
     TranscriptUnderlay transcriptUnderlay { *this };
     ProcessingIndicator processingIndicator { *this };
 
     // Requests (AIPanelRequests.cpp).
     /** Hands a filled job to its worker thread; tests replace it to look at the job. */
     std::function<void (ConversationJob&&)> jobLauncher;
+    /** Before (or, when the fallback came unforeseen, as) the offline composer answers `prompt` on a
+        tab with tracks: tells the user that it can only continue the song. Once per request. */
+    void warnOfOfflineContinuation (bool tabHasTracks, const juce::String& prompt);
+    int offlineNoticeGeneration = -1;   // the request generation whose warning was shown
     /** The custom model-name dialog holding `name`; after a refused name, with `problem` shown. */
     void showCliModelIdDialog (const juce::String& prefix, const juce::String& title, const juce::String& executable,
                                const juce::String& examples, const juce::String& name, const juce::String& problem);
@@ -582,8 +612,12 @@ private:
     /** A compose tool job's result or crash, run only while its generation is current. */
     void handleComposeToolResult (const ComposeToolOutcome& outcome);
     void handleComposeToolCrash (const juce::String& message);
+    /** addCandidateAsNewTab, saying `why` (when given) once the tab exists; false when no tab was
+        added (the reason is in the transcript). */
+    bool placeCandidateInNewTab (int index, const juce::String& why);
     /** One compose tool job of the current generation has ended: busy ends with the last one. */
     void endComposeToolJob();
+
     int composeToolJobsRunning = 0, composeToolJobsGeneration = -1;
 
     // Plug-in change, track deletion and history (see their public section).

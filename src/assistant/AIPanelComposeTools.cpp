@@ -22,11 +22,12 @@ struct ComposeToolOutcome
     AISuggestionResult result;
     juce::String composePrompt;
     juce::String requestText;
-    juce::String warning;          // the completeness problem; empty when judged complete or not judged
+    juce::String warning;          // the completeness problem as the user reads it; empty when judged complete or not judged
     juce::String tabId;            // the scoped song's only tab: the tab that was active
     juce::String modelId;
     SuggestionFormat format = SuggestionFormat::laneScore;
     bool editExisting = false;
+    bool tabHadTracks = false;
 };
 
 /** One compose tool call, run once on a worker thread of its own. It holds copies of all it reads
@@ -37,6 +38,7 @@ struct ComposeToolJob
 {
     juce::Component::SafePointer<AIPanelComponent> panel;
     juce::String composePrompt;
+    juce::String userWords;        // the tool's prompt before the panel's context blocks
     juce::String requestText;
     MusicProject project;
     juce::String modelId;
@@ -55,6 +57,7 @@ struct ComposeToolJob
         {
             auto settings = setup.toEngineSettings();
             settings.editLock = editExisting;
+            settings.userWords = userWords;
             const AISuggestionEngine engine (std::move (settings));
 
             AISuggestionEngine::StreamCallbacks callbacks;
@@ -63,13 +66,18 @@ struct ComposeToolJob
             auto outcome = std::make_shared<ComposeToolOutcome>();
             outcome->result = runComposeWithCompletionLoop (engine, token, modelId, composePrompt, project, maxTokens, format, callbacks);
             if (outcome->result.error.isEmpty() && ! outcome->result.usedOfflineFallback)
-                AISuggestionEngine::evaluateComposeCompleteness (outcome->result.suggestions, project, composePrompt, outcome->warning);
+            {
+                juce::String forModel;
+                AISuggestionEngine::evaluateComposeCompleteness (outcome->result.suggestions, project, composePrompt, forModel,
+                                                                 &outcome->warning);
+            }
             outcome->composePrompt = composePrompt;
             outcome->requestText = requestText;
             outcome->tabId = project.tabs.empty() ? juce::String() : project.tabs.front().id;
             outcome->modelId = modelId;
             outcome->format = format;
             outcome->editExisting = editExisting;
+            outcome->tabHadTracks = ! project.tracks.empty();
             post ([outcome] (AIPanelComponent& p) { p.handleComposeToolResult (*outcome); });
         }
         catch (const std::exception& e)
@@ -113,14 +121,15 @@ void AIPanelComponent::executeComposeTool (const juce::var& args, const juce::St
         return;
     }
 
+    ComposeToolJob job;
+    job.userWords = prompt;
     if (const auto target = ComposeLengthTarget::buildInstruction (prompt, song).trim(); target.isNotEmpty())
         prompt << "\n\n" << target;
     if (const auto context = buildAutoInstrumentContextPrompt().trim(); context.isNotEmpty())
         prompt << "\n\n" << context;
 
-    addChatMessage ("system", "Starting composition pipeline...");
+    addChatMessage ("system", L10n::text ("Starting composition pipeline...", "作曲を始めます..."));
 
-    ComposeToolJob job;
     job.panel = this;
     job.composePrompt = prompt;
     job.requestText = requestText;
@@ -152,6 +161,8 @@ void AIPanelComponent::executeComposeTool (const juce::var& args, const juce::St
 
     job.project = ActiveTabScope::makeActiveTabScopedProject (song, song.getActiveTabTrackIndices());
     addChatMessage ("system", AssistantRequestTexts::buildComposeScopeMessage (job.project));
+    if (offlineFallback && job.token.trim().isEmpty() && ! AISuggestionEngine::isLocalAgentModel (job.modelId))
+        warnOfOfflineContinuation (! job.project.tracks.empty(), requestText);
 
     requestBusy.exchange (true);
     updateSendStopButton();
@@ -187,7 +198,7 @@ void AIPanelComponent::executeComposeWithTemplatesTool (const juce::var& args, c
     if (const auto context = buildAutoInstrumentContextPrompt().trim(); context.isNotEmpty())
         prompt << "\n\n" << context;
 
-    addChatMessage ("system", "Starting template-based composition...");
+    addChatMessage ("system", L10n::text ("Starting template-based composition...", "テンプレートを使って作曲を始めます..."));
     auto* object = new juce::DynamicObject();
     object->setProperty ("prompt", prompt);
     executeComposeTool (juce::var (object), requestText);
@@ -212,6 +223,7 @@ void AIPanelComponent::handleComposeToolResult (const ComposeToolOutcome& outcom
     {
         if (result.error.isNotEmpty())
             addChatMessage ("warning", result.error);
+        warnOfOfflineContinuation (outcome.tabHadTracks, outcome.requestText);
     }
     else if (result.error.isNotEmpty())
     {

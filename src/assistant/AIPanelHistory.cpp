@@ -28,6 +28,9 @@ namespace
              << "Mode: " << entry["mode"].toString() << "\n"
              << "Model: " << entry["model"].toString() << "\n"
              << "Format: " << entry["format"].toString() << "\n";
+        // A request the assistant followed up on holds all its steps.
+        if (const auto steps = (int) entry.getProperty ("steps", 1); steps > 1)
+            text << "Steps: " << steps << "\n";
 
         const auto summary = entry["applySummary"];
         if (summary.getDynamicObject() != nullptr)

@@ -35,7 +35,9 @@ namespace
             object->setProperty ("trackId", suggestion.trackId);
         if (suggestion.clipId.isNotEmpty())
             object->setProperty ("clipId", suggestion.clipId);
-        object->setProperty ("details", suggestion.details.isObject() ? suggestion.details : juce::var (new juce::DynamicObject()));
+        // A copy: the candidate that shares the result's details may be applied, and the history's
+        // writer thread reads the entry while the window's thread goes on.
+        object->setProperty ("details", suggestion.details.isObject() ? suggestion.details.clone() : juce::var (new juce::DynamicObject()));
         return juce::var (object);
     }
 
@@ -77,17 +79,15 @@ juce::File AIPanelComponent::getHistoryFile()
 //==============================================================================
 void AIPanelComponent::saveHistory() const
 {
-    // The writer serialises a deep copy: entries may change here meanwhile (a card's backup is
-    // filled in later). The ticket is taken with the copy, so an older copy never replaces a newer.
-    juce::Array<juce::var> entries;
-    for (const auto& entry : historyEntries)
-        entries.add (entry.clone());
-
+    // Entries are never changed in place: a change replaces the entry with an altered copy. The
+    // writer thread can therefore serialise the very objects the list holds, and the window's
+    // thread only copies the list of references. The ticket is taken here, so an older save never
+    // replaces a newer one.
     const auto file = getHistoryFile();
     // A new file is first made empty with mode 0600; the atomic writer keeps the mode it replaces.
     if (! file.exists())
         AppBrand::writePrivateFile (file, juce::String());
-    historyWriter->post ([file, entries = std::move (entries), savedAt = juce::Time::getCurrentTime(),
+    historyWriter->post ([file, entries = historyEntries, savedAt = juce::Time::getCurrentTime(),
                           ticket = ProjectManager::reserveWriteTicket()]
     {
         auto* root = new juce::DynamicObject();
@@ -97,6 +97,17 @@ void AIPanelComponent::saveHistory() const
         if (! ProjectManager::atomicWriteTextFile (file, SafeJson::toString (juce::var (root)), ticket))
             juce::Logger::writeToLog ("[AI history] Failed to write ai-generation-history.json.");
     });
+}
+
+void AIPanelComponent::replaceHistoryEntry (int index, const std::function<void (juce::DynamicObject&)>& change)
+{
+    const auto* old = historyEntries[index].getDynamicObject();
+    if (old == nullptr)
+        return;
+    // A shallow copy: the values it shares are never changed either.
+    auto* copy = new juce::DynamicObject (*old);
+    change (*copy);
+    historyEntries.set (index, juce::var (copy));
 }
 
 void AIPanelComponent::loadHistory()
@@ -128,8 +139,41 @@ void AIPanelComponent::loadHistory()
 }
 
 void AIPanelComponent::appendHistoryEntry (const juce::String& promptText, const juce::String& modelId, SuggestionFormat format,
-                                           const AISuggestionResult& result, const juce::var& summary)
+                                           const AISuggestionResult& result, const juce::var& summary, const juce::String& requestId)
 {
+    // The backup of this request's own edits: a staged compose result has none until its card is
+    // applied; a tool chat has the first one its steps wrote.
+    const auto backup = isStagedComposeSummary (summary) ? juce::File() : requestBackupFile;
+    const auto backupPath = backup == juce::File() ? juce::String() : backup.getFullPathName();
+
+    // A follow-up step of a request adds to the request's own row: one request, one row.
+    if (requestId.isNotEmpty())
+    {
+        for (int i = 0; i < historyEntries.size(); ++i)
+        {
+            if (historyEntries[i].getProperty ("requestId", {}).toString() != requestId)
+                continue;
+            replaceHistoryEntry (i, [&] (juce::DynamicObject& entry)
+            {
+                const auto tokens = entry.getProperty ("tokenUsage");
+                auto* usage = new juce::DynamicObject();
+                usage->setProperty ("prompt", (int) tokens.getProperty ("prompt", 0) + result.promptTokens);
+                usage->setProperty ("completion", (int) tokens.getProperty ("completion", 0) + result.completionTokens);
+                usage->setProperty ("total", (int) tokens.getProperty ("total", 0) + result.totalTokens);
+                entry.setProperty ("tokenUsage", juce::var (usage));
+                entry.setProperty ("steps", juce::jmax (1, (int) entry.getProperty ("steps")) + 1);
+                if (result.content.trim().isNotEmpty())
+                    entry.setProperty ("assistantContent", trimPersistedText (result.content, kMaxReplyChars));
+                if (entry.getProperty ("backupFile").toString().isEmpty())
+                    entry.setProperty ("backupFile", backupPath);
+            });
+            saveHistory();
+            refreshHistoryUi();
+            historyList.selectRow (i);
+            return;
+        }
+    }
+
     auto* usage = new juce::DynamicObject();
     usage->setProperty ("prompt", result.promptTokens);
     usage->setProperty ("completion", result.completionTokens);
@@ -138,10 +182,6 @@ void AIPanelComponent::appendHistoryEntry (const juce::String& promptText, const
     juce::Array<juce::var> suggestions;
     for (const auto& suggestion : result.suggestions)
         suggestions.add (suggestionToVar (suggestion));
-
-    // The backup of this request's own edits: a staged compose result has none until its card is
-    // applied; a tool chat has the first one its batch wrote.
-    const auto backup = isStagedComposeSummary (summary) ? juce::File() : requestBackupFile;
 
     auto* entry = new juce::DynamicObject();
     entry->setProperty ("id", juce::Uuid().toString());
@@ -153,8 +193,10 @@ void AIPanelComponent::appendHistoryEntry (const juce::String& promptText, const
     entry->setProperty ("tokenUsage", juce::var (usage));
     entry->setProperty ("assistantContent", trimPersistedText (result.content, kMaxReplyChars));
     entry->setProperty ("suggestions", suggestions);
-    entry->setProperty ("applySummary", summary.getDynamicObject() != nullptr ? summary : juce::var());
-    entry->setProperty ("backupFile", backup == juce::File() ? juce::String() : backup.getFullPathName());
+    entry->setProperty ("applySummary", summary.getDynamicObject() != nullptr ? summary.clone() : juce::var());
+    entry->setProperty ("backupFile", backupPath);
+    if (requestId.isNotEmpty())
+        entry->setProperty ("requestId", requestId);
 
     historyEntries.insert (0, juce::var (entry));
     while (historyEntries.size() > kMaxHistoryEntries)
@@ -178,13 +220,12 @@ void AIPanelComponent::setHistoryBackupForCandidate (const juce::String& candida
     if (backup == juce::File() || candidateId.isEmpty())
         return;
 
-    for (auto& entry : historyEntries)
+    for (int i = 0; i < historyEntries.size(); ++i)
     {
-        const auto summary = entry.getProperty ("applySummary", {});
+        const auto summary = historyEntries[i].getProperty ("applySummary", {});
         if (isStagedComposeSummary (summary) && summary.getProperty ("candidateId", {}).toString() == candidateId)
         {
-            if (auto* object = entry.getDynamicObject())
-                object->setProperty ("backupFile", backup.getFullPathName());
+            replaceHistoryEntry (i, [&backup] (juce::DynamicObject& entry) { entry.setProperty ("backupFile", backup.getFullPathName()); });
             saveHistory();
             updateHistoryPreview();
             return;

@@ -13,6 +13,21 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+    /** Whether the transcript holds nothing but white space, without building its whole text
+        (which a long transcript would cost at every update of a streaming reply). */
+    bool transcriptShowsNothing (const juce::TextEditor& transcript)
+    {
+        const auto length = transcript.getTotalNumChars();
+        if (length == 0)
+            return true;
+        if (transcript.getTextInRange ({ 0, std::min (length, 64) }).containsNonWhitespaceChars())
+            return false;
+        return ! transcript.getText().containsNonWhitespaceChars();
+    }
+}
+
 void AIPanelComponent::resized()
 {
     const auto width = getWidth(), height = getHeight();
@@ -169,7 +184,7 @@ void AIPanelComponent::updateWelcomeVisibility()
     if (welcomePane == nullptr)
         return;
 
-    const bool show = currentTab == AssistantTab::Chat && chatDisplay.getText().trim().isEmpty();
+    const bool show = currentTab == AssistantTab::Chat && transcriptShowsNothing (chatDisplay);
     welcomePane->setVisible (show);
     if (show)
     {

@@ -54,8 +54,12 @@ void AIPanelComponent::handleComposeOutcome (const ConversationComposeOutcome& o
     }
     else
     {
-        if (result.usedOfflineFallback && result.error.isNotEmpty())
-            addChatMessage ("warning", result.error);
+        if (result.usedOfflineFallback)
+        {
+            if (result.error.isNotEmpty())
+                addChatMessage ("warning", result.error);
+            warnOfOfflineContinuation (outcome.tabHadTracks, outcome.promptText);
+        }
 
         try
         {
@@ -121,7 +125,7 @@ void AIPanelComponent::handleToolChatOutcome (const ConversationToolChatOutcome&
     record.completionTokens = reply.completionTokens;
     record.totalTokens = reply.totalTokens;
     record.usage = reply.usage;
-    appendHistoryEntry (outcome.promptText, outcome.modelId, outcome.format, record, {});
+    appendHistoryEntry (outcome.promptText, outcome.modelId, outcome.format, record, {}, outcome.requestId);
 
     mainComponent.getAudioEngine().triggerTestTone (88, 0.12f, 0.05f);
 }

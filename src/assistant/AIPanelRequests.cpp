@@ -3,6 +3,7 @@
 #include "assistant/AIPanelComponent.h"
 
 #include "ai/prompts/ComposeLengthTarget.h"
+#include "ai/transport/TransportTexts.h"
 #include "app/foundation/L10n.h"
 #include "app/foundation/SettingsFile.h"
 #include "app/foundation/Theme.h"
@@ -27,10 +28,10 @@ namespace
         if (AISuggestionEngine::isLocalCodexAppServerModel (apiModelId))
             return "Running local Codex composer...";
         if (credential.token.isNotEmpty())
-            return credential.usesServerProxy() ? "Connecting to server..." : "Connecting to model...";
+            return TransportTexts::connectingStatus (credential.usesServerProxy(), false);
         if (offlineFallback)
             return L10n::text ("Using offline generation...", "オフライン生成を使用中...");
-        return L10n::text ("Connecting to server...", "サーバーに接続中...");
+        return TransportTexts::connectingStatus (true, false);
     }
 
     juce::String joinBlock (const juce::String& text, const juce::String& block)
@@ -59,6 +60,7 @@ void AIPanelComponent::sendPromptText (const juce::String& prompt, bool isAgentC
     {
         agentStepCount = 0;
         agentOriginalRequest = prompt;
+        agentRequestId = juce::Uuid().toString();
     }
 
     auto& auth = mainComponent.getAuthManager();
@@ -72,9 +74,7 @@ void AIPanelComponent::sendPromptText (const juce::String& prompt, bool isAgentC
         offlineFallback = valid && settings->getBoolValue ("ai.offlineFallbackEnabled", false);
     }
 
-    const bool ready = AISuggestionEngine::isLocalCodexAppServerModel (selectedModelId)
-                    || AISuggestionEngine::isLocalClaudeCliModel (selectedModelId)
-                    || AISuggestionEngine::isLocalCursorCliModel (selectedModelId) || offlineFallback
+    const bool ready = AISuggestionEngine::isLocalAgentModel (selectedModelId) || offlineFallback
                     || (credential.route != Credential::none && credential.token.trim().isNotEmpty());
     if (! ready)
     {
@@ -173,11 +173,18 @@ void AIPanelComponent::sendPromptText (const juce::String& prompt, bool isAgentC
     auto systemPrompt = buildChatSystemPrompt (prompt);
     const auto generation = ++requestGeneration;
     requestCancelFlag = std::make_shared<std::atomic<bool>> (false);
-    requestBackupFile = juce::File();
+    // The steps of one request share its history row, which restores the state before its first edit.
+    if (! isAgentContinuation)
+        requestBackupFile = juce::File();
 
     requestBusy.exchange (true);
     updateSendStopButton();
     startRequestActivityIndicator();
+
+    // Without a model to ask, the offline composer answers, and on a tab with music all it can do
+    // is continue the song: the user learns that before it runs.
+    if (compose && offlineFallback && credential.token.trim().isEmpty() && ! AISuggestionEngine::isLocalAgentModel (apiModelId))
+        warnOfOfflineContinuation (! project.tracks.empty(), prompt);
 
     const auto instructions = buildEffectiveAiInstructions();
     if (instructions.isNotEmpty())
@@ -194,6 +201,7 @@ void AIPanelComponent::sendPromptText (const juce::String& prompt, bool isAgentC
     job.format = compose ? composeFormat : SuggestionFormat::markdownKv;
     job.systemPrompt = systemPrompt;
     job.kind = compose ? ConversationJob::Kind::compose : ConversationJob::Kind::toolChat;
+    job.requestId = agentRequestId;
     job.token = credential.token;
     job.generation = generation;
     job.cancelFlag = requestCancelFlag;
@@ -209,6 +217,18 @@ void AIPanelComponent::sendPromptText (const juce::String& prompt, bool isAgentC
         jobLauncher (std::move (job));
     else
         juce::Thread::launch (std::move (job));
+}
+
+void AIPanelComponent::warnOfOfflineContinuation (bool tabHasTracks, const juce::String& prompt)
+{
+    const auto generation = requestGeneration.load();
+    if (offlineNoticeGeneration == generation)
+        return;
+    if (const auto notice = AssistantRequestTexts::offlineContinuationNotice (tabHasTracks, prompt); notice.isNotEmpty())
+    {
+        offlineNoticeGeneration = generation;
+        addChatMessage ("warning", notice);
+    }
 }
 
 void AIPanelComponent::cancelAIRequest()

@@ -43,7 +43,7 @@ void AIPanelComponent::rebuildTranscriptFromActiveSession()
     if (replyOpen)
     {
         streamingActive = true;
-        streamBaseText = chatDisplay.getText();
+        takeStreamBaseFromDisplay();
         renderStreamingTranscript();
     }
 

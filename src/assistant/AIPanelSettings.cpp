@@ -20,12 +20,6 @@ namespace
 
     using SafePanel = juce::Component::SafePointer<AIPanelComponent>;
 
-    bool isLocalAgentModel (const juce::String& modelId)
-    {
-        return AISuggestionEngine::isLocalCodexAppServerModel (modelId) || AISuggestionEngine::isLocalClaudeCliModel (modelId)
-            || AISuggestionEngine::isLocalCursorCliModel (modelId);
-    }
-
     /** The account line of a signed-in account: its name (else its e-mail address) and the usage
         windows the service reports. */
     juce::String accountLine (const UserAccount& account)
@@ -121,7 +115,7 @@ void AIPanelComponent::refreshPromptPlaceholder()
     const auto offlineText = L10n::withSuffix ("Offline: ", "オフライン: ", modeText);
 
     juce::String placeholder;
-    if (isLocalAgentModel (selectedModelId))
+    if (AISuggestionEngine::isLocalAgentModel (selectedModelId))
     {
         const auto missing = AssistantSettingsRules::missingLocalAgent (selectedModelId, false);
         placeholder = ! missing.isMissing() ? modeText
@@ -179,7 +173,7 @@ void AIPanelComponent::updateAuthUi()
     accountLabel.setText (line, juce::dontSendNotification);
 
     const bool usable = (credential.route != AICredentialSelection::ResolvedCredential::none && credential.token.trim().isNotEmpty())
-                     || offline || isLocalAgentModel (selectedModelId);
+                     || offline || AISuggestionEngine::isLocalAgentModel (selectedModelId);
     promptEditor.setEnabled (true);
     updateSendStopButton();
     modeButton.setEnabled (usable);
@@ -351,7 +345,7 @@ void AIPanelComponent::refreshEffortSelectorBtn()
     else
     {
         // Until the catalogue names a model, its efforts are unknown: a stored choice waits for it.
-        bool known = isLocalAgentModel (selectedModelId), mandatory = false;
+        bool known = AISuggestionEngine::isLocalAgentModel (selectedModelId), mandatory = false;
         for (const auto& model : auth.getCachedModels())
         {
             if (model.id != selectedModelId)

@@ -1,6 +1,8 @@
 // AIPanelComponent: the streamed reply. Its reasoning, content and status are kept apart from the
 // transcript and drawn after the transcript's text as it was when the reply began (the base),
-// until the reply is finished and recorded.
+// until the reply is finished and recorded. While it streams, the transcript stays at its end, so
+// only the last few screens of the base are shown with it: every tick then lays out that much
+// text, however long the conversation before it.
 #include "assistant/AIPanelComponent.h"
 
 #include "assistant/ChatTranscriptRules.h"
@@ -30,8 +32,17 @@ void AIPanelComponent::beginStreamingAssistantMessage()
     streamStatusText.clear();
 
     setChatDisplayTextLimited (chatDisplay.getText(), true);
-    streamBaseText = chatDisplay.getText();
+    takeStreamBaseFromDisplay();
     chatDisplay.moveCaretToEnd();
+}
+
+void AIPanelComponent::takeStreamBaseFromDisplay()
+{
+    streamBaseText = chatDisplay.getText();
+    streamBaseRanges = userMessageRanges;
+    streamCut = ChatTranscriptRules::streamingCut (streamBaseText, ChatTranscriptRules::streamingKeep (chatDisplay.getWidth(),
+                                                                                                      chatDisplay.getHeight(),
+                                                                                                      chatDisplay.getFont().getHeight()));
 }
 
 void AIPanelComponent::appendStreamingAssistantText (const juce::String& delta)
@@ -40,7 +51,7 @@ void AIPanelComponent::appendStreamingAssistantText (const juce::String& delta)
         beginStreamingAssistantMessage();
 
     streamAssistantText << delta;
-    if (streamStatusText.isEmpty() || streamStatusText.containsIgnoreCase ("connecting") || streamStatusText.containsIgnoreCase ("thinking"))
+    if (ChatTranscriptRules::statusGivesWayToContent (streamStatusText))
         streamStatusText = "Generating response...";
     streamDirty = true;
 }
@@ -73,8 +84,11 @@ void AIPanelComponent::renderStreamingTranscript()
     if (! streamingActive)
         return;
 
-    // Not trimmed while streaming: the base was trimmed when the reply began.
-    setChatDisplayTextLimited (streamedText (streamBaseText, streamReasoningText, streamAssistantText, false), false);
+    // The base was trimmed to the display limit when the reply began; its start stays the same
+    // from tick to tick, so each tick rewrites only the reply.
+    const auto shownBase = streamCut > 0 ? ChatTranscriptRules::kTrimMarker + streamBaseText.substring (streamCut) : streamBaseText;
+    userMessageRanges = ChatTranscriptRules::rangesAfterCut (streamBaseRanges, streamCut);
+    setChatDisplayTextLimited (streamedText (shownBase, streamReasoningText, streamAssistantText, false), false);
     chatDisplay.moveCaretToEnd();
 }
 
@@ -83,6 +97,7 @@ void AIPanelComponent::finishStreamingAssistantMessage()
     if (! streamingActive)
         return;
 
+    userMessageRanges = streamBaseRanges;
     if (streamAssistantText.isEmpty() && streamReasoningText.isEmpty())
         setChatDisplayTextLimited (streamBaseText, true);
     else
@@ -96,6 +111,8 @@ void AIPanelComponent::finishStreamingAssistantMessage()
     streamDirty = false;
     streamSessionId.clear();
     streamBaseText.clear();
+    streamBaseRanges.clear();
+    streamCut = 0;
     streamAssistantText.clear();
     streamReasoningText.clear();
     streamStatusText.clear();

@@ -28,6 +28,13 @@ void AIPanelComponent::refreshTrackTabList()
     trackTabList.repaint();
 }
 
+void AIPanelComponent::refreshShownTabList()
+{
+    // A hidden list is rebuilt when its section is shown.
+    if (currentTab == AssistantTab::TrackList)
+        refreshTrackTabList();
+}
+
 void AIPanelComponent::applyTabSearchFilter()
 {
     if (trackTabListModel == nullptr)

@@ -17,7 +17,7 @@ void AIPanelComponent::addChatMessage (const juce::String& role, const juce::Str
     auto transcript = streamingActive ? streamBaseText : chatDisplay.getText();
     const auto range = ChatTranscriptRules::appendMessage (transcript, role, text);
     if (role == "user")
-        userMessageRanges.push_back (range);
+        (streamingActive ? streamBaseRanges : userMessageRanges).push_back (range);
 
     if (streamingActive)
     {
@@ -40,20 +40,49 @@ void AIPanelComponent::addChatMessage (const juce::String& role, const juce::Str
 
 void AIPanelComponent::setChatDisplayTextLimited (const juce::String& text, bool limit)
 {
-    auto shown = text;
+    auto shown = ChatTranscriptRules::displayedText (text);
     if (limit)
     {
-        auto limited = ChatTranscriptRules::limitForDisplay (text);
+        auto limited = ChatTranscriptRules::limitForDisplay (shown);
         ChatTranscriptRules::shiftRanges (userMessageRanges, limited.shift);
         shown = std::move (limited.text);
     }
 
-    chatDisplay.setText (shown, false);
-    ++transcriptRevision;
+    // What lies before the first change keeps its place in the laid-out text: the editor lays out
+    // only the rest, and the bubbles and the cards' anchors there need no new measuring. A reply
+    // streaming after a long conversation changes only the end.
+    const auto unchanged = ChatTranscriptRules::commonPrefixLength (shownTranscript, shown);
+    replaceTranscriptTail (shown, unchanged);
+    const auto previousRevision = transcriptRevision++;
+    for (auto& candidate : pendingCandidates)
+        if (candidate.anchorRevision == previousRevision && candidate.anchorCharIndex >= 0 && candidate.anchorCharIndex < unchanged)
+            candidate.anchorRevision = transcriptRevision;
+    transcriptUnderlay.textReplaced (unchanged);
     transcriptUnderlay.repaint();
     if (! userMessageRanges.empty() && transcriptUnderlay.isVisible() && ! transcriptUnderlay.isTimerRunning())
         transcriptUnderlay.startTimer (66);
     updateWelcomeVisibility();
+}
+
+void AIPanelComponent::replaceTranscriptTail (const juce::String& shown, int unchanged)
+{
+    const auto shownBefore = chatDisplay.getTotalNumChars();
+    const auto tail = shown.substring (unchanged);
+    shownTranscript = shown;
+    // Setting the whole text measures every word of it again; a tail rewritten in place measures
+    // only its own.
+    if (unchanged < shownBefore / 2)
+    {
+        chatDisplay.setText (shown, false);
+        return;
+    }
+    if (unchanged == shownBefore && tail.isEmpty())
+        return;
+    // Text goes in place of the selection (an empty one at the caret); placing the selection walks
+    // the layout, so it is placed only when it is not where the new text goes already.
+    if (chatDisplay.getHighlightedRegion() != juce::Range<int> (unchanged, shownBefore))
+        chatDisplay.setHighlightedRegion ({ unchanged, shownBefore });
+    chatDisplay.insertTextAtCaret (tail);
 }
 
 void AIPanelComponent::startRequestActivityIndicator()
@@ -107,20 +136,30 @@ AIPanelComponent::TranscriptUnderlay::TranscriptUnderlay (AIPanelComponent& owne
     setInterceptsMouseClicks (false, false);
 }
 
+void AIPanelComponent::TranscriptUnderlay::textReplaced (int unchangedChars)
+{
+    // The character after a message's end decides how its last word wraps, so it must stay too.
+    const auto& ranges = panel.userMessageRanges;
+    if (spansValid && (ranges.empty() || unchangedChars <= ranges.back().getEnd()))
+        spansValid = false;
+}
+
 const std::vector<AIPanelComponent::TranscriptUnderlay::Span>& AIPanelComponent::TranscriptUnderlay::measuredSpans()
 {
     const auto& editor = panel.chatDisplay;
     const auto& ranges = panel.userMessageRanges;
-    const std::array<int, 5> key { editor.getTotalNumChars(), editor.getWidth(), editor.getTextHeight(), (int) ranges.size(),
+    const std::array<int, 4> key { editor.getWidth(), juce::roundToInt (editor.getFont().getHeight() * 100.0f), (int) ranges.size(),
                                    ranges.empty() ? 0 : ranges.back().getEnd() };
-    if (key == spansKey)
+    if (spansValid && key == spansKey)
         return spans;
 
     spansKey = key;
+    spansValid = true;
     spans.clear();
+    const auto characters = editor.getTotalNumChars();
     const auto origin = editor.getCaretRectangleForCharIndex (0).getY();
     for (const auto& range : ranges)
-        if (range.getStart() >= 0 && range.getEnd() <= key[0] && ! range.isEmpty())
+        if (range.getStart() >= 0 && range.getEnd() <= characters && ! range.isEmpty())
             spans.push_back ({ editor.getCaretRectangleForCharIndex (range.getStart()).getY() - origin,
                                editor.getCaretRectangleForCharIndex (range.getEnd()).getBottom() - origin });
     return spans;

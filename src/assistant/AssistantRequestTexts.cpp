@@ -158,6 +158,16 @@ namespace AssistantRequestTexts
         return "Scope: tab \"" + name + "\" (" + juce::String (tracks) + " tracks, " + juce::String (notes) + " notes)";
     }
 
+    juce::String offlineContinuationNotice (bool tabHasTracks, const juce::String& prompt)
+    {
+        if (! tabHasTracks || AISuggestionEngine::promptLooksLikeAppendRequest (prompt))
+            return {};
+        return L10n::text ("Offline generation can only continue this tab: every track gets new bars after the song's end. "
+                           "It cannot carry out other requests, such as editing notes or adding parts.",
+                           "オフライン生成でできるのは、このタブの曲の続きを作ることだけです。各トラックの最後に小節を書き足します。"
+                           "ノートの修正やパートの追加など、ほかの指示には従えません。");
+    }
+
     juce::String buildProjectAnalysisContext (const MusicProject& project)
     {
         const auto indices = project.getActiveTabTrackIndices();

@@ -18,6 +18,11 @@ namespace AssistantRequestTexts
     /** The note on what a compose request reads: the scoped song's tab, tracks and notes. */
     juce::String buildComposeScopeMessage (const MusicProject& scopedProject);
 
+    /** What the user learns before the offline composer answers a request on a tab with tracks
+        that does not ask to continue the song (the only thing it can do there), in the interface
+        language; empty otherwise. */
+    juce::String offlineContinuationNotice (bool tabHasTracks, const juce::String& prompt);
+
     /** The active tab's snapshot: tempo, meter, tabs, and one line per track (at most 40). */
     juce::String buildProjectAnalysisContext (const MusicProject& project);
 

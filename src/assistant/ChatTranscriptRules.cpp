@@ -2,6 +2,7 @@
 
 #include "app/foundation/L10n.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ChatTranscriptRules
@@ -19,12 +20,18 @@ namespace ChatTranscriptRules
         return "[" + role + "]\n";
     }
 
+    juce::String displayedText (const juce::String& text)
+    {
+        return text.replace ("\r\n", "\n");
+    }
+
     juce::Range<int> appendMessage (juce::String& transcript, const juce::String& role, const juce::String& text)
     {
         if (transcript.isNotEmpty())
             transcript << kSeparator;
-        transcript << rolePrefix (role) << text;
-        return { transcript.length() - text.length(), transcript.length() };
+        const auto shown = displayedText (text);
+        transcript << rolePrefix (role) << shown;
+        return { transcript.length() - shown.length(), transcript.length() };
     }
 
     Limited limitForDisplay (const juce::String& text)
@@ -36,6 +43,49 @@ namespace ChatTranscriptRules
         const juce::String marker (kTrimMarker);
         const auto kept = kDisplayLimit - marker.length();
         return { marker + text.substring (length - kept), length - kDisplayLimit };
+    }
+
+    int streamingKeep (int width, int height, float fontHeight)
+    {
+        // A character is about half as wide as the font is high.
+        const auto font = std::max (1.0f, fontHeight);
+        const auto columns = (double) std::max (0, width) / (0.5 * font);
+        const auto rows = (double) std::max (0, height) / font;
+        return (int) juce::jlimit (4000.0, (double) kDisplayLimit, 3.0 * columns * rows);
+    }
+
+    int streamingCut (const juce::String& text, int keep)
+    {
+        const auto length = text.length();
+        if (length <= keep)
+            return 0;
+        const auto separator = text.indexOf (length - keep, kSeparator);
+        return separator < 0 ? length - keep : separator + juce::String (kSeparator).length();
+    }
+
+    std::vector<juce::Range<int>> rangesAfterCut (const std::vector<juce::Range<int>>& ranges, int cut)
+    {
+        if (cut <= 0)
+            return ranges;
+        const auto shift = cut - juce::String (kTrimMarker).length();
+        std::vector<juce::Range<int>> shown;
+        for (const auto& range : ranges)
+            if (range.getEnd() > cut)
+                shown.push_back ({ std::max (range.getStart(), cut) - shift, range.getEnd() - shift });
+        return shown;
+    }
+
+    int commonPrefixLength (const juce::String& a, const juce::String& b)
+    {
+        // Bytes first (a streamed reply changes only the end of a long text), then back to the
+        // start of the character the first difference falls in, counted in characters.
+        const auto* first = a.toRawUTF8();
+        const auto* second = b.toRawUTF8();
+        const auto length = std::min (a.getNumBytesAsUTF8(), b.getNumBytesAsUTF8());
+        auto same = (size_t) (std::mismatch (first, first + length, second).first - first);
+        while (same > 0 && (((unsigned char) first[same]) & 0xc0) == 0x80)
+            --same;
+        return (int) juce::CharPointer_UTF8 (first).lengthUpTo (juce::CharPointer_UTF8 (first + same));
     }
 
     void shiftRanges (std::vector<juce::Range<int>>& ranges, int shift)
@@ -102,6 +152,16 @@ namespace ChatTranscriptRules
         auto lines = juce::StringArray::fromLines (stage);
         lines.set (0, lines[0] + "  (" + juce::String (elapsedSeconds (nowMs, startMs)) + "s)");
         return lines.joinIntoString ("\n");
+    }
+
+    bool statusGivesWayToContent (const juce::String& status)
+    {
+        if (status.isEmpty())
+            return true;
+        for (auto* word : { "connecting", "thinking", "waiting", "接続中", "待っています" })
+            if (status.containsIgnoreCase (juce::String::fromUTF8 (word)))
+                return true;
+        return false;
     }
 
     juce::String processingTitle()

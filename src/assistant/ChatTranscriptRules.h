@@ -23,7 +23,11 @@ namespace ChatTranscriptRules
     /** The prefix shown before a message of `role` (exact, case-sensitive names). */
     juce::String rolePrefix (const juce::String& role);
 
-    /** Appends one message (separator, prefix, text) to `transcript`; the range its text takes. */
+    /** `text` as the transcript's editor holds it: a CR LF pair is one line break there, so it is
+        one here too, and positions counted in the text are positions in the editor. */
+    juce::String displayedText (const juce::String& text);
+
+    /** Appends one message (separator, prefix, text as displayed) to `transcript`; the range its text takes. */
     juce::Range<int> appendMessage (juce::String& transcript, const juce::String& role, const juce::String& text);
 
     /** The text shown for `text` under the display limit, and how many characters it lost at the front. */
@@ -33,6 +37,21 @@ namespace ChatTranscriptRules
         int shift = 0;
     };
     Limited limitForDisplay (const juce::String& text);
+
+    /** How many characters a reply's display keeps of the conversation before it, for a transcript
+        of that size and font: three screens' worth, at least 4000 and at most kDisplayLimit. */
+    int streamingKeep (int width, int height, float fontHeight);
+
+    /** Where the display of a streaming reply begins in the conversation `text`: at the start of
+        the first message that leaves at most `keep` characters after it; 0 when the text is short. */
+    int streamingCut (const juce::String& text, int keep);
+
+    /** The ranges of `text` as they lie in the display that shows kTrimMarker followed by the text
+        from `cut` on: ranges before the cut are gone, one that spans it begins where the kept text does. */
+    std::vector<juce::Range<int>> rangesAfterCut (const std::vector<juce::Range<int>>& ranges, int cut);
+
+    /** How many characters at the start of `a` and `b` are the same. */
+    int commonPrefixLength (const juce::String& a, const juce::String& b);
 
     /** Moves every range `shift` characters to the left: ranges that end at 0 or before are gone,
         ranges that began in the cut part begin at 0. */
@@ -53,6 +72,10 @@ namespace ChatTranscriptRules
         status itself, whose lines are kept) with the elapsed seconds after its first line, e.g.
         "Analyzing...  (3s)". */
     juce::String processingStage (const juce::String& statusText, juce::int64 nowMs, juce::int64 startMs);
+
+    /** Whether the status of a reply says only that the service is reached or awaited (or that the
+        model thinks), in either language: the reply's first text replaces it. */
+    bool statusGivesWayToContent (const juce::String& status);
 
     /** The processing box's title. */
     juce::String processingTitle();

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace ComposeResultRules
 {
@@ -111,6 +112,25 @@ namespace ComposeResultRules
                 counts.addedNotes += notes->size();
         }
         return counts;
+    }
+
+    int tracksWithMusic (const std::vector<AISuggestion>& actions)
+    {
+        std::set<juce::String> filled;
+        juce::String current;   // the track an action without a track reference writes to
+        int anonymous = 0;
+        for (const auto& action : actions)
+        {
+            if (action.action == "ADD_TRACK")
+            {
+                current = action.trackId.isNotEmpty() ? action.trackId : "#new" + juce::String (++anonymous);
+                continue;
+            }
+            const auto* notes = noteList (action);
+            if ((notes != nullptr && ! notes->isEmpty()) || (action.action == "SET_DRUM_PATTERN" && drumEvents (action) > 0))
+                filled.insert (action.trackId.isNotEmpty() ? action.trackId : current);
+        }
+        return (int) filled.size();
     }
 
     bool validate (const std::vector<AISuggestion>& actions, juce::String& reason)
@@ -308,7 +328,7 @@ namespace ComposeResultRules
         return bins;
     }
 
-    juce::String summaryLine (const MusicProject& song, int addedTracks, int addedNotes)
+    juce::String summaryLine (const MusicProject& song, int tracks, int notes)
     {
         const auto ppq = std::max (1, song.ppq);
         const auto ticks = std::max<juce::int64> (song.getSongEndTick(), 4 * (juce::int64) ppq);
@@ -317,7 +337,7 @@ namespace ComposeResultRules
         juce::String line;
         line << juce::String ((double) song.tempoBpm) << " BPM | " << kKeyNames[juce::jlimit (0, 11, song.keyRootNote)] << " "
              << song.scale << " | " << juce::String (seconds / 60) << ":" << juce::String (seconds % 60).paddedLeft ('0', 2)
-             << " | " << addedTracks << " tracks / " << addedNotes << " notes";
+             << " | " << tracks << L10n::text (" tracks / ", " トラック / ") << notes << L10n::text (" notes", " ノート");
         return line;
     }
 

@@ -21,6 +21,11 @@ namespace ComposeResultRules
     };
     Counts countActions (const std::vector<AISuggestion>& actions);
 
+    /** How many tracks the actions give notes or drum steps: new tracks and existing ones alike
+        (an action naming no track writes to the track added before it, else to one track the
+        applier chooses). */
+    int tracksWithMusic (const std::vector<AISuggestion>& actions);
+
     /** Whether the result holds playable, well-formed music; on false `reason` says why. */
     bool validate (const std::vector<AISuggestion>& actions, juce::String& reason);
 
@@ -59,8 +64,9 @@ namespace ComposeResultRules
     /** Where in time the notes lie: kProfileBins values in 0..1, the fullest bin 1. */
     std::vector<float> activityProfile (const std::vector<AISuggestion>& actions);
 
-    /** "120 BPM | C major | 0:08 | 1 tracks / 48 notes", from the song (tempo, key, length). */
-    juce::String summaryLine (const MusicProject& song, int addedTracks, int addedNotes);
+    /** "120 BPM | C major | 0:08 | 1 tracks / 48 notes", from the song (tempo, key, length), with
+        the tracks and notes the candidate holds; the counts' words in the interface language. */
+    juce::String summaryLine (const MusicProject& song, int tracks, int notes);
 
     /** "Candidate A" … "Candidate Z", then "Candidate 27" on; "Offline Pattern …" for offline results. */
     juce::String candidateTitle (int counter, bool offline);

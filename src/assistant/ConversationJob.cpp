@@ -124,12 +124,12 @@ AISuggestionResult runComposeWithCompletionLoop (const AISuggestionEngine& engin
         if (result.error.isNotEmpty() || result.usedOfflineFallback || (callbacks.shouldCancel && callbacks.shouldCancel()))
             break;
 
-        juce::String problem;
-        if (AISuggestionEngine::evaluateComposeCompleteness (result.suggestions, project, userRequest, problem))
+        juce::String problem, problemForUser;
+        if (AISuggestionEngine::evaluateComposeCompleteness (result.suggestions, project, userRequest, problem, &problemForUser))
             break;
 
         if (callbacks.onStatus)
-            callbacks.onStatus (ConversationRules::retryStatusLine (attempt, problem));
+            callbacks.onStatus (ConversationRules::retryStatusLine (attempt, problemForUser));
 
         const auto retryRequest = ConversationRules::buildRetryRequest (userRequest, attempt, problem, result.rawResponse);
         auto next = engine.suggest (token, modelId, retryRequest, project, maxTokens, format, callbacks);
@@ -156,6 +156,7 @@ void ConversationJob::operator()()
         settings.recentInstruments = recentInstruments;
         settings.conversationHistory = history;
         settings.attachments = attachments;
+        settings.userWords = promptText;
         const AISuggestionEngine engine (std::move (settings));
 
         AISuggestionEngine::StreamCallbacks callbacks;
@@ -206,11 +207,16 @@ void ConversationJob::operator()()
             auto outcome = std::make_shared<ConversationComposeOutcome>();
             outcome->result = runComposeWithCompletionLoop (engine, token, modelId, userMessage, project, maxTokens, format, callbacks);
             if (outcome->result.error.isEmpty() && ! outcome->result.usedOfflineFallback)
-                AISuggestionEngine::evaluateComposeCompleteness (outcome->result.suggestions, project, userMessage, outcome->incompleteProblem);
+            {
+                juce::String forModel;
+                AISuggestionEngine::evaluateComposeCompleteness (outcome->result.suggestions, project, userMessage, forModel,
+                                                                 &outcome->incompleteProblem);
+            }
             outcome->promptText = promptText;
             outcome->modelId = modelId;
             outcome->format = format;
             outcome->tabId = project.tabs.empty() ? juce::String() : project.tabs.front().id;
+            outcome->tabHadTracks = ! project.tracks.empty();
             post ([outcome] (AIPanelComponent& p) { p.handleComposeOutcome (*outcome); });
         }
         else
@@ -219,6 +225,7 @@ void ConversationJob::operator()()
             outcome->reply = engine.chatWithTools (token, modelId, systemPrompt, userMessage,
                                                    AISuggestionEngine::buildChatToolDefinitions(), maxTokens, callbacks);
             outcome->promptText = promptText;
+            outcome->requestId = requestId;
             outcome->modelId = modelId;
             outcome->format = format;
             post ([outcome] (AIPanelComponent& p) { p.handleToolChatOutcome (*outcome); });

@@ -23,8 +23,9 @@ struct ConversationComposeOutcome
     juce::String promptText;
     juce::String modelId;
     SuggestionFormat format = SuggestionFormat::markdownKv;
-    juce::String incompleteProblem;   // empty when judged complete or not judged
+    juce::String incompleteProblem;   // as the user reads it; empty when judged complete or not judged
     juce::String tabId;               // the scoped song's only tab: the tab that was active
+    bool tabHadTracks = false;        // the scoped song held tracks
 };
 
 /** What a finished tool chat request hands back to the panel. */
@@ -32,6 +33,7 @@ struct ConversationToolChatOutcome
 {
     ChatToolResult reply;
     juce::String promptText;
+    juce::String requestId;   // shared by the user's request and its follow-up steps
     juce::String modelId;
     SuggestionFormat format = SuggestionFormat::markdownKv;
 };
@@ -69,6 +71,7 @@ struct ConversationJob
     SuggestionFormat format = SuggestionFormat::markdownKv;
     juce::String systemPrompt;      // tool chats: with the user's instructions appended
     Kind kind = Kind::toolChat;
+    juce::String requestId;         // the user's request this job is a step of
     juce::String token;             // account token or API key; empty without credentials
     int generation = 0;             // the panel's request generation at launch
     std::shared_ptr<std::atomic<bool>> cancelFlag;

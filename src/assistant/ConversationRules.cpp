@@ -111,7 +111,8 @@ namespace ConversationRules
 
     juce::String retryStatusLine (int attempt, const juce::String& problem)
     {
-        return "Result incomplete - retrying (" + juce::String (attempt) + "/" + juce::String (kMaxComposeAttempts) + "): " + problem;
+        const auto count = " (" + juce::String (attempt) + "/" + juce::String (kMaxComposeAttempts) + "): ";
+        return L10n::text ("Result incomplete - retrying", "結果が不完全なため再試行中") + count + problem;
     }
 
     bool jsonLooksLikeToolCall (const juce::var& value)

@@ -28,7 +28,7 @@ namespace ConversationRules
     juce::String buildRetryRequest (const juce::String& firstRequest, int attempt, const juce::String& problem,
                                     const juce::String& previousRawReply);
 
-    /** The status line shown before a retry. */
+    /** The status line shown before a retry, in the interface language; `problem` as the user reads it. */
     juce::String retryStatusLine (int attempt, const juce::String& problem);
 
     /** Whether a parsed JSON value is a tool call, or an array holding one. */

@@ -409,7 +409,10 @@ public:
     void showVideoImportDialog();
     void showMidiImportDialog();
     void showMidiImportDialogFromFile (const juce::File& file) override;
-    void importGeneratedProjectAsNewTab (const MusicProject& generated, const juce::String& label);
+    /** Adds the tracks of a generated song (a candidate, a variation) as a new tab at the same
+        bars and beats; the song keeps its tempo. False when nothing was added (no tracks, or the
+        song would pass its limits, which the user is told). */
+    bool importGeneratedProjectAsNewTab (const MusicProject& generated, const juce::String& label);
     void addTrackInstrumentToCollection (int trackIndex, std::optional<juce::Point<int>> screenPosition) override;
     /** Replaces the desktop's file chooser of the MIDI, audio and video imports. */
     void setImportFileChooser (ImportFileChooser chooser);
@@ -520,8 +523,10 @@ private:
     bool refuseTracksPastLimit (size_t incoming);
     void importAudioFile (const juce::File& file);
     void replaceSongWithImportedMidi (const MusicProject& imported);
-    /** importGeneratedProjectAsNewTab; false when nothing was added. */
-    bool addTracksAsNewTab (const MusicProject& generated, const juce::String& label);
+    /** The tracks of `generated` as a new tab; false when nothing was added. With `sameSeconds`
+        they are retimed to sound at their own times at the song's tempo (a MIDI file), else only
+        moved to the song's resolution, keeping their bars and beats (generated music). */
+    bool addTracksAsNewTab (const MusicProject& generated, const juce::String& label, bool sameSeconds);
     void showMidiImportedMessage (const MusicProject& imported, const juce::String& summary);
     /** Adds the video clip once the worker has read the file; the track is found again by its id. */
     void finishVideoImport (const juce::String& trackId, const juce::File& file, int startTick, double durationMs,

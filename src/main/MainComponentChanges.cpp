@@ -4,6 +4,7 @@
 
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
+#include "assistant/AIPanelComponent.h"
 #include "editors/DrumSequencerComponent.h"
 #include "editors/PianoRollComponent.h"
 #include "editors/ResponsivePianoRollComponent.h"
@@ -272,6 +273,8 @@ void MainComponent::refreshSelectionViews (bool includeTimeline)
 {
     if (includeTimeline && timeline != nullptr)
         timeline->refresh();
+    if (includeTimeline && aiPanel != nullptr)
+        aiPanel->refreshShownTabList();
     if (midiEditorWindowRoll != nullptr)
         midiEditorWindowRoll->refresh();
     if (midiEditorPage != nullptr)

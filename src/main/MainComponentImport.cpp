@@ -346,7 +346,7 @@ void MainComponent::showMidiImportDialogFromFile (const juce::File& file)
                 return;
             if (choice == replaceAll)
                 safeThis->replaceSongWithImportedMidi (*imported);
-            else if (choice != addToNewTab || ! safeThis->addTracksAsNewTab (*imported, label))
+            else if (choice != addToNewTab || ! safeThis->addTracksAsNewTab (*imported, label, true))
                 return;
             safeThis->showMidiImportedMessage (*imported, summary);
         }), true);
@@ -392,21 +392,22 @@ void MainComponent::showMidiImportedMessage (const MusicProject& imported, const
 }
 
 //==============================================================================
-void MainComponent::importGeneratedProjectAsNewTab (const MusicProject& generated, const juce::String& label)
+bool MainComponent::importGeneratedProjectAsNewTab (const MusicProject& generated, const juce::String& label)
 {
-    addTracksAsNewTab (generated, label);
+    return addTracksAsNewTab (generated, label, false);
 }
 
-bool MainComponent::addTracksAsNewTab (const MusicProject& generated, const juce::String& label)
+bool MainComponent::addTracksAsNewTab (const MusicProject& generated, const juce::String& label, bool sameSeconds)
 {
     if (generated.tracks.empty() || refuseTracksPastLimit (generated.tracks.size()) || refuseNotesPastLimit (this, project, generated))
         return false;
 
-    // The song keeps its tempo, metre and resolution: the tabs already in it play as they did. The
-    // incoming tracks are moved to the song's resolution and tempo so that every note sounds at
-    // its own time, as it did in the file.
+    // The song keeps its tempo, metre and resolution: the tabs already in it play as they did. A
+    // file's tracks are moved to the song's resolution and tempo so that every note sounds at its
+    // own time, as it did in the file; generated music keeps its bars and beats, so its notes stay
+    // on the song's grid whatever tempo it was written at.
     std::vector<int> indices;
-    edit ("midi-reference-import", [&generated, &label, &indices] (MusicProject& song)
+    edit ("midi-reference-import", [&generated, &label, &indices, sameSeconds] (MusicProject& song)
     {
         song.ensureTabsExist();
         const auto incomingBpm = MusicProjectFields::kTempoBpmRange.contains (generated.tempoBpm) ? generated.tempoBpm : song.tempoBpm;
@@ -416,7 +417,10 @@ bool MainComponent::addTracksAsNewTab (const MusicProject& generated, const juce
             if (named)
                 track.name = label + " - " + track.name;
             regenerateTrackObjectIds (track);
-            TickRescaling::retimeTrack (track, generated.ppq, incomingBpm, song.ppq, song.tempoBpm);
+            if (sameSeconds)
+                TickRescaling::retimeTrack (track, generated.ppq, incomingBpm, song.ppq, song.tempoBpm);
+            else
+                TickRescaling::rescaleTrack (track, generated.ppq, song.ppq);
             song.tracks.push_back (std::move (track));
             indices.push_back ((int) song.tracks.size() - 1);
         }

@@ -142,14 +142,20 @@ TEST_F (AgentStepsTest, AToolChatEditsTheSongAndReportsBackUntilTheModelAnswersW
         << lastUserMessage (chats[1]);
     EXPECT_EQ (transcript.indexOf ("Checking whether more steps are needed..."), transcript.lastIndexOf ("Checking whether more steps are needed..."));
 
-    // Both steps are in the history under the user's own prompt, and Use Prompt brings that back.
+    // The request and its follow-up step are one row of the history, under the user's own prompt:
+    // it holds both steps, its reply is the last step's, and Revert goes back to before the first edit.
     const auto& entries = panel.getHistoryEntries();
-    ASSERT_EQ (entries.size(), 2);
-    for (const auto& entry : entries)
-        EXPECT_EQ (entry["prompt"].toString(), "slower and a quieter pad");
+    ASSERT_EQ (entries.size(), 1);
+    EXPECT_EQ (entries[0]["prompt"].toString(), "slower and a quieter pad");
+    EXPECT_EQ ((int) entries[0]["steps"], 2);
+    EXPECT_EQ (entries[0]["assistantContent"].toString(), "Slower and quieter now.");
+    EXPECT_TRUE (juce::File (entries[0]["backupFile"].toString()).getFileName().endsWith ("-ai-tool-set-tempo.tesk"))
+        << entries[0]["backupFile"].toString();
     ASSERT_TRUE (hub->settle()) << "the edits' rebuild ends before the next click";
     panel.selectAssistantTab (AIPanelComponent::AssistantTab::History);
     AIPanelTestAccess::historyList (panel).selectRow (0);
+    EXPECT_TRUE (panelChild<juce::TextButton> (panel, "revertHistoryButton").isEnabled());
+    EXPECT_TRUE (AIPanelTestAccess::historyPreviewText (panel).contains ("Steps: 2\n")) << AIPanelTestAccess::historyPreviewText (panel);
     auto& usePrompt = panelChild<juce::TextButton> (panel, "useHistoryPromptButton");
     UiInput::click (usePrompt, usePrompt.getLocalBounds().getCentre());
     EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&panel] { return AIPanelTestAccess::promptText (panel) == "slower and a quieter pad"; }, 10000))

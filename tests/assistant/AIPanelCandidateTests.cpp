@@ -381,3 +381,105 @@ TEST_F (ComposeToCardTest, AnAppliedCardGivesItsBackupToItsOwnEntryNotToAnEarlie
     EXPECT_TRUE (backup.getFileName().contains ("ai-apply"));
     EXPECT_EQ (entries[1]["backupFile"].toString(), "") << "the earlier run's entry is left alone";
 }
+
+//==============================================================================
+namespace
+{
+    /** A 96-bpm song whose one tab holds a piano with notes. */
+    MusicProject slowSongWithMusic()
+    {
+        auto song = SongBuilders::emptySong();
+        song.tempoBpm = 96.0f;
+        song.tracks.push_back (SongBuilders::trackWithClip ("Piano", "chords", 0, 1920, 4));
+        return song;
+    }
+
+    /** A candidate written at 120 bpm: a four-bar lead with a note on every beat. */
+    std::vector<AISuggestion> leadAt120()
+    {
+        return { act ("SET_TEMPO", R"({"bpm":120})"), act ("ADD_TRACK", R"({"name":"Lead","role":"melody"})"),
+                 act ("ADD_CLIP", R"({"startTick":0,"lengthTick":7680})", "Lead"), act ("ADD_NOTES", notesJson (16, 72), "Lead") };
+    }
+
+    /** Whether every clip and note of a track lies on the beat grid of 480 ticks, and its clips end where `end` says. */
+    void expectOnTheGrid (const MusicTrack& track, int end)
+    {
+        ASSERT_FALSE (track.clips.empty());
+        EXPECT_EQ (track.clips[0].startTick, 0);
+        EXPECT_EQ (track.clips[0].startTick + track.clips[0].lengthTick, end) << "four bars stay four bars";
+        ASSERT_EQ (track.clips[0].notes.size(), 16u);
+        for (size_t i = 0; i < track.clips[0].notes.size(); ++i)
+        {
+            EXPECT_EQ (track.clips[0].notes[i].startTick, 480 * (int) i) << "note " << i;
+            EXPECT_EQ (track.clips[0].notes[i].durationTick, 480) << "note " << i;
+        }
+    }
+}
+
+TEST_F (AIPanelCandidateTest, ANewTabKeepsTheCandidatesBarsWhateverTempoItWasWrittenAt)
+{
+    if (! UiTestSupport::HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "no display";
+    ScopedLanguage english (false);
+    auto& panel = startWith (slowSongWithMusic(), true);
+
+    // Add as New Tab, clicked.
+    ASSERT_TRUE (stage (panel, leadAt120()));
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
+    UiInput::click (overlayOf (panel), panel.buildCandidateHitAreas().front().addAsNewTab.getCentre());
+    ASSERT_EQ (song().tabs.size(), 2u);
+    EXPECT_FLOAT_EQ (song().tempoBpm, 96.0f) << "the song keeps its tempo";
+    const auto& added = song().tabs[1].trackIndices;
+    ASSERT_EQ (added.size(), 2u);
+    EXPECT_EQ (song().tracks[(size_t) added[1]].name, "Candidate A - Lead");
+    expectOnTheGrid (song().tracks[(size_t) added[1]], 7680);
+    EXPECT_EQ (song().tracks[(size_t) added[0]].clips[0].lengthTick, 1920) << "the tab's own piano keeps its bar too";
+    hub->settle();
+
+    // A new song applied onto a tab with music lands in a new tab the same way.
+    main().switchToTab (0);
+    ASSERT_TRUE (stage (panel, leadAt120(), {}, false, true));
+    ASSERT_TRUE (TestSupport::deliverPostedCalls());
+    UiInput::click (overlayOf (panel), panel.buildCandidateHitAreas().back().apply.getCentre());
+    ASSERT_EQ (song().tabs.size(), 3u) << panel.getTranscriptText();
+    const auto& placed = song().tabs[2].trackIndices;
+    ASSERT_EQ (placed.size(), 1u);
+    expectOnTheGrid (song().tracks[(size_t) placed[0]], 7680);
+    EXPECT_FLOAT_EQ (song().tempoBpm, 96.0f);
+    const auto transcript = panel.getTranscriptText();
+    EXPECT_LT (transcript.indexOf ("The current tab already has music"), transcript.indexOf ("Candidate B added as a new tab"));
+}
+
+TEST_F (AIPanelCandidateTest, ANewTabTheSongRefusesIsNeitherReportedAddedNorLinkedToABackup)
+{
+    if (! UiTestSupport::HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "no display";
+    ScopedLanguage english (false);
+    auto& panel = start ({});
+    UiTestSupport::settle (main());   // the start's rebuild, before the song grows
+
+    // One tab of 9998 tracks and, active, a tab of one: the candidate's two tracks do not fit.
+    auto full = SongBuilders::emptySong();
+    full.tracks.resize ((size_t) MusicProject::kMaxTracks - 1, SongBuilders::trackWithClip ("Many", "melody", 0, 480, 1));
+    ProjectTab many { "tab-many", "Many", {} }, last { "tab-last", "Last", { MusicProject::kMaxTracks - 2 } };
+    for (int i = 0; i < MusicProject::kMaxTracks - 2; ++i)
+        many.trackIndices.push_back (i);
+    full.tabs = { many, last };
+    full.activeTabIndex = 1;
+    main().getProject() = std::move (full);
+
+    juce::var summary;
+    const auto result = resultOf (newTrack ("Strings", "pad", 3));
+    ASSERT_TRUE (panel.stageComposeCandidate (result, summary, {}, false, false));
+    panel.appendHistoryEntry ("a lead", "vendor/open", SuggestionFormat::json, result, summary);
+
+    panel.addCandidateAsNewTab (0);
+    ASSERT_NE (AssistantPanelTestSupport::waitForAlert ("Too Many Tracks"), nullptr) << panel.getTranscriptText();
+    UiInput::closeAlerts();
+    EXPECT_EQ (song().tabs.size(), 2u);
+    EXPECT_FALSE (song().canUndo());
+    const auto transcript = panel.getTranscriptText();
+    EXPECT_FALSE (transcript.contains ("added as a new tab")) << transcript;
+    EXPECT_TRUE (transcript.endsWith (candidateErrorLine ("Candidate A was not added: the song has no room for its tracks or notes."))) << transcript;
+    EXPECT_EQ (panel.getHistoryEntries()[0]["backupFile"].toString(), "") << "the history offers no revert of what never happened";
+}

@@ -1,6 +1,7 @@
 #include "assistant/AIPanelComponent.h"
 #include "support/ScopedLanguage.h"
 #include "support/ui/HeadlessMain.h"
+#include "support/ui/UiInput.h"
 
 #include "AIPanelTestAccess.h"
 
@@ -284,4 +285,73 @@ TEST (AIPanelTranscript, TheRequestTickRunsWhileBusyAndItsFirstIdleTickDropsTheP
     AIPanelTestAccess::tick (panel);
     EXPECT_FALSE (box.isVisible());
     EXPECT_FALSE (AIPanelTestAccess::tickRunning (panel));
+}
+
+TEST (AIPanelTranscript, AReplyAfterALongConversationShowsItsLastScreensAndTheWholeTranscriptReturns)
+{
+    HeadlessMain hub;
+    auto& panel = AIPanelTestSupport::settledPanel (hub);
+    panel.selectAssistantTab (AIPanelComponent::AssistantTab::Chat);
+    for (int i = 0; i < 180; ++i)
+    {
+        panel.addChatMessage ("user", "Make the chorus of part " + juce::String (i) + " brighter.");
+        panel.addChatMessage ("assistant", juce::String::repeatedString ("Done: the strings answer the lead. ", 10));
+    }
+    const auto before = panel.getTranscriptText();
+    ASSERT_EQ (before.length(), 60000) << "the conversation fills the display";
+
+    // Every shown user range holds a user message, and the bubble behind it is painted there.
+    auto& transcript = AIPanelTestSupport::panelChild<juce::TextEditor> (panel, "chatDisplay");
+    auto& underlay = AIPanelTestSupport::panelChild<juce::Component> (panel, "transcriptUnderlay");
+    const auto expectBubblesOnUserMessages = [&] (const char* when)
+    {
+        SCOPED_TRACE (when);
+        const auto& ranges = panel.getUserMessageRanges();
+        ASSERT_FALSE (ranges.empty());
+        const auto text = panel.getTranscriptText();
+        for (const auto& range : ranges)
+            EXPECT_TRUE (text.substring (range.getStart(), range.getEnd()).startsWith ("Make the chorus of part ")) << range.getStart();
+
+        const auto image = UiInput::paintEntire (underlay);
+        const auto last = transcript.getCaretRectangleForCharIndex (ranges.back().getStart());
+        ASSERT_TRUE (juce::isPositiveAndBelow (last.getCentreY(), image.getHeight())) << "the last question is on screen";
+        EXPECT_EQ (image.getPixelAt (30, last.getCentreY()), juce::Colour (0xff232327)) << "its bubble";
+        const auto answer = transcript.getCaretRectangleForCharIndex (ranges.back().getEnd() + 10);
+        EXPECT_NE (image.getPixelAt (30, answer.getCentreY()), juce::Colour (0xff232327)) << "no bubble behind the answer";
+    };
+
+    // While the reply streams the transcript follows its end, so it shows only the last screens of
+    // the conversation before it; every tick adds to what is there.
+    panel.beginStreamingAssistantMessage();
+    const juce::String pieces[] = { "The bridge ", "climbs a step", " and\r\nlands on the dominant", "." };
+    juce::String content;
+    for (const auto& piece : pieces)
+    {
+        panel.appendStreamingReasoningText ("r");
+        panel.appendStreamingAssistantText (piece);
+        content << piece;
+        panel.renderStreamingTranscript();
+        expectBubblesOnUserMessages ("streaming");
+    }
+    // The editor keeps a CR LF as one line break; so does what the transcript counts in.
+    const auto streaming = panel.getTranscriptText();
+    EXPECT_TRUE (streaming.startsWith ("\n\n[older chat trimmed]\n\nMake the chorus of part ")) << "the cut falls between messages";
+    EXPECT_TRUE (streaming.endsWith ("\n\n\n--- Thinking (4 chars) ---\nrrrr\n---\n\n" + content.replace ("\r\n", "\n")))
+        << streaming.getLastCharacters (200);
+    EXPECT_TRUE (before.endsWith (streaming.substring (kTrimMarker.length()).upToLastOccurrenceOf ("\n\n\n--- Thinking", false, false)));
+    EXPECT_LT (streaming.length(), 20000);
+
+    // A narrower panel wraps the lines anew: the bubbles move with them.
+    hub->setAIPanelWidth (330);
+    panel.appendStreamingAssistantText (" Then home.");
+    content << " Then home.";
+    panel.renderStreamingTranscript();
+    expectBubblesOnUserMessages ("narrower");
+
+    // Finished, the whole transcript is back, trimmed to the display limit as ever.
+    panel.finishStreamingAssistantMessage();
+    const auto whole = before + "\n\n\n--- Thinking (4 chars) ---\nrrrr\n---\n\n" + content.replace ("\r\n", "\n");
+    EXPECT_EQ (panel.getTranscriptText(), kTrimMarker + whole.substring (whole.length() - 59976));
+    expectBubblesOnUserMessages ("finished");
+    EXPECT_GT (panel.getUserMessageRanges().size(), 100u);
 }

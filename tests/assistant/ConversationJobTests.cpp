@@ -466,3 +466,183 @@ TEST_F (ConversationJobTest, ClosingThePanelStopsALocalAgentRequest)
     EXPECT_TRUE (ConversationJobs::cancelAllAndWait (5000));
     EXPECT_TRUE (TestSupport::deliverPostedCalls());   // the outcome it posted finds no panel
 }
+
+//==============================================================================
+namespace
+{
+    /** A six-bar song of one piano track with notes, in 4/4 at 480 per quarter. */
+    MusicProject sixBarSong()
+    {
+        auto song = SongBuilders::emptySong();
+        song.tracks.push_back (SongBuilders::trackWithClip ("Piano", "chords", 0, 6 * 1920, 6));
+        return song;
+    }
+
+    /** A compose reply adding a bass and a melody of `bars` bars each. */
+    juce::String twoPartReply (int bars)
+    {
+        const auto length = juce::String (bars * 1920);
+        juce::String actions;
+        for (auto* part : { "Bass", "Melody" })
+            actions << R"({"action":"ADD_TRACK","trackId":")" << part << R"(","details":{"name":")" << part << R"(","role":"bass"}},)"
+                    << R"({"action":"ADD_CLIP","trackId":")" << part << R"(","details":{"startTick":0,"lengthTick":)" << length << "}},"
+                    << R"({"action":"ADD_NOTES","trackId":")" << part << R"(","details":{"notes":[{"pitch":40,"startTick":0,"durationTick":)"
+                    << length << R"(,"velocity":90}]}},)";
+        return wholeReply (R"({"suggestions":[)" + actions.dropLastCharacters (1) + "]}");
+    }
+}
+
+TEST_F (ConversationJobTest, AJapaneseLengthIsTheRequestsLengthAndItsWarningIsJapanese)
+{
+    const ScopedLanguage japanese (true);
+    auto& panel = startComposing();
+    UiTestSupport::openSong (main(), sixBarSong());
+
+    // "4小節" asks for four bars: four bars of new parts in a six-bar song are the whole answer.
+    answerInTurn ({ TestSupport::LocalHttpServer::Response::json (twoPartReply (4)) });
+    panel.sendPromptText (juce::String::fromUTF8 ("4小節のベースとメロディを作曲して"), false);
+    ASSERT_TRUE (finishes (panel));
+    EXPECT_EQ (server.requestCount (kOpenRouterPath), 1) << "a four-bar answer to a four-bar request is not paid for again";
+    EXPECT_TRUE (lastUserMessage (server).contains ("targetBars=4\n")) << lastUserMessage (server);
+    EXPECT_EQ (panel.getPendingCandidates().size(), 1u);
+    EXPECT_FALSE (panel.getTranscriptText().contains (juce::String::fromUTF8 ("生成結果が不完全な可能性があります"))) << panel.getTranscriptText();
+
+    // "８小節" in full-width digits, answered with two bars three times: the warning is Japanese
+    // throughout, and names the tracks as the user knows them.
+    answerInTurn ({ TestSupport::LocalHttpServer::Response::json (twoPartReply (2)) });
+    panel.sendPromptText (juce::String::fromUTF8 ("８小節のベースとメロディを作曲して"), false);
+    ASSERT_TRUE (finishes (panel));
+    EXPECT_EQ (server.requestCount (kOpenRouterPath), 4);
+    EXPECT_TRUE (panel.getTranscriptText().contains (warningLine (juce::String::fromUTF8 (
+        "生成結果が不完全な可能性があります: リクエストは8小節ですが、新しいパートは2小節目までしかありません。"
+        "新しいトラックはすべて1小節目から8小節目まで埋める必要があります。")))) << panel.getTranscriptText();
+    EXPECT_TRUE (lastUserMessage (server).contains ("Problem: The request asks for 8 bars")) << "the model still reads English";
+}
+
+TEST_F (ConversationJobTest, AReplyCutShortOfItsEndIsAnErrorNotACard)
+{
+    const ScopedLanguage japanese (true);
+    auto& panel = startComposing();
+    setSetting ("ai.composeFormat", "lane_score");
+
+    // Two of five pieces of a lane score, then the service closes the connection cleanly: no
+    // "[DONE]", no finish reason.
+    const char* pieces[] = { "TESK_LANES\n@ bpm96 ts4/4 ppq480 bars4\n", "T B role=bass inst=gm:33\nP A len4\np 40 43 45 47\nU A\n",
+                             "T M role=melody\nP M len4\np 72 74 76\nU M\n", "T D role=drums\nP K len4\np k s k s\nU K\n", "END\n" };
+    server.setResponse (kOpenRouterPath, streamOf ({ contentEvent (pieces[0]), contentEvent (pieces[1]) }));
+    TestSupport::ScopedLogCapture logged;
+    panel.sendPromptText (juce::String::fromUTF8 ("ベースとメロディとドラムを作曲して"), false);
+    ASSERT_TRUE (finishes (panel));
+
+    EXPECT_TRUE (panel.getPendingCandidates().empty()) << "the bass lane alone is no composition";
+    EXPECT_EQ (server.requestCount (kOpenRouterPath), 1);
+    EXPECT_TRUE (panel.getTranscriptText().contains (jobErrorLine (juce::String::fromUTF8 ("エラー: 応答の途中で接続が切れました。もう一度お試しください。"))))
+        << panel.getTranscriptText();
+    EXPECT_TRUE (logged.contains ("Stream ended without [DONE]"));
+
+    // The same reply whole is a card.
+    std::vector<std::string> whole;
+    for (auto* piece : pieces)
+        whole.push_back (contentEvent (piece));
+    whole.push_back ("data: [DONE]\n\n");
+    server.setResponse (kOpenRouterPath, streamOf (whole));
+    panel.sendPromptText (juce::String::fromUTF8 ("ベースとメロディとドラムを作曲して"), false);
+    ASSERT_TRUE (finishes (panel));
+    EXPECT_EQ (panel.getPendingCandidates().size(), 1u) << panel.getTranscriptText();
+}
+
+TEST_F (ConversationJobTest, FailuresSpeakToTheUserInTheirLanguageAndASilentServiceIsWaitedFor)
+{
+    const ScopedLanguage japanese (true);
+    auto& panel = start();
+    storeApiKey ("sk-personal");
+    panel.setSelectedModel ("vendor/open");
+    panel.setChatMode();
+    AIPanelTestAccess::runJobs (panel);
+
+    // A service that took the request and sends nothing: the processing box says it is waiting.
+    auto release = std::make_shared<juce::WaitableEvent>();
+    TestSupport::LocalHttpServer::Response silent;
+    silent.stream = [release] (TestSupport::LocalHttpServer::Stream& out)
+    {
+        release->wait (15000);
+        out.hangUp();
+    };
+    server.setResponse (kOpenRouterPath, silent);
+    panel.sendPromptText (juce::String::fromUTF8 ("テンポを上げて"), false);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return AIPanelTestAccess::streamStatus (panel)
+                                                                  == juce::String::fromUTF8 ("AIサービスの応答を待っています..."); }, 10000))
+        << AIPanelTestAccess::streamStatus (panel);
+    release->signal();
+    ASSERT_TRUE (finishes (panel));
+
+    // An error page: what happened and its status, in Japanese, the page itself in the log only.
+    TestSupport::ScopedLogCapture logged;
+    server.setResponse (kOpenRouterPath, TestSupport::LocalHttpServer::Response::json ("<html><body>Internal Server Error</body></html>", 500));
+    panel.sendPromptText (juce::String::fromUTF8 ("もう一度"), false);
+    ASSERT_TRUE (finishes (panel));
+    const auto transcript = panel.getTranscriptText();
+    EXPECT_TRUE (transcript.endsWith (jobErrorLine (juce::String::fromUTF8 ("エラー: AIサービスがエラーを返しました (HTTP 500)。しばらくしてからもう一度お試しください。"))))
+        << transcript;
+    EXPECT_FALSE (transcript.contains ("Failed to parse") || transcript.contains ("<html>") || transcript.contains ("Stream read error"));
+    EXPECT_TRUE (logged.contains ("Internal Server Error"));
+}
+
+TEST_F (ConversationJobTest, OfflineGenerationSaysWhatItCanDoAndItsCardCountsWhatItHolds)
+{
+    const ScopedLanguage japanese (true);
+    auto& panel = start();
+    auto band = SongBuilders::emptySong();
+    for (auto* name : { "Drums", "Bass", "Keys", "Lead" })
+        band.tracks.push_back (SongBuilders::trackWithClip (name, "melody", 0, 1920, 4));
+    UiTestSupport::openSong (main(), band);
+    setSetting ("ai.offlineFallbackEnabled", "1");
+    panel.setSelectedModel ("vendor/open");
+    panel.setChatMode();
+    AIPanelTestAccess::runJobs (panel);
+    const auto offlineOnly = juce::String::fromUTF8 ("オフライン生成でできるのは、このタブの曲の続きを作ることだけです。");
+    const auto ready = juce::String::fromUTF8 ("曲ができました: Offline Pattern ");
+
+    struct Case { const char* label; int modeId; const char* prompt; bool warned; };
+    const Case cases[] = {
+        { "a tool chat that asks for an edit", AIPanelComponent::autoMode, "ジャズっぽいコード進行に変えて", true },
+        { "a composition that asks for a new part", AIPanelComponent::composeMode, "ドラムを足して", true },
+        { "a request to continue the song", AIPanelComponent::composeMode, "続きを作って", false },
+    };
+    size_t cards = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        AIPanelTestAccess::selectMode (panel, c.modeId);
+        const auto start = panel.getTranscriptText().length();
+        const auto prompt = juce::String::fromUTF8 (c.prompt);
+        panel.sendPromptText (prompt, false);
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! panel.isRequestBusy() && panel.getPendingCandidates().size() > cards; }, 20000))
+            << panel.getTranscriptText();
+        ++cards;
+
+        // The user learns before the offline composer runs what it will do instead of the request.
+        const auto said = panel.getTranscriptText().substring (start);
+        const auto notice = said.indexOf (offlineOnly);
+        if (c.warned)
+        {
+            EXPECT_GE (notice, 0) << said;
+            EXPECT_LT (notice, said.indexOf (ready)) << said;
+        }
+        else
+        {
+            EXPECT_LT (notice, 0) << said;
+        }
+
+        // No prompt internals and no English in the chat; the card counts the four tracks it continues.
+        EXPECT_FALSE (said.contains ("###") || said.contains ("Snapshot") || said.contains ("Offline generation")
+                      || said.contains ("Starting composition")) << said;
+        if (c.modeId == AIPanelComponent::autoMode)
+        {
+            EXPECT_TRUE (said.contains (juce::String::fromUTF8 ("\xe2\x97\x8f compose(prompt: ") + prompt + ")")) << said;
+        }
+        EXPECT_TRUE (panel.getPendingCandidates().back().summary.contains (juce::String::fromUTF8 ("| 4 トラック / ")))
+            << panel.getPendingCandidates().back().summary;
+    }
+    EXPECT_EQ (server.requestCount (kOpenRouterPath), 0);
+}

@@ -1,5 +1,6 @@
 #include "assistant/AIPanelComponent.h"
 #include "assistant/TrackTabListModel.h"
+#include "mixing/ToolbarComponent.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/ui/HeadlessMain.h"
@@ -183,6 +184,45 @@ TEST (TrackTabList, AddTabShowsTheNewTabActiveAtTheEnd)
     ASSERT_EQ (rig.model().getNumRows(), 5);
     EXPECT_EQ (rig.model().tabIndexForRow (4), 4);
     EXPECT_EQ (rig.list().getSelectedRow(), 4) << "highlighted";
+}
+
+TEST (TrackTabList, TheListFollowsTheSongThroughUndoRedoAndTabsChosenElsewhere)
+{
+    if (! HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs a display";
+
+    const ScopedLanguage english (false);
+    TabListRig rig (fourTabSong());
+    auto& add = panelChild<juce::TextButton> (rig.panel, "addTabButton");
+    UiInput::click (add, add.getLocalBounds().getCentre());
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&rig] { return rig.model().getNumRows() == 5; }, 10000));
+
+    const auto toolbarButton = [&rig] (const char* icon) -> juce::Button*
+    {
+        for (auto* item : rig.hub->getToolbar()->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (item); button != nullptr && button->getProperties()["transportIcon"] == icon)
+                return button;
+        return nullptr;
+    };
+    auto* undo = toolbarButton ("undo");
+    auto* redo = toolbarButton ("redo");
+    ASSERT_TRUE (undo != nullptr && redo != nullptr);
+
+    // The toolbar's Undo takes the new tab away: the list shows the four tabs at once, the second
+    // one highlighted again, with no new layout of the section.
+    UiInput::click (*undo, undo->getLocalBounds().getCentre());
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&rig] { return rig.hub->getProject().tabs.size() == 4; }, 10000)) << "Undo did nothing";
+    EXPECT_EQ (rig.model().getNumRows(), 4) << "the list still shows the tab that Undo took away";
+    EXPECT_EQ (rig.list().getSelectedRow(), 1);
+
+    UiInput::click (*redo, redo->getLocalBounds().getCentre());
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&rig] { return rig.hub->getProject().tabs.size() == 5; }, 10000)) << "Redo did nothing";
+    EXPECT_EQ (rig.model().getNumRows(), 5);
+    EXPECT_EQ (rig.list().getSelectedRow(), 4);
+
+    // A tab chosen in the main window is the one highlighted here.
+    rig.hub->switchToTab (0);
+    EXPECT_EQ (rig.list().getSelectedRow(), 0);
 }
 
 TEST (TrackTabList, TheSearchFieldFiltersAndShowingTheSectionMakesAFirstTab)

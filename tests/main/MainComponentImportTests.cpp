@@ -532,7 +532,7 @@ TEST (MidiImportIntoTheSong, GeneratedSongsBecomeTabsWithNamesOfTheirOwnAndIdsNo
     EXPECT_FLOAT_EQ (song.tempoBpm, 120.0f) << "a generated song added as a tab leaves the song's tempo and metre";
     EXPECT_EQ (song.timeSigNumerator, 4);
     EXPECT_EQ (song.timeSigDenominator, 4);
-    EXPECT_EQ (song.tracks[6].clips[0].lengthTick, 2560) << "the 90-bpm clip's four beats last as long at 120 bpm";
+    EXPECT_EQ (song.tracks[6].clips[0].lengthTick, 1920) << "generated music keeps its four beats at the song's tempo";
 
     // The same song added four times leaves no id used twice.
     std::set<juce::String> ids;

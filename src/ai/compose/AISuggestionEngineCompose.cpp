@@ -24,20 +24,18 @@ AISuggestionResult AISuggestionEngine::suggest (const juce::String& apiToken, co
                                                 int maxTokens, SuggestionFormat format, StreamCallbacks callbacks) const
 {
     AISuggestionResult result;
-    auto status = [&] (const char* text) { if (callbacks.onStatus) callbacks.onStatus (text); };
+    auto status = [&] (const juce::String& text) { if (callbacks.onStatus) callbacks.onStatus (text); };
     auto offlineInstead = [&] (const juce::String& reason)
     {
-        return buildOfflineFallbackSuggestionResult (request, project, format, reason);
+        return buildOfflineFallbackSuggestionResult (offlineRequest (request), project, format, reason);
     };
 
-    const bool localAgent = isLocalCodexAppServerModel (modelId) || isLocalClaudeCliModel (modelId)
-                         || isLocalCursorCliModel (modelId);
-    if (apiToken.trim().isEmpty() && ! localAgent)
+    if (apiToken.trim().isEmpty() && ! isLocalAgentModel (modelId))
     {
-        result.error = TransportTexts::kNoCredentials;
+        result.error = TransportTexts::noCredentials();
         if (! settings.offlineFallbackEnabled)
             return result;
-        status (TransportTexts::kOfflineStatus);
+        status (TransportTexts::offlineStatus());
         return offlineInstead (result.error);
     }
 
@@ -55,7 +53,7 @@ AISuggestionResult AISuggestionEngine::suggest (const juce::String& apiToken, co
         // A cancelled request ends here: neither a second attempt nor the offline composer.
         if (isCancelled (callbacks))
         {
-            result.error = TransportTexts::kCancelled;
+            result.error = TransportTexts::cancelled();
             return result;
         }
 
@@ -81,7 +79,7 @@ AISuggestionResult AISuggestionEngine::suggest (const juce::String& apiToken, co
         {
             if (! settings.offlineFallbackEnabled || isCancelled (callbacks))
                 return result;
-            status (TransportTexts::kOfflineStatus);
+            status (TransportTexts::offlineStatus());
             return offlineInstead (result.error);
         }
 
@@ -99,8 +97,7 @@ AISuggestionResult AISuggestionEngine::suggest (const juce::String& apiToken, co
              + juce::String (result.content.length()) + " chars:\n" + result.content.substring (0, kLoggedReplyChars));
     }
 
-    result.error = "The model returned no usable suggestions (reply was " + juce::String (result.content.length())
-                 + " characters, retried once). Try again, or switch model.";
+    result.error = TransportTexts::noUsableSuggestions (result.content.length());
     if (settings.offlineFallbackEnabled)
         return offlineInstead (result.error);
     return result;

@@ -1,6 +1,7 @@
 #include "ai/AISuggestionEngine.h"
 
 #include "ai/prompts/PromptWords.h"
+#include "app/foundation/L10n.h"
 #include "ai/parsing/ReplyParsing.h"
 #include "model/TickMath.h"
 
@@ -325,7 +326,8 @@ AISuggestionResult AISuggestionEngine::buildOfflineFallbackSuggestionResult (con
     if (reason.isNotEmpty())
         result.content << "\nReason: " << reason;
     result.content << "\nFormat: " << formatSettingsName (format);
-    result.error = "Offline pattern generation was used because the AI service was unavailable.";
+    result.error = L10n::text ("Offline pattern generation was used because the AI service was unavailable.",
+                               "AIサービスが利用できないため、オフラインパターン生成を使用しました。");
     result.usedOfflineFallback = true;
     result.fallbackReason = reason;
     return result;
@@ -335,20 +337,32 @@ ChatToolResult AISuggestionEngine::buildOfflineFallbackToolResult (const juce::S
 {
     ChatToolResult result;
     result.rawResponse = "offline_fallback";
-    result.content = "Offline generation is enabled.";
+    result.content = L10n::text ("Offline generation is enabled.", "オフライン生成が有効です。");
     if (reason.isNotEmpty())
         result.content << " " << reason;
 
-    if (containsAny (request.toLowerCase(), { "compose", "generate", "arrange", "continue", "extend", "add ", "rewrite",
-                                              "drum", "bass", "melody", "chord", "track" }))
+    // The user's words decide, in either language: English ones in lower case, Japanese as written.
+    const auto words = request.trim();
+    if (containsAny (words.toLowerCase(), { "compose", "generate", "arrange", "continue", "extend", "add ", "rewrite",
+                                            "drum", "bass", "melody", "chord", "track" })
+        || containsAny (words, { "作曲", "作って", "生成", "編曲", "アレンジ", "続き", "伸ば", "追加", "足し",
+                                 "ドラム", "ベース", "メロディ", "コード", "伴奏", "トラック" }))
     {
         result.toolCalls.push_back ({ "compose", makeDetails ({ { "prompt", request } }) });
-        result.content << "\nI will stage a deterministic local arrangement candidate from this prompt.";
+        result.content << "\n" << L10n::text ("I will stage a deterministic local arrangement candidate from this prompt.",
+                                              "このリクエストから、オフライン生成で候補を用意します。");
     }
     else
     {
-        result.content << "\nAsk for a composition, continuation, new track, drum part, bass line, chord progression, "
-                          "melody, or arrangement edit to create local MIDI content.";
+        result.content << "\n" << L10n::text ("Ask for a composition, continuation, new track, drum part, bass line, chord progression, "
+                                              "melody, or arrangement edit to create local MIDI content.",
+                                              "オフライン生成で作れるのは、作曲・続き・新しいトラック・ドラム・ベース・コード進行・"
+                                              "メロディ・アレンジの編集です。そのいずれかを頼んでください。");
     }
     return result;
+}
+
+juce::String AISuggestionEngine::offlineRequest (const juce::String& request) const
+{
+    return settings.userWords.trim().isNotEmpty() ? settings.userWords : request;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace ComposeLengthTarget
 {
@@ -16,30 +17,237 @@ namespace ComposeLengthTarget
         constexpr int kMaxIntegerDigits = 9;
         constexpr int kMaxFractionDigits = 6;
 
-        const std::initializer_list<const char*> kBarUnits { "bars", "bar", "measures", "measure" };
-        const std::initializer_list<const char*> kMinuteUnits { "minutes", "minute", "mins", "min" };
-        const std::initializer_list<const char*> kSecondUnits { "seconds", "second", "secs", "sec" };
-
-        bool isDigit (char32_t c) { return c >= '0' && c <= '9'; }
-        bool isBlank (char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-        bool isWordChar (char32_t c) { return isDigit (c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-        char32_t lowerAscii (char32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
-
-        /** Whether `unit` is written at `at` as a whole word. */
-        bool unitAt (const std::u32string& text, size_t at, const char* unit)
+        std::u32string toChars (const char* utf8)
         {
-            size_t i = 0;
-            for (; unit[i] != 0; ++i)
-                if (at + i >= text.size() || lowerAscii (text[at + i]) != (char32_t) unit[i])
-                    return false;
-            return at + i >= text.size() || ! isWordChar (text[at + i]);
+            std::u32string chars;
+            for (auto c = juce::CharPointer_UTF8 (utf8); ! c.isEmpty();)
+                chars.push_back ((char32_t) c.getAndAdvance());
+            return chars;
         }
 
-        /** The seconds the prompt names, minutes first; 0 when none. */
-        double namedSeconds (const juce::String& prompt)
+        std::vector<std::u32string> toCharLists (std::initializer_list<const char*> words)
         {
-            const auto minutes = numberBeforeUnit (prompt, kMinuteUnits);
-            return minutes > 0.0 ? 60.0 * minutes : numberBeforeUnit (prompt, kSecondUnits);
+            std::vector<std::u32string> lists;
+            for (auto* word : words)
+                lists.push_back (toChars (word));
+            return lists;
+        }
+
+        /** One way of writing a unit. English units stand as whole words; a Japanese unit is read
+            only when none of `notBefore` follows it, and, when `onlyBefore` is given, when the
+            text ends, a blank or a punctuation mark follows, or one of `onlyBefore` does. */
+        struct UnitSpelling
+        {
+            std::u32string text;
+            std::vector<std::u32string> notBefore, onlyBefore;
+
+            UnitSpelling (const char* utf8, std::initializer_list<const char*> notFollowedBy = {},
+                          std::initializer_list<const char*> onlyFollowedBy = {})
+                : text (toChars (utf8)), notBefore (toCharLists (notFollowedBy)), onlyBefore (toCharLists (onlyFollowedBy))
+            {
+            }
+        };
+
+        const std::vector<UnitSpelling>& spellings (Unit unit)
+        {
+            // "8小節目" is bar 8, "4小節ごと" every four bars; "4分音符" is a quarter note and "8分の
+            // ハイハット" eighth-note hats, so a bare 分 counts only where a length is plainly meant.
+            static const std::vector<UnitSpelling> bars {
+                { "bars" }, { "bar" }, { "measures" }, { "measure" },
+                { "小節", { "目", "ごと", "毎", "ずつ", "単位", "おき" } } };
+            static const std::vector<UnitSpelling> minutes {
+                { "minutes" }, { "minute" }, { "mins" }, { "min" }, { "分間" },
+                { "分", {}, { "半", "程度", "くらい", "ぐらい", "位", "ほど", "前後", "以内", "以上", "弱", "強", "ちょっと",
+                              "の曲", "の長さ", "の尺", "の楽曲", "の音楽", "の作品", "のBGM", "のＢＧＭ" } } };
+            static const std::vector<UnitSpelling> seconds {
+                { "seconds" }, { "second" }, { "secs" }, { "sec" }, { "秒", { "目" } } };
+            switch (unit)
+            {
+                case Unit::bars:    return bars;
+                case Unit::minutes: return minutes;
+                case Unit::seconds: break;
+            }
+            return seconds;
+        }
+
+        /** The digit's value for an ASCII or full-width digit, else -1. */
+        int digitValue (char32_t c)
+        {
+            if (c >= '0' && c <= '9')
+                return (int) (c - '0');
+            if (c >= 0xff10 && c <= 0xff19)
+                return (int) (c - 0xff10);
+            return -1;
+        }
+
+        bool isDigit (char32_t c) { return digitValue (c) >= 0; }
+        bool isPoint (char32_t c) { return c == '.' || c == 0xff0e; }
+        bool isBlank (char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == 0x3000; }
+        bool isAsciiLetter (char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+        bool isWordChar (char32_t c) { return isDigit (c) || isAsciiLetter (c) || c == '_'; }
+        char32_t lowerAscii (char32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+        bool isPunctuation (char32_t c)
+        {
+            if (c < 0x80)
+                return ! isWordChar (c);
+            // 、。，．！？（）「」『』・～〜
+            for (const char32_t mark : { 0x3001, 0x3002, 0xff0c, 0xff0e, 0xff01, 0xff1f, 0xff08, 0xff09, 0x300c,
+                                         0x300d, 0x300e, 0x300f, 0x30fb, 0xff5e, 0x301c })
+                if (c == mark)
+                    return true;
+            return false;
+        }
+
+        /** Whether `word` is written at `at` (ASCII letters in any case). */
+        bool writtenAt (const std::u32string& text, size_t at, const std::u32string& word)
+        {
+            if (at + word.size() > text.size())
+                return false;
+            for (size_t i = 0; i < word.size(); ++i)
+                if (lowerAscii (text[at + i]) != word[i])
+                    return false;
+            return true;
+        }
+
+        bool anyWrittenAt (const std::u32string& text, size_t at, const std::vector<std::u32string>& words)
+        {
+            for (const auto& word : words)
+                if (writtenAt (text, at, word))
+                    return true;
+            return false;
+        }
+
+        /** Whether a number of seconds is written at `at` ("30秒", as in "1分30秒"). */
+        bool secondsWrittenAt (const std::u32string& text, size_t at)
+        {
+            static const auto kSeconds = toChars ("秒");
+            auto end = at;
+            while (end < text.size() && (isDigit (text[end]) || isPoint (text[end])))
+                ++end;
+            return end > at && writtenAt (text, end, kSeconds);
+        }
+
+        /** Where a spelling of the unit written at `at` ends (0 when none is); `half` tells that a
+            Japanese "half" follows it. */
+        size_t unitEnd (const std::u32string& text, size_t at, Unit unit, bool& half)
+        {
+            static const auto kHalf = toChars ("半");
+            for (const auto& spelling : spellings (unit))
+            {
+                const auto& word = spelling.text;
+                if (! writtenAt (text, at, word))
+                    continue;
+                const auto end = at + word.size();
+                if (isAsciiLetter (word.back()))
+                {
+                    if (end < text.size() && isWordChar (text[end]))
+                        continue;
+                    half = false;
+                    return end;
+                }
+                if (end < text.size())
+                {
+                    if (anyWrittenAt (text, end, spelling.notBefore))
+                        continue;
+                    if (! spelling.onlyBefore.empty() && ! isBlank (text[end]) && ! isPunctuation (text[end])
+                        && ! anyWrittenAt (text, end, spelling.onlyBefore) && ! secondsWrittenAt (text, end))
+                        continue;
+                }
+                half = writtenAt (text, end, kHalf);
+                return half ? end + kHalf.size() : end;
+            }
+            return 0;
+        }
+
+        /** A number and where the unit after it ends; end 0 when there is none. */
+        struct Found
+        {
+            double value = 0.0;
+            size_t end = 0;
+        };
+
+        /** The first number from `from` on that a unit of `unit` follows, or, with `adjacent`,
+            only a number that starts there (after blanks). */
+        Found findNumberBeforeUnit (const std::u32string& chars, Unit unit, size_t from, bool adjacent)
+        {
+            const auto size = chars.size();
+            if (adjacent)
+                while (from < size && isBlank (chars[from]))
+                    ++from;
+
+            for (size_t at = from; at < size; ++at)
+            {
+                // A number starts at a digit that does not continue another number.
+                if (! isDigit (chars[at]) || (at > 0 && (isDigit (chars[at - 1]) || isPoint (chars[at - 1]))))
+                {
+                    if (adjacent)
+                        break;
+                    continue;
+                }
+
+                // Digits past the caps are read but not added: a long number stays cheap and finite.
+                size_t end = at;
+                double value = 0.0;
+                int integerDigits = 0;
+                for (; end < size && isDigit (chars[end]); ++end)
+                {
+                    if (integerDigits > kMaxIntegerDigits || (integerDigits == 0 && digitValue (chars[end]) == 0))
+                        continue;
+                    value = value * 10.0 + (double) digitValue (chars[end]);
+                    ++integerDigits;
+                }
+
+                if (end + 1 < size && isPoint (chars[end]) && isDigit (chars[end + 1]))
+                {
+                    double scale = 0.1;
+                    int fractionDigits = 0;
+                    for (++end; end < size && isDigit (chars[end]); ++end)
+                    {
+                        if (++fractionDigits > kMaxFractionDigits)
+                            continue;
+                        value += scale * (double) digitValue (chars[end]);
+                        scale *= 0.1;
+                    }
+                }
+
+                auto unitStart = end;
+                while (unitStart < size && isBlank (chars[unitStart]))
+                    ++unitStart;
+
+                bool half = false;
+                if (const auto after = unitEnd (chars, unitStart, unit, half); after > 0)
+                    return { integerDigits > kMaxIntegerDigits ? 0.0 : value + (half ? 0.5 : 0.0), after };
+
+                if (adjacent)
+                    break;
+                at = end - 1;
+            }
+            return {};
+        }
+
+        std::u32string charsOf (const juce::String& text)
+        {
+            std::u32string chars;
+            for (auto c = text.getCharPointer(); ! c.isEmpty();)
+                chars.push_back ((char32_t) c.getAndAdvance());
+            return chars;
+        }
+
+        /** The seconds the prompt names: minutes first (with seconds written right after them, as
+            in "1 minute 30 seconds" or "1分30秒"), else seconds; 0 when none. */
+        double namedSeconds (const std::u32string& prompt)
+        {
+            if (const auto minutes = findNumberBeforeUnit (prompt, Unit::minutes, 0, false); minutes.value > 0.0)
+            {
+                auto next = minutes.end;
+                while (next < prompt.size() && isBlank (prompt[next]))
+                    ++next;
+                if (writtenAt (prompt, next, U"and"))
+                    next += 3;
+                return 60.0 * minutes.value + findNumberBeforeUnit (prompt, Unit::seconds, next, true).value;
+            }
+            return findNumberBeforeUnit (prompt, Unit::seconds, 0, false).value;
         }
 
         struct Target
@@ -51,9 +259,10 @@ namespace ComposeLengthTarget
 
         Target targetOf (const juce::String& prompt, const MusicProject& project)
         {
+            const auto chars = charsOf (prompt);
             Target target;
-            const auto bars = numberBeforeUnit (prompt, kBarUnits);
-            target.seconds = namedSeconds (prompt);
+            const auto bars = findNumberBeforeUnit (chars, Unit::bars, 0, false).value;
+            target.seconds = namedSeconds (chars);
             if (bars <= 0.0 && target.seconds <= 0.0)
                 return target;
 
@@ -74,55 +283,9 @@ namespace ComposeLengthTarget
         }
     }
 
-    double numberBeforeUnit (const juce::String& text, std::initializer_list<const char*> units)
+    double numberBeforeUnit (const juce::String& text, Unit unit)
     {
-        std::u32string chars;
-        for (auto c = text.getCharPointer(); ! c.isEmpty();)
-            chars.push_back ((char32_t) c.getAndAdvance());
-        const auto size = chars.size();
-
-        for (size_t at = 0; at < size; ++at)
-        {
-            // A number starts at a digit that does not continue another number.
-            if (! isDigit (chars[at]) || (at > 0 && (isDigit (chars[at - 1]) || chars[at - 1] == '.')))
-                continue;
-
-            // Digits past the caps are read but not added: a long number stays cheap and finite.
-            size_t end = at;
-            double value = 0.0;
-            int integerDigits = 0;
-            for (; end < size && isDigit (chars[end]); ++end)
-            {
-                if (integerDigits > kMaxIntegerDigits || (integerDigits == 0 && chars[end] == '0'))
-                    continue;
-                value = value * 10.0 + (double) (chars[end] - '0');
-                ++integerDigits;
-            }
-
-            if (end + 1 < size && chars[end] == '.' && isDigit (chars[end + 1]))
-            {
-                double scale = 0.1;
-                int fractionDigits = 0;
-                for (++end; end < size && isDigit (chars[end]); ++end)
-                {
-                    if (++fractionDigits > kMaxFractionDigits)
-                        continue;
-                    value += scale * (double) (chars[end] - '0');
-                    scale *= 0.1;
-                }
-            }
-
-            auto unitStart = end;
-            while (unitStart < size && isBlank (chars[unitStart]))
-                ++unitStart;
-
-            for (auto* unit : units)
-                if (unitAt (chars, unitStart, unit))
-                    return integerDigits > kMaxIntegerDigits ? 0.0 : value;
-
-            at = end - 1;
-        }
-        return 0.0;
+        return findNumberBeforeUnit (charsOf (text), unit, 0, false).value;
     }
 
     int requestedBars (const juce::String& requestText, const MusicProject& project)

@@ -2,21 +2,26 @@
 
 #include "model/MusicProject.h"
 
-#include <initializer_list>
-
-// The length a compose request names ("16 bars", "2 minutes", "30 sec"), read from the user's
-// words or from text a model sends, and the COMPOSE_TARGET block that states it to the model.
-// The text may be anything: the scan is linear, bounded and never throws.
+// The length a compose request names ("16 bars", "2 minutes", "30 sec", "4小節", "2分半", "30秒"),
+// read from the user's words or from text a model sends, and the COMPOSE_TARGET block that states
+// it to the model. The text may be anything: the scan is linear, bounded and never throws.
 namespace ComposeLengthTarget
 {
-    /** The number written before one of `units` (ASCII letters, matched in any letter case as whole
-        words: "5 minor" is not "5 min"); blanks may stand between. The first such number counts;
-        0 when there is none or it has more than nine digits before its point. */
-    double numberBeforeUnit (const juce::String& text, std::initializer_list<const char*> units);
+    /** The kinds of length a request can name. */
+    enum class Unit { bars, minutes, seconds };
+
+    /** The number written before a unit of that kind; blanks may stand between. Digits are ASCII
+        or full-width. English units match in any letter case as whole words ("5 minor" is not
+        "5 min"); Japanese units are passed over where they name something else: a bar number
+        ("8小節目"), a note value or fraction ("4分音符", "3分の1"), a "half" after the unit adds
+        one half ("2分半"). The first such number counts; 0 when there is none or it has more than
+        nine digits before its point. */
+    double numberBeforeUnit (const juce::String& text, Unit unit);
 
     /** The bars the request names: a "targetBars=" line of a COMPOSE_TARGET block, else a length in
-        bars, minutes or seconds in its words (bars win over time, minutes over seconds; at most 256
-        bars and 240 seconds at the song's tempo and metre); 0 when it names none. */
+        bars, minutes or seconds in its words (bars win over time, minutes over seconds, seconds
+        written right after minutes add to them; at most 256 bars and 240 seconds at the song's
+        tempo and metre); 0 when it names none. */
     int requestedBars (const juce::String& request, const MusicProject& project);
 
     /** The "COMPOSE_TARGET" block for the length named in the prompt; empty when it names none. */

@@ -4,6 +4,7 @@
 #include "app/foundation/ReplyJson.h"
 #include "ai/transport/StreamLineReader.h"
 #include "ai/transport/TransportTexts.h"
+#include "app/foundation/L10n.h"
 
 #include <stdexcept>
 
@@ -48,6 +49,8 @@ namespace
         void finish() { lines.finish ([this] (const juce::String& line) { handleLine (line); }); }
 
         bool sawEvents() const { return sawStreamData; }
+        /** Whether the stream said that the reply is whole: "[DONE]" or a choice's finish reason. */
+        bool sawEnd() const { return sawEndMarker; }
         juce::String rawText() const { return raw.toUTF8(); }
         const juce::String& accumulatedContent() const { return content; }
 
@@ -65,7 +68,10 @@ namespace
                 return;
             sawStreamData = true;
             if (payload == "[DONE]")
+            {
+                sawEndMarker = true;
                 return;
+            }
 
             const auto event = ReplyJson::parse (payload);
             const auto* object = event.getDynamicObject();
@@ -86,6 +92,8 @@ namespace
 
             const auto choice = firstChoice (*object);
             const auto delta = choice.getProperty ("delta", {});
+            if (const auto finish = choice.getProperty ("finish_reason", {}); ! finish.isVoid() && finish.toString().isNotEmpty())
+                sawEndMarker = true;
 
             juce::String reasoning;
             if (const auto* details = delta.getProperty ("reasoning_details", {}).getArray())
@@ -116,8 +124,14 @@ namespace
         juce::MemoryOutputStream raw;
         StreamLineReader lines;
         juce::String content;
-        bool sawStreamData = false;
+        bool sawStreamData = false, sawEndMarker = false;
     };
+
+    /** The start of a reply body, for the log. */
+    juce::String bodyStart (const juce::String& body)
+    {
+        return body.substring (0, 300).replace ("\n", " ");
+    }
 
     void readWholeReply (const juce::var& reply, AITextResult& result)
     {
@@ -150,7 +164,6 @@ AITextResult AISuggestionEngine::requestTextCompletion (const juce::String& apiT
         return requestLocalCursorCliCompletion (modelId, systemPrompt, userPrompt, callbacks);
 
     AITextResult result;
-    auto status = [&] (const char* text) { if (callbacks.onStatus) callbacks.onStatus (text); };
 
     if (apiToken.trim().isEmpty())
     {
@@ -158,27 +171,37 @@ AITextResult AISuggestionEngine::requestTextCompletion (const juce::String& apiT
         // composer will stand in; otherwise the caller must learn that credentials are missing.
         if (! settings.offlineFallbackEnabled)
         {
-            result.error = TransportTexts::kNoCredentials;
+            result.error = TransportTexts::noCredentials();
             return result;
         }
-        status ("Using offline generation...");
-        result.content = result.rawResponse = TransportTexts::kOfflineNotice;
+        if (callbacks.onStatus)
+            callbacks.onStatus (L10n::text ("Using offline generation...", "オフライン生成を使用中..."));
+        result.content = result.rawResponse = TransportTexts::offlineNotice();
         return result;
     }
 
     const bool proxy = settings.serverBaseUrl.isNotEmpty();
     const auto body = buildChatRequestBody (modelId, systemPrompt, userPrompt, maxTokens, ! proxy, {});
-    status (proxy ? "Connecting to server..." : "Connecting to model...");
+    if (callbacks.onStatus)
+        callbacks.onStatus (TransportTexts::connectingStatus (proxy, false));
 
     StreamedReplyReader reader (result, callbacks);
+    bool receiving = false;
     try
     {
+        // Connected is not answered: until the first byte, the service is only being waited for.
         const auto transfer = postChatRequest (body, apiToken, callbacks,
-                                               [&] { status ("Streaming response..."); },
-                                               [&] (const char* data, size_t size) { reader.feed (data, size); });
+                                               [&] { if (callbacks.onStatus) callbacks.onStatus (TransportTexts::waitingStatus()); },
+                                               [&] (const char* data, size_t size)
+                                               {
+                                                   if (! receiving && callbacks.onStatus)
+                                                       callbacks.onStatus (TransportTexts::receivingStatus());
+                                                   receiving = true;
+                                                   reader.feed (data, size);
+                                               });
         if (transfer.outcome == StreamingHttpClient::Outcome::noConnection)
         {
-            result.error = proxy ? "Failed to connect to server" : "Failed to connect to API";
+            result.error = TransportTexts::noConnection (proxy, false);
             return result;
         }
         reader.finish();
@@ -194,33 +217,51 @@ AITextResult AISuggestionEngine::requestTextCompletion (const juce::String& apiT
         if (reader.sawEvents())
         {
             result.content = reader.accumulatedContent();
+            // A stream that stops without saying it is whole lost its end: the reply is partial,
+            // however cleanly the connection closed.
+            if (result.error.isEmpty() && ! reader.sawEnd())
+            {
+                TransportTexts::logDetail ("Stream ended without [DONE] or a finish reason",
+                                           juce::String (result.content.length()) + " characters of content received");
+                result.error = TransportTexts::replyCutShort();
+                return result;
+            }
         }
         else
         {
             const auto reply = ReplyJson::parse (result.rawResponse);
             if (reply.isVoid())
             {
-                result.error = "Failed to parse API response";
+                TransportTexts::logDetail ("Unreadable reply, HTTP " + juce::String (transfer.status), bodyStart (result.rawResponse));
+                result.error = transfer.status >= 400 ? TransportTexts::serviceError (transfer.status) : TransportTexts::unreadableReply();
                 return result;
             }
             readWholeReply (reply, result);
+            if (result.error.isEmpty() && transfer.status >= 400)
+            {
+                TransportTexts::logDetail ("Error reply without a message, HTTP " + juce::String (transfer.status), bodyStart (result.rawResponse));
+                result.error = TransportTexts::serviceError (transfer.status);
+                return result;
+            }
         }
     }
     catch (const std::exception& e)
     {
+        TransportTexts::logDetail ("Stream read error", e.what());
         result.rawResponse = result.content = {};
-        result.error = "Stream read error: " + juce::String (e.what());
+        result.error = TransportTexts::unreadableReply();
         return result;
     }
     catch (...)
     {
+        TransportTexts::logDetail ("Stream read error", "unknown exception");
         result.rawResponse = result.content = {};
-        result.error = "Stream read error: unknown exception";
+        result.error = TransportTexts::unreadableReply();
         return result;
     }
 
     if (result.content.trim().isEmpty() && result.error.isEmpty())
-        result.error = "Model returned an empty response. Try again or rephrase your prompt.";
+        result.error = TransportTexts::emptyReply();
     return result;
 }
 
@@ -274,12 +315,12 @@ juce::String AISuggestionEngine::transferFailureText (const StreamingHttpClient:
     switch (transfer.outcome)
     {
         case StreamingHttpClient::Outcome::cancelled:
-            return TransportTexts::kCancelled;
+            return TransportTexts::cancelled();
         case StreamingHttpClient::Outcome::timedOut:
-            return "The model service stopped responding (no data for "
-                   + juce::String ((settings.transportLimits.httpIdleTimeoutMs + 999) / 1000) + " s).";
+            return TransportTexts::stoppedResponding ((settings.transportLimits.httpIdleTimeoutMs + 999) / 1000);
         case StreamingHttpClient::Outcome::interrupted:
-            return "Stream read error: " + transfer.errorText;
+            TransportTexts::logDetail ("Transfer interrupted, HTTP " + juce::String (transfer.status), transfer.errorText);
+            return TransportTexts::replyCutShort();
         case StreamingHttpClient::Outcome::complete:
         case StreamingHttpClient::Outcome::noConnection:
             break;

@@ -6,6 +6,7 @@
 #include "app/foundation/ReplyJson.h"
 #include "ai/transport/StreamLineReader.h"
 #include "app/foundation/AppBrand.h"
+#include "app/foundation/L10n.h"
 
 #include <sys/stat.h>
 
@@ -33,12 +34,15 @@ namespace
     {
         const auto lower = text.toLowerCase();
         if (lower.contains ("login") || lower.contains ("auth") || lower.contains ("unauthorized"))
-            return "Codex authentication is required. Sign in to Codex, then retry here.";
+            return L10n::text ("Codex authentication is required. Sign in to Codex, then retry here.",
+                               "Codexへのログインが必要です。Codexにログインしてから、もう一度お試しください。");
         if (lower.contains ("not found") || lower.contains ("no such file") || lower.contains ("not recognized"))
-            return "Codex CLI could not be started. Install or enable Codex, then retry here.";
+            return L10n::text ("Codex CLI could not be started. Install or enable Codex, then retry here.",
+                               "Codex CLIを起動できませんでした。Codexをインストールするか有効にしてから、もう一度お試しください。");
         if (text.isNotEmpty())
-            return "Codex could not start correctly: " + text;
-        return "Codex produced no response. Open Codex, confirm that you are signed in, then retry here.";
+            return L10n::withSuffix ("Codex could not start correctly: ", "Codexが正しく起動しませんでした: ", text);
+        return L10n::text ("Codex produced no response. Open Codex, confirm that you are signed in, then retry here.",
+                           "Codexから応答がありませんでした。Codexを開いてログインしていることを確かめてから、もう一度お試しください。");
     }
 }
 
@@ -55,7 +59,8 @@ AITextResult AISuggestionEngine::requestLocalCodexAppServerCompletion (const juc
     const auto folder = codexFolder();
     if (folder == juce::File())
     {
-        result.error = "Failed to create temporary directory for Codex composer request.";
+        result.error = L10n::text ("Failed to create temporary directory for Codex composer request.",
+                                   "Codexへのリクエスト用の一時フォルダーを作れませんでした。");
         return result;
     }
 
@@ -63,7 +68,7 @@ AITextResult AISuggestionEngine::requestLocalCodexAppServerCompletion (const juc
                                                                 CodexClientScript::text());
     if (script == juce::File())
     {
-        result.error = "Failed to write Codex composer client script.";
+        result.error = L10n::text ("Failed to write Codex composer client script.", "Codex用のスクリプトを書き込めませんでした。");
         return result;
     }
 
@@ -96,7 +101,7 @@ AITextResult AISuggestionEngine::requestLocalCodexAppServerCompletion (const juc
     if (requestFile == juce::File())
     {
         script.deleteFile();
-        result.error = "Failed to write Codex composer request file.";
+        result.error = L10n::text ("Failed to write Codex composer request file.", "Codexへのリクエストファイルを書き込めませんでした。");
         return result;
     }
     auto removeFiles = [&] { script.deleteFile(); requestFile.deleteFile(); };
@@ -106,7 +111,8 @@ AITextResult AISuggestionEngine::requestLocalCodexAppServerCompletion (const juc
                       ChildProcessGroup::Output::standardOutputAndError))
     {
         removeFiles();
-        result.error = "Failed to start Node.js for Codex composer. Install Node.js and make sure `node` is on PATH.";
+        result.error = L10n::text ("Failed to start Node.js for Codex composer. Install Node.js and make sure `node` is on PATH.",
+                                   "Codexに必要なNode.jsを起動できませんでした。Node.jsをインストールし、`node` が PATH に入っているか確かめてください。");
         return result;
     }
     status ("Composing with local Codex");
@@ -133,8 +139,8 @@ AITextResult AISuggestionEngine::requestLocalCodexAppServerCompletion (const juc
     {
         removeFiles();
         result.error = watchdog.reason() == LocalAgentProcess::Watchdog::cancelled
-                           ? "Local Codex composer request was cancelled."
-                           : "Local Codex composer request timed out.";
+                           ? L10n::text ("Local Codex composer request was cancelled.", "Codexへのリクエストを取り消しました。")
+                           : L10n::text ("Local Codex composer request timed out.", "Codexが時間内に応答しませんでした。");
         return result;
     }
     lines.finish (handleLine);
@@ -148,14 +154,14 @@ AITextResult AISuggestionEngine::requestLocalCodexAppServerCompletion (const juc
         const auto error = object->getProperty ("error").toString().trim();
         if (error.isNotEmpty())
         {
-            result.error = "Codex composer: " + error;
+            result.error = L10n::withSuffix ("Codex composer: ", "Codex: ", error);
             result.content = object->getProperty ("assistantContent").toString();
             return result;
         }
         result.content = object->getProperty ("assistantContent").toString().trim();
         if (result.content.isEmpty())
         {
-            result.error = "Codex composer returned an empty composition.";
+            result.error = L10n::text ("Codex composer returned an empty composition.", "Codexの作曲結果が空でした。");
             return result;
         }
         result.rawResponse = result.content;

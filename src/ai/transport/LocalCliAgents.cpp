@@ -2,6 +2,7 @@
 
 #include "ai/transport/LocalAgentProcess.h"
 #include "app/foundation/AppBrand.h"
+#include "app/foundation/L10n.h"
 
 #include <cstring>
 #include <vector>
@@ -65,6 +66,11 @@ struct AISuggestionEngine::LocalCliRoute
 bool AISuggestionEngine::isLocalCodexAppServerModel (const juce::String& modelId) { return matches (kCodexIds, modelId); }
 bool AISuggestionEngine::isLocalClaudeCliModel (const juce::String& modelId)      { return matches (kClaudeIds, modelId); }
 bool AISuggestionEngine::isLocalCursorCliModel (const juce::String& modelId)      { return matches (kCursorIds, modelId); }
+
+bool AISuggestionEngine::isLocalAgentModel (const juce::String& modelId)
+{
+    return isLocalCodexAppServerModel (modelId) || isLocalClaudeCliModel (modelId) || isLocalCursorCliModel (modelId);
+}
 
 juce::String AISuggestionEngine::getLocalCodexAppServerModelOverride (const juce::String& modelId) { return overrideOf (kCodexIds, modelId); }
 juce::String AISuggestionEngine::getLocalClaudeCliModelOverride (const juce::String& modelId)      { return overrideOf (kClaudeIds, modelId); }
@@ -147,7 +153,8 @@ AITextResult AISuggestionEngine::requestLocalCliCompletion (const LocalCliRoute&
     const auto promptFile = LocalAgentProcess::writeNewPrivateFile (folder, stem + "-prompt", ".txt", withCrLfLineBreaks (promptText));
     if (promptFile == juce::File())
     {
-        result.error = "Failed to write the " + juce::String (route.shortName) + " prompt file.";
+        result.error = L10n::text ("Failed to write the ", "") + juce::String (route.shortName)
+                     + L10n::text (" prompt file.", " のプロンプトファイルを書き込めませんでした。");
         return result;
     }
     // Without its own error file the agent's diagnostics are dropped; the request still runs.
@@ -161,7 +168,10 @@ AITextResult AISuggestionEngine::requestLocalCliCompletion (const LocalCliRoute&
     {
         promptFile.deleteFile();
         stderrFile.deleteFile();
-        result.error = "Could not launch the " + name + ". Is `" + route.programName + "` installed and on PATH?";
+        result.error = L10n::isJapanese()
+                         ? name + juce::String::fromUTF8 (" を起動できませんでした。`") + route.programName
+                               + juce::String::fromUTF8 ("` がインストールされ、PATH に入っているか確かめてください。")
+                         : "Could not launch the " + name + ". Is `" + route.programName + "` installed and on PATH?";
         return result;
     }
 
@@ -176,18 +186,20 @@ AITextResult AISuggestionEngine::requestLocalCliCompletion (const LocalCliRoute&
     const auto exitCode = process.exitCode();
     if (outcome.cancelled)
     {
-        result.error = name + " request was cancelled.";
+        result.error = name + L10n::text (" request was cancelled.", " のリクエストを取り消しました。");
     }
     else if (outcome.timedOut)
     {
-        result.error = name + " timed out (" + juce::String ((settings.transportLimits.localAgentTimeoutMs + 999) / 1000) + "s).";
+        result.error = name + L10n::text (" timed out (", " が時間内に応答しませんでした（")
+                     + juce::String ((settings.transportLimits.localAgentTimeoutMs + 999) / 1000) + L10n::text ("s).", "秒）。");
     }
     else if (exitCode != 0)
     {
         juce::Logger::writeToLog ("[AI] " + juce::String (route.logName) + " CLI exit=" + juce::String (exitCode)
                                   + " stdoutChars=" + juce::String (output.length())
                                   + " stderr=" + errorText.substring (0, 600));
-        result.error = name + " failed (exit code " + juce::String (exitCode) + ")";
+        result.error = name + L10n::text (" failed (exit code ", " が失敗しました（終了コード ") + juce::String (exitCode)
+                     + L10n::text (")", "）");
         const auto& detail = errorText.isNotEmpty() ? errorText : output;
         if (detail.isNotEmpty())
             result.error << ": " << detail.substring (0, 300);
@@ -198,7 +210,7 @@ AITextResult AISuggestionEngine::requestLocalCliCompletion (const LocalCliRoute&
     }
     else
     {
-        result.error = name + " returned no output (exit code 0)";
+        result.error = name + L10n::text (" returned no output (exit code 0)", " の出力がありませんでした（終了コード 0）");
         if (errorText.isNotEmpty())
             result.error << ": " << errorText.substring (0, 300);
     }

@@ -2,6 +2,8 @@
 
 #include "ai/transport/LocalAgentToolCalls.h"
 #include "ai/transport/ProviderReplies.h"
+#include "ai/transport/TransportTexts.h"
+#include "app/foundation/L10n.h"
 #include "app/foundation/ReplyJson.h"
 
 #include <stdexcept>
@@ -23,8 +25,16 @@ namespace
         return result;
     }
 
-    // The reply's text and calls; the result's error names the first thing missing.
-    void readToolReply (const juce::DynamicObject& reply, ChatToolResult& result,
+    /** A reply that is no chat reply: the user reads that it could not be read (or the HTTP error
+        it came with), the log reads what was missing. */
+    void refuseReply (ChatToolResult& result, int httpStatus, const juce::String& what)
+    {
+        TransportTexts::logDetail (what + ", HTTP " + juce::String (httpStatus), result.rawResponse.substring (0, 300).replace ("\n", " "));
+        result.error = httpStatus >= 400 ? TransportTexts::serviceError (httpStatus) : TransportTexts::unreadableReply();
+    }
+
+    // The reply's text and calls; a reply without them is refused with what was missing logged.
+    void readToolReply (const juce::DynamicObject& reply, ChatToolResult& result, int httpStatus,
                         const AISuggestionEngine::StreamCallbacks& callbacks)
     {
         ProviderReplies::readTokenCounts (reply, result);
@@ -38,19 +48,19 @@ namespace
         const auto* choices = reply.getProperty ("choices").getArray();
         if (choices == nullptr || choices->isEmpty())
         {
-            result.error = "No choices in API response";
+            refuseReply (result, httpStatus, "No choices in API response");
             return;
         }
         const auto* choice = choices->getReference (0).getDynamicObject();
         if (choice == nullptr)
         {
-            result.error = "Invalid choice object in API response";
+            refuseReply (result, httpStatus, "Invalid choice object in API response");
             return;
         }
         const auto* message = choice->getProperty ("message").getDynamicObject();
         if (message == nullptr)
         {
-            result.error = "No message in API response choice";
+            refuseReply (result, httpStatus, "No message in API response choice");
             return;
         }
 
@@ -112,26 +122,26 @@ ChatToolResult AISuggestionEngine::requestTextCompletionWithTools (const juce::S
     }
 
     ChatToolResult result;
-    auto status = [&] (const char* text) { if (callbacks.onStatus) callbacks.onStatus (text); };
+    auto status = [&] (const juce::String& text) { if (callbacks.onStatus) callbacks.onStatus (text); };
 
     if (apiToken.trim().isEmpty())
     {
-        result.error = "No login session or API key is configured.";
+        result.error = TransportTexts::noLoginOrKey();
         if (! settings.offlineFallbackEnabled)
             return result;
-        status ("Using offline generation...");
-        return buildOfflineFallbackToolResult (userPrompt, result.error);
+        status (L10n::text ("Using offline generation...", "オフライン生成を使用中..."));
+        return buildOfflineFallbackToolResult (offlineRequest (userPrompt), result.error);
     }
 
     const bool proxy = settings.serverBaseUrl.isNotEmpty();
     const auto body = buildChatRequestBody (modelId, systemPrompt, userPrompt, maxTokens, false, tools);
-    status (proxy ? "Connecting to server (tools)..." : "Connecting to model (tools)...");
+    status (TransportTexts::connectingStatus (proxy, true));
 
     juce::MemoryOutputStream raw;
     StreamingHttpClient::Result transfer;
     try
     {
-        transfer = postChatRequest (body, apiToken, callbacks, [&] { status ("Waiting for model response"); },
+        transfer = postChatRequest (body, apiToken, callbacks, [&] { status (TransportTexts::waitingStatus()); },
                                     [&] (const char* data, size_t size)
                                     {
                                         if (raw.getDataSize() + size > kMaxToolReplyBytes)
@@ -141,20 +151,22 @@ ChatToolResult AISuggestionEngine::requestTextCompletionWithTools (const juce::S
     }
     catch (const std::exception& e)
     {
-        result.error = "Stream read error: " + juce::String (e.what());
+        TransportTexts::logDetail ("Stream read error", e.what());
+        result.error = TransportTexts::unreadableReply();
         return result;
     }
     catch (...)
     {
-        result.error = "Stream read error: unknown exception";
+        TransportTexts::logDetail ("Stream read error", "unknown exception");
+        result.error = TransportTexts::unreadableReply();
         return result;
     }
 
     if (transfer.outcome == StreamingHttpClient::Outcome::noConnection)
     {
-        result.error = proxy ? "Failed to connect to server." : "Failed to connect to API.";
+        result.error = TransportTexts::noConnection (proxy, true);
         if (settings.offlineFallbackEnabled)
-            return buildOfflineFallbackToolResult (userPrompt, result.error);
+            return buildOfflineFallbackToolResult (offlineRequest (userPrompt), result.error);
         return result;
     }
 
@@ -167,10 +179,10 @@ ChatToolResult AISuggestionEngine::requestTextCompletionWithTools (const juce::S
 
     const auto reply = ReplyJson::parse (result.rawResponse);
     if (reply.isVoid())
-        result.error = "Failed to parse API response";
+        refuseReply (result, transfer.status, "Failed to parse API response");
     else if (const auto* object = reply.getDynamicObject())
-        readToolReply (*object, result, callbacks);
+        readToolReply (*object, result, transfer.status, callbacks);
     else
-        result.error = "API response is not a JSON object";
+        refuseReply (result, transfer.status, "API response is not a JSON object");
     return result;
 }

@@ -14,7 +14,6 @@ namespace
         return song;
     }
 
-    const std::initializer_list<const char*> kBars { "bars", "bar", "measures", "measure" };
 }
 
 TEST (ComposeLengthTarget, TurnsANamedLengthIntoBarsAndTicks)
@@ -41,11 +40,22 @@ TEST (ComposeLengthTarget, TurnsANamedLengthIntoBarsAndTicks)
         { "60 seconds", 4, 4, 500.0f, { "targetBars=75\n" }, {} },    // tempo 500 counts as 300
         { "5 minor chords in 3 sections, 30 sec", 4, 4, 120.0f, { "requestedSeconds=30.00\n", "targetBars=15\n" }, {} },
         { "8 BARS", 0, 0, 120.0f, { "timeSignature=1/1\n", "ticksPerBar=1920\n", "targetBars=8\n" }, {} },
+        // Japanese units and full-width digits, as a Japanese request writes them.
+        { "16小節の曲", 4, 4, 120.0f, { "targetBars=16\n", "targetTicks=30720\n" }, { "requestedSeconds" } },
+        { "４小節のベースとメロディを作曲して", 4, 4, 96.0f, { "targetBars=4\n" }, {} },
+        { "2分の曲", 4, 4, 120.0f, { "requestedSeconds=120.00\n", "targetBars=60\n" }, {} },
+        { "2分半くらいのBGM", 4, 4, 120.0f, { "requestedSeconds=150.00\n", "targetBars=75\n" }, {} },
+        { "1分30秒の曲", 4, 4, 120.0f, { "requestedSeconds=90.00\n", "targetBars=45\n" }, {} },
+        { "1 minute 30 seconds of strings", 4, 4, 120.0f, { "requestedSeconds=90.00\n", "targetBars=45\n" }, {} },
+        { "30秒のジングル", 4, 4, 120.0f, { "requestedSeconds=30.00\n", "targetBars=15\n" }, {} },
+        { "１．５分間", 4, 4, 120.0f, { "requestedSeconds=90.00\n" }, {} },
+        { "8分のハイハットで8小節", 4, 4, 120.0f, { "targetBars=8\n" }, { "requestedSeconds" } },
     };
 
     for (const auto& c : cases)
     {
-        const auto block = ComposeLengthTarget::buildInstruction (c.prompt, songWithMeter (c.numerator, c.denominator, c.tempo));
+        const auto block = ComposeLengthTarget::buildInstruction (juce::String::fromUTF8 (c.prompt),
+                                                                  songWithMeter (c.numerator, c.denominator, c.tempo));
         SCOPED_TRACE (c.prompt);
         EXPECT_TRUE (block.startsWith ("COMPOSE_TARGET\nscope=active_tab\n"));
         EXPECT_TRUE (block.contains ("maxSeconds=240\n"));
@@ -56,9 +66,12 @@ TEST (ComposeLengthTarget, TurnsANamedLengthIntoBarsAndTicks)
         EXPECT_TRUE (block.endsWith (". Set META bars=" + block.fromFirstOccurrenceOf ("targetBars=", false, false).upToFirstOccurrenceOf ("\n", false, false) + ".\n"));
     }
 
-    // No length, an unusable number, or a unit that is only the start of a word.
+    // No length, an unusable number, a unit that is only the start of a word, or a Japanese unit
+    // that names something else: a bar number, a note value, a fraction, a rate.
     const juce::String noLengths[] = {
-        "write a calm intro", juce::String::fromUTF8 ("16小節の曲"), juce::String::fromUTF8 ("2分の曲"), "",
+        "write a calm intro", "", juce::String::fromUTF8 ("8小節目からサビ"), juce::String::fromUTF8 ("4分音符で刻むベース"),
+        juce::String::fromUTF8 ("16分のハイハット"), juce::String::fromUTF8 ("3分の1の速さ"), juce::String::fromUTF8 ("4分の3拍子のワルツ"),
+        juce::String::fromUTF8 ("4小節ごとに転調"), juce::String::fromUTF8 ("5秒目にシンバル"),
         "5 minor chords", "3 sections", "2 secondary themes", "8 BARSxyz", "4 bar_lines",
         "a song of 1" + juce::String::repeatedString ("0", 400) + " bars",
         "1" + juce::String::repeatedString ("9", 9) + " measures",
@@ -79,7 +92,10 @@ TEST (ComposeLengthTarget, NumberBeforeUnitTakesTheFirstWholeWordMatchInAnyCase)
         { "intro 4 Bars then 12 bars", 4.0 },
         { "2.5measures", 2.5 },
         { "bars: 8", 0.0 },
-        { juce::String::fromUTF8 ("８ bars"), 0.0 },                          // only ASCII digits count
+        { juce::String::fromUTF8 ("８ bars"), 8.0 },                          // full-width digits count
+        { juce::String::fromUTF8 ("１２小節"), 12.0 },
+        { juce::String::fromUTF8 ("8小節目から2小節"), 2.0 },                  // a bar number is passed over
+        { juce::String::fromUTF8 ("4\xe3\x80\x80小節"), 4.0 },              // an ideographic space between
         { juce::String::fromUTF8 ("8 barsの曲"), 8.0 },                       // a letter of another script ends the word
         { "8 barsy, then 6 bar.", 6.0 },
         { "1" + juce::String::repeatedString (" ", 30000) + "bars", 1.0 },   // blanks of any number, in one pass
@@ -88,7 +104,8 @@ TEST (ComposeLengthTarget, NumberBeforeUnitTakesTheFirstWholeWordMatchInAnyCase)
         { "v2 1.2.3 bars", 0.0 },
     };
     for (const auto& c : cases)
-        EXPECT_NEAR (ComposeLengthTarget::numberBeforeUnit (c.text, kBars), c.number, 1.0e-6) << c.text.substring (0, 60);
+        EXPECT_NEAR (ComposeLengthTarget::numberBeforeUnit (c.text, ComposeLengthTarget::Unit::bars), c.number, 1.0e-6)
+            << c.text.substring (0, 60);
 }
 
 TEST (ComposeLengthTarget, RequestedBarsReadsTheTargetLineFirst)
@@ -99,5 +116,6 @@ TEST (ComposeLengthTarget, RequestedBarsReadsTheTargetLineFirst)
     EXPECT_EQ (ComposeLengthTarget::requestedBars ("strings in 8 bars\n\nCOMPOSE_TARGET\ntargetBars=12\n", song), 12);
     EXPECT_EQ (ComposeLengthTarget::requestedBars ("20 seconds of strings", song), 10);
     EXPECT_EQ (ComposeLengthTarget::requestedBars ("strings", song), 0);
+    EXPECT_EQ (ComposeLengthTarget::requestedBars (juce::String::fromUTF8 ("4小節のベースとメロディを作曲して"), song), 4);
     EXPECT_EQ (ComposeLengthTarget::requestedBars ("targetBars=" + juce::String::repeatedString ("9", 30) + "\nmore strings", song), 0);
 }

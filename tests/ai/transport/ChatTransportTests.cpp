@@ -2,6 +2,7 @@
 #include "ai/EngineSettings.h"
 #include "app/foundation/L10n.h"
 #include "app/foundation/SettingsFile.h"
+#include "support/ScopedLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ TEST (ChatTransport, OpenRouterRequestStreamsContentAsItArrives)
     EXPECT_EQ (result.error, "");
     EXPECT_EQ (result.content, "Hello, world");
     EXPECT_EQ (log.content, juce::StringArray ({ "Hello", ", world" }));
-    EXPECT_EQ (log.status, juce::StringArray ({ "Connecting to model...", "Streaming response..." }));
+    EXPECT_EQ (log.status, juce::StringArray ({ "Connecting to model...", "Waiting for the AI service to answer...", "Streaming response..." }));
     EXPECT_EQ (result.promptTokens, 11);
     EXPECT_EQ (result.completionTokens, 4);
     EXPECT_EQ (result.totalTokens, 15);
@@ -84,19 +85,18 @@ TEST (ChatTransport, ProxyReadsAWholeJsonReplyWithUsage)
     EXPECT_EQ (result.totalTokens, 9);
     EXPECT_DOUBLE_EQ (result.usage.costUnits, 0.25);
     EXPECT_EQ (result.usage.fiveHoursRemaining, 3);
-    EXPECT_EQ (log.status, juce::StringArray ({ "Connecting to server...", "Streaming response..." }));
+    EXPECT_EQ (log.status, juce::StringArray ({ "Connecting to server...", "Waiting for the AI service to answer...", "Streaming response..." }));
     EXPECT_EQ (server.requestCount (kProxyPath), 1);
     EXPECT_EQ (requestBody (server).getProperty ("stream", {}), juce::var (false));
 }
 
 TEST (ChatTransport, EventsAreReadLineByLineWhereverTheChunksBreak)
 {
-    // "あ" and "🎵" are cut between chunks; the last event has no newline at all.
+    // "あ" and "🎵" are cut between chunks; the last event, which ends the reply, has no newline at all.
     const std::string first = contentEvent (juce::String::fromUTF8 ("\xe3\x81\x82\xf0\x9f\x8e\xb5"));
     const auto cutInChar = first.find ("\xe3") + 1;
     const auto cutInEmoji = first.find ("\xf0") + 2;
-    auto last = contentEvent ("!");
-    last.erase (last.size() - 2);
+    const std::string last = R"(data: {"choices":[{"delta":{"content":"!"},"finish_reason":"stop"}]})";
 
     LocalHttpServer server;
     server.setResponse (kOpenRouterPath, streamOf ({ first.substr (0, cutInChar), first.substr (cutInChar, cutInEmoji - cutInChar),
@@ -141,8 +141,11 @@ TEST (ChatTransport, EventContentsAndTheirFailures)
 
     for (const auto& c : cases)
     {
+        // Each stream ends as a service ends it.
+        auto events = c.events;
+        events.push_back ("data: [DONE]\n\n");
         LocalHttpServer server;
-        server.setResponse (kOpenRouterPath, streamOf (c.events));
+        server.setResponse (kOpenRouterPath, streamOf (events));
         OpenRouterAt openRouter (server);
         CallbackLog log;
         const auto result = complete (openRouter.engine, log);
@@ -165,7 +168,9 @@ TEST (ChatTransport, WholeBodyRepliesAndTheirFailures)
         { LocalHttpServer::Response::json (R"({"error":"ERROR_RATE_LIMITED","retryAfterSeconds":90})", 429), "",
           "Usage limit reached. Try again in about 2min." },
         { LocalHttpServer::Response::json (R"({"error":{"message":"Invalid API key"}})", 401), "", "Invalid API key" },
-        { LocalHttpServer::Response::json ("<html>Bad gateway</html>", 502), "", "Failed to parse API response" },
+        { LocalHttpServer::Response::json ("<html>Bad gateway</html>", 502), "", "The AI service answered with an error (HTTP 502). Try again later." },
+        { LocalHttpServer::Response::json ("<html>Maintenance</html>", 200), "", "The AI service sent a reply that could not be read. Try again." },
+        { LocalHttpServer::Response::json (R"({"detail":"upstream"})", 500), "", "The AI service answered with an error (HTTP 500). Try again later." },
         { LocalHttpServer::Response::json (wholeReply ("   "), 200), "   ",
           "Model returned an empty response. Try again or rephrase your prompt." },
     };
@@ -216,9 +221,90 @@ TEST (ChatTransport, RequestsThatNeverFinishAreEnded)
     server.setResponse (kOpenRouterPath, cutOff);
     OpenRouterAt openRouter (server);
     CallbackLog log;
+    TestSupport::ScopedLogCapture logged;
     const auto result = complete (openRouter.engine, log);
-    EXPECT_TRUE (result.error.startsWith ("Stream read error: ")) << result.error;
+    EXPECT_EQ (result.error, "The connection closed before the reply ended. Try again.");
+    EXPECT_TRUE (logged.contains ("[AI] Transfer interrupted")) << "the transport's own words go to the log";
     EXPECT_EQ (result.content, "par");
+}
+
+TEST (ChatTransport, AStreamIsWholeOnlyWhenItSaysSo)
+{
+    const ScopedLanguage english (false);
+    const auto finished = event (R"({"choices":[{"delta":{"content":"c"},"finish_reason":"stop"}]})");
+    struct Case { const char* name; std::vector<std::string> events; const char* content; bool whole; };
+    const Case cases[] = {
+        { "[DONE] after the pieces", { contentEvent ("a"), contentEvent ("b"), "data: [DONE]\n\n" }, "ab", true },
+        { "a finish reason, no [DONE]", { contentEvent ("a"), contentEvent ("b"), finished }, "abc", true },
+        { "closed cleanly after two of five pieces", { contentEvent ("a"), contentEvent ("b") }, "ab", false },
+        { "a null finish reason ends nothing",
+          { contentEvent ("a"), event (R"({"choices":[{"delta":{"content":"b"},"finish_reason":null}]})") }, "ab", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        LocalHttpServer server;
+        server.setResponse (kOpenRouterPath, streamOf (c.events));
+        OpenRouterAt openRouter (server);
+        CallbackLog log;
+        const auto result = complete (openRouter.engine, log);
+        EXPECT_EQ (result.content, c.content) << c.name;
+        EXPECT_EQ (result.error, c.whole ? "" : "The connection closed before the reply ended. Try again.") << c.name;
+    }
+
+    // A composition from such a stream is no composition: the request fails instead of giving the
+    // pieces that came as a whole result.
+    LocalHttpServer server;
+    server.setResponse (kOpenRouterPath, streamOf ({ contentEvent (R"({"suggestions":[{"action":"SET_TEMPO","details":{"bpm":96}})") }));
+    OpenRouterAt openRouter (server);
+    CallbackLog log;
+    const auto result = openRouter.engine.suggest ("sk-test", "vendor/model-x", "a bass line", MusicProject(), 0, SuggestionFormat::json,
+                                                   log.callbacks());
+    EXPECT_TRUE (result.suggestions.empty());
+    EXPECT_EQ (result.error, "The connection closed before the reply ended. Try again.");
+    EXPECT_EQ (server.requestCount (kOpenRouterPath), 1) << "a cut reply is a failure, not an empty parse to ask again for";
+}
+
+TEST (ChatTransport, FailuresAreToldInTheInterfaceLanguage)
+{
+    const ScopedLanguage japanese (true);
+    LocalHttpServer server;
+    server.setResponse (kOpenRouterPath, LocalHttpServer::Response::json ("<html>Internal Server Error</html>", 500));
+    OpenRouterAt openRouter (server);
+    CallbackLog log;
+    TestSupport::ScopedLogCapture logged;
+    EXPECT_EQ (complete (openRouter.engine, log).error, juce::String::fromUTF8 ("AIサービスがエラーを返しました (HTTP 500)。しばらくしてからもう一度お試しください。"));
+    EXPECT_TRUE (logged.contains ("<html>Internal Server Error</html>")) << "the page itself goes to the log";
+    EXPECT_TRUE (log.status.contains (juce::String::fromUTF8 ("AIサービスの応答を待っています..."))) << log.status.joinIntoString ("|");
+
+    server.setResponse (kOpenRouterPath, streamOf ({ contentEvent ("a") }));
+    EXPECT_EQ (complete (openRouter.engine, log).error, juce::String::fromUTF8 ("応答の途中で接続が切れました。もう一度お試しください。"));
+
+    juce::String closed;
+    {
+        LocalHttpServer gone;
+        closed = gone.baseUrl();
+    }
+    TestSupport::ScopedEnvironmentVariable openRouterUrl ("BRINDLESTAVE_OPENROUTER_URL", closed);
+    AISuggestionEngine engine;
+    EXPECT_EQ (complete (engine, log).error, juce::String::fromUTF8 ("AIサービスに接続できませんでした。"));
+    EXPECT_EQ (complete (engine, log, 0, "").error, juce::String::fromUTF8 ("APIキーが設定されていません。ログインするか、設定でAPIキーを追加してください。"));
+}
+
+TEST (ChatTransport, AServiceThatAcceptsButSendsNothingIsWaitedFor)
+{
+    const ScopedLanguage english (false);
+    LocalHttpServer server;
+    LocalHttpServer::Response silent;
+    silent.stream = LocalHttpServer::stallAfterHeaders();
+    server.setResponse (kOpenRouterPath, silent);
+    OpenRouterAt openRouter (server);
+    CallbackLog log;
+    log.cancelWhen = [&log] { return log.status.size() >= 2; };
+    const auto result = complete (openRouter.engine, log);
+    EXPECT_EQ (result.error, "Request was cancelled.");
+    EXPECT_EQ (log.status, juce::StringArray ({ "Connecting to model...", "Waiting for the AI service to answer..." }))
+        << "nothing is said to stream before a byte of the reply came";
 }
 
 TEST (ChatTransport, NoServerMeansNoConnection)

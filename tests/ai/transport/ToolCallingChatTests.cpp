@@ -1,6 +1,7 @@
 #include "ai/FakeAgents.h"
 #include "ai/EngineSettings.h"
 #include "ai/TransportTestSupport.h"
+#include "support/ScopedLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ TEST (ToolCallingChat, HttpReplyGivesTextAndCallsInOrder)
     EXPECT_TRUE (result.toolCalls[1].arguments.isString());
     EXPECT_EQ (result.totalTokens, 59);
     EXPECT_EQ (log.content, juce::StringArray ({ "Setting it up." }));
-    EXPECT_EQ (log.status, juce::StringArray ({ "Connecting to model (tools)...", "Waiting for model response" }));
+    EXPECT_EQ (log.status, juce::StringArray ({ "Connecting to model (tools)...", "Waiting for the AI service to answer..." }));
 
     // Tool chats are never streamed, even to OpenRouter.
     const auto body = requestBody (server);
@@ -63,30 +64,36 @@ TEST (ToolCallingChat, EmptyToolListSendsNoToolsField)
     EXPECT_EQ (result.content, "Plain answer.");
     EXPECT_TRUE (result.toolCalls.empty());
     EXPECT_FALSE (requestBody (server).getDynamicObject()->hasProperty ("tools"));
-    EXPECT_EQ (log.status, juce::StringArray ({ "Connecting to server (tools)...", "Waiting for model response" }));
+    EXPECT_EQ (log.status, juce::StringArray ({ "Connecting to server (tools)...", "Waiting for the AI service to answer..." }));
 }
 
-TEST (ToolCallingChat, MalformedRepliesAreNamed)
+TEST (ToolCallingChat, MalformedRepliesAreRefusedInTheUsersWordsAndNamedInTheLog)
 {
-    struct Case { const char* body; const char* error; };
+    const ScopedLanguage english (false);
+    const juce::String unreadable ("The AI service sent a reply that could not be read. Try again.");
+    struct Case { const char* body; int status; juce::String error; const char* logged; };
     const Case cases[] = {
-        { "not json", "Failed to parse API response" },
-        { "[1,2]", "API response is not a JSON object" },
-        { R"({"choices":[]})", "No choices in API response" },
-        { R"({"choices":["text"]})", "Invalid choice object in API response" },
-        { R"({"choices":[{"text":"x"}]})", "No message in API response choice" },
-        { R"({"error":{"message":"bad key"},"choices":[{"message":{"content":"x"}}]})", "bad key" },
-        { R"({"choices":[{"message":{}}]})", "" },
+        { "not json", 200, unreadable, "Failed to parse API response" },
+        { "[1,2]", 200, unreadable, "API response is not a JSON object" },
+        { R"({"choices":[]})", 200, unreadable, "No choices in API response" },
+        { R"({"choices":["text"]})", 200, unreadable, "Invalid choice object in API response" },
+        { R"({"choices":[{"text":"x"}]})", 200, unreadable, "No message in API response choice" },
+        { "<html>Bad gateway</html>", 502, "The AI service answered with an error (HTTP 502). Try again later.", "Failed to parse API response, HTTP 502" },
+        { R"({"detail":"no route"})", 404, "The AI service answered with an error (HTTP 404). Try again later.", "No choices in API response, HTTP 404" },
+        { R"({"error":{"message":"bad key"},"choices":[{"message":{"content":"x"}}]})", 401, "bad key", "" },
+        { R"({"choices":[{"message":{}}]})", 200, "", "" },
     };
 
     for (const auto& c : cases)
     {
         LocalHttpServer server;
-        server.setResponse (kOpenRouterPath, LocalHttpServer::Response::json (c.body));
+        server.setResponse (kOpenRouterPath, LocalHttpServer::Response::json (c.body, c.status));
         OpenRouterAt openRouter (server);
         CallbackLog log;
+        TestSupport::ScopedLogCapture logged;
         const auto result = openRouter.engine.chatWithTools ("sk", "m", "S", "U", tempoTool(), 0, log.callbacks());
         EXPECT_EQ (result.error, c.error) << c.body;
+        EXPECT_TRUE (logged.contains (c.logged)) << c.body << "\n" << logged.text();
         EXPECT_EQ (result.rawResponse, c.body);
         EXPECT_TRUE (result.toolCalls.empty());
     }
