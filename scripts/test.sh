@@ -67,21 +67,20 @@ fi
 
 # The windows and dialogs under AddressSanitizer, with undefined-behaviour checks on our own code:
 # a view that reads freed memory or leaks fails here instead of passing by chance. These are the
-# suites of the interface's test folders and the plug-in windows; the engine's suites ran under
-# ThreadSanitizer above, and the view shots (the whole program launched per view) are left out.
+# suites of the interface's test folders and the plug-in windows, the only tests this build
+# compiles (BRINDLESTAVE_PARTS=interface); the engine's suites ran under ThreadSanitizer above, and
+# the view shots (the whole program launched per view) are left out.
 if [ "${BRINDLESTAVE_SKIP_ASAN:-0}" != 1 ]; then
     # shellcheck disable=SC2086 # one option per line
     cmake -S "$root" -B "$asanBuild" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
-        -DBRINDLESTAVE_SANITIZE=address $prebuiltFixtures
+        -DBRINDLESTAVE_PARTS=interface -DBRINDLESTAVE_SANITIZE=address $prebuiltFixtures
     cmake --build "$asanBuild" --target brindlestave_tests
     cd "$asanBuild"
-    echo "AddressSanitizer: the suites of the windows and dialogs (labels app/ assistant/ editors/ export/dialog/ main/ mixing/ settings/ and the plug-in windows)"
     # intercept_tls_get_addr=0: this runtime guesses where a plug-in's thread-local block starts
     # from the 16 bytes before it, which under its own allocator are a chunk header, so the leak
     # check at exit scanned a made-up range and crashed whenever the block's address ended in 0x010
     # (AIPanelPluginTools on some machines, every time). Without the guess those blocks are plain
     # heap blocks, reached through the thread's own table like any other.
     ASAN_OPTIONS="detect_leaks=1:intercept_tls_get_addr=0" UBSAN_OPTIONS="print_stacktrace=1" \
-        run_tests " (AddressSanitizer)" -LE views \
-            -L '^((app|assistant|editors|export/dialog|main|mixing|settings)/|audio/Plugin(EditorWindow|ManagerDialog)Tests$)'
+        run_tests " (AddressSanitizer)" -LE views
 fi
