@@ -6,7 +6,8 @@
 #
 # The files of a batch share one translation unit: a file-local name (in an anonymous namespace or
 # static) must not be declared by two files of a batch, nor a file-scope `using namespace` make
-# another file's names ambiguous. A source with compile definitions of its own is compiled alone.
+# another file's names ambiguous. A source with compile definitions of its own, or marked
+# SKIP_UNITY_BUILD_INCLUSION, is compiled alone.
 
 # Adds `sources` (.cpp and .h, absolute paths) to `target`, the .cpp files in batches.
 function(brindlestave_add_batched_sources target)
@@ -20,7 +21,8 @@ function(brindlestave_add_batched_sources target)
     set(count 0)
     foreach(source IN LISTS ARGN)
         get_source_file_property(ownDefinitions "${source}" COMPILE_DEFINITIONS)
-        if(NOT source MATCHES "\\.cpp$" OR ownDefinitions)
+        get_source_file_property(alone "${source}" SKIP_UNITY_BUILD_INCLUSION)
+        if(NOT source MATCHES "\\.cpp$" OR ownDefinitions OR alone)
             target_sources(${target} PRIVATE "${source}")
             continue()
         endif()
