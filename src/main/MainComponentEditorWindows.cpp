@@ -69,7 +69,6 @@ void MainComponent::showDrumSequencerWindow (int trackIndex)
         {
             drumSequencerWindow->setVisible (true);
             drumSequencerWindow->toFront (true);
-            drumSequencer->ensurePattern();
             drumSequencer->refresh();
             return;
         }
