@@ -481,3 +481,27 @@ TEST_F (DrumSequencer, ASwingDragIsOneUndoStepAndRendersAsItGoes)
     UiInput::mouseUp (slider, { 30, y });
     EXPECT_EQ (undoSteps(), steps + 2) << "each drag is a step of its own";
 }
+
+TEST_F (DrumSequencer, AnUndoDuringASwingDragEndsItAndTheRestOfTheDragChangesNothing)
+{
+    auto& sequencer = open (0);
+    sequencer.toggleStep (2, 1);   // an odd step, so swing moves it
+    const auto pressed = song().toJson();
+    const auto steps = undoSteps();
+    auto& slider = sequencer.getSwingSlider();
+    const auto y = slider.getHeight() / 2;
+
+    UiInput::mouseDown (slider, { 2, y });
+    UiInput::dragTo (slider, { slider.getWidth() / 2, y });
+    ASSERT_NE (song().toJson(), pressed);
+    ASSERT_EQ (undoSteps(), steps + 1);
+    undo();
+    EXPECT_EQ (song().toJson(), pressed) << "the undo takes the drag back";
+
+    UiInput::dragTo (slider, { slider.getWidth() - 2, y });
+    UiInput::mouseUp (slider, { slider.getWidth() - 2, y });
+    EXPECT_EQ (song().toJson(), pressed) << "the rest of the drag writes nothing";
+    EXPECT_EQ (undoSteps(), steps);
+    EXPECT_TRUE (song().canRedo());
+    EXPECT_EQ (slider.getValue(), 0.0) << "the slider shows the song's swing again";
+}
