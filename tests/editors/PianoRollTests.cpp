@@ -540,7 +540,7 @@ TEST (VelocityLane, MapsHeightToVelocityAndEditsTheColumnUnderThePointer)
 
 TEST (VelocityLane, AnUndoDuringASweepEndsItAndTheRestOfTheSweepChangesNothing)
 {
-    RollRig rig (songOf ({ { 60, 0, 240 }, { 62, 480, 240 }, { 65, 960, 240 } }));
+    RollRig rig (rollSongOf ({ { 60, 0, 240 }, { 62, 480, 240 }, { 65, 960, 240 } }));
     auto& lane = rig.roll().getVelocityLane();
     rig.roll().setView (0, 0, 0.125f);
     const auto velocities = [&rig] { return rig.velocities(); };

@@ -146,7 +146,7 @@ TEST (FallingNotes, TheShownTracksAreTheActiveTabsAsTheSongHasThemNow)
 
 TEST (FallingNotes, AnUndoOfASidebarMuteLetsTheTracksNotesFallAgain)
 {
-    auto song = songOf ({ { 60, 0, 480 } });
+    auto song = fallingSongOf ({ { 60, 0, 480 } });
     song.tracks.push_back (SongBuilders::track ({ { 64, 0, 480 }, { 65, 480, 480 } }));
     FallRig rig (std::move (song));
     auto& view = rig.view();

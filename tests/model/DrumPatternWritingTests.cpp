@@ -10,11 +10,11 @@
 // pattern did not make keeps its length.
 namespace
 {
-    constexpr int kPpq = 480, kStep = 120, kBar = 1920;
+    constexpr int kPpq = 480, kStepTicks = 120, kBar = 1920;
 
     MusicNote drumHit (const juce::String& id, int pitch, int step, int duration, int velocity)
     {
-        return { id, pitch, step * kStep, duration, velocity };
+        return { id, pitch, step * kStepTicks, duration, velocity };
     }
 
     /** A clip of a track the user made: a bar and a half of kick, hi-hat and a long crash. */
@@ -116,7 +116,7 @@ TEST (DrumPatternWriting, AnEditChangesOnlyTheNotesOfTheStepsItChanges)
                 continue;
             EXPECT_EQ (kept->durationTick, old.durationTick) << old.id << " keeps its length";
             EXPECT_EQ (kept->pitch, old.pitch) << old.id;
-            const auto swung = after.swing > 0.0f && (old.startTick / kStep) % 2 == 1;
+            const auto swung = after.swing > 0.0f && (old.startTick / kStepTicks) % 2 == 1;
             EXPECT_EQ (kept->startTick, swung ? old.startTick + 30 : old.startTick) << old.id;
         }
         int added = 0;
@@ -124,7 +124,7 @@ TEST (DrumPatternWriting, AnEditChangesOnlyTheNotesOfTheStepsItChanges)
             if (noteWithId (original, note.id) == nullptr)
             {
                 ++added;
-                EXPECT_EQ (note.durationTick, kStep - 1);
+                EXPECT_EQ (note.durationTick, kStepTicks - 1);
             }
         EXPECT_EQ (added, c.addedNotes);
     }
@@ -198,7 +198,7 @@ TEST (DrumPatternWriting, OnlyTheClipThePatternMadeFollowsTheStepCountAndOnlyWhe
         after.rows[0].steps[20].active = true;
         DrumPatternWriting::write (track, track.drumPattern, after, kPpq, kBar);
         EXPECT_EQ (track.clips[0].lengthTick, c.lengthAfter);
-        EXPECT_EQ (track.clips[0].notes.size(), c.lengthAfter > 20 * kStep ? 2u : 1u) << "no note past the clip's end";
+        EXPECT_EQ (track.clips[0].notes.size(), c.lengthAfter > 20 * kStepTicks ? 2u : 1u) << "no note past the clip's end";
     }
 }
 
@@ -235,7 +235,7 @@ TEST (DrumPatternWriting, APatternWithoutItsClipGoesIntoANewClipAfterEverythingO
     EXPECT_EQ (track.clips[0].id, "beat") << "the list keeps its order: the new clip comes last";
     const auto& made = track.clips[1];
     EXPECT_EQ (made.startTick, 5 * kBar) << "the first bar line after the note ringing past the beat";
-    EXPECT_EQ (made.lengthTick, 16 * kStep);
+    EXPECT_EQ (made.lengthTick, 16 * kStepTicks);
     EXPECT_EQ (made.name, "Drum Pattern");
     EXPECT_EQ (track.drumPattern.clipId, made.id);
     EXPECT_TRUE (track.drumPattern.madeClip);
