@@ -13,6 +13,8 @@ namespace
 {
     /** From this row height on, a header shows the instrument on a line of its own under the title. */
     constexpr int kTwoLineHeaderHeight = 62;
+    /** Below that, the title's share of its line; the quick-instrument button takes the rest. */
+    constexpr int kShortTitleWidth = 104;
 }
 
 ArrangementComponent::ArrangementComponent (EditContext& editContext, WindowRequests& windowRequests)
@@ -73,18 +75,19 @@ juce::Rectangle<int> ArrangementComponent::getSoloButtonBounds (int track) const
 
 juce::Rectangle<int> ArrangementComponent::getQuickInstrumentButtonBounds (int track) const
 {
-    // Over a two-line header the button is the instrument's line, so the title above it can be
+    // Over a two-line header the button is the instrument's line under the title; over a smaller
+    // row it is the end of the title's line. Either way the title itself stays free to be
     // double-clicked to rename the track.
     const auto height = trackRowHeight(), top = getRowTopForTrack (track);
     if (height >= kTwoLineHeaderHeight)
         return { 12, top + 22, 148, juce::jmin (height, 66) - 48 };
-    return { 12, top + 6, 148, height - 32 };
+    return { kShortTitleWidth + 14, top + 6, 146 - kShortTitleWidth, height - 32 };
 }
 
 juce::Rectangle<int> ArrangementComponent::getTitleBounds (int track) const
 {
     if (trackRowHeight() < kTwoLineHeaderHeight)
-        return {};
+        return { 12, getRowTopForTrack (track) + 6, kShortTitleWidth, trackRowHeight() - 32 };
     return { 12, getRowTopForTrack (track) + 6, 148, 16 };
 }
 

@@ -79,8 +79,8 @@ public:
     juce::Rectangle<int> getMuteButtonBounds (int track) const;
     juce::Rectangle<int> getSoloButtonBounds (int track) const;
     juce::Rectangle<int> getQuickInstrumentButtonBounds (int track) const;
-    /** The title line a double-click renames, over headers of two lines; empty over smaller rows,
-        where the quick-instrument button covers the title (the track menu renames there). */
+    /** The title a double-click renames: its line over a header of two lines, the line's start
+        over a smaller row (the quick-instrument button takes the end of the line there). */
     juce::Rectangle<int> getTitleBounds (int track) const;
     juce::Rectangle<int> getVolumeBarBounds (int track) const;
     /** The header control of the track under the point (the volume bar is not reported). */

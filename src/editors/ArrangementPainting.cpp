@@ -398,18 +398,31 @@ void ArrangementComponent::paintTrackLaneHeader (juce::Graphics& g, const MusicT
         g.setFont (Theme::fontOptions (12.0f));
         g.drawText (text.label, 14, rowTop + 23, 152, 14, juce::Justification::centredLeft, true);
     }
-    else
-    {
-        g.drawText (text.title, 14, rowTop + 10, 152, 20, juce::Justification::centredLeft, true);
-    }
+    const auto button = getQuickInstrumentButtonBounds (trackIndex);
+    // Over a small row the button ends the title's line, behind a mark of its own.
+    const auto buttonEndsTitleLine = button.getX() > getTitleBounds (trackIndex).getRight();
+    if (text.label.isEmpty())
+        g.drawText (text.title, 14, rowTop + 10, buttonEndsTitleLine ? button.getX() - 16 : 152, 20,
+                    juce::Justification::centredLeft, true);
 
-    if (hovered && hoverButton == RowButton::QuickInstrument)
+    const auto buttonHovered = hovered && hoverButton == RowButton::QuickInstrument;
+    if (buttonEndsTitleLine)
     {
-        const auto button = getQuickInstrumentButtonBounds (trackIndex);
+        const auto mark = button.toFloat().withSizeKeepingCentre (10.0f, 6.0f);
+        juce::Path chevron;
+        chevron.startNewSubPath (mark.getTopLeft());
+        chevron.lineTo (mark.getCentreX(), mark.getBottom());
+        chevron.lineTo (mark.getTopRight());
+        g.setColour (Theme::textSecondary.withAlpha (buttonHovered ? 0.95f : 0.55f));
+        g.strokePath (chevron, juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+    if (buttonHovered)
+    {
         g.setColour (juce::Colours::white.withAlpha (0.05f));
         g.fillRoundedRectangle (button.toFloat(), 3.0f);
         g.setColour (laneColour.withAlpha (0.6f));
-        g.drawHorizontalLine (button.getBottom() - 2, 14.0f, 102.0f);
+        g.drawHorizontalLine (button.getBottom() - 2, (float) button.getX() + 2.0f,
+                              buttonEndsTitleLine ? (float) button.getRight() - 2.0f : 102.0f);
     }
 
     const auto rowBottom = rowTop + rowHeight;

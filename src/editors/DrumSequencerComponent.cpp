@@ -4,13 +4,12 @@
 #include "app/foundation/Theme.h"
 #include "audio/TransportState.h"
 #include "editors/TimelineGeometry.h"
-#include "model/TickMath.h"
+#include "model/DrumPatternWriting.h"
 #include "model/TrackLookup.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <map>
-#include <set>
+#include <utility>
 
 namespace
 {
@@ -20,7 +19,6 @@ namespace
     constexpr int kRowHeight = 34;
     constexpr int kGridLeft = 80;
     constexpr const char* kUndoDescription = "drum pattern";
-    constexpr int kMaxDerivedRows = 16;
 
     /** Tall enough for every row of the pattern, and never below the eight default rows' height. */
     int heightForRows (int rows)
@@ -60,51 +58,15 @@ DrumPattern DrumSequencerComponent::buildDefaultPattern (int steps)
     return pattern;
 }
 
+juce::String DrumSequencerComponent::voiceName (int pitch)
+{
+    const juce::String name (juce::MidiMessage::getRhythmInstrumentName (pitch));
+    return name.isNotEmpty() ? name : juce::MidiMessage::getMidiNoteName (pitch, true, true, 4);
+}
+
 std::optional<DrumPattern> DrumSequencerComponent::patternFromClip (const MusicClip& clip, int ppq)
 {
-    const auto step = ppq / 4;
-    if (step < 1 || clip.notes.empty() || clip.lengthTick > DrumRow::kMaxSteps * step)
-        return std::nullopt;
-
-    const auto steps = clip.lengthTick <= 16 * step ? 16 : 32;
-    std::map<int, std::vector<std::pair<int, int>>> hitsByPitch;   // pitch -> (step, velocity)
-    std::set<std::pair<int, int>> taken;
-    for (const auto& note : clip.notes)
-    {
-        const auto index = note.startTick / step;
-        if (note.startTick < 0 || note.startTick % step != 0 || index >= steps
-            || ! taken.insert ({ note.pitch, index }).second)
-            return std::nullopt;
-        hitsByPitch[note.pitch].emplace_back (index, note.velocity);
-    }
-
-    auto pattern = buildDefaultPattern (steps);
-    pattern.name = clip.name;
-    for (auto& row : pattern.rows)
-        for (auto& cell : row.steps)
-            cell.active = false;
-    for (const auto& [pitch, hits] : hitsByPitch)
-    {
-        const auto known = std::find_if (pattern.rows.begin(), pattern.rows.end(),
-                                         [pitch = pitch] (const DrumRow& row) { return row.pitch == pitch; });
-        if (known != pattern.rows.end())
-            continue;
-        DrumRow row;
-        row.name = juce::MidiMessage::getRhythmInstrumentName (pitch);
-        if (row.name.isEmpty())
-            row.name = juce::MidiMessage::getMidiNoteName (pitch, true, true, 4);
-        row.pitch = pitch;
-        row.numSteps = steps;
-        pattern.rows.push_back (row);
-    }
-    if ((int) pattern.rows.size() > kMaxDerivedRows)
-        return std::nullopt;
-
-    for (auto& row : pattern.rows)
-        if (const auto hits = hitsByPitch.find (row.pitch); hits != hitsByPitch.end())
-            for (const auto& [index, velocity] : hits->second)
-                row.steps[(size_t) index] = { true, DrumStep::kVelocityRange.clamp (velocity) };
-    return pattern;
+    return DrumPattern::readFromClip (clip, ppq, buildDefaultPattern (16), voiceName);
 }
 
 //==============================================================================
@@ -135,22 +97,26 @@ DrumSequencerComponent::DrumSequencerComponent (EditContext& context, int trackI
     swingSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     swingSlider.setTooltip (L10n::text ("Swing amount (0 = straight, 0.66 = max swing)",
                                         "スウィング量（0 = ストレート、0.66 = 最大）"));
-    swingSlider.onDragStart = [this] { swingGesture.emplace (owner, kUndoDescription); };
+    swingSlider.onDragStart = [this]
+    {
+        swingDragEnded = false;
+        swingGesture.emplace (owner, kUndoDescription);
+    };
     swingSlider.onDragEnd = [this]
     {
         if (swingGesture)
             swingGesture->end();
         swingGesture.reset();
+        if (std::exchange (swingDragEnded, false))
+            refresh();   // the slider shows the song's swing again
     };
     swingSlider.onValueChange = [this]
     {
-        if (! swingGesture)
-            return editPattern ([] (DrumPattern&) {});
-        if (auto* track = patternTrack())
-        {
-            swingGesture->change();
-            renderPattern (*track);
-        }
+        if (swingDragEnded)
+            return;
+        const auto swing = (float) swingSlider.getValue();
+        editPattern ([swing] (DrumPattern& pattern) { pattern.swing = swing; },
+                     swingGesture ? &*swingGesture : nullptr);
     };
     addAndMakeVisible (swingSlider);
 
@@ -161,11 +127,13 @@ DrumSequencerComponent::DrumSequencerComponent (EditContext& context, int trackI
     addAndMakeVisible (clearButton);
     addAndMakeVisible (fillButton);
 
-    ensurePattern();
-    refresh();
+    targetLabel.setFont (Theme::fontOptions (12.0f));
+    targetLabel.setColour (juce::Label::textColourId, Theme::textDim);
+    targetLabel.setMinimumHorizontalScale (1.0f);
+    addAndMakeVisible (targetLabel);
 
-    const auto* track = patternTrack();
-    setSize (700, heightForRows (track != nullptr ? (int) track->drumPattern.rows.size() : 8));
+    refresh();
+    setSize (700, heightForRows (shown.has_value() ? (int) shown->rows.size() : 8));
     startTimerHz (24);
 }
 
@@ -182,117 +150,124 @@ MusicTrack* DrumSequencerComponent::findTrack() const
     return index >= 0 ? &song.tracks[(size_t) index] : nullptr;
 }
 
-MusicTrack* DrumSequencerComponent::patternTrack() const
-{
-    auto* track = findTrack();
-    return track != nullptr && track->hasDrumPattern ? track : nullptr;
-}
-
 int DrumSequencerComponent::getTrackIndex() const
 {
     return TrackLookup::indexOfId (owner.getProject(), trackId);
+}
+
+std::optional<DrumPattern> DrumSequencerComponent::readShownPattern() const
+{
+    const auto* track = findTrack();
+    if (track == nullptr)
+        return std::nullopt;
+
+    const auto ppq = owner.getProject().ppq;
+    if (track->hasDrumPattern)
+    {
+        auto pattern = track->drumPattern;
+        if (const auto written = DrumPatternWriting::findWrittenClip (*track, ppq); written >= 0)
+        {
+            pattern.clipId = track->clips[(size_t) written].id;
+            return pattern;
+        }
+        // Edited since: what the clip holds now is the pattern, when the steps can hold it.
+        for (const auto& clip : track->clips)
+            if (pattern.clipId.isNotEmpty() && clip.id == pattern.clipId)
+                if (auto read = DrumPattern::readFromClip (clip, ppq, pattern, voiceName))
+                    return read;
+        pattern.clipId = {};
+        pattern.madeClip = false;
+        return pattern;
+    }
+
+    std::vector<const MusicClip*> byTime;
+    for (const auto& clip : track->clips)
+        byTime.push_back (&clip);
+    std::stable_sort (byTime.begin(), byTime.end(), [] (const MusicClip* a, const MusicClip* b) { return a->startTick < b->startTick; });
+    for (const auto* clip : byTime)
+        if (auto read = patternFromClip (*clip, ppq))
+            return read;
+    return buildDefaultPattern (16);
+}
+
+int DrumSequencerComponent::getWritableSteps() const
+{
+    if (! shown.has_value())
+        return 0;
+    auto steps = std::min (shown->numSteps, DrumRow::kMaxSteps);
+    if (const auto* track = findTrack(); track != nullptr && shown->clipId.isNotEmpty())
+        for (const auto& clip : track->clips)
+            if (clip.id == shown->clipId)
+            {
+                const std::int64_t sixteenth = std::max (1, owner.getProject().ppq / 4);
+                steps = (int) std::min<std::int64_t> (steps, (clip.lengthTick + sixteenth - 1) / sixteenth);
+            }
+    return steps;
+}
+
+bool DrumSequencerComponent::isWritableCell (int row, int step) const
+{
+    return shown.has_value() && juce::isPositiveAndBelow (row, (int) shown->rows.size())
+        && juce::isPositiveAndBelow (step, getWritableSteps());
 }
 
 void DrumSequencerComponent::refresh()
 {
     // Without its track the page shows only its message: no control would do anything.
     const auto bound = findTrack() != nullptr;
-    for (auto* control : std::initializer_list<juce::Component*> { &stepCountBox, &swingLabel, &swingSlider, &clearButton, &fillButton })
+    for (auto* control : std::initializer_list<juce::Component*> { &stepCountBox, &swingLabel, &swingSlider, &clearButton, &fillButton, &targetLabel })
         control->setVisible (bound);
 
-    if (auto* track = patternTrack())
+    shown = readShownPattern();
+    if (shown.has_value())
     {
-        const auto steps = track->drumPattern.numSteps;
+        const auto steps = shown->numSteps;
         stepCountBox.setSelectedId (steps == 16 || steps == 32 ? steps : 0, juce::dontSendNotification);
+        if (! swingGesture && ! swingDragEnded)
+            swingSlider.setValue (shown->swing, juce::dontSendNotification);
+
+        juce::String clipName;
+        if (const auto* track = findTrack(); track != nullptr && shown->clipId.isNotEmpty())
+            for (const auto& clip : track->clips)
+                if (clip.id == shown->clipId)
+                    clipName = clip.name.isNotEmpty() ? clip.name : L10n::text ("(unnamed clip)", "（名前のないクリップ）");
+        const auto target = clipName.isNotEmpty() ? clipName : L10n::text ("a new clip", "新しいクリップ");
+        targetLabel.setText (L10n::text ("Writes to: ", "書き込み先: ") + target, juce::dontSendNotification);
+        targetLabel.setTooltip (clipName.isNotEmpty()
+            ? L10n::text ("Edits change only the notes of the steps they change in this clip.",
+                          "編集はこのクリップの、変えたステップのノートだけを変更します。")
+            : L10n::text ("The first edit writes the pattern into a new clip after the track's last one; the track's other clips stay as they are.",
+                          "最初の編集でパターンをトラックの最後のクリップの後ろの新しいクリップに書き込みます。他のクリップはそのままです。"));
     }
     repaint();
 }
 
-void DrumSequencerComponent::ensurePattern()
+void DrumSequencerComponent::editPattern (const std::function<void (DrumPattern&)>& change, EditGesture* gesture)
 {
-    auto* track = findTrack();
-    if (track == nullptr || track->hasDrumPattern)
+    const auto before = readShownPattern();
+    if (! before.has_value())
+        return;
+    auto after = *before;
+    change (after);
+    if (juce::JSON::toString (after.toVar()) == juce::JSON::toString (before->toVar()))
         return;
 
-    // Installing the pattern, with its clip and rendering, is one undo step.
-    owner.edit (kUndoDescription, [&] (MusicProject& song)
+    const auto write = [this, &before, &after] (MusicProject& song)
     {
-        track->hasDrumPattern = true;
-        const auto* first = track->clips.empty() ? nullptr : &track->clips.front();
-        if (first != nullptr && ! first->notes.empty())
-        {
-            if (auto derived = patternFromClip (*first, song.ppq))
-            {
-                // The notes already are the pattern: they stay as they are until a step is edited.
-                track->drumPattern = std::move (*derived);
-                return;
-            }
-            insertPatternClipAfterLastClip (*track);
-            owner.setStatusMessage (L10n::text ("The drum pattern went into a new clip: the track's notes do not fit its steps and stay as they are.",
-                                                "トラックのノートはステップに合わないためそのまま残し、ドラムパターンは新しいクリップに書き込みました。"));
-        }
-        track->drumPattern = buildDefaultPattern (stepCountBox.getSelectedId() == 32 ? 32 : 16);
-        renderPattern (*track);
-    });
-}
-
-void DrumSequencerComponent::insertPatternClipAfterLastClip (MusicTrack& track)
-{
-    const auto& song = owner.getProject();
-    const auto bar = std::max (1, TimelineGeometry::ticksPerBar (song));
-    std::int64_t end = 0;
-    for (const auto& clip : track.clips)
-        end = std::max (end, (std::int64_t) clip.startTick + clip.lengthTick);
-
-    MusicClip clip;
-    clip.id = juce::Uuid().toString();
-    clip.name = "Drums";
-    clip.startTick = TickMath::clampTick ((end + bar - 1) / bar * bar);
-    clip.lengthTick = 4 * song.ppq;
-    track.clips.insert (track.clips.begin(), std::move (clip));
-
-    if (owner.getSelectedTrackIndex() == getTrackIndex() && owner.getSelectedClipIndex() >= 0)
-        owner.setSelectedClipIndex (owner.getSelectedClipIndex() + 1);
-}
-
-void DrumSequencerComponent::editPattern (const std::function<void (DrumPattern&)>& change)
-{
-    if (patternTrack() == nullptr)
-        return;
-    owner.edit (kUndoDescription, [&] (MusicProject&)
-    {
-        if (auto* track = patternTrack())
-        {
-            change (track->drumPattern);
-            renderPattern (*track);
-        }
-    });
-}
-
-void DrumSequencerComponent::renderPattern (MusicTrack& track)
-{
-    const auto ppq = owner.getProject().ppq;
-    if (track.clips.empty())
-    {
-        MusicClip clip;
-        clip.id = juce::Uuid().toString();
-        clip.name = "Drums";
-        clip.startTick = 0;
-        clip.lengthTick = 4 * ppq;
-        track.clips.push_back (std::move (clip));
-    }
-
-    auto& clip = track.clips.front();
-    track.drumPattern.fillClip (clip, ppq, (float) swingSlider.getValue());
-    clip.name = track.drumPattern.name;
+        if (auto* bound = findTrack())
+            DrumPatternWriting::write (*bound, *before, after, song.ppq, TimelineGeometry::ticksPerBar (song));
+    };
+    if (gesture != nullptr)
+        write (gesture->change());
+    else
+        owner.edit (kUndoDescription, write);
+    refresh();
 }
 
 //==============================================================================
 void DrumSequencerComponent::toggleStep (int row, int step)
 {
-    auto* track = patternTrack();
-    if (track == nullptr || ! juce::isPositiveAndBelow (row, (int) track->drumPattern.rows.size())
-        || ! juce::isPositiveAndBelow (step, DrumRow::kMaxSteps))
+    if (! isWritableCell (row, step))
         return;
 
     editPattern ([row, step] (DrumPattern& pattern)
@@ -302,46 +277,28 @@ void DrumSequencerComponent::toggleStep (int row, int step)
         if (cell.active && cell.velocity <= 0)
             cell.velocity = 100;
     });
-    repaint();
 }
 
 void DrumSequencerComponent::setStepVelocity (int row, int step, int velocity)
 {
-    auto* track = patternTrack();
-    if (track == nullptr || ! juce::isPositiveAndBelow (row, (int) track->drumPattern.rows.size())
-        || ! juce::isPositiveAndBelow (step, DrumRow::kMaxSteps))
+    if (! isWritableCell (row, step))
         return;
 
     editPattern ([row, step, velocity] (DrumPattern& pattern)
     {
         pattern.rows[(size_t) row].steps[(size_t) step].velocity = DrumStep::kVelocityRange.clamp (velocity);
     });
-    repaint();
 }
 
 void DrumSequencerComponent::onStepCountChanged (int steps)
 {
-    auto* track = findTrack();
-    if (track == nullptr)
-        return;
-
-    owner.edit (kUndoDescription, [&] (MusicProject&)
+    // Steps past the new count stay stored, so going back to 32 shows them again.
+    editPattern ([steps] (DrumPattern& pattern)
     {
-        if (track->hasDrumPattern)
-        {
-            // Steps past the new count stay stored, so going back to 32 shows them again.
-            track->drumPattern.numSteps = steps;
-            for (auto& row : track->drumPattern.rows)
-                row.numSteps = steps;
-        }
-        else
-        {
-            track->hasDrumPattern = true;
-            track->drumPattern = buildDefaultPattern (steps);
-        }
-        renderPattern (*track);
+        pattern.numSteps = steps;
+        for (auto& row : pattern.rows)
+            row.numSteps = steps;
     });
-    repaint();
 }
 
 void DrumSequencerComponent::clearAll()
@@ -352,19 +309,18 @@ void DrumSequencerComponent::clearAll()
             for (auto& cell : row.steps)
                 cell.active = false;
     });
-    repaint();
 }
 
 void DrumSequencerComponent::fillRandom()
 {
-    editPattern ([this] (DrumPattern& pattern)
+    const auto writable = getWritableSteps();
+    editPattern ([this, writable] (DrumPattern& pattern)
     {
-        const auto count = std::min (pattern.numSteps, DrumRow::kMaxSteps);
         for (size_t r = 0; r < pattern.rows.size(); ++r)
         {
             // Kick and snare sparse, hi-hat busy, the rest rare.
             const auto chance = r < 2 ? 0.25f : (r == 2 ? 0.5f : 0.15f);
-            for (int s = 0; s < count; ++s)
+            for (int s = 0; s < writable; ++s)
             {
                 auto& cell = pattern.rows[r].steps[(size_t) s];
                 cell.active = random.nextFloat() < chance;
@@ -373,14 +329,21 @@ void DrumSequencerComponent::fillRandom()
             }
         }
     });
-    repaint();
+}
+
+void DrumSequencerComponent::endGesture()
+{
+    if (! swingGesture)
+        return;
+    swingGesture->end();
+    swingGesture.reset();
+    swingDragEnded = true;
 }
 
 //==============================================================================
 int DrumSequencerComponent::getStepWidth() const
 {
-    const auto* track = patternTrack();
-    const auto steps = track != nullptr ? std::max (1, track->drumPattern.numSteps) : 16;
+    const auto steps = shown.has_value() ? std::max (1, shown->numSteps) : 16;
     return std::max (20, (getWidth() - 128) / steps);
 }
 
@@ -392,9 +355,9 @@ juce::Rectangle<int> DrumSequencerComponent::getStepBounds (int row, int step) c
 
 juce::Point<int> DrumSequencerComponent::cellAt (juce::Point<int> position) const
 {
-    if (const auto* track = patternTrack())
-        for (int r = 0; r < (int) track->drumPattern.rows.size(); ++r)
-            for (int s = 0; s < std::min (track->drumPattern.numSteps, DrumRow::kMaxSteps); ++s)
+    if (shown.has_value())
+        for (int r = 0; r < (int) shown->rows.size(); ++r)
+            for (int s = 0; s < getWritableSteps(); ++s)
                 if (getStepBounds (r, s).contains (position))
                     return { r, s };
     return { -1, -1 };
@@ -431,11 +394,10 @@ void DrumSequencerComponent::mouseExit (const juce::MouseEvent&)
 
 void DrumSequencerComponent::openVelocityMenu (int row, int step)
 {
-    const auto* track = patternTrack();
-    if (track == nullptr)
+    if (! isWritableCell (row, step))
         return;
 
-    const auto velocity = track->drumPattern.rows[(size_t) row].steps[(size_t) step].velocity;
+    const auto velocity = shown->rows[(size_t) row].steps[(size_t) step].velocity;
     juce::PopupMenu menu;
     menu.addCustomItem (1, std::make_unique<VelItem> (velocity,
         [safeThis = juce::Component::SafePointer<DrumSequencerComponent> (this), row, step] (int v)
@@ -494,12 +456,18 @@ void DrumSequencerComponent::updatePlayhead()
 {
     auto step = -1;
     const auto& transport = owner.getTransport();
-    if (const auto* track = patternTrack(); track != nullptr && transport.isPlaying()
-                                            && track->drumPattern.numSteps >= 1)
+    if (const auto* track = findTrack(); track != nullptr && shown.has_value() && transport.isPlaying()
+                                         && shown->numSteps >= 1)
     {
+        // The steps count from the start of the pattern's clip.
+        std::int64_t origin = 0;
+        for (const auto& clip : track->clips)
+            if (clip.id == shown->clipId)
+                origin = clip.startTick;
         // A resolution below 4 ticks per quarter would make a sixteenth zero ticks long.
-        const auto stepTicks = std::max (1, owner.getProject().ppq / 4);
-        step = (transport.getPlayheadTick() / stepTicks) % track->drumPattern.numSteps;
+        const std::int64_t stepTicks = std::max (1, owner.getProject().ppq / 4);
+        const auto index = ((std::int64_t) transport.getPlayheadTick() - origin) / stepTicks;
+        step = (int) (((index % shown->numSteps) + shown->numSteps) % shown->numSteps);
     }
     if (step != playheadStep)
     {
@@ -526,14 +494,14 @@ void DrumSequencerComponent::paint (juce::Graphics& g)
                     getLocalBounds(), juce::Justification::centred, true);
         return;
     }
-    const auto* track = patternTrack();
-    if (track == nullptr)
+    if (! shown.has_value())
         return;
 
-    const auto& pattern = track->drumPattern;
+    const auto& pattern = *shown;
     const auto width = getWidth();
     const auto stepWidth = getStepWidth();
     const auto steps = std::min (pattern.numSteps, DrumRow::kMaxSteps);
+    const auto writable = getWritableSteps();
 
     g.setColour (Theme::bgToolbar);
     g.fillRect (0, 0, width, kTopBarHeight);
@@ -553,8 +521,14 @@ void DrumSequencerComponent::paint (juce::Graphics& g)
         {
             const auto cell = getStepBounds (r, s);
             const auto& step = row.steps[(size_t) s];
+            const auto inside = s < writable;
             juce::Colour colour;
-            if (step.active)
+            if (! inside)
+            {
+                // Past the end of the pattern's clip: shown, not written.
+                colour = (step.active ? Theme::accentDark : Theme::bgDarker).withAlpha (0.55f);
+            }
+            else if (step.active)
             {
                 colour = s == playheadStep ? Theme::accentBright : Theme::accent;
             }
@@ -570,7 +544,7 @@ void DrumSequencerComponent::paint (juce::Graphics& g)
             g.setColour (colour);
             g.fillRoundedRectangle (cell.toFloat(), 3.0f);
 
-            if (step.active)
+            if (step.active && inside)
             {
                 const auto h = (5 * step.velocity - 5) / 126;
                 g.setColour (Theme::accentLight.withAlpha (0.9f));
@@ -601,4 +575,5 @@ void DrumSequencerComponent::resized()
     swingSlider.setBounds (144, 8, 120, 20);
     clearButton.setBounds (272, 6, 50, 24);
     fillButton.setBounds (328, 6, 50, 24);
+    targetLabel.setBounds (386, 8, std::max (0, getWidth() - 394), 20);
 }

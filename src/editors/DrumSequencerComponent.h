@@ -12,10 +12,13 @@ class MainComponent;
 struct MusicTrack;
 struct MusicClip;
 
-/** The step sequencer of one drum track: rows of voices by sixteenth-note steps. Every edit writes
-    the pattern into the track's first MIDI clip as one "drum pattern" undo step. The component is
-    bound to the track's id, so it follows the track when others are added, removed or undone, and
-    writes nothing once the track is gone. Message thread only. */
+/** The step sequencer of one drum track: rows of voices by sixteenth-note steps. It shows the
+    track's pattern as its clip holds it, and every edit writes the pattern as one "drum pattern"
+    undo step, into the one clip the pattern made or was read from (known by its id, and only while
+    that clip still holds what the pattern wrote), else into a new clip: it never replaces a beat
+    it did not write. Opening it writes nothing. The component is bound to the track's id, so it
+    follows the track when others are added, removed or undone, and writes nothing once the track
+    is gone. Message thread only. */
 class DrumSequencerComponent : public juce::Component,
                                private juce::Timer
 {
@@ -29,13 +32,13 @@ public:
 
     /** A new pattern of the eight default voices with a plain rock groove in its first 16 steps. */
     static DrumPattern buildDefaultPattern (int steps);
-    /** The pattern that renders the clip's notes as they are, when every note starts on a sixteenth
-        inside the clip's first 32 steps with at most one note per voice and step, the clip is no
-        longer than 32 sixteenths and its voices fit 16 rows: the eight default voices, then one row
-        per other pitch. Nothing otherwise. The pattern takes the clip's name. */
+    /** A row's name for a voice: its General MIDI drum name, else its note name. */
+    static juce::String voiceName (int pitch);
+    /** The pattern of a clip of a track without one (DrumPattern::readFromClip over the eight
+        default voices), or nothing when its notes do not fit the steps. */
     static std::optional<DrumPattern> patternFromClip (const MusicClip& clip, int ppq);
 
-    /** Binds to the track at trackIndex now and installs a default pattern when it has none. */
+    /** Binds to the track at trackIndex now; changes nothing in the song. */
     DrumSequencerComponent (EditContext& context, int trackIndex);
     /** The sequencer of the program's drum window (defined with the main component). */
     DrumSequencerComponent (MainComponent& owner, int trackIndex);
@@ -45,14 +48,17 @@ public:
     int getTrackIndex() const;
     const juce::String& getTrackId() const noexcept { return trackId; }
 
-    /** Re-reads the pattern's step count and repaints; writes nothing (it runs inside the change fan-out). */
+    /** Reads again what the sequencer shows and repaints; writes nothing (it runs inside the change fan-out). */
     void refresh();
-    /** Installs a pattern when the bound track has none, as one undo step, without losing a note:
-        the pattern of the first clip's notes when they fit the steps (the notes stay as they are),
-        else the default groove, rendered into the first clip when it holds no notes, or into a new
-        clip after the track's last one. Runs when the sequencer is built and when it is shown again
-        for the same track. */
-    void ensurePattern();
+
+    /** What the grid shows and the next edit starts from, its clipId naming the clip that edit
+        rewrites (empty: a new clip): the track's pattern while its clip holds it; when that clip
+        was edited since, the pattern of its notes, or, when they cannot be read, the pattern for a
+        new clip; for a track without a pattern, the first clip in time whose notes the steps can
+        hold, else the default groove for a new clip. Nothing once the track is gone. */
+    std::optional<DrumPattern> readShownPattern() const;
+    /** The steps of the shown pattern that an edit writes: those inside the clip it writes. */
+    int getWritableSteps() const;
 
     void toggleStep (int row, int step);
     void setStepVelocity (int row, int step, int velocity);
@@ -75,6 +81,12 @@ public:
     juce::Slider& getSwingSlider() noexcept      { return swingSlider; }
     juce::TextButton& getClearButton() noexcept  { return clearButton; }
     juce::TextButton& getFillButton() noexcept   { return fillButton; }
+    /** Names the clip the next edit writes. */
+    juce::Label& getTargetLabel() noexcept       { return targetLabel; }
+
+    /** Ends a Swing drag in its undo step now (an undo or a load is coming): the rest of the drag
+        changes nothing. */
+    void endGesture();
 
     /** The velocity popup item: a label and a bar that a press sets. */
     class VelItem : public juce::PopupMenu::CustomComponent
@@ -105,25 +117,25 @@ private:
     int playheadStep = -1;
     juce::Random random;
 
+    /** The pattern as last read (refresh, edits): what paint and the hit tests use. */
+    std::optional<DrumPattern> shown;
+
     /** A drag of the Swing slider: one undo step, one fan-out when it ends. */
     std::optional<EditGesture> swingGesture;
+    /** The drag's step was ended under it: its further moves change nothing. */
+    bool swingDragEnded = false;
 
     juce::ComboBox stepCountBox;
     juce::Slider swingSlider;
-    juce::Label swingLabel;
+    juce::Label swingLabel, targetLabel;
     juce::TextButton clearButton, fillButton;
 
     MusicTrack* findTrack() const;
-    /** The bound track when it exists and has a pattern. */
-    MusicTrack* patternTrack() const;
-    /** One "drum pattern" edit of the bound track's pattern: the undo step, the change, the
-        rendering into the clip and the fan-out. Nothing without a pattern. */
-    void editPattern (const std::function<void (DrumPattern&)>& change);
-    /** Writes the pattern into the track's first clip (adding one when it has none); no undo step, no fan-out. */
-    void renderPattern (MusicTrack&);
-    /** Puts an empty clip first in the track's list (the one a pattern fills), at the first bar line
-        after the track's last clip ends, and keeps the main component's selected clip on the clip it was. */
-    void insertPatternClipAfterLastClip (MusicTrack&);
+    /** One "drum pattern" edit of the shown pattern: the undo step (the gesture's, when given),
+        the change and its writing, then the fan-out. Nothing when the change changes nothing. */
+    void editPattern (const std::function<void (DrumPattern&)>& change, EditGesture* gesture = nullptr);
+    /** Whether the cell is one an edit writes. */
+    bool isWritableCell (int row, int step) const;
     juce::Point<int> cellAt (juce::Point<int> position) const;
     void timerCallback() override;
 

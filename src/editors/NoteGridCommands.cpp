@@ -73,8 +73,7 @@ namespace
         return kNoteCommands[0];
     }
 
-    /** Whether the command has something to work on. Without it its item is greyed and its key
-        passes on to the main window (Ctrl+D then opens the drum sequencer). */
+    /** Whether the command has something to work on. Without it its item is greyed. */
     bool canRun (const NoteGridComponent& grid, int itemId)
     {
         switch (itemId)
@@ -356,9 +355,15 @@ bool NoteGridComponent::keyPressed (const juce::KeyPress& key)
     for (const auto& command : kNoteCommands)
         if (KeyBindingMatch::matches (key, command.key) || KeyBindingMatch::matches (key, command.secondKey))
         {
-            if (! canRun (*this, command.itemId))
+            if (canRun (*this, command.itemId))
+            {
+                handleNoteMenuResult (command.itemId);
+                return true;
+            }
+            // Delete and paste with nothing to work on go on to the window, where they act on
+            // the arrangement's clips; Duplicate stays here (Ctrl+D there opens the drum sequencer).
+            if (command.itemId == noteDeleteItem || command.itemId == notePasteItem)
                 break;
-            handleNoteMenuResult (command.itemId);
             return true;
         }
 
@@ -387,8 +392,8 @@ bool NoteGridComponent::keyPressed (const juce::KeyPress& key)
     if (cmd && code == '1') return setSnap (4 * ppq);
     if (cmd && code == '2') return setSnap (ppq);
     if (cmd && code == '3') return setSnap (ppq / 2);
-    if (! cmd && code == '4') return setSnap (ppq / 4);
-    if (! cmd && code == '5') return setSnap (ppq / 8);
+    if (code == '4') return setSnap (ppq / 4);
+    if (code == '5') return setSnap (ppq / 8);
 
     if (cmd && upper == 'K')
     {

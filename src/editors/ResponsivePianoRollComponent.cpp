@@ -33,7 +33,7 @@ ResponsivePianoRollComponent::ResponsivePianoRollComponent (EditContext& editCon
 {
     setWantsKeyboardFocus (true);
     setOpaque (true);
-    syncVisibleTracksToProject (false);
+    syncVisibleTracksToProject();
     rebuildNoteCache();
 }
 
@@ -47,7 +47,7 @@ ResponsivePianoRollComponent::~ResponsivePianoRollComponent()
 
 void ResponsivePianoRollComponent::refresh()
 {
-    syncVisibleTracksToProject (true);
+    syncVisibleTracksToProject();
     rebuildNoteCache();
     followSelectedNotes();
     if (noteDragMode != DragMode::None && ! isValidNote (dragNote.trackIndex, dragNote.clipIndex, dragNote.noteIndex))
@@ -81,27 +81,17 @@ void ResponsivePianoRollComponent::timerCallback()
 }
 
 //==============================================================================
-void ResponsivePianoRollComponent::syncVisibleTracksToProject (bool keepCurrent)
+void ResponsivePianoRollComponent::syncVisibleTracksToProject()
 {
     const auto& project = context.getProject();
     const auto trackCount = (int) project.tracks.size();
-    std::set<int> candidates;
+    visibleTracks.clear();
     for (const auto index : project.getActiveTabTrackIndices())
         if (juce::isPositiveAndBelow (index, trackCount))
-            candidates.insert (index);
-    if (candidates.empty())
-        for (int index = 0; index < trackCount; ++index)
-            candidates.insert (index);
-
-    if (! keepCurrent || visibleTracks.empty())
-    {
-        visibleTracks = candidates;
-        return;
-    }
-    for (auto it = visibleTracks.begin(); it != visibleTracks.end();)
-        it = candidates.count (*it) != 0 ? std::next (it) : visibleTracks.erase (it);
+            visibleTracks.insert (index);
     if (visibleTracks.empty())
-        visibleTracks = candidates;
+        for (int index = 0; index < trackCount; ++index)
+            visibleTracks.insert (index);
 }
 
 bool ResponsivePianoRollComponent::isTrackPlayableInCurrentView (int trackIndex) const
@@ -124,16 +114,6 @@ bool ResponsivePianoRollComponent::isTrackPlayableInCurrentView (int trackIndex)
     const auto anySolo = std::any_of (listed.begin(), listed.end(), [&tracks] (int index) { return tracks[(size_t) index].solo; });
     const auto& track = tracks[(size_t) trackIndex];
     return ! track.muted && (! anySolo || track.solo);
-}
-
-void ResponsivePianoRollComponent::setTrackVisible (int trackIndex, bool visible)
-{
-    if (visible)
-        visibleTracks.insert (trackIndex);
-    else
-        visibleTracks.erase (trackIndex);
-    rebuildNoteCache();
-    repaint();
 }
 
 juce::Colour ResponsivePianoRollComponent::trackColour (int trackIndex) const
@@ -473,8 +453,8 @@ void ResponsivePianoRollComponent::pressSidebar (const juce::MouseEvent& event)
         context.edit ("solo track", [row] (MusicProject& song) { TrackSolo::toggleExclusiveSolo (song.tracks, row); });
         return;
     }
+    // The fan-out rebuilds the falling notes from the song's mute.
     context.edit ("mute track", [row] (MusicProject& song) { song.tracks[(size_t) row].muted = ! song.tracks[(size_t) row].muted; });
-    setTrackVisible (row, ! tracks[(size_t) row].muted);
 }
 
 void ResponsivePianoRollComponent::mouseDrag (const juce::MouseEvent& event)

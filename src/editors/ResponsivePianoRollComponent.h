@@ -77,10 +77,11 @@ public:
     bool isPracticeMode() const noexcept { return practiceMode; }
 
     //==============================================================================
-    /** With keepCurrent, keeps the shown tracks that are still in the active tab. */
-    void syncVisibleTracksToProject (bool keepCurrent);
+    /** The shown tracks: those of the active tab (every track when it lists none). Whether a
+        shown track's notes fall is read from the song each time (its mute and the tab's solo), so
+        an undo of a mute shows the notes again. */
+    void syncVisibleTracksToProject();
     void rebuildNoteCache();
-    void setTrackVisible (int trackIndex, bool visible);
     /** Not muted, in the active tab (when it lists tracks) and not silenced by a solo there. */
     bool isTrackPlayableInCurrentView (int trackIndex) const;
 

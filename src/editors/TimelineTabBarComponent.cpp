@@ -135,8 +135,13 @@ void TimelineTabBarComponent::mouseExit (const juce::MouseEvent&)
 void TimelineTabBarComponent::mouseDown (const juce::MouseEvent& e)
 {
     const auto position = e.getPosition();
+    // A double-click on "+" is one new tab: the second press lands on "+" or on the tab it made.
+    if (e.getNumberOfClicks() > 1 && pressMadeTab)
+        return;
+    pressMadeTab = false;
     if (getAddButtonBounds().contains (position))
     {
+        pressMadeTab = true;
         context.createNewTab ({});
         return;
     }
@@ -171,6 +176,8 @@ void TimelineTabBarComponent::mouseDown (const juce::MouseEvent& e)
 
 void TimelineTabBarComponent::mouseDoubleClick (const juce::MouseEvent& e)
 {
+    if (pressMadeTab)
+        return;
     const auto position = e.getPosition();
     if (const auto tab = getTabIndexAt (position); tab >= 0 && ! isInCloseButton (tab, position))
         showRenameDialog (tab);

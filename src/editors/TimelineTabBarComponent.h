@@ -70,6 +70,8 @@ private:
     int hoveredTab = -1;
     int hoveredCloseButton = -1;
     bool addButtonHovered = false;
+    /** The last press made a tab with "+": the second press of a double-click makes no other and renames nothing. */
+    bool pressMadeTab = false;
     // The row's scroll while tabs overflow. Kept lazily so the active tab shows: whenever another
     // tab became active since the last look, the row scrolls to it.
     mutable int scrollX = 0;

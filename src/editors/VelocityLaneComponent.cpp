@@ -108,6 +108,11 @@ void VelocityLaneComponent::mouseDrag (const juce::MouseEvent& event)
 
 void VelocityLaneComponent::mouseUp (const juce::MouseEvent&)
 {
+    endGesture();
+}
+
+void VelocityLaneComponent::endGesture()
+{
     if (gesture)
         gesture->end();
     gesture.reset();

@@ -35,6 +35,10 @@ public:
     /** 127 at the top down to 1 at the bottom (100 for a lane too low to tell). */
     int velocityFromY (int y) const;
 
+    /** Ends a sweep in its undo step now (an undo or a load is coming): the rest of the drag
+        changes nothing. */
+    void endGesture();
+
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;

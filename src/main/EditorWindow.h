@@ -5,8 +5,9 @@
 #include <functional>
 
 /** A floating editor's window (MIDI editor, drum sequencer, falling-note view, variation generator):
-    the keys its content does not use go to onUnusedKey, the main window's bindings, so undo, redo,
-    save and the transport keys work whichever window is in front. */
+    the keys its content does not use go to onUnusedKey, which runs the window commands only
+    (undo, redo, save, play / stop, record), so they work whichever window is in front while the
+    main window's tools, tabs and clips never change unseen. */
 class EditorWindow : public juce::DocumentWindow
 {
 public:
@@ -15,8 +16,6 @@ public:
     /** Gets each key no component of the window used; true when it used it. */
     std::function<bool (const juce::KeyPress&)> onUnusedKey;
 
-    /** Hands the key to onUnusedKey, except Delete and Backspace: in the main window they delete the
-        arrangement's clips, which are not what the user is looking at here. */
     bool keyPressed (const juce::KeyPress& key) override;
 
 private:

@@ -249,6 +249,22 @@ namespace
             return {};
         return KeyBindingText::describe (key);
     }
+
+    /** Runs the first command of those `answers` takes whose key this is, when it can run now.
+        True when the key is such a command's, run or not. */
+    template <typename Answers>
+    bool performKeyOf (MainComponent& main, const juce::KeyPress& key, Answers answers)
+    {
+        for (const auto& command : kCommands)
+        {
+            if (! answers (command) || ! MainCommands::isKeyOf (main.getKeyBindings(), command.id, key))
+                continue;
+            if (command.canRun == nullptr || command.canRun (main))
+                command.run (main);
+            return true;
+        }
+        return false;
+    }
 }
 
 namespace MainCommands
@@ -287,15 +303,18 @@ namespace MainCommands
 
     bool performKey (MainComponent& main, const juce::KeyPress& key)
     {
-        for (const auto& command : kCommands)
+        return performKeyOf (main, key, [] (const Command& command) { return command.keyOwner == KeyOwner::window; });
+    }
+
+    bool performEditorWindowKey (MainComponent& main, const juce::KeyPress& key)
+    {
+        return performKeyOf (main, key, [] (const Command& command)
         {
-            if (command.keyOwner != KeyOwner::window || ! isKeyOf (main.getKeyBindings(), command.id, key))
-                continue;
-            if (command.canRun == nullptr || command.canRun (main))
-                command.run (main);
-            return true;
-        }
-        return false;
+            for (const auto id : { playPause, save, saveAs, undo, redo, record })
+                if (command.id == id)
+                    return true;
+            return false;
+        });
     }
 
     bool isKeyOf (const KeyBindings& keys, Id id, const juce::KeyPress& key)

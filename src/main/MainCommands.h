@@ -39,6 +39,12 @@ namespace MainCommands
         are left to it. */
     bool performKey (MainComponent& main, const juce::KeyPress& key);
 
+    /** The keys an editor window (MIDI editor, drum sequencer, falling notes, variation
+        generator) passes on when its content left them unused: only play / pause, save, save as,
+        undo, redo and record run, so a key never changes the main window's tool, tab or view
+        unseen. True when the key is one of theirs, run or not. */
+    bool performEditorWindowKey (MainComponent& main, const juce::KeyPress& key);
+
     /** Whether the key is the command's key as bound in `keys`. */
     bool isKeyOf (const KeyBindings& keys, Id id, const juce::KeyPress& key);
 }

@@ -12,6 +12,7 @@
 #include "editors/TimelineComponent.h"
 #include "export/dialog/ExportDialogComponent.h"
 #include "main/AiPanelResizeHandleComponent.h"
+#include "main/MainCommands.h"
 #include "main/DrumSequencerWindow.h"
 #include "main/MidiReferenceGeneratorWindow.h"
 #include "main/ModalScrimComponent.h"
@@ -223,7 +224,7 @@ void MainComponent::buildPanels()
     auto roll = std::make_unique<PianoRollComponent> (*this);
     midiEditorWindowRoll = roll.get();
     midiEditorWindow = std::make_unique<PianoRollWindow> (std::move (roll));
-    midiEditorWindow->onUnusedKey = [this] (const juce::KeyPress& key) { return keyPressed (key); };
+    midiEditorWindow->onUnusedKey = [this] (const juce::KeyPress& key) { return MainCommands::performEditorWindowKey (*this, key); };
 
     aiPanel = std::make_unique<AIPanelComponent> (*this);
     aiPanelResizeHandle = std::make_unique<AiPanelResizeHandleComponent>();

@@ -5,7 +5,11 @@ void regenerateTrackObjectIds (MusicTrack& track)
     track.id = juce::Uuid().toString();
     for (auto& clip : track.clips)
     {
-        clip.id = juce::Uuid().toString();
+        // The drum pattern keeps its clip under the clip's new id.
+        const auto fresh = juce::Uuid().toString();
+        if (track.drumPattern.clipId.isNotEmpty() && clip.id == track.drumPattern.clipId)
+            track.drumPattern.clipId = fresh;
+        clip.id = fresh;
         for (auto& note : clip.notes)
             note.id = juce::Uuid().toString();
     }

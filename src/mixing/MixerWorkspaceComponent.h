@@ -77,6 +77,10 @@ public:
     /** One meter tick: reads every visible track's and the master's level, then repaints. */
     void timerCallback() override;
 
+    /** Ends a fader drag in its undo step now (an undo or a load is coming): the rest of the drag
+        changes nothing. */
+    void endGesture();
+
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;

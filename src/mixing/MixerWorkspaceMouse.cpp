@@ -68,6 +68,11 @@ void MixerWorkspaceComponent::mouseDrag (const juce::MouseEvent& e) { handleMous
 
 void MixerWorkspaceComponent::mouseUp (const juce::MouseEvent&)
 {
+    endGesture();
+}
+
+void MixerWorkspaceComponent::endGesture()
+{
     if (dragChannel == kNoChannel)
         return;
     dragChannel = kNoChannel;

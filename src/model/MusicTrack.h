@@ -56,10 +56,10 @@ struct MusicTrack
     TrackReverbParams reverb;
     std::vector<TrackFxSlot> fxChain;
     std::vector<AutomationLane> automationLanes;
-    std::vector<MusicClip> clips;        // the first clip is the one a drum pattern fills
+    std::vector<MusicClip> clips;
     std::vector<AudioClip> audioClips;
     std::vector<VideoClip> videoClips;
-    DrumPattern drumPattern;
+    DrumPattern drumPattern;             // written in the clip its clipId names
     bool hasDrumPattern = false;         // only then is drumPattern saved
 
     /** Holds every field of the track and of its records to their ranges, as a save and load

@@ -61,7 +61,7 @@ namespace
         { "Timeline", "タイムライン", "Horizontal Scroll", "横スクロール", "Shift+Wheel", "Shift+ホイール", nullptr },
         { "Tabs", "タブ", "Next Tab", "次のタブ", "Ctrl+Tab", nullptr, nullptr },
         { "Tabs", "タブ", "Previous Tab", "前のタブ", "Ctrl+Shift+Tab", nullptr, nullptr },
-        { "Tabs", "タブ", "Jump to Tab 1-9 (piano roll: Ctrl+4-9)", "タブ1〜9へ移動（ピアノロールでは Ctrl+4〜9）", "Ctrl+1 ... 9", nullptr, nullptr },
+        { "Tabs", "タブ", "Jump to Tab 1-9 (piano roll: Ctrl+6-9)", "タブ1〜9へ移動（ピアノロールでは Ctrl+6〜9）", "Ctrl+1 ... 9", nullptr, nullptr },
         { "Windows", "ウィンドウ", "MIDI Editor", "MIDIエディタ", "Ctrl+M", nullptr, &KeyBindings::midiEditor },
         { "Windows", "ウィンドウ", "Drum Sequencer (drums track selected)", "ドラムシーケンサー（ドラムトラック選択時）", "Ctrl+D", nullptr, nullptr },
         { "Windows", "ウィンドウ", "Shortcut List", "ショートカット一覧", "Ctrl+/", nullptr, nullptr },

@@ -113,6 +113,8 @@ namespace EditorViewStaging
         return {
             { "timeline", "song", [] (MainComponent& main) { timelineAtStartZoom (main); } },
             { "timeline-zoomed", "song", [] (MainComponent& main) { timelineAt (main, 0.2f, 120); } },
+            // The smallest rows: the title and the instrument button share a line.
+            { "timeline-short-rows", "song", [] (MainComponent& main) { timelineAt (main, 0.03f, 56); } },
             { "timeline-tab-menu", "song", [] (MainComponent& main) { timelineAtStartZoom (main).getTabBar().showTabContextMenu (0); } },
             { "timeline-drop", "song", [] (MainComponent& main)
               {
@@ -193,6 +195,11 @@ namespace EditorViewStaging
                   timelineAt (main, 0.08f, TimelineGeometry::kStartTrackHeight);
                   main.getTransport().seek (4320);
                   main.getTimeline()->repaint();
+              } },
+            { "drum-sequencer-new-clip", "song", [] (MainComponent& main)
+              {
+                  // The bass's four-bar part is more than the steps hold: the groove is offered for a new clip.
+                  main.showDrumSequencerWindow (1);
               } },
             { "drum-velocity", "song", [] (MainComponent& main)
               {

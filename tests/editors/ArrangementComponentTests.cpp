@@ -88,7 +88,9 @@ TEST (ArrangementLanes, HeaderControlsAreHitInsideTheirRectangles)
         { 68, 0, { 159, 39 }, RowButton::QuickInstrument }, { 68, 0, { 160, 20 }, RowButton::None },
         { 68, 0, { 12, 40 }, RowButton::None }, { 68, 0, { 100, 50 }, RowButton::None },
         { 68, 1, { 14, 68 + 43 }, RowButton::Mute }, { 68, 1, { 14, 43 }, RowButton::None },
-        { 56, 0, { 12, 29 }, RowButton::QuickInstrument }, { 56, 0, { 12, 30 }, RowButton::None },
+        // Below two lines the button ends the title's line; the title before it is no button.
+        { 56, 0, { 118, 29 }, RowButton::QuickInstrument }, { 56, 0, { 159, 6 }, RowButton::QuickInstrument },
+        { 56, 0, { 117, 20 }, RowButton::None }, { 56, 0, { 12, 20 }, RowButton::None }, { 56, 0, { 118, 30 }, RowButton::None },
         { 56, 0, { 14, 31 }, RowButton::Mute },
     };
     for (const auto& c : cases)

@@ -186,25 +186,43 @@ TEST (ArrangementTrackActions, DropsLandOnTheTrackUnderThePointerOrBelowTheRows)
     EXPECT_EQ (song.tracks.size(), 3u);
 }
 
-TEST (ArrangementTrackActions, ADoubleClickOnTheTitleRenamesAndTheInstrumentLineChangesTheInstrument)
+TEST (ArrangementTrackActions, AtEveryRowHeightADoubleClickOnTheTitleRenamesAndTheInstrumentButtonChangesTheInstrument)
 {
     TimelineRig rig (TimelineRig::fixtureSong());
     auto& lanes = rig.lanes();
-    ASSERT_EQ (g_timelineTrackHeight, 68);
     const auto instrumentDialogOpen = [] { return DialogTestSupport::findDialog ("Change Instrument") != nullptr; };
 
-    const auto title = lanes.getTitleBounds (1).getCentre();
-    UiInput::click (lanes, title);
-    UiInput::click (lanes, title);
-    auto* rename = UiInput::findAlert ("Rename Track");
-    ASSERT_NE (rename, nullptr) << "a double-click on the title renames";
-    EXPECT_EQ (rename->getTextEditor ("name")->getText(), rig.song().tracks[1].name);
-    EXPECT_FALSE (instrumentDialogOpen());
-    UiInput::closeAlerts();
+    for (const int height : { 56, 61, 62, 68, 120, 160 })
+    {
+        SCOPED_TRACE (height);
+        g_timelineTrackHeight = height;
+        rig.timeline().resized();
 
-    UiInput::click (lanes, lanes.getQuickInstrumentButtonBounds (1).getCentre());
-    EXPECT_TRUE (TestSupport::pumpMessagesUntil (instrumentDialogOpen, 2000)) << "the instrument line still changes the instrument";
-    DialogTestSupport::closeAll();
+        const auto title = lanes.getTitleBounds (1);
+        const auto button = lanes.getQuickInstrumentButtonBounds (1);
+        ASSERT_FALSE (title.isEmpty()) << "a rename zone at every height";
+        EXPECT_FALSE (title.intersects (button));
+        for (const auto& control : { lanes.getMuteButtonBounds (1), lanes.getSoloButtonBounds (1), lanes.getVolumeBarBounds (1) })
+        {
+            EXPECT_FALSE (title.intersects (control));
+            EXPECT_FALSE (button.intersects (control));
+        }
+        EXPECT_TRUE (lanes.getLaneHeaderBoundsForTrack (1).contains (title));
+
+        UiInput::click (lanes, title.getCentre());
+        UiInput::click (lanes, title.getCentre());
+        auto* rename = UiInput::findAlert ("Rename Track");
+        ASSERT_NE (rename, nullptr) << "a double-click on the title renames";
+        EXPECT_EQ (rename->getTextEditor ("name")->getText(), rig.song().tracks[1].name);
+        EXPECT_FALSE (instrumentDialogOpen()) << "and asks for no instrument";
+        UiInput::closeAlerts();
+
+        UiInput::click (lanes, button.getCentre());
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil (instrumentDialogOpen, 2000)) << "the instrument button still changes the instrument";
+        DialogTestSupport::closeAll();
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! instrumentDialogOpen(); }, 5000));
+    }
+    g_timelineTrackHeight = 68;
 }
 
 TEST (ArrangementTrackActions, AnUndoThatBringsATrackBackKeepsTheSelectionOnTheTrackTheUserChose)

@@ -11,10 +11,12 @@ using UiTestSupport::PlainEditContext;
 
 namespace
 {
+    /** A bar of kick on the first and ninth steps, which the sequencer reads as its pattern. */
     MusicProject drumSong()
     {
         auto song = SongBuilders::emptySong();
         auto drums = SongBuilders::trackWithClip ("Beat", "drums", 0, 1920, 0);
+        drums.clips[0].notes = { { "k1", 36, 0, 100, 100 }, { "k9", 36, 960, 100, 100 } };
         song.tracks.push_back (drums);
         return song;
     }
@@ -34,16 +36,17 @@ TEST (DrumSequencerOverSeam, EachStepEditIsOneUndoStepThatTakesBackThePatternAnd
     {
         SCOPED_TRACE (c.name);
         PlainEditContext context (drumSong());
-        DrumSequencerComponent sequencer (context, 0);
-        ASSERT_TRUE (context.song.tracks[0].hasDrumPattern);
-        EXPECT_EQ (context.undoSteps(), 1) << "installing the pattern is one step";
-        EXPECT_EQ (context.fanOuts, 1);
         const auto before = context.song.toJson();
+        DrumSequencerComponent sequencer (context, 0);
+        EXPECT_EQ (context.song.toJson(), before) << "opening is no edit";
+        EXPECT_EQ (context.undoSteps(), 0);
+        EXPECT_EQ (context.fanOuts, 0);
 
         c.edit (sequencer);
         EXPECT_NE (context.song.toJson(), before);
-        EXPECT_EQ (context.undoSteps(), 2);
-        EXPECT_EQ (context.fanOuts, 2);
+        EXPECT_TRUE (context.song.tracks[0].hasDrumPattern);
+        EXPECT_EQ (context.undoSteps(), 1);
+        EXPECT_EQ (context.fanOuts, 1);
 
         ASSERT_TRUE (context.song.undo());
         EXPECT_EQ (context.song.toJson(), before) << "the undo step was taken before the pattern changed";

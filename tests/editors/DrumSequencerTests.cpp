@@ -56,6 +56,17 @@ namespace
         }
 
         MusicProject& song() { return hub->getProject(); }
+        /** The clip the track's pattern names; fails the test when there is none. */
+        const MusicClip& patternClip (int track = 0)
+        {
+            const auto& lane = song().tracks[(size_t) track];
+            for (const auto& clip : lane.clips)
+                if (lane.hasDrumPattern && clip.id == lane.drumPattern.clipId)
+                    return clip;
+            ADD_FAILURE() << "the pattern names no clip of track " << track;
+            static const MusicClip none;
+            return none;
+        }
         int undoSteps() { return song().getUndoManager()->getHistory().getUndoDescriptions().size(); }
         void undo() { hub->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)); }
 
@@ -83,108 +94,146 @@ namespace
     }
 }
 
-TEST_F (DrumSequencer, OpeningOnNotesOffTheStepsKeepsThemAndWritesTheGrooveIntoANewClipInOneStep)
+TEST_F (DrumSequencer, ABeatTheStepsCannotHoldIsNeverWrittenOverWhateverHappensToThePatternsClip)
 {
-    // An imported four-bar part: 40 notes on the sixteenths, longer than a pattern can hold.
+    // An imported four-bar part of bongos, congas and timbales: 40 notes, more than the steps hold.
     auto& part = song().tracks[0].clips[0];
     part.name = "Imported Beat";
     part.lengthTick = 4 * 1920;
     part.notes.clear();
     for (int i = 0; i < 40; ++i)
-        part.notes.push_back ({ "n" + juce::String (i), i % 3 == 0 ? 36 : 42, i * 180 / 120 * 120, 119, 100 });
+        part.notes.push_back ({ "n" + juce::String (i), 60 + i % 7, i * 180 / 120 * 120, 100 + i, 90 });
     hub->setSelectedTrackIndex (0);
     hub->setSelectedClipIndex (0);
-    const auto oldNotes = notesOf (part);
+    const auto beat = juce::JSON::toString (part.toVar());
+    const auto beatIsIntact = [&]
+    {
+        const auto& clips = song().tracks[0].clips;
+        return ! clips.empty() && clips[0].id == "track-beat-clip" && juce::JSON::toString (clips[0].toVar()) == beat;
+    };
+    const auto original = song().toJson();
     const auto steps = undoSteps();
-    auto& sequencer = open (0);
 
-    const auto& track = song().tracks[0];
-    ASSERT_TRUE (track.hasDrumPattern);
+    // Opening is no edit: the grid shows the default groove, to be written into a new clip.
+    auto& sequencer = open (0);
+    EXPECT_EQ (song().toJson(), original);
+    EXPECT_EQ (undoSteps(), steps);
+    EXPECT_EQ (sequencer.getTargetLabel().getText(), "Writes to: a new clip");
+
+    // The first step press writes the groove and the step into a new clip after the beat, last in the list.
+    UiInput::click (sequencer, sequencer.getStepBounds (1, 2).getCentre());
     EXPECT_EQ (undoSteps(), steps + 1);
     EXPECT_EQ (song().getUndoManager()->getHistory().getUndoDescriptions()[0], "drum pattern");
-    ASSERT_EQ (track.clips.size(), 2u);
-    EXPECT_EQ (track.clips[1].name, "Imported Beat");
-    EXPECT_EQ (track.clips[1].lengthTick, 4 * 1920);
-    EXPECT_EQ (notesOf (track.clips[1]), oldNotes) << "no note the user did not ask to replace is lost";
-    EXPECT_EQ (hub->getSelectedClipIndex(), 1) << "the selection stays on the imported part";
-
-    // The pattern's clip is the one it fills (the first), placed after the part.
-    EXPECT_EQ (track.clips[0].name, "Drum Pattern");
-    EXPECT_EQ (track.clips[0].startTick, 4 * 1920);
-    EXPECT_EQ (track.clips[0].lengthTick, 16 * 120);
+    EXPECT_TRUE (beatIsIntact());
+    ASSERT_EQ (song().tracks[0].clips.size(), 2u);
+    const auto& made = song().tracks[0].clips[1];
+    EXPECT_EQ (made.name, "Drum Pattern");
+    EXPECT_EQ (made.startTick, 4 * 1920);
+    EXPECT_EQ (made.lengthTick, 16 * 120);
     const std::vector<NoteKey> groove {
-        { 0, 36, 119, 100 }, { 0, 42, 119, 75 }, { 240, 42, 119, 75 }, { 480, 38, 119, 90 }, { 480, 42, 119, 75 },
-        { 720, 42, 119, 75 }, { 960, 36, 119, 100 }, { 960, 42, 119, 75 }, { 1200, 42, 119, 75 },
+        { 0, 36, 119, 100 }, { 0, 42, 119, 75 }, { 240, 38, 119, 100 }, { 240, 42, 119, 75 }, { 480, 38, 119, 90 },
+        { 480, 42, 119, 75 }, { 720, 42, 119, 75 }, { 960, 36, 119, 100 }, { 960, 42, 119, 75 }, { 1200, 42, 119, 75 },
         { 1440, 38, 119, 90 }, { 1440, 42, 119, 75 }, { 1680, 42, 119, 75 },
     };
-    EXPECT_EQ (notesOf (track.clips[0]), groove);
-    sequencer.toggleStep (0, 2);
-    EXPECT_EQ (notesOf (song().tracks[0].clips[1]), oldNotes) << "step edits go to the pattern's clip";
+    EXPECT_EQ (notesOf (made), groove);
+    EXPECT_EQ (hub->getSelectedClipIndex(), 0) << "the selection stays on the beat";
+    EXPECT_EQ (sequencer.getTargetLabel().getText(), "Writes to: Drum Pattern");
 
-    undo();
-    undo();
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! song().tracks[0].hasDrumPattern; }, 10000))
-        << "the fan-out after the undo must not install it again";
-    ASSERT_EQ (song().tracks[0].clips.size(), 1u);
-    EXPECT_EQ (notesOf (song().tracks[0].clips[0]), oldNotes);
+    // Erased, the pattern's clip comes back as a new clip at the next press; the beat stays.
+    song().pushUndoSnapshot ("erase clip");
+    song().tracks[0].clips.pop_back();
+    hub->projectChanged();
+    EXPECT_EQ (sequencer.getTargetLabel().getText(), "Writes to: a new clip");
+    UiInput::click (sequencer, sequencer.getStepBounds (0, 4).getCentre());
+    EXPECT_TRUE (beatIsIntact());
+    ASSERT_EQ (song().tracks[0].clips.size(), 2u);
+    EXPECT_EQ (song().tracks[0].clips[1].startTick, 4 * 1920);
+    EXPECT_EQ (notesOf (song().tracks[0].clips[1]).size(), groove.size() + 1);
+
+    // The pattern's clip listed first (as a drag to another track and back leaves it): found by its id.
+    std::swap (song().tracks[0].clips[0], song().tracks[0].clips[1]);
+    hub->projectChanged();
+    UiInput::click (sequencer, sequencer.getStepBounds (0, 4).getCentre());
+    EXPECT_EQ (notesOf (song().tracks[0].clips[0]).size(), groove.size());
+    EXPECT_EQ (juce::JSON::toString (song().tracks[0].clips[1].toVar()), beat);
+
+    for (int i = 0; i < 4; ++i)
+        undo();
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! song().tracks[0].hasDrumPattern; }, 10000));
+    EXPECT_EQ (song().toJson(), original) << "the fan-out after the undo writes nothing";
     EXPECT_EQ (undoSteps(), steps);
 
-    // Showing the window again for the same track installs the pattern again, as one step.
+    // Showing the window again for the same track writes nothing either.
     open (0);
     EXPECT_EQ (hub->getDrumSequencer(), &sequencer);
-    EXPECT_TRUE (song().tracks[0].hasDrumPattern);
-    EXPECT_EQ (undoSteps(), steps + 1);
+    EXPECT_EQ (song().toJson(), original);
 }
 
-TEST_F (DrumSequencer, NotesOnTheStepsBecomeThePatternAndStayUntilAStepIsEdited)
+TEST_F (DrumSequencer, NotesOnTheStepsAreThePatternAndAStepPressChangesOnlyItsNote)
 {
-    // One bar of kick, clap (a voice outside the default rows) and hi-hat, at their own velocities.
+    // One bar of kick, clap (a voice outside the default rows) and hi-hat, at their own velocities
+    // and lengths: a crash rings for half a bar, the hi-hats are short.
     auto& part = song().tracks[0].clips[0];
     part.name = "Groove";
     part.lengthTick = 1920;
     part.notes.clear();
     const std::vector<NoteKey> written {
         { 0, 36, 119, 110 }, { 960, 36, 119, 104 }, { 480, 39, 119, 88 }, { 1440, 39, 119, 92 },
-        { 0, 42, 60, 70 }, { 240, 42, 60, 71 }, { 720, 42, 60, 72 }, { 1680, 42, 60, 73 },
+        { 0, 42, 60, 70 }, { 240, 42, 60, 71 }, { 720, 42, 60, 72 }, { 1680, 42, 60, 73 }, { 0, 49, 960, 100 },
     };
     for (const auto& [start, pitch, duration, velocity] : written)
         part.notes.push_back ({ juce::Uuid().toString(), pitch, start, duration, velocity });
+    const auto before = part.notes;
+    const auto original = song().toJson();
     const auto steps = undoSteps();
     auto& sequencer = open (0);
 
-    const auto& track = song().tracks[0];
-    ASSERT_TRUE (track.hasDrumPattern);
-    EXPECT_EQ (undoSteps(), steps + 1);
-    ASSERT_EQ (track.clips.size(), 1u);
-    EXPECT_EQ (notesOf (track.clips[0]), [&] { auto k = written; std::sort (k.begin(), k.end()); return k; }());
-    EXPECT_EQ (track.clips[0].name, "Groove");
-
-    const auto& pattern = track.drumPattern;
-    EXPECT_EQ (pattern.numSteps, 16);
-    ASSERT_EQ (pattern.rows.size(), 9u) << "the eight default voices and the clap";
-    EXPECT_EQ (pattern.rows[8].pitch, 39);
-    EXPECT_EQ (pattern.rows[8].name, "Hand Clap");
+    EXPECT_EQ (song().toJson(), original) << "opening writes nothing";
+    EXPECT_EQ (undoSteps(), steps);
+    EXPECT_EQ (sequencer.getTargetLabel().getText(), "Writes to: Groove");
+    const auto shown = sequencer.readShownPattern();
+    ASSERT_TRUE (shown.has_value());
+    EXPECT_EQ (shown->numSteps, 16);
+    ASSERT_EQ (shown->rows.size(), 9u) << "the eight default voices and the clap";
+    EXPECT_EQ (shown->rows[8].pitch, 39);
+    EXPECT_EQ (shown->rows[8].name, "Hand Clap");
     const auto activeSteps = [&] (size_t row)
     {
         std::vector<std::pair<int, int>> on;
         for (int s = 0; s < DrumRow::kMaxSteps; ++s)
-            if (pattern.rows[row].steps[(size_t) s].active)
-                on.emplace_back (s, pattern.rows[row].steps[(size_t) s].velocity);
+            if (shown->rows[row].steps[(size_t) s].active)
+                on.emplace_back (s, shown->rows[row].steps[(size_t) s].velocity);
         return on;
     };
     EXPECT_EQ (activeSteps (0), (std::vector<std::pair<int, int>> { { 0, 110 }, { 8, 104 } }));
     EXPECT_EQ (activeSteps (1), (std::vector<std::pair<int, int>> {}));
     EXPECT_EQ (activeSteps (2), (std::vector<std::pair<int, int>> { { 0, 70 }, { 2, 71 }, { 6, 72 }, { 14, 73 } }));
+    EXPECT_EQ (activeSteps (4), (std::vector<std::pair<int, int>> { { 0, 100 } }));
     EXPECT_EQ (activeSteps (8), (std::vector<std::pair<int, int>> { { 4, 88 }, { 12, 92 } }));
     EXPECT_GE (sequencer.getHeight(), sequencer.getStepBounds (8, 0).getBottom()) << "the ninth row shows";
 
-    // A press on the snare's step 5 renders the pattern: every note stays, the snare joins.
+    // A press on the snare's step 5 adds the snare's note; every other note stays as it was, with
+    // its id and length (the crash rings on), and the clip keeps its length and name.
     UiInput::click (sequencer, sequencer.getStepBounds (1, 4).getCentre());
-    const auto rendered = notesOf (song().tracks[0].clips[0]);
-    EXPECT_EQ (rendered.size(), written.size() + 1);
-    EXPECT_NE (std::find (rendered.begin(), rendered.end(), NoteKey { 480, 38, 119, 90 }), rendered.end()) << "at the row's own velocity";
-    EXPECT_NE (std::find (rendered.begin(), rendered.end(), NoteKey { 1440, 39, 119, 92 }), rendered.end());
-    EXPECT_EQ (song().tracks[0].clips[0].name, "Groove");
+    EXPECT_EQ (undoSteps(), steps + 1);
+    const auto& clip = song().tracks[0].clips[0];
+    ASSERT_EQ (song().tracks[0].clips.size(), 1u);
+    EXPECT_EQ (clip.lengthTick, 1920);
+    EXPECT_EQ (clip.name, "Groove");
+    ASSERT_EQ (clip.notes.size(), before.size() + 1);
+    for (const auto& old : before)
+    {
+        const auto kept = std::find_if (clip.notes.begin(), clip.notes.end(), [&old] (const MusicNote& n) { return n.id == old.id; });
+        ASSERT_NE (kept, clip.notes.end()) << old.pitch << " at " << old.startTick;
+        EXPECT_EQ (std::tie (kept->pitch, kept->startTick, kept->durationTick, kept->velocity),
+                   std::tie (old.pitch, old.startTick, old.durationTick, old.velocity));
+    }
+    auto expected = written;
+    expected.push_back ({ 480, 38, 119, 90 });
+    std::sort (expected.begin(), expected.end());
+    EXPECT_EQ (notesOf (clip), expected) << "the snare at the row's own velocity";
+    EXPECT_EQ (song().tracks[0].drumPattern.clipId, clip.id);
+    EXPECT_FALSE (song().tracks[0].drumPattern.madeClip);
 }
 
 TEST (DrumPatternFromClip, OnlyNotesThatTheStepsHoldMakeAPattern)
@@ -201,7 +250,10 @@ TEST (DrumPatternFromClip, OnlyNotesThatTheStepsHoldMakeAPattern)
         { "longer than 32 steps", 3841, { { 0, 36 } }, false, 0 },
         { "a note past the clip's steps", 1920, { { 1920, 36 } }, false, 0 },
         { "seventeen voices", 1920, manyVoices, false, 0 },
-        { "no notes", 1920, {}, false, 0 },
+        { "a bar and a half: 24 steps", 2880, { { 0, 36 }, { 2760, 42 } }, true, 24 },
+        { "no notes: an empty pattern", 1920, {}, true, 16 },
+        { "an empty eight-bar clip", 8 * 1920, {}, true, 16 },
+        { "eight bars with a note", 8 * 1920, { { 0, 36 } }, false, 0 },
     };
     for (const auto& c : cases)
     {
@@ -220,36 +272,42 @@ TEST (DrumPatternFromClip, OnlyNotesThatTheStepsHoldMakeAPattern)
     }
 }
 
-TEST_F (DrumSequencer, ATrackWithoutClipsGetsAClipAtTheStartNamedAfterThePattern)
+TEST_F (DrumSequencer, ATrackWithoutClipsGetsAClipAtTheStartNamedAfterThePatternAtTheFirstEdit)
 {
-    open (1);
+    auto& sequencer = open (1);
+    EXPECT_TRUE (song().tracks[1].clips.empty()) << "opening writes nothing";
+    sequencer.toggleStep (1, 2);
     const auto& track = song().tracks[1];
     ASSERT_EQ (track.clips.size(), 1u);
     EXPECT_EQ (track.clips[0].name, "Drum Pattern");
     EXPECT_EQ (track.clips[0].startTick, 0);
     EXPECT_EQ (track.clips[0].lengthTick, 1920);
-    EXPECT_EQ (track.clips[0].notes.size(), 12u) << "the role plays no part";
+    EXPECT_EQ (track.clips[0].notes.size(), 13u) << "the role plays no part";
 }
 
 TEST_F (DrumSequencer, StepCountKeepsStoredStepsAndSetsTheStepWidth)
 {
-    auto& sequencer = open (0);
+    auto& sequencer = open (1);
     sequencer.setSize (700, 316);
     EXPECT_EQ (sequencer.getStepWidth(), 35);
     EXPECT_EQ (sequencer.getStepBounds (2, 3), juce::Rectangle<int> (80 + 3 * 35, 53 + 68, 33, 28));
 
+    // The pattern's own clip follows the count.
     sequencer.getStepCountBox().setSelectedId (32, juce::sendNotificationSync);
     EXPECT_EQ (sequencer.getStepWidth(), 20);
-    EXPECT_EQ (song().tracks[0].drumPattern.numSteps, 32);
-    EXPECT_EQ (song().tracks[0].clips[0].lengthTick, 32 * 120);
+    EXPECT_EQ (song().tracks[1].drumPattern.numSteps, 32);
+    EXPECT_EQ (patternClip (1).lengthTick, 32 * 120);
+    EXPECT_EQ (patternClip (1).notes.size(), 12u);
     sequencer.toggleStep (0, 20);
     sequencer.getStepCountBox().setSelectedId (16, juce::sendNotificationSync);
-    EXPECT_EQ (song().tracks[0].clips[0].notes.size(), 12u) << "step 21 is beyond the count";
+    EXPECT_EQ (patternClip (1).lengthTick, 16 * 120);
+    EXPECT_EQ (patternClip (1).notes.size(), 12u) << "step 21 is beyond the count";
     sequencer.getStepCountBox().setSelectedId (32, juce::sendNotificationSync);
-    const auto& pattern = song().tracks[0].drumPattern;
+    const auto& pattern = song().tracks[1].drumPattern;
     EXPECT_TRUE (pattern.rows[0].steps[20].active) << "stored steps come back";
     EXPECT_TRUE (pattern.rows[0].steps[8].active);
-    EXPECT_EQ (song().tracks[0].clips[0].notes.size(), 13u);
+    EXPECT_EQ (patternClip (1).notes.size(), 13u);
+    EXPECT_EQ (song().tracks[1].clips.size(), 1u);
 }
 
 TEST_F (DrumSequencer, ARightPressOpensTheVelocityItemAndOtherPressesToggle)
@@ -295,13 +353,15 @@ TEST_F (DrumSequencer, ARightPressOpensTheVelocityItemAndOtherPressesToggle)
 
     UiInput::click (sequencer, { 400, 20 });
     UiInput::click (sequencer, sequencer.getStepBounds (8, 0).getCentre());
-    EXPECT_EQ (notesOf (song().tracks[0].clips[0]).size(), 13u) << "presses off a cell change nothing";
+    EXPECT_EQ (notesOf (patternClip()).size(), 13u) << "presses off a cell change nothing";
 }
 
 TEST_F (DrumSequencer, StepEditsKeepVelocitiesAndFillFollowsItsSeed)
 {
     auto& sequencer = open (0);
     auto& pattern = song().tracks[0].drumPattern;
+    sequencer.toggleStep (3, 7);
+    sequencer.toggleStep (3, 7);
 
     pattern.rows[3].steps[5].velocity = 0;   // as an older file may hold
     sequencer.toggleStep (3, 5);
@@ -313,10 +373,10 @@ TEST_F (DrumSequencer, StepEditsKeepVelocitiesAndFillFollowsItsSeed)
     EXPECT_EQ (pattern.rows[3].steps[5].velocity, 127) << "off and on again keeps the velocity";
 
     sequencer.clearAll();
-    EXPECT_TRUE (song().tracks[0].clips[0].notes.empty());
+    EXPECT_TRUE (patternClip().notes.empty());
     EXPECT_EQ (pattern.rows[1].steps[4].velocity, 90);
     sequencer.toggleStep (1, 4);
-    EXPECT_EQ (song().tracks[0].clips[0].notes[0].velocity, 90);
+    EXPECT_EQ (patternClip().notes[0].velocity, 90);
 
     const auto fillWith = [&] (juce::int64 seed)
     {
@@ -343,7 +403,7 @@ TEST_F (DrumSequencer, StepEditsKeepVelocitiesAndFillFollowsItsSeed)
                 EXPECT_GE (row.steps[(size_t) s].velocity, 70);
                 EXPECT_LE (row.steps[(size_t) s].velocity, 126);
             }
-    EXPECT_EQ ((int) song().tracks[0].clips[0].notes.size(), on);
+    EXPECT_EQ ((int) patternClip().notes.size(), on);
 }
 
 TEST_F (DrumSequencer, ThePlayheadLightsTheStepUnderTheTransport)
@@ -388,7 +448,6 @@ TEST_F (DrumSequencer, TheSequencerFollowsItsTrackAndWritesNothingOnceItIsGone)
     sequencer.clearAll();
     sequencer.fillRandom();
     sequencer.getStepCountBox().setSelectedId (32, juce::sendNotificationSync);
-    sequencer.ensurePattern();
     EXPECT_EQ (song().toJson(), before);
     EXPECT_EQ (undoSteps(), steps);
 
@@ -413,7 +472,7 @@ TEST_F (DrumSequencer, ASwingDragIsOneUndoStepAndRendersAsItGoes)
     EXPECT_GT (slider.getValue(), 0.5);
     EXPECT_EQ (undoSteps(), steps + 1);
     const auto expectedStart = 120 + (int) (120.0f * (float) slider.getValue() * 0.5f);
-    const auto notes = notesOf (song().tracks[0].clips[0]);
+    const auto notes = notesOf (patternClip());
     EXPECT_NE (std::find_if (notes.begin(), notes.end(), [&] (const NoteKey& k)
                              { return std::get<0> (k) == expectedStart && std::get<1> (k) == 42; }), notes.end());
 
@@ -421,4 +480,28 @@ TEST_F (DrumSequencer, ASwingDragIsOneUndoStepAndRendersAsItGoes)
     UiInput::dragTo (slider, { 30, y });
     UiInput::mouseUp (slider, { 30, y });
     EXPECT_EQ (undoSteps(), steps + 2) << "each drag is a step of its own";
+}
+
+TEST_F (DrumSequencer, AnUndoDuringASwingDragEndsItAndTheRestOfTheDragChangesNothing)
+{
+    auto& sequencer = open (0);
+    sequencer.toggleStep (2, 1);   // an odd step, so swing moves it
+    const auto pressed = song().toJson();
+    const auto steps = undoSteps();
+    auto& slider = sequencer.getSwingSlider();
+    const auto y = slider.getHeight() / 2;
+
+    UiInput::mouseDown (slider, { 2, y });
+    UiInput::dragTo (slider, { slider.getWidth() / 2, y });
+    ASSERT_NE (song().toJson(), pressed);
+    ASSERT_EQ (undoSteps(), steps + 1);
+    undo();
+    EXPECT_EQ (song().toJson(), pressed) << "the undo takes the drag back";
+
+    UiInput::dragTo (slider, { slider.getWidth() - 2, y });
+    UiInput::mouseUp (slider, { slider.getWidth() - 2, y });
+    EXPECT_EQ (song().toJson(), pressed) << "the rest of the drag writes nothing";
+    EXPECT_EQ (undoSteps(), steps);
+    EXPECT_TRUE (song().canRedo());
+    EXPECT_EQ (slider.getValue(), 0.0) << "the slider shows the song's swing again";
 }

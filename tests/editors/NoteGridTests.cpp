@@ -307,7 +307,8 @@ TEST (NoteGrid, KeysSwitchToolsSnapAndMoveTheSelectionWithinRange)
         { juce::KeyPress ('2'), NoteEditTool::Pencil, 120 }, { juce::KeyPress ('3'), NoteEditTool::Eraser, 120 },
         { juce::KeyPress ('1'), NoteEditTool::Select, 120 }, { juce::KeyPress ('5'), NoteEditTool::Select, 60 },
         { juce::KeyPress ('4'), NoteEditTool::Select, 120 }, { juce::KeyPress ('1', cmd, 0), NoteEditTool::Select, 1920 },
-        { juce::KeyPress ('2', cmd, 0), NoteEditTool::Select, 480 }, { juce::KeyPress ('3', cmd, 0), NoteEditTool::Select, 240 },
+        { juce::KeyPress ('2', cmd, 0), NoteEditTool::Select, 480 }, { juce::KeyPress ('4', cmd, 0), NoteEditTool::Select, 120 },
+        { juce::KeyPress ('5', cmd, 0), NoteEditTool::Select, 60 }, { juce::KeyPress ('3', cmd, 0), NoteEditTool::Select, 240 },
     };
     for (const auto& c : keys)
     {
@@ -316,7 +317,7 @@ TEST (NoteGrid, KeysSwitchToolsSnapAndMoveTheSelectionWithinRange)
         EXPECT_EQ (grid.snapTicks, c.snap) << c.key.getTextDescription();
     }
 
-    EXPECT_FALSE (grid.keyPressed (juce::KeyPress ('4', cmd, 0))) << "Ctrl+4 is the main window's (tab 4)";
+    EXPECT_FALSE (grid.keyPressed (juce::KeyPress ('6', cmd, 0))) << "Ctrl+6 is the main window's (tab 6)";
     EXPECT_EQ (grid.snapTicks, 240);
     EXPECT_FALSE (grid.keyPressed (juce::KeyPress (juce::KeyPress::upKey))) << "arrows without a selection";
     grid.addToSelection ({ 0, 0, 0 });

@@ -48,6 +48,14 @@ namespace
         NoteGridComponent& grid()   { return roll().getNoteGrid(); }
         MusicProject& song()        { return hub->getProject(); }
         MusicNote& note (int n, int clip = 0, int track = 0) { return song().tracks[(size_t) track].clips[(size_t) clip].notes[(size_t) n]; }
+        /** The velocities of the first clip's notes, in order. */
+        std::vector<int> velocities()
+        {
+            std::vector<int> v;
+            for (const auto& n : song().tracks[0].clips[0].notes)
+                v.push_back (n.velocity);
+            return v;
+        }
 
         UiTestSupport::HeadlessMain hub;
     };
@@ -493,13 +501,7 @@ TEST (VelocityLane, MapsHeightToVelocityAndEditsTheColumnUnderThePointer)
     for (const auto& c : { YCase { 2, 127 }, YCase { 0, 127 }, YCase { 44, 1 }, YCase { 46, 1 }, YCase { 23, 64 } })
         EXPECT_EQ (lane.velocityFromY (c.y), c.velocity) << c.y;
 
-    auto velocities = [&rig]
-    {
-        std::vector<int> v;
-        for (const auto& note : rig.song().tracks[0].clips[0].notes)
-            v.push_back (note.velocity);
-        return v;
-    };
+    const auto velocities = [&rig] { return rig.velocities(); };
     const auto before = velocities();
 
     // A press where no column lies changes nothing and records nothing.
@@ -534,6 +536,27 @@ TEST (VelocityLane, MapsHeightToVelocityAndEditsTheColumnUnderThePointer)
     rig.note (3).durationTick = 10;
     EXPECT_EQ (lane.findNotesAtX (65).size(), 1u);
     EXPECT_TRUE (lane.findNotesAtX (66).empty());
+}
+
+TEST (VelocityLane, AnUndoDuringASweepEndsItAndTheRestOfTheSweepChangesNothing)
+{
+    RollRig rig (rollSongOf ({ { 60, 0, 240 }, { 62, 480, 240 }, { 65, 960, 240 } }));
+    auto& lane = rig.roll().getVelocityLane();
+    rig.roll().setView (0, 0, 0.125f);
+    const auto velocities = [&rig] { return rig.velocities(); };
+    const auto before = velocities();
+
+    UiInput::mouseDown (lane, { 3, 2 });
+    UiInput::dragTo (lane, { 62, 2 });
+    ASSERT_EQ (velocities(), (std::vector<int> { 127, 127, before[2] }));
+    ASSERT_TRUE (rig.hub->keyPressed (juce::KeyPress ('z', cmd, 0)));
+    EXPECT_EQ (velocities(), before) << "the undo takes the sweep back";
+
+    UiInput::dragTo (lane, { 122, 44 });
+    UiInput::mouseUp (lane, { 122, 44 });
+    EXPECT_EQ (velocities(), before) << "the rest of the sweep writes nothing";
+    EXPECT_FALSE (rig.song().canUndo());
+    EXPECT_TRUE (rig.song().canRedo()) << "the sweep can still be redone";
 }
 
 //==============================================================================

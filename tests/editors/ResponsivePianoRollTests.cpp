@@ -118,18 +118,19 @@ TEST (FallingNotes, FitsThePitchWindowToTheNotesInFocus)
     EXPECT_EQ (rig.view().getTotalDurationTicks(), 0);
 }
 
-TEST (FallingNotes, ATrackAddedToTheTabLaterStaysHiddenUntilTheShownOnesLeave)
+TEST (FallingNotes, TheShownTracksAreTheActiveTabsAsTheSongHasThemNow)
 {
     auto song = fallingSongOf ({ { 60, 0, 480 } });
     song.tracks.push_back (SongBuilders::track ({ { 64, 0, 480 } }));
     FallRig rig (std::move (song));
     EXPECT_EQ (rig.view().getVisibleTracks(), (std::set<int> { 0, 1 }));
 
+    // A track joining the tab while the view is open falls with the others at once.
     rig.song().tracks.push_back (SongBuilders::track ({ { 67, 0, 480 } }));
     rig.song().tabs[0].trackIndices.push_back (2);
     rig.hub->projectChanged();
-    EXPECT_EQ (rig.view().getVisibleTracks(), (std::set<int> { 0, 1 }));
-    EXPECT_EQ (rig.view().getNoteCache().size(), 2u);
+    EXPECT_EQ (rig.view().getVisibleTracks(), (std::set<int> { 0, 1, 2 }));
+    EXPECT_EQ (rig.view().getNoteCache().size(), 3u);
 
     ProjectTab other;
     other.id = "other";
@@ -141,6 +142,40 @@ TEST (FallingNotes, ATrackAddedToTheTabLaterStaysHiddenUntilTheShownOnesLeave)
     EXPECT_EQ (rig.view().getVisibleTracks(), (std::set<int> { 2 }));
     ASSERT_EQ (rig.view().getNoteCache().size(), 1u);
     EXPECT_EQ (rig.view().getNoteCache()[0].pitch, 67);
+}
+
+TEST (FallingNotes, AnUndoOfASidebarMuteLetsTheTracksNotesFallAgain)
+{
+    auto song = fallingSongOf ({ { 60, 0, 480 } });
+    song.tracks.push_back (SongBuilders::track ({ { 64, 0, 480 }, { 65, 480, 480 } }));
+    FallRig rig (std::move (song));
+    auto& view = rig.view();
+    const auto pitches = [&view]
+    {
+        std::multiset<int> found;
+        for (const auto& note : view.getNoteCache())
+            found.insert (note.pitch);
+        return found;
+    };
+    const auto rowY = [] (int row) { return 50 + 34 * row + 10; };
+    const auto undoKey = juce::KeyPress ('z', cmd, 0), redoKey = juce::KeyPress ('y', cmd, 0);
+    ASSERT_EQ (pitches(), (std::multiset<int> { 60, 64, 65 }));
+
+    // The press on the row also selects the track's clip: the view then falls that clip alone.
+    struct Step { std::function<void()> act; bool muted; std::multiset<int> falling; };
+    const Step steps[] = {
+        { [&] { UiInput::click (view, { 60, rowY (1) }); }, true, {} },
+        { [&] { UiInput::pressKey (view, undoKey); }, false, { 64, 65 } },
+        { [&] { UiInput::pressKey (view, redoKey); }, true, {} },
+        { [&] { UiInput::pressKey (view, undoKey); }, false, { 64, 65 } },
+    };
+    for (size_t i = 0; i < std::size (steps); ++i)
+    {
+        SCOPED_TRACE (i);
+        steps[i].act();
+        EXPECT_EQ (rig.song().tracks[1].muted, steps[i].muted);
+        EXPECT_EQ (pitches(), steps[i].falling);
+    }
 }
 
 TEST (FallingNotes, SpeedStepsBendOnlyTheTransportAndSurviveChangesAndClosing)
@@ -310,11 +345,11 @@ TEST (FallingNotes, SidebarRowsAnswerOnlyWhereTheyAreDrawn)
 
     UiInput::click (view, { 60, rowY (1) });
     EXPECT_TRUE (rig.song().tracks[1].muted);
-    EXPECT_EQ (view.getVisibleTracks().count (1), 0u) << "muting here hides the track";
+    EXPECT_FALSE (view.isTrackPlayableInCurrentView (1)) << "muting here hides the track's notes";
     EXPECT_EQ (rig.hub->getSelectedTrackIndex(), 1);
     UiInput::click (view, { 60, rowY (1) });
     EXPECT_FALSE (rig.song().tracks[1].muted);
-    EXPECT_EQ (view.getVisibleTracks().count (1), 1u);
+    EXPECT_TRUE (view.isTrackPlayableInCurrentView (1));
     UiInput::rightClick (view, { 60, rowY (2) });
     EXPECT_TRUE (rig.song().tracks[2].solo);
     EXPECT_FALSE (view.isTrackPlayableInCurrentView (3));

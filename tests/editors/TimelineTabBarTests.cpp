@@ -1,5 +1,6 @@
 #include "app/foundation/Theme.h"
 #include "editors/TimelineTestRig.h"
+#include "model/ProjectUndoManager.h"
 #include "support/ScopedLanguage.h"
 #include "support/TestSupport.h"
 #include "support/ui/PlainEditContext.h"
@@ -225,6 +226,37 @@ TEST (TimelineTabBar, ADoubleClickOnACloseBoxClosesOneTab)
     EXPECT_EQ (rig.song().tabs[1].name, "Tab 3");
     EXPECT_EQ (rig.song().tracks.size(), 3u) << "only the closed tab's own track went";
     EXPECT_EQ (renameDialog(), nullptr) << "a double-click on a close box renames nothing";
+}
+
+TEST (TimelineTabBar, ADoubleClickOnThePlusMakesOneTabAndRenamesNothing)
+{
+    // With two tabs the "+" moves on and the second press lands on the new tab; with twenty the
+    // row scrolls and the "+" stays under the pointer.
+    for (const int count : { 2, 20 })
+    {
+        SCOPED_TRACE (count);
+        auto song = TimelineRig::fixtureSong();
+        for (int i = (int) song.tabs.size(); i < count; ++i)
+            song.tabs.push_back ({ "tab-" + juce::String (i), "Tab " + juce::String (i + 1), {} });
+        TimelineRig rig (song);
+        rig.song().clearUndoHistory();
+        auto& bar = rig.timeline().getTabBar();
+        const auto plus = bar.getAddButtonBounds().getCentre();
+
+        UiInput::click (bar, plus);
+        UiInput::click (bar, plus);
+        EXPECT_EQ ((int) rig.song().tabs.size(), count + 1);
+        EXPECT_EQ (rig.song().activeTabIndex, count) << "the new tab is the one in front";
+        EXPECT_EQ (rig.song().getUndoManager()->getHistory().getUndoDescriptions().size(), 1);
+        TestSupport::deliverPostedCalls();
+        EXPECT_EQ (renameDialog(), nullptr) << "the second press renames nothing";
+
+        // A later click on "+" makes a tab again.
+        juce::MouseEvent::setDoubleClickTimeout (0);
+        UiInput::click (bar, bar.getAddButtonBounds().getCentre());
+        juce::MouseEvent::setDoubleClickTimeout (400);
+        EXPECT_EQ ((int) rig.song().tabs.size(), count + 2);
+    }
 }
 
 // Tabs narrow as more are opened; past what fits, the row scrolls, the active tab always shows, and

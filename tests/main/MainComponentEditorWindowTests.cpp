@@ -38,6 +38,43 @@ namespace
             TestSupport::deliverPostedCalls();
         }
 
+        /** Each editor window, opened: its name and the component that holds the keyboard focus
+            as the user meets it. */
+        struct EditorWindowCase
+        {
+            const char* window;
+            std::function<juce::Component*()> open;
+        };
+        std::vector<EditorWindowCase> editorWindows()
+        {
+            return {
+                { "MIDI Editor", [this]
+                  {
+                      hub->showMidiEditorWindow (-1);
+                      return (juce::Component*) &hub->getMidiEditorWindowRoll()->getNoteGrid();
+                  } },
+                { "drum sequencer", [this]
+                  {
+                      hub->showDrumSequencerWindow (0);
+                      return (juce::Component*) hub->getDrumSequencer();
+                  } },
+                { "falling-note view", [this]
+                  {
+                      hub->showResponsivePianoRollWindow();
+                      return (juce::Component*) hub->getResponsivePianoRoll();
+                  } },
+                { "variation generator", [this]
+                  {
+                      hub->showMidiReferenceGeneratorWindow();
+                      for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+                          if (auto* window = dynamic_cast<juce::DocumentWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                              if (window->getName() == "MIDI Reference Generator")
+                                  return window->getContentComponent();
+                      return (juce::Component*) nullptr;
+                  } },
+            };
+        }
+
         HeadlessMain hub;
     };
 
@@ -332,34 +369,7 @@ TEST_F (EditorWindows, UndoRedoAndSaveKeysWorkInEveryEditorWindow)
         hub->getProject().tempoBpm = bpm;
         hub->projectChanged();
     };
-    /** The component of the window that holds the keyboard focus as the user meets it. */
-    struct Case { const char* window; std::function<juce::Component*()> open; };
-    const Case cases[] = {
-        { "MIDI Editor", [this]
-          {
-              hub->showMidiEditorWindow (-1);
-              return (juce::Component*) &hub->getMidiEditorWindowRoll()->getNoteGrid();
-          } },
-        { "drum sequencer", [this]
-          {
-              hub->showDrumSequencerWindow (0);
-              return (juce::Component*) hub->getDrumSequencer();
-          } },
-        { "falling-note view", [this]
-          {
-              hub->showResponsivePianoRollWindow();
-              return (juce::Component*) hub->getResponsivePianoRoll();
-          } },
-        { "variation generator", [this]
-          {
-              hub->showMidiReferenceGeneratorWindow();
-              for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-                  if (auto* window = dynamic_cast<juce::DocumentWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-                      if (window->getName() == "MIDI Reference Generator")
-                          return window->getContentComponent();
-              return (juce::Component*) nullptr;
-          } },
-    };
+    const auto cases = editorWindows();
     constexpr auto ctrl = juce::ModifierKeys::commandModifier;
     for (const auto& c : cases)
     {
@@ -385,5 +395,63 @@ TEST_F (EditorWindows, UndoRedoAndSaveKeysWorkInEveryEditorWindow)
         UiInput::pressKey (*target, juce::KeyPress (juce::KeyPress::deleteKey));
         EXPECT_EQ (hub->getProject().tracks[1].clips.size(), 1u);
         editTempo (120.0f);
+    }
+}
+
+TEST_F (EditorWindows, AnEditorWindowPassesOnOnlyTheWindowCommandsKeys)
+{
+    // Nine tabs, so that each of Ctrl+1 ... 9 names one; the arrangement's tool is Select.
+    auto& song = hub->getProject();
+    song.tabs.clear();
+    for (int i = 0; i < 9; ++i)
+        song.tabs.push_back ({ "tab-" + juce::String (i), "Tab " + juce::String (i + 1), { 0, 1, 2 } });
+    song.activeTabIndex = 0;
+    hub->projectChanged();
+    hub->setEditTool (EditTool::Select);
+    hub->setSelectedTrackIndex (1);
+    hub->setSelectedClipIndex (0);
+
+    const auto cases = editorWindows();
+    constexpr auto ctrl = juce::ModifierKeys::commandModifier;
+    std::vector<juce::KeyPress> keys;
+    for (const auto digit : { '4', '5', '6', '7' })
+        keys.emplace_back ((int) digit, juce::ModifierKeys(), (juce::juce_wchar) digit);   // the arrangement's tools
+    for (char digit = '2'; digit <= '9'; ++digit)
+        keys.emplace_back ((int) digit, ctrl, 0);                                          // the song's tabs
+    keys.emplace_back (juce::KeyPress::tabKey, ctrl, 0);
+    keys.emplace_back ('l', juce::ModifierKeys(), 'l');                                   // loop on
+    keys.emplace_back ('[', juce::ModifierKeys(), '[');                                   // loop start
+    keys.emplace_back ('m', ctrl, 0);                                                     // the MIDI editor window
+    keys.emplace_back ('t', ctrl, 0);                                                     // the add-track dialog
+    keys.emplace_back (juce::KeyPress::deleteKey);                                        // the arrangement's clips
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.window);
+        const auto inMidiEditor = juce::String (c.window) == "MIDI Editor";
+        hub->getMidiEditorWindow()->setVisible (false);
+        auto* target = c.open();
+        ASSERT_NE (target, nullptr);
+        ASSERT_NE (target->getPeer(), nullptr) << "the key arrives through the editor's own window";
+        const auto before = song.toJson();
+        const auto windows = juce::TopLevelWindow::getNumTopLevelWindows();
+
+        for (const auto& key : keys)
+        {
+            SCOPED_TRACE (key.getTextDescription());
+            UiInput::pressKey (*target, key);
+            TestSupport::deliverPostedCalls();
+            EXPECT_EQ (hub->getEditTool(), EditTool::Select);
+            EXPECT_EQ (song.activeTabIndex, 0);
+            EXPECT_EQ (song.toJson(), before) << "no loop, no deleted clip, no track";
+            EXPECT_EQ (hub->getMidiEditorWindow()->isVisible(), inMidiEditor);
+            EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), windows) << "no dialog opens";
+        }
+
+        // The transport's key still plays and pauses, whichever window is in front.
+        EXPECT_TRUE (UiInput::pressKey (*target, juce::KeyPress (juce::KeyPress::spaceKey, {}, ' ')));
+        EXPECT_TRUE (hub->getTransport().isPlaying());
+        EXPECT_TRUE (UiInput::pressKey (*target, juce::KeyPress (juce::KeyPress::spaceKey, {}, ' ')));
+        EXPECT_FALSE (hub->getTransport().isPlaying());
     }
 }

@@ -7,6 +7,7 @@
 #include "main/DialogTestSupport.h"
 #include "main/PianoRollWindow.h"
 #include "mixing/LowerPanelComponent.h"
+#include "model/ProjectUndoManager.h"
 #include "settings/ShortcutListComponent.h"
 
 #include <map>
@@ -377,10 +378,15 @@ TEST (MainComponentKeys, TheSheetsKeysWorkFromTheTimelineAndThePianoRoll)
             EXPECT_EQ (song.activeTabIndex, 0);
         }
 
-        // Ctrl+D opens the drum sequencer of the selected drum track (the piano roll has no notes selected).
+        // Ctrl+D opens the drum sequencer of the selected drum track, writing nothing; in the piano
+        // roll it is Duplicate, which with no note selected does nothing at all.
         main.setSelectedTrackIndex (0);
+        const auto songBefore = song.toJson();
+        const auto stepsBefore = song.getUndoManager()->getHistory().getUndoDescriptions().size();
         EXPECT_TRUE (press (juce::KeyPress ('d', kKeyCtrl, 0)));
-        EXPECT_NE (main.getDrumSequencer(), nullptr);
+        EXPECT_EQ (main.getDrumSequencer() != nullptr, where == Where::lanes);
+        EXPECT_EQ (song.toJson(), songBefore);
+        EXPECT_EQ (song.getUndoManager()->getHistory().getUndoDescriptions().size(), stepsBefore);
         closeAll();
     }
 }

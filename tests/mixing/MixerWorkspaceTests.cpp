@@ -266,6 +266,32 @@ TEST (MixerFaders, APressIsOneStepAndOneFanOutAtTheReleaseOnlyWhenItMovesTheFade
     }
 }
 
+TEST (MixerFaders, AnUndoDuringAFaderDragEndsItAndTheRestOfTheDragChangesNothing)
+{
+    SKIP_WITHOUT_DISPLAY();
+    HeadlessMain hub (HeadlessMain::inWindow());
+    openTracks (hub, 1);
+    hub->switchWorkspace (MainComponent::WorkspaceView::mixer);
+    auto& mixer = *hub->getMixerPage();
+    ASSERT_TRUE (mixer.isShowing());
+    auto& song = hub->getProject();
+    song.tracks[0].volume = 0.2f;
+    song.clearUndoHistory();
+    const auto fader = Mixer::getStripControls (stripAt (mixer, 0)).fader.getCentre();
+
+    UiInput::mouseDown (mixer, fader);
+    UiInput::dragTo (mixer, fader + juce::Point<int> (0, -10));
+    ASSERT_NE (song.tracks[0].volume, 0.2f);
+    ASSERT_TRUE (hub->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_FLOAT_EQ (song.tracks[0].volume, 0.2f) << "the undo takes the drag back";
+
+    UiInput::dragTo (mixer, fader + juce::Point<int> (0, 20));
+    UiInput::mouseUp (mixer, fader + juce::Point<int> (0, 20));
+    EXPECT_FLOAT_EQ (song.tracks[0].volume, 0.2f) << "the rest of the drag writes nothing";
+    EXPECT_FALSE (song.canUndo());
+    EXPECT_TRUE (song.canRedo());
+}
+
 TEST (MixerFaders, TheMasterFaderIsHeardDuringTheDrag)
 {
     SKIP_WITHOUT_DISPLAY();

@@ -43,7 +43,8 @@ TEST (SongRecords, FillClipRendersActiveStepsWithSwingOnOddSteps)
         clip.startTick = 3840;
         clip.lengthTick = 77;
         clip.notes.push_back ({});
-        pattern.fillClip (clip, 480, c.swing);
+        pattern.swing = c.swing;
+        pattern.fillClip (clip, 480);
 
         EXPECT_EQ (clip.lengthTick, 1920);
         EXPECT_EQ (clip.startTick, 3840);
@@ -62,7 +63,7 @@ TEST (SongRecords, FillClipRendersActiveStepsWithSwingOnOddSteps)
     MusicClip clip;
     clip.lengthTick = 77;
     clip.notes.push_back ({});
-    empty.fillClip (clip, 480, 0.0f);
+    empty.fillClip (clip, 480);
     EXPECT_TRUE (clip.notes.empty());
     EXPECT_EQ (clip.lengthTick, 77);
 }

@@ -1,8 +1,10 @@
 #include "ai/apply/SuggestionApplier.h"
 
 #include "ai/apply/SuggestionApplierDetail.h"
+#include "ai/prompts/PromptMeasures.h"
 #include "model/ClipMerge.h"
 #include "model/ClipSplit.h"
+#include "model/DrumPatternWriting.h"
 #include "model/NoteQuantize.h"
 #include "model/TickMath.h"
 
@@ -310,9 +312,20 @@ void SuggestionApplier::applySetDrumPattern (MusicProject& project, const AISugg
 
     if (track->role != "drums")
         track->role = "drums";
-    track->hasDrumPattern = true;
-    auto& pattern = track->drumPattern;
 
+    // The pattern goes where it was written, while its clip still holds it and the pattern made
+    // that clip; any other clip (the user's, or one edited since) stays as it is.
+    auto before = track->hasDrumPattern ? track->drumPattern : DrumPattern {};
+    const auto written = DrumPatternWriting::findWrittenClip (*track, project.ppq);
+    if (written >= 0 && before.madeClip)
+        before.clipId = track->clips[(size_t) written].id;
+    else
+        before.clipId = {};
+
+    auto pattern = before;
+    if (! track->hasDrumPattern)
+        pattern.name = "Drum Pattern";
+    pattern.swing = 0.0f;
     if (has (details, "numSteps"))
         pattern.numSteps = DrumRow::kNumStepsRange.clamp (getInt (details, "numSteps"));
 
@@ -360,17 +373,7 @@ void SuggestionApplier::applySetDrumPattern (MusicProject& project, const AISugg
 
     if (pattern.rows.empty())
         return;
-
-    if (track->clips.empty())
-    {
-        MusicClip clip;
-        clip.id = newId();
-        clip.name = "Drum Pattern";
-        clip.startTick = 0;
-        clip.lengthTick = 4 * project.ppq;
-        track->clips.push_back (clip);
-    }
-    pattern.fillClip (track->clips.front(), project.ppq, 0.0f);
+    DrumPatternWriting::write (*track, before, std::move (pattern), project.ppq, PromptMeasures::barTicks (project));
 }
 
 void SuggestionApplier::applyResizeClip (MusicProject& project, const AISuggestion& suggestion)

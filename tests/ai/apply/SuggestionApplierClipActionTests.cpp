@@ -227,7 +227,51 @@ TEST (SuggestionApplierClipActions, MuteClipSetsOrToggles)
     EXPECT_FALSE (project.tracks[0].clips[0].clipMuted);
 }
 
-TEST (SuggestionApplierClipActions, DrumPatternsFillTheFirstClip)
+TEST (SuggestionApplierClipActions, ADrumPatternGoesIntoItsOwnClipAndNeverOverAClipItDidNotMake)
+{
+    const auto patternAction = [] (const char* kick)
+    {
+        return action ("SET_DRUM_PATTERN",
+                       (juce::String (R"({"numSteps": 16, "rows": [{"name": "Kick", "pitch": 36, "pattern": ")") + kick + R"("}]})").toRawUTF8(), "d");
+    };
+    // The user's four-bar beat, first in the list.
+    std::vector<MusicNote> beatNotes;
+    for (int i = 0; i < 40; ++i)
+        beatNotes.push_back (note (60 + i % 7, i * 190 + 5, 90 + i));
+    auto project = song ({ track ("d", "Drums", "drums", { clip ("beat", 0, 7680, beatNotes, "Bongos") }) });
+    const auto beat = juce::JSON::toString (project.tracks[0].clips[0].toVar());
+
+    apply (project, { patternAction ("x...x...x...x...") });
+    auto& drums = project.tracks[0];
+    ASSERT_EQ (drums.clips.size(), 2u);
+    EXPECT_EQ (juce::JSON::toString (drums.clips[0].toVar()), beat) << "the user's beat is never written";
+    EXPECT_EQ (clipLayout (drums), "0+7680 7680+1920");
+    EXPECT_EQ (drums.clips[1].name, "Drum Pattern");
+    EXPECT_EQ (noteStarts (drums.clips[1]), "0 480 960 1440");
+    const auto own = drums.clips[1].id;
+    EXPECT_EQ (drums.drumPattern.clipId, own);
+
+    // The next pattern rewrites the clip it made, found by its id after the list was reordered.
+    std::swap (drums.clips[0], drums.clips[1]);
+    apply (project, { patternAction ("x.......x.......") });
+    ASSERT_EQ (drums.clips.size(), 2u);
+    EXPECT_EQ (drums.clips[0].id, own);
+    EXPECT_EQ (noteStarts (drums.clips[0]), "0 960");
+    EXPECT_EQ (juce::JSON::toString (drums.clips[1].toVar()), beat);
+
+    // Edited since (a crash added), its clip is the user's too: the pattern goes into a new one.
+    drums.clips[0].notes.push_back (note (49, 0, 960));
+    const auto edited = juce::JSON::toString (drums.clips[0].toVar());
+    apply (project, { patternAction ("xxxx............") });
+    ASSERT_EQ (drums.clips.size(), 3u);
+    EXPECT_EQ (juce::JSON::toString (drums.clips[0].toVar()), edited);
+    EXPECT_EQ (juce::JSON::toString (drums.clips[1].toVar()), beat);
+    EXPECT_EQ (drums.clips[2].startTick, 9600) << "after everything on the track";
+    EXPECT_EQ (noteStarts (drums.clips[2]), "0 120 240 360");
+    expectValidSong (project);
+}
+
+TEST (SuggestionApplierClipActions, ADrumPatternOfATrackWithoutClipsMakesItsClip)
 {
     auto project = song ({ track ("d", "Beat", "melody") });
     apply (project, { action ("SET_DRUM_PATTERN", R"({"numSteps": 8, "rows": [
