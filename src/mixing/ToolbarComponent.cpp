@@ -33,6 +33,14 @@ namespace
         button.repaint();
     }
 
+    /** Shows a value in a field the user can type into, unless the user is typing into it: the
+        display refresh runs 20 times a second while playing and would throw the typing away. */
+    void showUnlessBeingEdited (juce::Label& field, const juce::String& text)
+    {
+        if (! field.isBeingEdited())
+            field.setText (text, juce::dontSendNotification);
+    }
+
     /** Cuts `width` (or what is left) off one side of `area`; never less than 0. */
     juce::Rectangle<int> cut (juce::Rectangle<int>& area, int width, bool fromLeft)
     {
@@ -199,10 +207,12 @@ void ToolbarComponent::buildControls()
     snapCombo.setColour (juce::ComboBox::outlineColourId, Theme::outline);
     snapCombo.setColour (juce::ComboBox::arrowColourId, Theme::accentBright);
     snapCombo.setLookAndFeel (&getToolbarLookAndFeel());
+    // The snap is part of the song: a choice is an undo step, so an undo of another edit keeps it.
     snapCombo.onChange = [this]
     {
-        auto& song = owner.getProject();
-        song.snapGridTicks = snapTicksForId (snapCombo.getSelectedId(), song.ppq);
+        const auto ticks = snapTicksForId (snapCombo.getSelectedId(), owner.getProject().ppq);
+        if (ticks != owner.getProject().snapGridTicks)
+            owner.edit ("snap", [ticks] (MusicProject& song) { song.snapGridTicks = ticks; });
     };
 
     exportButton.setButtonText (L10n::text ("Export", "エクスポート"));
@@ -307,11 +317,8 @@ void ToolbarComponent::updateTransportDisplay()
     timeDisplay.setText (formatTime ((double) transport.getPlayheadTick() / ppq * 60.0 / tempo), juce::dontSendNotification);
 
     lastTempo = juce::jlimit (kMinTempo, kMaxTempo, std::round (tempo * 10.0f) / 10.0f);
-    // A field being typed into keeps what is typed: the refresh runs 20 times a second while playing.
-    if (! tempoField.isBeingEdited())
-        tempoField.setText (juce::String (lastTempo, 1), juce::dontSendNotification);
-    timeSigLabel.setText (juce::String (song.timeSigNumerator) + "/" + juce::String (song.timeSigDenominator),
-                          juce::dontSendNotification);
+    showUnlessBeingEdited (tempoField, juce::String (lastTempo, 1));
+    showUnlessBeingEdited (timeSigLabel, juce::String (song.timeSigNumerator) + "/" + juce::String (song.timeSigDenominator));
     masterVolumeSlider.setValue (song.masterVolume, juce::dontSendNotification);
 
     if (transport.isLoopEnabled() != shownLooping)
