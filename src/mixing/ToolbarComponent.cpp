@@ -5,6 +5,7 @@
 #include "main/MainCommands.h"
 #include "main/MainComponent.h"
 #include "mixing/ToolbarLookAndFeel.h"
+#include "model/ProjectUndoManager.h"
 
 #include <cmath>
 #include <utility>
@@ -176,20 +177,30 @@ void ToolbarComponent::buildControls()
     masterVolumeSlider.getProperties().set ("thinToolbarSlider", true);
     masterVolumeSlider.setTooltip (L10n::text ("Master volume", "マスター音量"));
     masterVolumeSlider.setLookAndFeel (&getToolbarLookAndFeel());
-    // A drag is heard at once and becomes one undo step and one change fan-out at the release.
-    masterVolumeSlider.onDragStart = [this] { masterVolumeAtPress = owner.getProject().masterVolume; };
+    // Every move is heard at once. A drag becomes one undo step and one change fan-out at the
+    // release. A wheel notch comes as a drag of its own with no button down: a run of notches (or
+    // of any other changes) is one in-place step, fanned out once when the run has paused.
+    masterVolumeSlider.onDragStart = [this]
+    {
+        if (juce::Desktop::getInstance().getNumDraggingMouseSources() > 0)
+            masterVolumeAtPress = owner.getProject().masterVolume;
+    };
     masterVolumeSlider.onValueChange = [this]
     {
         const auto volume = (float) masterVolumeSlider.getValue();
-        if (masterVolumeAtPress.has_value())
-        {
-            owner.getProject().masterVolume = volume;
-            owner.getAudioEngine().setMasterVolume (volume);
-            return;
-        }
-        commitMasterVolume (volume);
+        const bool dragging = masterVolumeAtPress.has_value();
+        if (! dragging)
+            ProjectUndoManager::beginInPlaceStepOf (owner.getProject(), "master volume");
+        owner.getProject().masterVolume = volume;
+        owner.getAudioEngine().setMasterVolume (volume);
+        if (! dragging)
+            owner.songEditedInPlace();
     };
-    masterVolumeSlider.onDragEnd = [this] { commitMasterVolume ((float) masterVolumeSlider.getValue()); };
+    masterVolumeSlider.onDragEnd = [this]
+    {
+        if (masterVolumeAtPress.has_value())
+            commitMasterVolume ((float) masterVolumeSlider.getValue());
+    };
 
     snapLabel.setText (L10n::text ("Snap", "スナップ"), juce::dontSendNotification);
     snapLabel.setFont (Theme::fontOptions (12.0f));
@@ -274,7 +285,7 @@ int ToolbarComponent::snapTicksForId (int id, int ppq)
 void ToolbarComponent::commitMasterVolume (float volume)
 {
     auto& song = owner.getProject();
-    const auto before = masterVolumeAtPress.value_or (song.masterVolume);
+    const auto before = *masterVolumeAtPress;
     masterVolumeAtPress.reset();
     if (volume == before)
     {

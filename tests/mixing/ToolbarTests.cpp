@@ -1,3 +1,4 @@
+#include "audio/FakeAudioDevice.h"
 #include "editors/TimelineTestRig.h"
 #include "main/MainCommands.h"
 #include "mixing/ToolbarComponent.h"
@@ -500,4 +501,56 @@ TEST (Toolbar, AMasterVolumeDragIsHeardAtOnceAndBecomesOneUndoStepAtTheRelease)
     EXPECT_FLOAT_EQ (song.masterVolume, volumeBefore) << "the step holds the volume from before the drag";
     ASSERT_TRUE (song.redo());
     EXPECT_FLOAT_EQ (song.masterVolume, dragged);
+}
+
+TEST (Toolbar, TheMasterVolumeWheelIsHeardAtOnceAndARunOfNotchesIsOneStepAndOneFanOut)
+{
+    SKIP_WITHOUT_DISPLAY();
+    auto setup = HeadlessMain::inWindow();
+    setup.audioDevices = [] { return std::make_unique<FakeAudioDeviceType> (std::vector<FakeDeviceSpec> { { "Fake Output" } }); };
+    HeadlessMain hub (setup);
+    ASSERT_TRUE (hub.settle()) << "the loading overlay is gone";
+    auto* device = dynamic_cast<FakeAudioDevice*> (hub->getAudioEngine().getDeviceManager().getCurrentAudioDevice());
+    ASSERT_NE (device, nullptr);
+    auto& slider = toolbarOf (hub).masterVolumeSlider;
+    auto& song = hub->getProject();
+    song.masterVolume = 1.0f;
+    hub->projectChanged();
+    song.clearUndoHistory();
+    const auto steps = [&song] { return song.getUndoManager()->getHistory().getUndoDescriptions().size(); };
+    const auto loudness = [&]
+    {
+        hub->getAudioEngine().triggerTestTone (69, 1.0f, 0.5f);
+        device->render (2);
+        return device->render (2).getMagnitude (0, 0, 1024);
+    };
+    const auto atUnity = loudness();
+    ASSERT_GT (atUnity, 0.05f);
+    // The song's tempo, set behind the transport's back, reaches it only through a change fan-out.
+    song.tempoBpm = 133.0f;
+    const auto fannedOut = [&hub] { return hub->getTransport().getTempoBpm() == 133.0f; };
+
+    // Three notches down, a tick of the main timer after each: each is heard, none fans out.
+    float last = song.masterVolume;
+    for (int notch = 0; notch < 3; ++notch)
+    {
+        UiInput::wheel (slider, slider.getLocalBounds().getCentre(), 0.0f, -0.5f);
+        EXPECT_LT (song.masterVolume, last) << notch;
+        last = song.masterVolume;
+        hub.clockMs += 50.0;
+        hub->timerCallback();
+        EXPECT_FALSE (fannedOut()) << "no fan-out per notch " << notch;
+        EXPECT_EQ (steps(), 1) << "one step for the run " << notch;
+    }
+    EXPECT_LT (loudness(), atUnity * (last + 0.02f)) << "heard at once";
+
+    // The run pauses: it is fanned out once, still one step; an undo takes the run back whole.
+    hub.clockMs += 1000.0;
+    hub->timerCallback();
+    EXPECT_TRUE (fannedOut());
+    EXPECT_EQ (steps(), 1);
+    ASSERT_TRUE (UiInput::pressKey (hub.main(), juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_FLOAT_EQ (song.masterVolume, 1.0f);
+    EXPECT_FLOAT_EQ ((float) slider.getValue(), 1.0f);
+    EXPECT_GT (loudness(), atUnity * 0.98f) << "the undone volume is heard";
 }
