@@ -93,10 +93,6 @@ namespace MixingViewStaging
                   shapeEffects (main);
                   addTwoInserts (main);
                   main.switchWorkspace (MainComponent::WorkspaceView::effects);
-                  // Scrolled to the end of the row, where the inserts are.
-                  auto& page = *main.getEffectsPage();
-                  page.resized();
-                  page.getHorizontalScrollBar().setCurrentRangeStart (1.0e6, juce::sendNotificationSync);
               } },
             { "effects-master", "song", [] (MainComponent& main)
               {
