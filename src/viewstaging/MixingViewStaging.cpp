@@ -83,6 +83,15 @@ namespace MixingViewStaging
                   main.setSelectedTrackIndex (1);
                   main.switchWorkspace (MainComponent::WorkspaceView::mixer);
               } },
+            { "mixer-inserts", "song", [] (MainComponent& main)
+              {
+                  // The first track's two inserts (the second switched off) and one on the master.
+                  addTwoInserts (main);
+                  main.getProject().masterFxChain.push_back ({ "Bus Limiter", "Bus Limiter", false, {} });
+                  main.projectChanged();
+                  main.setSelectedTrackIndex (0);
+                  main.switchWorkspace (MainComponent::WorkspaceView::mixer);
+              } },
             { "mixer-compact", "song", [] (MainComponent& main)
               {
                   main.setLowerPanelHeight (260);
