@@ -2,11 +2,12 @@
 // published to the audio thread, the engine and the sequencer, and the strips brought up to date),
 // then the whole change fan-out of the real main component (backups, crash copy, the engine's part
 // and the views), without an audio device. Then the gestures that are no edit or wait for their
-// release: a scrub step of the ruler, a step of the master-volume slider's drag, a note played
-// while recording.
+// release: a scrub step of the ruler, a step of the master-volume slider's drag, a notch of its
+// wheel, a note played while recording.
 // Goals: the engine's part at most 50 ms with 100,000 notes and 5 ms with 5,000; the whole fan-out
-// at most 16 ms with 100,000 notes and 2 ms with 5,000; a scrub step and a slider step at most
-// 2 ms, a recorded note at most 4 ms, with 100,000 notes.
+// at most 16 ms with 100,000 notes and 2 ms with 5,000; a scrub step, a slider step and a wheel
+// notch (in runs of eight, the run's one fan-out not counted) at most 2 ms, a recorded note at
+// most 4 ms, with 100,000 notes.
 #include "BenchMainComponent.h"
 #include "support/BenchSongs.h"
 #include "support/TestSupport.h"
@@ -18,6 +19,7 @@
 #include "editors/TimelineComponent.h"
 #include "main/MainComponent.h"
 #include "mixing/ToolbarComponent.h"
+#include "model/ProjectUndoManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -117,6 +119,38 @@ static void BM_MasterSliderStepLargeSong (benchmark::State& state)
 }
 
 BENCHMARK (BM_MasterSliderStepLargeSong)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+
+static void BM_MasterWheelNotchLargeSong (benchmark::State& state)
+{
+    auto main = mainWithLargeSong (100000);
+    auto& slider = main->getToolbar()->masterVolumeSlider;
+    slider.setBounds (0, 0, 200, 20);
+    constexpr int kNotchesPerRun = 8;
+    int notch = 0;
+    for (auto _ : state)
+    {
+        // Each notch its own event time: the slider ignores a repeated one.
+        const auto time = juce::Time (juce::Time::currentTimeMillis() + notch);
+        const juce::MouseEvent event { juce::Desktop::getInstance().getMainMouseSource(), { 50.0f, 10.0f }, {},
+                                       juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                       juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                       juce::MouseInputSource::defaultTiltY, &slider, &slider, time, { 50.0f, 10.0f }, time, 0, false };
+        juce::MouseWheelDetails wheel { 0.0f, (notch / kNotchesPerRun) % 2 == 0 ? -0.1f : 0.1f, false, false, false };
+        slider.mouseWheelMove (event, wheel);
+
+        // A run ends as the main timer ends it after a pause: the step closes and fans out once.
+        if (++notch % kNotchesPerRun == 0)
+        {
+            state.PauseTiming();
+            main->getProject().getUndoManager()->endInPlaceStep();
+            main->projectChanged();
+            state.ResumeTiming();
+            deliverPosted (state, *main);
+        }
+    }
+}
+
+BENCHMARK (BM_MasterWheelNotchLargeSong)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 
 static void BM_RecordedNoteLargeSong (benchmark::State& state)
 {

@@ -109,6 +109,10 @@ void AudioEngine::syncTrackStates (const MusicProject& project)
         for (size_t slot = 0; slot < track.fxChain.size(); ++slot)
             strip.setFxBypass ((int) slot, track.fxChain[slot].bypass);
     });
+
+    // An undo or a loaded song can switch a master insert as it switches a track's.
+    for (size_t slot = 0; slot < project.masterFxChain.size(); ++slot)
+        masterFxProcessor.setFxBypass ((int) slot, project.masterFxChain[slot].bypass);
 }
 
 std::vector<int> AudioEngine::getStandInTrackIndices() const

@@ -88,7 +88,8 @@ public:
         decoded audio clips, feeds the callback and the connected sequencer alike. */
     void updateProjectSnapshot (const MusicProject& project);
     /** Copies each track's mute, solo, volume, pan, effect settings and effect-slot bypass flags
-        into its existing strip (publishes nothing). */
+        into its existing strip, and the master effect slots' bypass flags into the master effect
+        chain (publishes nothing). */
     void syncTrackStates (const MusicProject& project);
     /** Publishes the song, then gives every track its strip: the strip a track had keeps playing
         (its instrument, its effects' tails, its effect plug-ins whose slots did not change) and is

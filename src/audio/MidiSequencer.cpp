@@ -112,12 +112,7 @@ void MidiSequencer::buildPlan (Plan& plan, const MusicProject& project, const Pl
                                     note.pitch, note.velocity });
         });
 
-        // Notes in the order the export gives notes of one frame: by start, then by pitch.
-        const auto first = plan.notes.begin() + planned.firstNote;
-        std::stable_sort (first, plan.notes.end(), [] (const PlannedNote& a, const PlannedNote& b)
-        {
-            return a.start != b.start ? a.start < b.start : a.pitch < b.pitch;
-        });
+        // The notes come in the order the export gives notes of one frame: by start, then by pitch.
         planned.numNotes = (int) plan.notes.size() - planned.firstNote;
         for (auto i = planned.firstNote; i < (int) plan.notes.size(); ++i)
             plan.keys.emplace_back (plan.notes[(size_t) i].key, i);

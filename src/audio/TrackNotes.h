@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 /** The notes of a track as playback and export both play them: the one place where notes become
-    timed events. Playback (MidiSequencer) and the offline render (export) differ only where
-    running live asks for it, and each says so beside its code: playback chases notes that already
-    sound when it starts or jumps, ends notes that leave the song while they sound, and follows
-    loops; the render starts at tick 0 and cuts held notes at its last frame. */
+    timed events, for playback, the audio export and the MIDI file alike. Playback (MidiSequencer)
+    and the offline render (export) differ only where running live asks for it, and each says so
+    beside its code: playback chases notes that already sound when it starts or jumps, ends notes
+    that leave the song while they sound, and follows loops; the render starts at tick 0 and cuts
+    held notes at its last frame. */
 namespace TrackNotes
 {
     /** One note on the song's time line, held to the note ranges of the song. */
@@ -31,11 +33,14 @@ namespace TrackNotes
         return track.instrument.isPlugin() ? 1 : MusicInstrument::kMidiChannelRange.clamp (track.instrument.midiChannel);
     }
 
-    /** Calls visit (const Note&) for every note of the track's clips that are not muted, in clip
-        and note order. Notes past their clip's end play. */
-    template <typename Visit>
-    void forEach (const MusicTrack& track, Visit&& visit)
+    /** The notes of the track's clips that are not muted, as they sound, ordered by start and then
+        pitch. Notes past their clip's end play. A track plays one voice per pitch, and a note-off
+        ends every voice of its pitch: so a note struck again before the same pitch has ended is
+        ended where the new one starts, and the new one sounds to its own end. Of notes of one pitch
+        struck at the same tick, the last in clip and note order sounds. */
+    inline std::vector<Note> notesOf (const MusicTrack& track)
     {
+        std::vector<Note> notes;
         for (size_t c = 0; c < track.clips.size(); ++c)
         {
             const auto& clip = track.clips[c];
@@ -46,11 +51,35 @@ namespace TrackNotes
             {
                 const auto& note = clip.notes[n];
                 const auto start = (std::int64_t) clip.startTick + note.startTick;
-                visit (Note { start, start + TickMath::clampLength (note.durationTick),
-                              MusicNote::kPitchRange.clamp (note.pitch), MusicNote::kVelocityRange.clamp (note.velocity),
-                              (int) c, (int) n });
+                notes.push_back ({ start, start + TickMath::clampLength (note.durationTick),
+                                   MusicNote::kPitchRange.clamp (note.pitch), MusicNote::kVelocityRange.clamp (note.velocity),
+                                   (int) c, (int) n });
             }
         }
+
+        std::stable_sort (notes.begin(), notes.end(), [] (const Note& a, const Note& b)
+        {
+            return a.pitch != b.pitch ? a.pitch < b.pitch : a.startTick < b.startTick;
+        });
+        for (size_t i = 0; i + 1 < notes.size(); ++i)
+            if (notes[i + 1].pitch == notes[i].pitch)
+                notes[i].endTick = std::min (notes[i].endTick, notes[i + 1].startTick);
+        notes.erase (std::remove_if (notes.begin(), notes.end(), [] (const Note& note) { return note.endTick <= note.startTick; }),
+                     notes.end());
+
+        std::stable_sort (notes.begin(), notes.end(), [] (const Note& a, const Note& b)
+        {
+            return a.startTick != b.startTick ? a.startTick < b.startTick : a.pitch < b.pitch;
+        });
+        return notes;
+    }
+
+    /** Calls visit (const Note&) for every note of notesOf (track), in its order. */
+    template <typename Visit>
+    void forEach (const MusicTrack& track, Visit&& visit)
+    {
+        for (const auto& note : notesOf (track))
+            visit (note);
     }
 
     /** The frames a note starts and ends on: each tick's nearest frame at the rate. A note shorter

@@ -138,7 +138,7 @@ public:
     //==============================================================================
     // Track actions.
     void renameTrackWithDialog (int track);
-    /** Opens a colour selector for the track beside its header; colour edits are not undoable. */
+    /** Opens a colour selector for the track beside its header; a run of picks in it is one undo step. */
     void setTrackColour (int track);
     void setTrackVolumePreset (int track, float volume);
     /** Opens the track's menu at `screenPosition`, or at the mouse without one. */

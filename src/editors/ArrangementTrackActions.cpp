@@ -5,6 +5,7 @@
 #include "app/foundation/L10n.h"
 #include "editors/TimelineGeometry.h"
 #include "main/TextPrompt.h"
+#include "model/ProjectUndoManager.h"
 #include "model/TickMath.h"
 #include "model/TrackLookup.h"
 #include "model/TrackSolo.h"
@@ -155,8 +156,15 @@ void ArrangementComponent::TrackColourListener::changeListenerCallback (juce::Ch
     const auto index = owner->trackIndexForId (trackId);
     if (index < 0)
         return;
-    owner->context.getProject().tracks[(size_t) index].colour = selector->getCurrentColour().getARGB();
-    owner->context.projectChanged();   // colours take no undo step
+    auto& song = owner->context.getProject();
+    const auto colour = selector->getCurrentColour().getARGB();
+    if (song.tracks[(size_t) index].colour == colour)
+        return;
+    // The colour is part of the song: a run of picks is one undo step, so that an undo of another
+    // edit leaves it alone. Every pick is shown at once.
+    ProjectUndoManager::beginInPlaceStepOf (song, "track colour");
+    song.tracks[(size_t) index].colour = colour;
+    owner->context.projectChanged();
 }
 
 void ArrangementComponent::setTrackVolumePreset (int track, float volume)

@@ -86,10 +86,15 @@ bool RulerComponent::isLoopActive() const
 
 void RulerComponent::setLoop (int startTick, int endTick)
 {
-    auto& song = owner.getProject();
+    const auto& current = owner.getProject();
+    if (current.loopEnabled && current.loopStartTick == startTick && current.loopEndTick == endTick)
+        return;
+    auto& song = loopGesture.change();
     song.loopStartTick = startTick;
     song.loopEndTick = endTick;
+    song.loopEnabled = true;
     owner.getTransport().setLoopPoints (startTick, endTick);
+    owner.getTransport().setLoopEnabled (true);
     repaint();
 }
 
@@ -107,7 +112,7 @@ void RulerComponent::endGesture()
     dragMode = dragNone;
     releasePlayheadHold();
     if (mode == dragLoopStart || mode == dragLoopEnd || mode == dragNewLoop)
-        owner.projectChanged();
+        loopGesture.end();
 }
 
 void RulerComponent::visibilityChanged()
@@ -156,8 +161,6 @@ void RulerComponent::mouseDown (const juce::MouseEvent& e)
         dragMode = dragNewLoop;
         newLoopAnchor = xToTick (e.x);
         setLoop (newLoopAnchor, TickMath::clampTick ((std::int64_t) newLoopAnchor + owner.getProject().ppq));
-        transport.setLoopEnabled (true);
-        owner.getProject().loopEnabled = true;
         return;
     }
 

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "editors/EditContext.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class EditContext;
 class MainComponent;
 
 /** The bar ruler above the lanes: bar numbers and beat ticks, the loop region with its handles, the
     song's markers and the playhead. A left press seeks and scrubs (holding the playhead), grabs a
     loop handle, or with Shift draws a new loop; the middle button pans; the popup click opens the
-    marker menu. Its horizontal scroll offset is a copy the timeline view writes. Loop edits are not
-    undoable; marker edits are. Message thread only. */
+    marker menu. Its horizontal scroll offset is a copy the timeline view writes. A loop drag and a
+    marker edit are one undo step each. Message thread only. */
 class RulerComponent : public juce::Component
 {
 public:
@@ -72,12 +73,14 @@ public:
 private:
     /** The loop is on in the transport and the song's loop is not empty. */
     bool isLoopActive() const;
-    /** Writes the loop into the song and the transport. */
+    /** Writes the loop into the song (the loop gesture's step) and the transport. */
     void setLoop (int startTick, int endTick);
     void dragLoop (int x);
     void releasePlayheadHold();
 
     EditContext& owner;
+    /** Each loop drag, press to release: one undo step, if it moved the loop. */
+    EditGesture loopGesture { owner, "loop" };
     int scrollX = 0;
     bool panning = false;
     juce::Point<int> panLastPosition;

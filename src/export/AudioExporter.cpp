@@ -98,7 +98,8 @@ bool AudioExporter::exportAudio (const MusicProject& original, const juce::File&
 }
 
 bool AudioExporter::exportStems (const MusicProject& original, const juce::File& folder, const Settings& settings,
-                                 PluginHost* host, std::function<void (double)> progress, juce::String* errorOut)
+                                 PluginHost* host, std::function<void (double)> progress, juce::String* errorOut,
+                                 std::vector<StemLevels>* levels)
 {
     const auto project = original.sanitizedCopy();
     const auto extension = Settings::extensionFor (settings.format);
@@ -158,7 +159,10 @@ bool AudioExporter::exportStems (const MusicProject& original, const juce::File&
         {
             allWritten = false;
             appendLine (errorOut, writeError);
+            continue;
         }
+        if (levels != nullptr)
+            levels->push_back ({ file.getFileName(), MixLevels::of (stem) });
     }
 
     if (progress)

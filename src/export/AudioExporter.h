@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class MusicProject;
 class PluginHost;
@@ -59,6 +60,13 @@ public:
         static MixLevels of (const juce::AudioBuffer<float>& buffer);
     };
 
+    /** How loud one written stem is. */
+    struct StemLevels
+    {
+        juce::String fileName;   // the stem's file name in its folder
+        MixLevels levels;
+    };
+
     /** The known plug-ins of the live host, copied on the message thread for an export's own host. */
     struct PluginHostSnapshot
     {
@@ -82,9 +90,11 @@ public:
 
     /** Writes every track alone (whatever its mute and solo, without the master stage) into the
         folder as "NN_name.ext". True only when every stem was written; warnings and errors of all
-        stems are appended to `errorOut`. */
+        stems are appended to `errorOut`, and what each written stem measures to `levels` (may be
+        null). */
     static bool exportStems (const MusicProject& project, const juce::File& folder, const Settings& settings,
-                             PluginHost* host, std::function<void (double)> progress, juce::String* errorOut);
+                             PluginHost* host, std::function<void (double)> progress, juce::String* errorOut,
+                             std::vector<StemLevels>* levels = nullptr);
 };
 
 /** Empty when the request can be exported, else the message of the first problem. Creates the output

@@ -14,18 +14,41 @@ namespace L10n
         return text ("The export is done:\n", "書き出しが完了しました:\n") + path;
     }
 
+    // Japanese has no spaces between words, and the message box breaks lines only at spaces and
+    // line breaks: the count stays with its words, and each sentence starts a line of its own.
     juce::String ExportMsg::mixClipped (float peakDb, juce::int64 clippedSamples)
     {
         const auto peak = (peakDb >= 0.0f ? "+" : "") + juce::String (peakDb, 1) + " dBFS";
         const auto count = juce::String (clippedSamples);
         if (isJapanese())
-            return juce::String::fromUTF8 ("ミックスがクリップしています: ピークは ") + peak
-                 + juce::String::fromUTF8 ("、フルスケールに達したサンプルは ") + count
-                 + juce::String::fromUTF8 (" 個で、歪んで聞こえます。ファイルにはミックスがそのまま書き出されています。"
+            return juce::String::fromUTF8 ("ミックスがクリップしています。ピークは") + peak
+                 + juce::String::fromUTF8 ("、フルスケールに達したサンプルは") + count
+                 + juce::String::fromUTF8 ("個で、歪んで聞こえます。\nファイルにはミックスがそのまま書き出されています。\n"
                                            "きれいなファイルにするには、マスターまたはトラックの音量を下げて書き出し直してください。");
         return "The mix clipped: its peak is " + peak + " and " + count
              + " samples reach full scale, which sounds distorted. The file holds the mix as it is; "
                "lower the master or track volumes and export again for a clean file.";
+    }
+
+    juce::String ExportMsg::stemClipped (const juce::String& fileName, float peakDb, juce::int64 clippedSamples)
+    {
+        const auto peak = (peakDb >= 0.0f ? "+" : "") + juce::String (peakDb, 1) + " dBFS";
+        const auto count = juce::String (clippedSamples);
+        if (isJapanese())
+            return juce::String::fromUTF8 ("ステム ") + fileName + juce::String::fromUTF8 (" がクリップしています。ピークは") + peak
+                 + juce::String::fromUTF8 ("、フルスケールに達したサンプルは") + count + juce::String::fromUTF8 ("個です。");
+        return "The stem " + fileName + " clipped: its peak is " + peak + " and " + count + " samples reach full scale.";
+    }
+
+    juce::String ExportMsg::stemsClippedAdvice()
+    {
+        return text ("A stem holds its track without the master: lower the track's volume and export again for a clean stem.",
+                     "ステムはマスターを通らないトラックの音です。\nきれいなステムにするには、トラックの音量を下げて書き出し直してください。");
+    }
+
+    juce::String ExportMsg::exportCompleteWithWarnings()
+    {
+        return text ("Export Completed With Warnings", "警告付きで書き出し完了");
     }
 
     juce::String ExportMsg::showFile()

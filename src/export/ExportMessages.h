@@ -41,6 +41,12 @@ namespace L10n
         static juce::String exportedTo (const juce::String& path);
         /** The mix reached full scale: its peak in dBFS and how many samples reached it. */
         static juce::String mixClipped (float peakDb, juce::int64 clippedSamples);
+        /** A stem reached full scale: its file name, its peak in dBFS and how many samples reached it. */
+        static juce::String stemClipped (const juce::String& fileName, float peakDb, juce::int64 clippedSamples);
+        /** What to do about stems that clipped, after their lines. */
+        static juce::String stemsClippedAdvice();
+        /** The completion box's title when it shows warnings or clipping. */
+        static juce::String exportCompleteWithWarnings();
         static juce::String showFile();
 
         // Stems.

@@ -1,5 +1,6 @@
 #include "export/MidiExporter.h"
 
+#include "audio/TrackNotes.h"
 #include "export/ExportFiles.h"
 #include "export/ExportMessages.h"
 #include "model/InstrumentAssignment.h"
@@ -108,37 +109,13 @@ namespace
         controller (10, track.midiPan);
         controller (11, track.midiExpression);
 
-        struct Note { juce::int64 start, end; int pitch, velocity; };
-        std::vector<Note> notes;
-        for (const auto& clip : track.clips)
-        {
-            if (clip.clipMuted)
-                continue;
-            for (const auto& note : clip.notes)
-            {
-                const auto start = (juce::int64) clip.startTick + note.startTick;
-                notes.push_back ({ start, start + std::max (1, note.durationTick), std::clamp (note.pitch, 0, 127),
-                                   std::clamp (note.velocity, 1, 127) });
-            }
-        }
-
-        // A file has one voice per pitch and channel: a note struck again before it ends is ended
-        // where the new one starts, so that its own release cannot cut the new note short.
-        std::stable_sort (notes.begin(), notes.end(), [] (const Note& a, const Note& b)
-        {
-            return a.pitch != b.pitch ? a.pitch < b.pitch : a.start < b.start;
-        });
-        for (size_t i = 0; i + 1 < notes.size(); ++i)
-            if (notes[i + 1].pitch == notes[i].pitch)
-                notes[i].end = std::min (notes[i].end, notes[i + 1].start);
-
+        // The notes as the program plays them: a note struck again before its pitch has ended
+        // already ends where the new one starts.
         std::vector<NoteEdge> edges;
-        for (const auto& note : notes)
+        for (const auto& note : TrackNotes::notesOf (track))
         {
-            if (note.end <= note.start)
-                continue;   // struck again at the same tick: the later note sounds
-            edges.push_back ({ note.start, true, note.pitch, note.velocity });
-            edges.push_back ({ note.end, false, note.pitch, 0 });
+            edges.push_back ({ note.startTick, true, note.pitch, note.velocity });
+            edges.push_back ({ note.endTick, false, note.pitch, 0 });
         }
 
         // A note that ends where the next one of its pitch starts is released first; otherwise the

@@ -79,43 +79,39 @@ namespace
         });
     }
 
+    // The loop is part of the song: switching it and moving its points are undo steps, so that an
+    // undo of another edit leaves it as it is.
     void toggleLoop (MainComponent& main)
     {
-        auto& song = main.getProject();
-        auto& transport = main.getTransport();
-        const bool looping = ! transport.isLoopEnabled();
-        transport.setLoopEnabled (looping);
-        song.loopEnabled = looping;
-        if (looping && song.loopEndTick <= song.loopStartTick)
+        const bool looping = ! main.getTransport().isLoopEnabled();
+        main.edit ("loop on/off", [looping] (MusicProject& song)
         {
-            song.loopStartTick = 0;
-            song.loopEndTick = TickMath::clampTick ((std::int64_t) kNewLoopQuarters * song.ppq);
-            transport.setLoopPoints (song.loopStartTick, song.loopEndTick);
-        }
-        main.projectChanged();
+            song.loopEnabled = looping;
+            if (looping && song.loopEndTick <= song.loopStartTick)
+            {
+                song.loopStartTick = 0;
+                song.loopEndTick = TickMath::clampTick ((std::int64_t) kNewLoopQuarters * song.ppq);
+            }
+        });
     }
 
     void setLoopIn (MainComponent& main)
     {
-        auto& song = main.getProject();
-        auto& transport = main.getTransport();
-        song.loopStartTick = TickMath::clampTick (transport.getPlayheadTick());
-        if (song.loopEndTick <= song.loopStartTick)
-            song.loopEndTick = TickMath::clampTick ((std::int64_t) song.loopStartTick + (std::int64_t) kNewLoopQuarters * song.ppq);
-        transport.setLoopPoints (song.loopStartTick, song.loopEndTick);
-        main.projectChanged();
+        const auto playhead = TickMath::clampTick (main.getTransport().getPlayheadTick());
+        main.edit ("loop start", [playhead] (MusicProject& song)
+        {
+            song.loopStartTick = playhead;
+            if (song.loopEndTick <= song.loopStartTick)
+                song.loopEndTick = TickMath::clampTick ((std::int64_t) song.loopStartTick + (std::int64_t) kNewLoopQuarters * song.ppq);
+        });
     }
 
     void setLoopOut (MainComponent& main)
     {
-        auto& song = main.getProject();
-        auto& transport = main.getTransport();
-        const auto playhead = transport.getPlayheadTick();
-        if (playhead <= song.loopStartTick)
+        const auto playhead = main.getTransport().getPlayheadTick();
+        if (playhead <= main.getProject().loopStartTick)
             return;
-        song.loopEndTick = TickMath::clampTick (playhead);
-        transport.setLoopPoints (song.loopStartTick, song.loopEndTick);
-        main.projectChanged();
+        main.edit ("loop end", [playhead] (MusicProject& song) { song.loopEndTick = TickMath::clampTick (playhead); });
     }
 
     void showAbout()

@@ -305,7 +305,7 @@ public:
     void showSelectedTrackEffectEditor (const juce::String& effectId);
     /** Opens the master's built-in editor: "master_eq" or "master_compressor". */
     void showMasterEffectEditor (const juce::String& effectId);
-    /** Repaints the main area's effects page. */
+    /** Repaints the effects pages of the main area and of a window of their own. */
     void refreshEffectsWorkspace();
 
     //==============================================================================

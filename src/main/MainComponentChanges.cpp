@@ -296,10 +296,10 @@ void MainComponent::refreshViewsAfterChange()
         inspector->updateContent();
     updateMidiMonitoringTarget();
     refreshSelectionViews (true);
-    for (juce::Component* page : { (juce::Component*) mixerPage.get(), (juce::Component*) effectsPage.get(),
-                                   (juce::Component*) aiWorkspacePage.get() })
+    for (juce::Component* page : { (juce::Component*) mixerPage.get(), (juce::Component*) aiWorkspacePage.get() })
         if (page != nullptr)
             page->repaint();
+    refreshEffectsWorkspace();
     if (drumSequencer != nullptr)
         drumSequencer->refresh();
     if (responsivePianoRoll != nullptr)
@@ -340,8 +340,7 @@ void MainComponent::setSelectedTrackIndex (int index)
     refreshSelectionViews (true);
     if (mixerPage != nullptr)
         mixerPage->repaint();
-    if (effectsPage != nullptr)
-        effectsPage->repaint();
+    refreshEffectsWorkspace();
 }
 
 void MainComponent::setSelectedClipIndex (int index)

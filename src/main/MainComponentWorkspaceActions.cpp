@@ -1,5 +1,5 @@
 // MainComponent: what the workspace pages ask of the hub: a genre preset for the assistant's
-// prompt, the built-in effect editors by name, and the effects page's repaint.
+// prompt, the built-in effect editors by name, and the effects pages' repaint.
 #include "main/MainComponent.h"
 
 #include "assistant/AIPanelComponent.h"
@@ -79,6 +79,10 @@ void MainComponent::showMasterEffectEditor (const juce::String& effectId)
 
 void MainComponent::refreshEffectsWorkspace()
 {
+    // An effects page reads the song as it paints and has no timer of its own: every one that
+    // shows, in the main area or a window of its own, is repainted.
     if (effectsPage != nullptr)
         effectsPage->repaint();
+    if (const auto window = workspaceWindows.find (WorkspaceView::effects); window != workspaceWindows.end() && window->second != nullptr)
+        window->second->repaint();
 }

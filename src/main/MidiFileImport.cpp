@@ -495,7 +495,10 @@ namespace
         track.midiVolume = MusicTrack::kMidiValueRange.clamp (lane.volume);
         track.midiExpression = MusicTrack::kMidiValueRange.clamp (lane.expression);
         track.midiPan = MusicTrack::kMidiValueRange.clamp (lane.pan);
-        track.volume = std::min (1.0f, (float) track.midiVolume / 127.0f * ((float) track.midiExpression / 127.0f));
+        // A file's channel at the General MIDI default level (volume 100, full expression) plays at
+        // a new track's volume; louder and softer channels keep their distance from it.
+        track.volume = MusicTrack::kVolumeRange.clamp (MusicTrack::kNewVolume * (float) track.midiVolume / 100.0f
+                                                       * ((float) track.midiExpression / 127.0f));
         track.pan = juce::jlimit (-1.0f, 1.0f, (float) (track.midiPan - 64) / 63.0f);
 
         track.clips.push_back (clipFor (lane));
@@ -598,7 +601,7 @@ bool importMidiAsProject (const juce::File& file, MusicProject& project, juce::S
     imported.version = "1.0.0";
     imported.ppq = kGridPpq;
     imported.tempoBpm = bpm;
-    imported.masterVolume = 0.8f;
+    imported.masterVolume = MusicProject::kNewMasterVolume;
     imported.timeSigNumerator = timeSignature.numerator;
     imported.timeSigDenominator = timeSignature.denominator;
     imported.tracks.clear();

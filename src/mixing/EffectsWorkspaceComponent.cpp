@@ -13,7 +13,8 @@ namespace
     constexpr int kCardPitch = 120;
     constexpr int kCardWidth = 112;
     constexpr int kEffectCardHeight = 74;
-    constexpr int kMinContentWidth = 592;
+    constexpr int kEffectCardRowPitch = 80;
+    constexpr int kEffectCardTop = 6;
     constexpr float kWheelPixels = 180.0f;
 
     enum Part { none = 0, switchPart = 1, removePart = 2, bodyPart = 3 };
@@ -64,13 +65,18 @@ void EffectsWorkspaceComponent::setShowingMaster (bool master)
     repaint();
 }
 
+std::vector<int> EffectsWorkspaceComponent::getSidebarTracks() const
+{
+    return owner.getProject().getActiveTabTrackIndices();
+}
+
 int EffectsWorkspaceComponent::findSidebarRowAt (juce::Point<int> point) const
 {
     const auto sidebar = getLayout().sidebar;
     if (! sidebar.contains (point))
         return -1;
     const int row = (point.y - sidebar.getY() + sidebarScroll) / kEffectRowHeight;
-    return row <= (int) owner.getProject().tracks.size() ? row : -1;
+    return row <= (int) getSidebarTracks().size() ? row : -1;
 }
 
 //==============================================================================
@@ -119,15 +125,22 @@ EffectsWorkspaceComponent::Layout EffectsWorkspaceComponent::getLayout() const
     width -= juce::jmin (width, 4);
 
     layout.viewport = { x, 8, width, height };
-    layout.content = { x, 8, juce::jmax (kMinContentWidth, width, kCardPitch * getCardCount() + 4),
-                       juce::jmax (height, showingMaster ? 128 : 96) };
+    // The cards wrap into rows as wide as the viewport, so that a narrow page (the lower panel of
+    // the default window) shows every card and insert; it scrolls down when the rows are taller,
+    // and sideways only when not even one card fits.
+    layout.columns = width >= kCardWidth ? (width - kCardWidth) / kCardPitch + 1 : 1;
+    const int cardsBottom = kEffectCardRowPitch * ((getCardCount() + layout.columns - 1) / layout.columns);
+    layout.content = { x, 8, juce::jmax (width, kCardPitch * (layout.columns - 1) + kCardWidth),
+                       juce::jmax (height, cardsBottom + (showingMaster ? 48 : 16)) };
     return layout;
 }
 
 juce::Rectangle<int> EffectsWorkspaceComponent::getCardBounds (int index) const
 {
-    const auto content = getLayout().content;
-    return { content.getX() - scrollX + kCardPitch * index, content.getY() - scrollY + 6, kCardWidth, kEffectCardHeight };
+    const auto layout = getLayout();
+    return { layout.content.getX() - scrollX + kCardPitch * (index % layout.columns),
+             layout.content.getY() - scrollY + kEffectCardTop + kEffectCardRowPitch * (index / layout.columns), kCardWidth,
+             kEffectCardHeight };
 }
 
 int EffectsWorkspaceComponent::findCardAt (juce::Point<int> point, int& part) const
@@ -168,10 +181,11 @@ void EffectsWorkspaceComponent::mouseDown (const juce::MouseEvent& e)
         }
         else if (row > 0)
         {
-            if (row - 1 != owner.getSelectedTrackIndex())
+            const int track = getSidebarTracks()[(size_t) row - 1];
+            if (track != owner.getSelectedTrackIndex())
                 scrollX = scrollY = 0;
             setShowingMaster (false);
-            owner.setSelectedTrackIndex (row - 1);
+            owner.setSelectedTrackIndex (track);
         }
         repaint();
         return;
@@ -301,7 +315,7 @@ void EffectsWorkspaceComponent::mouseWheelMove (const juce::MouseEvent& e, const
     if (layout.sidebar.contains (e.getPosition()))
     {
         // Rows past the sidebar's end come into reach by the wheel.
-        const int rows = (int) owner.getProject().tracks.size() + 1;
+        const int rows = (int) getSidebarTracks().size() + 1;
         sidebarScroll = juce::jlimit (0, juce::jmax (0, rows * kEffectRowHeight - layout.sidebar.getHeight()),
                                       sidebarScroll - roundAwayFromZero (wheel.deltaY * kWheelPixels));
         repaint();
@@ -310,7 +324,7 @@ void EffectsWorkspaceComponent::mouseWheelMove (const juce::MouseEvent& e, const
     if (! layout.viewport.contains (e.getPosition()) && ! layout.addButton.contains (e.getPosition()))
         return;
 
-    // The cards are one row: a vertical wheel scrolls it too, unless the page also scrolls down.
+    // A vertical wheel scrolls sideways too, unless the page also scrolls down.
     const bool onlySideways = layout.content.getHeight() <= layout.viewport.getHeight();
     if (std::abs (wheel.deltaX) > std::abs (wheel.deltaY) || onlySideways)
     {
@@ -382,11 +396,13 @@ void EffectsWorkspaceComponent::paint (juce::Graphics& g)
                 drawInsertEffectCard (g, getCardBounds (2 + (int) k), song.masterFxChain[k], 2 + (int) k,
                                       InsertSlotStatus::isMissing (owner, -1, (int) k));
 
+            // Under the last row of cards.
+            const int hintY = getCardBounds (getCardCount() - 1).getBottom() + 10;
             g.setColour (Theme::textSecondary);
             g.setFont (Theme::fontOptions (12.0f));
             g.drawFittedText (L10n::text ("Master effects are applied after all tracks are mixed.",
                                           "マスターエフェクトは全トラックのミックス後に適用されます。"),
-                              { cx + 4, cy + 90, juce::jmax (0, layout.content.getWidth() - 8), 56 },
+                              { cx + 4, hintY, juce::jmax (0, layout.content.getWidth() - 8), 56 },
                               juce::Justification::centredLeft, 2);
         }
         else if (! hasTrackTarget())
@@ -449,13 +465,15 @@ void EffectsWorkspaceComponent::drawSidebar (juce::Graphics& g, juce::Rectangle<
     else
         drawRow (0, L10n::text ("Master", "マスター"), false, Theme::field, Theme::outlineSoft);
 
-    for (size_t i = 0; i < song.tracks.size(); ++i)
+    const auto tracks = getSidebarTracks();
+    for (size_t row = 0; row < tracks.size(); ++row)
     {
-        const auto& track = song.tracks[i];
-        const bool selected = ! showingMaster && (int) i == owner.getSelectedTrackIndex();
-        const auto colour = ArrangementComponent::getTrackLaneColour (track, (int) i);
-        const bool drawn = selected ? drawRow ((int) i + 1, track.name, true, colour.withAlpha (0.24f), colour.withAlpha (0.92f))
-                                    : drawRow ((int) i + 1, track.name, false, Theme::field, Theme::outlineSoft);
+        const int index = tracks[row];
+        const auto& track = song.tracks[(size_t) index];
+        const bool selected = ! showingMaster && index == owner.getSelectedTrackIndex();
+        const auto colour = ArrangementComponent::getTrackLaneColour (track, index);
+        const bool drawn = selected ? drawRow ((int) row + 1, track.name, true, colour.withAlpha (0.24f), colour.withAlpha (0.92f))
+                                    : drawRow ((int) row + 1, track.name, false, Theme::field, Theme::outlineSoft);
         if (! drawn)
             break;
     }

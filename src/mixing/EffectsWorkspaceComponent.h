@@ -2,12 +2,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 class MainComponent;
 struct TrackFxSlot;
 
-/** The effects rack of one target, the master bus or the selected track: a row of cards (the
+/** The effects rack of one target, the master bus or the selected track: rows of cards (the
     built-in effects with an on/off switch, then the insert plug-ins with a switch, a remove button
-    and their editor), a "+" panel that adds a plug-in, and a sidebar that chooses the target.
+    and their editor), a "+" panel that adds a plug-in, and a sidebar that chooses the target among
+    the master and the active tab's tracks (the tracks the selection can hold).
     Inserts are added, removed, bypassed and opened through the inspector; the built-in switches
     are edited here. It reads the song afresh on every paint. Message thread only. */
 class EffectsWorkspaceComponent : public juce::Component,
@@ -20,6 +23,8 @@ public:
     struct Layout
     {
         juce::Rectangle<int> sidebar, addButton, horizontalBar, verticalBar, viewport, content;
+        /** Cards per row: as many as the viewport holds whole, at least one. */
+        int columns = 1;
     };
 
     /** The areas at the current size and target (content grows with the card count). */
@@ -36,7 +41,9 @@ public:
     int getScrollX() const noexcept { return scrollX; }
     int getScrollY() const noexcept { return scrollY; }
     int getSidebarScroll() const noexcept { return sidebarScroll; }
-    /** The sidebar row at a point: 0 the master, k + 1 track k; -1 for none. */
+    /** The tracks the sidebar lists below the master, in the active tab's order. */
+    std::vector<int> getSidebarTracks() const;
+    /** The sidebar row at a point: 0 the master, k + 1 the k-th of getSidebarTracks(); -1 for none. */
     int findSidebarRowAt (juce::Point<int> point) const;
     juce::ScrollBar& getHorizontalScrollBar() noexcept { return horizontalBar; }
     juce::ScrollBar& getVerticalScrollBar() noexcept { return verticalBar; }

@@ -162,9 +162,14 @@ juce::String MixerWorkspaceComponent::stripTitle (const MusicTrack& track, int t
     return juce::String (trackIndex + 1) + " " + track.name;
 }
 
-juce::String MixerWorkspaceComponent::insertSlotText (const MusicTrack& track, size_t slot)
+MixerWorkspaceComponent::InsertSlotView MixerWorkspaceComponent::getInsertSlotView (int trackIndex, size_t slot) const
 {
-    return slot < track.fxChain.size() ? track.fxChain[slot].pluginName : juce::String ("-");
+    const auto& song = owner.getProject();
+    const auto& chain = trackIndex < 0 ? song.masterFxChain : song.tracks[(size_t) trackIndex].fxChain;
+    if (slot >= chain.size())
+        return { "-", false, false };
+    const bool missing = InsertSlotStatus::isMissing (owner, trackIndex, (int) slot);
+    return { chain[slot].pluginName, ! chain[slot].bypass && ! missing, missing };
 }
 
 //==============================================================================
@@ -245,6 +250,12 @@ std::uint64_t MixerWorkspaceComponent::drawnStateKey (const std::vector<int>& vi
     std::uint64_t key = 17;
     const auto mix = [&key] (juce::int64 value) { key = key * 1000003u + (std::uint64_t) value; };
     const auto mixFloat = [&mix] (float value) { mix ((juce::int64) juce::roundToInt (value * 10000.0f)); };
+    const auto mixSlot = [&] (int channel, size_t slot)
+    {
+        const auto view = getInsertSlotView (channel, slot);
+        mix (view.text.hashCode64());
+        mix ((view.active ? 2 : 0) + (view.missing ? 1 : 0));
+    };
     mix (owner.getSelectedTrackIndex());
     mix (hoverChannel);
     mix (hoverRegion);
@@ -259,9 +270,12 @@ std::uint64_t MixerWorkspaceComponent::drawnStateKey (const std::vector<int>& vi
         mixFloat (track.volume);
         mix ((track.muted ? 2 : 0) + (track.solo ? 1 : 0));
         mix ((juce::int64) track.colour);
-        for (const auto& slot : track.fxChain)
-            mix (slot.pluginName.hashCode64());
     }
+    for (const auto channel : visible)
+        for (size_t slot = 0; slot < 2; ++slot)
+            mixSlot (channel, slot);
+    for (size_t slot = 0; slot < 2; ++slot)
+        mixSlot (-1, slot);
     return key;
 }
 
@@ -413,11 +427,6 @@ void MixerWorkspaceComponent::drawTrackStrip (juce::Graphics& g, juce::Rectangle
     const auto faderColour = selected ? kFaderSelected : kFader;
     const auto meter = meterLevel (trackIndex);
     const auto controls = getStripControls (strip);
-    const auto slotText = [&] (size_t index) { return insertSlotText (track, index); };
-    const auto missing = [&] (size_t index)
-    {
-        return index < track.fxChain.size() && InsertSlotStatus::isMissing (owner, trackIndex, (int) index);
-    };
     const auto mainOut = L10n::text ("Main Out", "メイン出力");
 
     const auto drawButtons = [&]
@@ -430,8 +439,8 @@ void MixerWorkspaceComponent::drawTrackStrip (juce::Graphics& g, juce::Rectangle
 
     if (G >= kFullStripMinHeight)
     {
-        drawSlot (g, controls.firstSlot, slotText (0), ! track.fxChain.empty(), missing (0));
-        drawSlot (g, { sx + 12, sy + 70, juce::jmax (0, sw - 24), 23 }, slotText (1), track.fxChain.size() > 1, missing (1));
+        drawSlot (g, controls.firstSlot, getInsertSlotView (trackIndex, 0));
+        drawSlot (g, { sx + 12, sy + 70, juce::jmax (0, sw - 24), 23 }, getInsertSlotView (trackIndex, 1));
         drawSlot (g, { sx + 12, sy + 92, juce::jmax (0, sw - 24), 23 }, mainOut, true);
         drawFader (g, controls.fader, track.volume, faderColour, meter);
         drawLevelMeter (g, controls.fader, trackIndex);
@@ -444,7 +453,7 @@ void MixerWorkspaceComponent::drawTrackStrip (juce::Graphics& g, juce::Rectangle
     else
     {
         drawButtons();
-        drawSlot (g, controls.firstSlot, slotText (0), ! track.fxChain.empty(), missing (0));
+        drawSlot (g, controls.firstSlot, getInsertSlotView (trackIndex, 0));
         drawSlot (g, { sx + 12, sy + 70, juce::jmax (0, sw - 24), 23 }, mainOut, true);
         drawHorizontalFader (g, controls.fader, track.volume, faderColour, meter);
         g.setFont (Theme::fontOptions (12.0f, 1));
@@ -499,8 +508,8 @@ void MixerWorkspaceComponent::drawMasterStrip (juce::Graphics& g, juce::Rectangl
     const auto meter = meterLevel (-1);
     if (G >= kFullStripMinHeight)
     {
-        drawSlot (g, slot (42), "-", false);
-        drawSlot (g, slot (70), "-", false);
+        drawSlot (g, slot (42), getInsertSlotView (-1, 0));
+        drawSlot (g, slot (70), getInsertSlotView (-1, 1));
         drawSlot (g, slot (92), mainOut, true);
         const auto fader = verticalFader (master);
         drawFader (g, fader, song.masterVolume, Theme::accent, meter);
@@ -521,7 +530,7 @@ void MixerWorkspaceComponent::drawMasterStrip (juce::Graphics& g, juce::Rectangl
     }
     else
     {
-        drawSlot (g, slot (42), "-", false);
+        drawSlot (g, slot (42), getInsertSlotView (-1, 0));
         drawSlot (g, slot (70), mainOut, true);
         drawHorizontalFader (g, horizontalFader (master), song.masterVolume, Theme::accent, meter);
         g.setColour (Theme::textBright);

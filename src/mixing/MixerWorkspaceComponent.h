@@ -71,8 +71,15 @@ public:
     static juce::Rectangle<int> getClipLampBounds (juce::Rectangle<int> master);
     /** A strip's title: the track's number in the song (not its place in the tab) and its name. */
     static juce::String stripTitle (const MusicTrack& track, int trackIndex);
-    /** What insert slot 0 or 1 shows: the plug-in's name, or "-" when the chain is shorter. */
-    static juce::String insertSlotText (const MusicTrack& track, size_t slot);
+    /** How an insert slot is drawn. */
+    struct InsertSlotView
+    {
+        juce::String text;      ///< the plug-in's name, "-" past the chain's end
+        bool active = false;    ///< an insert is there and plays (not bypassed)
+        bool missing = false;   ///< an insert is there but no plug-in plays it
+    };
+    /** Insert slot 0 or 1 of a track (trackIndex 0 or more) or of the master (-1), as it is now. */
+    InsertSlotView getInsertSlotView (int trackIndex, size_t slot) const;
 
     /** One meter tick: reads every visible track's and the master's level, then repaints. */
     void timerCallback() override;
@@ -101,8 +108,9 @@ private:
     std::map<int, MeterState> meters;
     std::uint64_t drawnState = 0;   // drawnStateKey() at the last full repaint
 
-    /** A key of everything the page draws apart from its meters: while it stays the same, a tick
-        repaints only the meters and the clip lamp. */
+    /** A key of everything the page draws apart from its meters (the inserts' bypass and missing
+        plug-ins too, which change without a change of the song reaching this page): while it stays
+        the same, a tick repaints only the meters and the clip lamp. */
     std::uint64_t drawnStateKey (const std::vector<int>& visible) const;
     void repaintMeters (const std::vector<int>& visible);
 
@@ -121,6 +129,10 @@ private:
     void drawLabelColumn (juce::Graphics&, juce::Rectangle<int> column);
     /** `missing`: the slot's plug-in plays nothing; it is drawn inactive, saying so. */
     void drawSlot (juce::Graphics&, juce::Rectangle<int> rect, const juce::String& text, bool active, bool missing = false);
+    void drawSlot (juce::Graphics& g, juce::Rectangle<int> rect, const InsertSlotView& view)
+    {
+        drawSlot (g, rect, view.text, view.active, view.missing);
+    }
     void drawFader (juce::Graphics&, juce::Rectangle<int> rect, float value, juce::Colour colour, float meter);
     void drawHorizontalFader (juce::Graphics&, juce::Rectangle<int> rect, float value, juce::Colour colour, float meter);
     void drawLevelMeter (juce::Graphics&, juce::Rectangle<int> fader, int channel);

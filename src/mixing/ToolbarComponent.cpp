@@ -5,6 +5,7 @@
 #include "main/MainCommands.h"
 #include "main/MainComponent.h"
 #include "mixing/ToolbarLookAndFeel.h"
+#include "model/ProjectUndoManager.h"
 
 #include <cmath>
 #include <utility>
@@ -31,6 +32,14 @@ namespace
         button.setColour (juce::TextButton::textColourOffId, content);
         button.setColour (juce::TextButton::textColourOnId, content);
         button.repaint();
+    }
+
+    /** Shows a value in a field the user can type into, unless the user is typing into it: the
+        display refresh runs 20 times a second while playing and would throw the typing away. */
+    void showUnlessBeingEdited (juce::Label& field, const juce::String& text)
+    {
+        if (! field.isBeingEdited())
+            field.setText (text, juce::dontSendNotification);
     }
 
     /** Cuts `width` (or what is left) off one side of `area`; never less than 0. */
@@ -168,20 +177,30 @@ void ToolbarComponent::buildControls()
     masterVolumeSlider.getProperties().set ("thinToolbarSlider", true);
     masterVolumeSlider.setTooltip (L10n::text ("Master volume", "マスター音量"));
     masterVolumeSlider.setLookAndFeel (&getToolbarLookAndFeel());
-    // A drag is heard at once and becomes one undo step and one change fan-out at the release.
-    masterVolumeSlider.onDragStart = [this] { masterVolumeAtPress = owner.getProject().masterVolume; };
+    // Every move is heard at once. A drag becomes one undo step and one change fan-out at the
+    // release. A wheel notch comes as a drag of its own with no button down: a run of notches (or
+    // of any other changes) is one in-place step, fanned out once when the run has paused.
+    masterVolumeSlider.onDragStart = [this]
+    {
+        if (juce::Desktop::getInstance().getNumDraggingMouseSources() > 0)
+            masterVolumeAtPress = owner.getProject().masterVolume;
+    };
     masterVolumeSlider.onValueChange = [this]
     {
         const auto volume = (float) masterVolumeSlider.getValue();
-        if (masterVolumeAtPress.has_value())
-        {
-            owner.getProject().masterVolume = volume;
-            owner.getAudioEngine().setMasterVolume (volume);
-            return;
-        }
-        commitMasterVolume (volume);
+        const bool dragging = masterVolumeAtPress.has_value();
+        if (! dragging)
+            ProjectUndoManager::beginInPlaceStepOf (owner.getProject(), "master volume");
+        owner.getProject().masterVolume = volume;
+        owner.getAudioEngine().setMasterVolume (volume);
+        if (! dragging)
+            owner.songEditedInPlace();
     };
-    masterVolumeSlider.onDragEnd = [this] { commitMasterVolume ((float) masterVolumeSlider.getValue()); };
+    masterVolumeSlider.onDragEnd = [this]
+    {
+        if (masterVolumeAtPress.has_value())
+            commitMasterVolume ((float) masterVolumeSlider.getValue());
+    };
 
     snapLabel.setText (L10n::text ("Snap", "スナップ"), juce::dontSendNotification);
     snapLabel.setFont (Theme::fontOptions (12.0f));
@@ -199,10 +218,12 @@ void ToolbarComponent::buildControls()
     snapCombo.setColour (juce::ComboBox::outlineColourId, Theme::outline);
     snapCombo.setColour (juce::ComboBox::arrowColourId, Theme::accentBright);
     snapCombo.setLookAndFeel (&getToolbarLookAndFeel());
+    // The snap is part of the song: a choice is an undo step, so an undo of another edit keeps it.
     snapCombo.onChange = [this]
     {
-        auto& song = owner.getProject();
-        song.snapGridTicks = snapTicksForId (snapCombo.getSelectedId(), song.ppq);
+        const auto ticks = snapTicksForId (snapCombo.getSelectedId(), owner.getProject().ppq);
+        if (ticks != owner.getProject().snapGridTicks)
+            owner.edit ("snap", [ticks] (MusicProject& song) { song.snapGridTicks = ticks; });
     };
 
     exportButton.setButtonText (L10n::text ("Export", "エクスポート"));
@@ -264,7 +285,7 @@ int ToolbarComponent::snapTicksForId (int id, int ppq)
 void ToolbarComponent::commitMasterVolume (float volume)
 {
     auto& song = owner.getProject();
-    const auto before = masterVolumeAtPress.value_or (song.masterVolume);
+    const auto before = *masterVolumeAtPress;
     masterVolumeAtPress.reset();
     if (volume == before)
     {
@@ -307,11 +328,8 @@ void ToolbarComponent::updateTransportDisplay()
     timeDisplay.setText (formatTime ((double) transport.getPlayheadTick() / ppq * 60.0 / tempo), juce::dontSendNotification);
 
     lastTempo = juce::jlimit (kMinTempo, kMaxTempo, std::round (tempo * 10.0f) / 10.0f);
-    // A field being typed into keeps what is typed: the refresh runs 20 times a second while playing.
-    if (! tempoField.isBeingEdited())
-        tempoField.setText (juce::String (lastTempo, 1), juce::dontSendNotification);
-    timeSigLabel.setText (juce::String (song.timeSigNumerator) + "/" + juce::String (song.timeSigDenominator),
-                          juce::dontSendNotification);
+    showUnlessBeingEdited (tempoField, juce::String (lastTempo, 1));
+    showUnlessBeingEdited (timeSigLabel, juce::String (song.timeSigNumerator) + "/" + juce::String (song.timeSigDenominator));
     masterVolumeSlider.setValue (song.masterVolume, juce::dontSendNotification);
 
     if (transport.isLoopEnabled() != shownLooping)

@@ -81,7 +81,8 @@ private:
     void buildControls();
     /** Places the row; settingsGlyphOnly narrows the settings button to its gear. */
     void layOut (bool settingsGlyphOnly);
-    /** Makes the slider's value the song's master volume as one undo step (none when unchanged). */
+    /** Ends a drag of the slider: its value becomes the song's master volume as one undo step
+        (none when unchanged). */
     void commitMasterVolume (float volume);
     void applyTempoEntry();
     void switchLanguage (bool japanese);

@@ -46,13 +46,14 @@ struct MusicProjectFields
     static constexpr int kNewPpq = 480;
     static constexpr float kNewTempoBpm = 120.0f;
     static constexpr ValueRange<float> kMasterVolumeRange { 0.0f, 2.0f };   // linear gain
+    static constexpr float kNewMasterVolume = 0.8f;                          // a new song's (-1.9 dB)
     static constexpr ValueRange<int> kTimeSigValueRange { 1, 32 };          // numerator and denominator
     static constexpr ValueRange<int> kKeyRootNoteRange { 0, 11 };           // pitch class
 
     juce::String version { "1.0.0" };   // written back unchanged, never compared
     int ppq = kNewPpq;
     float tempoBpm = kNewTempoBpm;
-    float masterVolume = 1.0f;            // 0..2
+    float masterVolume = kNewMasterVolume;   // 0..2
     int timeSigNumerator = 4;             // 1..32
     int timeSigDenominator = 4;           // 1..32
     int keyRootNote = 0;                  // pitch class 0..11

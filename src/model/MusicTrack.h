@@ -33,6 +33,9 @@ struct AutomationLane
 struct MusicTrack
 {
     static constexpr ValueRange<float> kVolumeRange { 0.0f, 2.0f };   // linear gain
+    /** A new track's volume (-10.5 dB): the built-in synthesiser plays loud, and four dense
+        tracks at this level stay below full scale at a new song's master volume. */
+    static constexpr float kNewVolume = 0.3f;
     static constexpr ValueRange<float> kPanRange { -1.0f, 1.0f };
     static constexpr ValueRange<int> kMidiValueRange { 0, 127 };      // MIDI volume, expression and pan
 
@@ -42,7 +45,7 @@ struct MusicTrack
     MusicInstrument instrument;
     bool muted = false;
     bool solo = false;
-    float volume = 1.0f;                 // linear gain 0..2
+    float volume = kNewVolume;           // linear gain 0..2
     float pan = 0.0f;                    // -1..1
     juce::uint32 colour = 0xff4a90d9;    // ARGB
     int midiVolume = 127;

@@ -17,6 +17,22 @@ namespace ExportViewStaging
                   if (auto* dialog = main.getExportDialog())
                       dialog->showRunningStateForView (dialog->getChooserStartFile(), 0.42);
               } },
+            { "export-clipped", "song", [] (MainComponent& main)
+              {
+                  // The box a loud run ends with: the mix and one of its stems reached full scale.
+                  main.showAudioExportDialog();
+                  if (auto* dialog = main.getExportDialog())
+                  {
+                      const auto file = dialog->getChooserStartFile();
+                      AudioExporter::MixLevels mix;
+                      mix.peak = 2.07f;
+                      mix.clippedSamples = 5696;
+                      AudioExporter::MixLevels stem;
+                      stem.peak = 1.15f;
+                      stem.clippedSamples = 34;
+                      dialog->showCompletionForView (file, mix, { { "03_Drums." + file.getFileExtension().substring (1), stem } });
+                  }
+              } },
             { "export-not-started", "song", [] (MainComponent& main)
               {
                   // A new tab without tracks has no notes: its MIDI export is refused.

@@ -83,6 +83,15 @@ namespace MixingViewStaging
                   main.setSelectedTrackIndex (1);
                   main.switchWorkspace (MainComponent::WorkspaceView::mixer);
               } },
+            { "mixer-inserts", "song", [] (MainComponent& main)
+              {
+                  // The first track's two inserts (the second switched off) and one on the master.
+                  addTwoInserts (main);
+                  main.getProject().masterFxChain.push_back ({ "Bus Limiter", "Bus Limiter", false, {} });
+                  main.projectChanged();
+                  main.setSelectedTrackIndex (0);
+                  main.switchWorkspace (MainComponent::WorkspaceView::mixer);
+              } },
             { "mixer-compact", "song", [] (MainComponent& main)
               {
                   main.setLowerPanelHeight (260);
@@ -93,10 +102,6 @@ namespace MixingViewStaging
                   shapeEffects (main);
                   addTwoInserts (main);
                   main.switchWorkspace (MainComponent::WorkspaceView::effects);
-                  // Scrolled to the end of the row, where the inserts are.
-                  auto& page = *main.getEffectsPage();
-                  page.resized();
-                  page.getHorizontalScrollBar().setCurrentRangeStart (1.0e6, juce::sendNotificationSync);
               } },
             { "effects-master", "song", [] (MainComponent& main)
               {

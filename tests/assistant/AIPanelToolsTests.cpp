@@ -172,8 +172,8 @@ TEST_F (AssistantToolsTest, TrackToolsFindTheirTrackOnlyInTheActiveTab)
 
     EXPECT_EQ (undoCount(), steps) << "a refusal writes nothing";
     EXPECT_EQ (AIPanelTestAccess::lastAiBackupFile (*panel), backup);
-    EXPECT_FLOAT_EQ (track (1).volume, 1.0f);
-    EXPECT_FLOAT_EQ (track (0).volume, 1.0f);
+    EXPECT_FLOAT_EQ (track (1).volume, MusicTrack::kNewVolume) << "as the track was made";
+    EXPECT_FLOAT_EQ (track (0).volume, MusicTrack::kNewVolume);
 }
 
 TEST_F (AssistantToolsTest, VolumeEqAndCompressorValuesAreClampedAndReported)

@@ -35,7 +35,7 @@ TEST (AssistantRequestTexts, ProjectSnapshotCountsTheActiveTabAndListsItsValidTr
     EXPECT_EQ (countTextOccurrences (snapshot, "- id="), 2) << "but not listed";
     EXPECT_TRUE (snapshot.contains (" clips=1 notes=3 rangeTick=960-" + juce::String (song.tracks[0].clips[0].endTick())
                                     + " volume=1.00 pan=0.00 mute=false solo=false velocity=90-100 (avg 93.3333)\n")) << snapshot;
-    EXPECT_TRUE (snapshot.contains (" clips=0 notes=0 rangeTick=0-0 volume=1.00 pan=0.00 mute=false solo=false\n")) << snapshot;
+    EXPECT_TRUE (snapshot.contains (" clips=0 notes=0 rangeTick=0-0 volume=0.30 pan=0.00 mute=false solo=false\n")) << snapshot;
 
     song.activeTabIndex = 3;
     snapshot = AssistantRequestTexts::buildProjectAnalysisContext (song);

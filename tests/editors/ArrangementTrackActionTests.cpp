@@ -100,7 +100,7 @@ TEST (ArrangementTrackActions, TheTrackMenuActsOnItsTrackByIdOrNotAtAll)
     EXPECT_EQ (trackActionUndoSteps (song), steps);
 }
 
-TEST (ArrangementTrackActions, TheColourSelectorWritesOnlyTheTrackItWasOpenedFor)
+TEST (ArrangementTrackActions, TheColourSelectorWritesOnlyTheTrackItWasOpenedForAsOneUndoStep)
 {
     TimelineRig rig (TimelineRig::songOf (3, 1));
     auto& song = rig.song();
@@ -108,12 +108,26 @@ TEST (ArrangementTrackActions, TheColourSelectorWritesOnlyTheTrackItWasOpenedFor
     rig.lanes().setTrackColour (1);
     ASSERT_TRUE (TestSupport::deliverPostedCalls());
 
+    // Draw a note first: its undo later must leave the colour alone.
+    rig.main().edit ("draw note", [] (MusicProject& edited) { edited.tracks[0].clips[0].notes.push_back ({ "drawn", 72, 0, 240, 100 }); });
     const auto steps = trackActionUndoSteps (song);
     juce::ColourSelector selector;
-    selector.setCurrentColour (juce::Colour (0xffaa0000), juce::dontSendNotification);
-    rig.lanes().getColourListener().changeListenerCallback (&selector);
+    for (const juce::uint32 colour : { 0xff880000u, 0xffaa0000u })
+    {
+        selector.setCurrentColour (juce::Colour (colour), juce::dontSendNotification);
+        rig.lanes().getColourListener().changeListenerCallback (&selector);
+    }
     EXPECT_EQ (song.tracks[1].colour, 0xffaa0000u);
-    EXPECT_EQ (trackActionUndoSteps (song), steps) << "colours stay out of the undo history";
+    EXPECT_EQ (trackActionUndoSteps (song), steps + 1) << "a run of picks is one step";
+    rig.main().getProject().getUndoManager()->endInPlaceStep();
+    ASSERT_TRUE (UiInput::pressKey (rig.main(), juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_EQ (song.tracks[1].colour, 0xff112233u) << "undo takes the picks back";
+    ASSERT_TRUE (UiInput::pressKey (rig.main(), juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_TRUE (song.tracks[0].clips[0].notes.empty()) << "then the note";
+    EXPECT_EQ (song.tracks[1].colour, 0xff112233u) << "and the colour stays";
+    ASSERT_TRUE (UiInput::pressKey (rig.main(), juce::KeyPress ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0)));
+    ASSERT_TRUE (UiInput::pressKey (rig.main(), juce::KeyPress ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_EQ (song.tracks[1].colour, 0xffaa0000u);
 
     song.removeTrackAt (1);
     rig.main().projectChanged();

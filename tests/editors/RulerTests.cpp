@@ -153,7 +153,7 @@ TEST (Ruler, ThePointerHeldFlagIsClearedWhenTheRulerIsHiddenOrDestroyedMidPress)
     UiInput::mouseUp (rig.main(), { 300, kRulerY });
 }
 
-TEST (Ruler, ShiftDrawsANewLoopThatDragsToBarsOutsideTheUndoHistory)
+TEST (Ruler, ShiftDrawsANewLoopThatDragsToBarsAsOneUndoStep)
 {
     // The loop starts as one quarter at the anchor (1000); a drag snaps to bars around it.
     struct Case { int dragTick, expectedStart, expectedEnd; };
@@ -187,7 +187,13 @@ TEST (Ruler, ShiftDrawsANewLoopThatDragsToBarsOutsideTheUndoHistory)
         EXPECT_EQ (transport.getLoopStartTick(), c.expectedStart);
         EXPECT_EQ (transport.getLoopEndTick(), c.expectedEnd);
         EXPECT_TRUE (rulerFannedOut (rig));
-        EXPECT_EQ (rulerUndoSteps (rig.song()), steps) << "loop edits are not undoable";
+        EXPECT_EQ (rulerUndoSteps (rig.song()), steps + 1) << "the press and its drag are one step";
+
+        // An undo takes the new loop back, song and transport alike.
+        UiInput::pressKey (rig.main(), juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+        EXPECT_FALSE (rig.song().loopEnabled);
+        EXPECT_FALSE (transport.isLoopEnabled());
+        EXPECT_EQ (rulerUndoSteps (rig.song()), steps);
     }
 }
 
@@ -214,12 +220,19 @@ TEST (Ruler, LoopHandlesKeepOneBarAndTheSongsRangeAndOnlyWorkOnAnActiveLoop)
         ruler.setScrollX (scroll);
         const auto at = [&] (int tick) { return ruler.tickToX (tick); };
 
+        const auto steps = rulerUndoSteps (rig.song());
         UiInput::mouseDown (ruler, { at (c.pressTick), kRulerY });
         EXPECT_NE (ruler.getDragMode(), RulerComponent::dragScrub) << c.name;
         UiInput::dragTo (ruler, { juce::jmax (0, at (c.dragTick)), kRulerY });
         UiInput::mouseUp (ruler, { juce::jmax (0, at (c.dragTick)), kRulerY });
         EXPECT_EQ (rig.song().loopStartTick, c.expectedStart) << c.name;
         EXPECT_EQ (rig.song().loopEndTick, c.expectedEnd) << c.name;
+        const bool moved = c.expectedStart != c.loopStart || c.expectedEnd != c.loopEnd;
+        EXPECT_EQ (rulerUndoSteps (rig.song()), steps + (moved ? 1 : 0)) << c.name << ": a handle's drag is one step, when it moves the loop";
+        if (moved)
+            rig.song().undo();
+        EXPECT_EQ (rig.song().loopStartTick, c.loopStart) << c.name;
+        EXPECT_EQ (rig.song().loopEndTick, c.loopEnd) << c.name;
     }
 
     // A new loop at the song's last ticks ends at the last tick.

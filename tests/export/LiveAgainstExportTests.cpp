@@ -1,5 +1,6 @@
 // What the user hears while playing is what the export writes: small songs rendered through the
 // live callback (a fake device, block by block) and through renderBuffer, compared sample by sample.
+#include "export/MidiExporter.h"
 #include "export/OfflineRender.h"
 
 #include "audio/AudioTestHelpers.h"
@@ -43,11 +44,11 @@ namespace
             return state;
         }
 
-        juce::AudioBuffer<float> exported (const MusicProject& song, double rate)
+        juce::AudioBuffer<float> exported (const MusicProject& song, double rate, double seconds = kSeconds)
         {
             AudioExporter::Settings settings;
             settings.sampleRate = rate;
-            settings.maxSeconds = kSeconds;
+            settings.maxSeconds = seconds;
             juce::AudioBuffer<float> out;
             juce::String warnings, failure;
             EXPECT_TRUE (renderBuffer (song, out, settings, &host, -1, true, {}, 0.0, 0.85, &warnings, &failure)) << failure;
@@ -172,4 +173,43 @@ TEST_F (LiveAgainstExport, TheCallbackPlaysWhatTheRenderWrites)
             }
         }
     }
+}
+
+TEST_F (LiveAgainstExport, ANoteStruckAgainBeforeItsPitchEndedSoundsToItsOwnEndLiveExportedAndInTheMidiFile)
+{
+    using namespace SongBuilders;
+    using AudioTestHelpers::rms;
+    constexpr double rate = 44100.0;
+    const auto at = [] (double seconds) { return (int) (seconds * rate); };
+
+    // Two C4 notes on a sustained organ at 120 bpm: 0 s to 2 s, and 1 s to 4 s.
+    const auto song = exportSongOf ({ withProgram (track ({ { 60, 0, 1920 }, { 60, 960, 2880 } }), 16) });
+    const auto heardOf = [&] (const juce::AudioBuffer<float>& sound, const char* where)
+    {
+        const auto held = rms (sound, 0, at (0.5), at (0.4));
+        ASSERT_GT (held, 0.01) << where;
+        // The second note holds on after the first one's end and until its own.
+        for (const double from : { 2.2, 3.0, 3.5 })
+            EXPECT_GT (rms (sound, 0, at (from), at (0.4)), 0.5 * held) << where << " from " << from << " s";
+        EXPECT_LT (rms (sound, 0, at (4.3), at (0.4)), 0.05 * held) << where << ": it ends at 4 s";
+    };
+
+    const auto expected = exported (song, rate, 5.0);
+    heardOf (expected, "exported");
+    heardOf (played (song, rate, 512, expected.getNumSamples()), "played");
+
+    // The MIDI file holds the same: the first note ends where the second starts, and the second
+    // ends at its own end.
+    const auto file = TestSupport::freshFolder ("restruck").getChildFile ("restruck.mid");
+    juce::String error;
+    ASSERT_TRUE (MidiExporter::exportMidi (song, file, &error)) << error;
+    juce::FileInputStream in (file);
+    juce::MidiFile midi;
+    ASSERT_TRUE (midi.readFrom (in));
+    std::vector<std::pair<double, bool>> edges;
+    const auto* sequence = midi.getTrack (1);
+    for (int i = 0; i < sequence->getNumEvents(); ++i)
+        if (const auto& m = sequence->getEventPointer (i)->message; m.isNoteOnOrOff())
+            edges.emplace_back (m.getTimeStamp(), m.isNoteOn());
+    EXPECT_EQ (edges, (std::vector<std::pair<double, bool>> { { 0.0, true }, { 960.0, false }, { 960.0, true }, { 3840.0, false } }));
 }

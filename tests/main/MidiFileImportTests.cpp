@@ -131,32 +131,32 @@ TEST (MidiFileImport, FilesBecomeTracksPerFileTrackAndChannelAtTheirRealTime)
                       { name ("Lead"), on (0, 1, 60), off (96, 1, 60), on (384, 1, 62), off (432, 1, 62), on (768, 1, 64, 70), off (864, 1, 64) } },
                     96),
           "tempo 100.0 3/4 ppq 480 master 0.80 tabs 1:1\n"
-          "Lead | melody | builtin_synth Built-in Synth ch1 prog -1 bank -1/-1 | cc 100/127/64 vol 0.79 pan 0.00 |"
+          "Lead | melody | builtin_synth Built-in Synth ch1 prog -1 bank -1/-1 | cc 100/127/64 vol 0.30 pan 0.00 |"
           " Imported MIDI 0+3120: 60@0+480v100 62@1920+120v100 64@2880+240v70",
           "Imported 1 tracks / 3 notes (preserved 2 tempo events timing)" },
 
         { "overlapping notes of one pitch pair first in, first out; a stray note-off is ignored",
           midiFile ({ { name ("Track 1"), on (0, 1, 60, 90), off (50, 1, 61), on (100, 1, 60, 80), off (200, 1, 60), off (300, 1, 60) } }),
           "tempo 120.0 4/4 ppq 480 master 0.80 tabs 1:1\n"
-          "Built-in Synth | melody | builtin_synth Built-in Synth ch1 prog -1 bank -1/-1 | cc 100/127/64 vol 0.79 pan 0.00 |"
+          "Built-in Synth | melody | builtin_synth Built-in Synth ch1 prog -1 bank -1/-1 | cc 100/127/64 vol 0.30 pan 0.00 |"
           " Imported MIDI 0+480: 60@0+200v90 60@100+200v80",
           "Imported 1 tracks / 2 notes" },
 
         { "a note never switched off lasts to the track's last event, or 120 ticks",
           midiFile ({ { name ("Keys"), on (0, 1, 62), on (480, 1, 60), off (960, 1, 62) }, { name ("Pad"), on (1000, 1, 64) } }),
           "tempo 120.0 4/4 ppq 480 master 0.80 tabs 1:2\n"
-          "Keys | melody | builtin_synth Built-in Synth ch1 prog -1 bank -1/-1 | cc 100/127/64 vol 0.79 pan 0.00 |"
+          "Keys | melody | builtin_synth Built-in Synth ch1 prog -1 bank -1/-1 | cc 100/127/64 vol 0.30 pan 0.00 |"
           " Imported MIDI 0+960: 62@0+960v100 60@480+480v100\n"
-          "Pad | melody | builtin_synth Built-in Synth ch1 prog -1 bank -1/-1 | cc 100/127/64 vol 0.79 pan 0.00 |"
+          "Pad | melody | builtin_synth Built-in Synth ch1 prog -1 bank -1/-1 | cc 100/127/64 vol 0.30 pan 0.00 |"
           " Imported MIDI 1000+480: 64@0+120v100",
           "Imported 2 tracks / 3 notes" },
 
         { "channels 1 and 10 of one file track become two tracks",
           midiFile ({ { name ("Band"), on (0, 10, 36), on (0, 1, 60), off (240, 10, 36), off (480, 1, 60) } }),
           "tempo 120.0 4/4 ppq 480 master 0.80 tabs 1:2\n"
-          "Band | melody | builtin_synth Built-in Synth ch1 prog -1 bank -1/-1 | cc 100/127/64 vol 0.79 pan 0.00 |"
+          "Band | melody | builtin_synth Built-in Synth ch1 prog -1 bank -1/-1 | cc 100/127/64 vol 0.30 pan 0.00 |"
           " Imported MIDI 0+480: 60@0+480v100\n"
-          "Band Ch10 | drums | builtin_synth GM Drums ch10 prog -1 bank -1/-1 | cc 100/127/64 vol 0.79 pan 0.00 |"
+          "Band Ch10 | drums | builtin_synth GM Drums ch10 prog -1 bank -1/-1 | cc 100/127/64 vol 0.30 pan 0.00 |"
           " Imported MIDI 0+480: 36@0+240v100",
           "Imported 2 tracks / 2 notes" },
 
@@ -164,7 +164,7 @@ TEST (MidiFileImport, FilesBecomeTracksPerFileTrackAndChannelAtTheirRealTime)
           midiFile ({ { name ("TRACK 2"), cc (0, 2, 0, 1), cc (0, 2, 32, 2), program (0, 2, 33), cc (0, 2, 7, 64),
                         cc (0, 2, 11, 100), cc (0, 2, 10, 0), cc (0, 2, 74, 5), on (0, 2, 40), off (480, 2, 40) } }),
           "tempo 120.0 4/4 ppq 480 master 0.80 tabs 1:1\n"
-          "Electric Bass (finger) | bass | builtin_synth Electric Bass (finger) ch2 prog 33 bank 1/2 | cc 64/100/0 vol 0.40 pan -1.00 |"
+          "Electric Bass (finger) | bass | builtin_synth Electric Bass (finger) ch2 prog 33 bank 1/2 | cc 64/100/0 vol 0.15 pan -1.00 |"
           " Imported MIDI 0+480: 40@0+480v100",
           "Imported 1 tracks / 1 notes" },
 
@@ -174,20 +174,20 @@ TEST (MidiFileImport, FilesBecomeTracksPerFileTrackAndChannelAtTheirRealTime)
                       { name ("New Track"), on (0, 1, 60), off (480, 1, 60) },
                       { name ("  Trackless  "), on (0, 1, 60), off (480, 1, 60) } }),
           "tempo 120.0 4/4 ppq 480 master 0.80 tabs 1:4\n"
-          "Pad 3 (polysynth) | pad | builtin_synth Pad 3 (polysynth) ch1 prog 90 bank -1/-1 | cc 100/127/64 vol 0.79 pan 0.00 |"
+          "Pad 3 (polysynth) | pad | builtin_synth Pad 3 (polysynth) ch1 prog 90 bank -1/-1 | cc 100/127/64 vol 0.30 pan 0.00 |"
           " Imported MIDI 0+480: 60@0+480v100\n"
-          "Acoustic Grand Piano | melody | builtin_synth Acoustic Grand Piano ch1 prog 0 bank -1/-1 | cc 100/127/64 vol 0.79 pan 0.00 |"
+          "Acoustic Grand Piano | melody | builtin_synth Acoustic Grand Piano ch1 prog 0 bank -1/-1 | cc 100/127/64 vol 0.30 pan 0.00 |"
           " Imported MIDI 0+480: 60@0+480v100\n"
-          "Built-in Synth | melody | builtin_synth Built-in Synth ch1 prog -1 bank -1/-1 | cc 100/127/64 vol 0.79 pan 0.00 |"
+          "Built-in Synth | melody | builtin_synth Built-in Synth ch1 prog -1 bank -1/-1 | cc 100/127/64 vol 0.30 pan 0.00 |"
           " Imported MIDI 0+480: 60@0+480v100\n"
-          "Trackless | melody | builtin_synth Built-in Synth ch1 prog -1 bank -1/-1 | cc 100/127/64 vol 0.79 pan 0.00 |"
+          "Trackless | melody | builtin_synth Built-in Synth ch1 prog -1 bank -1/-1 | cc 100/127/64 vol 0.30 pan 0.00 |"
           " Imported MIDI 0+480: 60@0+480v100",
           "Imported 4 tracks / 4 notes" },
 
         { "a velocity-0 note-on closes a note; a second one finds nothing to close",
           midiFile ({ { on (0, 1, 60), on (240, 1, 60, 0), on (300, 1, 60, 0) } }),
           "tempo 120.0 4/4 ppq 480 master 0.80 tabs 1:1\n"
-          "Built-in Synth | melody | builtin_synth Built-in Synth ch1 prog -1 bank -1/-1 | cc 100/127/64 vol 0.79 pan 0.00 |"
+          "Built-in Synth | melody | builtin_synth Built-in Synth ch1 prog -1 bank -1/-1 | cc 100/127/64 vol 0.30 pan 0.00 |"
           " Imported MIDI 0+480: 60@0+240v100",
           "Imported 1 tracks / 1 notes" },
 
@@ -196,28 +196,28 @@ TEST (MidiFileImport, FilesBecomeTracksPerFileTrackAndChannelAtTheirRealTime)
                         on (268435455.0, 1, 62), off (268435455.0 * 2, 1, 62) } },
                     1),
           "tempo 20.0 4/4 ppq 480 master 0.80 tabs 1:1\n"
-          "Built-in Synth | melody | builtin_synth Built-in Synth ch1 prog -1 bank -1/-1 | cc 100/127/64 vol 0.79 pan 0.00 |"
+          "Built-in Synth | melody | builtin_synth Built-in Synth ch1 prog -1 bank -1/-1 | cc 100/127/64 vol 0.30 pan 0.00 |"
           " Imported MIDI 0+536870911: 60@0+480v100 61@536870400+511v100",
           "Imported 1 tracks / 2 notes" },
 
         { "a tempo above 300 is held to 300 and the notes keep their time in seconds",
           midiFile ({ { tempo (0, 1000), on (480, 1, 60), off (960, 1, 60) } }),
           "tempo 300.0 4/4 ppq 480 master 0.80 tabs 1:1\n"
-          "Built-in Synth | melody | builtin_synth Built-in Synth ch1 prog -1 bank -1/-1 | cc 100/127/64 vol 0.79 pan 0.00 |"
+          "Built-in Synth | melody | builtin_synth Built-in Synth ch1 prog -1 bank -1/-1 | cc 100/127/64 vol 0.30 pan 0.00 |"
           " Imported MIDI 144+480: 60@0+144v100",
           "Imported 1 tracks / 1 notes" },
 
         { "a tempo below 20 is held to 20; a time signature over 32 is held to 32",
           midiFile ({ { tempo (0, 10), raw ({ 0xff, 0x58, 0x04, 0x07, 0xff, 0x18, 0x08 }), on (0, 1, 60), off (480, 1, 60) } }),
           "tempo 20.0 7/32 ppq 480 master 0.80 tabs 1:1\n"
-          "Built-in Synth | melody | builtin_synth Built-in Synth ch1 prog -1 bank -1/-1 | cc 100/127/64 vol 0.79 pan 0.00 |"
+          "Built-in Synth | melody | builtin_synth Built-in Synth ch1 prog -1 bank -1/-1 | cc 100/127/64 vol 0.30 pan 0.00 |"
           " Imported MIDI 0+960: 60@0+960v100",
           "Imported 1 tracks / 1 notes" },
 
         { "SMPTE time: 25 frames of 40 ticks are 1000 ticks a second",
           midiFile ({ { on (500, 1, 60), off (1000, 1, 60) } }, 0, 25, 40),
           "tempo 120.0 4/4 ppq 480 master 0.80 tabs 1:1\n"
-          "Built-in Synth | melody | builtin_synth Built-in Synth ch1 prog -1 bank -1/-1 | cc 100/127/64 vol 0.79 pan 0.00 |"
+          "Built-in Synth | melody | builtin_synth Built-in Synth ch1 prog -1 bank -1/-1 | cc 100/127/64 vol 0.30 pan 0.00 |"
           " Imported MIDI 480+480: 60@0+480v100",
           "Imported 1 tracks / 1 notes" },
     };

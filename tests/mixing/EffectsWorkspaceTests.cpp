@@ -1,6 +1,7 @@
 #include "audio/PluginTestSupport.h"
 #include "mixing/EffectsWorkspaceComponent.h"
 #include "mixing/InspectorComponent.h"
+#include "mixing/LowerPanelComponent.h"
 #include "mixing/WorkspaceTestSupport.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
@@ -53,36 +54,90 @@ TEST (EffectsLayout, APageOf1200By300PlacesSidebarAddButtonBarsAndViewport)
     EXPECT_TRUE (tiny.viewport.isEmpty() && tiny.sidebar.getWidth() >= 0) << "a tiny page floors every size at 0";
 }
 
-TEST (EffectsLayout, TheRowOfCardsScrollsOnlyWhenItIsWiderThanTheViewport)
+TEST (EffectsLayout, TheCardsWrapIntoRowsAsWideAsTheViewportAndScrollOnlyWhenTheyDoNotFit)
 {
     SKIP_WITHOUT_DISPLAY();
-    // A page 954 wide has a viewport of 592, one 1200 wide of 838.
-    struct Case { int inserts; int pageWidth; int contentWidth; int maxScroll; };
-    for (const auto c : { Case { 0, 954, 592, 0 }, Case { 7, 1200, 1324, 486 } })
+    // Viewports: 592 x 272 (page 954 x 300), 838 x 272 (1200 x 300), 376 x 232 (the default window's
+    // lower panel, 738 x 260), 838 x 112 (1200 x 140) and 100 x 272 (462 x 300).
+    struct Case { int inserts, pageWidth, pageHeight, columns, contentWidth, contentHeight, maxScrollX, maxScrollY; };
+    const Case cases[] = {
+        { 0, 954, 300, 5, 592, 272, 0, 0 },
+        { 7, 1200, 300, 7, 838, 272, 0, 0 },        // eleven cards: two rows
+        { 2, 738, 260, 3, 376, 232, 0, 0 },         // six cards: two rows of three
+        { 7, 1200, 140, 7, 838, 176, 0, 64 },       // two rows in a low viewport: it scrolls down
+        { 0, 462, 300, 1, 112, 336, 12, 64 },       // not one card fits sideways
+    };
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.inserts);
+        SCOPED_TRACE (juce::String (c.pageWidth) + "x" + juce::String (c.pageHeight) + ", " + juce::String (c.inserts) + " inserts");
         HeadlessMain hub;
         openEffectsSong (hub, 2, c.inserts);
-        PageWindow<Effects> window (hub.main(), c.pageWidth, 300);
+        PageWindow<Effects> window (hub.main(), c.pageWidth, c.pageHeight);
         auto& page = window.page;
+        const auto layout = page.getLayout();
         EXPECT_EQ (page.getCardCount(), 4 + c.inserts);
-        EXPECT_EQ (page.getLayout().content.getWidth(), c.contentWidth);
-        EXPECT_EQ (page.getHorizontalScrollBar().isVisible(), c.maxScroll > 0);
-        EXPECT_FALSE (page.getVerticalScrollBar().isVisible());
+        EXPECT_EQ (layout.columns, c.columns);
+        EXPECT_EQ (layout.content.getWidth(), c.contentWidth);
+        EXPECT_EQ (layout.content.getHeight(), c.contentHeight);
+        EXPECT_EQ (page.getHorizontalScrollBar().isVisible(), c.maxScrollX > 0);
+        EXPECT_EQ (page.getVerticalScrollBar().isVisible(), c.maxScrollY > 0);
+        for (int card = 0; card < page.getCardCount(); ++card)
+        {
+            const auto bounds = page.getCardBounds (card);
+            EXPECT_EQ (bounds.getX() - layout.viewport.getX(), 120 * (card % c.columns)) << card;
+            EXPECT_EQ (bounds.getY() - layout.viewport.getY(), 6 + 80 * (card / c.columns)) << card;
+        }
 
-        const auto inside = page.getLayout().viewport.getCentre();
-        UiInput::wheel (page, inside, -1.0f, 0.0f);
-        EXPECT_EQ (page.getScrollX(), juce::jmin (180, c.maxScroll));
+        const auto inside = layout.viewport.getCentre();
         UiInput::wheel (page, inside, -10.0f, 0.0f);
-        EXPECT_EQ (page.getScrollX(), c.maxScroll);
-        UiInput::wheel (page, page.getLayout().sidebar.getCentre(), 10.0f, 0.0f);
-        EXPECT_EQ (page.getScrollX(), c.maxScroll) << "the wheel over the sidebar does nothing";
+        EXPECT_EQ (page.getScrollX(), c.maxScrollX);
+        UiInput::wheel (page, inside, 0.0f, -10.0f);
+        EXPECT_EQ (page.getScrollY(), c.maxScrollY);
+        EXPECT_TRUE (layout.viewport.contains (page.getCardBounds (page.getCardCount() - 1).getBottomRight() - juce::Point<int> (1, 1)))
+            << "the last card comes into view";
+        UiInput::wheel (page, layout.sidebar.getCentre(), 10.0f, 10.0f);
+        EXPECT_EQ (page.getScrollX(), c.maxScrollX) << "the wheel over the sidebar does nothing to the cards";
 
-        // Fewer cards: the offset is held to the shorter row at the next paint.
+        // Fewer cards: the offsets are held to the smaller content at the next paint.
         hub->getProject().tracks[0].fxChain.clear();
         UiInput::paintEntire (page);
-        EXPECT_EQ (page.getScrollX(), 0);
+        EXPECT_EQ (page.getScrollY(), c.columns > 1 ? 0 : c.maxScrollY) << "four cards in a row need no scrolling down";
     }
+}
+
+TEST (EffectsLayout, InTheDefaultWindowEveryCardAndInsertShowsWholeInTheLowerPanelAndTheMainArea)
+{
+    SKIP_WITHOUT_DISPLAY();
+    HeadlessMain hub (HeadlessMain::inWindow());
+    ASSERT_TRUE (hub.settle());
+    hub->setSize (1400, 900);
+    openEffectsSong (hub, 2, 2);
+    hub->setLowerPanelTab (2);
+    const auto steps = WorkspaceTestSupport::undoSteps (hub.main());
+
+    for (auto* page : { &hub->getLowerPanel()->getEffectsPage(), hub->getEffectsPage() })
+    {
+        if (page == hub->getEffectsPage())
+            hub->switchWorkspace (MainComponent::WorkspaceView::effects);
+        ASSERT_TRUE (page->isShowing());
+        for (const bool master : { false, true })
+        {
+            SCOPED_TRACE (juce::String (page == hub->getEffectsPage() ? "main area" : "lower panel") + (master ? ", master" : ", track"));
+            page->setShowingMaster (master);
+            const auto layout = page->getLayout();
+            EXPECT_TRUE (page->getLocalBounds().contains (layout.addButton));
+            for (int card = 0; card < page->getCardCount(); ++card)
+                EXPECT_TRUE (layout.viewport.contains (page->getCardBounds (card))) << "card " << card << " at "
+                                                                                      << page->getCardBounds (card).toString();
+        }
+        page->setShowingMaster (false);
+
+        // The Delay card's switch answers where it is drawn.
+        const bool delayBefore = hub->getProject().tracks[0].delay.enabled;
+        UiInput::click (*page, switchOf (page->getCardBounds (3)));
+        EXPECT_NE (hub->getProject().tracks[0].delay.enabled, delayBefore);
+    }
+    EXPECT_EQ (WorkspaceTestSupport::undoSteps (hub.main()), steps + 2);
 }
 
 TEST (EffectsCards, ASwitchPressFlipsItsEffectAsOneUndoStep)
@@ -210,22 +265,22 @@ TEST (EffectsLayout, EveryCardAndEveryTrackIsReachableWithAnOrdinaryWheel)
 {
     SKIP_WITHOUT_DISPLAY();
     HeadlessMain hub;
-    openEffectsSong (hub, 12, 3);
+    openEffectsSong (hub, 12, 16);
     PageWindow<Effects> window (hub.main(), 954, 260);
     auto& page = window.page;
     const auto viewport = page.getLayout().viewport;
-    ASSERT_GT (page.getLayout().content.getWidth(), viewport.getWidth());
+    ASSERT_GT (page.getLayout().content.getHeight(), viewport.getHeight());
 
-    // A vertical wheel moves the row of cards to its end: the last card comes into the viewport.
+    // A vertical wheel moves the rows of cards to their end: the last card comes into the viewport.
     for (int turn = 0; turn < 10; ++turn)
         UiInput::wheel (page, viewport.getCentre(), 0.0f, -1.0f);
-    EXPECT_GT (page.getScrollX(), 0);
+    EXPECT_GT (page.getScrollY(), 0);
     EXPECT_TRUE (viewport.contains (page.getCardBounds (page.getCardCount() - 1))) << "the last card is in view";
 
     // The master shows from its first card.
     UiInput::click (page, sidebarRow (page, 0));
     ASSERT_TRUE (page.isShowingMaster());
-    EXPECT_EQ (page.getScrollX(), 0);
+    EXPECT_EQ (page.getScrollY(), 0);
     EXPECT_TRUE (viewport.contains (page.getCardBounds (0)));
 
     // The sidebar's rows past its end come into reach by the wheel: the twelfth track is chosen.
@@ -267,5 +322,78 @@ TEST (EffectsLayout, ThePagesAddButtonOpensItsMenuWhereItWasPressedForATrackAndF
             << "the menu at " << menu->getScreenBounds().toString() << ", the press at " << pressedOnScreen.toString();
         menu->exitModalState (0);
         TestSupport::pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 10000);
+    }
+}
+
+TEST (EffectsSidebar, ListsTheActiveTabsTracksSoAChosenTrackStaysChosenThroughItsEdits)
+{
+    SKIP_WITHOUT_DISPLAY();
+    HeadlessMain hub;
+    UiTestSupport::openSong (hub.main(), SongBuilders::twoTabSong());   // tab "B" active: Bass and Pad
+    auto& song = hub->getProject();
+    PageWindow<Effects> window (hub.main(), 1200, 300);
+    auto& page = window.page;
+    ASSERT_EQ (page.getSidebarTracks(), (std::vector<int> { 1, 2 }));
+
+    // Row 2 is Pad, the tab's second track; its EQ switch edits Pad, and the page stays on Pad.
+    UiInput::click (page, sidebarRow (page, 2));
+    ASSERT_EQ (hub->getSelectedTrackIndex(), 2);
+    UiInput::click (page, switchOf (page.getCardBounds (0)));
+    EXPECT_TRUE (song.tracks[2].eq.eqEnabled);
+    EXPECT_EQ (hub->getSelectedTrackIndex(), 2) << "the change keeps the chosen track";
+    UiInput::click (page, switchOf (page.getCardBounds (0)));
+    EXPECT_FALSE (song.tracks[2].eq.eqEnabled) << "the second press switches the same track back";
+
+    // Row 1 is Bass; no row leads to Keys of the other tab, whose EQ no press here reaches.
+    UiInput::click (page, sidebarRow (page, 1));
+    EXPECT_EQ (hub->getSelectedTrackIndex(), 1);
+    UiInput::click (page, sidebarRow (page, 3));
+    EXPECT_EQ (hub->getSelectedTrackIndex(), 1) << "below the tab's last track nothing changes";
+    UiInput::click (page, switchOf (page.getCardBounds (0)));
+    EXPECT_TRUE (song.tracks[1].eq.eqEnabled);
+    EXPECT_FALSE (song.tracks[0].eq.eqEnabled);
+}
+
+TEST (EffectsLayout, AnEffectsWindowOfItsOwnShowsAChangeMadeElsewhereAtOnce)
+{
+    SKIP_WITHOUT_DISPLAY();
+    HeadlessMain hub (HeadlessMain::inWindow());
+    ASSERT_TRUE (hub.settle());
+    hub->setSize (1400, 900);
+    openEffectsSong (hub, 2, 0);
+    hub->showWorkspaceWindow (MainComponent::WorkspaceView::effects);
+    auto* window = hub->getWorkspaceWindow (MainComponent::WorkspaceView::effects);
+    ASSERT_NE (window, nullptr);
+    // Beside the main window, clear of the lower panel that the user presses.
+    window->setBounds (hub->getScreenBounds().getRight() + 10, 0, 520, 400);
+    auto* floating = dynamic_cast<Effects*> (window->getContentComponent());
+    ASSERT_NE (floating, nullptr);
+
+    // A see-through probe on the window's EQ card notes every paint that reaches the card.
+    struct Probe : juce::Component
+    {
+        void paint (juce::Graphics& g) override { painted = painted || g.clipRegionIntersects (getLocalBounds()); }
+        bool painted = false;
+    } probe;
+    probe.setInterceptsMouseClicks (false, false);
+    floating->addAndMakeVisible (probe);
+    probe.setBounds (floating->getCardBounds (0));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&probe] { return probe.painted; }, 5000)) << "the window shows";
+
+    // The EQ switched on the lower panel's page, then the switch undone: the window follows each.
+    hub->setLowerPanelTab (2);
+    auto& lower = hub->getLowerPanel()->getEffectsPage();
+    const auto eq = [&hub]() -> const TrackEQParams& { return hub->getProject().tracks[0].eq; };
+    const std::function<void()> changes[] = {
+        [&] { UiInput::click (lower, switchOf (lower.getCardBounds (0))); },
+        [&] { UiInput::pressKey (hub.main(), juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)); },
+    };
+    for (const auto& change : changes)
+    {
+        const bool before = eq().eqEnabled;
+        probe.painted = false;
+        change();
+        ASSERT_NE (eq().eqEnabled, before);
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&probe] { return probe.painted; }, 5000)) << "the window's card is drawn anew";
     }
 }

@@ -1,6 +1,10 @@
 #include "app/foundation/Theme.h"
+#include "audio/AudioTestHelpers.h"
+#include "audio/FakeAudioDevice.h"
 #include "audio/PluginTestSupport.h"
 #include "audio/TrackProcessor.h"
+#include "export/OfflineRender.h"
+#include "export/dialog/ExportDialogComponent.h"
 #include "mixing/InsertSlotStatus.h"
 #include "mixing/InspectorComponent.h"
 #include "support/ScopedLanguage.h"
@@ -391,4 +395,68 @@ TEST (InsertChains, EveryViewTellsASlotWhosePluginIsMissingFromOneThatPlays)
         if (! master)
             EXPECT_FALSE (InsertSlotStatus::isMissing (rig.hub.main(), 0, 0)) << "another track's chain is empty";
     }
+}
+
+TEST (InsertChains, AnUndoneMasterInsertSwitchIsHeardLiveAndExportedAsThePageShowsIt)
+{
+    SKIP_WITHOUT_DISPLAY();
+    constexpr double rate = 48000.0;
+    HeadlessMain::Setup setup;
+    setup.audioDevices = [] { return std::make_unique<FakeAudioDeviceType> (std::vector<FakeDeviceSpec> { { "Fake Output", rate } }); };
+    HeadlessMain hub (setup);
+    auto* device = dynamic_cast<FakeAudioDevice*> (hub->getAudioEngine().getDeviceManager().getCurrentAudioDevice());
+    ASSERT_NE (device, nullptr);
+
+    // A held organ note through the fixture gain on the master, set to -24 dB.
+    auto song = SongBuilders::emptySong();
+    auto organ = SongBuilders::track ({ { 60, 0, 1920 } });
+    organ.instrument.gmProgram = 16;
+    song.tracks.push_back (organ);
+    UiTestSupport::openSong (hub.main(), std::move (song));
+    const auto gain = PluginTestSupport::describe (hub->getPluginHost(), PluginTestSupport::gainBundle());
+    hub->getInspector()->handleAddMasterEffectChoice (1, { gain }, 2);
+    hub.settle();
+    auto& chain = hub->getAudioEngine().getMasterFxProcessor().getPluginChain();
+    ASSERT_NE (chain.getSlot (0), nullptr);
+    PluginTestSupport::setParameter (chain.getSlot (0)->getInstance(), "Gain", 0.0f);
+
+    // The level of the note's steady part, from the song's start.
+    const auto steadyLevel = [rate] (const juce::AudioBuffer<float>& sound)
+    {
+        return AudioTestHelpers::rms (sound, 0, (int) (0.4 * rate), (int) (0.5 * rate));
+    };
+    const auto live = [&]
+    {
+        hub->getTransport().seek (0);
+        hub->getTransport().play();
+        const auto sound = device->render ((int) std::ceil (1.0 * rate / 512));
+        hub->getTransport().stop();
+        return steadyLevel (sound);
+    };
+    const auto exported = [&]
+    {
+        hub->capturePluginStateForExport();
+        const auto host = AudioExporter::createOfflinePluginHost (AudioExporter::capturePluginHostSnapshot (&hub->getPluginHost()));
+        AudioExporter::Settings settings;
+        settings.sampleRate = rate;
+        settings.maxSeconds = 1.0;
+        juce::AudioBuffer<float> sound;
+        juce::String warnings, failure;
+        EXPECT_TRUE (renderBuffer (makeActiveTabExportProject (hub->getProject(), -1), sound, settings, host.get(), -1, true, {},
+                                   0.0, 0.85, &warnings, &failure)) << failure;
+        return steadyLevel (sound);
+    };
+    const auto on = exported();
+    ASSERT_GT (on, 1.0e-4);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (live() / on), 0.0, 1.0) << "live and exported agree with the insert on";
+
+    // Switched off on the effects page, then the switch undone: the page shows it on again.
+    hub->getInspector()->toggleMasterFxBypass (0);
+    const auto off = live();
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (off / on), 24.0, 1.0) << "the insert's -24 dB is gone";
+    ASSERT_TRUE (UiInput::pressKey (hub.main(), juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    ASSERT_FALSE (hub->getProject().masterFxChain[0].bypass);
+
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (live() / on), 0.0, 1.0) << "playback plays the insert again";
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (exported() / on), 0.0, 1.0) << "and the export agrees";
 }

@@ -1,6 +1,7 @@
 #include "audio/FakeAudioDevice.h"
 #include "main/AddTrackDialogContent.h"
 #include "main/DialogTestSupport.h"
+#include "mixing/InspectorComponent.h"
 #include "mixing/LowerPanelComponent.h"
 #include "mixing/MixerWorkspaceComponent.h"
 #include "mixing/WorkspaceTestSupport.h"
@@ -151,10 +152,10 @@ TEST (MixerLayout, StripsShowTheSongsTrackNumbersAndTheFirstTwoInserts)
     const auto& tracks = hub->getProject().tracks;
     EXPECT_EQ (Mixer::stripTitle (tracks[3], 3), "4 T3");
     EXPECT_EQ (Mixer::stripTitle (tracks[5], 5), "6 T5");
-    EXPECT_EQ (Mixer::insertSlotText (tracks[3], 0), "Tape");
-    EXPECT_EQ (Mixer::insertSlotText (tracks[3], 1), "Comp");
-    EXPECT_EQ (Mixer::insertSlotText (tracks[5], 0), "-");
-    EXPECT_EQ (Mixer::insertSlotText (tracks[5], 1), "-");
+    EXPECT_EQ (mixer.getInsertSlotView (3, 0).text, "Tape");
+    EXPECT_EQ (mixer.getInsertSlotView (3, 1).text, "Comp");
+    EXPECT_EQ (mixer.getInsertSlotView (5, 0).text, "-");
+    EXPECT_EQ (mixer.getInsertSlotView (5, 1).text, "-");
 }
 
 TEST (MixerScrolling, StripsThatDoNotFitScrollWithTheWheelAndTheBar)
@@ -410,4 +411,74 @@ TEST (MixerScale, TheMasterScaleLabelsTheLevelEachQuarterOfTheFaderSets)
         EXPECT_EQ (Mixer::masterScaleLabel (gain), label) << gain;
     EXPECT_EQ (Mixer::masterScaleLabel (0.0f), juce::String::fromUTF8 ("-\u221e"));
     EXPECT_EQ (Mixer::readoutDecibels (1.0f), 0.0f) << "the readout of unity agrees with the label at mid-height";
+}
+
+namespace
+{
+    /** A mixer that notes whether a paint reached an area: what the window shows there is new. */
+    struct WatchedMixer : Mixer
+    {
+        using Mixer::Mixer;
+        void paint (juce::Graphics& g) override
+        {
+            watchedRepainted = watchedRepainted || g.clipRegionIntersects (watched);
+            Mixer::paint (g);
+        }
+        juce::Rectangle<int> watched;
+        bool watchedRepainted = false;
+    };
+}
+
+TEST (MixerSlots, AnInsertSwitchedOffOrFoundMissingShowsOnTheNextTickOfAFloatingMixer)
+{
+    SKIP_WITHOUT_DISPLAY();
+    HeadlessMain hub;
+    // Track 0 and the master each hold an insert whose plug-in is not installed.
+    auto song = SongBuilders::keysTracks (2);
+    song.tracks[0].fxChain = { { "com.example.lost-chorus", "Lost Chorus", false, {} } };
+    song.masterFxChain = { { "com.example.lost-limiter", "Lost Limiter", false, {} } };
+    hub->setPluginHostingEnabled (false);
+    UiTestSupport::openSong (hub.main(), std::move (song));
+    hub->setSelectedTrackIndex (0);
+    PageWindow<WatchedMixer> window (hub.main(), 1200, 400);
+    auto& mixer = window.page;
+
+    const auto trackSlot = Mixer::getStripControls (stripAt (mixer, 0)).firstSlot;
+    const auto masterSlot = Mixer::getStripControls (mixer.getChannelLayout().master).firstSlot;
+    // The slot's fill a little inside its corner, as the window shows it.
+    const auto fillOf = [&mixer] (juce::Rectangle<int> slot) { return UiInput::paintEntire (mixer).getPixelAt (slot.getX() + 3, slot.getY() + 12); };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        juce::Rectangle<int> slot;
+        bool active, missing;
+    };
+    const Case cases[] = {
+        { "the track's insert switched off", [&] { hub->getInspector()->toggleSelectedTrackFxBypass (0); }, trackSlot, false, false },
+        { "the master's insert switched off", [&] { hub->getInspector()->toggleMasterFxBypass (0); }, masterSlot, false, false },
+        { "both switched on again", [&]
+          {
+              hub->getInspector()->toggleSelectedTrackFxBypass (0);
+              hub->getInspector()->toggleMasterFxBypass (0);
+          }, trackSlot, true, false },
+        { "hosting on: the track's plug-in is found missing", [&] { hub->setPluginHostingEnabled (true); hub.settle(); }, trackSlot, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        mixer.timerCallback();   // whatever the page shows now is drawn
+        const auto before = fillOf (c.slot);
+        mixer.watched = c.slot;
+        mixer.watchedRepainted = false;
+
+        c.change();
+        const auto channel = c.slot == masterSlot ? -1 : 0;
+        EXPECT_EQ (mixer.getInsertSlotView (channel, 0).active, c.active);
+        EXPECT_EQ (mixer.getInsertSlotView (channel, 0).missing, c.missing);
+        // Nothing tells a floating mixer of the change: its own 24 Hz tick repaints the slot.
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return mixer.watchedRepainted; }, 5000)) << "the slot is drawn anew";
+        EXPECT_NE (fillOf (c.slot), before) << "and looks otherwise";
+    }
 }

@@ -1,3 +1,4 @@
+#include "audio/FakeAudioDevice.h"
 #include "editors/TimelineTestRig.h"
 #include "main/MainCommands.h"
 #include "mixing/ToolbarComponent.h"
@@ -364,37 +365,111 @@ TEST (Toolbar, UndoAndRedoFirstEndTheClipDragInProgress)
     }
 }
 
-TEST (Toolbar, TheTempoFieldBeingTypedIntoStaysOpenWithItsTextWhilePlaybackRefreshesTheToolbar)
+TEST (Toolbar, TheTempoAndMetreFieldsBeingTypedIntoStayOpenWithTheirTextWhilePlaybackRefreshesTheToolbar)
 {
     SKIP_WITHOUT_DISPLAY();
     HeadlessMain hub (HeadlessMain::inWindow());
     auto& toolbar = toolbarOf (hub);
+    auto& song = hub->getProject();
     hub->togglePlayPause();
     ASSERT_TRUE (hub->getTransport().isPlaying());
 
-    toolbar.tempoField.showEditor();
-    auto* editor = toolbar.tempoField.getCurrentTextEditor();
-    ASSERT_NE (editor, nullptr);
-    editor->setText ({}, false);
-    for (const auto c : juce::String ("96"))
-        UiInput::pressKey (*editor, juce::KeyPress (0, juce::ModifierKeys(), c));
-    ASSERT_EQ (editor->getText(), "96");
-
-    // The 20 Hz tick refreshes the toolbar while playing, several times.
-    for (int tick = 0; tick < 3; ++tick)
+    struct Case { juce::Label& field; const char* typed; std::function<bool()> taken; const char* shownAfter; };
+    const Case cases[] = {
+        { toolbar.tempoField, "96", [&song] { return song.tempoBpm == 96.0f; }, "96.0" },
+        { toolbar.timeSigLabel, "3/4", [&song] { return song.timeSigNumerator == 3 && song.timeSigDenominator == 4; }, "3/4" },
+    };
+    for (const auto& c : cases)
     {
-        hub.clockMs += 50.0;
-        hub->timerCallback();
-    }
-    ASSERT_EQ (toolbar.tempoField.getCurrentTextEditor(), editor) << "the editor stays open";
-    EXPECT_EQ (editor->getText(), "96") << "and keeps what was typed";
+        SCOPED_TRACE (c.typed);
+        c.field.showEditor();
+        auto* editor = c.field.getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+        editor->setText ({}, false);
+        for (const auto character : juce::String (c.typed))
+            UiInput::pressKey (*editor, juce::KeyPress (0, juce::ModifierKeys(), character));
+        ASSERT_EQ (editor->getText(), c.typed);
 
-    UiInput::pressKey (*editor, juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&toolbar] { return toolbar.tempoField.getCurrentTextEditor() == nullptr; }, 10000));
-    EXPECT_FLOAT_EQ (hub->getProject().tempoBpm, 96.0f);
-    hub->timerCallback();
-    EXPECT_EQ (toolbar.tempoField.getText(), "96.0") << "once closed, the refresh shows the tempo again";
+        // The 20 Hz tick refreshes the toolbar while playing, several times.
+        for (int tick = 0; tick < 3; ++tick)
+        {
+            hub.clockMs += 50.0;
+            hub->timerCallback();
+        }
+        ASSERT_EQ (c.field.getCurrentTextEditor(), editor) << "the editor stays open";
+        EXPECT_EQ (editor->getText(), c.typed) << "and keeps what was typed";
+
+        UiInput::pressKey (*editor, juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&c] { return c.field.getCurrentTextEditor() == nullptr; }, 10000));
+        EXPECT_TRUE (c.taken());
+        hub->timerCallback();
+        EXPECT_EQ (c.field.getText(), c.shownAfter) << "once closed, the refresh shows the song's value again";
+    }
     hub->togglePlayPause();
+}
+
+TEST (Toolbar, TheLoopAndTheSnapAreUndoStepsOfTheirOwnThatAnUndoOfAnotherEditLeavesAlone)
+{
+    SKIP_WITHOUT_DISPLAY();
+    HeadlessMain hub (HeadlessMain::inWindow());
+    ASSERT_TRUE (hub.settle()) << "the loading overlay is gone";
+    auto& toolbar = toolbarOf (hub);
+    auto& song = hub->getProject();
+    auto& transport = hub->getTransport();
+    const auto ctrl = juce::ModifierKeys::commandModifier;
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        /** The setting as the song, the transport and the toolbar show it. */
+        std::function<juce::String()> state;
+    };
+    const auto loopState = [&]
+    {
+        return juce::String (song.loopEnabled ? "on " : "off ") + juce::String (song.loopStartTick) + ".." + juce::String (song.loopEndTick)
+             + (transport.isLoopEnabled() == song.loopEnabled ? "" : " (transport differs)")
+             + (transport.getLoopEndTick() == song.loopEndTick ? "" : " (transport's points differ)");
+    };
+    const Case cases[] = {
+        { "the loop button", [&] { UiInput::click (toolbar.loopButton, { 18, 20 }); }, loopState },
+        { "the loop key", [&] { UiInput::pressKey (hub.main(), juce::KeyPress ('l', 0, 'l')); }, loopState },
+        { "the loop-in key", [&] { transport.seek (3840); UiInput::pressKey (hub.main(), juce::KeyPress ('[', 0, '[')); }, loopState },
+        { "the snap choice", [&] { toolbar.snapCombo.setSelectedId (4, juce::sendNotificationSync); },
+          [&] { return juce::String (song.snapGridTicks) + " shown as " + juce::String (toolbar.snapCombo.getSelectedId()); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        song.loopEnabled = false;
+        song.loopStartTick = song.loopEndTick = 0;
+        song.snapGridTicks = song.ppq;
+        hub->projectChanged();
+        song.clearUndoHistory();
+        const auto notes = [&song] { return song.tracks[0].clips[0].notes.size(); };
+        const auto notesBefore = notes();
+        const auto before = c.state();
+
+        // Draw a note, then change the setting.
+        hub->edit ("draw note", [] (MusicProject& edited) { edited.tracks[0].clips[0].notes.push_back ({ "drawn", 72, 0, 240, 100 }); });
+        c.change();
+        const auto changed = c.state();
+        ASSERT_NE (changed, before);
+
+        // The first undo takes back the setting alone, the second the note and nothing else.
+        ASSERT_TRUE (UiInput::pressKey (hub.main(), juce::KeyPress ('z', ctrl, 0)));
+        EXPECT_EQ (notes(), notesBefore + 1) << "the note stays";
+        EXPECT_EQ (c.state(), before);
+        ASSERT_TRUE (UiInput::pressKey (hub.main(), juce::KeyPress ('z', ctrl, 0)));
+        EXPECT_EQ (notes(), notesBefore);
+        EXPECT_EQ (c.state(), before);
+
+        // Redo brings both back.
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE (UiInput::pressKey (hub.main(), juce::KeyPress ('z', ctrl | juce::ModifierKeys::shiftModifier, 0)));
+        EXPECT_EQ (notes(), notesBefore + 1);
+        EXPECT_EQ (c.state(), changed);
+    }
 }
 
 TEST (Toolbar, AMasterVolumeDragIsHeardAtOnceAndBecomesOneUndoStepAtTheRelease)
@@ -426,4 +501,56 @@ TEST (Toolbar, AMasterVolumeDragIsHeardAtOnceAndBecomesOneUndoStepAtTheRelease)
     EXPECT_FLOAT_EQ (song.masterVolume, volumeBefore) << "the step holds the volume from before the drag";
     ASSERT_TRUE (song.redo());
     EXPECT_FLOAT_EQ (song.masterVolume, dragged);
+}
+
+TEST (Toolbar, TheMasterVolumeWheelIsHeardAtOnceAndARunOfNotchesIsOneStepAndOneFanOut)
+{
+    SKIP_WITHOUT_DISPLAY();
+    auto setup = HeadlessMain::inWindow();
+    setup.audioDevices = [] { return std::make_unique<FakeAudioDeviceType> (std::vector<FakeDeviceSpec> { { "Fake Output" } }); };
+    HeadlessMain hub (setup);
+    ASSERT_TRUE (hub.settle()) << "the loading overlay is gone";
+    auto* device = dynamic_cast<FakeAudioDevice*> (hub->getAudioEngine().getDeviceManager().getCurrentAudioDevice());
+    ASSERT_NE (device, nullptr);
+    auto& slider = toolbarOf (hub).masterVolumeSlider;
+    auto& song = hub->getProject();
+    song.masterVolume = 1.0f;
+    hub->projectChanged();
+    song.clearUndoHistory();
+    const auto steps = [&song] { return song.getUndoManager()->getHistory().getUndoDescriptions().size(); };
+    const auto loudness = [&]
+    {
+        hub->getAudioEngine().triggerTestTone (69, 1.0f, 0.5f);
+        device->render (2);
+        return device->render (2).getMagnitude (0, 0, 1024);
+    };
+    const auto atUnity = loudness();
+    ASSERT_GT (atUnity, 0.05f);
+    // The song's tempo, set behind the transport's back, reaches it only through a change fan-out.
+    song.tempoBpm = 133.0f;
+    const auto fannedOut = [&hub] { return hub->getTransport().getTempoBpm() == 133.0f; };
+
+    // Three notches down, a tick of the main timer after each: each is heard, none fans out.
+    float last = song.masterVolume;
+    for (int notch = 0; notch < 3; ++notch)
+    {
+        UiInput::wheel (slider, slider.getLocalBounds().getCentre(), 0.0f, -0.5f);
+        EXPECT_LT (song.masterVolume, last) << notch;
+        last = song.masterVolume;
+        hub.clockMs += 50.0;
+        hub->timerCallback();
+        EXPECT_FALSE (fannedOut()) << "no fan-out per notch " << notch;
+        EXPECT_EQ (steps(), 1) << "one step for the run " << notch;
+    }
+    EXPECT_LT (loudness(), atUnity * (last + 0.02f)) << "heard at once";
+
+    // The run pauses: it is fanned out once, still one step; an undo takes the run back whole.
+    hub.clockMs += 1000.0;
+    hub->timerCallback();
+    EXPECT_TRUE (fannedOut());
+    EXPECT_EQ (steps(), 1);
+    ASSERT_TRUE (UiInput::pressKey (hub.main(), juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_FLOAT_EQ (song.masterVolume, 1.0f);
+    EXPECT_FLOAT_EQ ((float) slider.getValue(), 1.0f);
+    EXPECT_GT (loudness(), atUnity * 0.98f) << "the undone volume is heard";
 }

@@ -130,7 +130,7 @@ TEST (ProjectFileFormat, LoaderAppliesDefaultsClampsLegacyKeysAndTheLoopRule)
         { "pan clamps", songWithTrack (R"("pan":-3)"), track0 ([] (auto& t) { return juce::String (t.pan); }), "-1" },
         { "colour unsigned", songWithTrack (R"("colour":4283076825)"), track0 ([] (auto& t) { return juce::String::toHexString ((juce::int64) t.colour); }), "ff4a90d9" },
         { "colour low 32 bits", songWithTrack (R"("colour":8578044121)"), track0 ([] (auto& t) { return juce::String::toHexString ((juce::int64) t.colour); }), "ff4a90d9" },
-        { "non-object track", song (R"("tracks":[5])"), track0 ([] (auto& t) { return t.role + " " + juce::String (t.volume); }), "melody 1" },
+        { "non-object track", song (R"("tracks":[5])"), track0 ([] (auto& t) { return t.role + " " + juce::String (t.volume); }), "melody 0.3" },   // a new track
         { "note with pitch only", songWithTrack (R"("clips":[{"notes":[{"pitch":64}]}])"), note0, "64 0 1 1" },
         { "note not an object", songWithTrack (R"("clips":[{"notes":[5]}])"), note0, "60 0 480 100" },
         { "clip length missing", songWithTrack (R"("clips":[{}])"), track0 ([] (auto& t) { return juce::String (t.clips[0].lengthTick); }), "1" },

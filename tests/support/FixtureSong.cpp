@@ -50,6 +50,7 @@ namespace FixtureSong
             t.id = id;
             t.name = name;
             t.role = role;
+            t.volume = 1.0f;   // the committed song's levels, not a new track's
             return t;
         }
 
@@ -143,6 +144,7 @@ namespace FixtureSong
     MusicProject build (const juce::File& mediaFolder)
     {
         MusicProject song;
+        song.masterVolume = 1.0f;
         song.tracks = { drums(), bass(), lead(), vocals (mediaFolder) };
         song.tabs = { tab ("fixture-tab-song", "Song", { 0, 1, 2, 3 }), tab ("fixture-tab-rhythm", "Rhythm", { 0, 1 }) };
         song.activeTabIndex = 0;

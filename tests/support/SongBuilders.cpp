@@ -9,6 +9,7 @@ namespace SongBuilders
         song.tabs.clear();
         song.tempoBpm = 120.0f;
         song.ppq = ppq;
+        song.masterVolume = 1.0f;   // at unity: the tests measure the synthesiser's own level
         return song;
     }
 
@@ -17,6 +18,7 @@ namespace SongBuilders
         MusicTrack t;
         t.id = juce::Uuid().toString();
         t.name = "Track";
+        t.volume = 1.0f;   // at unity, as the song's master
         MusicClip clip;
         clip.id = juce::Uuid().toString();
         clip.startTick = clipStart;

@@ -16,10 +16,12 @@ namespace SongBuilders
         const char* id = "";
     };
 
-    /** A song without tracks or tabs at 120 bpm (what an empty active tab hands the engine). */
+    /** A song without tracks or tabs at 120 bpm, its master at unity (what an empty active tab
+        hands the engine). */
     MusicProject emptySong (int ppq = 480);
 
-    /** A built-in-synthesiser track on channel 1 with one clip at clipStart holding the notes. */
+    /** A built-in-synthesiser track on channel 1 at unity volume with one clip at clipStart holding
+        the notes. */
     MusicTrack track (std::initializer_list<NoteSpec> notes, int clipStart = 0);
 
     /** The track with its instrument switched to a plug-in kind ("vst3"). */

@@ -75,6 +75,9 @@ public:
     /** The view shots: the running state (controls disabled, progress bar at `progress`) without
         a run. */
     void showRunningStateForView (const juce::File& outputFile, double progress);
+    /** The view shots: the box that ends a run whose mix and stems measured as given. */
+    void showCompletionForView (const juce::File& outputFile, const AudioExporter::MixLevels& levels,
+                                const std::vector<AudioExporter::StemLevels>& stemLevels);
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -140,9 +143,11 @@ private:
     /** Deletes an ended worker; one still running is let go, never killed. */
     void releaseWorker (int waitMs);
     void showBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
-    /** The box that says a run is done, with "Show File": where it went, and for a mix that
-        clipped, its peak and how many samples reached full scale; then any warnings. */
-    void showCompletion (const juce::File& file, const AudioExporter::MixLevels& levels, const juce::String& warnings);
+    /** The box that says a run is done, with "Show File": where it went, and for a mix or stems
+        that clipped, their peaks and how many samples reached full scale; then any warnings. A box
+        with something to warn of says so in its title and icon. */
+    void showCompletion (const juce::File& file, const AudioExporter::MixLevels& levels,
+                         const std::vector<AudioExporter::StemLevels>& stemLevels, const juce::String& warnings);
 
     MainComponent& owner;
     juce::ComboBox tabBox, rangeBox, presetBox, formatBox, sampleRateBox, bitDepthBox, bitrateBox, recentBox;

@@ -8,6 +8,7 @@
 #include "export/dialog/ExportWorker.h"
 #include "main/MainComponent.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -257,15 +258,18 @@ void ExportDialogComponent::finishExport()
     else if (result.succeeded)
     {
         addRecentExport (lastOutputFile);
+        const bool stemClipped = std::any_of (result.stemLevels.begin(), result.stemLevels.end(),
+                                              [] (const AudioExporter::StemLevels& stem) { return stem.levels.clipped(); });
         setStatus ((result.message.isNotEmpty() ? L10n::text ("Exported with warnings: ", "警告付きで書き出しました: ")
                     : result.levels.clipped()   ? L10n::text ("Exported, the mix clipped: ", "書き出しました（クリップあり）: ")
+                    : stemClipped               ? L10n::text ("Exported, a stem clipped: ", "書き出しました（ステムにクリップあり）: ")
                                                 : L10n::text ("Exported: ", "書き出しました: "))
                    + trimPathLabel (lastOutputFile.getFullPathName(), 62));
         statusShowsSuccess = true;
         statusIsMidi = midiMode;
         setVisible (false);
         if (! quitting)
-            showCompletion (lastOutputFile, result.levels, result.message);
+            showCompletion (lastOutputFile, result.levels, result.stemLevels, result.message);
     }
     else
     {
@@ -404,18 +408,30 @@ void ExportDialogComponent::showBox (juce::MessageBoxIconType icon, const juce::
 }
 
 void ExportDialogComponent::showCompletion (const juce::File& file, const AudioExporter::MixLevels& levels,
-                                            const juce::String& warnings)
+                                            const std::vector<AudioExporter::StemLevels>& stemLevels, const juce::String& warnings)
 {
     auto message = Msg::exportedTo (file.getFullPathName());
+    bool warned = warnings.isNotEmpty();
     if (levels.clipped())
+    {
         message << "\n\n" << Msg::mixClipped (levels.peakDb(), levels.clippedSamples);
+        warned = true;
+    }
+
+    juce::StringArray stemLines;
+    for (const auto& stem : stemLevels)
+        if (stem.levels.clipped())
+            stemLines.add (Msg::stemClipped (stem.fileName, stem.levels.peakDb(), stem.levels.clippedSamples));
+    if (! stemLines.isEmpty())
+    {
+        message << "\n\n" << stemLines.joinIntoString ("\n") << "\n" << Msg::stemsClippedAdvice();
+        warned = true;
+    }
     if (warnings.isNotEmpty())
         message << "\n\n" << warnings;
 
-    const auto title = warnings.isNotEmpty() ? L10n::text ("Export Completed With Warnings", "警告付きで書き出し完了")
-                                             : Msg::exportComplete();
-    const auto icon = levels.clipped() || warnings.isNotEmpty() ? juce::MessageBoxIconType::WarningIcon
-                                                                : juce::MessageBoxIconType::InfoIcon;
+    const auto title = warned ? Msg::exportCompleteWithWarnings() : Msg::exportComplete();
+    const auto icon = warned ? juce::MessageBoxIconType::WarningIcon : juce::MessageBoxIconType::InfoIcon;
     showMessageBox (juce::MessageBoxOptions()
                         .withIconType (icon)
                         .withTitle (title)
@@ -428,6 +444,12 @@ void ExportDialogComponent::showCompletion (const juce::File& file, const AudioE
                         if (result == 1 && safeThis != nullptr)
                             safeThis->revealFile (file);
                     });
+}
+
+void ExportDialogComponent::showCompletionForView (const juce::File& outputFile, const AudioExporter::MixLevels& levels,
+                                                   const std::vector<AudioExporter::StemLevels>& stemLevels)
+{
+    showCompletion (outputFile, levels, stemLevels, {});
 }
 
 void ExportDialogComponent::showRunningStateForView (const juce::File& outputFile, double progress)

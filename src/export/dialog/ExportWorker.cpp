@@ -46,6 +46,7 @@ void ExportDialogComponent::ExportWorker::run()
     juce::String message;
     bool succeeded = false, mixWritten = false;
     AudioExporter::MixLevels levels;
+    std::vector<AudioExporter::StemLevels> stemLevels;
 
     // Whatever happens in here, the run must end with `finished` set: the dialog waits for it.
     try
@@ -58,7 +59,7 @@ void ExportDialogComponent::ExportWorker::run()
         }
         else
         {
-            succeeded = exportAudioFiles (message, mixWritten, levels);
+            succeeded = exportAudioFiles (message, mixWritten, levels, stemLevels);
         }
     }
     catch (const std::exception& e)
@@ -81,11 +82,13 @@ void ExportDialogComponent::ExportWorker::run()
     result.mixWritten = mixWritten && ! succeeded;
     result.message = message;
     result.levels = levels;
+    result.stemLevels = std::move (stemLevels);
     result.finished = true;
 }
 
 bool ExportDialogComponent::ExportWorker::exportAudioFiles (juce::String& message, bool& mixWritten,
-                                                             AudioExporter::MixLevels& levels)
+                                                             AudioExporter::MixLevels& levels,
+                                                             std::vector<AudioExporter::StemLevels>& stemLevels)
 {
     // The host and its plug-ins are created and destroyed here, before the run reports its end.
     auto host = AudioExporter::createOfflinePluginHost (snapshot);
@@ -107,7 +110,7 @@ bool ExportDialogComponent::ExportWorker::exportAudioFiles (juce::String& messag
         juce::String stemMessage;
         ok = AudioExporter::exportStems (project, stemsFolderFor (outputFile), settings, host.get(),
                                          [this] (double p) { progress.store (kMixShareWithStems + (1.0 - kMixShareWithStems) * p); },
-                                         &stemMessage);
+                                         &stemMessage, &stemLevels);
         // A success keeps the mix's warnings: the stems render the same plug-ins.
         if (! ok && stemMessage.isNotEmpty())
             message = stemMessage;

@@ -22,6 +22,8 @@ public:
         juce::String message;
         /** What the written mix measures (nothing for a MIDI file). */
         AudioExporter::MixLevels levels;
+        /** What each written stem measures. */
+        std::vector<AudioExporter::StemLevels> stemLevels;
     };
 
     ExportWorker (bool midiMode, MusicProject project, juce::File outputFile, AudioExporter::Settings settings,
@@ -43,7 +45,8 @@ public:
     std::atomic<double> progress { 0.0 };
 
 private:
-    bool exportAudioFiles (juce::String& message, bool& mixWritten, AudioExporter::MixLevels& levels);
+    bool exportAudioFiles (juce::String& message, bool& mixWritten, AudioExporter::MixLevels& levels,
+                           std::vector<AudioExporter::StemLevels>& stemLevels);
 
     const MusicProject project;
     AudioExporter::Settings settings;

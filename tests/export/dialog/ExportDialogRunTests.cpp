@@ -3,6 +3,7 @@
 #include "export/AudioExporter.h"
 #include "export/ExportMessages.h"
 #include "export/ExportTestSupport.h"
+#include "export/dialog/ExportWorker.h"
 
 #include "audio/PluginTestSupport.h"
 #include "support/SongBuilders.h"
@@ -442,7 +443,9 @@ TEST_F (ExportRuns, EveryExportSaysItIsDoneOffersTheFileAndAMixThatClippedSaysHo
     const auto levels = AudioExporter::MixLevels::of (written);
     ASSERT_TRUE (levels.clipped()) << "the fixture clips";
 
-    const auto* done = findBox ("Export Complete");
+    // The box warns in its title as in its icon.
+    EXPECT_EQ (findBox ("Export Complete"), nullptr);
+    const auto* done = findBox ("Export Completed With Warnings");
     ASSERT_NE (done, nullptr);
     EXPECT_TRUE (done->message.startsWith ("The export is done:\n" + loud.getFullPathName())) << done->message;
     EXPECT_TRUE (done->message.contains ("The mix clipped: its peak is +")) << done->message;
@@ -481,9 +484,46 @@ TEST (ExportMessages, TheClipReportSaysThePeakAndTheCountInBothLanguages)
         const ScopedLanguage english (false);
         EXPECT_EQ (L10n::ExportMsg::mixClipped (2.34f, 1234).upToFirstOccurrenceOf (",", false, false),
                    "The mix clipped: its peak is +2.3 dBFS and 1234 samples reach full scale");
+        EXPECT_EQ (L10n::ExportMsg::stemClipped ("03_Drums.wav", 1.04f, 34),
+                   "The stem 03_Drums.wav clipped: its peak is +1.0 dBFS and 34 samples reach full scale.");
     }
+
+    // The message box breaks lines at spaces and line breaks only: in Japanese the count sits
+    // among its words with no space beside it, and each sentence starts a line.
     const ScopedLanguage japanese (true);
     const auto text = L10n::ExportMsg::mixClipped (0.0f, 7);
     EXPECT_TRUE (text.contains ("+0.0 dBFS")) << text;
-    EXPECT_TRUE (text.contains (juce::String (juce::CharPointer_UTF8 ("7 個")))) << text;
+    EXPECT_TRUE (text.contains (juce::String (juce::CharPointer_UTF8 ("サンプルは7個で")))) << text;
+    EXPECT_EQ (juce::StringArray::fromLines (text).size(), 3) << text;
+    EXPECT_TRUE (L10n::ExportMsg::stemClipped ("03_Drums.wav", 1.04f, 34).contains (juce::String (juce::CharPointer_UTF8 ("サンプルは34個"))));
+}
+
+TEST_F (ExportRuns, AStemThatClipsIsReportedByNameThoughTheMixIsClean)
+{
+    // A loud kick under a low master: the mix stays clean, the kick's stem (no master) clips.
+    auto song = beatSong (2, 2);
+    auto& kick = song.tracks[1];
+    kick.role = "drums";
+    kick.instrument.midiChannel = 10;
+    for (auto& note : kick.clips[0].notes)
+        note.pitch = 36;
+    kick.volume = 2.0f;
+    song.masterVolume = 0.1f;
+    openSong (song);
+
+    dialog().showAudioExport();
+    control<juce::ToggleButton> ("stemsToggle").setToggleState (true, juce::dontSendNotification);
+    const auto mix = folder.getChildFile ("stems.wav");
+    dialog().exportToChosenFile (mix);
+    ASSERT_TRUE (waitForRunEnd());
+    ASSERT_FALSE (AudioExporter::MixLevels::of (ExportTestSupport::readAudioFile (mix)).clipped()) << "the fixture's mix is clean";
+    const auto stem = ExportDialogComponent::ExportWorker::stemsFolderFor (mix).getChildFile ("02_Part_2.wav");
+    ASSERT_TRUE (AudioExporter::MixLevels::of (ExportTestSupport::readAudioFile (stem)).clipped()) << "the fixture's stem clips";
+
+    const auto* done = findBox ("Export Completed With Warnings");
+    ASSERT_NE (done, nullptr);
+    EXPECT_FALSE (done->message.contains ("The mix clipped")) << done->message;
+    EXPECT_TRUE (done->message.contains ("The stem 02_Part_2.wav clipped: its peak is +")) << done->message;
+    EXPECT_FALSE (done->message.contains ("01_Part_1.wav")) << "the clean stem is not named";
+    EXPECT_TRUE (status().startsWith ("Exported, a stem clipped: ")) << status();
 }
