@@ -1,8 +1,8 @@
 // AIPanelComponent: the streamed reply. Its reasoning, content and status are kept apart from the
 // transcript and drawn after the transcript's text as it was when the reply began (the base),
 // until the reply is finished and recorded. While it streams, the transcript stays at its end, so
-// only the last few screens of the base are shown with it: every tick then lays out that much
-// text, however long the conversation before it.
+// only its last few screens are shown: every tick then lays out that much text, however long the
+// conversation before it and the reply itself.
 #include "assistant/AIPanelComponent.h"
 
 #include "assistant/ChatTranscriptRules.h"
@@ -40,9 +40,8 @@ void AIPanelComponent::takeStreamBaseFromDisplay()
 {
     streamBaseText = chatDisplay.getText();
     streamBaseRanges = userMessageRanges;
-    streamCut = ChatTranscriptRules::streamingCut (streamBaseText, ChatTranscriptRules::streamingKeep (chatDisplay.getWidth(),
-                                                                                                      chatDisplay.getHeight(),
-                                                                                                      chatDisplay.getFont().getHeight()));
+    streamKeep = ChatTranscriptRules::streamingKeep (chatDisplay.getWidth(), chatDisplay.getHeight(), chatDisplay.getFont().getHeight());
+    streamCut = ChatTranscriptRules::streamingCut (streamBaseText, streamKeep);
 }
 
 void AIPanelComponent::appendStreamingAssistantText (const juce::String& delta)
@@ -84,11 +83,14 @@ void AIPanelComponent::renderStreamingTranscript()
     if (! streamingActive)
         return;
 
-    // The base was trimmed to the display limit when the reply began; its start stays the same
-    // from tick to tick, so each tick rewrites only the reply.
-    const auto shownBase = streamCut > 0 ? ChatTranscriptRules::kTrimMarker + streamBaseText.substring (streamCut) : streamBaseText;
+    // The display's start stays the same from tick to tick, so each tick lays out only what the
+    // reply added. A long reply moves the start on once the display holds half as much again as
+    // it keeps, so no tick lays out more than that however long the reply grows.
+    const auto full = streamedText (streamBaseText, streamReasoningText, streamAssistantText, false);
+    if (full.length() - streamCut > streamKeep + streamKeep / 2)
+        streamCut = ChatTranscriptRules::streamingCut (full, streamKeep);
     userMessageRanges = ChatTranscriptRules::rangesAfterCut (streamBaseRanges, streamCut);
-    setChatDisplayTextLimited (streamedText (shownBase, streamReasoningText, streamAssistantText, false), false);
+    setChatDisplayTextLimited (streamCut > 0 ? ChatTranscriptRules::kTrimMarker + full.substring (streamCut) : full, false);
     chatDisplay.moveCaretToEnd();
 }
 
@@ -113,6 +115,7 @@ void AIPanelComponent::finishStreamingAssistantMessage()
     streamBaseText.clear();
     streamBaseRanges.clear();
     streamCut = 0;
+    streamKeep = 0;
     streamAssistantText.clear();
     streamReasoningText.clear();
     streamStatusText.clear();

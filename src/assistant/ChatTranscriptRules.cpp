@@ -59,8 +59,13 @@ namespace ChatTranscriptRules
         const auto length = text.length();
         if (length <= keep)
             return 0;
-        const auto separator = text.indexOf (length - keep, kSeparator);
-        return separator < 0 ? length - keep : separator + juce::String (kSeparator).length();
+        const auto from = length - keep;
+        const auto separator = text.indexOf (from, kSeparator);
+        if (separator >= 0)
+            return separator + juce::String (kSeparator).length();
+        // Within one long message: at a line's start, if one begins in the first half of what is kept.
+        const auto lineBreak = text.indexOfChar (from, '\n');
+        return lineBreak >= 0 && lineBreak < from + keep / 2 ? lineBreak + 1 : from;
     }
 
     std::vector<juce::Range<int>> rangesAfterCut (const std::vector<juce::Range<int>>& ranges, int cut)

@@ -43,7 +43,8 @@ namespace ChatTranscriptRules
     int streamingKeep (int width, int height, float fontHeight);
 
     /** Where the display of a streaming reply begins in the conversation `text`: at the start of
-        the first message that leaves at most `keep` characters after it; 0 when the text is short. */
+        the first message that leaves at most `keep` characters after it, else at the start of a line
+        that leaves at least half of them; 0 when the text is short. */
     int streamingCut (const juce::String& text, int keep);
 
     /** The ranges of `text` as they lie in the display that shows kTrimMarker followed by the text

@@ -355,3 +355,35 @@ TEST (AIPanelTranscript, AReplyAfterALongConversationShowsItsLastScreensAndTheWh
     expectBubblesOnUserMessages ("finished");
     EXPECT_GT (panel.getUserMessageRanges().size(), 100u);
 }
+
+TEST (AIPanelTranscript, ALongReplyShowsOnlyItsLastScreensWhileItStreamsAndAllOfItWhenFinished)
+{
+    // However long the reply grows, each tick lays out no more than a few screens: the display
+    // keeps the reply's last ones, cut at a line break.
+    HeadlessMain hub;
+    auto& panel = AIPanelTestSupport::settledPanel (hub);
+    panel.selectAssistantTab (AIPanelComponent::AssistantTab::Chat);
+    panel.addChatMessage ("user", "Write the whole song out bar by bar.");
+    panel.beginStreamingAssistantMessage();
+    juce::String whole;
+    for (int line = 0; line < 600; ++line)
+    {
+        const auto piece = "\nBar " + juce::String (line) + " climbs a step and lands on the dominant.";
+        panel.appendStreamingAssistantText (piece);
+        whole << piece;
+        if (line % 10 == 9)
+        {
+            panel.renderStreamingTranscript();
+            ASSERT_LT (panel.getTranscriptText().length(), 20000) << "line " << line;
+        }
+    }
+    const auto longReply = panel.getTranscriptText();
+    EXPECT_TRUE (longReply.startsWith (kTrimMarker + "Bar ")) << longReply.substring (0, 80);
+    EXPECT_GT (longReply.length(), 4000) << "at least the screens the display keeps";
+    EXPECT_TRUE (longReply.endsWith ("Bar 599 climbs a step and lands on the dominant."));
+
+    // Finished, the transcript holds the whole reply again.
+    panel.finishStreamingAssistantMessage();
+    EXPECT_TRUE (panel.getTranscriptText().endsWith (whole.substring (1)));
+    EXPECT_EQ (panel.getUserMessageRanges().size(), 1u);
+}
