@@ -61,12 +61,12 @@ struct PluginScanDisplay
             page->showScanProgress (fileName, index, total);
     }
 
-    static void finished (const PluginHost* host, int found)
+    static void finished (const PluginHost* host, int found, const juce::StringArray& skipped)
     {
         auto* page = pageFor (host);
         pages().erase (host);
         if (page != nullptr)
-            page->showScanFinished (found);
+            page->showScanFinished (found, skipped);
     }
 };
 
@@ -180,10 +180,10 @@ void PluginSettingsPage::startScan()
             const auto fileName = path.fromLastOccurrenceOf ("/", false, false);
             juce::MessageManager::callAsync ([key, fileName, index, total] { PluginScanDisplay::progress (key, fileName, index, total); });
         },
-        [key] (int found) { PluginScanDisplay::finished (key, found); });
+        [key] (int found, juce::StringArray skipped) { PluginScanDisplay::finished (key, found, skipped); });
     if (! started)
     {
-        showScanFinished (0);
+        showScanFinished (0, {});
         return;
     }
 
@@ -204,13 +204,22 @@ void PluginSettingsPage::showScanProgress (const juce::String& fileName, int ind
                          juce::sendNotificationSync);
 }
 
-void PluginSettingsPage::showScanFinished (int found)
+void PluginSettingsPage::showScanFinished (int found, const juce::StringArray& skipped)
 {
     scanButton.setEnabled (true);
     scanButton.setButtonText (scanButtonText());
     pluginList.refreshPlugins();
-    statusLabel.setText (L10n::text ("Scan complete. Added/detected: ", "スキャン完了。追加/検出: ") + juce::String (found),
-                         juce::sendNotificationSync);
+
+    auto text = L10n::text ("Scan complete. Added/detected: ", "スキャン完了。追加/検出: ") + juce::String (found);
+    if (! skipped.isEmpty())
+    {
+        juce::StringArray names;
+        for (const auto& path : skipped)
+            names.add (path.fromLastOccurrenceOf ("/", false, false));
+        text << L10n::text (". Skipped (crashed or did not answer): ", "。スキップ（クラッシュまたは応答なし）: ")
+             << names.joinIntoString (", ");
+    }
+    statusLabel.setText (text, juce::sendNotificationSync);
 }
 
 void PluginSettingsPage::resized()

@@ -137,7 +137,7 @@ TEST (MainComponentTimer, ASlowAutosaveNeverReplacesALaterSave)
     setup.writeAutosave = [release] (const juce::File& file, const juce::String& text, ProjectManager::WriteTicket ticket)
     {
         release->wait (10000);
-        return ProjectManager::atomicWriteTextFile (file, text, ticket);
+        return AtomicFile::write (file, text, ticket);
     };
     HeadlessMain hub (setup);
 
@@ -156,10 +156,19 @@ TEST (MainComponentTimer, ASlowAutosaveNeverReplacesALaterSave)
     ASSERT_TRUE (hub->saveProject());
     release->signal();
 
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return hub->getStatusMessage().isNotEmpty(); }, 10000));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! hub->isAutosaveRunning(); }, 10000));
     MusicProject onDisk;
     ASSERT_TRUE (onDisk.fromJson (file.loadFileAsString()));
     EXPECT_FLOAT_EQ (onDisk.tempoBpm, 202.0f);
+
+    // The skipped write is no save: the song stays saved as 202, and going back to 101 is a change
+    // the quit asks about.
+    EXPECT_FALSE (hub->hasUnsavedChanges());
+    EXPECT_FALSE (hub->getStatusMessage().startsWith ("Autosaved")) << hub->getStatusMessage();
+    ASSERT_TRUE (hub->getProject().undo());
+    hub->projectChanged();
+    EXPECT_FLOAT_EQ (hub->getProject().tempoBpm, 101.0f);
+    EXPECT_TRUE (hub->hasUnsavedChanges());
 }
 
 TEST (MainComponentTimer, AFailedAutosaveIsLoggedAndShownAndRetriedAfterAFullInterval)
@@ -173,7 +182,7 @@ TEST (MainComponentTimer, AFailedAutosaveIsLoggedAndShownAndRetriedAfterAFullInt
     {
         ++attempts;
         lastTicket = ticket;
-        return false;
+        return AtomicFile::Outcome::failed;
     };
     TestSupport::ScopedLogCapture log;
     HeadlessMain hub (setup);

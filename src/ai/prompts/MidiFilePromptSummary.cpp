@@ -1,9 +1,12 @@
 #include "ai/AISuggestionEngine.h"
 
+#include "app/foundation/RegularFile.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace
 {
+    constexpr juce::int64 kMaxAttachedMidiBytes = 64 << 20;   // as the MIDI import takes
     constexpr int kNoteLineBudget = 2000;
     constexpr int kSummaryCap = 100000;
 
@@ -67,9 +70,11 @@ namespace
 
 juce::String AISuggestionEngine::describeMidiFileForPrompt (const juce::File& midiFile)
 {
-    juce::FileInputStream stream (midiFile);
-    if (! stream.openedOk())
+    // An attachment is whatever the user named: a pipe would block, a huge file take the memory.
+    juce::MemoryBlock bytes;
+    if (! RegularFile::readBounded (midiFile, kMaxAttachedMidiBytes + 1, bytes) || (juce::int64) bytes.getSize() > kMaxAttachedMidiBytes)
         return {};
+    juce::MemoryInputStream stream (bytes, false);
 
     juce::MidiFile file;
     int formatNumber = 0;
