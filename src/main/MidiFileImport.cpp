@@ -1,7 +1,9 @@
 #include "main/MidiFileImport.h"
 
+#include "app/foundation/BoundedText.h"
 #include "app/foundation/L10n.h"
 #include "app/foundation/RegularFile.h"
+#include "app/foundation/Utf8Text.h"
 #include "main/InstrumentSelection.h"
 #include "model/InstrumentAssignment.h"
 #include "model/SongLimits.h"
@@ -345,7 +347,11 @@ namespace
 
                 if (message.isTrackNameEvent())
                 {
-                    if (const auto name = message.getTextFromTextMetaEvent().trim(); name.isNotEmpty())
+                    // The file's bytes repaired as UTF-8: the framework's reader takes them unchecked,
+                    // and a stray continuation byte becomes a character (even a NUL) that the saved
+                    // song cannot load back.
+                    const auto name = Utf8Text::fromBytes (message.getMetaEventData(), (size_t) message.getMetaEventLength()).trim();
+                    if (name.isNotEmpty())
                         trackName = name;
                     continue;
                 }
@@ -484,6 +490,7 @@ namespace
             track.name = instrumentName;
         if (sharesFileTrack)
             track.name << " Ch" << lane.channel;
+        track.name = BoundedText::name (track.name);
         track.role = InstrumentAssignment::roleFor (lane.channel, lane.program);
 
         track.instrument.kind = MusicInstrument::kBuiltInKind;

@@ -1,6 +1,8 @@
 #include "ai/AISuggestionEngine.h"
 
+#include "app/foundation/BoundedText.h"
 #include "app/foundation/RegularFile.h"
+#include "app/foundation/Utf8Text.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -41,8 +43,9 @@ namespace
     {
         for (const auto* event : track)
             if (event->message.isTrackNameEvent())
-                if (auto name = event->message.getTextFromTextMetaEvent(); name.isNotEmpty())
-                    return name;
+                if (auto name = Utf8Text::fromBytes (event->message.getMetaEventData(), (size_t) event->message.getMetaEventLength());
+                    name.isNotEmpty())
+                    return BoundedText::name (name);
         return {};
     }
 
