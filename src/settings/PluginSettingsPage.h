@@ -42,6 +42,10 @@ private:
 
     void showScanning();
     void showScanProgress (const juce::String& fileName, int index, int total);
+    /** "Skipped 6 files (...): a, b, c, d and 2 more" in the interface language. */
+    static juce::String skippedFilesText (const juce::StringArray& skipped);
+
+    static constexpr int kStatusLines = 3;
 
     MainComponent& owner;
     juce::Label titleLabel, folderLabel;

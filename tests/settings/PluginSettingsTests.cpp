@@ -454,6 +454,67 @@ namespace
         EXPECT_FALSE (data.getChildFile ("plugin-scan-blacklist.txt").exists());
     }
 
+    // The status has a row of its own as wide as the page: a result line and a line of skipped
+    // files, a count and the first names, each fitting its width in both languages.
+    TEST_F (PluginPage, TheScanStatusReadsWholeHoweverManyFilesWereSkipped)
+    {
+        HeadlessMain hub;
+        auto* page = pluginPage (openSettings (hub.main(), 1));
+        ASSERT_NE (page, nullptr);
+        auto& status = page->getStatusLabel();
+
+        juce::StringArray six;
+        for (const auto* name : { "Frozen Synth", "Crashing Reverb Deluxe", "Old Tape Echo", "Granular Clouds", "Vintage Bass", "Wide Chorus" })
+            six.add ("/home/musician/.vst3/" + juce::String (name) + ".vst3");
+
+        struct Case
+        {
+            bool japanese;
+            int skipped;
+            const char* expected;
+        };
+        const Case cases[] = {
+            { false, 0, "Scan complete. Added/detected: 2" },
+            { false, 1, "Scan complete. Added/detected: 2\nSkipped 1 file (crashed or did not answer): Frozen Synth.vst3" },
+            { false, 6, "Scan complete. Added/detected: 2\nSkipped 6 files (crashed or did not answer): Frozen Synth.vst3, "
+                        "Crashing Reverb Deluxe.vst3, Old Tape Echo.vst3, Granular Clouds.vst3 and 2 more" },
+            { true, 1, "スキャン完了。追加/検出: 2\nスキップ1件（クラッシュまたは応答なし）: Frozen Synth.vst3" },
+            { true, 6, "スキャン完了。追加/検出: 2\nスキップ6件（クラッシュまたは応答なし）: Frozen Synth.vst3、"
+                       "Crashing Reverb Deluxe.vst3、Old Tape Echo.vst3、Granular Clouds.vst3 他2件" },
+        };
+
+        const auto pageRow = page->getLocalBounds().reduced (18);
+        for (const auto& c : cases)
+        {
+            const ScopedLanguage language (c.japanese);
+            juce::StringArray skipped;
+            for (int i = 0; i < c.skipped; ++i)
+                skipped.add (six[i]);
+            page->showScanFinished (2, skipped);
+            EXPECT_EQ (status.getText(), juce::String::fromUTF8 (c.expected)) << c.skipped;
+
+            // Laid out as the label draws it (wrapped into as many lines as its height holds), the
+            // text keeps every glyph: nothing is cut off or replaced by an ellipsis.
+            const auto inside = status.getBorderSize().subtractedFrom (status.getLocalBounds()).toFloat();
+            const auto font = status.getFont();
+            juce::GlyphArrangement drawn, whole;
+            drawn.addFittedText (font, status.getText(), inside.getX(), inside.getY(), inside.getWidth(), inside.getHeight(),
+                                 status.getJustificationType(), juce::jmax (1, (int) (inside.getHeight() / font.getHeight())),
+                                 status.getMinimumHorizontalScale());
+            whole.addFittedText (font, status.getText(), 0.0f, 0.0f, inside.getWidth(), 10000.0f,
+                                 juce::Justification::topLeft, 1000, 1.0f);
+            EXPECT_EQ (drawn.getNumGlyphs(), whole.getNumGlyphs()) << c.skipped << (c.japanese ? " ja" : " en");
+            EXPECT_TRUE (inside.contains (drawn.getBoundingBox (0, -1, true))) << c.skipped << (c.japanese ? " ja" : " en");
+        }
+
+        // A row of its own, across the page, between the buttons and the list.
+        EXPECT_EQ (status.getX(), pageRow.getX());
+        EXPECT_EQ (status.getRight(), pageRow.getRight());
+        for (auto* above : { (juce::Component*) &page->getScanButton(), (juce::Component*) &page->getPluginManagerButton() })
+            EXPECT_LE (above->getBottom(), status.getY());
+        EXPECT_LE (status.getBottom(), page->getPluginList().getY());
+    }
+
     // A child that does not answer in time is killed and its file skipped; the page says which.
     TEST_F (PluginPage, AScanSaysWhichFilesItSkipped)
     {
@@ -469,7 +530,7 @@ namespace
         UiInput::click (page->getScanButton(), page->getScanButton().getLocalBounds().getCentre());
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([page] { return page->getScanButton().isEnabled(); }, 60000));
         EXPECT_EQ (page->getStatusLabel().getText(),
-                   "Scan complete. Added/detected: 1. Skipped (crashed or did not answer): Blocking Plugin.vst3");
+                   "Scan complete. Added/detected: 1\nSkipped 1 file (crashed or did not answer): Blocking Plugin.vst3");
         EXPECT_EQ (page->getPluginList().getPlugins().size(), 1);
         {
             const ScopedLanguage japanese (true);
