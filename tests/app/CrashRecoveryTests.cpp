@@ -116,7 +116,7 @@ TEST_F (CrashRecoveryTest, ACancelledOrFailedRecoveryKeepsTheFile)
     editSong (141.0f);
     CrashRecovery::offerIfPresent (*window);
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert (kQuestion) != nullptr; }, 10000));
-    answerAlertLater ("Unsaved Changes", 0);
+    answerAlertWhenShown ("Unsaved Changes", 0);
     ASSERT_TRUE (answerAlert (kQuestion, 1));
     EXPECT_FLOAT_EQ (main().getProject().tempoBpm, 141.0f);
     EXPECT_TRUE (recoveryFile().existsAsFile());
@@ -127,7 +127,8 @@ TEST_F (CrashRecoveryTest, ACancelledOrFailedRecoveryKeepsTheFile)
     for (int answer : { 1, 0 })
     {
         CrashRecovery::offerIfPresent (*window);
-        answerAlertLater ("Unsaved Changes", 2);
+        if (answer == 1)
+            answerAlertWhenShown ("Unsaved Changes", 2);   // only Yes replaces the unsaved song
         ASSERT_TRUE (answerAlert (kQuestion, answer));
         EXPECT_TRUE (recoveryFile().existsAsFile()) << answer;
     }
