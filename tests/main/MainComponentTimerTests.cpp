@@ -114,16 +114,23 @@ TEST (MainComponentTimer, NoAutosaveWithAnIntervalOfZeroOrWithoutChanges)
         SCOPED_TRACE (minutes);
         HeadlessMain::Setup setup;
         setup.settings.set ("project.autosaveMinutes", minutes);
+        // Counted where the autosave writes: the program's other files (the crash copy of an
+        // unsaved song, backups) take write tickets of their own meanwhile.
+        auto writes = std::make_shared<std::atomic<int>> (0);
+        setup.writeAutosave = [writes] (const juce::File& file, const juce::String& text, ProjectManager::WriteTicket ticket)
+        {
+            ++*writes;
+            return AtomicFile::write (file, text, ticket);
+        };
         HeadlessMain hub (setup);
         if (juce::String (minutes) == "0")
             edit (hub.main(), 150.0f);
-        // An autosave takes a write ticket when it starts: none is taken between these two.
-        const auto before = ProjectManager::reserveWriteTicket();
         hub->timerCallback();
         hub.clockMs += 1000 * kMinute;
         hub->timerCallback();
-        EXPECT_EQ (ProjectManager::reserveWriteTicket(), before + 1) << "an autosave started";
+        EXPECT_FALSE (hub->isAutosaveRunning()) << "an autosave started";
         ASSERT_TRUE (TestSupport::deliverPostedCalls());
+        EXPECT_EQ (writes->load(), 0);
         EXPECT_EQ (hub->getProjectManager().currentFile, juce::File());
         EXPECT_EQ (hub->getStatusMessage(), "");
     }
