@@ -52,7 +52,9 @@ set(BRINDLESTAVE_JUCE_MODULES
 set(BRINDLESTAVE_JUCE_CORE_MODULES
     juce::juce_core
     juce::juce_events
-    juce::juce_data_structures)
+    juce::juce_data_structures
+    juce::juce_audio_basics
+    juce::juce_audio_formats)
 
 # The framework modules a sanitizer build instruments as well as the program's own code: for
 # ThreadSanitizer the threads, locks and message queue (juce_core, juce_events), whose

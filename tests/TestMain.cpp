@@ -1,11 +1,10 @@
-#include "audio/BackgroundPluginScan.h"
+#include "audio/PluginScanChild.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -25,6 +24,9 @@ namespace
 // can read or change the real user's files.
 int main (int argc, char** argv)
 {
+    // The plug-in host scans each file with this executable, as the program does with its own.
+    PluginScanChild::runIfRequested (argc, argv);
+
     // As the program does: a reader that went away makes writes fail instead of ending the process.
     std::signal (SIGPIPE, SIG_IGN);
 
@@ -45,15 +47,6 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
         // As the program does at its end: a drag image still flying back goes while the display is open.
         juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
-
-        // As the program does: a scan left inside a plug-in that never returned may still run
-        // in that plug-in's code, so the process ends without unloading anything.
-        if (BackgroundPluginScan::isScanLeftRunning())
-        {
-            root.deleteRecursively();
-            std::fflush (nullptr);
-            std::_Exit (result);
-        }
     }
 
     root.deleteRecursively();

@@ -1,6 +1,7 @@
 #include "ai/AISuggestionEngine.h"
 
 #include "app/foundation/AppBrand.h"
+#include "app/foundation/RegularFile.h"
 #include "app/foundation/SafeJson.h"
 
 AISuggestionEngine::AISuggestionEngine (Settings initialSettings)
@@ -27,7 +28,8 @@ bool AISuggestionEngine::loadInstrumentTemplates (const juce::File& file)
     if (! file.existsAsFile())
         return false;
 
-    const auto root = SafeJson::parse (file.loadFileAsString());
+    constexpr juce::int64 kMaxTemplateFileBytes = 64 << 20;
+    const auto root = SafeJson::parse (RegularFile::readText (file, kMaxTemplateFileBytes));
     auto* object = root.getDynamicObject();
     if (object == nullptr)
         return false;

@@ -1,6 +1,7 @@
 #include "app/DesktopIntegration.h"
 
 #include "app/foundation/AppBrand.h"
+#include "app/foundation/RegularFile.h"
 
 namespace
 {
@@ -8,7 +9,8 @@ namespace
 
     bool replaceIfDifferent (const juce::File& file, const juce::String& text)
     {
-        if (file.existsAsFile() && file.loadFileAsString() == text)
+        constexpr juce::int64 kMaxEntryBytes = 1 << 20;
+        if (file.existsAsFile() && RegularFile::readText (file, kMaxEntryBytes) == text)
             return false;
         file.getParentDirectory().createDirectory();
         return file.replaceWithText (text, false, false, "\n");

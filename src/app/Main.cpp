@@ -6,7 +6,6 @@
 #include "app/CommandLineHandler.h"
 #include "app/foundation/CrashLog.h"
 #include "assistant/ConversationJob.h"
-#include "audio/BackgroundPluginScan.h"
 #include "audio/JackMessages.h"
 #include "app/CrashRecovery.h"
 #include "app/DesktopIntegration.h"
@@ -184,11 +183,6 @@ void KestrelmoorApp::shutdown()
     instanceHandover.reset();
     juce::Logger::setCurrentLogger (nullptr);
     logger.reset();
-
-    // A plug-in that never returned from a scan may sit in the library loader, whose lock the
-    // normal process exit takes: with everything above done, the process ends here.
-    if (BackgroundPluginScan::isScanLeftRunning())
-        std::_Exit (getApplicationReturnValue());
 }
 
 void KestrelmoorApp::anotherInstanceStarted (const juce::String& commandLine)

@@ -41,6 +41,8 @@ namespace
         report.check ("load succeeds", loaded, manager.lastError.isNotEmpty() ? " (" + manager.lastError + ")" : juce::String());
         if (! loaded)
             return;
+        // As the window does once an opened song is up: the file joins the recent files.
+        manager.addRecentFile (file);
 
         report.check ("roundtrip: track count", copy.tracks.size() == source.tracks.size());
         report.check ("roundtrip: tab count", copy.tabs.size() == source.tabs.size());

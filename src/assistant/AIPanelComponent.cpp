@@ -138,17 +138,6 @@ void AIPanelComponent::modeChanged()
 //==============================================================================
 bool AIPanelComponent::keyPressed (const juce::KeyPress& key)
 {
-    const auto modifiers = key.getModifiers();
-    const bool plainSpace = key.getKeyCode() == juce::KeyPress::spaceKey
-                         && ! (modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isAltDown() || modifiers.isCommandDown());
-    if (plainSpace)
-    {
-        if (editableTextHasFocus())
-            return false;
-        mainComponent.togglePlayPause();
-        return true;
-    }
-
     // Docked, the key travels on to the main window, whose bindings see it there.
     if (! mainComponent.isAIPanelDetached() || editableTextHasFocus())
         return false;

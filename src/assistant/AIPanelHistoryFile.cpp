@@ -5,6 +5,7 @@
 
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/KeepAside.h"
+#include "app/foundation/RegularFile.h"
 #include "app/foundation/SafeJson.h"
 #include "model/ProjectManager.h"
 
@@ -58,10 +59,8 @@ juce::String AIPanelComponent::trimPersistedText (const juce::String& text, int 
 
 juce::String AIPanelComponent::loadUtf8File (const juce::File& file)
 {
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-        return {};
-    return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+    constexpr juce::int64 kMaxHistoryFileBytes = 256 << 20;
+    return RegularFile::readText (file, kMaxHistoryFileBytes);
 }
 
 juce::File AIPanelComponent::getAppDataDirectory()

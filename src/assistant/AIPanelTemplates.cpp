@@ -4,6 +4,7 @@
 
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/L10n.h"
+#include "app/foundation/RegularFile.h"
 #include "app/foundation/SafeJson.h"
 #include "app/foundation/Theme.h"
 #include "assistant/AIPanelLookAndFeel.h"
@@ -74,7 +75,7 @@ std::vector<AIPanelComponent::AiTemplateEntry> AIPanelComponent::readTemplateOve
         readFile = place;
         if (place.getSize() > kMaxTemplateFileBytes)
             return {};
-        return usableEntries (SafeJson::parse (place.loadFileAsString()));
+        return usableEntries (SafeJson::parse (RegularFile::readText (place, kMaxTemplateFileBytes)));
     }
     return {};
 }

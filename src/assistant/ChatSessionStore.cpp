@@ -2,6 +2,7 @@
 
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/KeepAside.h"
+#include "app/foundation/RegularFile.h"
 #include "app/foundation/SafeJson.h"
 #include "model/ProjectManager.h"
 
@@ -87,7 +88,8 @@ void ChatSessionStore::loadFromDisk()
     if (! file.existsAsFile())
         return;
 
-    const auto root = SafeJson::parse (file.loadFileAsString());
+    constexpr juce::int64 kMaxStoreFileBytes = 256 << 20;
+    const auto root = SafeJson::parse (RegularFile::readText (file, kMaxStoreFileBytes));
     if (root.isVoid())
     {
         keepUnreadableFileAside (file, "Failed to parse chat-sessions.json");

@@ -4,6 +4,7 @@
 
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/L10n.h"
+#include "app/foundation/RegularFile.h"
 #include "app/foundation/Theme.h"
 #include "audio/PluginHost.h"
 #include "main/InstrumentSelection.h"
@@ -258,8 +259,8 @@ void InstrumentBrowserComponent::ensureThumbLoaded (Item& item)
     if (item.thumbTried || item.tag == "GM")
         return;
     item.thumbTried = true;
-    if (const auto file = thumbnailFileFor (item.instrument.preset); file.existsAsFile())
-        item.thumb = juce::ImageFileFormat::loadFrom (file);
+    if (const auto stream = RegularFile::openStream (thumbnailFileFor (item.instrument.preset)))
+        item.thumb = juce::ImageFileFormat::loadFrom (*stream);
 }
 
 void InstrumentBrowserComponent::setHoverRow (int row)

@@ -1,8 +1,11 @@
 #include "audio/AudioClipCache.h"
 
 #include "audio/AudioFileCheck.h"
+#include "audio/CompressedLength.h"
 #include "audio/TransportState.h"
 #include "model/MusicProject.h"
+
+#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,92 +13,244 @@
 #include <set>
 #include <utility>
 
+namespace
+{
+    constexpr int kDecodeBlockFrames = 1 << 16;
+}
+
 AudioClipCache::AudioClipCache()
+    : alive (std::make_shared<std::atomic<bool>> (true))
 {
     formatManager.registerBasicFormats();
+    worker = std::thread ([this] { decodeQueuedFiles(); });
+}
+
+AudioClipCache::~AudioClipCache()
+{
+    alive->store (false);
+    {
+        const std::lock_guard<std::mutex> guard (queueLock);
+        stopping = true;
+    }
+    queueChanged.notify_all();
+    worker.join();
+}
+
+juce::int64 AudioClipCache::bytesOf (const CachedAudioFile& file)
+{
+    return (juce::int64) file.buffer.getNumChannels() * file.buffer.getNumSamples() * (juce::int64) sizeof (float);
 }
 
 std::shared_ptr<CachedAudioFile> AudioClipCache::decodeFile (juce::AudioFormatManager& formats, const juce::File& file,
-                                                             bool* outOfMemory)
+                                                             Decoded* outcome, juce::int64 budget,
+                                                             const std::function<bool()>& shouldStop)
 {
-    if (outOfMemory != nullptr)
-        *outOfMemory = false;
+    auto result = Decoded::unreadable;
+    const auto finish = [&] (Decoded how) -> std::shared_ptr<CachedAudioFile>
+    {
+        if (outcome != nullptr)
+            *outcome = how;
+        return nullptr;
+    };
+    const auto stopRequested = [&shouldStop] { return shouldStop && shouldStop(); };
+
     // A file whose header cannot be true is never read: a reader would hang on it or ask for more
     // memory than there is (AudioFileCheck::open says why, for the messages that name it).
     const auto opened = AudioFileCheck::open (formats, file);
     if (opened.reader == nullptr)
-        return nullptr;
+        return finish (result);
+
+    // A compressed file holds what decodes: its header's length is a claim, and the reader would
+    // play silence for every frame claimed past the real end.
+    auto& reader = *opened.reader;
+    auto length = std::clamp<juce::int64> (reader.lengthInSamples, 0, std::numeric_limits<int>::max());
+    if (CompressedLength::isClaimed (reader.getFormatName()))
+    {
+        length = CompressedLength::countFrames (file, reader.getFormatName(), length, shouldStop);
+        if (length < 0)
+            return finish (stopRequested() ? Decoded::stopped : Decoded::unreadable);
+    }
+
+    const auto channels = AudioFileCheck::keptChannels (reader);
+    if (length * channels * (juce::int64) sizeof (float) > budget)
+        return finish (Decoded::overBudget);
 
     // Only the channels a clip plays are decoded, straight into the entry. A failed allocation
     // leaves the file without an entry: its clips stay silent.
-    auto& reader = *opened.reader;
     try
     {
         auto entry = std::make_shared<CachedAudioFile>();
         entry->sampleRate = reader.sampleRate;
-        const auto length = (int) std::clamp<juce::int64> (reader.lengthInSamples, 0, std::numeric_limits<int>::max());
-        entry->buffer.setSize (AudioFileCheck::keptChannels (reader), length);
-        if (length > 0)
-            reader.read (&entry->buffer, 0, length, 0, true, true);
+        entry->buffer.setSize (channels, (int) length);
+        for (juce::int64 done = 0; done < length; done += kDecodeBlockFrames)
+        {
+            if (stopRequested())
+                return finish (Decoded::stopped);
+            const auto frames = (int) std::min<juce::int64> (kDecodeBlockFrames, length - done);
+            reader.read (&entry->buffer, (int) done, frames, done, true, true);
+        }
+        if (outcome != nullptr)
+            *outcome = Decoded::ok;
         return entry;
     }
     catch (const std::bad_alloc&)
     {
-        if (outOfMemory != nullptr)
-            *outOfMemory = true;
-        return nullptr;
+        return finish (Decoded::outOfMemory);
     }
 }
 
 void AudioClipCache::refresh (const MusicProject& project)
 {
-    std::map<juce::String, std::shared_ptr<const CachedAudioFile>> fresh;
-    std::set<juce::String> stillWithoutMemory;
-
+    std::map<juce::String, juce::Time> nowWanted;
     for (const auto& track : project.tracks)
-    {
         for (const auto& clip : track.audioClips)
-        {
-            if (clip.filePath.isEmpty() || fresh.count (clip.filePath) > 0 || ! juce::File::isAbsolutePath (clip.filePath))
-                continue;
+            if (clip.filePath.isNotEmpty() && nowWanted.count (clip.filePath) == 0 && juce::File::isAbsolutePath (clip.filePath))
+                if (const juce::File file (clip.filePath); file.existsAsFile())
+                    nowWanted[clip.filePath] = file.getLastModificationTime();
 
-            const juce::File file (clip.filePath);
-            if (! file.existsAsFile())
-                continue;
-
-            const auto modified = file.getLastModificationTime();
-            auto entry = get (clip.filePath);
-            if (entry == nullptr || entry->modificationTime != modified)
-            {
-                bool outOfMemory = false;
-                auto decoded = decodeFile (formatManager, file, &outOfMemory);
-                if (decoded != nullptr)
-                    decoded->modificationTime = modified;
-                if (outOfMemory)
-                {
-                    stillWithoutMemory.insert (clip.filePath);
-                    if (filesWithoutMemory.count (clip.filePath) == 0)
-                        newlyWithoutMemory.addIfNotAlreadyThere (clip.filePath);
-                }
-                entry = std::move (decoded);
-            }
-
-            if (entry != nullptr)
-                fresh[clip.filePath] = std::move (entry);
-        }
-    }
-
+    // Unchanged decoded files stay; the others leave (their memory goes once the audio thread lets go).
+    std::map<juce::String, std::shared_ptr<const CachedAudioFile>> kept;
     {
         const juce::ScopedLock scoped (lock);
-        std::swap (files, fresh);
+        for (auto& [path, entry] : files)
+        {
+            const auto found = nowWanted.find (path);
+            if (found != nowWanted.end() && entry->modificationTime == found->second)
+                kept[path] = entry;
+            else
+                usedBytes -= bytesOf (*entry);
+        }
+        std::swap (files, kept);
     }
-    filesWithoutMemory = std::move (stillWithoutMemory);
-    // Files no longer used are released here, on this thread.
+    kept.clear();
+
+    {
+        const std::lock_guard<std::mutex> guard (queueLock);
+        const auto stillWanted = [&nowWanted] (const Wanted& file)
+        {
+            const auto found = nowWanted.find (file.path);
+            return found != nowWanted.end() && found->second == file.modified;
+        };
+
+        // Files the song no longer plays are not decoded.
+        const auto before = queue.size();
+        queue.erase (std::remove_if (queue.begin(), queue.end(), [&] (const Wanted& file) { return ! stillWanted (file); }),
+                     queue.end());
+        outstandingDecodes -= (int) (before - queue.size());
+        if (decoding.path.isNotEmpty() && ! stillWanted (decoding))
+            abandonDecoding = true;
+
+        for (const auto& [path, modified] : nowWanted)
+        {
+            if (get (path) != nullptr)
+                continue;
+            const Wanted file { path, modified };
+            const auto sameFile = [&file] (const Wanted& other) { return other.path == file.path && other.modified == file.modified; };
+            if ((sameFile (decoding) && ! abandonDecoding) || std::any_of (queue.begin(), queue.end(), sameFile)
+                || std::any_of (decodedOnTheirWay.begin(), decodedOnTheirWay.end(), sameFile))
+                continue;
+            queue.push_back (file);
+            ++outstandingDecodes;
+        }
+    }
+    queueChanged.notify_all();
+
+    wanted = std::move (nowWanted);
+    for (auto* named : { &filesWithoutMemory, &filesOverBudget })
+        for (auto it = named->begin(); it != named->end();)
+            it = wanted.count (*it) > 0 ? std::next (it) : named->erase (it);
+}
+
+void AudioClipCache::decodeQueuedFiles()
+{
+    for (;;)
+    {
+        Wanted file;
+        {
+            std::unique_lock<std::mutex> guard (queueLock);
+            queueChanged.wait (guard, [this] { return stopping || ! queue.empty(); });
+            if (stopping)
+                return;
+            file = queue.front();
+            queue.pop_front();
+            decoding = file;
+            abandonDecoding = false;
+        }
+
+        auto outcome = Decoded::unreadable;
+        auto entry = decodeFile (formatManager, juce::File (file.path), &outcome, budgetBytes.load() - usedBytes.load(),
+                                 [this] { return abandonDecoding.load() || ! alive->load(); });
+        if (entry != nullptr)
+        {
+            entry->modificationTime = file.modified;
+            usedBytes += bytesOf (*entry);
+        }
+        {
+            const std::lock_guard<std::mutex> guard (queueLock);
+            decoding = {};
+            decodedOnTheirWay.push_back (file);
+        }
+
+        // The posted call owns the entry until it runs; std::function needs a copyable capture.
+        juce::MessageManager::callAsync ([this, flag = alive, file, entry, outcome]
+        {
+            if (flag->load())
+                take (file, entry, outcome);
+        });
+    }
+}
+
+void AudioClipCache::take (const Wanted& file, std::shared_ptr<CachedAudioFile> entry, Decoded outcome)
+{
+    --outstandingDecodes;
+    {
+        const std::lock_guard<std::mutex> guard (queueLock);
+        const auto posted = std::find_if (decodedOnTheirWay.begin(), decodedOnTheirWay.end(), [&file] (const Wanted& other)
+                                          { return other.path == file.path && other.modified == file.modified; });
+        if (posted != decodedOnTheirWay.end())
+            decodedOnTheirWay.erase (posted);
+    }
+    const auto found = wanted.find (file.path);
+    const bool current = found != wanted.end() && found->second == file.modified;
+    if (entry != nullptr && current)
+    {
+        const juce::ScopedLock scoped (lock);
+        auto& slot = files[file.path];
+        if (slot != nullptr)
+            usedBytes -= bytesOf (*slot);
+        slot = std::move (entry);
+    }
+    else if (entry != nullptr)
+    {
+        usedBytes -= bytesOf (*entry);
+    }
+    if (current)
+        noteFailure (file.path, outcome);
+    if (onFilesDecoded)
+        onFilesDecoded();
+}
+
+void AudioClipCache::noteFailure (const juce::String& path, Decoded outcome)
+{
+    const auto note = [&path] (std::set<juce::String>& named, juce::StringArray& newly, bool failing)
+    {
+        if (! failing)
+            named.erase (path);
+        else if (named.insert (path).second)
+            newly.addIfNotAlreadyThere (path);
+    };
+    note (filesWithoutMemory, newlyWithoutMemory, outcome == Decoded::outOfMemory);
+    note (filesOverBudget, newlyOverBudget, outcome == Decoded::overBudget);
 }
 
 juce::StringArray AudioClipCache::takeFilesWithoutMemory()
 {
     return std::exchange (newlyWithoutMemory, {});
+}
+
+juce::StringArray AudioClipCache::takeFilesOverBudget()
+{
+    return std::exchange (newlyOverBudget, {});
 }
 
 std::shared_ptr<const CachedAudioFile> AudioClipCache::get (const juce::String& path) const
@@ -111,16 +266,13 @@ void AudioClipCache::backfillSourceInfo (MusicProject& project) const
     {
         for (auto& clip : track.audioClips)
         {
-            if (clip.sourceSampleRate > 1000.0 && clip.sourceLengthSamples >= 1)
-                continue;
-
             const auto entry = get (clip.filePath);
             if (entry == nullptr || entry->buffer.getNumSamples() < 1)
                 continue;
 
             if (clip.sourceSampleRate <= 1000.0 && entry->sampleRate > 1000.0)
                 clip.sourceSampleRate = entry->sampleRate;
-            if (clip.sourceLengthSamples < 1)
+            if (clip.sourceLengthSamples < 1 || clip.sourceLengthSamples > entry->buffer.getNumSamples())
                 clip.sourceLengthSamples = entry->buffer.getNumSamples();
         }
     }

@@ -147,11 +147,18 @@ public:
 
     //==========================================================================
     // Audio clips.
+    /** Hands the song's audio files to the clip cache; new ones are decoded on its worker, and
+        `onAudioClipFilesDecoded` hears when they arrive (see AudioClipCache). */
     void refreshAudioClipCache (const MusicProject& project) { clipCache.refresh (project); }
+    void setAudioClipFilesDecodedCallback (std::function<void()> callback) { clipCache.onFilesDecoded = std::move (callback); }
+    bool isDecodingAudioClips() const noexcept { return clipCache.isDecoding(); }
     void backfillAudioClipSourceInfo (MusicProject& project) const { clipCache.backfillSourceInfo (project); }
     std::shared_ptr<const CachedAudioFile> getCachedAudioFile (const juce::String& path) const { return clipCache.get (path); }
-    /** Files the clip cache found no memory for since the last call (see AudioClipCache). */
+    /** Files the clip cache found no memory for, or that would pass its budget, since the last call. */
     juce::StringArray takeAudioFilesWithoutMemory() { return clipCache.takeFilesWithoutMemory(); }
+    juce::StringArray takeAudioFilesOverBudget() { return clipCache.takeFilesOverBudget(); }
+    void setAudioClipBudgetBytes (juce::int64 bytes) { clipCache.setBudgetBytes (bytes); }
+    juce::int64 getAudioClipBudgetBytes() const noexcept { return clipCache.getBudgetBytes(); }
 
     //==========================================================================
     // Device set-up.

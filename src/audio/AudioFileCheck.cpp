@@ -1,6 +1,7 @@
 #include "audio/AudioFileCheck.h"
 
 #include "app/foundation/L10n.h"
+#include "app/foundation/RegularFile.h"
 
 #include <algorithm>
 
@@ -26,6 +27,32 @@ namespace
     juce::String sizeText (double bytes)
     {
         return juce::File::descriptionOfSizeInBytes ((juce::int64) std::min (bytes, 9.0e18));
+    }
+
+    /** The channel count as the header gives it: the WAV and AIFF readers read the 16-bit count
+        as a signed number, so 65,535 reaches them as 4,294,967,295. */
+    unsigned int headerChannels (const juce::AudioFormatReader& reader)
+    {
+        return isUncompressed (reader) && reader.numChannels >= 0xffff8000u ? reader.numChannels & 0xffffu : reader.numChannels;
+    }
+
+    juce::String notARegularFile (const juce::File& file)
+    {
+        return L10n::isJapanese()
+                   ? japaneseQuoted (file) + juce::String::fromUTF8 ("はオーディオファイルではなく、フォルダ、パイプまたはデバイスです。")
+                   : quoted (file) + " is not an audio file but a folder, pipe or device.";
+    }
+
+    /** A reader for the file by its extension, as the framework finds one, over a stream that
+        never blocks on opening. */
+    juce::AudioFormatReader* createReader (juce::AudioFormatManager& formats, const juce::File& file)
+    {
+        for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+            if (auto* format = formats.getKnownFormat (i); format->canHandleFile (file))
+                if (auto stream = RegularFile::openStream (file))
+                    if (auto* reader = format->createReaderFor (stream.release(), true))   // owns the stream, or deleted it
+                        return reader;
+        return nullptr;
     }
 
     juce::String tooManyChannels (const juce::File& file, unsigned int channels)
@@ -72,7 +99,13 @@ namespace AudioFileCheck
     Opened open (juce::AudioFormatManager& formats, const juce::File& file)
     {
         Opened opened;
-        opened.reader.reset (formats.createReaderFor (file));
+        // A pipe or device named like an audio file would block its reader for ever.
+        if (file.exists() && ! RegularFile::isRegular (file))
+        {
+            opened.error = notARegularFile (file);
+            return opened;
+        }
+        opened.reader.reset (createReader (formats, file));
         auto& reader = opened.reader;
         if (reader == nullptr)
             return opened;
@@ -84,8 +117,14 @@ namespace AudioFileCheck
             return std::move (opened);
         };
 
+        // A header without channels describes nothing to play: no reader opens such a file.
+        if (reader->numChannels == 0)
+        {
+            reader.reset();
+            return opened;
+        }
         if (reader->numChannels > kMaxChannels)
-            return refuse (tooManyChannels (file, reader->numChannels));
+            return refuse (tooManyChannels (file, headerChannels (*reader)));
 
         const auto length = std::max<juce::int64> (0, reader->lengthInSamples);
         const auto fileBytes = std::max<juce::int64> (1, file.getSize());

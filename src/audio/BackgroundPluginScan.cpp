@@ -2,7 +2,6 @@
 
 #include <juce_events/juce_events.h>
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,7 +10,7 @@
 namespace
 {
     /** One scan, shared by its worker and the registry; when the host goes first, the worker keeps
-        it alive until the plug-in it waits for returns, or for good. */
+        it alive until it has stopped. */
     struct Job
     {
         ~Job();
@@ -23,7 +22,6 @@ namespace
 
     std::mutex stopLock;
     std::set<const PluginHost*> stoppingScanners;   // guarded by stopLock
-    std::atomic<bool> scanLeftRunning { false };
 
     // Message thread only.
     std::map<const PluginHost*, std::shared_ptr<Job>>& jobs()
@@ -60,7 +58,7 @@ namespace
 namespace BackgroundPluginScan
 {
     bool start (PluginHost& host, const juce::FileSearchPath& folders, PluginHost::ScanProgressCallback onProgress,
-                std::function<void (int)> onFinished)
+                std::function<void (int, juce::StringArray)> onFinished)
     {
         if (! host.beginBackgroundScan())
             return false;
@@ -71,6 +69,7 @@ namespace BackgroundPluginScan
         if (const auto xml = host.knownPluginList.createXml())
             job->scanner.knownPluginList.recreateFromXml (*xml);
         job->scanner.onScanProgress = std::move (onProgress);
+        job->scanner.setScanTimeoutMs (host.getScanTimeoutMs());
 
         const auto launched = juce::Thread::launch ([job, folders, onFinished = std::move (onFinished)]
         {
@@ -83,7 +82,7 @@ namespace BackgroundPluginScan
                     return;
                 const auto added = takeFindings (*job);
                 if (onFinished)
-                    onFinished (added);
+                    onFinished (added, job->scanner.takeFilesRefusedByScans());
             });
         });
         if (! launched)
@@ -114,9 +113,9 @@ namespace BackgroundPluginScan
             return;
         }
 
-        scanLeftRunning.store (true);
-        const auto stuck = host.getPluginListFile().getSiblingFile ("plugin-scan-inflight.txt").loadFileAsString().trim();
-        juce::Logger::writeToLog ("Plugin scan: '" + stuck + "' did not return; the scan is left to end with the program.");
+        // A stopped scan kills its child within moments; one that does not stop holds no part of
+        // the program, and is left to end with it.
+        juce::Logger::writeToLog ("Plugin scan: the scan did not stop in time; it is left to end with the program.");
         jobs().erase (&host);
         job->owner = nullptr;
         host.endBackgroundScan();
@@ -126,10 +125,5 @@ namespace BackgroundPluginScan
     {
         const std::lock_guard<std::mutex> lock (stopLock);
         return stoppingScanners.count (&scanner) > 0;
-    }
-
-    bool isScanLeftRunning()
-    {
-        return scanLeftRunning.load();
     }
 }

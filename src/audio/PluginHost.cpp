@@ -1,10 +1,13 @@
-// PluginHost: the known list and its file, folder scans with the crash skip list, the standard
-// folders and the queries over the known list.
+// PluginHost: the known list and its file, folder scans with the skip list, the standard folders
+// and the queries over the known list.
 #include "audio/PluginHost.h"
 
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/AtomicFile.h"
+#include "app/foundation/RegularFile.h"
 #include "audio/BackgroundPluginScan.h"
+
+#include <utility>
 
 namespace
 {
@@ -12,11 +15,28 @@ namespace
     constexpr const char* kInflightFileName = "plugin-scan-inflight.txt";
     constexpr const char* kSkipListFileName = "plugin-scan-blacklist.txt";
 
-    /** A marker left by a scan that never finished names the plug-in that took the program down:
-        it joins the skip list. Returns the skip list. */
-    juce::StringArray prepareScanSkipList (const juce::File& inflightFile, const juce::File& skipListFile)
+    constexpr juce::int64 kMaxScanFileBytes = 64 << 20;   // the list file and the scan's own files
+
+    juce::String scanFileText (const juce::File& file)
     {
-        const auto inflight = inflightFile.loadFileAsString().trim();
+        juce::MemoryBlock bytes;
+        return RegularFile::readBounded (file, kMaxScanFileBytes, bytes) ? bytes.toString() : juce::String();
+    }
+
+    juce::StringArray readSkipList (const juce::File& skipListFile)
+    {
+        juce::StringArray skip;
+        for (const auto& line : juce::StringArray::fromLines (scanFileText (skipListFile)))
+            if (line.trim().isNotEmpty())
+                skip.add (line.trim());
+        return skip;
+    }
+
+    /** A marker left by a scan that never finished names the plug-in it was scanning when the
+        program was ended: it joins the skip list. */
+    void moveLeftOverMarkerToSkipList (const juce::File& inflightFile, const juce::File& skipListFile)
+    {
+        const auto inflight = scanFileText (inflightFile).trim();
         if (inflight.isNotEmpty())
         {
             skipListFile.appendText (inflight + "\n", false, false, "\r\n");
@@ -24,12 +44,6 @@ namespace
                                       + "' froze or crashed the previous scan - it will be skipped from now on.");
         }
         inflightFile.deleteFile();
-
-        juce::StringArray skip;
-        for (const auto& line : juce::StringArray::fromLines (skipListFile.loadFileAsString()))
-            if (line.trim().isNotEmpty())
-                skip.add (line.trim());
-        return skip;
     }
 
     juce::AudioPluginFormat* findFormat (juce::AudioPluginFormatManager& manager,
@@ -55,11 +69,22 @@ PluginHost::PluginHost (bool saveOnDestruction)
     : saveListOnDestruction (saveOnDestruction)
 {
     formatManager.addDefaultFormats();
+
+    PluginScanChild::Scanner::Hooks hooks;
+    hooks.shouldStop = [this] { return BackgroundPluginScan::isStopRequested (*this); };
+    hooks.isSkipped = [this] (const juce::String& path) { return isOnScanSkipList (path); };
+    hooks.onRefused = [this] (const juce::String& path, PluginScanChild::Outcome why)
+    {
+        refuseScannedFile (path, why == PluginScanChild::Outcome::timedOut);
+    };
+    auto scanner = std::make_unique<PluginScanChild::Scanner> (std::move (hooks));
+    childScanner = scanner.get();
+    knownPluginList.setCustomScanner (std::move (scanner));
 }
 
 PluginHost::~PluginHost()
 {
-    // Quitting during a scan: the scan is stopped, and a plug-in that does not return is left behind.
+    // Quitting during a scan: the scan is stopped and its child killed.
     BackgroundPluginScan::stopFor (*this);
 
     delete pluginManagerDialog.getComponent();
@@ -80,7 +105,7 @@ void PluginHost::loadPluginList()
     const auto file = getPluginListFile();
     if (! file.existsAsFile())
         return;
-    if (const auto xml = juce::parseXML (file))
+    if (const auto xml = juce::parseXML (RegularFile::readText (file, kMaxScanFileBytes)))
         knownPluginList.recreateFromXml (*xml);
 }
 
@@ -122,14 +147,17 @@ int PluginHost::scanFolders (juce::AudioPluginFormat* format, const juce::FileSe
     const auto files = format->searchPathsForPlugins (folders, recursive, false);
     const auto listFile = getPluginListFile();
     const auto inflightFile = listFile.getSiblingFile (kInflightFileName);
-    const auto skip = prepareScanSkipList (inflightFile, listFile.getSiblingFile (kSkipListFileName));
+    {
+        const std::lock_guard<std::mutex> lock (skipListLock);
+        moveLeftOverMarkerToSkipList (inflightFile, listFile.getSiblingFile (kSkipListFileName));
+    }
 
     for (int i = 0; i < files.size(); ++i)
     {
         const auto& path = files[i];
         if (BackgroundPluginScan::isStopRequested (*this))
             break;
-        if (skip.contains (path))
+        if (isOnScanSkipList (path))
             continue;
 
         {
@@ -138,7 +166,8 @@ int PluginHost::scanFolders (juce::AudioPluginFormat* format, const juce::FileSe
                 onScanProgress (path, i + 1, files.size());
         }
 
-        // Written before the plug-in's code runs: if it never returns, the next scan knows why.
+        // Written before the file's child starts: if the program is killed meanwhile, the next
+        // scan does not try it again.
         inflightFile.replaceWithText (path, false, false, "\r\n");
         juce::OwnedArray<juce::PluginDescription> found;
         scanAndAddFileSafely (knownPluginList, path, ! rescanAll, found, *format, context);
@@ -154,6 +183,41 @@ void PluginHost::setScanProgressCallback (ScanProgressCallback callback)
 {
     const std::lock_guard<std::mutex> lock (scanProgressLock);
     onScanProgress = std::move (callback);
+}
+
+void PluginHost::setScanTimeoutMs (int timeoutMs)
+{
+    childScanner->timeoutMs.store (juce::jmax (1, timeoutMs));
+}
+
+int PluginHost::getScanTimeoutMs() const
+{
+    return childScanner->timeoutMs.load();
+}
+
+bool PluginHost::isOnScanSkipList (const juce::String& path) const
+{
+    const std::lock_guard<std::mutex> lock (skipListLock);
+    return readSkipList (getPluginListFile().getSiblingFile (kSkipListFileName)).contains (path.trim());
+}
+
+juce::StringArray PluginHost::takeFilesRefusedByScans()
+{
+    const std::lock_guard<std::mutex> lock (skipListLock);
+    return std::exchange (refusedFiles, {});
+}
+
+void PluginHost::refuseScannedFile (const juce::String& path, bool timedOut)
+{
+    const std::lock_guard<std::mutex> lock (skipListLock);
+    const auto skipListFile = getPluginListFile().getSiblingFile (kSkipListFileName);
+    if (! readSkipList (skipListFile).contains (path.trim()))
+        skipListFile.appendText (path.trim() + "\n", false, false, "\r\n");
+    refusedFiles.addIfNotAlreadyThere (path.trim());
+    juce::Logger::writeToLog ("Plugin scan: '" + path + "' "
+                              + (timedOut ? "did not finish its scan within " + juce::String (getScanTimeoutMs() / 1000.0, 1) + " s"
+                                          : juce::String ("crashed while it was scanned"))
+                              + " - it will be skipped from now on.");
 }
 
 bool PluginHost::beginBackgroundScan()

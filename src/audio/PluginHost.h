@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/foundation/DelayedCalls.h"
+#include "audio/PluginScanChild.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -14,10 +15,13 @@
 /** The one object through which the program finds, remembers, loads and inspects plug-ins.
 
     It keeps the known plug-in list in "plugin-list.xml" in the data folder and scans plug-in
-    folders in process, one file at a time. Before each file's scan its path is written to
-    "plugin-scan-inflight.txt" and deleted afterwards, so a plug-in that crashes or freezes the
-    program while it is scanned is still named there at the next scan, which moves it to the
-    permanent skip list "plugin-scan-blacklist.txt" and never opens it again.
+    files one at a time, each in a child process (PluginScanChild): a plug-in that crashes, or
+    does not answer within the scan's time limit, is put on the permanent skip list
+    "plugin-scan-blacklist.txt" and never opened again, and the scan goes on. Only what a child
+    reported joins the known list, so no plug-in's code runs in the program before it was scanned.
+    Before each file's scan its path is written to "plugin-scan-inflight.txt" and deleted
+    afterwards: a program killed during a scan leaves the file named there, and the next scan moves
+    it to the skip list too.
 
     VST3 is the only plug-in format on this platform: the VST2 entry points find nothing.
 
@@ -82,6 +86,15 @@ public:
     /** Replaces onScanProgress under the lock the scans read it with. */
     void setScanProgressCallback (ScanProgressCallback callback);
 
+    /** The time limit of one file's scan child (PluginScanChild::kDefaultTimeoutMs unless changed). Any thread. */
+    void setScanTimeoutMs (int timeoutMs);
+    int getScanTimeoutMs() const;
+
+    /** True for a file on the skip list: it is never scanned or loaded. Any thread. */
+    bool isOnScanSkipList (const juce::String& path) const;
+    /** The files the scans of this host put on the skip list since the last call. Any thread. */
+    juce::StringArray takeFilesRefusedByScans();
+
     /** Claims the host for one background folder scan: false while another claimed scan runs, so
         two scans never share the in-flight file. Any thread. */
     bool beginBackgroundScan();
@@ -136,7 +149,8 @@ public:
     //==========================================================================
     // Loading, identifier resolution and programs.
 
-    /** A new, unprepared instance, or null with the reason in error; never throws. */
+    /** A new, unprepared instance, or null with the reason in error; never throws. A file on the
+        scan's skip list is refused without being opened. */
     std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::PluginDescription& description, double sampleRate,
                                                            int blockSize, juce::String& error);
 
@@ -237,10 +251,15 @@ private:
 
     int scanFolders (juce::AudioPluginFormat* format, const juce::FileSearchPath& folders, bool recursive, bool rescanAll,
                      const juce::String& context);
+    /** A scan child crashed or ran past its time on `path`: it joins the skip list. Any thread. */
+    void refuseScannedFile (const juce::String& path, bool timedOut);
 
     const bool saveListOnDestruction;
     std::atomic<bool> backgroundScanRunning { false };
     std::mutex scanProgressLock;
+    mutable std::mutex skipListLock;       // the skip list file and refusedFiles
+    juce::StringArray refusedFiles;
+    PluginScanChild::Scanner* childScanner = nullptr;   // owned by knownPluginList
     juce::Component::SafePointer<juce::DialogWindow> pluginManagerDialog;
     std::vector<std::unique_ptr<PluginEditorWindow>> editorWindows;
     DelayedCalls thumbnailCaptures;

@@ -56,6 +56,12 @@ std::unique_ptr<juce::AudioPluginInstance> PluginHost::loadPlugin (const juce::P
                                                                    double sampleRate, int blockSize, juce::String& error)
 {
     error.clear();
+    if (isOnScanSkipList (description.fileOrIdentifier))
+    {
+        error = "Plugin is on the scan's skip list (it crashed or froze while it was scanned): " + description.fileOrIdentifier;
+        juce::Logger::writeToLog ("PluginHost::loadPlugin: " + error);
+        return {};
+    }
     try
     {
         auto instance = formatManager.createPluginInstance (description, sampleRate, blockSize, error);

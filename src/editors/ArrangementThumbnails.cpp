@@ -1,5 +1,6 @@
 #include "editors/ArrangementThumbnails.h"
 
+#include "app/foundation/RegularFile.h"
 #include "audio/AudioFileCheck.h"
 
 namespace ArrangementThumbnails
@@ -63,7 +64,7 @@ namespace ArrangementThumbnails
                 // The time is part of the source's hash, so the cache does not hand back the old file's data.
                 // A file whose header cannot be true gets no waveform: its reader would hang or exhaust memory.
                 if (file.existsAsFile() && AudioFileCheck::open (getFormatManager(), file).error.isEmpty())
-                    entry->thumbnail.setSource (new juce::FileInputSource (file, true));
+                    entry->thumbnail.setSource (new RegularFile::Source (file));
                 entry->path = path;
                 entry->modificationTime = modified;
             }

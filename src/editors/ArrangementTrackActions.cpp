@@ -3,6 +3,7 @@
 #include "editors/ArrangementComponent.h"
 
 #include "app/foundation/L10n.h"
+#include "audio/AudioFileCheck.h"
 #include "editors/TimelineGeometry.h"
 #include "main/TextPrompt.h"
 #include "model/ProjectUndoManager.h"
@@ -343,7 +344,9 @@ void ArrangementComponent::filesDropped (const juce::StringArray& files, int x, 
         }
         else if (audioExtensions.contains (extension))
         {
-            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+            // The import's own check: a pipe would block the reader, a lying header exhaust memory.
+            const auto opened = AudioFileCheck::open (formats, file);
+            const auto& reader = opened.reader;
             // A reader without a sample rate would give the clip no length.
             if (reader == nullptr || ! (reader->sampleRate > 0.0))
                 continue;

@@ -341,11 +341,6 @@ bool NoteGridComponent::keyPressed (const juce::KeyPress& key)
     const auto cmd = mods.isCommandDown();
     const auto upper = juce::CharacterFunctions::toUpperCase (code);
 
-    if (code == juce::KeyPress::spaceKey)
-    {
-        context.togglePlayPause();
-        return true;
-    }
     if (! cmd && code >= '1' && code <= '3')
     {
         setToolAndSyncStrip ((NoteEditTool) (code - '1'));

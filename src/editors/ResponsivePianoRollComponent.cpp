@@ -74,7 +74,12 @@ void ResponsivePianoRollComponent::timerCallback()
     // (edits, gestures and seeks repaint by themselves).
     auto& transport = context.getTransport();
     const auto tick = transport.getPlayheadTick();
-    if (! transport.isPlaying() && tick == lastFrameTick)
+    const auto playing = transport.isPlaying();
+    // Playback follows the playhead from its start, whichever key or button started it.
+    if (playing && ! wasPlaying)
+        followPlayhead = true;
+    wasPlaying = playing;
+    if (! playing && tick == lastFrameTick)
         return;
     lastFrameTick = tick;
     repaint();
@@ -308,13 +313,6 @@ bool ResponsivePianoRollComponent::keyPressed (const juce::KeyPress& key)
     if ((code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey) && ! selectedNotes.empty())
     {
         deleteSelectedNotes();
-        return true;
-    }
-    if (code == juce::KeyPress::spaceKey)
-    {
-        context.togglePlayPause();
-        followPlayhead = true;
-        repaint();
         return true;
     }
     if (code == juce::KeyPress::leftKey)

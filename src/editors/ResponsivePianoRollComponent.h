@@ -135,6 +135,7 @@ public:
     int laneCount = 48;
     int lowestPitch = 36;
     bool followPlayhead = true;
+    bool wasPlaying = false;   // at the last timer tick
     int viewStartTick = 0;
 
     //==============================================================================

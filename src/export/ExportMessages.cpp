@@ -203,6 +203,14 @@ namespace L10n
                                   + "'; its clips are silent in the export.";
     }
 
+    juce::String ExportMsg::audioFileOverBudget (const juce::String& trackName, const juce::String& fileName)
+    {
+        return isJapanese() ? juce::String::fromUTF8 ("トラック '") + trackName + juce::String::fromUTF8 ("' のオーディオファイル '") + fileName
+                                  + juce::String::fromUTF8 ("' は、曲のほかのオーディオと合わせるとメモリの上限を超えるため、そのクリップは無音で書き出されました。")
+                            : "The audio file '" + fileName + "' of track '" + trackName
+                                  + "' would take the song's audio past its memory limit; its clips are silent in the export.";
+    }
+
     juce::String ExportMsg::instrumentPluginUnavailableForTrack (const juce::String& trackName, const juce::String& reason)
     {
         return isJapanese() ? juce::String::fromUTF8 ("トラック '") + trackName

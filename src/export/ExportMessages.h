@@ -57,6 +57,7 @@ namespace L10n
         static juce::String instrumentPluginFailedForTrack (const juce::String& trackName);
         /** An audio file there was no memory to load: its clips are silent in the export. */
         static juce::String audioFileWithoutMemory (const juce::String& trackName, const juce::String& fileName);
+        static juce::String audioFileOverBudget (const juce::String& trackName, const juce::String& fileName);
         static juce::String instrumentPluginUnavailableForTrack (const juce::String& trackName, const juce::String& reason);
         static juce::String couldNotRestoreFxState (const juce::String& pluginName);
         static juce::String skippedFx (const juce::String& pluginName, const juce::String& reason);

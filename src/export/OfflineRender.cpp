@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <new>
 
@@ -130,12 +131,19 @@ namespace
         return selected;
     }
 
-    std::vector<AudioRegion> decodeAudioRegions (const MusicTrack& track, const MusicProject& project, double sampleRate,
-                                                 juce::String& warnings)
+    /** The render's decoded audio files: each file once, all of them within one budget of memory. */
+    struct RenderAudioFiles
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        std::map<juce::String, std::shared_ptr<const CachedAudioFile>> decoded;
+        juce::int64 budgetLeft = AudioFileCheck::kMaxDecodedBytes;
 
+        RenderAudioFiles() { formats.registerBasicFormats(); }
+    };
+
+    std::vector<AudioRegion> decodeAudioRegions (const MusicTrack& track, const MusicProject& project, double sampleRate,
+                                                 RenderAudioFiles& files, juce::String& warnings)
+    {
         const auto time = TickTime::of (project);
         std::vector<AudioRegion> regions;
         for (const auto& clip : track.audioClips)
@@ -143,10 +151,20 @@ namespace
             if (! juce::File::isAbsolutePath (clip.filePath) || ! juce::File (clip.filePath).existsAsFile())
                 continue;
 
-            bool outOfMemory = false;
-            const auto decoded = AudioClipCache::decodeFile (formats, juce::File (clip.filePath), &outOfMemory);
-            if (outOfMemory)
-                appendExportLine (warnings, L10n::ExportMsg::audioFileWithoutMemory (track.name, juce::File (clip.filePath).getFileName()));
+            auto& decoded = files.decoded[clip.filePath];
+            if (decoded == nullptr)
+            {
+                auto outcome = AudioClipCache::Decoded::unreadable;
+                auto fresh = AudioClipCache::decodeFile (files.formats, juce::File (clip.filePath), &outcome, files.budgetLeft);
+                const auto fileName = juce::File (clip.filePath).getFileName();
+                if (outcome == AudioClipCache::Decoded::outOfMemory)
+                    appendExportLine (warnings, L10n::ExportMsg::audioFileWithoutMemory (track.name, fileName));
+                else if (outcome == AudioClipCache::Decoded::overBudget)
+                    appendExportLine (warnings, L10n::ExportMsg::audioFileOverBudget (track.name, fileName));
+                if (fresh != nullptr)
+                    files.budgetLeft -= AudioClipCache::bytesOf (*fresh);
+                decoded = std::move (fresh);
+            }
             if (decoded == nullptr || decoded->buffer.getNumSamples() < 1)
                 continue;
 
@@ -161,12 +179,12 @@ namespace
     }
 
     TrackRenderState prepareTrack (const MusicProject& project, int index, const AudioExporter::Settings& settings,
-                                   int totalSamples, PluginHost* host, juce::String& warnings)
+                                   int totalSamples, PluginHost* host, RenderAudioFiles& audioFiles, juce::String& warnings)
     {
         const auto& track = project.tracks[(size_t) index];
         TrackRenderState state;
         state.track = &track;
-        state.audioRegions = decodeAudioRegions (track, project, settings.sampleRate, warnings);
+        state.audioRegions = decodeAudioRegions (track, project, settings.sampleRate, audioFiles, warnings);
         state.events = buildTrackEvents (track, project, settings.sampleRate, totalSamples);
 
         state.processor = std::make_unique<TrackProcessor>();
@@ -405,8 +423,9 @@ bool renderBuffer (const MusicProject& project, juce::AudioBuffer<float>& output
     }
 
     std::vector<TrackRenderState> states;
+    RenderAudioFiles audioFiles;
     for (const auto index : selected)
-        states.push_back (prepareTrack (project, index, settings, totalSamples, host, *warnings));
+        states.push_back (prepareTrack (project, index, settings, totalSamples, host, audioFiles, *warnings));
 
     // A mix goes through the master chain; a single track does not.
     PluginChain masterChain;

@@ -52,4 +52,24 @@ namespace AudioFileWarnings
                                      "次の編集のときにもう一度読み込みます。")),
             {}, parent);
     }
+
+    void showFilesOverBudget (juce::Component* parent, const juce::StringArray& paths, juce::int64 budgetBytes)
+    {
+        if (paths.isEmpty())
+            return;
+        const auto one = paths.size() == 1;
+        const auto budget = juce::File::descriptionOfSizeInBytes (budgetBytes);
+        juce::AlertWindow::showMessageBoxAsync (
+            juce::MessageBoxIconType::WarningIcon, L10n::text ("Audio Files Too Large", "オーディオファイルが大きすぎます"),
+            (one ? L10n::text ("This audio file was not loaded: with the song's other audio files it would take more than ",
+                               "このオーディオファイルは読み込みませんでした。曲のほかのオーディオファイルと合わせると、")
+                 : L10n::text ("These audio files were not loaded: with the song's other audio files they would take more than ",
+                               "これらのオーディオファイルは読み込みませんでした。曲のほかのオーディオファイルと合わせると、"))
+                + budget + L10n::text (" of memory:\n", "を超えるメモリが必要です:\n")
+                + paths.joinIntoString ("\n")
+                + L10n::text ("\n\nTheir clips stay silent. Remove audio clips or use shorter files; the files are tried again at the next edit.",
+                              "\n\nこれらのクリップは無音になります。オーディオクリップを減らすか、短いファイルを使ってください。"
+                              "次の編集のときにもう一度読み込みます。"),
+            {}, parent);
+    }
 }

@@ -13,4 +13,8 @@ namespace AudioFileWarnings
 
     /** Names the audio files there was not enough memory to load; nothing for an empty list. */
     void showFilesWithoutMemory (juce::Component* parent, const juce::StringArray& paths);
+
+    /** Names the audio files that would take the song's audio past its memory budget; nothing for
+        an empty list. */
+    void showFilesOverBudget (juce::Component* parent, const juce::StringArray& paths, juce::int64 budgetBytes);
 }

@@ -1,6 +1,7 @@
 #include "main/LibavVideoReader.h"
 
 #include "app/foundation/L10n.h"
+#include "app/foundation/RegularFile.h"
 
 extern "C"
 {
@@ -120,6 +121,14 @@ struct LibavVideoReader::Decoder
 
     bool open (const juce::File& file, juce::String& error)
     {
+        // A pipe or device named like a video would block the library's open for ever.
+        if (file.exists() && ! RegularFile::isRegular (file))
+        {
+            error = L10n::text ("This is not a video file but a folder, pipe or device.",
+                                "これは動画ファイルではなく、フォルダ、パイプまたはデバイスです。");
+            return false;
+        }
+
         // Only the file itself is read: a playlist or reference file cannot make the library fetch
         // from the network.
         AVDictionary* options = nullptr;

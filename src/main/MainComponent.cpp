@@ -143,9 +143,12 @@ MainComponent::~MainComponent()
     auto* self = this;
     instanceForCrashSave.compare_exchange_strong (self, nullptr);
     stopTimer();
+    // A normal end: the song was saved or its changes given up, so its crash copy goes.
+    crashSaveCopy.removeFromDisk();
 
     // The callback must let go of the parts it reads before any of them is destroyed.
     audioEngine.disconnect();
+    audioEngine.setAudioClipFilesDecodedCallback (nullptr);
     midiEngine.setNoteHandler (nullptr);
     midiEngine.setControllerHandler (nullptr);
     midiEngine.disableInput();
@@ -165,6 +168,7 @@ void MainComponent::installEngineCallbacks()
     {
         setStatusMessage (L10n::trackPluginFallbackStatus (trackIndex, reason));
     };
+    audioEngine.setAudioClipFilesDecodedCallback ([this] { audioClipFilesDecoded(); });
 
     midiEngine.setNoteHandler ([this] (const juce::MidiMessage& message) { handleRecordedMidi (message); });
     midiEngine.setControllerHandler ([this] (int channel, int controller, int value)

@@ -90,9 +90,9 @@ public:
         /** Opens an address in the web browser (the welcome card's Log In). */
         std::function<bool (const juce::URL&)> launchBrowser = [] (const juce::URL& url) { return url.launchInDefaultBrowser(); };
         /** Writes an autosave; runs on the autosave worker. */
-        std::function<bool (const juce::File&, const juce::String&, ProjectManager::WriteTicket)> writeAutosave =
+        std::function<AtomicFile::Outcome (const juce::File&, const juce::String&, ProjectManager::WriteTicket)> writeAutosave =
             [] (const juce::File& file, const juce::String& text, ProjectManager::WriteTicket ticket)
-            { return ProjectManager::atomicWriteTextFile (file, text, ticket); };
+            { return AtomicFile::write (file, text, ticket); };
         /** Warns after start when no audio output device is available. */
         bool warnWithoutAudioOutput = true;
     };
@@ -264,6 +264,8 @@ public:
     /** Whether the worker has serialised the song as it stood at the last change (the crash copy
         and the backup bookkeeping hold it). */
     bool isSongTextPublished() const noexcept { return songTextPublisher.isIdle(); }
+    /** True from an autosave's start until its result reached the message thread. */
+    bool isAutosaveRunning() const noexcept { return autosaveRunning.load(); }
 
     //==============================================================================
     // Processor rebuilds.
@@ -388,6 +390,9 @@ public:
     void promptToInstallUpdate();
     /** Shows a demonstration update as available in the toolbar. */
     void debugStageUpdateAvailable();
+    /** For window snapshots: an install runs (or, with `pastCancel`, is replacing the installed
+        program), and its badge is pressed. */
+    void debugStageUpdateInstalling (bool pastCancel);
 
     //==============================================================================
     // Tracks, instruments, clips and import.
@@ -473,6 +478,8 @@ private:
     // Fan-out (MainComponentChanges.cpp).
     void migrateTrackColours();
     void refreshAudioAfterChange();
+    /** Audio files decoded off the message thread joined the clip cache: their clips are published. */
+    void audioClipFilesDecoded();
     void refreshSelectionViews (bool includeTimeline);
     void refreshViewsAfterChange();
     bool capturePluginStates (bool onlyChanged);
@@ -492,13 +499,19 @@ private:
     void publishInPlaceEdits();
     /** Reads, at most once a second, the plug-ins that reported a change made in their own windows. */
     void notePluginStateChanges();
-    void finishAutosave (bool written, const MusicProject& saved, const juce::File& target);
+    void finishAutosave (AtomicFile::Outcome outcome, const MusicProject& saved, const juce::File& target);
+    /** Keeps the crash copy on disk, written at most every two seconds, while the song is unsaved. */
+    void keepCrashCopyOnDisk();
 
     // Project files (MainComponentProject.cpp).
     /** A manual backup labelled "crash-recovery" of `song`, kept with the songs that have no file. */
     bool writeCrashRecoveryBackup (const MusicProject& song);
     /** What follows every load into the open song: hosting for its plug-ins, a rebuild, a baseline. */
-    void adoptLoadedSong();
+    /** Reads a song file and makes it the open song, or shows why it cannot be. */
+    bool readAndAdoptSong (const juce::File& file);
+    /** Makes a song read from `file` the open song, all or nothing: when adopting it fails half
+        way, the song, its file and its saved state are what they were before. */
+    bool adoptLoadedSong (MusicProject loaded, const juce::File& file);
     bool writeSong (bool asNewFile);
 
     // Preview (MainComponentPreview.cpp): the song the processors, sequencer and transport play.
@@ -540,10 +553,12 @@ private:
     // The outside world, as the options gave it.
     std::function<double()> clock;
     std::function<bool (const juce::URL&)> browserLauncher;
-    std::function<bool (const juce::File&, const juce::String&, ProjectManager::WriteTicket)> autosaveWriter;
+    std::function<AtomicFile::Outcome (const juce::File&, const juce::String&, ProjectManager::WriteTicket)> autosaveWriter;
     const juce::String commandLine;
     const bool warnWithoutAudioOutput;
     CrashSaveCopy crashSaveCopy;
+    std::uint64_t crashCopyOnDiskCount = 0;   // the song text delivered when the copy was last written
+    double crashCopyWrittenMs = 0.0;
     /** True until the song is replaced or changed after start: the start-up reopen may replace it. */
     bool startupSongUntouched = true;
 

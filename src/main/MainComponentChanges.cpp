@@ -110,7 +110,6 @@ void MainComponent::projectChanged()
 void MainComponent::refreshAudioAfterChange()
 {
     audioEngine.refreshAudioClipCache (project);
-    AudioFileWarnings::showFilesWithoutMemory (this, audioEngine.takeAudioFilesWithoutMemory());
     audioEngine.backfillAudioClipSourceInfo (project);
     project.syncAudioClipLengthsToTempo();
 
@@ -134,6 +133,26 @@ void MainComponent::refreshAudioAfterChange()
     catch (...)
     {
     }
+}
+
+void MainComponent::audioClipFilesDecoded()
+{
+    AudioFileWarnings::showFilesWithoutMemory (this, audioEngine.takeAudioFilesWithoutMemory());
+    AudioFileWarnings::showFilesOverBudget (this, audioEngine.takeAudioFilesOverBudget(), audioEngine.getAudioClipBudgetBytes());
+
+    // A candidate being previewed plays its own copy; the open song's files wait in the cache.
+    if (generatedPreviewActive)
+    {
+        audioEngine.updateProjectSnapshot (previewProject);
+        return;
+    }
+
+    // A decoded file may hold less than its header claimed: the clip takes the length it plays.
+    audioEngine.backfillAudioClipSourceInfo (project);
+    project.syncAudioClipLengthsToTempo();
+    audioEngine.updateProjectSnapshot (project);
+    publishSongText();
+    refreshViewsAfterChange();
 }
 
 void MainComponent::publishSongText()

@@ -7,6 +7,8 @@
 #include "main/AudioFileWarnings.h"
 
 #include <exception>
+#include <tuple>
+#include <utility>
 
 namespace
 {
@@ -16,8 +18,8 @@ namespace
 
     bool readRecoveredSong (const juce::File& file, MusicProject& song)
     {
-        return file.existsAsFile() && file.getSize() <= ProjectManager::kMaxProjectFileBytes
-            && song.fromJson (file.loadFileAsString());
+        juce::String error;
+        return ProjectManager::readSongFile (file, song, error);
     }
 
     /** The name the backups and undo copies file the song under: its file's name, else "Untitled". */
@@ -113,70 +115,104 @@ bool MainComponent::openProject()
     if (! confirmSaveOrDiscardUnsavedChanges())
         return false;
 
-    if (! projectManager.loadProject (project, this))
-    {
-        // A cancelled chooser leaves no message and shows nothing.
-        if (projectManager.lastError.isNotEmpty())
-            showOpenFailure (this, projectManager.lastError);
-        return false;
-    }
-
-    adoptLoadedSong();
-    return true;
+    // A cancelled chooser leaves no message and shows nothing.
+    const auto chosen = projectManager.chooseProjectToOpen();
+    return chosen != juce::File() && readAndAdoptSong (chosen);
 }
 
 bool MainComponent::openProjectFile (const juce::File& file)
 {
     // A drag still under way must not write into the song that replaces this one.
     endEditGestures();
+    return confirmSaveOrDiscardUnsavedChanges() && readAndAdoptSong (file);
+}
+
+bool MainComponent::readAndAdoptSong (const juce::File& file)
+{
+    MusicProject loaded;
     try
     {
-        if (! confirmSaveOrDiscardUnsavedChanges())
-            return false;
-
-        if (! projectManager.loadProjectFromFile (project, file))
+        if (! projectManager.readProjectFile (file, loaded))
         {
             if (projectManager.lastError.isNotEmpty())
                 showOpenFailure (this, projectManager.lastError);
             return false;
         }
-
-        adoptLoadedSong();
-        return true;
     }
     catch (const std::exception& e)
     {
         juce::Logger::writeToLog (juce::String ("openProjectFile failed: ") + e.what());
         showOpenFailure (this, e.what());
+        return false;
     }
     catch (...)
     {
         juce::Logger::writeToLog ("openProjectFile failed with unknown error.");
         showOpenFailure (this, L10n::text ("An unknown error occurred while opening the project.",
                                            "プロジェクトを開く際に不明なエラーが発生しました。"));
+        return false;
     }
-    return false;
+    return adoptLoadedSong (std::move (loaded), file);
 }
 
-void MainComponent::adoptLoadedSong()
+bool MainComponent::adoptLoadedSong (MusicProject loaded, const juce::File& file)
 {
-    // A song that plays plug-ins gets them for this run of the program, whatever the saved choice.
-    if (usesPluginInstruments (project))
+    // What adopting changes, kept to be put back should it fail half way.
+    auto previousSong = std::move (project);
+    const auto previousFile = projectManager.currentFile;
+    const auto previousChanges = backupManager.getChangeState();
+    const auto previousHosting = pluginHostingEnabled;
+    const auto previousSignature = lastRoutingSignature;
+    const auto previousSelection = std::make_pair (selectedTrackIndex, selectedClipIndex);
+
+    try
     {
-        pluginHostingEnabled = true;
-        audioEngine.setPluginHostingEnabled (true);
-        if (pluginHost.knownPluginList.getNumTypes() == 0)
-            pluginHost.loadPluginList();
+        project = std::move (loaded);
+        projectManager.takeOpenedFile (project, file);
+
+        // A song that plays plug-ins gets them for this run of the program, whatever the saved choice.
+        if (usesPluginInstruments (project))
+        {
+            pluginHostingEnabled = true;
+            audioEngine.setPluginHostingEnabled (true);
+            if (pluginHost.knownPluginList.getNumTypes() == 0)
+                pluginHost.loadPluginList();
+        }
+
+        // The processors still play the previous song: rebuild them, and take nothing from them
+        // into the loaded song until that rebuild is done, which also puts the file among the
+        // recent ones (a song that never opens must not come back at the next start).
+        lastRoutingSignature.clear();
+        projectLoadPending = true;
+        projectChanged();
+        backupManager.resetBaseline (project);
+        refreshAgentComposeStatus();
+        AudioFileWarnings::showRefusedFiles (this, project);
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog (juce::String ("Opening the song failed; the open song stays: ") + e.what());
+    }
+    catch (...)
+    {
+        juce::Logger::writeToLog ("Opening the song failed with an unknown error; the open song stays.");
     }
 
-    // The processors still play the previous song: rebuild them, and take nothing from them
-    // into the loaded song until that rebuild is done.
-    lastRoutingSignature.clear();
-    projectLoadPending = true;
-    projectChanged();
-    backupManager.resetBaseline (project);
-    refreshAgentComposeStatus();
-    AudioFileWarnings::showRefusedFiles (this, project);
+    project = std::move (previousSong);
+    projectManager.currentFile = previousFile;
+    pluginHostingEnabled = previousHosting;
+    audioEngine.setPluginHostingEnabled (previousHosting);
+    lastRoutingSignature = previousSignature;
+    projectLoadPending = false;
+    std::tie (selectedTrackIndex, selectedClipIndex) = previousSelection;
+    try { projectChanged(); }
+    catch (...) {}
+    backupManager.restoreChangeState (previousChanges);
+    showOpenFailure (this, L10n::text ("The project could not be opened (the program ran short of memory or met an error). "
+                                       "The open project is unchanged.",
+                                       "プロジェクトを開けませんでした（メモリ不足またはエラー）。開いているプロジェクトはそのままです。"));
+    return false;
 }
 
 bool MainComponent::saveProject()

@@ -2,7 +2,6 @@
 // overlay, one rebuild at a time.
 #include "main/MainComponent.h"
 
-#include "main/AudioFileWarnings.h"
 
 namespace
 {
@@ -30,18 +29,36 @@ void MainComponent::rebuildProcessorsAsync (std::function<void()> onComplete)
         return;
     }
 
-    audioEngine.updateProjectSnapshot (project);
-    loadingOverlay.show (*this);
-
-    const auto reopenIndex = findTrackWithOpenEditor();
-    pluginHost.closeAllPluginEditors();
-
-    juce::MessageManager::callAsync ([safeThis = SafeThis (this), hosting = pluginHostingEnabled, reopenIndex,
-                                      callback = std::move (onComplete)]() mutable
+    // A request that fails half way (out of memory) leaves no rebuild claimed, or every later
+    // request would wait for one that never runs.
+    bool posted = false;
+    try
     {
-        if (safeThis != nullptr)
-            safeThis->runProcessorRebuild (hosting, reopenIndex, std::move (callback));
-    });
+        audioEngine.updateProjectSnapshot (project);
+        loadingOverlay.show (*this);
+
+        const auto reopenIndex = findTrackWithOpenEditor();
+        pluginHost.closeAllPluginEditors();
+
+        posted = juce::MessageManager::callAsync ([safeThis = SafeThis (this), hosting = pluginHostingEnabled, reopenIndex,
+                                                   callback = std::move (onComplete)]() mutable
+        {
+            if (safeThis != nullptr)
+                safeThis->runProcessorRebuild (hosting, reopenIndex, std::move (callback));
+        });
+    }
+    catch (...)
+    {
+        rebuildInProgress.store (false);
+        loadingOverlay.hide();
+        throw;
+    }
+    if (! posted)
+    {
+        log ("rebuildProcessorsAsync: the rebuild could not be posted.");
+        rebuildInProgress.store (false);
+        loadingOverlay.hide();
+    }
 }
 
 void MainComponent::editThenRebuild (const juce::String& name, const std::function<void (MusicProject&)>& change,
@@ -132,13 +149,15 @@ void MainComponent::completeProcessorRebuild (int reopenIndex, bool editedSinceL
     publishSongText();
     if (projectLoadPending && ! editedSinceLoad)
         backupManager.resetBaseline (project);
+    // The song has opened, plug-ins and all: only now may the next start reopen it.
+    if (projectLoadPending)
+        projectManager.addRecentFile (projectManager.currentFile);
     projectLoadPending = false;
 
     normalizeSelection();
     transport.setTempoBpm (project.tempoBpm);
     transport.setPpq (project.ppq);
     audioEngine.refreshAudioClipCache (project);
-    AudioFileWarnings::showFilesWithoutMemory (this, audioEngine.takeAudioFilesWithoutMemory());
 
     refreshViewsAfterChange();
 

@@ -3,6 +3,7 @@
 // the crash save.
 #include "main/MainComponent.h"
 
+#include "app/foundation/CrashLog.h"
 #include "app/foundation/L10n.h"
 #include "editors/PianoRollComponent.h"
 #include "editors/TimelineComponent.h"
@@ -21,6 +22,7 @@ namespace
     /** The pause that ends a run of in-place changes made without the mouse. */
     constexpr double kInPlaceRunPauseMs = 500.0;
     constexpr double kPluginStateCheckMs = 1000.0;
+    constexpr double kCrashCopyIntervalMs = 2000.0;
 
     /** The latest end of a MIDI clip among the active tab's tracks; 0 when there is none. */
     int songEndTick (const MusicProject& project)
@@ -53,6 +55,7 @@ void MainComponent::timerCallback()
     notePluginStateChanges();
     backupManager.maybeWriteAutoBackup (project);
     maybeStartAutosave();
+    keepCrashCopyOnDisk();
 
     if (statusBar != nullptr)
         statusBar->update();
@@ -176,23 +179,29 @@ void MainComponent::maybeStartAutosave()
     {
         // A song too large to be opened again is never written over its file.
         const auto text = copy->toJson();
-        const auto written = (juce::int64) text.getNumBytesAsUTF8() <= limit && writer (target, text, ticket);
-        juce::MessageManager::callAsync ([written, copy, target, safeThis]
+        const auto outcome = (juce::int64) text.getNumBytesAsUTF8() <= limit ? writer (target, text, ticket)
+                                                                            : AtomicFile::Outcome::failed;
+        juce::MessageManager::callAsync ([outcome, copy, target, safeThis]
         {
             if (safeThis != nullptr)
-                safeThis->finishAutosave (written, *copy, target);
+                safeThis->finishAutosave (outcome, *copy, target);
         });
     });
     if (! launched)
-        finishAutosave (false, *copy, target);
+        finishAutosave (AtomicFile::Outcome::failed, *copy, target);
 }
 
-void MainComponent::finishAutosave (bool written, const MusicProject& saved, const juce::File& target)
+void MainComponent::finishAutosave (AtomicFile::Outcome outcome, const MusicProject& saved, const juce::File& target)
 {
     autosaveRunning.store (false);
 
+    // A save made while the worker wrote came first: the file holds it, and it set the baseline.
+    // The older copy neither reached the disk nor counts as saved.
+    if (outcome == AtomicFile::Outcome::superseded)
+        return;
+
     // A failure waits a full interval before the next attempt, like a success.
-    if (! written)
+    if (outcome == AtomicFile::Outcome::failed)
     {
         juce::Logger::writeToLog ("Autosave failed: " + target.getFullPathName());
         setStatusMessage (L10n::text ("Autosave failed: ", "自動保存に失敗: ") + target.getFileName());
@@ -204,6 +213,32 @@ void MainComponent::finishAutosave (bool written, const MusicProject& saved, con
     setStatusMessage (L10n::text ("Autosaved: ", "自動保存: ") + target.getFileName());
     if (toolbar != nullptr)
         toolbar->repaint();
+}
+
+void MainComponent::keepCrashCopyOnDisk()
+{
+    // The copy is on disk while the song differs from its saved state, so that an end the crash
+    // handler never sees (kill -9, the out-of-memory killer, a power cut) loses seconds, not the
+    // work since the last save.
+    const auto changes = backupManager.getChangeState();
+    if (! changes.currentHash.has_value() || changes.currentHash == changes.baselineHash)
+    {
+        crashSaveCopy.removeFromDisk();
+        crashCopyOnDiskCount = 0;
+        return;
+    }
+
+    const auto delivered = songTextPublisher.deliveredCount();
+    const auto now = clock();
+    if (delivered == crashCopyOnDiskCount || now < crashCopyWrittenMs + kCrashCopyIntervalMs)
+        return;
+    // A crash's copy still waiting for its question at this start is never replaced.
+    if (! crashSaveCopy.isOnDisk() && CrashLog::recoveryFile().exists())
+        return;
+
+    crashSaveCopy.keepOnDisk();
+    crashCopyOnDiskCount = delivered;
+    crashCopyWrittenMs = now;
 }
 
 void MainComponent::emergencySaveOnCrash()

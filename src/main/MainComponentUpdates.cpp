@@ -41,22 +41,42 @@ namespace
         });
     }
 
+    void sayTheInstallCanNoLongerBeCancelled (MainComponent& main)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon,
+                                                L10n::text ("Update in Progress", "アップデート中"),
+                                                L10n::text ("The new version is already being put in place and can no longer be cancelled. "
+                                                            "Brindlestave will ask before it restarts.",
+                                                            "新しいバージョンを配置しているため、もう中止できません。"
+                                                            "再起動の前に確認します。"),
+                                                {}, &main);
+    }
+
     void offerToCancelTheInstall (MainComponent& main)
     {
-        const auto options = juce::MessageBoxOptions()
-                                 .withIconType (juce::MessageBoxIconType::InfoIcon)
-                                 .withTitle (L10n::text ("Update in Progress", "アップデート中"))
-                                 .withMessage (L10n::text ("An update is being downloaded and installed. You can go on working meanwhile.",
-                                                           "アップデートをダウンロードしてインストールしています。その間も作業を続けられます。"))
-                                 .withButton (L10n::text ("Cancel Update", "アップデートを中止"))
-                                 .withButton (L10n::text ("Continue", "続ける"))
-                                 .withAssociatedComponent (&main);
-        // Escape answers with the last button: the install goes on.
-        juce::AlertWindow::showAsync (options, [] (int result)
+        if (! UpdateInstallControl::canCancel())
         {
-            if (result == 1 && UpdateInstallControl::isInstallRunning())
-                UpdateInstallControl::cancel();
-        });
+            sayTheInstallCanNoLongerBeCancelled (main);
+            return;
+        }
+
+        // Return and Escape both answer Continue: only a click cancels the update.
+        constexpr int continueInstall = 0, cancelInstall = 1;
+        auto* box = new juce::AlertWindow (L10n::text ("Update in Progress", "アップデート中"),
+                                           L10n::text ("An update is being downloaded and installed. You can go on working meanwhile.",
+                                                       "アップデートをダウンロードしてインストールしています。その間も作業を続けられます。"),
+                                           juce::MessageBoxIconType::InfoIcon, &main);
+        box->addButton (L10n::text ("Continue", "続ける"), continueInstall,
+                        juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+        box->addButton (L10n::text ("Cancel Update", "アップデートを中止"), cancelInstall);
+        box->enterModalState (true, juce::ModalCallbackFunction::create (
+            [safeMain = juce::Component::SafePointer<MainComponent> (&main)] (int result)
+            {
+                if (result != cancelInstall || ! UpdateInstallControl::isInstallRunning())
+                    return;
+                if (! UpdateInstallControl::cancel() && safeMain != nullptr)
+                    sayTheInstallCanNoLongerBeCancelled (*safeMain);
+            }), true);
     }
 
     /** Answers a request for an update that must not start a check or an offer: after an install
@@ -199,23 +219,11 @@ void MainComponent::installUpdate (const UpdateManager::UpdateInfo& info)
             }
 
             // The offer is done with: the running program is no longer the installed one, and
-            // a later request asks for the restart instead.
+            // a later request asks for the restart instead. The restart is the user's choice.
             safeThis->pendingUpdate.reset();
             if (safeThis->toolbar != nullptr)
                 safeThis->toolbar->setUpdateAvailable ({});
-
-            const auto options = juce::MessageBoxOptions()
-                                     .withIconType (juce::MessageBoxIconType::InfoIcon)
-                                     .withTitle (L10n::text ("Update Installed", "アップデート完了"))
-                                     .withMessage (L10n::text ("Brindlestave will now restart.", "Brindlestaveを再起動します。"))
-                                     .withButton (L10n::text ("OK", "OK"))
-                                     .withAssociatedComponent (safeThis.getComponent());
-            juce::AlertWindow::showAsync (options, [safeThis] (int)
-            {
-                // The new version starts when this one has quit.
-                if (safeThis != nullptr)
-                    UpdateManager::relaunchAndQuit();
-            });
+            askForTheRestart (*safeThis);
         });
 }
 
@@ -224,6 +232,16 @@ void MainComponent::debugStageUpdateAvailable()
     pendingUpdate = std::make_unique<UpdateManager::UpdateInfo> (UpdateManager::UpdateInfo { kDemoVersion, {}, kDemoNotes, {} });
     if (toolbar != nullptr)
         toolbar->setUpdateAvailable (kDemoVersion);
+}
+
+void MainComponent::debugStageUpdateInstalling (bool pastCancel)
+{
+    debugStageUpdateAvailable();
+    UpdateInstallControl::installStarted();
+    if (pastCancel)
+        UpdateInstallControl::beginSwap();
+    updateInstallRunning = true;
+    promptToInstallUpdate();
 }
 
 juce::String MainComponent::getPendingUpdateVersion() const

@@ -1,6 +1,9 @@
 #include "main/MidiFileImport.h"
 
+#include "app/foundation/BoundedText.h"
 #include "app/foundation/L10n.h"
+#include "app/foundation/RegularFile.h"
+#include "app/foundation/Utf8Text.h"
 #include "main/InstrumentSelection.h"
 #include "model/InstrumentAssignment.h"
 #include "model/SongLimits.h"
@@ -344,7 +347,11 @@ namespace
 
                 if (message.isTrackNameEvent())
                 {
-                    if (const auto name = message.getTextFromTextMetaEvent().trim(); name.isNotEmpty())
+                    // The file's bytes repaired as UTF-8: the framework's reader takes them unchecked,
+                    // and a stray continuation byte becomes a character (even a NUL) that the saved
+                    // song cannot load back.
+                    const auto name = Utf8Text::fromBytes (message.getMetaEventData(), (size_t) message.getMetaEventLength()).trim();
+                    if (name.isNotEmpty())
                         trackName = name;
                     continue;
                 }
@@ -483,6 +490,7 @@ namespace
             track.name = instrumentName;
         if (sharesFileTrack)
             track.name << " Ch" << lane.channel;
+        track.name = BoundedText::name (track.name);
         track.role = InstrumentAssignment::roleFor (lane.channel, lane.program);
 
         track.instrument.kind = MusicInstrument::kBuiltInKind;
@@ -535,17 +543,17 @@ bool importMidiAsProject (const juce::File& file, MusicProject& project, juce::S
         return false;
     }
 
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
+    // Read without trusting what the file is: a pipe or device named like a MIDI file would block
+    // for ever, and a file that grew since its size was taken stops one byte past the limit.
+    juce::MemoryBlock bytes;
+    if (! RegularFile::readBounded (file, kMaxMidiImportFileBytes + 1, bytes))
     {
-        error = L10n::text ("Could not open MIDI file.", "MIDIファイルを開けませんでした。");
+        error = RegularFile::isRegular (file)
+                    ? L10n::text ("Could not open MIDI file.", "MIDIファイルを開けませんでした。")
+                    : L10n::text ("This is not a MIDI file but a folder, pipe or device.",
+                                  "これはMIDIファイルではなく、フォルダ、パイプまたはデバイスです。");
         return false;
     }
-
-    // Read with a limit of our own: a file that grew since its size was taken, or a device that
-    // never ends, stops one byte past the limit.
-    juce::MemoryBlock bytes;
-    stream.readIntoMemoryBlock (bytes, (ssize_t) kMaxMidiImportFileBytes + 1);
     if ((juce::int64) bytes.getSize() > kMaxMidiImportFileBytes)
     {
         error = tooLarge;

@@ -25,6 +25,8 @@ public:
     void publish (const MusicProject& song);
     /** Message thread: whether the newest song handed over has reached the message thread. */
     bool isIdle() const noexcept { return delivered == requested; }
+    /** Message thread: counts the songs that reached the message thread (from 1). */
+    std::uint64_t deliveredCount() const noexcept { return delivered; }
 
 private:
     void deliver (std::uint64_t generation, juce::int64 hash, std::unique_ptr<CrashSaveCopy::Copy> copy);

@@ -2,6 +2,7 @@
 
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/L10n.h"
+#include "app/foundation/RegularFile.h"
 #include "model/MusicProject.h"
 #include "model/ProjectManager.h"
 
@@ -55,6 +56,15 @@ void BackupManager::resetBaseline (const MusicProject& project)
     dirty = false;
     dirtySinceMs = 0;
     pendingReason = "edit";
+}
+
+void BackupManager::restoreChangeState (const ChangeState& state)
+{
+    currentHash = state.currentHash;
+    baselineHash = state.baselineHash;
+    dirty = state.dirty;
+    dirtySinceMs = state.dirtySinceMs;
+    pendingReason = state.pendingReason;
 }
 
 bool BackupManager::hasUnsavedChanges (const MusicProject& project) const
@@ -248,9 +258,10 @@ bool BackupManager::loadBackupProject (const juce::File& file, MusicProject& tar
         return fail (L10n::text ("Backup file does not exist.", "バックアップファイルがありません。"));
     if (file.getSize() > ProjectManager::kMaxProjectFileBytes)
         return fail (L10n::text ("Backup file format is invalid.", "バックアップファイルの形式が正しくありません。"));
-    const auto text = file.loadFileAsString();
+    const auto text = RegularFile::readText (file, ProjectManager::kMaxProjectFileBytes);
     if (text.trim().isEmpty())
-        return fail (L10n::text ("Backup file is empty.", "バックアップファイルが空です。"));
+        return fail (RegularFile::isRegular (file) ? L10n::text ("Backup file is empty.", "バックアップファイルが空です。")
+                                                   : L10n::text ("Backup file format is invalid.", "バックアップファイルの形式が正しくありません。"));
     if (! target.fromJson (text))
         return fail (L10n::text ("Backup file format is invalid.", "バックアップファイルの形式が正しくありません。"));
 

@@ -65,6 +65,18 @@ public:
     void notifyProjectTextChanged (const juce::String& projectJson, const juce::String& reason);
     /** The same for the hash of that text (juce::String::hashCode64), when it was made elsewhere. */
     void notifyProjectHashChanged (juce::int64 textHash, const juce::String& reason);
+    /** What the change tracking knows (baseline, last song seen, the pending automatic copy), to
+        be put back when a song that was to replace the open one could not. */
+    struct ChangeState
+    {
+        std::optional<juce::int64> currentHash, baselineHash;
+        bool dirty = false;
+        juce::int64 dirtySinceMs = 0;
+        juce::String pendingReason;
+    };
+    ChangeState getChangeState() const { return { currentHash, baselineHash, dirty, dirtySinceMs, pendingReason }; }
+    void restoreChangeState (const ChangeState& state);
+
     /** Writes an "autosave" copy once the interval has passed since the first change after the
         previous copy; a failed write is tried again one interval later. */
     bool maybeWriteAutoBackup (const MusicProject& project);

@@ -36,8 +36,8 @@ namespace
     template <typename MediaClip>
     void readPlacement (juce::DynamicObject* object, MediaClip& clip)
     {
-        clip.id = VarHelper::getString (object, kId, {});
-        clip.name = VarHelper::getString (object, kName, {});
+        clip.id = VarHelper::getString (object, kId, {}, BoundedText::kMaxIdLength);
+        clip.name = VarHelper::getString (object, kName, {}, BoundedText::kMaxNameLength);
         clip.filePath = VarHelper::getString (object, kFilePath, {});
         clip.startTick = VarHelper::getInt (object, kStartTick, 0);
         clip.lengthTick = VarHelper::getInt (object, kLengthTick, 0);
@@ -100,7 +100,7 @@ MusicNote MusicNote::fromVar (const juce::var& value)
     if (object == nullptr)
         return note;
 
-    note.id = VarHelper::getString (object, kId, {});
+    note.id = VarHelper::getString (object, kId, {}, BoundedText::kMaxIdLength);
     note.pitch = VarHelper::getInt (object, kPitch, 0);
     note.startTick = VarHelper::getInt (object, kStartTick, 0);
     note.durationTick = VarHelper::getInt (object, kDurationTick, 0);
@@ -159,8 +159,8 @@ MusicClip MusicClip::fromVar (const juce::var& value)
     if (object == nullptr)
         return clip;
 
-    clip.id = VarHelper::getString (object, kId, {});
-    clip.name = VarHelper::getString (object, kName, {});
+    clip.id = VarHelper::getString (object, kId, {}, BoundedText::kMaxIdLength);
+    clip.name = VarHelper::getString (object, kName, {}, BoundedText::kMaxNameLength);
     clip.startTick = VarHelper::getInt (object, kStartTick, 0);
     clip.lengthTick = VarHelper::getInt (object, kLengthTick, 0);
     clip.clipMuted = VarHelper::getBool (object, kClipMuted, false);

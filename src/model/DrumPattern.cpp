@@ -77,7 +77,7 @@ DrumRow DrumRow::fromVar (const juce::var& value)
     if (object == nullptr)
         return row;
 
-    row.name = VarHelper::getString (object, kName, {});
+    row.name = VarHelper::getString (object, kName, {}, BoundedText::kMaxNameLength);
     row.pitch = kPitchRange.clamp (VarHelper::getInt (object, kPitch, 36));
     row.numSteps = kNumStepsRange.clamp (VarHelper::getInt (object, kNumSteps, 16));
     if (const auto* stepArray = object->getProperties().getVarPointer (kSteps); stepArray != nullptr && stepArray->isArray())
@@ -370,8 +370,8 @@ DrumPattern DrumPattern::fromVar (const juce::var& value)
     if (object == nullptr)
         return pattern;
 
-    pattern.id = VarHelper::getString (object, kId, {});
-    pattern.name = VarHelper::getString (object, kName, "Pattern");
+    pattern.id = VarHelper::getString (object, kId, {}, BoundedText::kMaxIdLength);
+    pattern.name = VarHelper::getString (object, kName, "Pattern", BoundedText::kMaxNameLength);
     pattern.numSteps = DrumRow::kNumStepsRange.clamp (VarHelper::getInt (object, kNumSteps, 16));
     pattern.rows = VarHelper::getArray<DrumRow> (object, kRows);
     pattern.clipId = VarHelper::getString (object, kClipId, {});

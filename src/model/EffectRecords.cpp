@@ -253,7 +253,7 @@ TrackFxSlot TrackFxSlot::fromVar (const juce::var& value)
         return slot;
 
     slot.pluginId = VarHelper::getString (object, kPluginId, {});
-    slot.pluginName = VarHelper::getString (object, kPluginName, {});
+    slot.pluginName = VarHelper::getString (object, kPluginName, {}, BoundedText::kMaxNameLength);
     slot.bypass = VarHelper::getBool (object, kBypass, false);
     slot.state = VarHelper::getStateBlock (object, kState);
     return slot;

@@ -97,11 +97,11 @@ InstrumentTemplate InstrumentTemplate::fromVar (const juce::var& value)
     InstrumentTemplate result;
     if (auto* object = value.getDynamicObject())
     {
-        result.name = VarHelper::getString (object, kName, {});
-        result.category = VarHelper::getString (object, kCategory, {});
+        result.name = VarHelper::getString (object, kName, {}, BoundedText::kMaxNameLength);
+        result.category = VarHelper::getString (object, kCategory, {}, BoundedText::kMaxNameLength);
         result.pluginId = VarHelper::getString (object, kPluginId, {});
         result.pluginFormat = VarHelper::getString (object, kPluginFormat, {});
-        result.pluginProgramName = VarHelper::getString (object, kPluginProgramName, {});
+        result.pluginProgramName = VarHelper::getString (object, kPluginProgramName, {}, BoundedText::kMaxNameLength);
         result.pluginProgramIndex = VarHelper::getInt (object, kPluginProgramIndex, -1);
     }
     if (result.name.isEmpty())
@@ -176,8 +176,8 @@ bool InstrumentTemplateManager::migrateV1ToV2 (const juce::var& root)
         const auto& properties = object->getProperties();
         for (int i = 0; i < properties.size(); ++i)
         {
-            const auto name = properties.getName (i).toString();
-            const auto pluginId = properties.getValueAt (i).toString();
+            const auto name = BoundedText::name (properties.getName (i).toString());
+            const auto pluginId = BoundedText::path (properties.getValueAt (i).toString());
             if (name.isNotEmpty() && pluginId.isNotEmpty())
                 templates.push_back ({ name, categoryForName (name), pluginId.trim(), "vst3", {}, -1 });
         }

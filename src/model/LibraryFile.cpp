@@ -1,9 +1,16 @@
 #include "model/LibraryFile.h"
 
 #include "app/foundation/KeepAside.h"
+#include "app/foundation/RegularFile.h"
 
 #include "model/ProjectManager.h"
 #include "app/foundation/SafeJson.h"
+
+namespace
+{
+    // No library comes near it; a larger file is no library.
+    constexpr juce::int64 kMaxLibraryFileBytes = 64 << 20;
+}
 
 namespace LibraryFile
 {
@@ -12,7 +19,8 @@ namespace LibraryFile
         if (! file.existsAsFile())
             return {};
 
-        auto content = SafeJson::parse (file.loadFileAsString());
+        // A file that is not regular (a pipe) or too large reads as empty, and is kept aside.
+        auto content = SafeJson::parse (RegularFile::readText (file, kMaxLibraryFileBytes));
         if (isUsable (content))
             return content;
 

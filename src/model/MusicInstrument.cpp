@@ -80,10 +80,10 @@ MusicInstrument MusicInstrument::fromVar (const juce::var& value)
     if (object == nullptr)
         return instrument;
 
-    instrument.kind = VarHelper::getString (object, kKind, kBuiltInKind);
-    instrument.preset = VarHelper::getString (object, kPreset, {});
+    instrument.kind = VarHelper::getString (object, kKind, kBuiltInKind, BoundedText::kMaxNameLength);
+    instrument.preset = VarHelper::getString (object, kPreset, {}, BoundedText::kMaxNameLength);
     instrument.pluginId = VarHelper::getString (object, kPluginId, {});
-    instrument.pluginProgramName = VarHelper::getString (object, kPluginProgramName, {});
+    instrument.pluginProgramName = VarHelper::getString (object, kPluginProgramName, {}, BoundedText::kMaxNameLength);
     instrument.pluginProgramIndex = VarHelper::getInt (object, kPluginProgramIndex, -1);
     instrument.midiChannel = VarHelper::getInt (object, kMidiChannel, 1);
     instrument.gmProgram = VarHelper::getInt (object, kGmProgram, -1);

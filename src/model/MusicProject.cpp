@@ -34,14 +34,17 @@ namespace
         return value.isArray() ? value.size() : 0;
     }
 
-    bool hasSaneSize (const juce::var& tracks)
+    /** Why a file's tracks are more than a song holds; a refusal of kind none when they are not. */
+    MusicProject::LoadRefusal sizeRefusal (const juce::var& tracks)
     {
+        using Kind = MusicProject::LoadRefusal::Kind;
         if (tracks.size() > MusicProject::kMaxTracks)
-            return false;
+            return { Kind::tooManyTracks, tracks.size() };
+        int mostRows = 0;
         for (const auto& track : *tracks.getArray())
-            if (arraySize (track[kDrumPattern][kRows]) > MusicProject::kMaxDrumRows)
-                return false;
-        return true;
+            mostRows = std::max (mostRows, arraySize (track[kDrumPattern][kRows]));
+        return mostRows > MusicProject::kMaxDrumRows ? MusicProject::LoadRefusal { Kind::tooManyDrumRows, mostRows }
+                                                     : MusicProject::LoadRefusal {};
     }
 
     bool hasSaneSize (const std::vector<MusicTrack>& tracks)
@@ -58,7 +61,7 @@ namespace
     {
         for (const auto& entry : *trackIds.getArray())
         {
-            const auto id = entry.toString();
+            const auto id = BoundedText::id (entry.toString());
             const auto found = std::find_if (tracks.begin(), tracks.end(), [&] (const auto& t) { return t.id == id; });
             if (found == tracks.end())
                 continue;
@@ -86,7 +89,7 @@ Marker Marker::fromVar (const juce::var& value)
         return marker;
 
     marker.tick = TickMath::clampTick (VarHelper::getInt (object, kTick, 0));
-    marker.name = VarHelper::getString (object, kName, {});
+    marker.name = VarHelper::getString (object, kName, {}, BoundedText::kMaxNameLength);
     return marker;
 }
 
@@ -110,8 +113,8 @@ ProjectTab ProjectTab::fromVar (const juce::var& value)
     if (object == nullptr)
         return tab;
 
-    tab.id = VarHelper::getString (object, kId, juce::Uuid().toString());
-    tab.name = VarHelper::getString (object, kName, "Tab");
+    tab.id = VarHelper::getString (object, kId, juce::Uuid().toString(), BoundedText::kMaxIdLength);
+    tab.name = VarHelper::getString (object, kName, "Tab", BoundedText::kMaxNameLength);
     if (const auto* indices = object->getProperties().getVarPointer (kTrackIndices); indices != nullptr && indices->isArray())
         for (const auto& element : *indices->getArray())
             if (const auto index = VarHelper::toInt (element); index >= 0 && index <= kMaxTabTrackIndex)
@@ -223,19 +226,27 @@ juce::var MusicProject::toVar() const
     return object;
 }
 
-bool MusicProject::loadFromVarInternal (const juce::var& value)
+bool MusicProject::loadFromVarInternal (const juce::var& value, LoadRefusal* refusal)
 {
+    const auto refuse = [refusal] (LoadRefusal why)
+    {
+        if (refusal != nullptr)
+            *refusal = why;
+        return false;
+    };
     auto* object = value.getDynamicObject();
     if (object == nullptr)
-        return false;
+        return refuse ({ LoadRefusal::Kind::notASong });
     const auto& properties = object->getProperties();
     const auto* trackArray = properties.getVarPointer (kTracks);
     if (! properties.contains (kVersion) || ! properties.contains (kPpq) || ! properties.contains (kTempoBpm)
-        || trackArray == nullptr || ! trackArray->isArray() || ! hasSaneSize (*trackArray))
-        return false;
+        || trackArray == nullptr || ! trackArray->isArray())
+        return refuse ({ LoadRefusal::Kind::notASong });
+    if (const auto tooLarge = sizeRefusal (*trackArray); tooLarge.kind != LoadRefusal::Kind::none)
+        return refuse (tooLarge);
 
     // From here on the load always completes.
-    version = VarHelper::getString (object, kVersion, "1.0.0");
+    version = VarHelper::getString (object, kVersion, "1.0.0", BoundedText::kMaxNameLength);
     ppq = VarHelper::getInt (object, kPpq, 480);
     tempoBpm = VarHelper::getFloat (object, kTempoBpm, 120.0f);
     masterVolume = VarHelper::getFloat (object, kMasterVolume, 0.8f);
@@ -253,7 +264,7 @@ bool MusicProject::loadFromVarInternal (const juce::var& value)
     }
 
     keyRootNote = VarHelper::getInt (object, kKeyRootNote, 0);
-    scale = VarHelper::getString (object, kScale, "major");
+    scale = VarHelper::getString (object, kScale, "major", BoundedText::kMaxNameLength);
     if (const auto* eq = properties.getVarPointer (kMasterEq))
         masterEq = TrackEQParams::fromVar (*eq);
     if (const auto* comp = properties.getVarPointer (kMasterComp))
@@ -298,20 +309,27 @@ bool MusicProject::loadFromVarInternal (const juce::var& value)
     agentMetadata = {};
     if (auto* metadata = properties[kAgentMetadata].getDynamicObject())
     {
-        agentMetadata.engine = VarHelper::getString (metadata, kEngine, {});
-        agentMetadata.model = VarHelper::getString (metadata, kModel, {});
-        agentMetadata.prompt = VarHelper::getString (metadata, kPrompt, {});
-        agentMetadata.composedAt = VarHelper::getString (metadata, kComposedAt, {});
+        agentMetadata.engine = VarHelper::getString (metadata, kEngine, {}, BoundedText::kMaxNameLength);
+        agentMetadata.model = VarHelper::getString (metadata, kModel, {}, BoundedText::kMaxNameLength);
+        agentMetadata.prompt = VarHelper::getString (metadata, kPrompt, {}, BoundedText::kMaxNoteLength);
+        agentMetadata.composedAt = VarHelper::getString (metadata, kComposedAt, {}, BoundedText::kMaxNameLength);
     }
 
     ensureTabsExist();
     return true;
 }
 
-bool MusicProject::fromJson (const juce::String& text, const std::function<void (double)>& onParseProgress)
+bool MusicProject::fromJson (const juce::String& text, const std::function<void (double)>& onParseProgress,
+                             LoadRefusal* refusal)
 {
     const auto parsed = SafeJson::parse (text, onParseProgress);
-    if (parsed.isVoid() || ! loadFromVarInternal (parsed))
+    if (parsed.isVoid())
+    {
+        if (refusal != nullptr)
+            *refusal = { LoadRefusal::Kind::notASong };
+        return false;
+    }
+    if (! loadFromVarInternal (parsed, refusal))
         return false;
     clearUndoHistory();
     return true;

@@ -104,12 +104,22 @@ public:
     juce::String toJson() const;
     /** The object tree of the file, unnormalised. */
     juce::var toVar() const;
-    /** Parses and loads; on success the undo history is cleared. False leaves the document as it was.
-        `onParseProgress`, when given, hears how far the parse is (0 to 1), from the calling thread. */
-    bool fromJson (const juce::String& text, const std::function<void (double)>& onParseProgress = {});
+    /** Why a load refused a file (see fromJson). */
+    struct LoadRefusal
+    {
+        enum class Kind { none, notASong, tooManyTracks, tooManyDrumRows };
+        Kind kind = Kind::none;
+        int count = 0;   // the tracks, or the drum rows of the largest track, the file has
+    };
+
+    /** Parses and loads; on success the undo history is cleared. False leaves the document as it was
+        and, when `refusal` is given, says why. `onParseProgress`, when given, hears how far the
+        parse is (0 to 1), from the calling thread. */
+    bool fromJson (const juce::String& text, const std::function<void (double)>& onParseProgress = {},
+                   LoadRefusal* refusal = nullptr);
     /** The loader. False (with nothing changed) unless the value is an object with "version", "ppq",
         "tempoBpm" and a "tracks" array of sane size; past that every value is defaulted or clamped. */
-    bool loadFromVarInternal (const juce::var& value);
+    bool loadFromVarInternal (const juce::var& value, LoadRefusal* refusal = nullptr);
     /** A copy of this document held to the ranges of its file, without history: what a save and
         load would give back (apart from fresh ids for tabs made on the way). */
     MusicProject sanitizedCopy() const;

@@ -69,7 +69,7 @@ AutomationLane AutomationLane::fromVar (const juce::var& value)
     if (object == nullptr)
         return lane;
 
-    lane.param = VarHelper::getString (object, kParam, {});
+    lane.param = VarHelper::getString (object, kParam, {}, BoundedText::kMaxNameLength);
     lane.points = VarHelper::getArray<AutomationPoint> (object, kPoints);
     lane.sanitize();
     return lane;
@@ -205,9 +205,9 @@ MusicTrack MusicTrack::fromVar (const juce::var& value)
         return track;
 
     const auto& properties = object->getProperties();
-    track.id = VarHelper::getString (object, kId, {});
-    track.name = VarHelper::getString (object, kName, {});
-    track.role = VarHelper::getString (object, kRole, {});
+    track.id = VarHelper::getString (object, kId, {}, BoundedText::kMaxIdLength);
+    track.name = VarHelper::getString (object, kName, {}, BoundedText::kMaxNameLength);
+    track.role = VarHelper::getString (object, kRole, {}, BoundedText::kMaxNameLength);
     track.instrument = MusicInstrument::fromVar (properties[kInstrument]);
     track.muted = VarHelper::getBool (object, kMuted, false);
     track.solo = VarHelper::getBool (object, kSolo, false);

@@ -1,6 +1,7 @@
 #include "model/ProjectManager.h"
 
 #include "app/foundation/AppBrand.h"
+#include "app/foundation/BoundedText.h"
 #include "app/foundation/L10n.h"
 #include "app/foundation/RegularFile.h"
 #include "app/foundation/TemporarySiblings.h"
@@ -38,6 +39,26 @@ namespace
                    : "This song was not saved: its file would be " + size + ", more than the " + most
                          + " a song file may have to be opened again. Any file saved before is unchanged. "
                            "Remove tracks or notes, then save again.";
+    }
+
+    juce::String refusalText (const MusicProject::LoadRefusal& refusal)
+    {
+        using Kind = MusicProject::LoadRefusal::Kind;
+        const auto count = juce::String (refusal.count);
+        if (refusal.kind == Kind::tooManyTracks)
+            return L10n::isJapanese()
+                       ? juce::String::fromUTF8 ("この曲には") + count + juce::String::fromUTF8 ("個のトラックがあります。開ける曲のトラックは")
+                             + juce::String (MusicProject::kMaxTracks) + juce::String::fromUTF8 ("個までです:\n")
+                       : "This song has " + count + " tracks; a song opens with at most "
+                             + juce::String (MusicProject::kMaxTracks) + " tracks:\n";
+        if (refusal.kind == Kind::tooManyDrumRows)
+            return L10n::isJapanese()
+                       ? juce::String::fromUTF8 ("この曲のドラムパターンには") + count + juce::String::fromUTF8 ("行あります。開けるのは1トラックあたり")
+                             + juce::String (MusicProject::kMaxDrumRows) + juce::String::fromUTF8 ("行までです:\n")
+                       : "A drum pattern of this song has " + count + " rows; a song opens with at most "
+                             + juce::String (MusicProject::kMaxDrumRows) + " rows per track:\n";
+        return L10n::text ("Project file format is invalid or unsupported:\n",
+                           "プロジェクトファイルの形式が正しくないか、対応していません:\n");
     }
 
     juce::String datedSongName()
@@ -120,7 +141,7 @@ bool ProjectManager::saveProjectAs (MusicProject& project, juce::Component*)
     return true;
 }
 
-bool ProjectManager::loadProject (MusicProject& project, juce::Component*)
+juce::File ProjectManager::chooseProjectToOpen()
 {
     lastError.clear();
 
@@ -130,16 +151,23 @@ bool ProjectManager::loadProject (MusicProject& project, juce::Component*)
     else if (! recentFiles.isEmpty() && juce::File (recentFiles[0]).getParentDirectory().isDirectory())
         folder = juce::File (recentFiles[0]).getParentDirectory();
 
-    const auto chosen = chooseFile ? chooseFile ({ false, "Open Project", folder }) : juce::File();
-    if (chosen == juce::File())
-        return false;
-    return loadProjectFromFile (project, chosen);
+    return chooseFile ? chooseFile ({ false, "Open Project", folder }) : juce::File();
 }
 
 bool ProjectManager::loadProjectFromFile (MusicProject& project, const juce::File& file)
 {
-    lastError.clear();
     MusicProject loaded;
+    if (! readProjectFile (file, loaded))
+        return false;
+
+    project = std::move (loaded);   // the song takes the loaded song's empty history
+    takeOpenedFile (project, file);
+    return true;
+}
+
+bool ProjectManager::readProjectFile (const juce::File& file, MusicProject& loaded)
+{
+    lastError.clear();
     bool read = false;
     const ReadWithProgress readFile = [&] (const std::function<void (double)>& onProgress)
     {
@@ -149,15 +177,16 @@ bool ProjectManager::loadProjectFromFile (MusicProject& project, const juce::Fil
         runSongRead (file, readFile);
     else
         readFile ({});
-    if (! read)
-        return false;
+    return read;
+}
 
-    project = std::move (loaded);   // the song takes the loaded song's empty history
+void ProjectManager::takeOpenedFile (MusicProject& project, const juce::File& file)
+{
     currentFile = file;
-    rememberFile (project, file);
+    project.setUndoBackupProjectFile (file);
+    project.setUndoBackupProjectName (file.getFileNameWithoutExtension());
     // What saves of this song killed before they finished left beside it.
     TemporarySiblings::removeAbandoned (file);
-    return true;
 }
 
 bool ProjectManager::readSongFile (const juce::File& file, MusicProject& song, juce::String& error,
@@ -207,10 +236,10 @@ bool ProjectManager::readSongFile (const juce::File& file, MusicProject& song, j
     // Reading the text is most of the work; building the song from it the rest.
     constexpr double kParsedShare = 0.7;
     report (0.0);
-    if (! song.fromJson (text, [&report] (double share) { report (kParsedShare * share); }))
+    MusicProject::LoadRefusal refusal;
+    if (! song.fromJson (text, [&report] (double share) { report (kParsedShare * share); }, &refusal))
     {
-        error = L10n::text ("Project file format is invalid or unsupported:\n",
-                            "プロジェクトファイルの形式が正しくないか、対応していません:\n") + path;
+        error = refusalText (refusal) + path;
         return false;
     }
     report (1.0);
@@ -251,7 +280,7 @@ void ProjectManager::loadRecentFiles()
     const auto list = LibraryFile::read (recentFilesFile(), [] (const juce::var& v) { return v.isArray(); });
     if (auto* entries = list.getArray())
         for (const auto& entry : *entries)
-            if (const auto path = entry.toString(); path.isNotEmpty())
+            if (const auto path = entry.toString(); path.isNotEmpty() && path.length() <= BoundedText::kMaxPathLength)
                 recentFiles.add (path);
 }
 

@@ -39,9 +39,17 @@ public:
     /** Writes to the current file, or asks for one when there is none (or it cannot be written). */
     bool saveProject (MusicProject& project, juce::Component* parent);
     bool saveProjectAs (MusicProject& project, juce::Component* parent);
-    bool loadProject (MusicProject& project, juce::Component* parent);
-    /** Replaces the song only when the file loads completely; otherwise it stays as it was. */
+    /** Asks for a song file to open; none when cancelled (lastError then stays empty). */
+    juce::File chooseProjectToOpen();
+    /** Replaces the song only when the file loads completely; otherwise it stays as it was. The
+        file becomes current but joins the recent files only through addRecentFile, once the
+        caller has it open. */
     bool loadProjectFromFile (MusicProject& project, const juce::File& file);
+    /** Reads a song file as a load does (runSongRead, lastError) into `loaded`, changing nothing else. */
+    bool readProjectFile (const juce::File& file, MusicProject& loaded);
+    /** The song read from `file` is now the open one: the file becomes current and names the
+        song's undo copies. */
+    void takeOpenedFile (MusicProject& project, const juce::File& file);
 
     /** Reads and checks a song file into `song` without touching anything else, on any thread;
         `onProgress` (when set) hears now and then how far it is, from 0 to 1. False with `error`

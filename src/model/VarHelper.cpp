@@ -68,10 +68,11 @@ namespace VarHelper
         return (float) juce::jlimit<double> (-std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), wide);
     }
 
-    juce::String getString (juce::DynamicObject* object, const juce::Identifier& key, const juce::String& fallback)
+    juce::String getString (juce::DynamicObject* object, const juce::Identifier& key, const juce::String& fallback,
+                            int maxLength)
     {
         const auto* value = find (object, key);
-        return value != nullptr ? value->toString() : fallback;
+        return value != nullptr ? BoundedText::bounded (value->toString(), maxLength) : fallback;
     }
 
     int getInt (juce::DynamicObject* object, const juce::Identifier& key, int fallback)
@@ -116,7 +117,9 @@ namespace VarHelper
 
     juce::MemoryBlock getStateBlock (juce::DynamicObject* object, const juce::Identifier& key)
     {
-        const auto text = getString (object, key, {});
+        // A state is as long as its plug-in makes it: it is read whole.
+        const auto* value = find (object, key);
+        const auto text = value != nullptr ? value->toString() : juce::String();
         if (text.isEmpty())
             return {};
 

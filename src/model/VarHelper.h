@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/foundation/BoundedText.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -14,8 +16,10 @@ namespace VarHelper
     double toDouble (const juce::var& value);
     float toFloat (const juce::var& value);
 
-    /** The key's value converted; a null object or an absent key gives the fallback. */
-    juce::String getString (juce::DynamicObject* object, const juce::Identifier& key, const juce::String& fallback);
+    /** The key's value converted, held to at most `maxLength` characters (BoundedText); a null
+        object or an absent key gives the fallback. */
+    juce::String getString (juce::DynamicObject* object, const juce::Identifier& key, const juce::String& fallback,
+                            int maxLength = BoundedText::kMaxPathLength);
     int getInt (juce::DynamicObject* object, const juce::Identifier& key, int fallback);
     juce::int64 getInt64 (juce::DynamicObject* object, const juce::Identifier& key, juce::int64 fallback);
     double getDouble (juce::DynamicObject* object, const juce::Identifier& key, double fallback);

@@ -56,8 +56,8 @@ VstEntry VstEntry::fromVar (const juce::var& value)
     if (object == nullptr)
         return entry;
 
-    entry.id = VarHelper::getString (object, kId, {});
-    entry.label = VarHelper::getString (object, kLabel, {});
+    entry.id = VarHelper::getString (object, kId, {}, BoundedText::kMaxIdLength);
+    entry.label = VarHelper::getString (object, kLabel, {}, BoundedText::kMaxNameLength);
     entry.instrument = MusicInstrument::fromVar (object->getProperty (kInstrument));
     if (entry.id.isEmpty())
         entry.id = freshId();
@@ -103,8 +103,8 @@ VstCollection VstCollection::fromVar (const juce::var& value)
     if (object == nullptr)
         return collection;
 
-    collection.id = VarHelper::getString (object, kId, {});
-    collection.name = VarHelper::getString (object, kName, {}).trim();
+    collection.id = VarHelper::getString (object, kId, {}, BoundedText::kMaxIdLength);
+    collection.name = VarHelper::getString (object, kName, {}, BoundedText::kMaxNameLength).trim();
     if (collection.id.isEmpty())
         collection.id = freshId();
     if (collection.name.isEmpty())

@@ -3,6 +3,7 @@
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/AtomicFile.h"
 #include "app/foundation/L10n.h"
+#include "app/foundation/RegularFile.h"
 #include "app/foundation/Theme.h"
 #include "main/InstrumentSelection.h"
 #include "main/MainComponent.h"
@@ -51,9 +52,10 @@ juce::File PluginListComponent::usageFile()
 
 void PluginListComponent::loadUsageCounts (const juce::File& file, UsageCounts& counts)
 {
+    constexpr juce::int64 kMaxUsageFileBytes = 16 << 20;
     if (! file.existsAsFile())
         return;
-    const auto xml = juce::parseXML (file);
+    const auto xml = juce::parseXML (RegularFile::readText (file, kMaxUsageFileBytes));
     if (xml == nullptr || xml->getTagName() != kUsageRootTag)
         return;
 

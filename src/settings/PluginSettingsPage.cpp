@@ -61,12 +61,12 @@ struct PluginScanDisplay
             page->showScanProgress (fileName, index, total);
     }
 
-    static void finished (const PluginHost* host, int found)
+    static void finished (const PluginHost* host, int found, const juce::StringArray& skipped)
     {
         auto* page = pageFor (host);
         pages().erase (host);
         if (page != nullptr)
-            page->showScanFinished (found);
+            page->showScanFinished (found, skipped);
     }
 };
 
@@ -103,6 +103,8 @@ PluginSettingsPage::PluginSettingsPage (MainComponent& mainComponent)
     stylePluginPageSecondary (managerButton);
     statusLabel.setText (L10n::text ("Ready", "準備完了"), juce::dontSendNotification);
     SettingsUi::styleStatusLabel (statusLabel);
+    statusLabel.setMinimumHorizontalScale (1.0f);   // wrapped onto its next line, never squeezed
+    statusLabel.setJustificationType (juce::Justification::topLeft);
 
     for (auto* child : std::initializer_list<juce::Component*> { &titleLabel, &folderLabel, &folderEditor, &recommendedButton,
                                                                  &saveButton, &scanButton, &managerButton, &statusLabel, &pluginList })
@@ -180,10 +182,10 @@ void PluginSettingsPage::startScan()
             const auto fileName = path.fromLastOccurrenceOf ("/", false, false);
             juce::MessageManager::callAsync ([key, fileName, index, total] { PluginScanDisplay::progress (key, fileName, index, total); });
         },
-        [key] (int found) { PluginScanDisplay::finished (key, found); });
+        [key] (int found, juce::StringArray skipped) { PluginScanDisplay::finished (key, found, skipped); });
     if (! started)
     {
-        showScanFinished (0);
+        showScanFinished (0, {});
         return;
     }
 
@@ -204,13 +206,34 @@ void PluginSettingsPage::showScanProgress (const juce::String& fileName, int ind
                          juce::sendNotificationSync);
 }
 
-void PluginSettingsPage::showScanFinished (int found)
+void PluginSettingsPage::showScanFinished (int found, const juce::StringArray& skipped)
 {
     scanButton.setEnabled (true);
     scanButton.setButtonText (scanButtonText());
     pluginList.refreshPlugins();
-    statusLabel.setText (L10n::text ("Scan complete. Added/detected: ", "スキャン完了。追加/検出: ") + juce::String (found),
-                         juce::sendNotificationSync);
+
+    auto text = L10n::text ("Scan complete. Added/detected: ", "スキャン完了。追加/検出: ") + juce::String (found);
+    if (! skipped.isEmpty())
+        text << "\n" << skippedFilesText (skipped);
+    statusLabel.setText (text, juce::sendNotificationSync);
+}
+
+juce::String PluginSettingsPage::skippedFilesText (const juce::StringArray& skipped)
+{
+    // A count and the first few names: the line stays readable however many files a scan skipped.
+    constexpr int kNamesShown = 4;
+    juce::StringArray names;
+    for (int i = 0; i < juce::jmin (kNamesShown, skipped.size()); ++i)
+        names.add (skipped[i].fromLastOccurrenceOf ("/", false, false));
+    const auto more = skipped.size() - names.size();
+    const auto count = juce::String (skipped.size());
+
+    if (L10n::isJapanese())
+        return juce::String::fromUTF8 ("スキップ") + count + juce::String::fromUTF8 ("件（クラッシュまたは応答なし）: ")
+             + names.joinIntoString (juce::String::fromUTF8 ("、"))
+             + (more > 0 ? juce::String::fromUTF8 (" 他") + juce::String (more) + juce::String::fromUTF8 ("件") : juce::String());
+    return "Skipped " + count + (skipped.size() == 1 ? " file" : " files") + " (crashed or did not answer): "
+         + names.joinIntoString (", ") + (more > 0 ? " and " + juce::String (more) + " more" : juce::String());
 }
 
 void PluginSettingsPage::resized()
@@ -231,9 +254,11 @@ void PluginSettingsPage::resized()
     scanButton.setBounds (takePluginPageRow (row, 140));
     takePluginPageRow (row, 8);
     managerButton.setBounds (takePluginPageRow (row, 190));
-    takePluginPageRow (row, 12);
-    statusLabel.setBounds (row);
 
-    area.removeFromTop (10);
+    // The scan's status has a row of its own, three lines high: the file being scanned, or the
+    // result and the files the scan skipped, wrapped.
+    area.removeFromTop (6);
+    statusLabel.setBounds (area.removeFromTop (kStatusLines * 22 + 4));
+    area.removeFromTop (6);
     pluginList.setBounds (area);
 }

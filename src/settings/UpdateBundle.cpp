@@ -1,6 +1,8 @@
 #include "settings/UpdateBundle.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <deque>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +34,14 @@ namespace
                                               juce::File::FollowSymlinks::no);
         entries.sort();
         return entries;
+    }
+
+    /** The path with every link resolved, or empty when it leads nowhere (or into a loop). */
+    juce::String realPathOf (const juce::File& file)
+    {
+        char resolved[PATH_MAX];
+        return ::realpath (file.getFullPathName().toRawUTF8(), resolved) != nullptr ? juce::String::fromUTF8 (resolved)
+                                                                                      : juce::String();
     }
 
     bool copyFileWithMode (const juce::File& source, const juce::File& target, mode_t mode)
@@ -80,6 +90,37 @@ namespace UpdateBundle
                 }
                 if (isRealFolder (entry))
                     folders.push_back (entry);
+            }
+        }
+        return {};
+    }
+
+    juce::String findLinkLeaving (const juce::File& bundle)
+    {
+        const auto root = realPathOf (bundle);
+        if (root.isEmpty())
+            return {};
+
+        std::deque<juce::File> folders { bundle };
+        while (! folders.empty())
+        {
+            const auto folder = folders.front();
+            folders.pop_front();
+            for (const auto& entry : entriesOf (folder))
+            {
+                struct stat info {};
+                if (! statNoFollow (entry, info))
+                    continue;
+                if (S_ISDIR (info.st_mode))
+                {
+                    folders.push_back (entry);
+                }
+                else if (S_ISLNK (info.st_mode))
+                {
+                    const auto target = realPathOf (entry);
+                    if (target.isEmpty() || ! (target == root || target.startsWith (root + "/")))
+                        return entry.getRelativePathFrom (bundle);
+                }
             }
         }
         return {};

@@ -19,6 +19,11 @@ namespace UpdateBundle
         when it is not a real folder holding `executableName` as a regular executable file. */
     juce::File findReleaseBundle (const juce::File& extract, const juce::String& executableName);
 
+    /** The path (relative to `bundle`) of the first symbolic link under it, in name order, that
+        does not lead to an existing entry inside the bundle once every link on its way is
+        followed; empty when every link stays inside. */
+    juce::String findLinkLeaving (const juce::File& bundle);
+
     /** Copies the folder `source` to `target` (which must not exist yet) with permission bits;
         symbolic links are copied as links. False on any failure or on an entry that is neither
         folder, file nor link; a partial target is then left for the caller to delete. */

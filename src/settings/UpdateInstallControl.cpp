@@ -4,26 +4,28 @@
 
 namespace
 {
-    constexpr int kDefaultDownloadLimitMs = 30 * 60 * 1000;
+    enum Phase { idle, running, cancelled, swapping };
 
-    std::atomic<bool> cancelled { false };
-    std::atomic<int> runningInstalls { 0 };
-    std::atomic<int> limitMs { 0 };
+    std::atomic<int> phase { idle };
 }
 
 namespace UpdateInstallControl
 {
-    void cancel()                  { cancelled.store (true); }
-    bool isInstallRunning()        { return runningInstalls.load() > 0; }
-    void setDownloadLimitMs (int ms) { limitMs.store (juce::jmax (0, ms)); }
-    int downloadLimitMs()          { return limitMs.load() > 0 ? limitMs.load() : kDefaultDownloadLimitMs; }
-
-    void installStarted()
+    bool cancel()
     {
-        cancelled.store (false);
-        ++runningInstalls;
+        auto expected = (int) running;
+        return phase.compare_exchange_strong (expected, cancelled) || expected == cancelled;
     }
 
-    void installEnded()            { --runningInstalls; }
-    bool isCancelled()             { return cancelled.load(); }
+    bool isInstallRunning()   { return phase.load() != idle; }
+    bool canCancel()          { return phase.load() == running; }
+    void installStarted()     { phase.store (running); }
+    void installEnded()       { phase.store (idle); }
+    bool isCancelled()        { return phase.load() == cancelled; }
+
+    bool beginSwap()
+    {
+        auto expected = (int) running;
+        return phase.compare_exchange_strong (expected, swapping);
+    }
 }

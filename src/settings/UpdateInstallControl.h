@@ -2,27 +2,29 @@
 
 #include <juce_core/juce_core.h>
 
-/** What holds a running update install from outside it: the user's Cancel and the deadline of
-    the whole download (a server may trickle bytes just often enough never to fall silent). Both
-    end the download; an install past its download goes on. Any thread. */
+/** What holds a running update install from outside it: the user's Cancel, honoured until the
+    install begins to put the new program in place and refused from then on. Any thread. */
 namespace UpdateInstallControl
 {
-    /** The completion message of a cancelled install, and of a download stopped at its deadline. */
+    /** The completion message of a cancelled install. */
     inline constexpr const char* kCancelledMessage = "Update cancelled.";
-    inline constexpr const char* kTooSlowMessage = "The update download did not finish in time and was stopped.";
 
-    /** Stops the running install's download. */
-    void cancel();
+    /** Asks the running install to stop. False when it can no longer be honoured: the new program
+        is already being put in place (or no install runs). */
+    bool cancel();
 
     /** True while an install's worker runs (from its start to its completion being posted). */
     bool isInstallRunning();
 
-    /** Longest a whole download may take: 30 minutes, unless a test sets less (0: the default). */
-    void setDownloadLimitMs (int limitMs);
-    int downloadLimitMs();
+    /** True while an install runs whose Cancel can still be honoured. */
+    bool canCancel();
 
     /** The install's own side: marks the start and the end of an install and reads the Cancel. */
     void installStarted();
     void installEnded();
     bool isCancelled();
+
+    /** The point of no return, taken just before the installed program is replaced: false when a
+        Cancel came first (the install must then stop). */
+    bool beginSwap();
 }

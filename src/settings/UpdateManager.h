@@ -52,7 +52,14 @@ public:
         "Downloading" (share of the download from 0 to 1, -1 when the size is unknown),
         "Verifying", "Extracting", "Removing quarantine", "Installing" (-1), "Installed" (1); then
         one completion, with an empty message on success and an English sentence on failure. One
-        install at a time is the caller's rule. */
+        install at a time is the caller's rule.
+
+        The archive comes over https, or over plain http only from the service's own host (a local
+        test server), without redirects. A download stalls when less than the seams' minimum
+        arrives within their window; an honest slow one may take as long as it needs. The unpacked
+        archive may be at most kMaxUnpackFactor times the archive's size and kMaxUnpackedBytes,
+        and a symbolic link in the new bundle must point to something inside it. The user's Cancel
+        (UpdateInstallControl) is honoured until the installed program begins to be replaced. */
     static void downloadAndInstallAsync (UpdateInfo info, ProgressCallback progress, DoneCallback done);
 
     /** True when the SHA-256 of `file` equals `expectedSha256` (letter case ignored); otherwise
@@ -78,6 +85,10 @@ public:
     };
     static PendingRelaunch& pending();
 
+    /** Bounds of an unpacked release archive. */
+    static constexpr juce::int64 kMaxUnpackFactor = 40;
+    static constexpr juce::int64 kMaxUnpackedBytes = juce::int64 (4) << 30;
+
     /** What tests replace: the installed program and the limits. The defaults are the program's. */
     struct Seams
     {
@@ -85,7 +96,10 @@ public:
         int silenceLimitMs = 30000;             // longest silence of the server during a transfer
         int checkLimitMs = 60000;               // longest a whole check may take
         juce::int64 downloadLimitBytes = juce::int64 (1) << 30;
+        int stallWindowMs = 60000;              // a download that receives less than
+        juce::int64 stallMinimumBytes = 65536;  // this much in any such window is stopped
         std::function<bool (const juce::File& from, const juce::File& to)> rename;   // empty: the file system's
+        std::function<void (const juce::String& stage)> beforeStage;   // on the install's thread as a stage after the download begins
         int quittingProcessId = 0;              // the process the relaunch waits for; 0: this one
         int relaunchWaitLimitMs = 30000;        // longest the relaunch waits for it
     };
@@ -97,7 +111,7 @@ private:
         with links resolved: read once per install, before anything moves. */
     static juce::File installedExecutable();
 
-    /** The schemes update traffic may use: "https", or "http,https" while the service address
+    /** The schemes the feed may be read over: "https", or "http,https" while the service address
         itself is plain http (a local test server). */
     static juce::String transferSchemes();
 };

@@ -21,6 +21,7 @@ namespace
     constexpr int kWriteBufferBytes = 16384;
     constexpr size_t kMaxListingBytes = 16 << 20;
     constexpr int kMaxQuotedFeedText = 80;
+    constexpr int kUnpackLookIntervalMs = 250;
     constexpr const char* kUnzip = "/usr/bin/unzip";
     constexpr const char* kBundleMissing = "No .app bundle found inside the downloaded update.";
     constexpr const char* kUnzipFailed = "Failed to extract update zip with unzip: ";
@@ -49,9 +50,11 @@ namespace
 
     /** Runs a program in a process group of its own, its output drained (and handed to `onOutput`
         when given) so that a talkative child cannot stall on a full pipe; the group is killed at
-        the time-out. True when it exited with code 0. */
+        the time-out, or when `mustStop` (checked every tenth of a second) gives a reason, which
+        becomes the error. True when it exited with code 0. */
     bool runChildProcess (const juce::StringArray& args, int timeoutMs, juce::String& error,
-                          const std::function<void (const char*, size_t)>& onOutput = {})
+                          const std::function<void (const char*, size_t)>& onOutput = {},
+                          const std::function<juce::String()>& mustStop = {})
     {
         ChildProcessGroup child;
         if (! child.start (args, ChildProcessGroup::Output::standardOutputAndError))
@@ -62,13 +65,19 @@ namespace
 
         const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
         const auto timeLeft = [deadline] { return (int) (juce::int32) (deadline - juce::Time::getMillisecondCounter()); };
+        juce::String stopReason;
         const bool stopped = child.pumpOutput (kReadBufferBytes, 100,
                                                [&] (const char* data, size_t size) { if (onOutput) onOutput (data, size); },
-                                               [&] { return timeLeft() <= 0; });
+                                               [&]
+                                               {
+                                                   if (mustStop)
+                                                       stopReason = mustStop();
+                                                   return stopReason.isNotEmpty() || timeLeft() <= 0;
+                                               });
         if (stopped || ! child.waitForExit (juce::jmax (0, timeLeft())))
         {
             child.killGroup();
-            error = "Process timed out: " + args[0];
+            error = stopReason.isNotEmpty() ? stopReason : "Process timed out: " + args[0];
             return false;
         }
 
@@ -78,11 +87,40 @@ namespace
         return false;
     }
 
-    bool isAllowedAddress (const juce::String& url, const juce::String& schemes)
+    /** The schemes the archive may come over: "https" (following redirects over https); "http"
+        only from the service's own host and port (a local test server), without redirects; empty
+        when the address is refused. */
+    juce::String archiveSchemes (const juce::String& url, const juce::String& serviceAddress)
     {
         if (url.startsWithIgnoreCase ("https://"))
-            return true;
-        return juce::StringArray::fromTokens (schemes, ",", "").contains ("http") && url.startsWithIgnoreCase ("http://");
+            return "https";
+        const juce::URL archive (url), service (serviceAddress);
+        const bool fromServiceHost = url.startsWithIgnoreCase ("http://") && serviceAddress.startsWithIgnoreCase ("http://")
+                                  && archive.getDomain().equalsIgnoreCase (service.getDomain())
+                                  && archive.getPort() == service.getPort();
+        return fromServiceHost ? "http" : "";
+    }
+
+    /** The total size the archive's listing announces for its files; -1 when it cannot be read. */
+    juce::int64 announcedUnpackedBytes (const std::string& totals)
+    {
+        // zipinfo's totals line: "N files, X bytes uncompressed, Y bytes compressed: Z%".
+        const auto text = juce::String::fromUTF8 (totals.data(), (int) totals.size());
+        const auto before = text.upToFirstOccurrenceOf (" bytes uncompressed", false, false);
+        if (before.length() == text.length())
+            return -1;
+        const auto number = before.fromLastOccurrenceOf (",", false, false).trim();
+        return number.containsOnly ("0123456789") && number.isNotEmpty() ? number.getLargeIntValue() : -1;
+    }
+
+    /** The bytes of every file under `folder` (links not followed). */
+    juce::int64 bytesUnder (const juce::File& folder)
+    {
+        juce::int64 total = 0;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
+                                                                juce::File::FollowSymlinks::no))
+            total += entry.getFileSize();
+        return total;
     }
 
     bool renameEntry (const juce::File& from, const juce::File& to)
@@ -105,9 +143,9 @@ namespace
     {
     public:
         Installation (const Info& release, const Progress& progressCallback, const juce::File& installedExecutable,
-                      const juce::String& allowedSchemes)
+                      const juce::String& serviceAddress)
             : info (release), progress (progressCallback), executable (installedExecutable),
-              bundle (installedExecutable.getParentDirectory()), schemes (allowedSchemes)
+              bundle (installedExecutable.getParentDirectory()), schemes (archiveSchemes (release.url, serviceAddress))
         {
         }
 
@@ -115,7 +153,7 @@ namespace
         {
             if (info.url.isEmpty())
                 return failWith ("Update download URL is empty.", error);
-            if (! isAllowedAddress (info.url, schemes))
+            if (schemes.isEmpty())
                 return failWith ("Update download URL must be an https address.", error);
             if (! bundle.getFileName().endsWithIgnoreCase (".app"))
                 return failWith ("Updates are only available when running from an installed .app bundle.", error);
@@ -124,22 +162,27 @@ namespace
             if (! prepareWorkFolder (error) || ! download (error))
                 return false;
 
-            deliverProgress (progress, -1.0, "Verifying");
-            if (! UpdateManager::verifyDownloadHash (archive, info.sha256, error))
+            // The user's Cancel is honoured at every step until the installed program is replaced.
+            if (cancelled (error))
+                return false;
+            enterStage ("Verifying");
+            if (! UpdateManager::verifyDownloadHash (archive, info.sha256, error) || cancelled (error))
                 return false;
 
-            deliverProgress (progress, -1.0, "Extracting");
-            if (! extract (error))
+            enterStage ("Extracting");
+            if (! extract (error) || cancelled (error))
                 return false;
 
             const auto newBundle = UpdateBundle::findReleaseBundle (extractFolder, executable.getFileName());
             if (newBundle == juce::File())
                 return failWith (kBundleMissing, error);
+            if (const auto link = UpdateBundle::findLinkLeaving (newBundle); link.isNotEmpty())
+                return failWith ("Update rejected: the new app holds a link that points outside it: " + cutShort (link), error);
 
             // Nothing marks downloads as quarantined here; the stage is still reported.
-            deliverProgress (progress, -1.0, "Removing quarantine");
+            enterStage ("Removing quarantine");
 
-            deliverProgress (progress, -1.0, "Installing");
+            enterStage ("Installing");
             if (! swapIn (newBundle, error))
                 return false;
 
@@ -156,6 +199,18 @@ namespace
         {
             error = reason;
             return false;
+        }
+
+        void enterStage (const juce::String& stage) const
+        {
+            if (const auto seam = UpdateManager::seams().beforeStage)
+                seam (stage);
+            deliverProgress (progress, -1.0, stage);
+        }
+
+        static bool cancelled (juce::String& error)
+        {
+            return UpdateInstallControl::isCancelled() && ! failWith (UpdateInstallControl::kCancelledMessage, error);
         }
 
         // A failed rollback left the installed bundle renamed aside: put it back before anything
@@ -193,19 +248,29 @@ namespace
             StreamingHttpClient::Request request;
             request.url = info.url;
             request.schemes = schemes;
-            request.maxRedirects = kMaxRedirects;
+            request.maxRedirects = schemes == "https" ? kMaxRedirects : 0;
             request.connectTimeoutMs = kConnectTimeoutMs;
             request.idleTimeoutMs = limits.silenceLimitMs;
-            const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) UpdateInstallControl::downloadLimitMs();
-            bool pastDeadline = false;
-            request.shouldCancel = [deadline, &pastDeadline]
-            {
-                pastDeadline = pastDeadline || (juce::int32) (juce::Time::getMillisecondCounter() - deadline) > 0;
-                return pastDeadline || UpdateInstallControl::isCancelled();
-            };
 
             std::unique_ptr<juce::FileOutputStream> file;
             juce::int64 total = -1, received = 0;
+
+            // A server that sends a byte now and then never falls silent: each window of time must
+            // bring its minimum, however long the whole download takes.
+            auto windowStart = juce::Time::getMillisecondCounterHiRes();
+            juce::int64 windowStartBytes = 0;
+            bool stalled = false;
+            request.shouldCancel = [&]
+            {
+                const auto now = juce::Time::getMillisecondCounterHiRes();
+                if (now - windowStart >= limits.stallWindowMs)
+                {
+                    stalled = stalled || received - windowStartBytes < limits.stallMinimumBytes;
+                    windowStart = now;
+                    windowStartBytes = received;
+                }
+                return stalled || UpdateInstallControl::isCancelled();
+            };
             int refusedStatus = 0;
             bool cannotCreate = false, tooLarge = false, writeFailed = false;
 
@@ -256,8 +321,9 @@ namespace
             juce::String reason;
             if (UpdateInstallControl::isCancelled())
                 reason = UpdateInstallControl::kCancelledMessage;
-            else if (pastDeadline)
-                reason = UpdateInstallControl::kTooSlowMessage;
+            else if (stalled)
+                reason = "The update download stalled (less than " + juce::File::descriptionOfSizeInBytes (limits.stallMinimumBytes)
+                       + " in " + juce::String (limits.stallWindowMs / 1000.0, 1) + " s) and was stopped.";
             else if (transfer.outcome == StreamingHttpClient::Outcome::noConnection)
                 reason = "Failed to connect to download URL.";
             else if (refusedStatus != 0)
@@ -303,9 +369,36 @@ namespace
                 if (leavesFolder (entry))
                     return failWith (kUnzipFailed + ("the archive holds an entry outside its folder: " + cutShort (entry)), error);
 
-            if (! runChildProcess ({ kUnzip, "-q", "-o", archive.getFullPathName(), "-d", extractFolder.getFullPathName() },
-                                   kUnzipTimeoutMs, error))
+            // What the archive unpacks to is bounded twice: by the sizes its listing announces, and
+            // by what actually reaches the disk while unzip runs (a listing can lie).
+            const auto limit = juce::jmin (UpdateManager::kMaxUnpackedBytes, archive.getSize() * UpdateManager::kMaxUnpackFactor);
+            const auto tooLarge = kUnzipFailed + ("the archive unpacks to more than " + juce::File::descriptionOfSizeInBytes (limit) + ".");
+            std::string totals;
+            if (! runChildProcess ({ kUnzip, "-Zt", archive.getFullPathName() }, kUnzipTimeoutMs, error,
+                                   [&] (const char* data, size_t size) { if (totals.size() < 4096) totals.append (data, size); }))
                 return failWith (kUnzipFailed + error, error);
+            const auto announced = announcedUnpackedBytes (totals);
+            if (announced < 0)
+                return failWith (kUnzipFailed + juce::String ("the archive's listing could not be read."), error);
+            if (announced > limit)
+                return failWith (tooLarge, error);
+
+            auto nextLook = juce::Time::getMillisecondCounterHiRes();
+            if (! runChildProcess ({ kUnzip, "-q", "-o", archive.getFullPathName(), "-d", extractFolder.getFullPathName() },
+                                   kUnzipTimeoutMs, error, {},
+                                   [&]
+                                   {
+                                       if (UpdateInstallControl::isCancelled())
+                                           return juce::String (UpdateInstallControl::kCancelledMessage);
+                                       if (juce::Time::getMillisecondCounterHiRes() < nextLook)
+                                           return juce::String();
+                                       nextLook = juce::Time::getMillisecondCounterHiRes() + kUnpackLookIntervalMs;
+                                       return bytesUnder (extractFolder) > limit ? tooLarge : juce::String();
+                                   }))
+                return failWith (error.startsWith (kUnzipFailed) || error == UpdateInstallControl::kCancelledMessage
+                                     ? error : kUnzipFailed + error, error);
+            if (bytesUnder (extractFolder) > limit)
+                return failWith (tooLarge, error);
             return true;
         }
 
@@ -320,6 +413,13 @@ namespace
             {
                 staging.deleteRecursively (false);
                 return failWith ("Failed to copy the new app next to the current one.", error);
+            }
+
+            // The point of no return: a Cancel that came first still stops the install here.
+            if (! UpdateInstallControl::beginSwap())
+            {
+                staging.deleteRecursively (false);
+                return failWith (UpdateInstallControl::kCancelledMessage, error);
             }
 
             // The installed bundle exists here (restorePreservedBundle ran), so "previous" holds
@@ -378,13 +478,13 @@ void UpdateManager::downloadAndInstallAsync (UpdateInfo info, ProgressCallback p
 {
     UpdateInstallControl::installStarted();
     const auto launched = juce::Thread::launch ([info = std::move (info), progress = std::move (progress), done = std::move (done),
-                                                 executable = installedExecutable(), schemes = transferSchemes()]
+                                                 executable = installedExecutable(), service = AppBrand::serviceBaseUrl()]
     {
         juce::String error;
         bool ok = false;
         try
         {
-            ok = Installation (info, progress, executable, schemes).run (error);
+            ok = Installation (info, progress, executable, service).run (error);
             if (! ok && error.isEmpty())
                 error = "Update install failed.";
         }

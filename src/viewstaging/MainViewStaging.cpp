@@ -228,6 +228,18 @@ namespace MainViewStaging
               {
                   main.setStatusMessage (UpdatePromptText::progress (0.46, "Downloading"));
               } },
+            // The badge pressed while an install runs, and while it replaces the installed program.
+            { "update-in-progress", "song", [] (MainComponent& main) { main.debugStageUpdateInstalling (false); } },
+            { "update-past-cancel", "song", [] (MainComponent& main) { main.debugStageUpdateInstalling (true); } },
+            // An install is done: the restart waits for the user's answer.
+            { "update-installed", "song", [] (MainComponent& main)
+              {
+                  {
+                      const juce::ScopedLock sl (UpdateManager::pending().lock);
+                      UpdateManager::pending().executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+                  }
+                  main.checkForAppUpdates (false);
+              } },
             { "inspector-rail", "song", [] (MainComponent& main) { main.setInspectorCollapsed (true); } },
             // A real check against the update server the shooting script starts ("update-server"):
             // the offer, and the offer accepted ending in the failure of a checksum mismatch.

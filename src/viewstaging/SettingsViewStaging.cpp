@@ -73,6 +73,20 @@ namespace SettingsViewStaging
                       }
                   }
               } },
+            { "settings-plugins-skipped", "song+synth", [] (MainComponent& main)
+              {
+                  // The end of a scan that put several files on the skip list (a real one depends
+                  // on how long each file's child takes to crash, which the shot cannot wait for).
+                  makePluginsKnown (main.getPluginHost(), {});
+                  main.showSettingsDialog (1, {});
+                  juce::StringArray skipped;
+                  for (const auto* name : { "Frozen Synth", "Crashing Reverb Deluxe", "Old Tape Echo", "Granular Clouds",
+                                            "Vintage Bass", "Wide Chorus" })
+                      skipped.add (UiViews::inputFile().getParentDirectory().getChildFile (juce::String (name) + ".vst3").getFullPathName());
+                  if (auto* settings = OpenDialogs::findContent<SettingsComponent>())
+                      if (auto* page = settings->getPage<PluginSettingsPage> (1))
+                          page->showScanFinished (1, skipped);
+              } },
             { "settings-general", "song", [] (MainComponent& main) { main.showSettingsDialog (2, {}); } },
             { "settings-general-signed-in", "song", [] (MainComponent& main)
               {

@@ -3,6 +3,9 @@
 #include "app/foundation/CrashLog.h"
 
 #include "WindowTestSupport.h"
+#include "mixing/InspectorComponent.h"
+
+#include <csignal>
 
 using namespace WindowTestSupport;
 
@@ -77,7 +80,6 @@ TEST_F (CrashRecoveryTest, YesReplacesTheCommandLineSongWithTheRecoveredOneUnsav
 
     ASSERT_TRUE (answerAlert (kQuestion, 1));
     EXPECT_FLOAT_EQ (main().getProject().tempoBpm, 97.0f);
-    EXPECT_FALSE (recoveryFile().exists());
     EXPECT_EQ (main().getProjectManager().currentFile, juce::File()) << "saving must ask where to";
     EXPECT_FALSE (main().getProjectManager().getRecentFiles().contains (recoveryFile().getFullPathName()));
     EXPECT_TRUE (main().hasUnsavedChanges()) << "quitting asks to save the recovered song";
@@ -85,6 +87,11 @@ TEST_F (CrashRecoveryTest, YesReplacesTheCommandLineSongWithTheRecoveredOneUnsav
     const auto backups = recoveryBackups();
     ASSERT_EQ (backups.size(), 1);
     EXPECT_FLOAT_EQ (tempoOf (backups[0]), 97.0f);
+
+    // The recovered song is unsaved, so the running program may keep its own copy there; an
+    // ordinary end leaves nothing for the next start to offer.
+    window.reset();
+    EXPECT_FALSE (recoveryFile().exists());
 }
 
 TEST_F (CrashRecoveryTest, NoKeepsTheOpenSongAndTheRecoveredOneAmongTheBackups)
@@ -109,7 +116,7 @@ TEST_F (CrashRecoveryTest, ACancelledOrFailedRecoveryKeepsTheFile)
     editSong (141.0f);
     CrashRecovery::offerIfPresent (*window);
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert (kQuestion) != nullptr; }, 10000));
-    answerAlertLater ("Unsaved Changes", 0);
+    answerAlertWhenShown ("Unsaved Changes", 0);
     ASSERT_TRUE (answerAlert (kQuestion, 1));
     EXPECT_FLOAT_EQ (main().getProject().tempoBpm, 141.0f);
     EXPECT_TRUE (recoveryFile().existsAsFile());
@@ -120,7 +127,8 @@ TEST_F (CrashRecoveryTest, ACancelledOrFailedRecoveryKeepsTheFile)
     for (int answer : { 1, 0 })
     {
         CrashRecovery::offerIfPresent (*window);
-        answerAlertLater ("Unsaved Changes", 2);
+        if (answer == 1)
+            answerAlertWhenShown ("Unsaved Changes", 2);   // only Yes replaces the unsaved song
         ASSERT_TRUE (answerAlert (kQuestion, answer));
         EXPECT_TRUE (recoveryFile().existsAsFile()) << answer;
     }
@@ -169,4 +177,79 @@ TEST_F (CrashRecoveryTest, AfterARefusedRecoveryTheMostRecentProjectReopens)
     EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return main().getProjectManager().currentFile == recent; }, 10000));
     EXPECT_FLOAT_EQ (main().getProject().tempoBpm, 91.0f);
     EXPECT_EQ (main().getProjectManager().currentFile, recent);
+}
+
+// The first life of the kill test below, run by it in a process of its own: the song is edited
+// through the window, its copy reaches the disk, and the process waits to be killed.
+TEST (CrashCopyKillChild, DISABLED_EditsTheSongThenWaitsToBeKilled)
+{
+    const auto report = juce::SystemStats::getEnvironmentVariable ("BRINDLESTAVE_KILL_CHILD_REPORT", {});
+    if (report.isEmpty() || ! TestSupport::enableInProcessWindows())
+        GTEST_SKIP() << "started only by the kill test";
+
+    UiTestSupport::HeadlessMain hub (UiTestSupport::HeadlessMain::inWindow());
+    ASSERT_TRUE (hub.settle());
+    hub->setSelectedTrackIndex (0);
+    auto& mute = hub->getInspector()->muteButton;
+    ASSERT_TRUE (mute.isShowing());
+    UiInput::click (mute, mute.getLocalBounds().getCentre());
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return hub->getProject().tracks[0].muted; }, 10000));
+    hub.clockMs += 3000;   // past the copy's interval
+
+    const auto copy = CrashLog::recoveryFile();
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return copy.loadFileAsString().contains ("\"muted\": true"); }, 30000))
+        << copy.getFullPathName() << ": " << copy.loadFileAsString().substring (0, 300);
+    ASSERT_TRUE (juce::File (report).replaceWithText (copy.getFullPathName()));
+    for (;;)
+        pump (100);
+}
+
+// kill -9, the out-of-memory killer and a power cut give the crash handler no turn: the copy the
+// program keeps on disk while the song is unsaved is what the next start offers back.
+TEST_F (CrashRecoveryTest, AfterAKillTheNextStartOffersTheLastEditBack)
+{
+    const auto report = folder.getChildFile ("killed-child.txt");
+    const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    TestSupport::BackgroundProcess child ({ executable, "--gtest_also_run_disabled_tests",
+                                            "--gtest_filter=CrashCopyKillChild.DISABLED_EditsTheSongThenWaitsToBeKilled" },
+                                          { { "BRINDLESTAVE_KILL_CHILD_REPORT", report.getFullPathName().toStdString() } });
+    ASSERT_TRUE (TestSupport::waitUntil ([&] { return report.loadFileAsString().isNotEmpty(); }, 120000))
+        << "the child never had its copy on disk";
+    const juce::File copy (report.loadFileAsString().trim());
+    ASSERT_EQ (::kill (child.pid(), SIGKILL), 0);
+    ASSERT_TRUE (TestSupport::waitUntil ([&] { return ! child.isRunning(); }, 30000));
+
+    ASSERT_TRUE (copy.existsAsFile()) << "the killed program left its copy";
+    ASSERT_TRUE (copy.copyFileTo (recoveryFile()));   // where this start looks for it
+    CrashRecovery::offerIfPresent (*window);
+    ASSERT_TRUE (answerAlert (kQuestion, 1));
+    EXPECT_TRUE (main().getProject().tracks[0].muted) << "the edit made before the kill is back";
+    EXPECT_TRUE (main().hasUnsavedChanges());
+}
+
+// A saved song leaves no copy behind, nor does a program that ends normally; a crash's copy that
+// waits for its question is never replaced by the running program's.
+TEST_F (CrashRecoveryTest, TheCopyOnDiskFollowsTheUnsavedSongAndSparesAWaitingOne)
+{
+    auto& hub = main();
+    const auto songFile = writeSong (folder.getChildFile ("songs/kept.tesk"), 120.0f);
+    ASSERT_TRUE (hub.openProjectFile (songFile));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return hub.getProjectManager().getRecentFiles().contains (songFile.getFullPathName()); }, 30000));
+
+    editSong (141.0f);
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return tempoOf (recoveryFile()) == 141.0f; }, 30000));
+    ASSERT_TRUE (hub.saveProject());
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! recoveryFile().exists(); }, 30000)) << "saved: nothing to recover";
+
+    editSong (150.0f);
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return tempoOf (recoveryFile()) == 150.0f; }, 30000));
+    window.reset();   // a normal end, the unsaved change given up
+    EXPECT_FALSE (recoveryFile().exists());
+
+    // A copy from a crash, present when this program started, stays until it is answered.
+    writeSong (recoveryFile(), 97.0f);
+    window = std::make_unique<MainWindow> ("test window", UiTestSupport::withoutAudioDevices());
+    editSong (160.0f);
+    ASSERT_TRUE (TestSupport::fireTimersDueWithin (3000));
+    EXPECT_FLOAT_EQ (tempoOf (recoveryFile()), 97.0f);
 }

@@ -41,6 +41,37 @@ namespace WindowTestSupport
         });
     }
 
+    /** Answers the alert that a modal loop (which this thread is about to enter) shows, however long
+        it takes to open: on a loaded machine the steps before it may outlast any fixed pause, and
+        an alert left unanswered holds the test for ever. Gives up after `timeoutMs`; for an alert
+        that is sure to open. */
+    inline void answerAlertWhenShown (const juce::String& title, int button, int timeoutMs = 30000)
+    {
+        struct Answer : juce::Timer
+        {
+            Answer (const juce::String& titleToAnswer, int buttonToPress, int timeout)
+                : title (titleToAnswer), button (buttonToPress),
+                  deadline (juce::Time::getMillisecondCounter() + (juce::uint32) timeout)
+            {
+                startTimer (10);
+            }
+
+            void timerCallback() override
+            {
+                if (auto* alert = findAlert (title))
+                    alert->exitModalState (button);
+                else if (juce::Time::getMillisecondCounter() < deadline)
+                    return;
+                delete this;   // a timer may end itself in its callback
+            }
+
+            const juce::String title;
+            const int button;
+            const juce::uint32 deadline;
+        };
+        new Answer (title, button, timeoutMs);
+    }
+
     /** A song file with a recognisable tempo. */
     inline juce::File writeSong (const juce::File& file, float tempo)
     {

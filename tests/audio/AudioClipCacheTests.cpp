@@ -11,6 +11,16 @@
 #include <new>
 #include <vector>
 
+namespace
+{
+    /** Refreshes the cache and waits until the files it decodes off this thread have joined it. */
+    void refreshAndWait (AudioClipCache& cache, const MusicProject& song)
+    {
+        cache.refresh (song);
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&cache] { return ! cache.isDecoding(); }, 30000));
+    }
+}
+
 TEST (AudioClipCache, ReusesUnchangedFilesAndDecodesChangedOnes)
 {
     const auto folder = TestSupport::freshFolder ("cache");
@@ -21,19 +31,19 @@ TEST (AudioClipCache, ReusesUnchangedFilesAndDecodesChangedOnes)
     song.tracks.push_back (audioClipTrack (file, 960, 480));   // one entry for both clips
 
     AudioClipCache cache;
-    cache.refresh (song);
+    refreshAndWait (cache, song);
     const auto first = cache.get (file.getFullPathName());
     ASSERT_NE (first, nullptr);
     EXPECT_EQ (first->sampleRate, 44100.0);
     EXPECT_EQ (first->buffer.getNumSamples(), 4410);
     EXPECT_EQ (first->buffer.getSample (1, 100), -0.5f);
 
-    cache.refresh (song);
+    refreshAndWait (cache, song);
     EXPECT_EQ (cache.get (file.getFullPathName()), first);
 
     // A new modification time means a new decode; the old entry stays valid for its holders.
     ASSERT_TRUE (file.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::hours (1)));
-    cache.refresh (song);
+    refreshAndWait (cache, song);
     const auto second = cache.get (file.getFullPathName());
     ASSERT_NE (second, nullptr);
     EXPECT_NE (second, first);
@@ -41,7 +51,7 @@ TEST (AudioClipCache, ReusesUnchangedFilesAndDecodesChangedOnes)
 
     // Files no clip uses any more leave the cache.
     song.tracks.clear();
-    cache.refresh (song);
+    refreshAndWait (cache, song);
     EXPECT_EQ (cache.get (file.getFullPathName()), nullptr);
 }
 
@@ -59,7 +69,7 @@ TEST (AudioClipCache, KeepsMonoAsOneChannelAndWideFilesAsTheirFirstTwo)
     song.tracks.push_back (audioClipTrack (juce::File(), 0, 480));
 
     AudioClipCache cache;
-    cache.refresh (song);
+    refreshAndWait (cache, song);
     ASSERT_NE (cache.get (mono.getFullPathName()), nullptr);
     EXPECT_EQ (cache.get (mono.getFullPathName())->buffer.getNumChannels(), 1);
     const auto entry = cache.get (wide.getFullPathName());
@@ -100,6 +110,8 @@ TEST (AudioClipCache, FilesWhoseHeaderCannotBeTrueOrPlayedAreRefusedWithTheirRea
         { "short.wav", 2, 16, 0xfffffff0u, 4000,
           "The header of \xe2\x80\x9cshort.wav\xe2\x80\x9d claims 4.0 GB of audio, but the file holds only 3.9 KB: the file is damaged." },
         { "onebit.wav", 16, 1, 4000, 4000, "The header of \xe2\x80\x9conebit.wav\xe2\x80\x9d is damaged: it gives 1 bits per sample." },
+        // The most a WAV header can give, which the framework's reader takes as -1.
+        { "widest.wav", 65535, 16, 60000, 64, "\xe2\x80\x9cwidest.wav\xe2\x80\x9d has 65535 channels; an audio clip plays files of at most 64 channels." },
     };
 
     juce::AudioFormatManager formats;
@@ -118,13 +130,13 @@ TEST (AudioClipCache, FilesWhoseHeaderCannotBeTrueOrPlayedAreRefusedWithTheirRea
     EXPECT_TRUE (AudioFileCheck::open (formats, honest).error.isEmpty());
 
     AudioClipCache cache;
-    cache.refresh (song);
+    refreshAndWait (cache, song);
     for (const auto& c : cases)
         EXPECT_EQ (cache.get (folder.getChildFile (c.name).getFullPathName()), nullptr) << c.name;
     EXPECT_NE (cache.get (honest.getFullPathName()), nullptr);
     const auto playing = AudioClipMixer::resolve (song, cache);
     EXPECT_TRUE (playing[0].empty()) << "a refused file's clip stays silent";
-    EXPECT_EQ (playing[4].size(), 1u);
+    EXPECT_EQ (playing[5].size(), 1u);
 
     const ScopedLanguage japanese (true);
     EXPECT_EQ (AudioFileCheck::open (formats, folder.getChildFile ("wide.wav")).error,
@@ -169,12 +181,12 @@ TEST (AudioClipCache, ADecodeThatFindsNoMemorySaysSoAndLeavesNoEntry)
     juce::AudioFormatManager formats;
     formats.registerFormat (new NoMemoryFormat(), true);
 
-    bool outOfMemory = false;
-    EXPECT_EQ (AudioClipCache::decodeFile (formats, file, &outOfMemory), nullptr);
-    EXPECT_TRUE (outOfMemory) << "the caller can say why the clip is silent";
+    auto outcome = AudioClipCache::Decoded::ok;
+    EXPECT_EQ (AudioClipCache::decodeFile (formats, file, &outcome), nullptr);
+    EXPECT_EQ (outcome, AudioClipCache::Decoded::outOfMemory) << "the caller can say why the clip is silent";
 
     const auto honest = writeWav (folder.getChildFile ("honest.wav"), 1, 44100.0, 10, [] (int, int) { return 0.25f; });
     formats.registerBasicFormats();
-    EXPECT_NE (AudioClipCache::decodeFile (formats, honest, &outOfMemory), nullptr);
-    EXPECT_FALSE (outOfMemory);
+    EXPECT_NE (AudioClipCache::decodeFile (formats, honest, &outcome), nullptr);
+    EXPECT_EQ (outcome, AudioClipCache::Decoded::ok);
 }

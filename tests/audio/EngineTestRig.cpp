@@ -1,6 +1,9 @@
 #include "audio/EngineTestRig.h"
 
 #include "support/SongBuilders.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
 
 void FakeLiveMidi::play (const juce::MidiMessage& message)
 {
@@ -42,18 +45,25 @@ EngineRig::~EngineRig()
     device.stop();
 }
 
+void EngineRig::refreshAudioFiles (const MusicProject& song)
+{
+    // New files are decoded off the message thread (this one): the rig waits for them.
+    engine.refreshAudioClipCache (song);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([this] { return ! engine.isDecodingAudioClips(); }, 30000));
+}
+
 void EngineRig::load (MusicProject& song)
 {
     transport.setTempoBpm (song.tempoBpm);
     transport.setPpq (song.ppq);
-    engine.refreshAudioClipCache (song);
+    refreshAudioFiles (song);
     engine.backfillAudioClipSourceInfo (song);
     engine.rebuildTrackProcessors (song);
 }
 
 void EngineRig::sync (MusicProject& song)
 {
-    engine.refreshAudioClipCache (song);
+    refreshAudioFiles (song);
     engine.updateProjectSnapshot (song);
     engine.syncTrackStates (song);
 }

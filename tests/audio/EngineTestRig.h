@@ -38,6 +38,8 @@ struct EngineRig
     void load (MusicProject& song);
     /** Publishes an edited song without rebuilding, as an ordinary edit does. */
     void sync (MusicProject& song);
+    /** Refreshes the clip cache and waits until the files it decodes have joined it. */
+    void refreshAudioFiles (const MusicProject& song);
     /** Renders blocks through the engine's callback; every output channel. */
     juce::AudioBuffer<float> run (int numBlocks) { return device.render (numBlocks); }
     /** Renders whole blocks through the callback until at least numSamples samples came out. */

@@ -157,52 +157,63 @@ TEST_F (PluginScan, RecommendedFoldersAreTheStandardFoldersThatExist)
     home.getChildFile (".vst").deleteRecursively();
 }
 
-// A plug-in that kills or freezes the program while it is scanned is named by the marker; the
-// next scan puts it on the skip list, never opens it again, and scans the others.
-TEST_F (PluginScan, APluginThatTakesTheScanDownIsSkippedFromTheNextScanOn)
+// A plug-in that kills its scan, freezes it, or whose library never finishes loading takes down
+// only the child process that scans it: it joins the skip list at once, the scan goes on with the
+// next file, and the program (here this test process, which never opens the plug-in) goes on.
+TEST_F (PluginScan, APluginThatCrashesOrHangsItsScanIsSkippedAndTheScanGoesOn)
 {
-    for (const auto behaviour : { juce::String ("crash"), juce::String ("hang") })
+    struct Case
     {
-        SCOPED_TRACE (behaviour);
+        const char* name;
+        const char* onLoad;      // BRINDLESTAVE_FIXTURE_ON_LOAD for the fixture synth; empty: the blocking bundle
+        const char* logged;
+    };
+    const Case cases[] = {
+        { "crash", "crash", "crashed while it was scanned - it will be skipped from now on." },
+        { "hang", "hang", "did not finish its scan within 5.0 s - it will be skipped from now on." },
+        { "library that blocks while it loads", "", "did not finish its scan within 5.0 s - it will be skipped from now on." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
         data.deleteRecursively();
-        const auto folder = fixtureFolder();
-        const auto synth = folder.getChildFile ("FixtureSineSynth.vst3").getFullPathName();
-        const std::map<std::string, std::string> environment {
-            { "BRINDLESTAVE_APPDATA", data.getFullPathName().toStdString() },
-            { "BRINDLESTAVE_FIXTURE_ON_LOAD", behaviour.toStdString() },
-        };
-        const juce::StringArray arguments { BRINDLESTAVE_PLUGIN_SCAN_CHILD_BINARY, folder.getFullPathName() };
-
-        if (behaviour == "crash")
-        {
-            const auto child = TestSupport::runProcess (arguments, environment, 60000);
-            EXPECT_FALSE (child.timedOut);
-            EXPECT_NE (child.exitCode, 0) << child.output;
-        }
-        else
-        {
-            // The frozen scan is ended the way a user ends it: the process is killed.
-            TestSupport::BackgroundProcess child (arguments, environment);
-            EXPECT_TRUE (TestSupport::waitUntil ([&] { return marker.loadFileAsString() == synth; }, 60000));
-        }
-        ASSERT_EQ (marker.loadFileAsString(), synth);
-
+        const auto folder = TestSupport::freshFolder ("plugin-scan-culprit");
+        linkBundleAs (gainBundle(), folder, "FixtureGain");
+        const juce::String onLoad (c.onLoad);
+        const auto culprit = (onLoad.isEmpty() ? linkBundleAs (blockingBundle(), folder, "Blocking Plugin")
+                                               : linkBundleAs (synthBundle(), folder, "FixtureSineSynth")).getFullPathName();
+        TestSupport::ScopedEnvironmentVariable behaviour ("BRINDLESTAVE_FIXTURE_ON_LOAD", onLoad, onLoad.isEmpty());
+        const TestSupport::HangGuard guard ("the scan of " + juce::String (c.name), 120000);
         TestSupport::ScopedLogCapture log;
+
         PluginHost host (false);
-        host.loadPluginList();
+        host.setScanTimeoutMs (5000);
         juce::StringArray scanned;
         host.onScanProgress = [&] (const juce::String& path, int, int) { scanned.add (path); };
-        host.scanVST3Folders (juce::FileSearchPath (folder.getFullPathName()), true, true);
+        const juce::FileSearchPath folders (folder.getFullPathName());
+        EXPECT_EQ (host.scanVST3Folders (folders, true, true), 1);
 
-        EXPECT_FALSE (scanned.contains (synth));
+        EXPECT_TRUE (scanned.contains (culprit));
         EXPECT_EQ (namesOf (host.knownPluginList.getTypes()), juce::StringArray ("Fixture Gain"));
-        EXPECT_EQ (skipList.loadFileAsString(), synth + "\r\n");
-        EXPECT_TRUE (log.contains ("'" + synth + "' froze or crashed the previous scan")) << log.text();
+        EXPECT_EQ (skipList.loadFileAsString(), culprit + "\r\n");
+        EXPECT_TRUE (log.contains ("Plugin scan: '" + culprit + "' " + c.logged)) << log.text();
+        EXPECT_EQ (host.takeFilesRefusedByScans(), juce::StringArray (culprit));
+        EXPECT_FALSE (marker.exists());
+        EXPECT_TRUE (TestSupport::childProcessesWith ("--scan-plugin-file=").isEmpty()) << "every scan child ended";
 
-        // For good: later scans skip it too, without adding it to the list twice.
-        host.scanVST3Folders (juce::FileSearchPath (folder.getFullPathName()), true, true);
-        EXPECT_EQ (skipList.loadFileAsString(), synth + "\r\n");
-        EXPECT_EQ (host.getInstrumentPlugins().size(), 0);
+        // For good: later scans skip it without starting a child, and it is never loaded.
+        scanned.clear();
+        host.scanVST3Folders (folders, true, true);
+        EXPECT_FALSE (scanned.contains (culprit));
+        EXPECT_EQ (skipList.loadFileAsString(), culprit + "\r\n");
+        juce::PluginDescription named;
+        named.fileOrIdentifier = culprit;
+        named.pluginFormatName = "VST3";
+        juce::String error;
+        EXPECT_EQ (host.loadPlugin (named, 44100.0, 512, error), nullptr);
+        EXPECT_TRUE (error.contains ("skip list")) << error;
+        juce::PluginDescription resolved;
+        EXPECT_FALSE (host.resolvePluginDescription (culprit, resolved, {}));
     }
 }
 

@@ -16,6 +16,7 @@ namespace PluginTestSupport
 
     juce::File synthBundle() { return juce::File (BRINDLESTAVE_FIXTURE_SYNTH_VST3); }
     juce::File gainBundle()  { return juce::File (BRINDLESTAVE_FIXTURE_GAIN_VST3); }
+    juce::File blockingBundle() { return juce::File (BRINDLESTAVE_BLOCKING_PLUGIN_VST3); }
     juce::File zamFolder()   { return juce::File ("/usr/lib/vst3"); }
 
     testing::AssertionResult zamPluginsInstalled()

@@ -11,6 +11,8 @@ namespace PluginTestSupport
 {
     juce::File synthBundle();
     juce::File gainBundle();
+    /** "Blocking Plugin.vst3": its library blocks for ever while it loads. Only scan children may open it. */
+    juce::File blockingBundle();
 
     /** Where Debian's zam-plugins puts its VST3 effects. */
     juce::File zamFolder();

@@ -155,11 +155,13 @@ TEST (NoteGridOverSeam, EachKeyCommandIsOneEditOfItsOwn)
     }
 }
 
-TEST (NoteGridOverSeam, SpacePlaysThroughTheSeamWithoutAnEdit)
+// Space belongs to the key bindings (Play unless the user bound it elsewhere): the grid passes
+// it on, and it is no edit.
+TEST (NoteGridOverSeam, SpaceIsLeftToTheBindingsWithoutAnEdit)
 {
     SeamGrid rig ({ { 60, 0, 480 } });
-    ASSERT_TRUE (UiInput::pressKey (rig.grid, juce::KeyPress (juce::KeyPress::spaceKey)));
-    EXPECT_EQ (rig.context.playToggles, 1);
+    EXPECT_FALSE (UiInput::pressKey (rig.grid, juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_EQ (rig.context.playToggles, 0);
     EXPECT_EQ (rig.context.undoSteps(), 0);
     EXPECT_EQ (rig.context.fanOuts, 0);
 }

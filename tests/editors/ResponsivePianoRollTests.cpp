@@ -241,10 +241,14 @@ TEST (FallingNotes, KeysMoveTheTransportWithinTheSong)
     EXPECT_FLOAT_EQ (view.getSpeedMultiplier(), 1.1f);
     EXPECT_FALSE (UiInput::pressKey (view, KP (KP::deleteKey))) << "nothing selected: not consumed";
 
+    // Space reaches the key bindings (Play by default) through the window; playback, however
+    // started, follows the playhead from its start.
+    // (From the start: at the song's end playback would stop by itself while the view catches up.)
     view.followPlayhead = false;
+    transport.seek (0);
     EXPECT_TRUE (UiInput::pressKey (view, KP (KP::spaceKey)));
     EXPECT_TRUE (transport.isPlaying());
-    EXPECT_TRUE (view.followPlayhead);
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&view] { return view.followPlayhead; }, 10000));
     EXPECT_TRUE (UiInput::pressKey (view, KP (KP::spaceKey)));
     EXPECT_FALSE (transport.isPlaying());
 

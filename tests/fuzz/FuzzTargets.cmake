@@ -22,6 +22,7 @@ ExternalProject_Add(brindlestave_fuzzers
         -DBRINDLESTAVE_PARTS=fuzz
         -DBRINDLESTAVE_SANITIZE=address
     BUILD_COMMAND ${CMAKE_COMMAND} --build . --target reply_parsing_fuzzer reply_apply_fuzzer song_loading_fuzzer
+                                                      midi_import_fuzzer audio_file_check_fuzzer
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     USES_TERMINAL_BUILD ON)
@@ -29,9 +30,11 @@ ExternalProject_Add(brindlestave_fuzzers
 # CI gives the fuzzers one minute between them; each keeps its seed corpus in the repository.
 # Usage of the script: <fuzzer> <seed folder> <dictionary or -> <seconds> <work folder>
 foreach(entry
-        "ReplyParsing;reply_parsing_fuzzer;reply_parsing;reply_parsing.dict;20"
-        "ReplyApply;reply_apply_fuzzer;reply_apply;reply_parsing.dict;20"
-        "SongLoading;song_loading_fuzzer;song_loading;song_loading.dict;18")
+        "ReplyParsing;reply_parsing_fuzzer;reply_parsing;reply_parsing.dict;14"
+        "ReplyApply;reply_apply_fuzzer;reply_apply;reply_parsing.dict;14"
+        "SongLoading;song_loading_fuzzer;song_loading;song_loading.dict;12"
+        "MidiImport;midi_import_fuzzer;midi_import;midi_import.dict;10"
+        "AudioFileCheck;audio_file_check_fuzzer;audio_file_check;audio_file_check.dict;10")
     list(GET entry 0 testName)
     list(GET entry 1 fuzzer)
     list(GET entry 2 corpus)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <sys/stat.h>
 #include <set>
 
 using SongBuilders::twoTabSong;
@@ -705,4 +706,163 @@ TEST (MidiImportIntoTheSong, MoreNotesThanASongHoldsAreRefusedBeforeTheFileIsRea
     EXPECT_EQ (hub->getProject().tracks.size(), 3u);
     EXPECT_FALSE (hub->getProject().canUndo());
     UiInput::closeAlerts();
+}
+
+//==============================================================================
+// A pipe named like a file blocks whoever opens it for reading until a writer comes, which none
+// does. A song naming one opened, hung, and hung again at every start (it was already among the
+// recent files); every path that reads a file the user named refuses it instead.
+TEST (MainComponentImport, AFileWhoseOpenWouldBlockIsRefusedWhereverItIsRead)
+{
+    if (displayMissing())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+
+    const ScopedLanguage english (false);
+    const auto folder = TestSupport::freshFolder ("pipes");
+    const auto audioPipe = folder.getChildFile ("stream.wav"), midiPipe = folder.getChildFile ("stream.mid");
+    for (const auto& pipe : { audioPipe, midiPipe })
+        ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const TestSupport::HangGuard guard ("reading a pipe named like a file", 60000);
+
+    HeadlessMain hub;
+    openSong (hub.main(), twoTabSong());
+    ChooserAnswers chooser (hub.main());
+    const auto before = hub->getProject().toJson();
+    const auto reason = juce::String::fromUTF8 ("\xe2\x80\x9cstream.wav\xe2\x80\x9d is not an audio file but a folder, pipe or device.");
+
+    chooser.answer = audioPipe;
+    hub->showAudioImportDialog();
+    EXPECT_EQ (alertMessage ("Audio Import Failed"), reason + "\n\nNothing was added.");
+    UiInput::closeAlerts();
+
+    hub->showMidiImportDialogFromFile (midiPipe);
+    EXPECT_EQ (alertMessage ("MIDI Import Failed"), "This is not a MIDI file but a folder, pipe or device.");
+    UiInput::closeAlerts();
+    EXPECT_EQ (hub->getProject().toJson(), before);
+
+    // A song whose clip plays the pipe opens, says why the clip is silent, and is remembered.
+    auto song = twoTabSong();
+    AudioClip clip;
+    clip.id = juce::Uuid().toString();
+    clip.filePath = audioPipe.getFullPathName();
+    song.tracks[0].audioClips.push_back (clip);
+    const auto songFile = folder.getChildFile ("plays a pipe.tesk");
+    ASSERT_TRUE (ProjectManager::atomicWriteTextFile (songFile, song.toJson()));
+    hub->getBackupManager().resetBaseline (hub->getProject());
+    ASSERT_TRUE (hub->openProjectFile (songFile));
+    EXPECT_EQ (alertMessage ("Audio File Not Played"), reason + "\n\nThe clips that play this file stay silent.");
+    UiInput::closeAlerts();
+    ASSERT_TRUE (hub.settle());
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! hub->getAudioEngine().isDecodingAudioClips(); }, 30000));
+    EXPECT_EQ (hub->getAudioEngine().getCachedAudioFile (audioPipe.getFullPathName()), nullptr);
+    EXPECT_EQ (hub->getProjectManager().getRecentFiles()[0], songFile.getFullPathName());
+}
+
+// A name of many megabytes froze the window while a label painted it, and every copy of the song
+// carried it. Names are held to a sane length as the song is read.
+TEST (MainComponentImport, AHugeTrackNameIsHeldToASaneLengthWhenTheSongIsRead)
+{
+    if (displayMissing())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+
+    HeadlessMain hub (HeadlessMain::inWindow());
+    auto song = twoTabSong();
+    const auto hugeName = juce::String::repeatedString ("Lead ", 4 << 20);   // 20 MB
+    song.tracks[0].name = hugeName;
+    song.tracks[0].id = juce::String::repeatedString ("f", 1 << 20);
+    const auto songFile = TestSupport::freshFolder ("huge-name").getChildFile ("huge name.tesk");
+    ASSERT_TRUE (songFile.replaceWithText (juce::JSON::toString (song.toVar(), true)));
+    song = {};
+
+    ASSERT_TRUE (hub->openProjectFile (songFile));
+    ASSERT_TRUE (hub.settle());
+    const auto& track = hub->getProject().tracks[0];
+    EXPECT_EQ (track.name, hugeName.substring (0, 512));
+    EXPECT_EQ (track.id.length(), 256);
+    EXPECT_LT (hub->getProject().toJson().length(), 1 << 20) << "the song carries no megabytes of name";
+    hub->setSelectedTrackIndex (0);
+    UiInput::paintEntire (hub.main());   // the labels that show the name
+}
+
+// A compressed file whose header claims far more frames than it holds: its clip takes the length
+// that decodes, decoded off the message thread, and the memory of that length only.
+TEST (MainComponentImport, ACompressedFileWhoseHeaderLiesDecodesToWhatItHolds)
+{
+    if (displayMissing())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+
+    const auto folder = TestSupport::freshFolder ("lying-flac");
+    constexpr int kFrames = 44100;
+    auto song = twoTabSong();
+    juce::StringArray paths;
+    for (auto* name : { "one.flac", "two.flac", "three.flac" })
+    {
+        // Each claims 1000 frames a byte: hundreds of millions of frames, most of a gigabyte decoded.
+        const auto file = TestSupport::writeLyingFlac (folder.getChildFile (name), kFrames, 1000);
+        AudioClip clip;
+        clip.id = juce::Uuid().toString();
+        clip.filePath = file.getFullPathName();
+        clip.sourceSampleRate = 44100.0;
+        clip.sourceLengthSamples = (int) (file.getSize() * 1000);   // as an import took it from the header
+        song.tracks[0].audioClips.push_back (clip);
+        paths.add (file.getFullPathName());
+    }
+    const auto songFile = folder.getChildFile ("lying flac.tesk");
+    ASSERT_TRUE (ProjectManager::atomicWriteTextFile (songFile, song.toJson()));
+
+    HeadlessMain hub;
+    ASSERT_TRUE (hub->openProjectFile (songFile));
+    EXPECT_TRUE (hub->getAudioEngine().isDecodingAudioClips()) << "the files are decoded off the message thread";
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! hub->getAudioEngine().isDecodingAudioClips(); }, 60000));
+
+    for (const auto& path : paths)
+    {
+        SCOPED_TRACE (path);
+        const auto entry = hub->getAudioEngine().getCachedAudioFile (path);
+        ASSERT_NE (entry, nullptr);
+        EXPECT_EQ (entry->buffer.getNumSamples(), kFrames);
+        EXPECT_EQ (entry->buffer.getNumChannels(), 1);
+    }
+    for (const auto& clip : hub->getProject().tracks[0].audioClips)
+        EXPECT_EQ (clip.sourceLengthSamples, kFrames) << "the clip plays what the file holds";
+}
+
+// The decoded files of all clips share one budget of memory; a file that would pass it is named.
+TEST (MainComponentImport, TheSongsAudioFilesShareOneMemoryBudgetAndTheFileThatWouldPassItIsNamed)
+{
+    if (displayMissing())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+
+    const ScopedLanguage english (false);
+    const auto folder = TestSupport::freshFolder ("audio-budget");
+    auto song = twoTabSong();
+    for (auto* name : { "a.wav", "b.wav", "c.wav" })
+    {
+        // 50,000 stereo frames decode to 400,000 bytes each.
+        AudioClip clip;
+        clip.id = juce::Uuid().toString();
+        clip.filePath = writeWav (folder.getChildFile (name), 50000.0 / 44100.0, 44100.0, 2).getFullPathName();
+        song.tracks[0].audioClips.push_back (clip);
+    }
+    const auto songFile = folder.getChildFile ("three files.tesk");
+    ASSERT_TRUE (ProjectManager::atomicWriteTextFile (songFile, song.toJson()));
+
+    HeadlessMain hub;
+    hub->getAudioEngine().setAudioClipBudgetBytes (1000000);
+    ASSERT_TRUE (hub->openProjectFile (songFile));
+    EXPECT_EQ (alertMessage ("Audio Files Too Large"),
+               "This audio file was not loaded: with the song's other audio files it would take more than 976.6 KB of memory:\n"
+               + folder.getChildFile ("c.wav").getFullPathName()
+               + "\n\nTheir clips stay silent. Remove audio clips or use shorter files; the files are tried again at the next edit.");
+    UiInput::closeAlerts();
+    EXPECT_NE (hub->getAudioEngine().getCachedAudioFile (folder.getChildFile ("a.wav").getFullPathName()), nullptr);
+    EXPECT_NE (hub->getAudioEngine().getCachedAudioFile (folder.getChildFile ("b.wav").getFullPathName()), nullptr);
+    EXPECT_EQ (hub->getAudioEngine().getCachedAudioFile (folder.getChildFile ("c.wav").getFullPathName()), nullptr);
+
+    // Without one of the others, it fits.
+    hub->getProject().pushUndoSnapshot ("remove clip");
+    hub->getProject().tracks[0].audioClips.erase (hub->getProject().tracks[0].audioClips.begin());
+    hub->projectChanged();
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! hub->getAudioEngine().isDecodingAudioClips(); }, 30000));
+    EXPECT_NE (hub->getAudioEngine().getCachedAudioFile (folder.getChildFile ("c.wav").getFullPathName()), nullptr);
 }

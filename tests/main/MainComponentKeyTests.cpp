@@ -1,7 +1,9 @@
 #include "app/foundation/SettingsFile.h"
+#include "assistant/AIPanelComponent.h"
 #include "editors/ArrangementComponent.h"
 #include "editors/NoteGridComponent.h"
 #include "editors/PianoRollComponent.h"
+#include "editors/ResponsivePianoRollComponent.h"
 #include "editors/TimelineComponent.h"
 #include "main/AddTrackDialogContent.h"
 #include "main/DialogTestSupport.h"
@@ -387,6 +389,61 @@ TEST (MainComponentKeys, TheSheetsKeysWorkFromTheTimelineAndThePianoRoll)
         EXPECT_EQ (main.getDrumSequencer() != nullptr, where == Where::lanes);
         EXPECT_EQ (song.toJson(), songBefore);
         EXPECT_EQ (song.getUndoManager()->getHistory().getUndoDescriptions().size(), stepsBefore);
+        closeAll();
+    }
+}
+
+// Space is a key binding like any other: with Play on P and Record on Space, Space records from
+// every view, and the views that kept it for playback of their own leave it to the bindings.
+TEST (MainComponentKeys, SpaceFollowsTheBindingsInTheEditorsAndTheAssistant)
+{
+    if (! UiTestSupport::HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    ScopedLanguage english (false);
+
+    enum class Where { pianoRoll, fallingNotes, assistant };
+    for (const auto where : { Where::pianoRoll, Where::fallingNotes, Where::assistant })
+    {
+        SCOPED_TRACE (where == Where::pianoRoll ? "piano roll" : where == Where::fallingNotes ? "falling-note view" : "assistant");
+        KeyRig rig;
+        auto& main = rig.main();
+        auto bindings = main.getKeyBindings();
+        bindings.play = { 'P', 0 };
+        bindings.record = { juce::KeyPress::spaceKey, 0 };
+        main.setKeyBindings (bindings);
+        main.setSelectedTrackIndex (0);
+
+        juce::Component* target = nullptr;
+        if (where == Where::pianoRoll)
+        {
+            target = &main.getLowerPanel()->getPianoRoll().getNoteGrid();
+        }
+        else if (where == Where::fallingNotes)
+        {
+            main.showResponsivePianoRollWindow();
+            target = main.getResponsivePianoRoll();
+        }
+        else
+        {
+            // The chat transcript: a read-only text field, where Space types nothing.
+            TestSupport::deliverPostedCalls();
+            target = main.getAIPanel()->findChildWithID ("chatDisplay");
+        }
+        ASSERT_NE (target, nullptr);
+        ASSERT_TRUE (target->isShowing());
+
+        EXPECT_TRUE (UiInput::pressKey (*target, juce::KeyPress (juce::KeyPress::spaceKey, {}, ' ')));
+        ASSERT_TRUE (TestSupport::deliverPostedCalls());
+        EXPECT_TRUE (rig.transport().isRecording()) << "Space is Record here";
+
+        main.setRecordingEnabled (false);
+        if (rig.transport().isPlaying())
+            main.togglePlayPause();
+        EXPECT_TRUE (UiInput::pressKey (*target, juce::KeyPress ('p', {}, 'p')));
+        ASSERT_TRUE (TestSupport::deliverPostedCalls());
+        EXPECT_TRUE (rig.transport().isPlaying()) << "P is Play here";
+        EXPECT_FALSE (rig.transport().isRecording());
+        main.togglePlayPause();
         closeAll();
     }
 }

@@ -4,15 +4,20 @@
 #include "audio/PluginTestSupport.h"
 #include "main/SongReadProgress.h"
 #include "model/SongLimits.h"
+#include "support/AllocationGuard.h"
 #include "support/BenchSongs.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/ui/HeadlessMain.h"
+#include "support/ui/UiInput.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
+#include <string>
+#include <utility>
 #include <sys/stat.h>
 
 using UiTestSupport::HeadlessMain;
@@ -194,6 +199,109 @@ TEST (MainComponentProject, AFailedOpenKeepsTheSongAndSaysWhy)
     EXPECT_TRUE (hub->getProject().canUndo()) << "the song's undo history stays";
     ASSERT_NE (findAlert ("Project Open Failed"), nullptr);
     EXPECT_TRUE (answerAlert ("Project Open Failed", 0));
+}
+
+// A song joins the recent files once it has opened (its rebuild done): one that never finishes
+// opening must not be reopened at every start. A file too large or not a song says why.
+TEST (MainComponentProject, ASongJoinsTheRecentFilesOnceItOpenedAndARefusedOneSaysWhy)
+{
+    if (! HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    const ScopedLanguage english (false);
+    HeadlessMain hub;
+    const auto songFile = hub.root.getChildFile ("songs/opened.tesk");
+    WindowTestSupport::writeSong (songFile, 101.0f);
+
+    ASSERT_TRUE (hub->openProjectFile (songFile));
+    EXPECT_FALSE (hub->getProjectManager().getRecentFiles().contains (songFile.getFullPathName())) << "not yet opened";
+    ASSERT_TRUE (hub.settle());
+    EXPECT_EQ (hub->getProjectManager().getRecentFiles()[0], songFile.getFullPathName());
+
+    // More tracks than a song holds is said so, not called a damaged file.
+    const auto crowded = hub.root.getChildFile ("songs/crowded.tesk");
+    juce::String tracks;
+    for (int i = 0; i <= MusicProject::kMaxTracks; ++i)
+        tracks << (i > 0 ? ",{}" : "{}");
+    ASSERT_TRUE (crowded.replaceWithText (R"({"version":"1.0.0","ppq":480,"tempoBpm":120,"tracks":[)" + tracks + "]}"));
+    EXPECT_FALSE (hub->openProjectFile (crowded));
+    auto* alert = findAlert ("Project Open Failed");
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (UiInput::messageOf (*alert), "This song has 10001 tracks; a song opens with at most 10000 tracks:\n" + crowded.getFullPathName());
+    EXPECT_TRUE (answerAlert ("Project Open Failed", 0));
+    EXPECT_FALSE (hub->getProjectManager().getRecentFiles().contains (crowded.getFullPathName()));
+    EXPECT_FLOAT_EQ (hub->getProject().tempoBpm, 101.0f);
+}
+
+// Running short of memory at any point of adopting a song that was read leaves either the old
+// song with its file and saved state, or the new one whole: never the new song under the old file
+// or the other way round.
+TEST (MainComponentProject, AnOpenThatFailsHalfWayLeavesTheOpenSongAsItWas)
+{
+    if (! HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    if (! AllocationGuard::isCounting())
+        GTEST_SKIP() << "a sanitizer build keeps its own allocator";
+    const ScopedLanguage english (false);
+    HeadlessMain hub;
+    const auto first = WindowTestSupport::writeSong (hub.root.getChildFile ("songs/first.tesk"), 101.0f);
+    const auto second = WindowTestSupport::writeSong (hub.root.getChildFile ("songs/second.tesk"), 133.0f);
+    const auto openFirst = [&]
+    {
+        hub->getProjectManager().runSongRead = nullptr;
+        answerAlertLater (kUnsavedQuestion, 2);   // Discard what the last attempt left unsaved
+        ASSERT_TRUE (hub->openProjectFile (first));
+        ASSERT_TRUE (hub.settle());
+        editTempo (hub.main(), 102.0f);   // unsaved: the failed open must keep that too
+        ASSERT_TRUE (hub->hasUnsavedChanges());
+    };
+
+    // The allocation failure is armed once the file has been read: what fails is the adoption.
+    std::optional<AllocationGuard::ScopedAllocationFailure> failure;
+    long failAt = 0;
+    const auto openSecondFailingAt = [&] (long allocation)
+    {
+        failAt = allocation;
+        hub->getProjectManager().runSongRead = [&] (const juce::File&, const ProjectManager::ReadWithProgress& read)
+        {
+            read ({});
+            failure.emplace (failAt);
+        };
+        answerAlertLater (kUnsavedQuestion, 2);   // Discard the unsaved tempo
+        const auto opened = hub->openProjectFile (second);
+        const auto seen = failure.has_value() ? failure->allocationsSeen() : 0;
+        failure.reset();
+        UiInput::closeAlerts();
+        return std::make_pair (opened, seen);
+    };
+
+    openFirst();
+    const auto [openedWhole, allocations] = openSecondFailingAt (std::numeric_limits<long>::max());
+    ASSERT_TRUE (openedWhole);
+    ASSERT_GT (allocations, 10);
+
+    for (long at = 1; at <= allocations; at = at < 16 ? at + 1 : at * 3 / 2)
+    {
+        SCOPED_TRACE ("allocation " + std::to_string (at) + " of " + std::to_string (allocations));
+        openFirst();
+        const auto recentBefore = hub->getProjectManager().getRecentFiles();
+        const auto [opened, seen] = openSecondFailingAt (at);
+        ASSERT_TRUE (hub.settle());
+
+        const auto& song = hub->getProject();
+        const auto& file = hub->getProjectManager().currentFile;
+        if (song.tempoBpm == 133.0f)
+        {
+            EXPECT_EQ (file, second);
+            continue;
+        }
+        EXPECT_FALSE (opened);
+        EXPECT_FLOAT_EQ (song.tempoBpm, 102.0f);
+        EXPECT_EQ (file, first);
+        EXPECT_TRUE (hub->hasUnsavedChanges()) << "the open song's unsaved change stays unsaved";
+        EXPECT_TRUE (song.canUndo()) << "and its undo history stays";
+        EXPECT_FLOAT_EQ ((float) hub->getTransport().getTempoBpm(), 102.0f);
+        EXPECT_EQ (hub->getProjectManager().getRecentFiles(), recentBefore);
+    }
 }
 
 TEST (MainComponentProject, APlugInSongOpenedWithHostingOffSwitchesHostingOnForThisRunOnly)

@@ -114,16 +114,23 @@ TEST (MainComponentTimer, NoAutosaveWithAnIntervalOfZeroOrWithoutChanges)
         SCOPED_TRACE (minutes);
         HeadlessMain::Setup setup;
         setup.settings.set ("project.autosaveMinutes", minutes);
+        // Counted where the autosave writes: the program's other files (the crash copy of an
+        // unsaved song, backups) take write tickets of their own meanwhile.
+        auto writes = std::make_shared<std::atomic<int>> (0);
+        setup.writeAutosave = [writes] (const juce::File& file, const juce::String& text, ProjectManager::WriteTicket ticket)
+        {
+            ++*writes;
+            return AtomicFile::write (file, text, ticket);
+        };
         HeadlessMain hub (setup);
         if (juce::String (minutes) == "0")
             edit (hub.main(), 150.0f);
-        // An autosave takes a write ticket when it starts: none is taken between these two.
-        const auto before = ProjectManager::reserveWriteTicket();
         hub->timerCallback();
         hub.clockMs += 1000 * kMinute;
         hub->timerCallback();
-        EXPECT_EQ (ProjectManager::reserveWriteTicket(), before + 1) << "an autosave started";
+        EXPECT_FALSE (hub->isAutosaveRunning()) << "an autosave started";
         ASSERT_TRUE (TestSupport::deliverPostedCalls());
+        EXPECT_EQ (writes->load(), 0);
         EXPECT_EQ (hub->getProjectManager().currentFile, juce::File());
         EXPECT_EQ (hub->getStatusMessage(), "");
     }
@@ -137,7 +144,7 @@ TEST (MainComponentTimer, ASlowAutosaveNeverReplacesALaterSave)
     setup.writeAutosave = [release] (const juce::File& file, const juce::String& text, ProjectManager::WriteTicket ticket)
     {
         release->wait (10000);
-        return ProjectManager::atomicWriteTextFile (file, text, ticket);
+        return AtomicFile::write (file, text, ticket);
     };
     HeadlessMain hub (setup);
 
@@ -156,10 +163,19 @@ TEST (MainComponentTimer, ASlowAutosaveNeverReplacesALaterSave)
     ASSERT_TRUE (hub->saveProject());
     release->signal();
 
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return hub->getStatusMessage().isNotEmpty(); }, 10000));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! hub->isAutosaveRunning(); }, 10000));
     MusicProject onDisk;
     ASSERT_TRUE (onDisk.fromJson (file.loadFileAsString()));
     EXPECT_FLOAT_EQ (onDisk.tempoBpm, 202.0f);
+
+    // The skipped write is no save: the song stays saved as 202, and going back to 101 is a change
+    // the quit asks about.
+    EXPECT_FALSE (hub->hasUnsavedChanges());
+    EXPECT_FALSE (hub->getStatusMessage().startsWith ("Autosaved")) << hub->getStatusMessage();
+    ASSERT_TRUE (hub->getProject().undo());
+    hub->projectChanged();
+    EXPECT_FLOAT_EQ (hub->getProject().tempoBpm, 101.0f);
+    EXPECT_TRUE (hub->hasUnsavedChanges());
 }
 
 TEST (MainComponentTimer, AFailedAutosaveIsLoggedAndShownAndRetriedAfterAFullInterval)
@@ -173,7 +189,7 @@ TEST (MainComponentTimer, AFailedAutosaveIsLoggedAndShownAndRetriedAfterAFullInt
     {
         ++attempts;
         lastTicket = ticket;
-        return false;
+        return AtomicFile::Outcome::failed;
     };
     TestSupport::ScopedLogCapture log;
     HeadlessMain hub (setup);

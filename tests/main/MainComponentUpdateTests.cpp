@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 
 using TestSupport::LocalHttpServer;
@@ -288,9 +289,10 @@ TEST_F (UpdatePrompt, ASettingsDialogClosedAfterTheMainComponentHasGoneDoesNothi
     EXPECT_EQ (closed, 0);
 }
 
-// A server that sends a byte now and then never falls silent: the download stops at its deadline,
-// and the badge, pressed while it runs, says so and offers to cancel it.
-TEST_F (UpdatePrompt, ARunningDownloadCanBeCancelledFromTheBadgeAndStopsAtItsDeadline)
+// A server that sends a byte now and then never falls silent: the download stops when too little
+// arrives over a window of time, and the badge, pressed while it runs, says so and offers to cancel
+// it. Return and Escape in that offer are the harmless answer: the download goes on.
+TEST_F (UpdatePrompt, ARunningDownloadCanBeCancelledFromTheBadgeAndStopsWhenItStalls)
 {
     LocalHttpServer server;
     TestSupport::ScopedEnvironmentVariable service (AppBrand::kServiceUrlVariable, server.baseUrl());
@@ -323,8 +325,21 @@ TEST_F (UpdatePrompt, ARunningDownloadCanBeCancelledFromTheBadgeAndStopsAtItsDea
     startDownload();
     hub->checkForAppUpdates (false);
     EXPECT_EQ (boxMessage ("Update in Progress"), "An update is being downloaded and installed. You can go on working meanwhile.");
-    ASSERT_TRUE (answerAlert ("Update in Progress", 0));   // Continue (also what Escape answers)
+    ASSERT_TRUE (answerAlert ("Update in Progress", 0));   // Continue
     EXPECT_EQ (server.requestCount ("/download/appcast.json"), 1) << "no check while installing";
+
+    // Return and Escape answer Continue.
+    for (const auto key : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey })
+    {
+        clickUpdateBadge (hub.main());
+        auto* box = UiInput::waitForAlert ("Update in Progress");
+        ASSERT_NE (box, nullptr);
+        EXPECT_TRUE (UiInput::pressKey (*box, juce::KeyPress (key)));
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert ("Update in Progress") == nullptr; }, 10000));
+        ASSERT_TRUE (TestSupport::deliverPostedCalls());
+        EXPECT_TRUE (UpdateInstallControl::canCancel()) << "the download goes on after key " << key;
+        EXPECT_TRUE (hub->getStatusMessage().startsWith ("Downloading update")) << hub->getStatusMessage();
+    }
 
     // Cancelled from the badge: no failure box, the offer stays, the installed program is untouched.
     clickUpdateBadge (hub.main());
@@ -335,13 +350,102 @@ TEST_F (UpdatePrompt, ARunningDownloadCanBeCancelledFromTheBadgeAndStopsAtItsDea
     EXPECT_EQ (hub->getPendingUpdateVersion(), "1.2.0");
     EXPECT_EQ (UpdateTestSupport::snapshot (installed.getParentDirectory()), before);
 
-    // The deadline: the download ends with the reason, whatever the server still sends.
-    UpdateInstallControl::setDownloadLimitMs (1500);
+    // A stalled download ends with the reason, whatever the server still sends.
+    seams.stallWindowMs = 1000;
+    seams.stallMinimumBytes = 1000;
+    UpdateManager::setSeams (seams);
     startDownload();
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert ("Update Failed") != nullptr; }, 20000));
-    UpdateInstallControl::setDownloadLimitMs (0);
-    EXPECT_EQ (boxMessage ("Update Failed"), UpdateInstallControl::kTooSlowMessage);
+    EXPECT_EQ (boxMessage ("Update Failed"), "The update download stalled (less than 1000 bytes in 1.0 s) and was stopped.");
     EXPECT_EQ (UpdateTestSupport::snapshot (installed.getParentDirectory()), before);
+}
+
+// The download is done and the archive is being unpacked: Cancel is still honoured, and nothing
+// is installed. Once the installed program is being replaced, the box says Cancel is no longer
+// possible, and the finished install asks before it restarts.
+TEST_F (UpdatePrompt, CancelIsHonouredUntilTheSwapAndTheRestartIsTheUsersChoice)
+{
+    LocalHttpServer server;
+    TestSupport::ScopedEnvironmentVariable service (AppBrand::kServiceUrlVariable, server.baseUrl());
+    const auto installed = UpdateTestSupport::makeBundle (TestSupport::freshFolder ("cancel-late"), "1.0.0");
+    const auto before = UpdateTestSupport::snapshot (installed.getParentDirectory());
+    const auto archive = UpdateTestSupport::releaseArchive ("1.2.0");
+    LocalHttpServer::Response release;
+    release.body = archive;
+    server.setResponse ("/u.zip", release);
+    server.setResponse ("/download/appcast.json", feedOf (server, "1.2.0", "/u.zip", UpdateTestSupport::sha256Of (archive)));
+
+    // The install waits at a step until the test has answered the box.
+    struct Hold
+    {
+        juce::String stage;
+        juce::WaitableEvent reached { true }, release { true };
+    };
+    auto hold = std::make_shared<Hold>();
+    UpdateManager::Seams seams;
+    seams.executable = installed;
+    seams.beforeStage = [hold] (const juce::String& stage)
+    {
+        if (stage == hold->stage)
+        {
+            hold->reached.signal();
+            hold->release.wait (60000);
+        }
+    };
+    seams.rename = [hold] (const juce::File& from, const juce::File& to)
+    {
+        if (hold->stage == "swap")
+        {
+            hold->reached.signal();
+            hold->release.wait (60000);
+        }
+        return ! to.exists() && std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+    };
+    UpdateTestSupport::ScopedUpdaterState updater (seams);
+
+    HeadlessMain::Setup setup;
+    setup.inWindow = true;
+    HeadlessMain hub (setup);
+    hub->checkForAppUpdates (true);
+    ASSERT_TRUE (finishCheck (hub.main()));
+
+    const auto installUntilHeld = [&] (const juce::String& stage)
+    {
+        hold->stage = stage;
+        hold->reached.reset();
+        hold->release.reset();
+        clickUpdateBadge (hub.main());
+        ASSERT_TRUE (answerAlert (kOffer, 1));
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return hold->reached.wait (0); }, 60000));
+    };
+
+    // Cancelled while the downloaded archive is unpacked.
+    installUntilHeld ("Extracting");
+    clickUpdateBadge (hub.main());
+    ASSERT_TRUE (answerAlert ("Update in Progress", 1));   // Cancel Update
+    hold->release.signal();
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return hub->getStatusMessage() == "Update cancelled."; }, 30000))
+        << hub->getStatusMessage();
+    EXPECT_EQ (findAlert ("Update Installed"), nullptr);
+    EXPECT_EQ (UpdateTestSupport::snapshot (installed.getParentDirectory()), before);
+
+    // Held inside the swap: no Cancel is offered any more.
+    installUntilHeld ("swap");
+    clickUpdateBadge (hub.main());
+    auto* box = UiInput::waitForAlert ("Update in Progress");
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (UiInput::messageOf (*box), "The new version is already being put in place and can no longer be cancelled. "
+                                          "Brindlestave will ask before it restarts.");
+    EXPECT_EQ (box->getNumButtons(), 1);
+    ASSERT_TRUE (answerAlert ("Update in Progress", 0));
+    hold->release.signal();
+
+    ASSERT_NE (UiInput::waitForAlert ("Update Installed", 60000), nullptr);
+    EXPECT_EQ (boxMessage ("Update Installed"), "The update is installed. Restart Brindlestave to complete it.");
+    ASSERT_TRUE (answerAlert ("Update Installed", 0));   // Later
+    EXPECT_EQ (installed.getSiblingFile ("lib/version.txt").loadFileAsString(), "1.2.0");
+    const juce::ScopedLock sl (UpdateManager::pending().lock);
+    EXPECT_FALSE (UpdateManager::pending().requested) << "no restart without the user's choice";
 }
 
 // After a successful install whose quit the user cancelled, the badge and the offer are gone,
@@ -367,7 +471,7 @@ TEST_F (UpdatePrompt, AfterAnInstallTheOfferIsGoneAndARequestAsksForTheRestart)
     ASSERT_TRUE (finishCheck (hub.main()));
     clickUpdateBadge (hub.main());
     ASSERT_TRUE (answerAlert (kOffer, 1));
-    ASSERT_TRUE (answerAlert ("Update Installed", 0, 60000));   // OK: the quit is asked for (and here refused)
+    ASSERT_TRUE (answerAlert ("Update Installed", 0, 60000));   // Later: no restart now
     EXPECT_EQ (installed.getSiblingFile ("lib/version.txt").loadFileAsString(), "1.2.0");
 
     EXPECT_TRUE (hub->getPendingUpdateVersion().isEmpty());

@@ -307,6 +307,55 @@ TEST (MidiFileImport, AFileMayFillASongToItsTrackLimitButNotPastIt)
     EXPECT_EQ ((int) song.tracks.size(), MusicProject::kMaxTracks);
 }
 
+TEST (MidiFileImport, TrackNamesAreTheFilesTextRepairedAndHeldToANamesLengthAndComeBackFromTheSongsFile)
+{
+    // A track name event of a few bytes of any value.
+    auto nameOfBytes = [] (const std::string& bytes)
+    {
+        std::vector<juce::uint8> event { 0xff, 0x03, (juce::uint8) bytes.size() };
+        event.insert (event.end(), bytes.begin(), bytes.end());
+        return juce::MidiMessage (event.data(), (int) event.size());
+    };
+    const auto longName = std::string (100000, 'x');
+    const auto longNameEvent = juce::MidiMessage::textMetaEvent (3, longName);
+
+    struct Case
+    {
+        const char* what;
+        juce::MidiMessage nameEvent;
+        juce::String expected;
+        bool twoChannels;
+    };
+    const Case cases[] = {
+        { "text after a NUL", nameOfBytes (std::string ("Lead\0H", 6)), "Lead", false },
+        { "a byte that starts no UTF-8 sequence", nameOfBytes ("Bass\xff"), juce::String::fromUTF8 ("Bass\xef\xbf\xbd"), false },
+        { "lone continuation bytes, one of which reads as a NUL unrepaired", nameOfBytes ("Z\x83`\x80H"),
+          juce::String::fromUTF8 ("Z\xef\xbf\xbd`\xef\xbf\xbdH"), false },
+        { "Japanese", nameOfBytes ("\xe3\x83\x94\xe3\x82\xa2\xe3\x83\x8e"), juce::String::fromUTF8 ("\xe3\x83\x94\xe3\x82\xa2\xe3\x83\x8e"), false },
+        { "a name of 100000 characters", longNameEvent, juce::String (longName.substr (0, 512)), false },
+        { "a long name shared by two channels", longNameEvent, juce::String (longName.substr (0, 512)), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        Events events { c.nameEvent, on (0, 1, 60), off (10, 1, 60) };
+        if (c.twoChannels)
+            events.insert (events.end(), { on (0, 2, 64), off (10, 2, 64) });
+
+        MusicProject song;
+        juce::String summary, error;
+        ASSERT_TRUE (importMidiAsProject (write (midiFile ({ events })), song, summary, error)) << c.what << ": " << error;
+        ASSERT_EQ (song.tracks.size(), c.twoChannels ? 2u : 1u) << c.what;
+        const auto& name = song.tracks[0].name;
+        EXPECT_EQ (name.length(), c.expected.length()) << c.what;
+        EXPECT_TRUE (name == c.expected) << c.what << ": " << name.substring (0, 40);
+
+        MusicProject loaded;
+        ASSERT_TRUE (loaded.fromJson (song.toJson())) << c.what;
+        EXPECT_TRUE (loaded.toJson() == song.toJson()) << c.what << ": the song changed on its way through its file";
+    }
+}
+
 TEST (MidiFileImport, TheSummaryIsInTheInterfaceLanguage)
 {
     const auto file = write (midiFile ({ { tempo (0, 90), tempo (960, 120), tempo (1920, 140), on (0, 1, 60), off (10, 1, 60) } }));

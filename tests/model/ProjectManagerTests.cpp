@@ -90,8 +90,7 @@ TEST (ProjectManager, SuccessfulLoadReplacesTheSongWithAnEmptyHistoryAndHeadsThe
     EXPECT_FALSE (song.canUndo());
     EXPECT_TRUE (manager.lastError.isEmpty());
     EXPECT_EQ (manager.currentFile, file);
-    EXPECT_EQ (manager.getRecentFiles()[0], file.getFullPathName());
-    EXPECT_EQ (manager.getRecentFiles().size(), 1);
+    EXPECT_TRUE (manager.getRecentFiles().isEmpty()) << "a song joins the recent files once its owner has it open";
     EXPECT_EQ (song.getUndoManager()->backupProjectName, "Loaded Song");
 
     // The history of the loaded song works on the song it was moved into.

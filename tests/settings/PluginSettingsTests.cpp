@@ -1,11 +1,9 @@
-#include "audio/BackgroundPluginScan.h"
 #include "audio/PluginTestSupport.h"
 #include "settings/PluginSettingsPage.h"
 #include "settings/SettingsDialogTestSupport.h"
+#include "mixing/InspectorComponent.h"
+#include "support/ScopedLanguage.h"
 #include "support/ui/UiInput.h"
-
-#include <atomic>
-#include <thread>
 
 using SettingsDialogTestSupport::clickOnPage;
 using SettingsDialogTestSupport::SettingsDialogTest;
@@ -359,49 +357,186 @@ namespace
         EXPECT_EQ (hub->getPluginHost().knownPluginList.getNumTypes(), 9);
     }
 
-    // Quitting closes the settings dialog, then the main window with its plug-in host. A plug-in
-    // that never returns from its scan must not hold the quit; the scan marker keeps naming it, so
-    // the next scan skips it.
-    TEST_F (PluginPage, QuittingWhileAPluginHoldsTheScanEndsWithinSeconds)
+    /** A song whose first track plays the fixture synth, loaded in this process, and a scan on
+        the plug-in page held by a library that never finishes loading. */
+    struct HeldScan
     {
-        const auto folder = TestSupport::freshFolder ("held-scan");
-        const auto held = PluginTestSupport::linkBundleAs (PluginTestSupport::gainBundle(), folder, "Held Gain");
-        const auto hold = TestSupport::freshFolder ("held-scan-hold").getChildFile ("hold");
-        ASSERT_TRUE (hold.create());
-        TestSupport::ScopedEnvironmentVariable holding ("BRINDLESTAVE_FIXTURE_GAIN_HOLD_FILE", hold.getFullPathName());
-
-        // The plug-in is let go at the end (or after a minute, when the quit waits for it), so
-        // that no thread of this test stays inside it.
-        std::atomic<bool> testOver { false };
-        std::thread releaser ([&]
+        explicit HeldScan (HeadlessMain& hubToUse)
+            : hub (hubToUse),
+              folder (TestSupport::freshFolder ("held-scan")),
+              blocking (PluginTestSupport::linkBundleAs (PluginTestSupport::blockingBundle(), folder, "Blocking Plugin"))
         {
-            for (int waited = 0; waited < 60000 && ! testOver.load(); waited += 50)
-                juce::Thread::sleep (50);
-            hold.deleteFile();
-        });
+            auto& host = hub->getPluginHost();
+            const auto synth = PluginTestSupport::describe (host, PluginTestSupport::synthBundle());
+            auto& track = hub->getProject().tracks.front();
+            track.instrument.kind = "vst3";
+            track.instrument.pluginId = synth.createIdentifierString();
+            hub->setPluginHostingEnabled (true);
+            hub->projectChanged();
+            hub.settle();
+        }
 
-        auto hub = std::make_unique<HeadlessMain>();
-        const auto marker = hub->root.getChildFile ("data/plugin-scan-inflight.txt");
-        auto* page = pluginPage (openSettings (hub->main(), 1));
-        ASSERT_NE (page, nullptr);
-        page->getFolderEditor().setText (folder.getFullPathName(), false);
-        UiInput::click (page->getScanButton(), page->getScanButton().getLocalBounds().getCentre());
-        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&]
+        bool instrumentLoaded() const
         {
-            return page->getStatusLabel().getText() == "Scanning: Held Gain.vst3 (1/1)"
-                && marker.loadFileAsString() == held.getFullPathName();
-        }, 30000)) << page->getStatusLabel().getText();
+            auto* strip = hub->getAudioEngine().getTrackProcessor (0);
+            return strip != nullptr && strip->getInstrument().getPlugin() != nullptr;
+        }
+
+        /** Starts the scan with the page's button and waits until it is inside the blocking file. */
+        testing::AssertionResult startOnPage()
+        {
+            auto* page = pluginPage (openSettings (hub.main(), 1));
+            if (page == nullptr)
+                return testing::AssertionFailure() << "no plug-in page";
+            page->getFolderEditor().setText (folder.getFullPathName(), false);
+            UiInput::click (page->getScanButton(), page->getScanButton().getLocalBounds().getCentre());
+            const auto marker = hub.root.getChildFile ("data/plugin-scan-inflight.txt");
+            if (! TestSupport::pumpMessagesUntil ([&]
+                {
+                    return page->getStatusLabel().getText() == "Scanning: Blocking Plugin.vst3 (1/1)"
+                        && marker.loadFileAsString() == blocking.getFullPathName();
+                }, 30000))
+                return testing::AssertionFailure() << page->getStatusLabel().getText();
+            return testing::AssertionSuccess();
+        }
+
+        HeadlessMain& hub;
+        const juce::File folder, blocking;
+    };
+
+    // A library that blocks while a scan loads it holds the loader's lock: unloading any other
+    // plug-in in the same process then waits for ever. Scans run in child processes, so deleting
+    // a track that plays a plug-in goes on while the scan waits.
+    TEST_F (PluginPage, DeletingATrackWithAPluginWhileAPluginBlocksTheScanGoesOn)
+    {
+        HeadlessMain hub (HeadlessMain::inWindow());
+        HeldScan scan (hub);
+        ASSERT_TRUE (scan.instrumentLoaded());
+        ASSERT_TRUE (scan.startOnPage());
+        SettingsDialogTestSupport::closeSettings();
+
+        const auto tracksBefore = hub->getProject().tracks.size();
+        hub->setSelectedTrackIndex (0);
+        auto& deleteButton = hub->getInspector()->deleteButton;
+        {
+            const TestSupport::HangGuard guard ("Delete Track while a plug-in blocks the scan", 60000);
+            UiInput::click (deleteButton, deleteButton.getLocalBounds().getCentre());
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return hub->getProject().tracks.size() == tracksBefore - 1; }, 30000));
+            EXPECT_TRUE (hub.settle());
+        }
+        EXPECT_TRUE (hub->getPluginHost().isBackgroundScanRunning()) << "the scan still waits for its child";
+    }
+
+    // Quitting stops the scan and kills its child, whatever the plug-in does: the program ends
+    // within seconds, unloading the song's plug-in, and the plug-in the user quit over is not
+    // blamed for it.
+    TEST_F (PluginPage, QuittingWhileAPluginBlocksTheScanEndsWithinSeconds)
+    {
+        auto hub = std::make_unique<HeadlessMain> (HeadlessMain::inWindow());
+        const auto data = hub->root.getChildFile ("data");
+        HeldScan scan (*hub);
+        ASSERT_TRUE (scan.instrumentLoaded());
+        ASSERT_TRUE (scan.startOnPage());
+        EXPECT_FALSE (TestSupport::childProcessesWith ("--scan-plugin-file=").isEmpty()) << "the plug-in is scanned in a child";
 
         SettingsDialogTestSupport::closeSettings();
+        const TestSupport::HangGuard guard ("the quit while a plug-in blocks the scan", 60000);
         const auto quitStarted = juce::Time::getMillisecondCounterHiRes();
         hub.reset();
         const auto quitTook = juce::Time::getMillisecondCounterHiRes() - quitStarted;
 
+        // Far above what the quit takes (the scan stops at once and its child is killed) and far
+        // below the plug-in's hold, which is for ever: a loaded machine must not fail the test.
         EXPECT_LT (quitTook, 20000.0) << "the quit waited for the plug-in";
-        EXPECT_TRUE (BackgroundPluginScan::isScanLeftRunning());
-        EXPECT_EQ (marker.loadFileAsString(), held.getFullPathName());
+        RecordProperty ("quitMs", (int) quitTook);
+        EXPECT_TRUE (TestSupport::childProcessesWith ("--scan-plugin-file=").isEmpty()) << "the scan child was killed";
+        EXPECT_FALSE (data.getChildFile ("plugin-scan-inflight.txt").exists());
+        EXPECT_FALSE (data.getChildFile ("plugin-scan-blacklist.txt").exists());
+    }
 
-        testOver.store (true);
-        releaser.join();
+    // The status has a row of its own as wide as the page: a result line and a line of skipped
+    // files, a count and the first names, each fitting its width in both languages.
+    TEST_F (PluginPage, TheScanStatusReadsWholeHoweverManyFilesWereSkipped)
+    {
+        HeadlessMain hub;
+        auto* page = pluginPage (openSettings (hub.main(), 1));
+        ASSERT_NE (page, nullptr);
+        auto& status = page->getStatusLabel();
+
+        juce::StringArray six;
+        for (const auto* name : { "Frozen Synth", "Crashing Reverb Deluxe", "Old Tape Echo", "Granular Clouds", "Vintage Bass", "Wide Chorus" })
+            six.add ("/home/musician/.vst3/" + juce::String (name) + ".vst3");
+
+        struct Case
+        {
+            bool japanese;
+            int skipped;
+            const char* expected;
+        };
+        const Case cases[] = {
+            { false, 0, "Scan complete. Added/detected: 2" },
+            { false, 1, "Scan complete. Added/detected: 2\nSkipped 1 file (crashed or did not answer): Frozen Synth.vst3" },
+            { false, 6, "Scan complete. Added/detected: 2\nSkipped 6 files (crashed or did not answer): Frozen Synth.vst3, "
+                        "Crashing Reverb Deluxe.vst3, Old Tape Echo.vst3, Granular Clouds.vst3 and 2 more" },
+            { true, 1, "スキャン完了。追加/検出: 2\nスキップ1件（クラッシュまたは応答なし）: Frozen Synth.vst3" },
+            { true, 6, "スキャン完了。追加/検出: 2\nスキップ6件（クラッシュまたは応答なし）: Frozen Synth.vst3、"
+                       "Crashing Reverb Deluxe.vst3、Old Tape Echo.vst3、Granular Clouds.vst3 他2件" },
+        };
+
+        const auto pageRow = page->getLocalBounds().reduced (18);
+        for (const auto& c : cases)
+        {
+            const ScopedLanguage language (c.japanese);
+            juce::StringArray skipped;
+            for (int i = 0; i < c.skipped; ++i)
+                skipped.add (six[i]);
+            page->showScanFinished (2, skipped);
+            EXPECT_EQ (status.getText(), juce::String::fromUTF8 (c.expected)) << c.skipped;
+
+            // Laid out as the label draws it (wrapped into as many lines as its height holds), the
+            // text keeps every glyph: nothing is cut off or replaced by an ellipsis.
+            const auto inside = status.getBorderSize().subtractedFrom (status.getLocalBounds()).toFloat();
+            const auto font = status.getFont();
+            juce::GlyphArrangement drawn, whole;
+            drawn.addFittedText (font, status.getText(), inside.getX(), inside.getY(), inside.getWidth(), inside.getHeight(),
+                                 status.getJustificationType(), juce::jmax (1, (int) (inside.getHeight() / font.getHeight())),
+                                 status.getMinimumHorizontalScale());
+            whole.addFittedText (font, status.getText(), 0.0f, 0.0f, inside.getWidth(), 10000.0f,
+                                 juce::Justification::topLeft, 1000, 1.0f);
+            EXPECT_EQ (drawn.getNumGlyphs(), whole.getNumGlyphs()) << c.skipped << (c.japanese ? " ja" : " en");
+            EXPECT_TRUE (inside.contains (drawn.getBoundingBox (0, -1, true))) << c.skipped << (c.japanese ? " ja" : " en");
+        }
+
+        // A row of its own, across the page, between the buttons and the list.
+        EXPECT_EQ (status.getX(), pageRow.getX());
+        EXPECT_EQ (status.getRight(), pageRow.getRight());
+        for (auto* above : { (juce::Component*) &page->getScanButton(), (juce::Component*) &page->getPluginManagerButton() })
+            EXPECT_LE (above->getBottom(), status.getY());
+        EXPECT_LE (status.getBottom(), page->getPluginList().getY());
+    }
+
+    // A child that does not answer in time is killed and its file skipped; the page says which.
+    TEST_F (PluginPage, AScanSaysWhichFilesItSkipped)
+    {
+        HeadlessMain hub;
+        hub->getPluginHost().setScanTimeoutMs (5000);
+        const auto folder = TestSupport::freshFolder ("skipping-scan");
+        PluginTestSupport::linkBundleAs (PluginTestSupport::blockingBundle(), folder, "Blocking Plugin");
+        PluginTestSupport::linkBundleAs (PluginTestSupport::gainBundle(), folder, "Good Gain");
+
+        auto* page = pluginPage (openSettings (hub.main(), 1));
+        ASSERT_NE (page, nullptr);
+        page->getFolderEditor().setText (folder.getFullPathName(), false);
+        UiInput::click (page->getScanButton(), page->getScanButton().getLocalBounds().getCentre());
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([page] { return page->getScanButton().isEnabled(); }, 60000));
+        EXPECT_EQ (page->getStatusLabel().getText(),
+                   "Scan complete. Added/detected: 1\nSkipped 1 file (crashed or did not answer): Blocking Plugin.vst3");
+        EXPECT_EQ (page->getPluginList().getPlugins().size(), 1);
+        {
+            const ScopedLanguage japanese (true);
+            page->startScan();
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([page] { return page->getScanButton().isEnabled(); }, 60000));
+            EXPECT_EQ (page->getStatusLabel().getText(), juce::String::fromUTF8 ("スキャン完了。追加/検出: 0")) << "skipped for good: not tried again";
+        }
     }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using TestSupport::LocalHttpServer;
 using namespace UpdateTestSupport;
@@ -84,6 +85,12 @@ TEST_F (UpdateInstall, InstallsTheReleaseAndKeepsThePreviousBundleAside)
         { "bundle at the top, with a length", releaseArchive ("1.0.1"), true, true },
         { "bundle in a sub-folder, without a length",
           archiveOfTree ([] (const juce::File& tree) { makeBundle (tree.getChildFile ("release-1.0.1"), "1.0.1"); }), false, false },
+        { "bundle with a link to a file of its own",
+          archiveOfTree ([] (const juce::File& tree)
+          {
+              makeBundle (tree, "1.0.1");
+              ::symlink ("version.txt", tree.getChildFile ("Brindlestave.app/lib/current.txt").getFullPathName().toRawUTF8());
+          }), true, false },
         { "bundle with another nested inside it",
           archiveOfTree ([] (const juce::File& tree)
           {
@@ -193,6 +200,22 @@ TEST_F (UpdateInstall, FailuresLeaveTheInstalledProgramAsItWas)
         const auto program = makeBundle (tree, "1.0.1");
         ::chmod (program.getFullPathName().toRawUTF8(), 0644);
     });
+    const auto linkingOut = [] (const juce::String& target)
+    {
+        return archiveOfTree ([target] (const juce::File& tree)
+        {
+            makeBundle (tree, "1.0.1");
+            ::symlink (target.toRawUTF8(), tree.getChildFile ("Brindlestave.app/lib/outside").getFullPathName().toRawUTF8());
+        });
+    };
+    const auto absoluteLink = linkingOut ("/etc/passwd");
+    const auto relativeLink = linkingOut ("../../../../../../../../etc");
+    const auto zeros = archiveOfTree ([] (const juce::File& tree)
+    {
+        makeBundle (tree, "1.0.1");
+        juce::MemoryBlock nothing (8 << 20, true);
+        tree.getChildFile ("Brindlestave.app/lib/padding.bin").replaceWithData (nothing.getData(), nothing.getSize());
+    });
     const auto escaping = archiveOfTree ([] (const juce::File& tree)
     {
         makeBundle (tree.getChildFile ("inner"), "1.0.1");
@@ -238,6 +261,12 @@ TEST_F (UpdateInstall, FailuresLeaveTheInstalledProgramAsItWas)
           "No .app bundle found inside the downloaded update.", Archive::kept },
         { "entry above the folder", served (escaping), escaping, Digest::matching,
           "Failed to extract update zip with unzip: the archive holds an entry outside its folder: ../escaped.txt", Archive::kept },
+        { "absolute link out of the bundle", served (absoluteLink), absoluteLink, Digest::matching,
+          "Update rejected: the new app holds a link that points outside it: lib/outside", Archive::kept },
+        { "relative link out of the bundle", served (relativeLink), relativeLink, Digest::matching,
+          "Update rejected: the new app holds a link that points outside it: lib/outside", Archive::kept },
+        { "unpacks to far more than the archive", served (zeros), zeros, Digest::matching,
+          "Failed to extract update zip with unzip: the archive unpacks to more than ...", Archive::kept },
     };
 
     for (const auto& c : cases)
@@ -278,6 +307,10 @@ TEST_F (UpdateInstall, RefusesBeforeTouchingAnythingWhenTheAddressOrPlaceIsWrong
         { "file address", "file://" + workFolder().getSiblingFile ("release.zip").getFullPathName(), true,
           "Update download URL must be an https address." },
         { "ftp address", "ftp://127.0.0.1/release.zip", true, "Update download URL must be an https address." },
+        { "plain http from another host", info.url.replace ("127.0.0.1", "localhost"), true,
+          "Update download URL must be an https address." },
+        { "plain http from another port", "http://127.0.0.1:" + juce::String (server.port() == 65535 ? 1 : server.port() + 1) + "/release.zip",
+          true, "Update download URL must be an https address." },
         { "program outside a bundle", info.url, false, "Updates are only available when running from an installed .app bundle." },
     };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -39,9 +40,27 @@ namespace
             std::abort();
     }
 
+    // The armed allocation failure of this thread: 0 when none is armed.
+    thread_local long allocationsUntilFailure = 0;
+    thread_local long allocationsSeenArmed = 0;
+    thread_local bool armedFailureCame = false;
+
+    void failWhenArmed()
+    {
+        if (allocationsUntilFailure <= 0)
+            return;
+        ++allocationsSeenArmed;
+        if (--allocationsUntilFailure == 0)
+        {
+            armedFailureCame = true;
+            throw std::bad_alloc();
+        }
+    }
+
     void* newOrThrow (std::size_t size)
     {
         noteViolation (size);
+        failWhenArmed();
 
         for (;;)
         {
@@ -58,6 +77,7 @@ namespace
     void* newAligned (std::size_t size, std::align_val_t alignment)
     {
         noteViolation (size);
+        failWhenArmed();
 
         if (auto* memory = __libc_memalign (static_cast<std::size_t> (alignment), size == 0 ? 1 : size))
             return memory;
@@ -92,6 +112,17 @@ namespace AllocationGuard
             ADD_FAILURE() << added << " allocations or releases on a thread marked as in the audio"
                           << " callback (first allocation size " << firstSize.load() << " bytes)";
     }
+
+    ScopedAllocationFailure::ScopedAllocationFailure (long failAt)
+    {
+        allocationsSeenArmed = 0;
+        armedFailureCame = false;
+        allocationsUntilFailure = isCounting() ? std::max (1L, failAt) : 0;
+    }
+
+    ScopedAllocationFailure::~ScopedAllocationFailure()   { allocationsUntilFailure = 0; }
+    long ScopedAllocationFailure::allocationsSeen() const { return allocationsSeenArmed; }
+    bool ScopedAllocationFailure::failed() const          { return armedFailureCame; }
 
     long violationCount() { return violations.load(); }
     std::size_t firstViolationSize() { return firstSize.load(); }

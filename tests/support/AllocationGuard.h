@@ -23,6 +23,23 @@ namespace AllocationGuard
         long violationsAtStart;
     };
 
+    /** While it exists, the `failAt`-th allocation of the calling thread (counting from 1) throws
+        std::bad_alloc, once: a passing shortage of memory at a chosen point. Nothing fails in a
+        sanitizer build. */
+    class ScopedAllocationFailure
+    {
+    public:
+        explicit ScopedAllocationFailure (long failAt);
+        ~ScopedAllocationFailure();
+
+        /** The allocations of this thread seen while armed, and whether the chosen one came. */
+        long allocationsSeen() const;
+        bool failed() const;
+
+        ScopedAllocationFailure (const ScopedAllocationFailure&) = delete;
+        ScopedAllocationFailure& operator= (const ScopedAllocationFailure&) = delete;
+    };
+
     /** False in a sanitizer build, where nothing is counted. */
     constexpr bool isCounting()
     {

@@ -3,8 +3,12 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <dlfcn.h>
 #include <csignal>
 #include <cstdlib>
@@ -16,6 +20,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -371,5 +377,60 @@ namespace TestSupport
     void pumpMessages (int ms)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
+
+    //==============================================================================
+    struct HangGuard::Watch
+    {
+        std::mutex lock;
+        std::condition_variable released;
+        bool done = false;
+    };
+
+    HangGuard::HangGuard (const juce::String& step, int timeoutMs)
+        : watch (std::make_shared<Watch>())
+    {
+        std::thread ([watch = watch, text = step.toStdString(), timeoutMs]
+        {
+            std::unique_lock<std::mutex> held (watch->lock);
+            if (watch->released.wait_for (held, std::chrono::milliseconds (timeoutMs), [&] { return watch->done; }))
+                return;
+            std::fprintf (stderr, "FAILED: %s did not return within %d ms; the test process ends here.\n", text.c_str(), timeoutMs);
+            std::fflush (nullptr);
+            std::_Exit (1);
+        }).detach();
+    }
+
+    HangGuard::~HangGuard()
+    {
+        {
+            const std::lock_guard<std::mutex> held (watch->lock);
+            watch->done = true;
+        }
+        watch->released.notify_all();
+    }
+
+    juce::Array<int> childProcessesWith (const juce::String& part)
+    {
+        juce::Array<int> children;
+        const auto self = juce::String ((int) ::getpid());
+        for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+        {
+            if (! entry.getFileName().containsOnly ("0123456789"))
+                continue;
+            // The fourth field of stat is the parent; the command's name may hold blanks, so count after its ")".
+            const auto stat = entry.getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false).trim();
+            const auto fields = juce::StringArray::fromTokens (stat, " ", "");
+            if (fields.size() < 2 || fields[1] != self || fields[0] == "Z")
+                continue;
+            // The arguments are separated by NUL bytes.
+            juce::MemoryBlock commandLine;
+            entry.getChildFile ("cmdline").loadFileAsData (commandLine);
+            auto* bytes = static_cast<char*> (commandLine.getData());
+            std::replace (bytes, bytes + commandLine.getSize(), '\0', ' ');
+            if (commandLine.toString().contains (part))
+                children.add (entry.getFileName().getIntValue());
+        }
+        return children;
     }
 }

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 // Shared helpers of the test binary. Every test process runs with HOME, XDG_*, TMPDIR and
@@ -47,6 +48,24 @@ namespace TestSupport
     ProcessResult runProcess (const juce::StringArray& arguments,
                               const std::map<std::string, std::string>& environmentChanges,
                               int timeoutMs);
+
+    /** Ends this process with a failure message when it is still alive `timeoutMs` after the
+        object was made and the object has not gone: for steps that, when broken, never return
+        (a wait for a lock held by a plug-in stuck in the library loader), so that the test fails
+        instead of hanging. */
+    class HangGuard
+    {
+    public:
+        HangGuard (const juce::String& step, int timeoutMs);
+        ~HangGuard();
+
+    private:
+        struct Watch;
+        std::shared_ptr<Watch> watch;
+    };
+
+    /** The ids of the living child processes of this process whose command line holds `part`. */
+    juce::Array<int> childProcessesWith (const juce::String& part);
 
     /** A running child process that is killed when the object goes. Its standard output and
         standard error go to outputFile when one is given, else nowhere. */

@@ -1,6 +1,9 @@
 #include "support/WavHeaders.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <algorithm>
+#include <memory>
 
 namespace TestSupport
 {
@@ -25,6 +28,37 @@ namespace TestSupport
 
         file.getParentDirectory().createDirectory();
         file.replaceWithData (out.getData(), out.getDataSize());
+        return file;
+    }
+
+    juce::File writeLyingFlac (const juce::File& file, int frames, int claimedFramesPerByte)
+    {
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        {
+            juce::AudioBuffer<float> noise (1, frames);
+            juce::Random random (frames);
+            for (int i = 0; i < frames; ++i)
+                noise.setSample (0, i, random.nextFloat() * 0.5f - 0.25f);
+            juce::FlacAudioFormat flac;
+            std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (new juce::FileOutputStream (file), 44100.0, 1, 16, {}, 0));
+            if (writer != nullptr)
+                writer->writeFromAudioSampleBuffer (noise, 0, frames);
+        }
+
+        // The stream information follows "fLaC" and its block header: after 10 bytes of block and
+        // frame sizes, 64 bits hold the rate, channels, sample size and (lowest 36) the frame count.
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        const auto claimed = (juce::uint64) bytes.getSize() * (juce::uint64) claimedFramesPerByte;
+        auto* info = static_cast<juce::uint8*> (bytes.getData()) + 18;
+        juce::uint64 packed = 0;
+        for (int i = 0; i < 8; ++i)
+            packed = (packed << 8) | info[i];
+        packed = (packed & ~((juce::uint64 (1) << 36) - 1)) | (claimed & ((juce::uint64 (1) << 36) - 1));
+        for (int i = 7; i >= 0; --i, packed >>= 8)
+            info[i] = (juce::uint8) (packed & 0xff);
+        file.replaceWithData (bytes.getData(), bytes.getSize());
         return file;
     }
 }

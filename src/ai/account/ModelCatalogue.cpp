@@ -1,11 +1,14 @@
 #include "ai/account/ModelCatalogue.h"
 
 #include "app/foundation/AppBrand.h"
+#include "app/foundation/RegularFile.h"
 #include "app/foundation/SafeJson.h"
 #include "model/VarHelper.h"
 
 namespace
 {
+    constexpr juce::int64 kMaxCatalogueFileBytes = 16 << 20;
+
     struct BuiltInModel
     {
         const char* id;
@@ -50,7 +53,7 @@ namespace
         if (! file.existsAsFile())
             return models;
 
-        const auto parsed = SafeJson::parse (file.loadFileAsString());
+        const auto parsed = SafeJson::parse (RegularFile::readText (file, kMaxCatalogueFileBytes));
         if (! parsed.isArray())
         {
             juce::Logger::writeToLog ("models.json found but not a JSON array, ignoring: " + file.getFullPathName());

@@ -2,6 +2,7 @@
 
 #include "ai/apply/SuggestionApplierDetail.h"
 #include "ai/prompts/PromptMeasures.h"
+#include "app/foundation/BoundedText.h"
 #include "model/ClipMerge.h"
 #include "model/ClipSplit.h"
 #include "model/DrumPatternWriting.h"
@@ -88,7 +89,7 @@ void SuggestionApplier::applyAddClip (MusicProject& project, const AISuggestion&
     clip.lengthTick = 4 * project.ppq;
 
     if (const auto name = getStringProp (details, "name"); name.isNotEmpty())
-        clip.name = name;
+        clip.name = BoundedText::name (name);
     if (has (details, "startTick"))
         clip.startTick = TickMath::clampTick (getInt (details, "startTick"));
     if (const auto length = getInt (details, "lengthTick"); has (details, "lengthTick") && length > 0)
@@ -342,7 +343,7 @@ void SuggestionApplier::applySetDrumPattern (MusicProject& project, const AISugg
 
             DrumRow row;
             if (has (element, "name"))
-                row.name = element["name"].toString();
+                row.name = BoundedText::name (element["name"].toString());
             row.pitch = has (element, "pitch") ? DrumRow::kPitchRange.clamp (getInt (element, "pitch")) : DrumRow {}.pitch;
             row.numSteps = pattern.numSteps;
             const auto velocity = has (element, "velocity") ? DrumStep::kVelocityRange.clamp (getInt (element, "velocity")) : DrumStep {}.velocity;

@@ -1,6 +1,7 @@
 #include "ai/apply/SuggestionApplier.h"
 
 #include "ai/apply/EditTargets.h"
+#include "app/foundation/BoundedText.h"
 #include "ai/parsing/ReplyParsing.h"
 #include "ai/apply/SuggestionApplierDetail.h"
 #include "model/TrackSolo.h"
@@ -34,7 +35,7 @@ namespace
     {
         if (const auto pluginId = getStringProp (details, "pluginId"); pluginId.isNotEmpty())
         {
-            instrument.pluginId = pluginId;
+            instrument.pluginId = BoundedText::path (pluginId);
             if (instrument.kind == "builtin_synth")
                 instrument.kind = "vst3";
         }
@@ -43,7 +44,7 @@ namespace
         if (programName.isEmpty())
             programName = getStringProp (details, "programName");
         if (programName.isNotEmpty())
-            instrument.pluginProgramName = programName;
+            instrument.pluginProgramName = BoundedText::name (programName);
 
         for (auto* key : { "pluginProgramIndex", "programIndex" })
         {
@@ -175,15 +176,15 @@ void SuggestionApplier::applyAddTrack (MusicProject& project, const AISuggestion
     if (details.isObject())
     {
         if (const auto name = getStringProp (details, "name"); name.isNotEmpty())
-            track.name = name;
+            track.name = BoundedText::name (name);
         if (const auto role = getStringProp (details, "role").toLowerCase(); role.isNotEmpty())
-            track.role = role;
+            track.role = BoundedText::name (role);
 
         auto& instrument = track.instrument;
         if (! takeInstrumentFromLibraries (details, instrument))
         {
             if (const auto preset = getStringProp (details, "instrumentPreset"); preset.isNotEmpty())
-                instrument.preset = preset;
+                instrument.preset = BoundedText::name (preset);
             if (const auto kind = requestedKind (details); kind.isNotEmpty())
                 instrument.kind = kind;
         }
@@ -304,7 +305,7 @@ void SuggestionApplier::applyUpdateTrack (MusicProject& project, const AISuggest
         if (preset.isEmpty())
             preset = getStringProp (details, "preset");
         if (preset.isNotEmpty())
-            instrument.preset = preset;
+            instrument.preset = BoundedText::name (preset);
 
         readPluginFields (details, instrument);
 
@@ -412,5 +413,5 @@ void SuggestionApplier::applyRenameTrack (MusicProject& project, const AISuggest
 {
     if (auto* track = resolveTrack (project, suggestion, false))
         if (const auto name = getStringProp (suggestion.details, "name"); name.isNotEmpty())
-            track->name = name;
+            track->name = BoundedText::name (name);
 }

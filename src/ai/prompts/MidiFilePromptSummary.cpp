@@ -1,9 +1,14 @@
 #include "ai/AISuggestionEngine.h"
 
+#include "app/foundation/BoundedText.h"
+#include "app/foundation/RegularFile.h"
+#include "app/foundation/Utf8Text.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace
 {
+    constexpr juce::int64 kMaxAttachedMidiBytes = 64 << 20;   // as the MIDI import takes
     constexpr int kNoteLineBudget = 2000;
     constexpr int kSummaryCap = 100000;
 
@@ -38,8 +43,9 @@ namespace
     {
         for (const auto* event : track)
             if (event->message.isTrackNameEvent())
-                if (auto name = event->message.getTextFromTextMetaEvent(); name.isNotEmpty())
-                    return name;
+                if (auto name = Utf8Text::fromBytes (event->message.getMetaEventData(), (size_t) event->message.getMetaEventLength());
+                    name.isNotEmpty())
+                    return BoundedText::name (name);
         return {};
     }
 
@@ -67,9 +73,11 @@ namespace
 
 juce::String AISuggestionEngine::describeMidiFileForPrompt (const juce::File& midiFile)
 {
-    juce::FileInputStream stream (midiFile);
-    if (! stream.openedOk())
+    // An attachment is whatever the user named: a pipe would block, a huge file take the memory.
+    juce::MemoryBlock bytes;
+    if (! RegularFile::readBounded (midiFile, kMaxAttachedMidiBytes + 1, bytes) || (juce::int64) bytes.getSize() > kMaxAttachedMidiBytes)
         return {};
+    juce::MemoryInputStream stream (bytes, false);
 
     juce::MidiFile file;
     int formatNumber = 0;

@@ -146,8 +146,13 @@ bool AtomicFile::writeText (const juce::File& file, const juce::String& text)
 
 bool AtomicFile::writeText (const juce::File& file, const juce::String& text, WriteTicket ticket)
 {
+    return write (file, text, ticket) != Outcome::failed;
+}
+
+AtomicFile::Outcome AtomicFile::write (const juce::File& file, const juce::String& text, WriteTicket ticket)
+{
     if (file == juce::File() || file.isDirectory())
-        return false;
+        return Outcome::failed;
 
     // Writing through a link replaces the file it points to, not the link.
     const auto target = file.isSymbolicLink() ? file.getLinkedTarget() : file;
@@ -155,13 +160,13 @@ bool AtomicFile::writeText (const juce::File& file, const juce::String& text, Wr
 
     const std::lock_guard<std::mutex> lock (state->writing);
     if (ticket < state->lastWritten)
-        return true;
+        return Outcome::superseded;
     if (! writeReplacement (target, text))
-        return false;
+        return Outcome::failed;
     state->lastWritten = ticket;
     // What earlier writers of this file, killed before renaming, left beside it.
     TemporarySiblings::removeAbandoned (target);
-    return true;
+    return Outcome::written;
 }
 
 bool AtomicFile::replaceWith (const juce::File& finished, const juce::File& target)

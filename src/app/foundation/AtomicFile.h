@@ -15,11 +15,21 @@ namespace AtomicFile
         captured (an autosave takes it on the message thread, before its worker writes). */
     WriteTicket reserveWriteTicket();
 
+    /** How a write with a ticket ended. */
+    enum class Outcome
+    {
+        written,
+        superseded,   // a write with a newer ticket came first: nothing was written
+        failed
+    };
+
     /** Writes `text` (UTF-8, no byte-order mark): a uniquely named temporary sibling is written,
         flushed to disk and renamed over the target, keeping the target's permissions; through a
         symbolic link the linked file is replaced. Writes to one file are serialised; a write whose
-        ticket is older than the file's last write changes nothing and counts as done. The target's
-        folder must exist. */
+        ticket is older than the file's last write changes nothing. The target's folder must exist. */
+    Outcome write (const juce::File& file, const juce::String& text, WriteTicket ticket);
+
+    /** write() for writers to whom a superseded write is as good as done (true). */
     bool writeText (const juce::File& file, const juce::String& text);
     bool writeText (const juce::File& file, const juce::String& text, WriteTicket ticket);
 

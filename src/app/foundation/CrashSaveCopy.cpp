@@ -1,13 +1,15 @@
 #include "app/foundation/CrashSaveCopy.h"
 
+#include "app/foundation/AtomicFile.h"
 #include "app/foundation/CrashLog.h"
 
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
-CrashSaveCopy::CrashSaveCopy (const juce::File& target)
-    : targetPath (target.getFullPathName().toStdString()),
+CrashSaveCopy::CrashSaveCopy (const juce::File& targetFile)
+    : target (targetFile),
+      targetPath (targetFile.getFullPathName().toStdString()),
       temporaryPath (targetPath + ".tmp")
 {
     CrashLog::setEmergencySave (this);
@@ -22,22 +24,24 @@ CrashSaveCopy::~CrashSaveCopy()
 std::unique_ptr<CrashSaveCopy::Copy> CrashSaveCopy::prepare (const juce::String& projectText)
 {
     // One pass over the bytes (a song's text runs to megabytes): every LF not after a CR gets one.
-    auto fresh = std::make_unique<Copy>();
+    std::string bytes;
     const auto* text = projectText.toRawUTF8();
     const auto size = projectText.getNumBytesAsUTF8();
-    fresh->bytes.reserve (size);
+    bytes.reserve (size);
     for (size_t start = 0; start < size;)
     {
         const auto* found = static_cast<const char*> (std::memchr (text + start, '\n', size - start));
         const auto end = found != nullptr ? (size_t) (found - text) : size;
-        fresh->bytes.append (text + start, end - start);
+        bytes.append (text + start, end - start);
         if (found == nullptr)
             break;
         if (end == 0 || text[end - 1] != '\r')
-            fresh->bytes.push_back ('\r');
-        fresh->bytes.push_back ('\n');
+            bytes.push_back ('\r');
+        bytes.push_back ('\n');
         start = end + 1;
     }
+    auto fresh = std::make_unique<Copy>();
+    fresh->bytes = std::make_shared<const std::string> (std::move (bytes));
     return fresh;
 }
 
@@ -77,8 +81,8 @@ bool CrashSaveCopy::writeNow() const noexcept
         const auto fd = ::open (temporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd >= 0)
         {
-            const char* data = copy->bytes.data();
-            auto remaining = copy->bytes.size();
+            const char* data = copy->bytes->data();
+            auto remaining = copy->bytes->size();
             while (remaining > 0)
             {
                 const auto n = ::write (fd, data, remaining);
@@ -96,4 +100,23 @@ bool CrashSaveCopy::writeNow() const noexcept
 
     --writers;
     return written;
+}
+
+void CrashSaveCopy::keepOnDisk()
+{
+    if (live == nullptr)
+        return;
+    writtenToDisk = true;
+    diskWriter.post ([bytes = live->bytes, file = target]
+    {
+        AtomicFile::writeText (file, juce::String::fromUTF8 (bytes->data(), (int) bytes->size()));
+    });
+}
+
+void CrashSaveCopy::removeFromDisk()
+{
+    if (! writtenToDisk)
+        return;
+    writtenToDisk = false;
+    diskWriter.post ([file = target] { file.deleteFile(); });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/foundation/LatestJobWorker.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -21,10 +23,11 @@ public:
     explicit CrashSaveCopy (const juce::File& target);
     ~CrashSaveCopy();
 
-    /** The bytes of one copy, prepared from the song's text on any thread. */
+    /** The bytes of one copy, prepared from the song's text on any thread; shared with the
+        writer that keeps the copy on disk (keepOnDisk). */
     struct Copy
     {
-        std::string bytes;
+        std::shared_ptr<const std::string> bytes;
     };
 
     /** The song's text as the file holds it (line ends written as CR LF). Any thread: a large song
@@ -43,10 +46,25 @@ public:
         writing failed. Async-signal-safe. */
     bool writeNow() const noexcept;
 
+    /** Hands the ready copy to a worker that writes it atomically to the target, so that an end
+        of the process the handler never sees (kill -9, the out-of-memory killer, a power cut)
+        still leaves it behind. Message thread. */
+    void keepOnDisk();
+    /** Removes the target once the song it held is saved; only a target this object wrote is
+        removed (a crash's copy waiting for its question is not). Message thread. */
+    void removeFromDisk();
+    /** True when the target is a copy this object wrote. Message thread. */
+    bool isOnDisk() const noexcept { return writtenToDisk; }
+    /** Blocks until the worker has written or removed what it was given. */
+    void waitForDisk() { diskWriter.waitUntilIdle(); }
+
 private:
     void replace (std::unique_ptr<Copy> fresh);
 
+    juce::File target;
     std::string targetPath, temporaryPath;
+    bool writtenToDisk = false;              // message thread
+    LatestJobWorker diskWriter { LatestJobWorker::AtEnd::runWaitingJob };
     std::unique_ptr<Copy> live;
     std::vector<std::unique_ptr<Copy>> retired;
     std::atomic<Copy*> current { nullptr };

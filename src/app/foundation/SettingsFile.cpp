@@ -2,6 +2,7 @@
 
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/KeepAside.h"
+#include "app/foundation/RegularFile.h"
 
 #include <mutex>
 
@@ -16,6 +17,13 @@ namespace
 
     std::map<juce::String, juce::String> readFromDisk (const juce::File& target, bool& loadedOk)
     {
+        // A pipe or device in the settings file's place would block the read for ever.
+        if (target.exists() && ! RegularFile::isRegular (target))
+        {
+            loadedOk = false;
+            return {};
+        }
+
         auto options = AppBrand::makeSettingsOptions();
         options.doNotSave = true;
         juce::PropertiesFile file (target, options);
@@ -111,7 +119,7 @@ bool SettingsFile::save()
 
     // Re-read the file as it stands now and apply only this object's own changes. A file that
     // exists but cannot be read is kept aside first rather than silently replaced.
-    if (file.existsAsFile() && ! juce::PropertiesFile (file, options).isValidFile())
+    if (file.existsAsFile() && (! RegularFile::isRegular (file) || ! juce::PropertiesFile (file, options).isValidFile()))
     {
         const auto keptAside = KeepAside::renameUnreadableFile (file);
         if (keptAside == juce::File())

@@ -53,6 +53,10 @@ namespace Utf8Text
 
     juce::String fromBytes (const void* bytes, size_t numBytes)
     {
+        // An empty block may have no storage at all.
+        if (bytes == nullptr || numBytes == 0)
+            return {};
+
         const auto* p = static_cast<const unsigned char*> (bytes);
         numBytes = strnlen (static_cast<const char*> (bytes), numBytes);
 

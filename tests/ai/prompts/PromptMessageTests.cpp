@@ -231,6 +231,34 @@ TEST (PromptMessages, MidiSummaryListsEveryTrackAndSharesTheNoteLines)
     EXPECT_TRUE (summary.endsWith ("\n(+700 more notes omitted)\n"));
 }
 
+TEST (PromptMessages, MidiSummaryNamesTracksInRepairedTextHeldToANamesLength)
+{
+    // Track names of bytes no reader checked: lone continuation bytes, and 100000 characters.
+    const juce::uint8 strayBytes[] = { 0xff, 0x03, 0x05, 'Z', 0x83, '`', 0x80, 'H' };
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (96);
+    for (const auto& nameEvent : { juce::MidiMessage (strayBytes, (int) sizeof (strayBytes)),
+                                   juce::MidiMessage::textMetaEvent (3, juce::String::repeatedString ("x", 100000)) })
+    {
+        juce::MidiMessageSequence track;
+        track.addEvent (nameEvent);
+        track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        track.addEvent (juce::MidiMessage::noteOff (1, 60), 48);
+        file.addTrack (track);
+    }
+    const auto target = TestSupport::freshFolder ("midi-names").getChildFile ("names.mid");
+    {
+        juce::FileOutputStream stream (target);
+        file.writeTo (stream, 1);
+    }
+
+    const auto lines = juce::StringArray::fromLines (AISuggestionEngine::describeMidiFileForPrompt (target));
+    EXPECT_EQ (lines[2], juce::String::fromUTF8 ("TRACK 1 name=\"Z\xef\xbf\xbd`\xef\xbf\xbdH\" channel=1 program=-1 notes=1"));
+    const auto second = lines.indexOf ("n 0 60 100 48", false, 3) + 1;
+    EXPECT_TRUE (lines[second] == "TRACK 2 name=\"" + juce::String::repeatedString ("x", 512) + "\" channel=1 program=-1 notes=1")
+        << lines[second].substring (0, 60) << " (" << lines[second].length() << " characters)";
+}
+
 TEST (PromptMessages, MidiSummaryOfOneLongTrackAndOfUnreadableFiles)
 {
     const auto summary = AISuggestionEngine::describeMidiFileForPrompt (writeMidiFile ("long.mid", { 2500 }));

@@ -36,7 +36,7 @@ namespace UiTestSupport
             /** Puts the component in a window of its own (needs a display: see available()). */
             bool inWindow = false;
             /** Replaces the autosave's file writer. */
-            std::function<bool (const juce::File&, const juce::String&, ProjectManager::WriteTicket)> writeAutosave;
+            std::function<AtomicFile::Outcome (const juce::File&, const juce::String&, ProjectManager::WriteTicket)> writeAutosave;
             /** Makes the only audio device type (default: one without devices). */
             std::function<std::unique_ptr<juce::AudioIODeviceType>()> audioDevices;
         };
