@@ -1,5 +1,7 @@
 #include "app/WindowSnapshot.h"
 
+#include "app/foundation/AtomicFile.h"
+
 namespace WindowSnapshot
 {
     namespace
@@ -65,13 +67,10 @@ namespace WindowSnapshot
 
         bool writeImage (const juce::Image& image, const juce::File& target)
         {
-            target.deleteFile();
-            juce::FileOutputStream stream (target, 32768);
-            if (! stream.openedOk())
-                return false;
-
+            // Whole or not at all: whoever waits for the file never reads half a picture.
+            juce::MemoryOutputStream bytes;
             juce::PNGImageFormat png;
-            return png.writeImageToStream (image, stream);
+            return png.writeImageToStream (image, bytes) && AtomicFile::writeData (target, bytes.getMemoryBlock());
         }
     }
 

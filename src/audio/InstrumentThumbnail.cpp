@@ -74,14 +74,9 @@ namespace InstrumentThumbnail
         if (! file.getParentDirectory().createDirectory())
             return false;
 
-        // Written beside the target and moved over it, so the browser never reads half a picture.
-        const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-        {
-            juce::FileOutputStream stream (temporary.getFile(), 16384);
-            juce::PNGImageFormat png;
-            if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
-                return false;
-        }
-        return AtomicFile::replaceWith (temporary.getFile(), file);
+        // Written whole or not at all, so the browser never reads half a picture.
+        juce::MemoryOutputStream bytes;
+        juce::PNGImageFormat png;
+        return png.writeImageToStream (image, bytes) && AtomicFile::writeData (file, bytes.getMemoryBlock());
     }
 }

@@ -111,7 +111,7 @@ namespace
         return true;
     }
 
-    bool writeReplacement (const juce::File& target, const juce::String& text)
+    bool writeReplacement (const juce::File& target, const void* bytes, size_t numBytes)
     {
         bool anonymous = false;
         juce::String temporaryPath;
@@ -124,7 +124,7 @@ namespace
         if (::stat (target.getFullPathName().toRawUTF8(), &existing) == 0)
             ::fchmod (fd, existing.st_mode & 07777);
 
-        bool ok = writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8()) && ::fsync (fd) == 0;
+        bool ok = writeAll (fd, static_cast<const char*> (bytes), numBytes) && ::fsync (fd) == 0;
         ok = ok && nameTemporaryFile (fd, anonymous, target, temporaryPath);
         ok = ok && renameIntoPlace (temporaryPath, target);   // still locked: never taken for abandoned
         ok = (::close (fd) == 0) && ok;
@@ -151,6 +151,16 @@ bool AtomicFile::writeText (const juce::File& file, const juce::String& text, Wr
 
 AtomicFile::Outcome AtomicFile::write (const juce::File& file, const juce::String& text, WriteTicket ticket)
 {
+    return writeBytes (file, text.toRawUTF8(), text.getNumBytesAsUTF8(), ticket);
+}
+
+bool AtomicFile::writeData (const juce::File& file, const juce::MemoryBlock& data)
+{
+    return writeBytes (file, data.getData(), data.getSize(), reserveWriteTicket()) != Outcome::failed;
+}
+
+AtomicFile::Outcome AtomicFile::writeBytes (const juce::File& file, const void* bytes, size_t numBytes, WriteTicket ticket)
+{
     if (file == juce::File() || file.isDirectory())
         return Outcome::failed;
 
@@ -161,7 +171,7 @@ AtomicFile::Outcome AtomicFile::write (const juce::File& file, const juce::Strin
     const std::lock_guard<std::mutex> lock (state->writing);
     if (ticket < state->lastWritten)
         return Outcome::superseded;
-    if (! writeReplacement (target, text))
+    if (! writeReplacement (target, bytes, numBytes))
         return Outcome::failed;
     state->lastWritten = ticket;
     // What earlier writers of this file, killed before renaming, left beside it.

@@ -29,6 +29,12 @@ namespace AtomicFile
         ticket is older than the file's last write changes nothing. The target's folder must exist. */
     Outcome write (const juce::File& file, const juce::String& text, WriteTicket ticket);
 
+    /** write() of any bytes: `numBytes` from `bytes`. */
+    Outcome writeBytes (const juce::File& file, const void* bytes, size_t numBytes, WriteTicket ticket);
+
+    /** writeBytes() of a whole block (a picture, say) under a new ticket; true once written. */
+    bool writeData (const juce::File& file, const juce::MemoryBlock& data);
+
     /** write() for writers to whom a superseded write is as good as done (true). */
     bool writeText (const juce::File& file, const juce::String& text);
     bool writeText (const juce::File& file, const juce::String& text, WriteTicket ticket);

@@ -40,6 +40,14 @@ TEST (AtomicWrite, ReplacesTheFileWholeAndLeavesNoOtherFileBehind)
     EXPECT_EQ (target.loadFileAsString(), "new");
     EXPECT_EQ (atomicModeOf (target), 0640);
 
+    // Bytes that are no text (a picture's, with NULs in it) go in as they are, in the same way.
+    const unsigned char picture[] = { 0x89, 'P', 'N', 'G', 0x00, 0x0d, 0x0a, 0x1a, 0x00, 0xff };
+    ASSERT_TRUE (AtomicFile::writeData (target, juce::MemoryBlock (picture, sizeof (picture))));
+    juce::MemoryBlock written;
+    target.loadFileAsData (written);
+    EXPECT_EQ (written, juce::MemoryBlock (picture, sizeof (picture)));
+    EXPECT_EQ (atomicModeOf (target), 0640);
+
     EXPECT_EQ (neighbour.loadFileAsString(), "mine");
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 2);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
