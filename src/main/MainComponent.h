@@ -43,6 +43,7 @@ class DrumSequencerWindow;
 class EffectsWorkspaceComponent;
 class ExportDialogComponent;
 class InspectorComponent;
+class KeyboardFocusKeeper;
 class LowerPanelComponent;
 class MidiReferenceGeneratorWindow;
 class MixerWorkspaceComponent;
@@ -527,7 +528,9 @@ private:
         they are retimed to sound at their own times at the song's tempo (a MIDI file), else only
         moved to the song's resolution, keeping their bars and beats (generated music). */
     bool addTracksAsNewTab (const MusicProject& generated, const juce::String& label, bool sameSeconds);
-    void showMidiImportedMessage (const MusicProject& imported, const juce::String& summary);
+    /** Says what the import did: the song took the file's tempo and metre (replaced), or kept its
+        own and the file's notes were retimed to them (a new tab). */
+    void showMidiImportedMessage (const MusicProject& imported, const juce::String& summary, bool addedAsNewTab);
     /** Adds the video clip once the worker has read the file; the track is found again by its id. */
     void finishVideoImport (const juce::String& trackId, const juce::File& file, int startTick, double durationMs,
                             const juce::String& error);
@@ -618,6 +621,8 @@ private:
     juce::String statusMessage;
     bool recordAudioInput = false;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    /** Gives the keys back to the song's window when a box or dialog closes. */
+    std::unique_ptr<KeyboardFocusKeeper> focusKeeper;
     std::unique_ptr<WelcomeTipsCard> welcomeCard;
     double lastAutosaveMs = 0.0;
     /** When the pending in-place edits are published (0: none pending). */

@@ -18,6 +18,7 @@
 #include "mixing/LowerPanelComponent.h"
 #include "mixing/MixerWorkspaceComponent.h"
 #include "mixing/ToolbarComponent.h"
+#include "model/ProjectUndoManager.h"
 
 namespace
 {
@@ -370,6 +371,9 @@ void MainComponent::setZoom (const EditorZoom& zoom)
 void MainComponent::anchorSelection()
 {
     selectionAnchor = SelectionAnchor::at (project, selectedTrackIndex, selectedClipIndex);
+    // The next undo step takes the selection with the song.
+    if (auto* history = project.getUndoManager())
+        history->selection = selectionAnchor;
 }
 
 void MainComponent::normalizeSelection()

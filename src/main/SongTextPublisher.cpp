@@ -1,5 +1,7 @@
 #include "main/SongTextPublisher.h"
 
+#include "model/BackupManager.h"
+
 #include <juce_events/juce_events.h>
 
 SongTextPublisher::SongTextPublisher (CrashSaveCopy& copyToFill, HashReceiver receiver)
@@ -20,7 +22,7 @@ void SongTextPublisher::publish (const MusicProject& song)
     if (requested == 0)
     {
         const auto text = song.toJson();
-        deliver (++requested, text.hashCode64(), CrashSaveCopy::prepare (text));
+        deliver (++requested, BackupManager::hashOfSongText (text), CrashSaveCopy::prepare (text));
         return;
     }
 
@@ -33,7 +35,7 @@ void SongTextPublisher::publish (const MusicProject& song)
         try
         {
             const auto text = copy->toJson();
-            hash = text.hashCode64();
+            hash = BackupManager::hashOfSongText (text);
             prepared = CrashSaveCopy::prepare (text);
         }
         catch (const std::exception& e)

@@ -337,6 +337,13 @@ void MusicProject::sanitizeSongFields (int loopEndAsStored)
 
 void MusicProject::sanitizeAll()
 {
+    for (auto& track : tracks)
+        track.sanitize();
+    sanitizeAllButTracks();
+}
+
+void MusicProject::sanitizeAllButTracks()
+{
     sanitizeSongFields (loopEndTick);
     masterEq.sanitize();
     masterComp.sanitize();
@@ -345,8 +352,6 @@ void MusicProject::sanitizeAll()
     masterSaturation.sanitize();
     for (auto& marker : markers)
         marker.tick = TickMath::clampTick (marker.tick);
-    for (auto& track : tracks)
-        track.sanitize();
     ensureTabsExist();
 }
 

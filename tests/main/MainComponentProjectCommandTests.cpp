@@ -346,10 +346,14 @@ TEST (MainComponentTabs, ASwitchAloneLeavesTheSongSavedAndTheNextSaveWritesTheTa
     ASSERT_TRUE (saved.fromJson (file.loadFileAsString()));
     EXPECT_EQ (saved.activeTabIndex, 1);
 
-    // An edit stays unsaved through a switch.
+    // An edit stays unsaved through a switch, and an edit back to the saved song, whatever tab it
+    // shows, is saved again.
     editTempo (hub.main(), 99.0f);
     hub->switchToTab (0);
     EXPECT_TRUE (hub->hasUnsavedChanges());
+    editTempo (hub.main(), 120.0f);
+    EXPECT_EQ (hub->getProject().activeTabIndex, 0);
+    EXPECT_FALSE (hub->hasUnsavedChanges()) << "the saved song, showing another tab";
 }
 
 //==============================================================================
