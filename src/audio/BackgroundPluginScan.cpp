@@ -60,7 +60,7 @@ namespace
 namespace BackgroundPluginScan
 {
     bool start (PluginHost& host, const juce::FileSearchPath& folders, PluginHost::ScanProgressCallback onProgress,
-                std::function<void (int)> onFinished)
+                std::function<void (int)> onFinished, bool knownFilesAgain)
     {
         if (! host.beginBackgroundScan())
             return false;
@@ -72,10 +72,10 @@ namespace BackgroundPluginScan
             job->scanner.knownPluginList.recreateFromXml (*xml);
         job->scanner.onScanProgress = std::move (onProgress);
 
-        const auto launched = juce::Thread::launch ([job, folders, onFinished = std::move (onFinished)]
+        const auto launched = juce::Thread::launch ([job, folders, knownFilesAgain, onFinished = std::move (onFinished)]
         {
-            job->scanner.scanVST3Folders (folders, true, true);
-            job->scanner.scanVST2Folders (folders, true, true);
+            job->scanner.scanVST3Folders (folders, true, knownFilesAgain);
+            job->scanner.scanVST2Folders (folders, true, knownFilesAgain);
             job->ended.signal();
             juce::MessageManager::callAsync ([job, onFinished]
             {

@@ -13,12 +13,13 @@ namespace BackgroundPluginScan
     /** Longest a host's destruction waits for its scan to finish the file in hand. */
     inline constexpr int kStopWaitMs = 3000;
 
-    /** Scans the folders as the host's VST3 and VST2 folder scans do, known files again. False
-        while the host has a background scan. onProgress runs on the scanning thread; onFinished
-        on the message thread with the number of descriptions the known list gained, once it has
-        them and the list file is saved (never after the host has gone). Message thread. */
+    /** Scans the folders as the host's VST3 and VST2 folder scans do, known files again unless
+        `knownFilesAgain` is false. False while the host has a background scan. onProgress runs on
+        the scanning thread; onFinished on the message thread with the number of descriptions the
+        known list gained, once it has them and the list file is saved (never after the host has
+        gone). Message thread. */
     bool start (PluginHost& host, const juce::FileSearchPath& folders, PluginHost::ScanProgressCallback onProgress,
-                std::function<void (int added)> onFinished);
+                std::function<void (int added)> onFinished, bool knownFilesAgain = true);
 
     /** Called as the host goes: the scan takes no further file and is given waitMs to finish the
         one in hand (what it found joins the list); a scan still inside a plug-in then is left to
