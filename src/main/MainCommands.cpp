@@ -59,6 +59,7 @@ namespace
             song.undo();
         else
             song.redo();
+        main.takeSelectionOfRestoredState();
         main.projectChanged();
     }
 

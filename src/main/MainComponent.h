@@ -246,6 +246,9 @@ public:
     /** Follows the selected track and clip to where a change moved them, then clamps the selection
         into the active tab's tracks and the selected track's clips. */
     void normalizeSelection();
+    /** After an undo or redo: takes the selection that went with the state it brought back, unless
+        the user chose a selection since the last change and it is still in the song. */
+    void takeSelectionOfRestoredState();
     void setEditTool (EditTool tool) override;
     void setRange (int startTick, int endTick) override;
     void applyLiveTrackVolume (int trackIndex, float volume) override;
@@ -575,6 +578,9 @@ private:
     int selectedClipIndex = -1;
     /** The selection as last chosen or followed, by id: what normalizeSelection follows. */
     SelectionAnchor selectionAnchor;
+    /** Set when a track or clip is chosen (setSelectedTrackIndex, setSelectedClipIndex), cleared by
+        a change's fan-out: tells a choice made since the last change from the program's own. */
+    bool selectionChosenSinceChange = false;
     MusicInstrument pendingDragInstrument;
     bool pluginHostingEnabled = true;
     EditTool editTool = EditTool::Select;

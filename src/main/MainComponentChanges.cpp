@@ -19,6 +19,7 @@
 #include "mixing/MixerWorkspaceComponent.h"
 #include "mixing/ToolbarComponent.h"
 #include "model/ProjectUndoManager.h"
+#include "model/TrackLookup.h"
 
 namespace
 {
@@ -89,6 +90,7 @@ void MainComponent::projectChanged()
     project.ensureTabsExist();
     migrateTrackColours();
     normalizeSelection();
+    selectionChosenSinceChange = false;
 
     // Between a load and the end of its rebuild the processors still play the previous song.
     if (! projectLoadPending)
@@ -334,6 +336,7 @@ void MainComponent::setSelectedTrackIndex (int index)
         selectedClipIndex = project.tracks[(size_t) selectedTrackIndex].clips.empty() ? -1 : 0;
     }
     anchorSelection();
+    selectionChosenSinceChange = true;
 
     if (inspector != nullptr)
         inspector->updateContent();
@@ -352,6 +355,7 @@ void MainComponent::setSelectedClipIndex (int index)
     else
         selectedClipIndex = juce::jmin (index, (int) project.tracks[(size_t) selectedTrackIndex].clips.size() - 1);
     anchorSelection();
+    selectionChosenSinceChange = true;
 
     refreshSelectionViews (false);
 }
@@ -374,6 +378,20 @@ void MainComponent::anchorSelection()
     // The next undo step takes the selection with the song.
     if (auto* history = project.getUndoManager())
         history->selection = selectionAnchor;
+}
+
+void MainComponent::takeSelectionOfRestoredState()
+{
+    const auto* history = project.getUndoManager();
+    if (history == nullptr)
+        return;
+    // A choice the user made after the step is kept while its track is still there; the program's
+    // choice (a neighbour of a deleted track) gives way to the one the step was taken with.
+    if (selectionChosenSinceChange && TrackLookup::indexOfId (project, selectionAnchor.trackId) >= 0)
+        return;
+    selectionAnchor = history->selection;
+    selectedTrackIndex = selectionAnchor.track;
+    selectedClipIndex = selectionAnchor.clip;
 }
 
 void MainComponent::normalizeSelection()

@@ -274,3 +274,68 @@ TEST (ArrangementTrackActions, AnUndoThatBringsATrackBackKeepsTheSelectionOnTheT
     ASSERT_EQ (song.tracks.size(), 2u);
     EXPECT_EQ (song.tracks[1].id, second);
 }
+
+TEST (ArrangementTrackActions, UndoAndRedoBringBackTheSelectionTheirStepWasTakenWith)
+{
+    TimelineRig rig (TimelineRig::songOf (3, 1));
+    auto& lanes = rig.lanes();
+    auto& song = rig.song();
+    auto& main = rig.main();
+    const auto bass = song.tracks[1].id, pad = song.tracks[2].id;
+    const auto rowY = [] (int row) { return row * 68 + 34; };
+    const auto selectedTrackId = [&]
+    {
+        const auto index = main.getSelectedTrackIndex();
+        return juce::isPositiveAndBelow (index, (int) song.tracks.size()) ? song.tracks[(size_t) index].id : juce::String();
+    };
+    const auto chooseFromEditMenu = [&main] (const juce::String& item)
+    {
+        for (auto* child : main.getToolbar()->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Edit")
+            {
+                UiInput::click (*button, button->getLocalBounds().getCentre());
+                return UiInput::chooseMenuItem (item);
+            }
+        return false;
+    };
+
+    // Bass's clip chosen, Bass deleted: the program chooses its neighbour Pad.
+    UiInput::click (lanes, { 400, rowY (1) });
+    ASSERT_EQ (selectedTrackId(), bass);
+    ASSERT_TRUE (chooseFromEditMenu ("Delete Track"));
+    ASSERT_EQ (song.tracks.size(), 2u);
+    ASSERT_EQ (selectedTrackId(), pad);
+
+    // Undo brings back Bass and the selection the deletion was taken with.
+    ASSERT_TRUE (UiInput::pressKey (lanes, juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    ASSERT_EQ (song.tracks.size(), 3u);
+    EXPECT_EQ (selectedTrackId(), bass);
+    EXPECT_EQ (main.getSelectedClipIndex(), 0) << "Bass's clip is chosen again";
+    UiTestSupport::settle (main);
+
+    // Redo brings back the song without Bass and the selection it went with.
+    ASSERT_TRUE (chooseFromEditMenu ("Redo"));
+    ASSERT_EQ (song.tracks.size(), 2u);
+    EXPECT_EQ (selectedTrackId(), pad);
+    ASSERT_TRUE (chooseFromEditMenu ("Undo"));
+    ASSERT_EQ (song.tracks.size(), 3u);
+    EXPECT_EQ (selectedTrackId(), bass);
+    UiTestSupport::settle (main);
+
+    // A second Delete Track removes Bass again, never Pad.
+    ASSERT_TRUE (chooseFromEditMenu ("Delete Track"));
+    ASSERT_EQ (song.tracks.size(), 2u);
+    EXPECT_EQ (song.tracks[1].id, pad);
+
+    // A state goes with the selection it was left with: Pad chosen with Bass back, the deletion
+    // redone and undone again, Pad is chosen again.
+    ASSERT_TRUE (chooseFromEditMenu ("Undo"));
+    ASSERT_EQ (selectedTrackId(), bass);
+    UiInput::click (lanes, { 400, rowY (2) });
+    ASSERT_EQ (selectedTrackId(), pad);
+    ASSERT_TRUE (chooseFromEditMenu ("Redo"));
+    ASSERT_EQ (song.tracks.size(), 2u);
+    EXPECT_EQ (selectedTrackId(), pad);
+    ASSERT_TRUE (chooseFromEditMenu ("Undo"));
+    EXPECT_EQ (selectedTrackId(), pad);
+}
