@@ -102,16 +102,6 @@ SharedSongState SharedSongState::takeOver (MusicProject& song, const std::vector
     });
 }
 
-MusicProject SharedSongState::toProject() const
-{
-    MusicProject song;
-    static_cast<MusicProjectSongFields&> (song) = fields;
-    song.tracks.reserve (tracks.size());
-    for (const auto& track : tracks)
-        song.tracks.push_back (*track);
-    return song;
-}
-
 std::int64_t SharedSongState::approximateFileBytes (const MusicTrack& track)
 {
     auto bytes = kTrackBytes + fileTextBytes (track.name) + fileStateBytes (track.instrument.state)

@@ -6,7 +6,7 @@
 #include <vector>
 
 /** A song held as its own fields and its tracks as read-only records that any number of holders
-    share: what keeps many copies of a large song (undo steps, the song handed to a worker) cheap
+    share: what keeps many copies of a large song (undo steps, the song the engine plays) cheap
     when an edit changed only some of its tracks. A track is compared field by field before its
     record is shared, never assumed unchanged. */
 struct SharedSongState
@@ -24,9 +24,6 @@ struct SharedSongState
     /** The same for a song about to be replaced: the tracks no record holds are moved out of it
         (and held to the ranges of the song file), not copied. */
     static SharedSongState takeOver (MusicProject& song, const std::vector<TrackRecord>& candidates);
-
-    /** A song of these fields with a copy of every track (any thread). */
-    MusicProject toProject() const;
 
     /** About the bytes a track takes in the song file: what undo steps are counted in. */
     static std::int64_t approximateFileBytes (const MusicTrack& track);
