@@ -11,6 +11,7 @@
 #include "editors/TimelineComponent.h"
 #include "editors/TimelineGeometry.h"
 #include "main/AudioFileWarnings.h"
+#include "main/PianoRollWindow.h"
 #include "main/StatusBarComponent.h"
 #include "mixing/AiWorkspaceComponent.h"
 #include "mixing/EffectsWorkspaceComponent.h"
@@ -278,9 +279,11 @@ void MainComponent::refreshSelectionViews (bool includeTimeline)
         timeline->refresh();
     if (includeTimeline && aiPanel != nullptr)
         aiPanel->refreshShownTabList();
-    if (midiEditorWindowRoll != nullptr)
+    // The MIDI editor's window and page catch up when they are shown again (showMidiEditorWindow,
+    // switchWorkspace): a refresh of a large song's grids costs, and none is seen while hidden.
+    if (midiEditorWindowRoll != nullptr && midiEditorWindow != nullptr && midiEditorWindow->isVisible())
         midiEditorWindowRoll->refresh();
-    if (midiEditorPage != nullptr)
+    if (midiEditorPage != nullptr && workspaceView == WorkspaceView::midiEditor)
         midiEditorPage->refresh();
     if (lowerPanel != nullptr)
     {

@@ -75,7 +75,12 @@ void MainComponent::switchToTab (int index)
     // The tab shown is kept with the song (the crash copy has it, the next save writes it), but
     // showing another tab is no change to save: the unsaved-changes test leaves it out.
     project.activeTabIndex = juce::jlimit (0, (int) project.tabs.size() - 1, index);
-    publishSongText();
+    // Only the tab shown changed since the song was last handed to the song-text worker, unless
+    // in-place edits still wait for theirs: then the whole song goes.
+    if (inPlaceEditsDueMs > 0.0)
+        publishSongText();
+    else
+        songTextPublisher.publishShownTab (project);
 
     audioEngine.setActiveTabTrackIndices (project.getActiveTabTrackIndices());
     // Clips chosen in the tab left behind are out of view: no key may act on them now.
