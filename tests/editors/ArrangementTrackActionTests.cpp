@@ -19,6 +19,32 @@ namespace
         return song.getUndoManager()->getHistory().getUndoDescriptions().size();
     }
 
+    /** The middle of a lane row at the rig's row height. */
+    int trackActionRowY (int row)
+    {
+        return row * 68 + 34;
+    }
+
+    /** The id of the track the main window has selected, or empty. */
+    juce::String selectedTrackIdIn (MainComponent& main)
+    {
+        const auto& tracks = main.getProject().tracks;
+        const auto index = main.getSelectedTrackIndex();
+        return juce::isPositiveAndBelow (index, (int) tracks.size()) ? tracks[(size_t) index].id : juce::String();
+    }
+
+    /** Opens the toolbar's Edit menu and chooses `item`; false when either is not there. */
+    bool chooseFromEditMenuOf (MainComponent& main, const juce::String& item)
+    {
+        for (auto* child : main.getToolbar()->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Edit")
+            {
+                UiInput::click (*button, button->getLocalBounds().getCentre());
+                return UiInput::chooseMenuItem (item);
+            }
+        return false;
+    }
+
     juce::File writeWav (const juce::File& folder, const juce::String& name, double rate, int samples)
     {
         auto file = folder.getChildFile (name);
@@ -246,8 +272,8 @@ TEST (ArrangementTrackActions, AnUndoThatBringsATrackBackKeepsTheSelectionOnTheT
     auto& song = rig.song();
     auto& main = rig.main();
     const auto second = song.tracks[1].id, third = song.tracks[2].id;
-    const auto rowY = [] (int row) { return row * 68 + 34; };
-    const auto selectedTrackId = [&] { return song.tracks[(size_t) main.getSelectedTrackIndex()].id; };
+    const auto rowY = trackActionRowY;
+    const auto selectedTrackId = [&main] { return selectedTrackIdIn (main); };
 
     UiInput::rightClick (lanes, { 60, rowY (0) });
     ASSERT_TRUE (UiInput::chooseMenuItem ("Delete Track"));
@@ -264,13 +290,7 @@ TEST (ArrangementTrackActions, AnUndoThatBringsATrackBackKeepsTheSelectionOnTheT
     UiTestSupport::settle (main);   // the track that came back gets its sound
 
     // The Edit menu's Delete Track then removes that track, never its neighbour.
-    juce::Button* editMenu = nullptr;
-    for (auto* child : main.getToolbar()->getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Edit")
-            editMenu = button;
-    ASSERT_NE (editMenu, nullptr);
-    UiInput::click (*editMenu, editMenu->getLocalBounds().getCentre());
-    ASSERT_TRUE (UiInput::chooseMenuItem ("Delete Track"));
+    ASSERT_TRUE (chooseFromEditMenuOf (main, "Delete Track"));
     ASSERT_EQ (song.tracks.size(), 2u);
     EXPECT_EQ (song.tracks[1].id, second);
 }
@@ -282,22 +302,9 @@ TEST (ArrangementTrackActions, UndoAndRedoBringBackTheSelectionTheirStepWasTaken
     auto& song = rig.song();
     auto& main = rig.main();
     const auto bass = song.tracks[1].id, pad = song.tracks[2].id;
-    const auto rowY = [] (int row) { return row * 68 + 34; };
-    const auto selectedTrackId = [&]
-    {
-        const auto index = main.getSelectedTrackIndex();
-        return juce::isPositiveAndBelow (index, (int) song.tracks.size()) ? song.tracks[(size_t) index].id : juce::String();
-    };
-    const auto chooseFromEditMenu = [&main] (const juce::String& item)
-    {
-        for (auto* child : main.getToolbar()->getChildren())
-            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Edit")
-            {
-                UiInput::click (*button, button->getLocalBounds().getCentre());
-                return UiInput::chooseMenuItem (item);
-            }
-        return false;
-    };
+    const auto rowY = trackActionRowY;
+    const auto selectedTrackId = [&main] { return selectedTrackIdIn (main); };
+    const auto chooseFromEditMenu = [&main] (const juce::String& item) { return chooseFromEditMenuOf (main, item); };
 
     // Bass's clip chosen, Bass deleted: the program chooses its neighbour Pad.
     UiInput::click (lanes, { 400, rowY (1) });
