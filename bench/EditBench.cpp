@@ -4,10 +4,13 @@
 // and the views), without an audio device. Then the gestures that are no edit or wait for their
 // release: a scrub step of the ruler, a step of the master-volume slider's drag, a notch of its
 // wheel, a note played while recording.
+// The same edit in a song of 100 tracks of 10 clips of 100 notes, where what an edit costs by the
+// number of tracks shows, and its undo and redo there. A switch of the tab shown.
 // Goals: the engine's part at most 50 ms with 100,000 notes and 5 ms with 5,000; the whole fan-out
-// at most 16 ms with 100,000 notes and 2 ms with 5,000; a scrub step, a slider step and a wheel
-// notch (in runs of eight, the run's one fan-out not counted) at most 2 ms, a recorded note at
-// most 4 ms, with 100,000 notes.
+// at most 16 ms with 100,000 notes and 2 ms with 5,000, in 16 tracks and in 100; an undo or redo in
+// 100 tracks at most 16 ms; a tab switch at most 2 ms with 100,000 notes; a scrub step, a slider
+// step and a wheel notch (in runs of eight, the run's one fan-out not counted) at most 2 ms, a
+// recorded note at most 4 ms, with 100,000 notes.
 #include "BenchMainComponent.h"
 #include "support/BenchSongs.h"
 #include "support/TestSupport.h"
@@ -17,6 +20,7 @@
 #include "audio/TransportState.h"
 #include "editors/RulerComponent.h"
 #include "editors/TimelineComponent.h"
+#include "main/MainCommands.h"
 #include "main/MainComponent.h"
 #include "mixing/ToolbarComponent.h"
 #include "model/ProjectUndoManager.h"
@@ -89,6 +93,62 @@ static void BM_ProjectChangedLargeSong (benchmark::State& state)
 }
 
 BENCHMARK (BM_ProjectChangedLargeSong)->Arg (5000)->Arg (100000)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+
+namespace
+{
+    /** 100 tracks of 10 clips of 100 notes: 100,000 notes. */
+    std::unique_ptr<MainComponent> mainWithHundredTracks()
+    {
+        return BenchMainComponent::withSong (BenchSongs::largeSong (100000, 100, 10));
+    }
+}
+
+static void BM_EditHundredTracks (benchmark::State& state)
+{
+    auto main = mainWithHundredTracks();
+    int edits = 0;
+    for (auto _ : state)
+    {
+        main->edit ("Move note", [&edits] (MusicProject& song)
+        {
+            song.tracks[37].clips[5].notes[7].startTick = 15 * (edits++ % 64);
+        });
+        deliverPosted (state, *main);
+    }
+}
+
+BENCHMARK (BM_EditHundredTracks)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+
+static void BM_UndoRedoHundredTracks (benchmark::State& state)
+{
+    auto main = mainWithHundredTracks();
+    main->edit ("Move note", [] (MusicProject& song) { song.tracks[37].clips[5].notes[7].startTick += 15; });
+    TestSupport::pumpMessagesUntil ([&main] { return main->isSongTextPublished(); }, 60000);
+    bool undo = true;
+    for (auto _ : state)
+    {
+        MainCommands::perform (*main, undo ? MainCommands::undo : MainCommands::redo);
+        undo = ! undo;
+        deliverPosted (state, *main);
+    }
+}
+
+BENCHMARK (BM_UndoRedoHundredTracks)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+
+static void BM_TabSwitchLargeSong (benchmark::State& state)
+{
+    auto song = BenchSongs::largeSong (100000);
+    song.tabs = { { "first", "First", { 0, 1, 2, 3, 4, 5, 6, 7 } }, { "second", "Second", { 8, 9, 10, 11, 12, 13, 14, 15 } } };
+    auto main = BenchMainComponent::withSong (std::move (song));
+    int shown = 0;
+    for (auto _ : state)
+    {
+        main->switchToTab (shown = 1 - shown);
+        deliverPosted (state, *main);
+    }
+}
+
+BENCHMARK (BM_TabSwitchLargeSong)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 
 static void BM_RulerScrubStepLargeSong (benchmark::State& state)
 {

@@ -434,7 +434,7 @@ bool AIPanelComponent::placeCandidateInNewTab (int index, const juce::String& wh
     if (why.isNotEmpty())
         addChatMessage ("system", why);
     addChatMessage ("system", title + L10n::text (" added as a new tab. Use Undo to revert the tab addition.",
-                                                  " を新しいタブに追加しました。元に戻すには取り消しを使ってください。"));
+                                                  " を新しいタブに追加しました。元に戻すには「元に戻す」を使ってください。"));
     repaint();
     return true;
 }

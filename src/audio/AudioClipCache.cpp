@@ -281,12 +281,12 @@ void AudioClipCache::backfillSourceInfo (MusicProject& project) const
 //==============================================================================
 namespace AudioClipMixer
 {
-    std::vector<std::vector<ClipSource>> resolve (const MusicProject& project, const AudioClipCache& cache)
+    std::vector<std::vector<ClipSource>> resolve (const std::vector<SharedSongState::TrackRecord>& tracks, const AudioClipCache& cache)
     {
-        std::vector<std::vector<ClipSource>> result (project.tracks.size());
-        for (size_t t = 0; t < project.tracks.size(); ++t)
+        std::vector<std::vector<ClipSource>> result (tracks.size());
+        for (size_t t = 0; t < tracks.size(); ++t)
         {
-            for (const auto& clip : project.tracks[t].audioClips)
+            for (const auto& clip : tracks[t]->audioClips)
             {
                 auto entry = clip.filePath.isNotEmpty() ? cache.get (clip.filePath) : nullptr;
                 if (entry != nullptr && entry->buffer.getNumSamples() > 0)

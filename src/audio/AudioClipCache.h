@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/AudioFileCheck.h"
+#include "model/SharedSongState.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -132,7 +133,7 @@ struct ClipSource
 namespace AudioClipMixer
 {
     /** Message thread: the playable clips of every track of the song, in order. */
-    std::vector<std::vector<ClipSource>> resolve (const MusicProject& project, const AudioClipCache& cache);
+    std::vector<std::vector<ClipSource>> resolve (const std::vector<SharedSongState::TrackRecord>& tracks, const AudioClipCache& cache);
 
     /** Audio thread: adds the clips sounding in the block that starts at startTick into the
         buffer, placed by the transport's tempo and resampled to the device rate by linear

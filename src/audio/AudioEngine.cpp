@@ -78,21 +78,21 @@ void AudioEngine::disconnect()
 //==============================================================================
 void AudioEngine::updateProjectSnapshot (const MusicProject& project)
 {
-    auto song = project.sanitizedCopy();
+    // Only the tracks an edit changed are copied (held to the song's ranges) and planned again.
+    const auto tracks = SharedSongState::of (project, publishedTracks, true).tracks;
+    publishedTracks = tracks;
     if (connectedSequencer != nullptr)
-        connectedSequencer->updateProjectSnapshot (song);
+        connectedSequencer->updateTracks (tracks);
 
-    auto clips = AudioClipMixer::resolve (song, clipCache);
+    auto clips = AudioClipMixer::resolve (tracks, clipCache);
     masterSettings.publish ([&] (MasterBusProcessor::Settings& slot, const MasterBusProcessor::Settings*)
     {
-        slot = MasterBusProcessor::Settings::of (song);
+        slot = MasterBusProcessor::Settings::of (project);
+        slot.eq.sanitize();
+        slot.comp.sanitize();
         slot.volume = MusicProject::kMasterVolumeRange.clamp (slot.volume);
     });
-    snapshots.publish ([&] (Snapshot& slot, const Snapshot*)
-    {
-        slot.project = std::move (song);
-        slot.clips = std::move (clips);
-    });
+    snapshots.publish ([&] (Snapshot& slot, const Snapshot*) { slot.clips = std::move (clips); });
 }
 
 void AudioEngine::syncTrackStates (const MusicProject& project)

@@ -185,10 +185,10 @@ public:
     void audioDeviceStopped() override;
 
 private:
-    /** The song as the audio thread sees it, with the decoded files of its audio clips. */
+    /** What the audio thread plays of the song beside the sequencer's notes: the decoded files of
+        its audio clips. */
     struct Snapshot
     {
-        MusicProject project;
         std::vector<std::vector<ClipSource>> clips;   // by track index
     };
 
@@ -225,6 +225,7 @@ private:
     juce::AudioDeviceManager deviceManager;
     RealtimeSnapshot<Wiring> wiring;
     MidiSequencer* connectedSequencer = nullptr;   // message thread
+    std::vector<SharedSongState::TrackRecord> publishedTracks;   // message thread: the tracks published last
     PluginHost* pluginHost = nullptr;              // message thread
 
     std::atomic<bool> pluginHostingEnabled { false };

@@ -58,7 +58,7 @@ namespace
 namespace BackgroundPluginScan
 {
     bool start (PluginHost& host, const juce::FileSearchPath& folders, PluginHost::ScanProgressCallback onProgress,
-                std::function<void (int, juce::StringArray)> onFinished)
+                std::function<void (int, juce::StringArray)> onFinished, bool knownFilesAgain)
     {
         if (! host.beginBackgroundScan())
             return false;
@@ -71,10 +71,10 @@ namespace BackgroundPluginScan
         job->scanner.onScanProgress = std::move (onProgress);
         job->scanner.setScanTimeoutMs (host.getScanTimeoutMs());
 
-        const auto launched = juce::Thread::launch ([job, folders, onFinished = std::move (onFinished)]
+        const auto launched = juce::Thread::launch ([job, folders, knownFilesAgain, onFinished = std::move (onFinished)]
         {
-            job->scanner.scanVST3Folders (folders, true, true);
-            job->scanner.scanVST2Folders (folders, true, true);
+            job->scanner.scanVST3Folders (folders, true, knownFilesAgain);
+            job->scanner.scanVST2Folders (folders, true, knownFilesAgain);
             job->ended.signal();
             juce::MessageManager::callAsync ([job, onFinished]
             {

@@ -13,13 +13,14 @@ namespace BackgroundPluginScan
     /** Longest a host's destruction waits for its scan to stop (a stopped scan kills its child). */
     inline constexpr int kStopWaitMs = 3000;
 
-    /** Scans the folders as the host's VST3 and VST2 folder scans do, known files again, with the
-        host's time limit per file. False while the host has a background scan. onProgress runs on
-        the scanning thread; onFinished on the message thread with the number of descriptions the
-        known list gained and the files this scan put on the skip list, once the list has them and
-        the list file is saved (never after the host has gone). Message thread. */
+    /** Scans the folders as the host's VST3 and VST2 folder scans do, known files again unless
+        `knownFilesAgain` is false, with the host's time limit per file. False while the host has a
+        background scan. onProgress runs on the scanning thread; onFinished on the message thread
+        with the number of descriptions the known list gained and the files this scan put on the
+        skip list, once the list has them and the list file is saved (never after the host has
+        gone). Message thread. */
     bool start (PluginHost& host, const juce::FileSearchPath& folders, PluginHost::ScanProgressCallback onProgress,
-                std::function<void (int added, juce::StringArray skipped)> onFinished);
+                std::function<void (int added, juce::StringArray skipped)> onFinished, bool knownFilesAgain = true);
 
     /** Called as the host goes: the scan takes no further file, the file in hand is abandoned (its
         child killed, the file not blamed) and what was found joins the list. Message thread (any

@@ -85,38 +85,61 @@ void MidiSequencer::addTrackSetupEvents (const MusicTrack& track, juce::MidiBuff
 }
 
 //==============================================================================
-void MidiSequencer::buildPlan (Plan& plan, const MusicProject& project, const Plan* previous)
+void MidiSequencer::planTrack (Plan& plan, PlannedTrack& planned, const MusicTrack& track)
+{
+    planned.channel = TrackNotes::channelOf (track);
+    planned.firstNote = (int) plan.notes.size();
+    addTrackSetupEvents (track, planned.setup);
+
+    TrackNotes::forEach (track, [&] (const TrackNotes::Note& note)
+    {
+        // Playback never sounds a note without a length, where the render gives it one tick;
+        // the songs the engine publishes are sanitised and hold none.
+        const auto& source = track.clips[(size_t) note.clipIndex].notes[(size_t) note.noteIndex];
+        if (source.durationTick <= 0)
+            return;
+        plan.notes.push_back ({ toInt (note.startTick), toInt (note.endTick),
+                                noteKey (source, note.clipIndex, note.noteIndex, toInt (note.startTick)),
+                                note.pitch, note.velocity });
+    });
+
+    // The notes come in the order the export gives notes of one frame: by start, then by pitch.
+    planned.numNotes = (int) plan.notes.size() - planned.firstNote;
+    for (auto i = planned.firstNote; i < (int) plan.notes.size(); ++i)
+        plan.keys.emplace_back (plan.notes[(size_t) i].key, i);
+    std::sort (plan.keys.begin() + planned.firstNote, plan.keys.end());
+}
+
+void MidiSequencer::buildPlan (Plan& plan, const std::vector<SharedSongState::TrackRecord>& tracks, const Plan* previous)
 {
     plan.tracks.clear();
     plan.notes.clear();
     plan.keys.clear();
-    plan.tracks.resize (project.tracks.size());
+    plan.tracks.resize (tracks.size());
 
-    for (size_t t = 0; t < project.tracks.size(); ++t)
+    for (size_t t = 0; t < tracks.size(); ++t)
     {
-        const auto& track = project.tracks[t];
         auto& planned = plan.tracks[t];
-        planned.channel = TrackNotes::channelOf (track);
-        planned.firstNote = (int) plan.notes.size();
-        addTrackSetupEvents (track, planned.setup);
+        planned.source = tracks[t];
 
-        TrackNotes::forEach (track, [&] (const TrackNotes::Note& note)
+        // A track the plan before was made from, unchanged: its notes and keys are taken over as
+        // they are, only moved to where they start in this plan.
+        const auto* before = previous != nullptr && t < previous->tracks.size() ? &previous->tracks[t] : nullptr;
+        if (before != nullptr && before->source == tracks[t])
         {
-            // Playback never sounds a note without a length, where the render gives it one tick;
-            // the songs the engine publishes are sanitised and hold none.
-            const auto& source = track.clips[(size_t) note.clipIndex].notes[(size_t) note.noteIndex];
-            if (source.durationTick <= 0)
-                return;
-            plan.notes.push_back ({ toInt (note.startTick), toInt (note.endTick),
-                                    noteKey (source, note.clipIndex, note.noteIndex, toInt (note.startTick)),
-                                    note.pitch, note.velocity });
-        });
-
-        // The notes come in the order the export gives notes of one frame: by start, then by pitch.
-        planned.numNotes = (int) plan.notes.size() - planned.firstNote;
-        for (auto i = planned.firstNote; i < (int) plan.notes.size(); ++i)
-            plan.keys.emplace_back (plan.notes[(size_t) i].key, i);
-        std::sort (plan.keys.begin() + planned.firstNote, plan.keys.end());
+            planned.channel = before->channel;
+            planned.setup = before->setup;
+            planned.firstNote = (int) plan.notes.size();
+            planned.numNotes = before->numNotes;
+            const auto from = previous->notes.begin() + before->firstNote;
+            plan.notes.insert (plan.notes.end(), from, from + before->numNotes);
+            const auto shift = planned.firstNote - before->firstNote;
+            const auto keys = previous->keys.begin() + before->firstNote;
+            for (auto key = keys; key != keys + before->numNotes; ++key)
+                plan.keys.emplace_back (key->first, key->second + shift);
+            continue;
+        }
+        planTrack (plan, planned, *tracks[t]);
     }
 
     // Requirements: what this plan needs, and never less than the plan before needed.
@@ -151,7 +174,13 @@ void MidiSequencer::buildPlan (Plan& plan, const MusicProject& project, const Pl
 
 void MidiSequencer::updateProjectSnapshot (const MusicProject& project)
 {
-    plans.publish ([&] (Plan& plan, const Plan* current) { buildPlan (plan, project, current); });
+    updateTracks (SharedSongState::of (project, plannedTracks, false).tracks);
+}
+
+void MidiSequencer::updateTracks (const std::vector<SharedSongState::TrackRecord>& tracks)
+{
+    plannedTracks = tracks;
+    plans.publish ([&] (Plan& plan, const Plan* current) { buildPlan (plan, tracks, current); });
 }
 
 void MidiSequencer::setActiveTrackIndices (const std::vector<int>& trackIndices)

@@ -3,6 +3,7 @@
 #include "audio/AudibleTracks.h"
 #include "audio/ReservedMidiBuffer.h"
 #include "audio/RealtimeSnapshot.h"
+#include "model/SharedSongState.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -53,9 +54,12 @@ public:
     /** Set by the engine when it connects the sequencer; null counts as a stopped transport. */
     void setTransport (TransportState* transportToUse) noexcept { transport.store (transportToUse); }
 
-    /** Message thread: the song for the following blocks (the engine hands on the copy it
-        publishes, held to the song's ranges). */
+    /** Message thread: the song for the following blocks, as it is. */
     void updateProjectSnapshot (const MusicProject& project);
+    /** Message thread: the song's tracks for the following blocks (the engine hands on the records
+        it publishes, held to the song's ranges). A track whose record the song before had too is
+        not planned again. */
+    void updateTracks (const std::vector<SharedSongState::TrackRecord>& tracks);
 
     /** Message thread: only these tracks produce events from now on (an empty list: none). */
     void setActiveTrackIndices (const std::vector<int>& trackIndices);
@@ -95,6 +99,7 @@ private:
 
     struct PlannedTrack
     {
+        SharedSongState::TrackRecord source;   // what this was planned from (message thread only)
         int channel = 1;
         int firstNote = 0, numNotes = 0;   // range in Plan::notes, in clip and note order
         juce::MidiBuffer setup;
@@ -125,7 +130,9 @@ private:
         std::int64_t firstTick = 0, lastTick = 0;   // notes wholly outside these ticks cannot meet the block
     };
 
-    static void buildPlan (Plan& plan, const MusicProject& project, const Plan* previous);
+    static void buildPlan (Plan& plan, const std::vector<SharedSongState::TrackRecord>& tracks, const Plan* previous);
+    /** Appends the planned notes of one track to the plan. */
+    static void planTrack (Plan& plan, PlannedTrack& planned, const MusicTrack& track);
     int findNote (const Plan& plan, int track, std::uint64_t key) const;
 
     void adoptStorage (Plan& plan);
@@ -135,6 +142,7 @@ private:
                         size_t& cursor);
 
     RealtimeSnapshot<Plan> plans;
+    std::vector<SharedSongState::TrackRecord> plannedTracks;   // message thread: the tracks published last
     RealtimeSnapshot<AudibleTracks> audibleTracks;
     std::atomic<TransportState*> transport { nullptr };
 

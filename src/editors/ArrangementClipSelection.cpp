@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 const MusicClip* ArrangementClipSelection::clipAt (const MusicProject& song, int track, int clip)
 {
@@ -76,4 +77,23 @@ void ArrangementClipSelection::follow (const MusicProject& song)
     for (size_t i = 0; i < oldPlaces.size(); ++i)
         if (const auto found = placeOfId.find (before[i]); found != placeOfId.end())
             add (song, found->second.first, found->second.second);
+}
+
+void ArrangementClipSelection::keepTracks (const std::vector<int>& tracks)
+{
+    const std::unordered_set<int> kept (tracks.begin(), tracks.end());
+    if (std::all_of (chosen.begin(), chosen.end(), [&kept] (const Place& place) { return kept.count (place.first) != 0; }))
+        return;
+
+    const auto oldPlaces = std::move (chosen);
+    const auto oldIds = std::move (ids);
+    clear();
+    for (size_t i = 0; i < oldPlaces.size(); ++i)
+    {
+        if (kept.count (oldPlaces[i].first) == 0)
+            continue;
+        chosen.push_back (oldPlaces[i]);
+        ids.push_back (oldIds[i]);
+        keys.insert (keyOf (oldPlaces[i].first, oldPlaces[i].second));
+    }
 }

@@ -30,6 +30,8 @@ public:
     /** Finds each chosen clip again by its id after the song's clip lists changed, and drops the
         ones that are gone; with nothing moved it only compares the ids. */
     void follow (const MusicProject& song);
+    /** Drops the places whose track is not among `tracks`. */
+    void keepTracks (const std::vector<int>& tracks);
 
     /** One number for a (track, clip) place. */
     static std::int64_t keyOf (int track, int clip) noexcept

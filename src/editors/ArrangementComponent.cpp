@@ -158,7 +158,10 @@ void ArrangementComponent::clearClipSelection()
 
 void ArrangementComponent::followClipLists()
 {
-    clipSelection.follow (context.getProject());
+    const auto& song = context.getProject();
+    clipSelection.follow (song);
+    // Only the clips of the tab in view are acted on: a clip chosen in another tab is let go.
+    clipSelection.keepTracks (song.getActiveTabTrackIndices());
 }
 
 void ArrangementComponent::setHover (int track, RowButton button, bool overAddTrackButton)

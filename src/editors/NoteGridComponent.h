@@ -182,6 +182,8 @@ public:
 
     /** The snap read-out, e.g. "Snap: 1/16". */
     juce::String getSnapText() const;
+    /** What the empty grid says (no track, an audio track, no notes yet); empty while notes show. */
+    juce::String getHintText() const;
     /** Whether a note of the track would light up at the playhead tick (-1: not playing). */
     bool isNoteSounding (int track, int clip, int note, int playheadTick) const;
     /** Whether the track's notes are drawn at all (the selected track always; the others as ghosts). */

@@ -4,6 +4,7 @@
 #include "audio/TransportState.h"
 #include "app/foundation/Theme.h"
 #include "editors/TimelineGeometry.h"
+#include "model/TrackKind.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -244,28 +245,34 @@ void NoteGridComponent::paintAllTrackNotes (juce::Graphics& g, float ppt)
         paintTrack (selectedTrack);
 }
 
-void NoteGridComponent::paintHint (juce::Graphics& g)
+juce::String NoteGridComponent::getHintText() const
 {
     const auto& song = context.getProject();
     if (song.tracks.empty())
-    {
-        g.setColour (Theme::textDim);
-        g.setFont (Theme::fontOptions (12.0f));
-        g.drawText (L10n::text ("No tracks. Add a track first.", "トラックがありません。先にトラックを追加してください。"),
-                    getLocalBounds(), juce::Justification::centred, true);
-        return;
-    }
+        return L10n::text ("No tracks. Add a track first.", "トラックがありません。先にトラックを追加してください。");
     const auto track = getActiveTrackIndex();
     if (! juce::isPositiveAndBelow (track, (int) song.tracks.size()))
+        return {};
+    const auto& shown = song.tracks[(size_t) track];
+    if (std::any_of (shown.clips.begin(), shown.clips.end(), [] (const MusicClip& clip) { return ! clip.notes.empty(); }))
+        return {};
+    if (TrackKind::isAudio (shown))
+        return L10n::text ("An audio track: its clips hold recorded sound, not notes. Select an instrument track to edit notes.",
+                           "オーディオトラックです。クリップは録音された音でノートはありません。ノートを編集するには楽器のトラックを選んでください。");
+    return L10n::text ("No notes yet - place them with the Pencil tool (Ctrl+drag paints a run).",
+                       "まだノートがありません — ペンシルツールで配置できます(Ctrl+ドラッグで連続配置)");
+}
+
+void NoteGridComponent::paintHint (juce::Graphics& g)
+{
+    const auto hint = getHintText();
+    if (hint.isEmpty())
         return;
-    const auto& clips = song.tracks[(size_t) track].clips;
-    if (std::any_of (clips.begin(), clips.end(), [] (const MusicClip& clip) { return ! clip.notes.empty(); }))
-        return;
-    g.setColour (Theme::textSecondary);
-    g.setFont (Theme::fontOptions (14.0f));
-    g.drawText (L10n::text ("No notes yet - place them with the Pencil tool (Ctrl+drag paints a run).",
-                            "まだノートがありません — ペンシルツールで配置できます(Ctrl+ドラッグで連続配置)"),
-                getLocalBounds().reduced (24), juce::Justification::centred, true);
+    // With no track at all the hint is a quiet note; otherwise it says what to do next.
+    const bool noTracks = context.getProject().tracks.empty();
+    g.setColour (noTracks ? Theme::textDim : Theme::textSecondary);
+    g.setFont (Theme::fontOptions (noTracks ? 12.0f : 14.0f));
+    g.drawText (hint, noTracks ? getLocalBounds() : getLocalBounds().reduced (24), juce::Justification::centred, true);
 }
 
 void NoteGridComponent::paintSnapReadout (juce::Graphics& g)

@@ -2,6 +2,7 @@
 
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
+#include "audio/BackgroundPluginScan.h"
 #include "audio/PluginHost.h"
 #include "main/InstrumentSelection.h"
 #include "main/MainComponent.h"
@@ -16,7 +17,6 @@
 namespace
 {
     constexpr int kEditorOpenDelayMs = 600;
-    constexpr const char* kUnresolvedCategory = "Instrument (metadata unresolved)";
 
     juce::String lowerTrimmed (const juce::String& text)
     {
@@ -42,24 +42,6 @@ namespace
         return row;
     }
 
-    juce::PluginDescription unresolvedRow (const PluginHost::FastPluginFileEntry& entry)
-    {
-        juce::PluginDescription row;
-        row.name = entry.name;
-        row.pluginFormatName = entry.format;
-        row.fileOrIdentifier = entry.path;
-        row.manufacturerName = ChangeInstrContent::kQuickScanManufacturer;
-        row.category = kUnresolvedCategory;
-        row.isInstrument = true;
-        return row;
-    }
-
-    bool isUnresolved (const juce::PluginDescription& description)
-    {
-        return description.manufacturerName == ChangeInstrContent::kQuickScanManufacturer
-            || description.category.containsIgnoreCase ("metadata unresolved");
-    }
-
     juce::String badgeText (const juce::String& format)
     {
         if (format == ChangeInstrContent::kBuiltInFormat)
@@ -74,15 +56,11 @@ namespace
 
     juce::String detailText (const juce::PluginDescription& row)
     {
-        auto detail = row.manufacturerName == ChangeInstrContent::kQuickScanManufacturer ? L10n::text ("Quick Scan", "クイックスキャン")
-                    : row.manufacturerName.isEmpty() ? L10n::text ("Unknown manufacturer", "メーカー不明")
-                                                     : row.manufacturerName;
+        auto detail = row.manufacturerName.isEmpty() ? L10n::text ("Unknown manufacturer", "メーカー不明") : row.manufacturerName;
         if (row.category.isNotEmpty())
         {
             detail << "  |  ";
-            if (row.category.containsIgnoreCase ("metadata unresolved"))
-                detail << L10n::text ("Plug-in (unscanned)", "プラグイン（未スキャン）");   // maybe an effect until scanned
-            else if (row.category.equalsIgnoreCase ("Instrument"))
+            if (row.category.equalsIgnoreCase ("Instrument"))
                 detail << L10n::text ("Instrument", "インストゥルメント");
             else
                 detail << row.category;
@@ -115,25 +93,11 @@ std::vector<juce::PluginDescription> ChangeInstrContent::buildRows (PluginHost& 
             rows.push_back (description);
     };
 
-    // Every instrument a bundle holds is a row of its own; its file is then not offered unscanned.
-    std::set<juce::String> seenFiles;
+    // Every instrument a bundle holds is a row of its own. A file is listed once its scan told
+    // what it holds: an effect never shows up here as an instrument.
     for (const auto& description : host.getInstrumentPlugins())
         if (vst2Hosting || ! InstrumentSelection::isVst2Format (description.pluginFormatName))
-        {
             add (description);
-            seenFiles.insert (lowerTrimmed (description.fileOrIdentifier));
-        }
-
-    const auto effectFiles = host.getKnownEffectFilePaths();
-    for (const auto& entry : host.listAllPluginFilesFast())
-    {
-        if (! vst2Hosting && InstrumentSelection::isVst2Format (entry.format))
-            continue;
-        const auto path = lowerTrimmed (entry.path);
-        if (! seenFiles.insert (path).second || effectFiles.count (path) > 0)
-            continue;
-        add (unresolvedRow (entry));
-    }
 
     std::stable_sort (rows.begin(), rows.end(), [] (const auto& a, const auto& b)
     {
@@ -149,6 +113,20 @@ std::vector<juce::PluginDescription> ChangeInstrContent::buildRows (PluginHost& 
                                         InstrumentSelection::makeBuiltInInstrumentChoice (program)));
     }
     return rows;
+}
+
+juce::StringArray ChangeInstrContent::filesNeverScanned (PluginHost& host)
+{
+    std::set<juce::String> known;
+    for (const auto& description : host.knownPluginList.getTypes())
+        known.insert (lowerTrimmed (description.fileOrIdentifier));
+
+    const bool vst2Hosting = host.isVST2HostAvailable();
+    juce::StringArray files;
+    for (const auto& entry : host.listAllPluginFilesFast())
+        if ((vst2Hosting || ! InstrumentSelection::isVst2Format (entry.format)) && known.count (lowerTrimmed (entry.path)) == 0)
+            files.add (entry.path);
+    return files;
 }
 
 //==============================================================================
@@ -242,6 +220,7 @@ ChangeInstrContent::ChangeInstrContent (MainComponent& main, int track, bool for
     // Sized first, so that the initial selection is scrolled into a list that has its height.
     setSize (kWidth, kHeight);
     filterList();
+    checkFilesNeverScanned();
 }
 
 ChangeInstrContent::~ChangeInstrContent()
@@ -292,7 +271,8 @@ void ChangeInstrContent::filterList()
     list.updateContent();
     list.repaint();
     countLabel.setText (juce::String ((int) visibleRows.size())
-                            + L10n::text (" instruments", " 件のインストゥルメント"),
+                            + (visibleRows.size() == 1 ? L10n::text (" instrument", " 件のインストゥルメント")
+                                                       : L10n::text (" instruments", " 件のインストゥルメント")),
                         juce::dontSendNotification);
 
     if (visibleRows.empty())
@@ -445,25 +425,9 @@ void ChangeInstrContent::applyDescAndClose (const juce::PluginDescription& row)
     {
         auto& main = *owner;
         auto& host = main.getPluginHost();
-        auto description = row;
-
-        // A file never scanned is scanned before the track is touched: a file without an
-        // instrument is refused, and one that holds several lists each for the user to choose.
-        if (isUnresolved (row))
-        {
-            const auto instruments = scanForInstruments (host, row);
-            if (instruments.size() != 1)
-            {
-                offerScannedInstruments (row, instruments);
-                return;
-            }
-            description = instruments.getFirst();
-        }
-        else
-        {
-            host.knownPluginList.addType (description);
-            host.savePluginList();
-        }
+        const auto description = row;
+        host.knownPluginList.addType (description);
+        host.savePluginList();
 
         auto& project = main.getProject();
         const auto assign = [&description] (MusicTrack& track)
@@ -523,52 +487,68 @@ void ChangeInstrContent::applyDescAndClose (const juce::PluginDescription& row)
     }
 }
 
-juce::Array<juce::PluginDescription> ChangeInstrContent::scanForInstruments (PluginHost& host, const juce::PluginDescription& row)
+void ChangeInstrContent::checkFilesNeverScanned()
 {
-    // The scan puts what it finds, effects included, into the known list and saves the list.
-    juce::Array<juce::PluginDescription> found;
-    try { found = host.resolvePluginDescriptionsFromFile (row.fileOrIdentifier, row.pluginFormatName); }
-    catch (...) {}
+    auto& host = owner->getPluginHost();
+    const auto files = filesNeverScanned (host);
+    if (files.isEmpty())
+        return;
 
-    juce::Array<juce::PluginDescription> instruments;
-    for (const auto& candidate : found)
-        if (candidate.isInstrument)
-            instruments.add (candidate);
-    return instruments;
-}
-
-void ChangeInstrContent::offerScannedInstruments (const juce::PluginDescription& row,
-                                                  const juce::Array<juce::PluginDescription>& instruments)
-{
-    allRows = buildRows (owner->getPluginHost(), newTrack);
-    filterList();
-    restoreControls();
-
-    if (instruments.isEmpty())
+    auto folders = host.getRecommendedVST3Folders();
+    if (host.isVST2HostAvailable())
+        folders.addPath (host.getRecommendedVST2Folders());
+    const auto started = BackgroundPluginScan::start (host, folders, nullptr,
+        [safeThis = juce::Component::SafePointer<ChangeInstrContent> (this)] (int, juce::StringArray)
+        {
+            if (safeThis != nullptr)
+                safeThis->filesChecked();
+        }, false);
+    if (! started)
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                L10n::text ("Not an Instrument", "インストゥルメントではありません"),
-                                                L10n::text ("\"", "「") + row.name
-                                                    + L10n::text ("\" holds no instrument (it is an effect or could not be read), so the track was left as it was.",
-                                                                  "」にはインストゥルメントが含まれていないため（エフェクトか、読み込めないファイルです）、トラックは変更していません。"));
+        showStatus (L10n::text ("A plug-in scan is running: the instruments it finds are listed the next time this window opens.",
+                                "プラグインのスキャン中です。見つかったインストゥルメントは次にこのウィンドウを開いたときに表示されます。"));
         return;
     }
 
-    // The bundle's first instrument is selected; the user picks one of them.
-    const auto firstId = instruments.getFirst().createIdentifierString();
-    for (int i = 0; i < (int) visibleRows.size(); ++i)
-        if (allRows[(size_t) visibleRows[(size_t) i]].createIdentifierString() == firstId)
+    showStatus (L10n::text ("Looking for instruments in ", "スキャンしていない ") + juce::String (files.size())
+                + (files.size() == 1 ? L10n::text (" plug-in file never scanned...", " 個のプラグインファイルからインストゥルメントを探しています...")
+                                     : L10n::text (" plug-in files never scanned...", " 個のプラグインファイルからインストゥルメントを探しています...")));
+}
+
+void ChangeInstrContent::filesChecked()
+{
+    if (owner == nullptr)
+        return;
+
+    // The row the user chose meanwhile stays chosen among the new rows.
+    const auto selected = list.getSelectedRow();
+    const auto chosenId = juce::isPositiveAndBelow (selected, (int) visibleRows.size())
+                            ? allRows[(size_t) visibleRows[(size_t) selected]].createIdentifierString()
+                            : juce::String();
+    allRows = buildRows (owner->getPluginHost(), newTrack);
+    filterList();
+    for (int i = 0; chosenId.isNotEmpty() && i < (int) visibleRows.size(); ++i)
+        if (allRows[(size_t) visibleRows[(size_t) i]].createIdentifierString() == chosenId)
         {
             list.selectRow (i);
-            list.scrollToEnsureRowIsOnscreen (i);
             updateSelection (i);
             break;
         }
-    statusLabel.setText (L10n::text ("\"", "「") + row.name + L10n::text ("\" holds ", "」には") + juce::String (instruments.size())
-                             + L10n::text (" instruments: choose one.", "個のインストゥルメントがあります。1つ選んでください。"),
-                         juce::dontSendNotification);
+
+    // An assignment under way keeps its own status line.
+    if (! busy.load())
+    {
+        statusLabel.setVisible (false);
+        resized();
+    }
+}
+
+void ChangeInstrContent::showStatus (const juce::String& text)
+{
+    statusLabel.setText (text, juce::dontSendNotification);
     statusLabel.setVisible (true);
     resized();
+    repaint();
 }
 
 void ChangeInstrContent::showBusy (const juce::String& status)
@@ -576,10 +556,7 @@ void ChangeInstrContent::showBusy (const juce::String& status)
     busy = true;
     for (auto* control : std::initializer_list<juce::Component*> { &selectButton, &cancelButton, &list, &searchBox })
         control->setEnabled (false);
-    statusLabel.setText (status, juce::dontSendNotification);
-    statusLabel.setVisible (true);
-    resized();
-    repaint();
+    showStatus (status);
 }
 
 void ChangeInstrContent::restoreControls()

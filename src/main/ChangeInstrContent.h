@@ -10,15 +10,16 @@
 class MainComponent;
 class PluginHost;
 
-/** The window in which the user picks the instrument of one track: an installed instrument
-    plug-in (known to the host, or a plug-in file not scanned yet, which is scanned when chosen and
-    refused when it holds no instrument) or, unless it was opened for a new track, one of the 129
-    built-in choices. Choosing writes the instrument into the track in one
-    undo step, rebuilds the processors, selects the track and closes the window with result 1; a
-    plug-in then opens its editor. A window opened for a new track adds that track ("Instrument n",
-    at the end of the song and the active tab) with the chosen plug-in as one undo step; closed
-    without a choice, it leaves the song and its history as they were. Children carry component ids: "title", "count", "pluginTab",
-    "builtInTab", "search", "list", "select", "cancel", "status". Message thread only. */
+/** The window in which the user picks the instrument of one track: an instrument plug-in the host
+    knows or, unless it was opened for a new track, one of the 129 built-in choices. Plug-in files
+    never scanned are scanned on a worker while the window shows that it is looking through them;
+    the instruments found then join the list, and an effect never does. Choosing writes the
+    instrument into the track in one undo step, rebuilds the processors, selects the track and
+    closes the window with result 1; a plug-in then opens its editor. A window opened for a new
+    track adds that track ("Instrument n", at the end of the song and the active tab) with the
+    chosen plug-in as one undo step; closed without a choice, it leaves the song and its history as
+    they were. Children carry component ids: "title", "count", "pluginTab", "builtInTab", "search",
+    "list", "select", "cancel", "status". Message thread only. */
 class ChangeInstrContent : public juce::Component,
                            private juce::ListBoxModel,
                            private juce::TextEditor::Listener
@@ -29,13 +30,13 @@ public:
     static constexpr int kRowHeight = 64;
     /** The format name of the built-in rows. */
     static constexpr const char* kBuiltInFormat = "BuiltIn";
-    /** The manufacturer of rows made from plug-in files that were not scanned. */
-    static constexpr const char* kQuickScanManufacturer = "(quick scan)";
 
-    /** The candidate rows: known instruments and plug-in files not known as effects, de-duplicated
-        and sorted by manufacturer and name (formats this build cannot host left out), then, unless
-        `pluginsOnly`, the drum kit and the 128 General MIDI programs. */
+    /** The candidate rows: the known instruments, de-duplicated and sorted by manufacturer and name
+        (formats this build cannot host left out), then, unless `pluginsOnly`, the drum kit and the
+        128 General MIDI programs. */
     static std::vector<juce::PluginDescription> buildRows (PluginHost& host, bool pluginsOnly);
+    /** The plug-in files in the plug-in folders that the host has never scanned. */
+    static juce::StringArray filesNeverScanned (PluginHost& host);
 
     /** For a new track, `trackIndex` is the index it will take: the song's track count. */
     ChangeInstrContent (MainComponent& owner, int trackIndex, bool newTrack, std::vector<juce::PluginDescription> rows);
@@ -68,11 +69,11 @@ private:
     void assignBuiltIn (const juce::PluginDescription& row);
     /** The plug-in step, posted so that the status line is painted before the work starts. */
     void applyDescAndClose (const juce::PluginDescription& row);
-    /** Scans the file of a row never scanned; the instruments it holds. */
-    static juce::Array<juce::PluginDescription> scanForInstruments (PluginHost& host, const juce::PluginDescription& row);
-    /** After a scan that found no instrument or several: the rows as the host now knows them, and
-        a warning, or the bundle's instruments to choose from. The track is untouched. */
-    void offerScannedInstruments (const juce::PluginDescription& row, const juce::Array<juce::PluginDescription>& instruments);
+    /** Starts the worker that scans the plug-in files never scanned, and says so. */
+    void checkFilesNeverScanned();
+    /** The worker's findings are in the host's list: the rows as the host now knows them. */
+    void filesChecked();
+    void showStatus (const juce::String& text);
     /** Locks the controls and shows `status` while an assignment runs. */
     void showBusy (const juce::String& status);
     void restoreControls();

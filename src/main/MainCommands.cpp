@@ -59,6 +59,7 @@ namespace
             song.undo();
         else
             song.redo();
+        main.takeSelectionOfRestoredState();
         main.projectChanged();
     }
 
@@ -161,8 +162,6 @@ namespace
           [] (MainComponent& m) { m.openProject(); } },
         { MainCommands::quickExport, "Quick Export", "クイック書き出し", nullptr, { 'E', kCtrl }, kNoKey, kWindow, nullptr,
           [] (MainComponent& m) { m.quickAudioExport(); } },
-        { MainCommands::quantizeClip, "Quantize Selected Clip", "選択クリップをクオンタイズ", nullptr, { 'Q', kCtrl }, kNoKey, kWindow,
-          clipSelected, [] (MainComponent& m) { m.quantizeSelectedClipNotes(); } },
         { MainCommands::importAudio, "Audio Import...", "オーディオをインポート...", nullptr, { 'I', kCtrl | kShift }, kNoKey, kWindow,
           nullptr, [] (MainComponent& m) { m.showAudioImportDialog(); } },
         { MainCommands::importMidi, "MIDI Import...", "MIDIをインポート...", nullptr, { 'I', kCtrl }, kNoKey, kWindow, nullptr,
@@ -186,6 +185,10 @@ namespace
         { MainCommands::shortcutList, "Keyboard Shortcuts", "キーボードショートカット", nullptr, { '/', kCtrl }, kNoKey, kWindow,
           nullptr, [] (MainComponent& m) { m.showShortcutList(); } },
 
+        // Q alone (Ctrl+Q is the desktop's key for Quit), after the user's bindings: one of them may take Q.
+        { MainCommands::quantizeClip, "Quantize Selected Clip", "選択クリップをクオンタイズ", nullptr, { 'Q', 0 }, kNoKey, kWindow,
+          clipSelected, [] (MainComponent& m) { m.quantizeSelectedClipNotes(); } },
+
         { MainCommands::copyClip, "Copy Clip", "クリップをコピー", nullptr, { 'C', kCtrl }, kNoKey, KeyOwner::lanes, canCopyClip,
           [] (MainComponent& m) { if (auto* t = m.getTimeline()) t->getArrangement().copySelectedClip(); } },
         { MainCommands::pasteClip, "Paste Clip", "クリップを貼り付け", nullptr, { 'V', kCtrl }, kNoKey, KeyOwner::lanes, canPasteClip,
@@ -205,7 +208,7 @@ namespace
         { MainCommands::audioMidiSettings, "Audio / MIDI...", "オーディオ / MIDI...", nullptr, kNoKey, kNoKey, kWindow, nullptr,
           [] (MainComponent& m) { m.showSettingsDialog (0, nullptr); } },
         // Quit as the system asks it, which first asks about unsaved changes.
-        { MainCommands::quit, "Quit", "終了", nullptr, kNoKey, kNoKey, kWindow, nullptr,
+        { MainCommands::quit, "Quit", "終了", nullptr, { 'Q', kCtrl }, kNoKey, kWindow, nullptr,
           [] (MainComponent&)
           {
               if (auto* app = juce::JUCEApplicationBase::getInstance())

@@ -14,6 +14,7 @@
 #include "main/AiPanelResizeHandleComponent.h"
 #include "main/MainCommands.h"
 #include "main/DrumSequencerWindow.h"
+#include "main/KeyboardFocusKeeper.h"
 #include "main/MidiReferenceGeneratorWindow.h"
 #include "main/ModalScrimComponent.h"
 #include "main/PanelDockWindow.h"
@@ -112,6 +113,7 @@ MainComponent::MainComponent (Options options)
     });
 
     tooltipWindow = std::make_unique<juce::TooltipWindow> (this, kTooltipDelayMs);
+    focusKeeper = std::make_unique<KeyboardFocusKeeper> (*this);
 
     welcomeCard = std::make_unique<WelcomeTipsCard> (*this);
     addChildComponent (*welcomeCard);

@@ -43,6 +43,7 @@ class DrumSequencerWindow;
 class EffectsWorkspaceComponent;
 class ExportDialogComponent;
 class InspectorComponent;
+class KeyboardFocusKeeper;
 class LowerPanelComponent;
 class MidiReferenceGeneratorWindow;
 class MixerWorkspaceComponent;
@@ -245,6 +246,9 @@ public:
     /** Follows the selected track and clip to where a change moved them, then clamps the selection
         into the active tab's tracks and the selected track's clips. */
     void normalizeSelection();
+    /** After an undo or redo: takes the selection that went with the state it brought back, unless
+        the user chose a selection since the last change and it is still in the song. */
+    void takeSelectionOfRestoredState();
     void setEditTool (EditTool tool) override;
     void setRange (int startTick, int endTick) override;
     void applyLiveTrackVolume (int trackIndex, float volume) override;
@@ -540,7 +544,9 @@ private:
         they are retimed to sound at their own times at the song's tempo (a MIDI file), else only
         moved to the song's resolution, keeping their bars and beats (generated music). */
     bool addTracksAsNewTab (const MusicProject& generated, const juce::String& label, bool sameSeconds);
-    void showMidiImportedMessage (const MusicProject& imported, const juce::String& summary);
+    /** Says what the import did: the song took the file's tempo and metre (replaced), or kept its
+        own and the file's notes were retimed to them (a new tab). */
+    void showMidiImportedMessage (const MusicProject& imported, const juce::String& summary, bool addedAsNewTab);
     /** Adds the video clip once the worker has read the file; the track is found again by its id. */
     void finishVideoImport (const juce::String& trackId, const juce::File& file, int startTick, double durationMs,
                             const juce::String& error);
@@ -587,6 +593,9 @@ private:
     int selectedClipIndex = -1;
     /** The selection as last chosen or followed, by id: what normalizeSelection follows. */
     SelectionAnchor selectionAnchor;
+    /** Set when a track or clip is chosen (setSelectedTrackIndex, setSelectedClipIndex), cleared by
+        a change's fan-out: tells a choice made since the last change from the program's own. */
+    bool selectionChosenSinceChange = false;
     MusicInstrument pendingDragInstrument;
     bool pluginHostingEnabled = true;
     EditTool editTool = EditTool::Select;
@@ -633,6 +642,8 @@ private:
     juce::String statusMessage;
     bool recordAudioInput = false;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    /** Gives the keys back to the song's window when a box or dialog closes. */
+    std::unique_ptr<KeyboardFocusKeeper> focusKeeper;
     std::unique_ptr<WelcomeTipsCard> welcomeCard;
     double lastAutosaveMs = 0.0;
     /** When the pending in-place edits are published (0: none pending). */

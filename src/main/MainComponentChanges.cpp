@@ -11,6 +11,7 @@
 #include "editors/TimelineComponent.h"
 #include "editors/TimelineGeometry.h"
 #include "main/AudioFileWarnings.h"
+#include "main/PianoRollWindow.h"
 #include "main/StatusBarComponent.h"
 #include "mixing/AiWorkspaceComponent.h"
 #include "mixing/EffectsWorkspaceComponent.h"
@@ -18,6 +19,8 @@
 #include "mixing/LowerPanelComponent.h"
 #include "mixing/MixerWorkspaceComponent.h"
 #include "mixing/ToolbarComponent.h"
+#include "model/ProjectUndoManager.h"
+#include "model/TrackLookup.h"
 
 namespace
 {
@@ -88,6 +91,7 @@ void MainComponent::projectChanged()
     project.ensureTabsExist();
     migrateTrackColours();
     normalizeSelection();
+    selectionChosenSinceChange = false;
 
     // Between a load and the end of its rebuild the processors still play the previous song.
     if (! projectLoadPending)
@@ -294,9 +298,11 @@ void MainComponent::refreshSelectionViews (bool includeTimeline)
         timeline->refresh();
     if (includeTimeline && aiPanel != nullptr)
         aiPanel->refreshShownTabList();
-    if (midiEditorWindowRoll != nullptr)
+    // The MIDI editor's window and page catch up when they are shown again (showMidiEditorWindow,
+    // switchWorkspace): a refresh of a large song's grids costs, and none is seen while hidden.
+    if (midiEditorWindowRoll != nullptr && midiEditorWindow != nullptr && midiEditorWindow->isVisible())
         midiEditorWindowRoll->refresh();
-    if (midiEditorPage != nullptr)
+    if (midiEditorPage != nullptr && workspaceView == WorkspaceView::midiEditor)
         midiEditorPage->refresh();
     if (lowerPanel != nullptr)
     {
@@ -352,6 +358,7 @@ void MainComponent::setSelectedTrackIndex (int index)
         selectedClipIndex = project.tracks[(size_t) selectedTrackIndex].clips.empty() ? -1 : 0;
     }
     anchorSelection();
+    selectionChosenSinceChange = true;
 
     if (inspector != nullptr)
         inspector->updateContent();
@@ -370,6 +377,7 @@ void MainComponent::setSelectedClipIndex (int index)
     else
         selectedClipIndex = juce::jmin (index, (int) project.tracks[(size_t) selectedTrackIndex].clips.size() - 1);
     anchorSelection();
+    selectionChosenSinceChange = true;
 
     refreshSelectionViews (false);
 }
@@ -389,6 +397,23 @@ void MainComponent::setZoom (const EditorZoom& zoom)
 void MainComponent::anchorSelection()
 {
     selectionAnchor = SelectionAnchor::at (project, selectedTrackIndex, selectedClipIndex);
+    // The next undo step takes the selection with the song.
+    if (auto* history = project.getUndoManager())
+        history->selection = selectionAnchor;
+}
+
+void MainComponent::takeSelectionOfRestoredState()
+{
+    const auto* history = project.getUndoManager();
+    if (history == nullptr)
+        return;
+    // A choice the user made after the step is kept while its track is still there; the program's
+    // choice (a neighbour of a deleted track) gives way to the one the step was taken with.
+    if (selectionChosenSinceChange && TrackLookup::indexOfId (project, selectionAnchor.trackId) >= 0)
+        return;
+    selectionAnchor = history->selection;
+    selectedTrackIndex = selectionAnchor.track;
+    selectedClipIndex = selectionAnchor.clip;
 }
 
 void MainComponent::normalizeSelection()

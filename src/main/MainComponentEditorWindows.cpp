@@ -186,6 +186,8 @@ void MainComponent::showVideoPreviewWindow (const juce::String& path)
     {
         videoPreviewWindow->setVisible (true);
         videoPreviewWindow->toFront (true);
+        // A closed preview stopped its video: shown again, it catches up with the transport.
+        syncVideoPreviewToTransport();
         return;
     }
 

@@ -13,6 +13,7 @@
 #include "model/ClipPlacement.h"
 #include "model/SongLimits.h"
 #include "model/TickMath.h"
+#include "model/TrackKind.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -25,7 +26,6 @@ namespace
     constexpr const char* kMidiFolderKey = "midi.lastImportDir";
     constexpr const char* kAudioFolderKey = "audio.lastImportDir";
     constexpr int kVideoClipBars = 8;
-    constexpr const char* kAudioKind = "audio";   // the instrument kind and role of a track of audio clips
 
     enum MidiImportChoice { cancelImport = 0, replaceAll = 1, addToNewTab = 2 };
 
@@ -42,11 +42,6 @@ namespace
     bool isValidTrack (const MusicProject& song, int index)
     {
         return index >= 0 && index < (int) song.tracks.size();
-    }
-
-    bool isAudioTrack (const MusicTrack& track)
-    {
-        return track.instrument.kind == kAudioKind;
     }
 
     /** The length in ticks of `samples` at `sampleRate`, rounded up, held to the song's range. */
@@ -205,7 +200,7 @@ void MainComponent::importAudioFile (const juce::File& file)
 
     // The file goes onto the selected track only when that plays audio: on an instrument track it
     // would lie on top of the MIDI clips and play through nothing meant for it.
-    const bool onSelectedTrack = isValidTrack (project, selectedTrackIndex) && isAudioTrack (project.tracks[(size_t) selectedTrackIndex]);
+    const bool onSelectedTrack = isValidTrack (project, selectedTrackIndex) && TrackKind::isAudio (project.tracks[(size_t) selectedTrackIndex]);
     if (! onSelectedTrack && refuseTracksPastLimit (1))
         return;
 
@@ -216,8 +211,8 @@ void MainComponent::importAudioFile (const juce::File& file)
             MusicTrack track;
             track.id = juce::Uuid().toString();
             track.name = clip.name;
-            track.role = kAudioKind;
-            track.instrument.kind = kAudioKind;
+            track.role = TrackKind::kAudio;
+            track.instrument.kind = TrackKind::kAudio;
             track.instrument.preset = "Audio";
             track.colour = Theme::trackColour ((int) song.tracks.size()).getARGB();
             placeTrack (std::move (track));
@@ -324,7 +319,7 @@ void MainComponent::showMidiImportDialogFromFile (const juce::File& file)
     if (project.tracks.empty())
     {
         replaceSongWithImportedMidi (*imported);
-        showMidiImportedMessage (*imported, summary);
+        showMidiImportedMessage (*imported, summary, false);
         return;
     }
 
@@ -348,7 +343,7 @@ void MainComponent::showMidiImportDialogFromFile (const juce::File& file)
                 safeThis->replaceSongWithImportedMidi (*imported);
             else if (choice != addToNewTab || ! safeThis->addTracksAsNewTab (*imported, label, true))
                 return;
-            safeThis->showMidiImportedMessage (*imported, summary);
+            safeThis->showMidiImportedMessage (*imported, summary, choice == addToNewTab);
         }), true);
 }
 
@@ -382,11 +377,36 @@ void MainComponent::replaceSongWithImportedMidi (const MusicProject& imported)
     });
 }
 
-void MainComponent::showMidiImportedMessage (const MusicProject& imported, const juce::String& summary)
+void MainComponent::showMidiImportedMessage (const MusicProject& imported, const juce::String& summary, bool addedAsNewTab)
 {
-    const auto details = L10n::text ("\nTempo: ", "\nテンポ: ") + juce::String (imported.tempoBpm, 1)
-                       + L10n::text (" BPM, Time Signature: ", " BPM、拍子: ") + juce::String (imported.timeSigNumerator) + "/"
-                       + juce::String (imported.timeSigDenominator);
+    const auto tempoAndMetre = [] (const MusicProjectFields& song)
+    {
+        return juce::String (song.tempoBpm, 1) + " BPM, " + juce::String (song.timeSigNumerator) + "/"
+             + juce::String (song.timeSigDenominator);
+    };
+
+    juce::String details;
+    if (! addedAsNewTab)
+    {
+        details = L10n::text ("\nTempo: ", "\nテンポ: ") + juce::String (imported.tempoBpm, 1)
+                + L10n::text (" BPM, Time Signature: ", " BPM、拍子: ") + juce::String (imported.timeSigNumerator) + "/"
+                + juce::String (imported.timeSigDenominator);
+    }
+    else if (tempoAndMetre (imported) == tempoAndMetre (project))
+    {
+        details = L10n::text ("\nAdded as a new tab, in the song's tempo and time signature (",
+                              "\n新しいタブに追加しました。曲と同じテンポと拍子です（")
+                + tempoAndMetre (project) + L10n::text (").", "）。");
+    }
+    else
+    {
+        // The tabs already in the song play on as they did: the file's notes were moved to the song's time.
+        details = L10n::text ("\nAdded as a new tab. The song keeps its tempo and time signature (",
+                              "\n新しいタブに追加しました。曲のテンポと拍子（")
+                + tempoAndMetre (project)
+                + L10n::text ("); the file's notes (", "）はそのままで、ファイルのノート（") + tempoAndMetre (imported)
+                + L10n::text (") were retimed to it, each sounding at its own time.", "）はそれに合わせて置き直し、元の時間に鳴ります。");
+    }
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, L10n::text ("MIDI Imported", "MIDIをインポートしました"),
                                             summary + details, {}, this);
 }

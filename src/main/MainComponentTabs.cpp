@@ -2,7 +2,9 @@
 #include "main/MainComponent.h"
 
 #include "app/foundation/L10n.h"
+#include "editors/ArrangementComponent.h"
 #include "editors/ResponsivePianoRollComponent.h"
+#include "editors/TimelineComponent.h"
 #include "main/StatusBarComponent.h"
 #include "mixing/InspectorComponent.h"
 
@@ -70,15 +72,20 @@ void MainComponent::switchToTab (int index)
     if (project.tabs.empty())
         return;
 
-    // The tab shown is kept with the song (the crash copy has it at once, the next save writes
-    // it), but showing another tab is no change to save.
-    const bool hadUnsavedChanges = hasUnsavedChanges();
+    // The tab shown is kept with the song (the crash copy has it, the next save writes it), but
+    // showing another tab is no change to save: the unsaved-changes test leaves it out.
     project.activeTabIndex = juce::jlimit (0, (int) project.tabs.size() - 1, index);
-    publishSongText();
-    if (! hadUnsavedChanges)
-        backupManager.resetBaseline (project);
+    // Only the tab shown changed since the song was last handed to the song-text worker, unless
+    // in-place edits still wait for theirs: then the whole song goes.
+    if (inPlaceEditsDueMs > 0.0)
+        publishSongText();
+    else
+        songTextPublisher.publishShownTab (project);
 
     audioEngine.setActiveTabTrackIndices (project.getActiveTabTrackIndices());
+    // Clips chosen in the tab left behind are out of view: no key may act on them now.
+    if (timeline != nullptr)
+        timeline->getArrangement().clearClipSelection();
     normalizeSelection();   // a track the tab does not show gives way to its first
 
     updateMidiMonitoringTarget();

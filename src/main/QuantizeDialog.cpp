@@ -44,7 +44,8 @@ namespace QuantizeDialog
         auto window = std::make_unique<juce::AlertWindow> (L10n::text ("Quantize", "クオンタイズ"), message,
                                                            juce::MessageBoxIconType::NoIcon, associatedComponent);
 
-        juce::StringArray meters { "Project " + juce::String (request.songNumerator) + "/" + juce::String (request.songDenominator) };
+        juce::StringArray meters { L10n::text ("Project ", "プロジェクト ") + juce::String (request.songNumerator) + "/"
+                                   + juce::String (request.songDenominator) };
         for (const auto& meter : kMeters)
             meters.add (meter.label);
         window->addComboBox ("meter", meters, L10n::text ("Meter", "拍子"));

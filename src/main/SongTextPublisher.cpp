@@ -1,5 +1,7 @@
 #include "main/SongTextPublisher.h"
 
+#include "model/BackupManager.h"
+
 #include <juce_events/juce_events.h>
 
 SongTextPublisher::SongTextPublisher (CrashSaveCopy& copyToFill, HashReceiver receiver)
@@ -20,20 +22,40 @@ void SongTextPublisher::publish (const MusicProject& song)
     if (requested == 0)
     {
         const auto text = song.toJson();
-        deliver (++requested, text.hashCode64(), CrashSaveCopy::prepare (text));
+        deliver (++requested, BackupManager::hashOfSongText (text), CrashSaveCopy::prepare (text));
         return;
     }
 
-    auto copy = std::make_shared<const MusicProject> (song);
-    worker.post ([this, copy, generation = ++requested, flag = alive]
+    lastSong = std::make_shared<const MusicProject> (song);
+    serialise (lastSong, song.activeTabIndex);
+}
+
+void SongTextPublisher::publishShownTab (const MusicProject& song)
+{
+    if (lastSong == nullptr)
+        publish (song);
+    else
+        serialise (lastSong, song.activeTabIndex);
+}
+
+void SongTextPublisher::serialise (std::shared_ptr<const MusicProject> song, int shownTab)
+{
+    worker.post ([this, song, shownTab, generation = ++requested, flag = alive]
     {
         // A song too large to serialise leaves the previous copy in place; the next edit tries again.
         juce::int64 hash = 0;
         std::unique_ptr<CrashSaveCopy::Copy> prepared;
         try
         {
-            const auto text = copy->toJson();
-            hash = text.hashCode64();
+            auto shown = song;
+            if (song->activeTabIndex != shownTab)
+            {
+                auto copy = std::make_shared<MusicProject> (*song);
+                copy->activeTabIndex = shownTab;
+                shown = std::move (copy);
+            }
+            const auto text = shown->toJson();
+            hash = BackupManager::hashOfSongText (text);
             prepared = CrashSaveCopy::prepare (text);
         }
         catch (const std::exception& e)

@@ -23,18 +23,24 @@ public:
 
     /** Message thread: copies the song and hands the copy to the worker. */
     void publish (const MusicProject& song);
+    /** Message thread: the same for a song that differs from the one handed over last only in the
+        tab it shows; the worker takes that one with this tab, and the message thread copies nothing. */
+    void publishShownTab (const MusicProject& song);
     /** Message thread: whether the newest song handed over has reached the message thread. */
     bool isIdle() const noexcept { return delivered == requested; }
     /** Message thread: counts the songs that reached the message thread (from 1). */
     std::uint64_t deliveredCount() const noexcept { return delivered; }
 
 private:
+    /** Hands `song`, shown at `shownTab`, to the worker to serialise. */
+    void serialise (std::shared_ptr<const MusicProject> song, int shownTab);
     void deliver (std::uint64_t generation, juce::int64 hash, std::unique_ptr<CrashSaveCopy::Copy> copy);
 
     CrashSaveCopy& crashCopy;
     HashReceiver onHash;
     std::shared_ptr<bool> alive;                    // message thread: false once destroyed
     std::uint64_t requested = 0, delivered = 0;     // message thread
+    std::shared_ptr<const MusicProject> lastSong;   // message thread: the copy handed over last
     LatestJobWorker worker { LatestJobWorker::AtEnd::dropWaitingJob };
 
     JUCE_DECLARE_NON_COPYABLE (SongTextPublisher)

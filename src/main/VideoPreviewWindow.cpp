@@ -12,6 +12,8 @@ void VideoPreviewWindow::activeWindowStatusChanged() {}
 
 void VideoPreviewWindow::closeButtonPressed()
 {
+    // A hidden preview decodes nothing: it follows the transport again once shown.
+    stopVideo();
     setVisible (false);
     if (onClose)
         onClose();
@@ -19,7 +21,6 @@ void VideoPreviewWindow::closeButtonPressed()
 
 void VideoPreviewWindow::stopVideo()
 {
-    if (auto* content = dynamic_cast<VideoPreviewContent*> (getContentComponent());
-        content != nullptr && isVisible() && content->isLoaded())
+    if (auto* content = dynamic_cast<VideoPreviewContent*> (getContentComponent()); content != nullptr && content->isLoaded())
         content->getVideo().stop();
 }

@@ -12,7 +12,7 @@ public:
 
     std::function<void()> onClose;
 
-    /** Stops the video, when the window is visible with a video loaded: the transport stopped. */
+    /** Stops the video, when one is loaded (the window shown or not): the transport stopped. */
     void stopVideo();
 
     void activeWindowStatusChanged() override;

@@ -131,7 +131,7 @@ juce::PopupMenu InspectorComponent::buildVolumeLearnMenu() const
 {
     const auto& learn = owner.getMidiLearnManager();
     juce::PopupMenu menu;
-    menu.addSectionHeader ("Volume");
+    menu.addSectionHeader (L10n::text ("Volume", "音量"));
     if (learn.getPendingParamId() == volumeParamId)
     {
         menu.addItem (cancelLearnItem, L10n::text ("Cancel Learn", "学習をキャンセル"));

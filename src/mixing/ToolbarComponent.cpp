@@ -157,6 +157,16 @@ void ToolbarComponent::buildControls()
         field->setColour (juce::Label::textWhenEditingColourId, Theme::textBright);
         field->setColour (juce::Label::outlineWhenEditingColourId, Theme::accent);
         field->setEditable (false, true, false);
+        // Return or Escape ends the typing: the song's keys (undo, play...) work again at once.
+        // A click elsewhere took the focus already and keeps it.
+        field->onEditorHide = [this, field]
+        {
+            juce::MessageManager::callAsync ([toolbar = juce::Component::SafePointer<ToolbarComponent> (this), field]
+            {
+                if (toolbar != nullptr && field->hasKeyboardFocus (true))
+                    toolbar->owner.grabKeyboardFocus();
+            });
+        };
     }
     timeSigLabel.onTextChange = [this] { applyMetreEntry (timeSigLabel, owner); };
     timeSigLabel.setTooltip (L10n::text ("Time signature: double-click to change it (for example 3/4). Set before generating; AI and MIDI import can change it.",
@@ -245,6 +255,13 @@ void ToolbarComponent::buildControls()
              &masterVolumeSlider, &snapLabel, &snapCombo, &exportButton, &settingsButton })
         addAndMakeVisible (c);
     addChildComponent (updateButton);
+
+    // A click on a toolbar button leaves the keys where they were (the song, or the field being
+    // typed into), as a desktop toolbar does.
+    for (auto* button : std::initializer_list<juce::Button*> { &fileButton, &editButton, &viewButton, &helpButton, &playButton,
+                                                                &recordButton, &stopButton, &loopButton, &undoButton, &redoButton,
+                                                                &exportButton, &settingsButton, &updateButton })
+        button->setMouseClickGrabsKeyboardFocus (false);
 }
 
 juce::String ToolbarComponent::formatTime (double seconds)
@@ -392,14 +409,23 @@ void ToolbarComponent::mouseDown (const juce::MouseEvent& e)
 
 void ToolbarComponent::resized()
 {
-    // With an update pending, the settings button gives up its caption (its tooltip keeps it)
-    // before the badge may push a readout out of the row.
-    layOut (false);
-    if (updateButton.isVisible() && ! timeDisplay.isVisible())
-        layOut (true);
+    // From the roomiest row to the tightest, each gives up one more thing, down to the main
+    // window's narrowest (1024 pixels); the first row whose items all fit is laid out.
+    static constexpr RowFit fits[] = {
+        { true, true, true, true, true, true },
+        { false, true, true, true, true, true },
+        { false, false, true, true, true, true },
+        { false, false, false, true, true, true },
+        { false, false, false, false, true, true },
+        { false, false, false, false, false, true },
+        { false, false, false, false, false, false },
+    };
+    for (const auto& fit : fits)
+        if (layOut (fit))
+            return;
 }
 
-void ToolbarComponent::layOut (bool settingsGlyphOnly)
+bool ToolbarComponent::layOut (const RowFit& fit)
 {
     const int h = getHeight();
     auto area = getLocalBounds();
@@ -407,28 +433,35 @@ void ToolbarComponent::layOut (bool settingsGlyphOnly)
     {
         c.setBounds (shortHeight ? slot.withY (11).withHeight (juce::jmax (0, h - 22)) : slot.withY (9).withHeight (juce::jmax (0, h - 18)));
     };
+    const auto captionOnly = [] (juce::TextButton& button, bool withCaption)
+    {
+        button.getProperties().set ("glyphOnly", ! withCaption);
+        return withCaption;
+    };
 
     cut (area, 10, false);
-    place (exportButton, cut (area, 124, false), false);
+    place (exportButton, cut (area, captionOnly (exportButton, fit.exportCaption) ? 124 : 36, false), false);
     cut (area, 8, false);
     const bool badge = updateAvailable && getWidth() >= 1150;
     updateButton.setVisible (badge);
     if (badge)
     {
-        place (updateButton, cut (area, settingsGlyphOnly ? 84 : 96, false), false);
+        place (updateButton, cut (area, fit.settingsCaption ? 96 : 84, false), false);
         cut (area, 8, false);
     }
-    settingsButton.getProperties().set ("glyphOnly", settingsGlyphOnly);
-    place (settingsButton, cut (area, settingsGlyphOnly ? 36 : 96, false), false);
+    place (settingsButton, cut (area, captionOnly (settingsButton, fit.settingsCaption) ? 96 : 36, false), false);
     cut (area, 10, false);
     place (masterVolumeSlider, cut (area, 76, false), true);
     cut (area, 6, false);
 
     cut (area, 152, true);
-    place (fileButton, cut (area, 68, true), false);
-    place (editButton, cut (area, 64, true), false);
-    place (viewButton, cut (area, 64, true), false);
-    place (helpButton, cut (area, 64, true), false);
+    const std::pair<juce::TextButton*, int> menus[] = { { &fileButton, 68 }, { &editButton, 64 }, { &viewButton, 64 }, { &helpButton, 64 } };
+    for (const auto& [button, wide] : menus)
+    {
+        // A narrow row gives each menu the width of its caption.
+        const auto captionWidth = (int) std::ceil (getToolbarLookAndFeel().getTextButtonFont (*button, h).getStringWidthFloat (button->getButtonText()));
+        place (*button, cut (area, fit.wideMenus ? wide : juce::jmin (wide, captionWidth + 20), true), false);
+    }
     viewButton.setVisible (true);
     helpButton.setVisible (true);
     cut (area, 6, true);
@@ -444,28 +477,26 @@ void ToolbarComponent::layOut (bool settingsGlyphOnly)
     place (loopButton, cut (area, 36, true), false);
     cut (area, 14, true);
 
-    // Optional items, shown while they fit whole. Once one does not fit, the items after it hide
-    // too, so the readouts disappear from the right (time first, the snap caption last) rather than
-    // a smaller one reappearing after a gap.
-    bool fitting = true;
-    const auto optional = [&] (juce::Component& c, int width)
+    // The items the row keeps, each shown only whole (the snap caption only with room for its box
+    // too); false when one of them did not fit.
+    bool allFit = true;
+    const auto optional = [&] (juce::Component& c, bool wanted, int width, int roomNeeded, int gapAfter)
     {
-        fitting = fitting && area.getWidth() >= width;
-        c.setVisible (fitting);
-        if (fitting)
+        const bool shown = wanted && area.getWidth() >= roomNeeded;
+        allFit = allFit && shown == wanted;
+        c.setVisible (shown);
+        if (shown)
+        {
             place (c, cut (area, width, true), false);
+            cut (area, gapAfter, true);
+        }
     };
-    const bool comboFits = area.getWidth() >= 134;
-    optional (snapLabel, 62);
-    snapCombo.setVisible (fitting && comboFits);
-    if (fitting && comboFits)
-        place (snapCombo, cut (area, 72, true), false);
-    cut (area, 8, true);
-    optional (tempoField, 64);
-    cut (area, 6, true);
-    optional (timeSigLabel, 44);
-    cut (area, 6, true);
-    optional (timeDisplay, 112);
+    optional (snapLabel, fit.snapBox && fit.snapCaption, 62, 62 + 72, 0);
+    optional (snapCombo, fit.snapBox, 72, 72, 8);
+    optional (tempoField, true, 64, 64, 6);
+    optional (timeSigLabel, true, 44, 44, 6);
+    optional (timeDisplay, fit.timeReadout, 112, 112, 0);
+    return allFit;
 }
 
 void ToolbarComponent::paint (juce::Graphics& g)

@@ -78,9 +78,15 @@ private:
     /** Set by a pop-up press on record: the click that follows opens no recording. */
     bool recordPopupPress = false;
 
+    /** What a row keeps of the items that may give way; tempo and metre are in every row. */
+    struct RowFit
+    {
+        bool settingsCaption, timeReadout, snapCaption, exportCaption, wideMenus, snapBox;
+    };
+
     void buildControls();
-    /** Places the row; settingsGlyphOnly narrows the settings button to its gear. */
-    void layOut (bool settingsGlyphOnly);
+    /** Places the row keeping what `fit` keeps; false when one of those items did not fit. */
+    bool layOut (const RowFit& fit);
     /** Ends a drag of the slider: its value becomes the song's master volume as one undo step
         (none when unchanged). */
     void commitMasterVolume (float volume);

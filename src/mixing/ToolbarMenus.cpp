@@ -116,7 +116,10 @@ juce::PopupMenu ToolbarComponent::buildViewMenu() const
     detach.addItem (25, L10n::text ("AI Assistant Panel", "AIアシスタントパネル"), true, owner.isAIPanelDetached());
     detach.addItem (26, L10n::text ("Editor Panel", "編集パネル"), true, owner.isLowerPanelDetached());
 
-    const bool japanese = L10n::isJapanese();
+    // The language chosen, which the next start shows, may not be the one running.
+    SettingsFile settings (0);
+    const bool japanese = L10n::isJapaneseSetting (settings.getValue ("ui.language"), settings.containsKey ("ui.language"),
+                                                   juce::SystemStats::getUserLanguage());
     language.addItem (41, "English", true, ! japanese);
     language.addItem (42, juce::String::fromUTF8 ("日本語"), true, japanese);
 
@@ -162,12 +165,12 @@ void ToolbarComponent::switchLanguage (bool japanese)
         settings.setValue ("ui.language", japanese ? "Japanese" : "English");
         settings.save();
     }
-    L10n::refreshLanguageCache();
-    if (auto* top = getTopLevelComponent())
-        top->repaint();
+    // The whole window changes language at the next start, not a part of it now.
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, L10n::text ("Language", "言語"),
-                                            L10n::text ("Language changed. Restart Brindlestave to apply it to every label.",
-                                                "言語を切り替えました。すべての表示に反映するにはBrindlestaveを再起動してください。"));
+                                            japanese == L10n::isJapanese()
+                                                ? L10n::text ("Brindlestave keeps this language.", "言語はこのままです。")
+                                                : L10n::text ("The new language takes effect when Brindlestave restarts.",
+                                                              "新しい言語はBrindlestaveの再起動後に反映されます。"));
 }
 
 //==============================================================================

@@ -6,13 +6,15 @@
 #include "model/MusicProject.h"
 #include "model/ProjectManager.h"
 
+#include <string_view>
+
 namespace
 {
     constexpr const char* kLabelTimeFormat = "%Y-%m-%d %H:%M:%S";
 
     juce::int64 hashText (const MusicProject& project)
     {
-        return project.toJson().hashCode64();
+        return BackupManager::hashOfSongText (project.toJson());
     }
 
     int countClips (const MusicTrack& track) { return (int) track.clips.size(); }
@@ -79,7 +81,33 @@ void BackupManager::notifyProjectChanged (const MusicProject& project, const juc
 
 void BackupManager::notifyProjectTextChanged (const juce::String& projectJson, const juce::String& reason)
 {
-    notifyProjectHashChanged (projectJson.hashCode64(), reason);
+    notifyProjectHashChanged (hashOfSongText (projectJson), reason);
+}
+
+juce::int64 BackupManager::hashOfSongText (const juce::String& projectJson)
+{
+    // The song's own member as the song's writer spells it: inside a text value a quote is always
+    // escaped, so an unescaped one after a comma starts a member, and no record of the song has one
+    // of this name.
+    static constexpr std::string_view kShownTab { ", \"activeTabIndex\": " };
+    const std::string_view text (projectJson.toRawUTF8(), projectJson.getNumBytesAsUTF8());
+    auto skipFrom = text.rfind (kShownTab), skipTo = skipFrom;
+    if (skipFrom != std::string_view::npos)
+    {
+        skipTo = skipFrom + kShownTab.size();
+        while (skipTo < text.size() && (text[skipTo] == '-' || (text[skipTo] >= '0' && text[skipTo] <= '9')))
+            ++skipTo;
+    }
+
+    juce::uint64 hash = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (i == skipFrom)
+            i = skipTo;
+        if (i < text.size())
+            hash = hash * 101 + (unsigned char) text[i];
+    }
+    return (juce::int64) hash;
 }
 
 void BackupManager::notifyProjectHashChanged (juce::int64 hash, const juce::String& reason)
@@ -280,7 +308,7 @@ BackupManager::BackupDetails BackupManager::inspectBackup (const juce::File& fil
 
     if (! file.existsAsFile())
     {
-        details.error = "Backup file not found.";
+        details.error = L10n::text ("Backup file not found.", "バックアップファイルが見つかりません。");
         return details;
     }
 
@@ -288,7 +316,7 @@ BackupManager::BackupDetails BackupManager::inspectBackup (const juce::File& fil
     juce::String error;
     if (! loadBackupProject (file, song, &error))
     {
-        details.error = error.isNotEmpty() ? error : juce::String ("Failed to read backup file.");
+        details.error = error.isNotEmpty() ? error : L10n::text ("Failed to read backup file.", "バックアップファイルを読み込めませんでした。");
         return details;
     }
 
@@ -304,22 +332,24 @@ BackupManager::BackupDetails BackupManager::inspectBackup (const juce::File& fil
     details.songEndTick = song.getSongEndTick();
 
     juce::String text;
-    text << "Timestamp: " << details.timestamp << "\n"
-         << "Type: " << (details.kind.isNotEmpty() ? details.kind : juce::String ("snapshot")) << "\n"
-         << "Summary: " << (details.summary.isNotEmpty() ? details.summary : juce::String ("(none)")) << "\n\n"
-         << "Tempo: " << juce::String (details.tempoBpm, 1) << " BPM\n"
-         << "PPQ: " << details.ppq << "\n"
-         << "Song End Tick: " << details.songEndTick << "\n"
-         << "Tracks: " << details.trackCount << "\n"
-         << "Clips: " << details.clipCount << "\n"
-         << "Notes: " << details.noteCount << "\n\n";
+    text << L10n::text ("Timestamp: ", "日時: ") << details.timestamp << "\n"
+         << L10n::text ("Type: ", "種類: ") << (details.kind.isNotEmpty() ? details.kind : juce::String ("snapshot")) << "\n"
+         << L10n::text ("Summary: ", "内容: ")
+         << (details.summary.isNotEmpty() ? details.summary : L10n::text ("(none)", "（なし）")) << "\n\n"
+         << L10n::text ("Tempo: ", "テンポ: ") << juce::String (details.tempoBpm, 1) << " BPM\n"
+         << L10n::text ("PPQ: ", "分解能 (PPQ): ") << details.ppq << "\n"
+         << L10n::text ("Song End Tick: ", "曲の終わり (tick): ") << details.songEndTick << "\n"
+         << L10n::text ("Tracks: ", "トラック: ") << details.trackCount << "\n"
+         << L10n::text ("Clips: ", "クリップ: ") << details.clipCount << "\n"
+         << L10n::text ("Notes: ", "ノート: ") << details.noteCount << "\n\n";
     for (size_t i = 0; i < song.tracks.size(); ++i)
     {
         const auto& track = song.tracks[i];
-        text << juce::String ((int) i + 1) << ". " << (track.name.isNotEmpty() ? track.name : juce::String ("Track"))
+        text << juce::String ((int) i + 1) << ". " << (track.name.isNotEmpty() ? track.name : L10n::text ("Track", "トラック"))
              << " [" << (track.role.isNotEmpty() ? track.role : juce::String ("other")) << "]"
-             << " clips=" << countClips (track) << " notes=" << countNotes (track)
-             << (track.muted ? " muted" : "") << (track.solo ? " solo" : "") << "\n";
+             << L10n::text (" clips=", " クリップ=") << countClips (track) << L10n::text (" notes=", " ノート=") << countNotes (track)
+             << (track.muted ? L10n::text (" muted", " ミュート") : juce::String())
+             << (track.solo ? L10n::text (" solo", " ソロ") : juce::String()) << "\n";
     }
     details.detailsText = text;
     return details;

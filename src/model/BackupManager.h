@@ -63,7 +63,7 @@ public:
     void notifyProjectChanged (const MusicProject& project, const juce::String& reason);
     /** The same for the song's file text (MusicProject::toJson), when the caller has it already. */
     void notifyProjectTextChanged (const juce::String& projectJson, const juce::String& reason);
-    /** The same for the hash of that text (juce::String::hashCode64), when it was made elsewhere. */
+    /** The same for the hash of that text (hashOfSongText), when it was made elsewhere. */
     void notifyProjectHashChanged (juce::int64 textHash, const juce::String& reason);
     /** What the change tracking knows (baseline, last song seen, the pending automatic copy), to
         be put back when a song that was to replace the open one could not. */
@@ -77,6 +77,9 @@ public:
     ChangeState getChangeState() const { return { currentHash, baselineHash, dirty, dirtySinceMs, pendingReason }; }
     void restoreChangeState (const ChangeState& state);
 
+    /** What songs are compared by: a hash of the song's file text that leaves out which tab is
+        shown, since showing another tab is no change to save. */
+    static juce::int64 hashOfSongText (const juce::String& projectJson);
     /** Writes an "autosave" copy once the interval has passed since the first change after the
         previous copy; a failed write is tried again one interval later. */
     bool maybeWriteAutoBackup (const MusicProject& project);

@@ -355,6 +355,13 @@ void MusicProject::sanitizeSongFields (int loopEndAsStored)
 
 void MusicProject::sanitizeAll()
 {
+    for (auto& track : tracks)
+        track.sanitize();
+    sanitizeAllButTracks();
+}
+
+void MusicProject::sanitizeAllButTracks()
+{
     sanitizeSongFields (loopEndTick);
     masterEq.sanitize();
     masterComp.sanitize();
@@ -363,8 +370,6 @@ void MusicProject::sanitizeAll()
     masterSaturation.sanitize();
     for (auto& marker : markers)
         marker.tick = TickMath::clampTick (marker.tick);
-    for (auto& track : tracks)
-        track.sanitize();
     ensureTabsExist();
 }
 

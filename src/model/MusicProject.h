@@ -38,8 +38,8 @@ struct AgentProjectMetadata
     bool isEmpty() const;
 };
 
-/** Every saved field of the song, apart from the machinery of MusicProject. */
-struct MusicProjectFields
+/** Every saved field of the song but its tracks. */
+struct MusicProjectSongFields
 {
     static constexpr ValueRange<int> kPpqRange { 24, 9600 };                // ticks per quarter note
     static constexpr ValueRange<float> kTempoBpmRange { 20.0f, 300.0f };
@@ -69,10 +69,15 @@ struct MusicProjectFields
     bool loopEnabled = false;
     int snapGridTicks = 480;              // below 0 off, 0 one bar, above 0 that many ticks
     std::vector<Marker> markers;
-    std::vector<MusicTrack> tracks;
     std::vector<ProjectTab> tabs;
     int activeTabIndex = 0;
     AgentProjectMetadata agentMetadata;
+};
+
+/** Every saved field of the song, apart from the machinery of MusicProject. */
+struct MusicProjectFields : MusicProjectSongFields
+{
+    std::vector<MusicTrack> tracks;
 };
 
 /** The song document: the one value every part of the program reads and edits, on the message
@@ -126,6 +131,8 @@ public:
     /** Holds this document to the ranges of its file, in memory. False (nothing changed) when it is
         larger than a song file may be (see kMaxTracks). */
     bool sanitizeInPlace();
+    /** The same for the song's own fields and its tabs only: the tracks are left as they are. */
+    void sanitizeAllButTracks();
 
     //==========================================================================
     // Default song, tabs and layout

@@ -6,51 +6,18 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 #include <utility>
-
-namespace
-{
-    int textBytes (const juce::String& text)
-    {
-        return (int) text.getNumBytesAsUTF8();
-    }
-
-    /** About the bytes of the song as a file: what the history counts its steps in. */
-    std::int64_t approximateFileBytes (const MusicProjectFields& song)
-    {
-        constexpr std::int64_t kSong = 2048, kTrack = 1800, kClip = 150, kNote = 95, kMediaClip = 250, kSlot = 150;
-        constexpr std::int64_t kDrumRow = 32 * 40, kMarker = 40, kPoint = 30;
-        const auto stateBytes = [] (const juce::MemoryBlock& state) { return (std::int64_t) state.getSize() * 4 / 3; };
-
-        auto bytes = kSong + textBytes (song.agentMetadata.prompt) + textBytes (song.agentMetadata.engine)
-                     + textBytes (song.agentMetadata.model) + kMarker * (std::int64_t) song.markers.size();
-        for (const auto& slot : song.masterFxChain)
-            bytes += kSlot + stateBytes (slot.state);
-        for (const auto& track : song.tracks)
-        {
-            bytes += kTrack + textBytes (track.name) + stateBytes (track.instrument.state)
-                     + kMediaClip * (std::int64_t) (track.audioClips.size() + track.videoClips.size())
-                     + kDrumRow * (std::int64_t) track.drumPattern.rows.size();
-            for (const auto& slot : track.fxChain)
-                bytes += kSlot + stateBytes (slot.state);
-            for (const auto& lane : track.automationLanes)
-                bytes += kPoint * (std::int64_t) lane.points.size();
-            for (const auto& clip : track.clips)
-                bytes += kClip + textBytes (clip.name) + kNote * (std::int64_t) clip.notes.size();
-        }
-        return bytes;
-    }
-}
 
 /** One undo step: the song on the other side of the step. */
 class ProjectUndoManager::SnapshotSwapAction : public juce::UndoableAction
 {
 public:
-    SnapshotSwapAction (ProjectUndoManager& managerToUse, MusicProjectFields song)
+    SnapshotSwapAction (ProjectUndoManager& managerToUse, SongState song, std::int64_t bytes)
         : manager (managerToUse),
-          snapshot (std::move (song)),
+          state (std::move (song)),
           // Fixed at creation: the framework's running total must see the same size when the step is dropped.
-          sizeInUnits ((int) std::clamp<std::int64_t> (approximateFileBytes (snapshot) / 1024, 1, std::numeric_limits<int>::max()))
+          sizeInUnits ((int) std::clamp<std::int64_t> (bytes / 1024, 1, std::numeric_limits<int>::max()))
     {
     }
 
@@ -62,13 +29,13 @@ public:
             performedOnce = true;
             return true;
         }
-        swapProjectSnapshot (manager.getOwner(), snapshot);
+        manager.swapState (state);
         return true;
     }
 
     bool undo() override
     {
-        swapProjectSnapshot (manager.getOwner(), snapshot);
+        manager.swapState (state);
         return true;
     }
 
@@ -76,7 +43,7 @@ public:
 
 private:
     ProjectUndoManager& manager;
-    MusicProjectFields snapshot;
+    SongState state;
     const int sizeInUnits;
     bool performedOnce = false;
 };
@@ -91,11 +58,51 @@ void ProjectUndoManager::captureSnapshot (const juce::String& description)
 {
     inPlaceStepOpen = false;
     const auto name = description.isEmpty() ? juce::String ("edit") : description;
-    auto snapshot = owner->sanitizedCopy();
-    maybeWriteBackupSnapshot (snapshot, name);
+    maybeWriteBackupSnapshot (*owner, name);
+
+    std::int64_t bytes = 0;
+    SongState state { SharedSongState::of (*owner, recentRecords(), true, &bytes), selection };
+    recentTracks.assign (state.song.tracks.begin(), state.song.tracks.end());
 
     history.beginNewTransaction (name);
-    history.perform (new SnapshotSwapAction (*this, std::move (static_cast<MusicProjectFields&> (snapshot))));
+    history.perform (new SnapshotSwapAction (*this, std::move (state), bytes));
+}
+
+std::vector<SharedSongState::TrackRecord> ProjectUndoManager::recentRecords() const
+{
+    std::vector<SharedSongState::TrackRecord> records;
+    for (const auto& recent : recentTracks)
+        if (auto record = recent.lock())
+            records.push_back (std::move (record));
+    return records;
+}
+
+void ProjectUndoManager::swapState (SongState& state)
+{
+    // The state left behind is held to the ranges of its file, as a taken step is.
+    owner->sanitizeAllButTracks();
+    SongState previous { SharedSongState::takeOver (*owner, state.song.tracks), selection };
+
+    // A track both states hold unchanged stays as it is; only the others are copied back.
+    std::unordered_map<const MusicTrack*, size_t> liveIndexOf;
+    for (size_t i = 0; i < previous.song.tracks.size(); ++i)
+        liveIndexOf.emplace (previous.song.tracks[i].get(), i);
+    std::vector<MusicTrack> tracks;
+    tracks.reserve (state.song.tracks.size());
+    for (const auto& record : state.song.tracks)
+    {
+        if (const auto live = liveIndexOf.find (record.get()); live != liveIndexOf.end())
+            tracks.push_back (std::move (owner->tracks[live->second]));
+        else
+            tracks.push_back (*record);
+    }
+
+    static_cast<MusicProjectSongFields&> (*owner) = std::move (state.song.fields);
+    owner->tracks = std::move (tracks);
+    owner->sanitizeAllButTracks();
+    selection = state.selection;
+    recentTracks.assign (state.song.tracks.begin(), state.song.tracks.end());
+    state = std::move (previous);
 }
 
 bool ProjectUndoManager::beginInPlaceStep (const juce::String& description)
@@ -133,12 +140,6 @@ void ProjectUndoManager::beginInPlaceStepOf (MusicProject& song, const juce::Str
 {
     if (auto* history = song.getUndoManager())
         history->beginInPlaceStep (description);
-}
-
-void ProjectUndoManager::swapProjectSnapshot (MusicProject& project, MusicProjectFields& snapshot)
-{
-    project.sanitizeInPlace();
-    std::swap (static_cast<MusicProjectFields&> (project), snapshot);
 }
 
 void ProjectUndoManager::maybeWriteBackupSnapshot (const MusicProject& project, const juce::String& description) const

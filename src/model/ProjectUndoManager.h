@@ -1,15 +1,22 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "model/MusicProject.h"
+#include "model/SelectionAnchor.h"
+#include "model/SharedSongState.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
-class MusicProject;
-struct MusicProjectFields;
+#include <memory>
+#include <vector>
 
 /** The undo history of one MusicProject: each step holds the whole song, held to the ranges of its
     file, and undoing swaps it with the current state, so the same step can be redone by swapping
-    back. Steps hold the song's records, not its file text: taking one costs a copy, and the
-    strings and plug-in states the song shares with them are not duplicated.
+    back. A step holds the song's own fields and its tracks as records that every step holding the
+    same track unchanged shares, so a step costs the memory of the tracks its edit changed; a
+    track is compared field by field before it is shared, never assumed unchanged.
+
+    Each step also keeps the selection it was taken with: an undo or redo brings back the selection
+    of the state it brings back.
 
     Steps reach their document through this manager, not by a pointer of their own, so that a
     history moved along with its document keeps working on that document. Message thread only. */
@@ -60,14 +67,30 @@ public:
     juce::File backupProjectFile;                  // the file last loaded from or saved to
     juce::String backupProjectName { "Untitled" }; // names the backup folder
 
+    /** The selection that goes with the song as it is now, kept up to date by the view that shows
+        the song. A step takes it with the song; an undo or redo puts here the selection that went
+        with the state it brings back. */
+    SelectionAnchor selection;
+
 private:
     class SnapshotSwapAction;
 
-    /** Puts `snapshot` into the project and leaves the project's previous state, held to the
-        ranges of its file, in `snapshot`. */
-    static void swapProjectSnapshot (MusicProject& project, MusicProjectFields& snapshot);
+    /** One side of a step: the song, its tracks shared with the other steps that hold them
+        unchanged, and the selection that went with it. */
+    struct SongState
+    {
+        SharedSongState song;
+        SelectionAnchor selection;
+    };
+
+    /** Puts `state` into the owner and leaves the owner's previous state, held to the ranges of its
+        file, in `state`. */
+    void swapState (SongState& state);
+    /** The records of the state the history saw last (taken or brought back), still held by a step. */
+    std::vector<SharedSongState::TrackRecord> recentRecords() const;
 
     MusicProject* owner;
+    std::vector<std::weak_ptr<const MusicTrack>> recentTracks;
     bool inPlaceStepOpen = false;
     juce::String inPlaceDescription;
     double lastInPlaceChangeMs = 0.0;

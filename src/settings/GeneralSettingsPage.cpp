@@ -262,10 +262,11 @@ void GeneralSettingsPage::applyDisplaySettings()
     }
     settings.reset();
 
-    // Texts built from now on use the new language; this page keeps its own until it is built again.
-    L10n::refreshLanguageCache();
-    setStatus (L10n::text ("Display settings saved. Restart Brindlestave to apply the language everywhere.",
-                           "表示設定を保存しました。すべての表示に反映するにはBrindlestaveを再起動してください。"));
+    // The whole window changes language at the next start, not a part of it now.
+    setStatus ((languageCombo.getSelectedId() == kJapaneseId) == L10n::isJapanese()
+                   ? L10n::text ("Display settings saved.", "表示設定を保存しました。")
+                   : L10n::text ("Display settings saved. The new language takes effect when Brindlestave restarts.",
+                                 "表示設定を保存しました。新しい言語はBrindlestaveの再起動後に反映されます。"));
 }
 
 void GeneralSettingsPage::setStatus (const juce::String& text)

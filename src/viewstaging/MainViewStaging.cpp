@@ -111,6 +111,12 @@ namespace MainViewStaging
                   main.getTopLevelComponent()->setSize (1024, 720);
                   main.setSelectedTrackIndex (0);
               } },
+            { "wide-window", "song", [] (MainComponent& main)
+              {
+                  // A window filling a 1920 x 1200 screen.
+                  main.getTopLevelComponent()->setBounds (0, 0, 1920, 1200);
+                  main.setSelectedTrackIndex (0);
+              } },
             { "smallest-window-mixer", "song", [] (MainComponent& main)
               {
                   main.getTopLevelComponent()->setSize (1024, 720);

@@ -227,10 +227,11 @@ TEST_P (UiViewShot, TheProgramDrawsTheViewItsOwnPicture)
     ASSERT_TRUE (result.failure.isEmpty()) << result.failure;
     ASSERT_TRUE (result.image.isValid());
 
-    // The smallest-window views shrink the window to the smallest size it allows.
-    const auto smallest = shot.view.startsWith ("smallest-window");
-    EXPECT_EQ (result.image.getWidth(), smallest ? 1024 : 1400);
-    EXPECT_EQ (result.image.getHeight(), smallest ? 720 : 900);
+    // The smallest-window views shrink the window to the smallest size it allows; the wide one
+    // fills a 1920 x 1200 screen.
+    const auto smallest = shot.view.startsWith ("smallest-window"), wide = shot.view == "wide-window";
+    EXPECT_EQ (result.image.getWidth(), smallest ? 1024 : wide ? 1920 : 1400);
+    EXPECT_EQ (result.image.getHeight(), smallest ? 720 : wide ? 1200 : 900);
     EXPECT_GE (coloursIn (result.image), 24) << "the picture is nearly one flat colour";
 
     for (const auto& window : result.windowsBeside)

@@ -118,6 +118,19 @@ TEST_F (AIPanelCandidateTest, StagingPutsACardUnderItsLineAndKeepsFour)
     EXPECT_TRUE (panel.getTranscriptText().contains ("Music ready: Candidate A")) << "the first card's line stays";
 }
 
+TEST_F (AIPanelCandidateTest, ACandidateAddedAsANewTabIsAnnouncedInTheInterfacesLanguage)
+{
+    ScopedLanguage japanese (true);
+    auto& panel = startWith (SongBuilders::twoTabSong());
+    ASSERT_TRUE (stage (panel, newTrack ("Lead", "melody", 3), {}, false, true));
+    panel.applyCandidateToProject (0);
+    ASSERT_EQ (song().tabs.size(), 3u);
+    const auto transcript = panel.getTranscriptText();
+    EXPECT_TRUE (transcript.contains (juce::String::fromUTF8 (" を新しいタブに追加しました。元に戻すには「元に戻す」を使ってください。")))
+        << transcript;
+    EXPECT_FALSE (transcript.contains ("added as a new tab"));
+}
+
 TEST_F (AIPanelCandidateTest, ANewSongGoesToANewTabUnlessTheTabIsEmpty)
 {
     ScopedLanguage english (false);

@@ -134,7 +134,7 @@ TEST (AudioClipCache, FilesWhoseHeaderCannotBeTrueOrPlayedAreRefusedWithTheirRea
     for (const auto& c : cases)
         EXPECT_EQ (cache.get (folder.getChildFile (c.name).getFullPathName()), nullptr) << c.name;
     EXPECT_NE (cache.get (honest.getFullPathName()), nullptr);
-    const auto playing = AudioClipMixer::resolve (song, cache);
+    const auto playing = AudioClipMixer::resolve (SharedSongState::of (song, {}, true).tracks, cache);
     EXPECT_TRUE (playing[0].empty()) << "a refused file's clip stays silent";
     EXPECT_EQ (playing[5].size(), 1u);
 

@@ -272,6 +272,68 @@ TEST (ArrangementSelection, PasteLandsAtTheNextFreePlaceWithFreshIds)
     EXPECT_EQ (rig.main().getSelectedClipIndex(), 1);
 }
 
+TEST (ArrangementSelection, ClipsChosenInOneTabAreLetGoWhenAnotherTabIsShown)
+{
+    // Tab "A" shows tracks 1 and 2 (three clips), tab "B" track 3 (one clip).
+    const auto build = []
+    {
+        auto song = songWith (3, { { 0, editingClipAt (0, 1920) }, { 0, editingClipAt (3840, 1920) }, { 1, editingClipAt (0, 1920) },
+                                   { 2, editingClipAt (0, 1920) } });
+        song.tabs = { { "tab-a", "A", { 0, 1 } }, { "tab-b", "B", { 2 } } };
+        return song;
+    };
+    struct Road
+    {
+        const char* name;
+        std::function<void (TimelineRig&)> leaveTabA;
+    };
+    const Road roads[] = {
+        { "a click on tab B", [] (TimelineRig& rig)
+          {
+              auto& tabs = rig.timeline().getTabBar();
+              UiInput::click (tabs, tabs.getTabBounds (1).getCentre());
+          } },
+        { "Ctrl+Tab", [] (TimelineRig& rig)
+          { UiInput::pressKey (rig.main(), juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::commandModifier, 0)); } },
+        { "a new tab", [] (TimelineRig& rig)
+          {
+              auto& tabs = rig.timeline().getTabBar();
+              UiInput::click (tabs, tabs.getAddButtonBounds().getCentre());
+          } },
+    };
+    const std::vector<std::pair<int, int>> none;
+    for (const auto& road : roads)
+    {
+        SCOPED_TRACE (road.name);
+        TimelineRig rig (build());
+        auto& lanes = rig.lanes();
+        UiInput::drag (lanes, { xOf (7000), rowY (0) - 20 }, { xOf (100), rowY (1) + 20 });
+        ASSERT_EQ (lanes.getSelectedClips().size(), 3u) << "the rubber band took tab A's three clips";
+        const auto steps = editingUndoSteps (rig.song());
+
+        road.leaveTabA (rig);
+        ASSERT_NE (rig.song().activeTabIndex, 0);
+        EXPECT_EQ (lanes.getSelectedClips(), none);
+        for (const auto key : { juce::KeyPress::deleteKey, juce::KeyPress::rightKey, juce::KeyPress::downKey })
+            UiInput::pressKey (lanes, juce::KeyPress (key));
+
+        rig.main().switchToTab (0);
+        EXPECT_EQ (editingUndoSteps (rig.song()), steps + (juce::String (road.name) == "a new tab" ? 1 : 0)) << "no clip was touched";
+        EXPECT_EQ (startsOf (rig.song().tracks[0]), (std::vector<int> { 0, 3840 }));
+        EXPECT_EQ (startsOf (rig.song().tracks[1]), (std::vector<int> { 0 }));
+        EXPECT_EQ (lanes.getSelectedClips(), none);
+    }
+
+    // A selection the program sets for clips out of view is not acted on either, and the tab in
+    // view keeps its keys.
+    TimelineRig rig (build());
+    rig.main().switchToTab (1);
+    rig.lanes().setSelectedClips ({ { 0, 0 }, { 2, 0 } });
+    EXPECT_TRUE (UiInput::pressKey (rig.lanes(), juce::KeyPress (juce::KeyPress::deleteKey)));
+    EXPECT_EQ (rig.song().tracks[0].clips.size(), 2u) << "tab A's clip stays";
+    EXPECT_TRUE (rig.song().tracks[2].clips.empty()) << "tab B's clip is deleted";
+}
+
 //==============================================================================
 TEST (ArrangementGestures, ASnappedMoveKeepsTheBatchApartWithOneStepAndOneFanOut)
 {

@@ -19,6 +19,32 @@ namespace
         return song.getUndoManager()->getHistory().getUndoDescriptions().size();
     }
 
+    /** The middle of a lane row at the rig's row height. */
+    int trackActionRowY (int row)
+    {
+        return row * 68 + 34;
+    }
+
+    /** The id of the track the main window has selected, or empty. */
+    juce::String selectedTrackIdIn (MainComponent& main)
+    {
+        const auto& tracks = main.getProject().tracks;
+        const auto index = main.getSelectedTrackIndex();
+        return juce::isPositiveAndBelow (index, (int) tracks.size()) ? tracks[(size_t) index].id : juce::String();
+    }
+
+    /** Opens the toolbar's Edit menu and chooses `item`; false when either is not there. */
+    bool chooseFromEditMenuOf (MainComponent& main, const juce::String& item)
+    {
+        for (auto* child : main.getToolbar()->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Edit")
+            {
+                UiInput::click (*button, button->getLocalBounds().getCentre());
+                return UiInput::chooseMenuItem (item);
+            }
+        return false;
+    }
+
     juce::File writeWav (const juce::File& folder, const juce::String& name, double rate, int samples)
     {
         auto file = folder.getChildFile (name);
@@ -246,8 +272,8 @@ TEST (ArrangementTrackActions, AnUndoThatBringsATrackBackKeepsTheSelectionOnTheT
     auto& song = rig.song();
     auto& main = rig.main();
     const auto second = song.tracks[1].id, third = song.tracks[2].id;
-    const auto rowY = [] (int row) { return row * 68 + 34; };
-    const auto selectedTrackId = [&] { return song.tracks[(size_t) main.getSelectedTrackIndex()].id; };
+    const auto rowY = trackActionRowY;
+    const auto selectedTrackId = [&main] { return selectedTrackIdIn (main); };
 
     UiInput::rightClick (lanes, { 60, rowY (0) });
     ASSERT_TRUE (UiInput::chooseMenuItem ("Delete Track"));
@@ -264,13 +290,59 @@ TEST (ArrangementTrackActions, AnUndoThatBringsATrackBackKeepsTheSelectionOnTheT
     UiTestSupport::settle (main);   // the track that came back gets its sound
 
     // The Edit menu's Delete Track then removes that track, never its neighbour.
-    juce::Button* editMenu = nullptr;
-    for (auto* child : main.getToolbar()->getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Edit")
-            editMenu = button;
-    ASSERT_NE (editMenu, nullptr);
-    UiInput::click (*editMenu, editMenu->getLocalBounds().getCentre());
-    ASSERT_TRUE (UiInput::chooseMenuItem ("Delete Track"));
+    ASSERT_TRUE (chooseFromEditMenuOf (main, "Delete Track"));
     ASSERT_EQ (song.tracks.size(), 2u);
     EXPECT_EQ (song.tracks[1].id, second);
+}
+
+TEST (ArrangementTrackActions, UndoAndRedoBringBackTheSelectionTheirStepWasTakenWith)
+{
+    TimelineRig rig (TimelineRig::songOf (3, 1));
+    auto& lanes = rig.lanes();
+    auto& song = rig.song();
+    auto& main = rig.main();
+    const auto bass = song.tracks[1].id, pad = song.tracks[2].id;
+    const auto rowY = trackActionRowY;
+    const auto selectedTrackId = [&main] { return selectedTrackIdIn (main); };
+    const auto chooseFromEditMenu = [&main] (const juce::String& item) { return chooseFromEditMenuOf (main, item); };
+
+    // Bass's clip chosen, Bass deleted: the program chooses its neighbour Pad.
+    UiInput::click (lanes, { 400, rowY (1) });
+    ASSERT_EQ (selectedTrackId(), bass);
+    ASSERT_TRUE (chooseFromEditMenu ("Delete Track"));
+    ASSERT_EQ (song.tracks.size(), 2u);
+    ASSERT_EQ (selectedTrackId(), pad);
+
+    // Undo brings back Bass and the selection the deletion was taken with.
+    ASSERT_TRUE (UiInput::pressKey (lanes, juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    ASSERT_EQ (song.tracks.size(), 3u);
+    EXPECT_EQ (selectedTrackId(), bass);
+    EXPECT_EQ (main.getSelectedClipIndex(), 0) << "Bass's clip is chosen again";
+    UiTestSupport::settle (main);
+
+    // Redo brings back the song without Bass and the selection it went with.
+    ASSERT_TRUE (chooseFromEditMenu ("Redo"));
+    ASSERT_EQ (song.tracks.size(), 2u);
+    EXPECT_EQ (selectedTrackId(), pad);
+    ASSERT_TRUE (chooseFromEditMenu ("Undo"));
+    ASSERT_EQ (song.tracks.size(), 3u);
+    EXPECT_EQ (selectedTrackId(), bass);
+    UiTestSupport::settle (main);
+
+    // A second Delete Track removes Bass again, never Pad.
+    ASSERT_TRUE (chooseFromEditMenu ("Delete Track"));
+    ASSERT_EQ (song.tracks.size(), 2u);
+    EXPECT_EQ (song.tracks[1].id, pad);
+
+    // A state goes with the selection it was left with: Pad chosen with Bass back, the deletion
+    // redone and undone again, Pad is chosen again.
+    ASSERT_TRUE (chooseFromEditMenu ("Undo"));
+    ASSERT_EQ (selectedTrackId(), bass);
+    UiInput::click (lanes, { 400, rowY (2) });
+    ASSERT_EQ (selectedTrackId(), pad);
+    ASSERT_TRUE (chooseFromEditMenu ("Redo"));
+    ASSERT_EQ (song.tracks.size(), 2u);
+    EXPECT_EQ (selectedTrackId(), pad);
+    ASSERT_TRUE (chooseFromEditMenu ("Undo"));
+    EXPECT_EQ (selectedTrackId(), pad);
 }

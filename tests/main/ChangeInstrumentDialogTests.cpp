@@ -6,6 +6,7 @@
 #include "main/InstrumentSelection.h"
 #include "model/InstrumentAssignment.h"
 #include "model/ProjectUndoManager.h"
+#include "support/ScopedLanguage.h"
 
 using namespace DialogTestSupport;
 
@@ -129,9 +130,8 @@ TEST_F (ChangeInstrumentDialog, ASearchSelectsItsFirstMatchAndClearingItTheCurre
 
     for (const auto character : juce::String ("violin"))
         UiInput::pressKey (search, juce::KeyPress (character, {}, character));
-    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([content] { return child<juce::Label> (*content, "count").getText() == "1 instruments"; }, 10000));
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([content] { return child<juce::Label> (*content, "count").getText() == "1 instrument"; }, 10000));
     EXPECT_EQ (selectedRow (*content).name, "Violin");
-    EXPECT_EQ (child<juce::Label> (*content, "count").getText(), "1 instruments");
 
     for (int i = 0; i < 6; ++i)
         UiInput::pressKey (search, juce::KeyPress (juce::KeyPress::backspaceKey));
@@ -140,7 +140,7 @@ TEST_F (ChangeInstrumentDialog, ASearchSelectsItsFirstMatchAndClearingItTheCurre
     EXPECT_EQ (content->getVisibleRows().size(), 129u);
 }
 
-TEST_F (ChangeInstrumentDialog, AKnownPluginFileIsListedOnceAndAKnownEffectNever)
+TEST_F (ChangeInstrumentDialog, AKnownPluginIsListedOnceAndAnEffectNeverEvenUnscanned)
 {
     installFixturePlugins();
     PluginTestSupport::linkBundleAs (PluginTestSupport::gainBundle(), hub->root.getChildFile ("home/.vst3"), "Quick Gain");
@@ -162,15 +162,23 @@ TEST_F (ChangeInstrumentDialog, AKnownPluginFileIsListedOnceAndAKnownEffectNever
                 found.push_back (row);
         return found;
     };
-    EXPECT_EQ (rowsNamed ("Ghost Strings").size(), 1u);
-    EXPECT_EQ (rowsNamed ("Ghost Brass").size(), 1u);
-    EXPECT_TRUE (rowsNamed ("Ghost Synth").empty()) << "the bundle's file is not offered again unscanned";
-    ASSERT_EQ (rowsNamed ("Fixture Sine Synth").size(), 1u);
-    EXPECT_EQ (rowsNamed ("Fixture Sine Synth")[0].manufacturerName, synth.manufacturerName) << "the known description, not the file";
-    EXPECT_TRUE (rowsNamed ("Fixture Gain").empty());
-    ASSERT_EQ (rowsNamed ("Quick Gain").size(), 1u) << "a file the host never scanned";
-    EXPECT_EQ (rowsNamed ("Quick Gain")[0].manufacturerName, "(quick scan)");
-    EXPECT_EQ (content->getAllRows().back().fileOrIdentifier, "builtin:gm:127") << "the built-in choices come last";
+    // Before and after the file never scanned was looked into: it is an effect, so never a row.
+    for (const auto* when : { "while the file is scanned", "once it was scanned" })
+    {
+        SCOPED_TRACE (when);
+        EXPECT_EQ (rowsNamed ("Ghost Strings").size(), 1u);
+        EXPECT_EQ (rowsNamed ("Ghost Brass").size(), 1u);
+        ASSERT_EQ (rowsNamed ("Fixture Sine Synth").size(), 1u);
+        EXPECT_EQ (rowsNamed ("Fixture Sine Synth")[0].manufacturerName, synth.manufacturerName) << "the known description";
+        EXPECT_TRUE (rowsNamed ("Fixture Gain").empty());
+        EXPECT_TRUE (rowsNamed ("Quick Gain").empty());
+        EXPECT_EQ (content->getAllRows().back().fileOrIdentifier, "builtin:gm:127") << "the built-in choices come last";
+        auto& status = child<juce::Label> (*content, "status");
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&status] { return ! status.isVisible(); }, kAssignTimeoutMs));
+    }
+    juce::PluginDescription known;
+    ASSERT_TRUE (main().getPluginHost().findKnownPluginDescription (hub->root.getChildFile ("home/.vst3/Quick Gain.vst3").getFullPathName(), known));
+    EXPECT_FALSE (known.isInstrument) << "the scan told what the file holds";
 }
 
 TEST_F (ChangeInstrumentDialog, ForANewTrackItListsPluginsOnlyAndACancelLeavesTheSongAndItsHistory)
@@ -308,40 +316,73 @@ TEST_F (ChangeInstrumentDialog, TheChoiceReachesItsTrackAfterAnEditMovedItOrNoth
     EXPECT_TRUE (main().getProject().toJson() == song);
 }
 
-TEST_F (ChangeInstrumentDialog, AnUnscannedFileIsScannedWhenChosenAndOnlyAnInstrumentReachesTheTrack)
+// Files never scanned are scanned on a worker when the window opens, while the window says so:
+// the window stays usable, counts no effect as an instrument, and lists what the scan found.
+TEST_F (ChangeInstrumentDialog, FilesNeverScannedAreScannedOnAWorkerAndOnlyTheirInstrumentsAreListed)
 {
-    // Our own effect and instrument, in the user's folder, never scanned.
+    const ScopedLanguage english (false);
+    // On a machine whose plug-in folder holds only effects, and then one with an instrument too.
     const auto folder = hub->root.getChildFile ("home/.vst3");
     PluginTestSupport::linkBundleAs (PluginTestSupport::gainBundle(), folder, "Quick Gain");
-    const auto synthFile = PluginTestSupport::linkBundleAs (PluginTestSupport::synthBundle(), folder, "Quick Synth");
-    const auto songBefore = main().getProject().toJson();
+    PluginTestSupport::linkBundleAs (PluginTestSupport::gainBundle(), folder, "Quick Gain Two");
 
-    auto* content = open (0, false);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> stage;
+        int unscanned;   // -1: the two effects and whatever the system's folders hold
+        const char* counted;
+        std::vector<juce::String> listed;
+    };
+    const Case cases[] = {
+        { "effects only", [] {}, -1, "0 instruments", {} },
+        { "and an instrument", [&folder] { PluginTestSupport::linkBundleAs (PluginTestSupport::synthBundle(), folder, "Quick Synth"); },
+          1, "1 instrument", { "Fixture Sine Synth" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.stage();
+        const auto unscanned = ChangeInstrContent::filesNeverScanned (main().getPluginHost()).size();
+        if (c.unscanned >= 0)
+        {
+            EXPECT_EQ (unscanned, c.unscanned);
+        }
+        else
+        {
+            EXPECT_GE (unscanned, 2);
+        }
+        auto* content = open (3, true);
+        ASSERT_NE (content, nullptr);
+        auto& status = child<juce::Label> (*content, "status");
+        EXPECT_TRUE (status.isVisible()) << "the window says it is looking";
+        EXPECT_EQ (status.getText(), "Looking for instruments in " + juce::String (unscanned)
+                                         + (unscanned == 1 ? " plug-in file never scanned..." : " plug-in files never scanned..."));
+        EXPECT_TRUE (child<juce::ListBox> (*content, "list").isEnabled()) << "and stays usable meanwhile";
+
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&status] { return ! status.isVisible(); }, kAssignTimeoutMs));
+        EXPECT_EQ (child<juce::Label> (*content, "count").getText(), c.counted);
+        std::vector<juce::String> listed;
+        for (const auto index : content->getVisibleRows())
+            listed.push_back (content->getAllRows()[(size_t) index].name);
+        EXPECT_EQ (listed, c.listed);
+
+        auto& cancel = child<juce::TextButton> (*content, "cancel");
+        UiInput::click (cancel, cancel.getLocalBounds().getCentre());
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findContent<ChangeInstrContent>() == nullptr; }, 10000));
+    }
+
+    // The instrument found is chosen as any known one; nothing scans when it is chosen.
+    auto* content = open (3, true);
     ASSERT_NE (content, nullptr);
-    auto& pluginTab = child<juce::TextButton> (*content, "pluginTab");   // the track plays the built-in synth
-    UiInput::click (pluginTab, pluginTab.getLocalBounds().getCentre());
-    const auto effectRow = visibleRow (*content, [] (const auto& d) { return d.name == "Quick Gain"; });
-    ASSERT_GE (effectRow, 0);
-    auto& list = child<juce::ListBox> (*content, "list");
-    list.selectRow (effectRow);
-    UiInput::pressKey (list, juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert ("Not an Instrument") != nullptr; }, kAssignTimeoutMs));
-    findAlert ("Not an Instrument")->exitModalState (0);
-
-    EXPECT_EQ (main().getProject().toJson(), songBefore) << "the track was not touched";
-    ASSERT_EQ (findContent<ChangeInstrContent>(), content) << "the window stays open for another choice";
-    EXPECT_FALSE (content->isBusy());
-    EXPECT_EQ (visibleRow (*content, [] (const auto& d) { return d.name == "Quick Gain"; }), -1) << "now a known effect";
-
-    const auto synthRow = visibleRow (*content, [] (const auto& d) { return d.name == "Quick Synth"; });
-    ASSERT_GE (synthRow, 0);
-    ASSERT_TRUE (chooseAndWait (*content, synthRow));
+    EXPECT_FALSE (child<juce::Label> (*content, "status").isVisible()) << "nothing left to scan";
+    const auto row = visibleRow (*content, [] (const auto& d) { return d.name == "Fixture Sine Synth"; });
+    ASSERT_GE (row, 0);
+    ASSERT_TRUE (chooseAndWait (*content, row));
     juce::PluginDescription known;
-    ASSERT_TRUE (main().getPluginHost().findKnownPluginDescription (synthFile.getFullPathName(), known));
-    const auto& instrument = track (0).instrument;
-    EXPECT_EQ (instrument.kind, "vst3");
-    EXPECT_EQ (instrument.pluginId, known.createIdentifierString());
-    EXPECT_EQ (instrument.preset, known.name);
+    ASSERT_TRUE (main().getPluginHost().findKnownPluginDescription (folder.getChildFile ("Quick Synth.vst3").getFullPathName(), known));
+    EXPECT_EQ (track (3).instrument.pluginId, known.createIdentifierString());
+    EXPECT_EQ (track (3).instrument.kind, "vst3");
 }
 
 TEST_F (ChangeInstrumentDialog, APluginChoiceClearsTheStateOfAnotherPluginOnly)
@@ -387,13 +428,16 @@ TEST_F (ChangeInstrumentDialog, APluginChoiceClearsTheStateOfAnotherPluginOnly)
 
 TEST_F (ChangeInstrumentDialog, ASecondChoiceWhileTheFirstRunsDoesNothing)
 {
+    auto strings = ghostSynth();
+    strings.name = "Ghost Strings";
+    strings.uniqueId = 4321;
     main().getPluginHost().knownPluginList.addType (ghostSynth());
-    PluginTestSupport::linkBundleAs (PluginTestSupport::gainBundle(), hub->root.getChildFile ("home/.vst3"), "Quick Gain");
+    main().getPluginHost().knownPluginList.addType (strings);
     const auto song = main().getProject().toJson();
     auto* content = open (3, true);
     ASSERT_NE (content, nullptr);
     const auto ghost = visibleRow (*content, [] (const auto& d) { return d.name == "Ghost Synth"; });
-    const auto other = visibleRow (*content, [] (const auto& d) { return d.name == "Quick Gain"; });
+    const auto other = visibleRow (*content, [] (const auto& d) { return d.name == "Ghost Strings"; });
     ASSERT_GE (ghost, 0);
     ASSERT_GE (other, 0);
 

@@ -187,7 +187,7 @@ TEST (MainCommands, ACommandThatCannotRunIsGreyedAndItsKeyDoesNothing)
           stillRecording },
         { "redo with nothing to redo leaves the take running", MainCommands::redo, juce::KeyPress ('y', kMenuCtrl, 0), arm,
           stillRecording },
-        { "quantize without a clip changes nothing", MainCommands::quantizeClip, juce::KeyPress ('q', kMenuCtrl, 0),
+        { "quantize without a clip changes nothing", MainCommands::quantizeClip, juce::KeyPress ('q', {}, 'q'),
           [] (CommandRig& rig)
           {
               rig.main().setSelectedTrackIndex (0);

@@ -360,6 +360,43 @@ TEST_F (EditorWindows, APlayingVideoStopsWithPlayPauseStopAndTheStopPastTheSongs
     }
 }
 
+// A preview closed while it plays decodes nothing more: not while the song plays on, not after a
+// pause; shown again, it follows the transport once more.
+TEST_F (EditorWindows, AClosedVideoPreviewStopsDecodingAndFollowsAgainWhenShown)
+{
+    const auto file = makeClip ("closed.mp4", 4.0);
+    hub->getProject().tracks[1].videoClips.push_back (clipOf (file, 0, 7680, 4000.0));
+    hub->projectChanged();
+    ASSERT_TRUE (hub.settle());
+    auto& transport = hub->getTransport();
+
+    hub->showVideoPreviewWindow (file.getFullPathName());
+    juce::Component::SafePointer<VideoPreviewWindow> window (hub->getVideoPreviewWindow());
+    auto* content = dynamic_cast<VideoPreviewContent*> (window->getContentComponent());
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return content->isLoaded(); }, 10000));
+    auto& video = content->getVideo();
+
+    transport.seek (480);
+    hub->togglePlayPause();
+    ASSERT_TRUE (video.isPlaying());
+    window->userTriedToCloseWindow();
+    EXPECT_FALSE (window->isVisible());
+    EXPECT_FALSE (video.isPlaying()) << "closed while the song plays";
+    hub->timerCallback();
+    EXPECT_FALSE (video.isPlaying()) << "the playback's follow-up leaves a hidden preview alone";
+
+    hub->togglePlayPause();
+    EXPECT_FALSE (transport.isPlaying());
+    EXPECT_FALSE (video.isPlaying()) << "and after the pause";
+
+    hub->togglePlayPause();
+    hub->showVideoPreviewWindow (file.getFullPathName());
+    EXPECT_EQ (hub->getVideoPreviewWindow(), window.getComponent()) << "the same window comes back";
+    EXPECT_TRUE (video.isPlaying()) << "shown again while playing, it follows the transport";
+    hub->stopPlayback();
+    EXPECT_FALSE (video.isPlaying());
+}
+
 TEST_F (EditorWindows, UndoRedoAndSaveKeysWorkInEveryEditorWindow)
 {
     const auto songFile = hub.root.getChildFile ("keys.tesk");

@@ -381,7 +381,10 @@ TEST (MidiImportIntoTheSong, ReplaceAllAndAddToNewTabKeepMusicalPositionsInASong
             continue;
         }
 
-        EXPECT_EQ (alertMessage ("MIDI Imported"), "Imported 1 tracks / 2 notes\nTempo: 100.0 BPM, Time Signature: 4/4");
+        EXPECT_EQ (alertMessage ("MIDI Imported"),
+                   c.button == 2 ? "Imported 1 tracks / 2 notes\nAdded as a new tab. The song keeps its tempo and time signature "
+                                   "(120.0 BPM, 2/4); the file's notes (100.0 BPM, 4/4) were retimed to it, each sounding at its own time."
+                                 : "Imported 1 tracks / 2 notes\nTempo: 100.0 BPM, Time Signature: 4/4");
         UiInput::closeAlerts();
         EXPECT_EQ (hub->getTransport().getPlayheadTick(), 0);
 
@@ -435,6 +438,53 @@ TEST (MidiImportIntoTheSong, ReplaceAllAndAddToNewTabKeepMusicalPositionsInASong
 
         ASSERT_TRUE (song.undo());
         EXPECT_EQ (song.toJson(), before) << "one undo step";
+    }
+}
+
+// Added as a new tab, a file keeps nothing of its own tempo and metre: the message says what was
+// done, in the interface's language.
+TEST (MidiImportIntoTheSong, AddToNewTabSaysTheSongKeptItsTempoAndMetre)
+{
+    if (displayMissing())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+
+    const auto folder = TestSupport::freshFolder ("midi-new-tab-message");
+    struct Case
+    {
+        const char* name;
+        bool japanese;
+        double fileBpm;
+        int fileNumerator, fileDenominator;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "another tempo and metre", false, 66.0, 9, 8,
+          "\nAdded as a new tab. The song keeps its tempo and time signature (120.0 BPM, 2/4); the file's notes "
+          "(66.0 BPM, 9/8) were retimed to it, each sounding at its own time." },
+        { "another tempo and metre, in Japanese", true, 66.0, 9, 8,
+          "\n新しいタブに追加しました。曲のテンポと拍子（120.0 BPM, 2/4）はそのままで、ファイルのノート（66.0 BPM, 9/8）は"
+          "それに合わせて置き直し、元の時間に鳴ります。" },
+        { "the song's own tempo and metre", false, 120.0, 2, 4,
+          "\nAdded as a new tab, in the song's tempo and time signature (120.0 BPM, 2/4)." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const ScopedLanguage language (c.japanese);
+        HeadlessMain hub;
+        auto song = twoTabSong (480);
+        song.timeSigNumerator = 2;
+        openSong (hub.main(), song);
+        const auto file = SongBuilders::writeMidiFile (folder.getChildFile (juce::String (c.fileBpm) + ".mid"), c.fileBpm,
+                                                       c.fileNumerator, c.fileDenominator);
+
+        hub->showMidiImportDialogFromFile (file);
+        ASSERT_TRUE (answerAlert (c.japanese ? juce::String::fromUTF8 ("MIDIのインポート") : juce::String ("Import MIDI"), 2));
+        const auto message = alertMessage (c.japanese ? juce::String::fromUTF8 ("MIDIをインポートしました") : juce::String ("MIDI Imported"));
+        EXPECT_TRUE (message.endsWith (juce::String::fromUTF8 (c.expected))) << message;
+        UiInput::closeAlerts();
+        EXPECT_FLOAT_EQ (hub->getProject().tempoBpm, 120.0f);
+        EXPECT_EQ (hub->getProject().timeSigNumerator, 2);
     }
 }
 

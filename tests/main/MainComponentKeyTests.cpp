@@ -7,10 +7,13 @@
 #include "editors/TimelineComponent.h"
 #include "main/AddTrackDialogContent.h"
 #include "main/DialogTestSupport.h"
+#include "main/MainCommands.h"
 #include "main/PianoRollWindow.h"
 #include "mixing/LowerPanelComponent.h"
+#include "mixing/ToolbarComponent.h"
 #include "model/ProjectUndoManager.h"
 #include "settings/ShortcutListComponent.h"
+#include "support/SongBuilders.h"
 
 #include <map>
 
@@ -473,4 +476,205 @@ TEST (MainComponentKeys, ThePianoRollsSnapKeysAreTheOnesTheSheetShows)
                 ++checked;
             }
     EXPECT_EQ (checked, 5);
+}
+
+namespace
+{
+    /** Delivers a key to whatever holds the focus in the window, as the desktop does: no component
+        is given the focus for it. */
+    bool pressWhereFocused (juce::Component& inWindow, const juce::KeyPress& key)
+    {
+        auto* peer = inWindow.getPeer();
+        const bool used = peer != nullptr && peer->handleKeyPress (key);
+        TestSupport::deliverPostedCalls();
+        return used;
+    }
+
+    /** Clicks the button of the alert box once it is open, from a timer (for a box that waits for
+        its answer in a loop of its own); sets `clicked` then. */
+    void clickAlertButtonLater (const juce::String& title, const juce::String& buttonText, bool& clicked, int triesLeft = 200)
+    {
+        juce::Timer::callAfterDelay (50, [title, buttonText, &clicked, triesLeft]
+        {
+            auto* alert = UiInput::findAlert (title);
+            if (alert == nullptr)
+            {
+                if (triesLeft > 0)
+                    clickAlertButtonLater (title, buttonText, clicked, triesLeft - 1);
+                return;
+            }
+            for (auto* component : alert->getChildren())
+                if (auto* button = dynamic_cast<juce::TextButton*> (component); button != nullptr && button->getButtonText() == buttonText)
+                {
+                    UiInput::click (*button, button->getLocalBounds().getCentre());
+                    clicked = true;
+                }
+        });
+    }
+
+    /** Waits for the alert box and clicks its button; false when either is missing. */
+    bool answerBox (const juce::String& title, const juce::String& button)
+    {
+        auto* alert = UiInput::waitForAlert (title);
+        return alert != nullptr && clickAlertButton (*alert, button);
+    }
+}
+
+// Ctrl+Q quits, as the desktop does everywhere; the quantise box moved to Q.
+TEST (MainComponentKeys, CtrlQIsQuitAndQOpensTheQuantizeBox)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const ScopedLanguage english (false);
+    KeyRig rig;
+    EXPECT_EQ (MainCommands::menuItem (rig.main(), MainCommands::quit).shortcutKeyDescription, "Ctrl+Q");
+    EXPECT_EQ (MainCommands::menuItem (rig.main(), MainCommands::quantizeClip).shortcutKeyDescription, "Q");
+
+    rig.main().setSelectedTrackIndex (0);
+    rig.main().setSelectedClipIndex (0);
+    EXPECT_TRUE (rig.press (juce::KeyPress ('q', kKeyCtrl, 0), Focus::mainWindow));
+    EXPECT_TRUE (TestSupport::deliverPostedCalls());
+    EXPECT_EQ (UiInput::findAlert ("Quantize"), nullptr) << "Ctrl+Q is not the quantise box";
+
+    bool answered = false;
+    clickAlertButtonLater ("Quantize", "Cancel", answered);
+    EXPECT_TRUE (rig.press (juce::KeyPress ('q', {}, 'q'), Focus::mainWindow));
+    EXPECT_TRUE (answered) << "Q opened the quantise box";
+    EXPECT_TRUE (rig.press (juce::KeyPress ('q', {}, 'q'), Focus::writableEditor));
+    EXPECT_EQ (rig.field.getText(), "q") << "typed into a field, Q is a letter";
+}
+
+// After Return (or Escape) in the tempo or metre field the keys are the song's again: Ctrl+Z
+// undoes, with nothing clicked in between.
+TEST (MainComponentKeys, ReturnOrEscapeInTheTempoOrMetreFieldHandsTheKeysBack)
+{
+    SKIP_WITHOUT_DISPLAY();
+    struct Case
+    {
+        const char* name;
+        bool metre;
+        const char* typed;
+        int endingKey;
+        std::function<bool (KeyRig&)> undone;
+    };
+    const Case cases[] = {
+        { "a tempo and Return", false, "99", juce::KeyPress::returnKey, [] (KeyRig& rig) { return rig.song().tempoBpm == 120.0f; } },
+        { "a metre and Return", true, "3/4", juce::KeyPress::returnKey,
+          [] (KeyRig& rig) { return rig.song().timeSigNumerator == 4 && rig.song().timeSigDenominator == 4; } },
+        { "Escape in the tempo field", false, "99", juce::KeyPress::escapeKey,
+          [] (KeyRig& rig) { return rig.song().tempoBpm == 120.0f; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KeyRig rig;
+        if (c.endingKey == juce::KeyPress::escapeKey)
+            rig.editTempo (90.0f);   // the step Ctrl+Z takes back
+        auto& toolbar = *rig.main().getToolbar();
+        auto& field = c.metre ? toolbar.timeSigLabel : toolbar.tempoField;
+        field.showEditor();
+        ASSERT_NE (field.getCurrentTextEditor(), nullptr);
+        field.getCurrentTextEditor()->selectAll();
+        for (const auto character : juce::String (c.typed))
+            pressWhereFocused (rig.main(), juce::KeyPress (character, {}, character));
+        pressWhereFocused (rig.main(), juce::KeyPress (c.endingKey));
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&field] { return field.getCurrentTextEditor() == nullptr; }, 10000));
+        ASSERT_TRUE (TestSupport::deliverPostedCalls());
+
+        EXPECT_TRUE (pressWhereFocused (rig.main(), juce::KeyPress ('z', kKeyCtrl, 0)));
+        EXPECT_TRUE (c.undone (rig));
+        EXPECT_TRUE (pressWhereFocused (rig.main(), juce::KeyPress (' ', {}, ' ')));
+        EXPECT_TRUE (rig.transport().isPlaying()) << "Space plays";
+    }
+}
+
+// When a box or dialog closes, the keys go back where they were: typing goes on in the field
+// that had the focus, or the window's single keys and shortcuts work when the window had it.
+TEST (MainComponentKeys, AfterABoxOrDialogClosesTheKeysGoBackWhereTheyWere)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const ScopedLanguage english (false);
+    struct Box
+    {
+        const char* name;
+        std::function<void (KeyRig&)> openAndClose;
+    };
+    const Box boxes[] = {
+        { "the MIDI Imported message", [] (KeyRig& rig)
+          {
+              pressWhereFocused (rig.main(), juce::KeyPress ('i', kKeyCtrl, 0));
+              ASSERT_TRUE (answerBox ("Import MIDI", "Add to New Tab"));
+              ASSERT_TRUE (answerBox ("MIDI Imported", "OK"));
+          } },
+        { "the Quantize box", [] (KeyRig& rig)
+          {
+              // The box waits for its answer inside the menu's choice: it is answered from a timer.
+              bool answered = false;
+              clickAlertButtonLater ("Quantize", "Cancel", answered);
+              auto& editButton = rig.main().getToolbar()->editButton;
+              UiInput::click (editButton, editButton.getLocalBounds().getCentre());
+              ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return UiInput::chooseMenuItem ("Quantize Selected Clip"); }, 10000));
+              ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&answered] { return answered; }, 10000));
+          } },
+        { "the Add Track dialog", [] (KeyRig& rig)
+          {
+              pressWhereFocused (rig.main(), juce::KeyPress ('t', kKeyCtrl, 0));
+              ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findContent<AddTrackDialogContent>() != nullptr; }, 10000));
+              auto* dialog = findContent<AddTrackDialogContent>()->findParentComponentOfClass<juce::DialogWindow>();
+              ASSERT_NE (dialog, nullptr);
+              juce::Component::SafePointer<juce::DialogWindow> open (dialog);
+              dialog->userTriedToCloseWindow();
+              ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&open] { return open == nullptr; }, 10000));
+          } },
+    };
+
+    for (const auto& box : boxes)
+        for (const bool inField : { true, false })
+        {
+            SCOPED_TRACE (juce::String (box.name) + (inField ? ", typing in a field" : ", the window's keys"));
+            KeyRig rig;
+            std::vector<ImportFileRequest> asked;
+            const auto midiFile = SongBuilders::writeMidiFile (rig.hub.root.getChildFile ("riff.mid"), 100.0, 4, 4);
+            rig.main().setImportFileChooser ([&asked, midiFile] (const ImportFileRequest& request, std::function<void (const juce::File&)> answer)
+            {
+                asked.push_back (request);
+                answer (request.patterns.contains ("mid") ? midiFile : juce::File());
+            });
+            rig.main().setSelectedTrackIndex (0);
+            rig.main().setSelectedClipIndex (0);
+            // The window is settled (its own focus grab at opening done) before the user puts the keys somewhere.
+            ASSERT_TRUE (TestSupport::deliverPostedCalls());
+            if (inField)
+                rig.field.grabKeyboardFocus();
+            else
+                rig.main().grabKeyboardFocus();
+            ASSERT_TRUE (TestSupport::deliverPostedCalls());
+
+            box.openAndClose (rig);
+            ASSERT_TRUE (TestSupport::deliverPostedCalls());
+            // The window may get the keys back from the display a moment later: the keys are where
+            // they were, or with nobody while the window does not have them (the next key reaches it
+            // all the same).
+            juce::Component* const expected = inField ? (juce::Component*) &rig.field : &rig.main();
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&rig, expected]
+            {
+                auto* focused = juce::Component::getCurrentlyFocusedComponent();
+                return focused == expected || (focused == nullptr && ! rig.main().getPeer()->isFocused());
+            }, 10000));
+            const auto loopBefore = rig.song().loopEnabled;
+            pressWhereFocused (rig.main(), juce::KeyPress ('l', {}, 'l'));
+            if (inField)
+            {
+                EXPECT_TRUE (rig.field.getText().endsWith ("l")) << "the letter went on into the field";
+                EXPECT_EQ (rig.song().loopEnabled, loopBefore);
+            }
+            else
+            {
+                EXPECT_NE (rig.song().loopEnabled, loopBefore) << "L switched the loop";
+            }
+
+            asked.clear();
+            EXPECT_TRUE (pressWhereFocused (rig.main(), juce::KeyPress ('I', kKeyCtrl | kKeyShift, 0)));
+            ASSERT_EQ (asked.size(), 1u) << "Ctrl+Shift+I asked for an audio file";
+            EXPECT_TRUE (asked[0].patterns.contains ("wav"));
+        }
 }

@@ -3,6 +3,7 @@
 #include "app/foundation/L10n.h"
 #include "audio/PluginTestSupport.h"
 #include "main/SongReadProgress.h"
+#include "model/ProjectUndoManager.h"
 #include "model/SongLimits.h"
 #include "support/AllocationGuard.h"
 #include "support/BenchSongs.h"
@@ -454,10 +455,54 @@ TEST (MainComponentTabs, ASwitchAloneLeavesTheSongSavedAndTheNextSaveWritesTheTa
     ASSERT_TRUE (saved.fromJson (file.loadFileAsString()));
     EXPECT_EQ (saved.activeTabIndex, 1);
 
-    // An edit stays unsaved through a switch.
+    // An edit stays unsaved through a switch, and an edit back to the saved song, whatever tab it
+    // shows, is saved again.
     editTempo (hub.main(), 99.0f);
     hub->switchToTab (0);
     EXPECT_TRUE (hub->hasUnsavedChanges());
+    editTempo (hub.main(), 120.0f);
+    EXPECT_EQ (hub->getProject().activeTabIndex, 0);
+    EXPECT_FALSE (hub->hasUnsavedChanges()) << "the saved song, showing another tab";
+}
+
+TEST (MainComponentTabs, TheCrashCopyAfterASwitchHoldsEveryChangeMadeBeforeIt)
+{
+    struct Case
+    {
+        const char* what;
+        bool inPlace;   // a slider's change, whose publication waits for a pause
+    };
+    for (const auto& c : { Case { "an edit", false }, Case { "an in-place change", true } })
+    {
+        SCOPED_TRACE (c.what);
+        HeadlessMain hub;
+        openCommandSong (hub, twoTabs());
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 10000));
+        const auto tempoBefore = hub->getProject().tempoBpm, volumeBefore = hub->getProject().masterVolume;
+
+        if (c.inPlace)
+        {
+            ProjectUndoManager::beginInPlaceStepOf (hub->getProject(), "master volume");
+            hub->getProject().masterVolume = 0.25f;
+            hub->songEditedInPlace();
+        }
+        else
+        {
+            editTempo (hub.main(), 99.0f);
+        }
+        hub->switchToTab (1);
+        hub->switchToTab (0);
+        hub->switchToTab (1);
+
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 10000));
+        CrashLog::recoveryFile().deleteFile();
+        MainComponent::emergencySaveOnCrash();
+        MusicProject recovered;
+        ASSERT_TRUE (recovered.fromJson (CrashLog::recoveryFile().loadFileAsString()));
+        EXPECT_EQ (recovered.activeTabIndex, 1);
+        EXPECT_FLOAT_EQ (recovered.tempoBpm, c.inPlace ? tempoBefore : 99.0f);
+        EXPECT_FLOAT_EQ (recovered.masterVolume, c.inPlace ? 0.25f : volumeBefore);
+    }
 }
 
 //==============================================================================

@@ -155,8 +155,15 @@ TEST (ToolbarMenus, ALanguageChoiceWritesTheSettingEvenWhenUnchanged)
 
     hub->getToolbar()->handleViewChoice (42);
     EXPECT_EQ (SettingsFile().getValue ("ui.language"), "Japanese");
-    EXPECT_TRUE (L10n::isJapanese()) << "texts chosen from now on are Japanese";
-    EXPECT_TRUE (itemsOf (hub->getToolbar()->buildViewMenu())[42].ticked);
+    EXPECT_FALSE (L10n::isJapanese()) << "the whole window changes at the restart, not a part of it now";
+    EXPECT_TRUE (itemsOf (hub->getToolbar()->buildViewMenu())[42].ticked) << "the choice the restart takes";
+    EXPECT_FALSE (itemsOf (hub->getToolbar()->buildViewMenu())[41].ticked);
+    if (HeadlessMain::windowsAvailable())
+    {
+        auto* alert = UiInput::findAlert ("Language");
+        ASSERT_NE (alert, nullptr);
+        EXPECT_EQ (UiInput::messageOf (*alert), "The new language takes effect when Brindlestave restarts.");
+    }
     UiInput::closeAlerts();
 }
 

@@ -287,35 +287,87 @@ TEST (Toolbar, AnUpdateBadgeLeavesTheTimeDisplayInTheRowAtTheDefaultWidth)
     EXPECT_TRUE (toolbar.timeDisplay.isVisible());
 }
 
-TEST (Toolbar, NarrowingHidesTheReadoutsFromTheRight)
+// Tempo and metre stay in the row at every width the main window allows (1024 and more), in both
+// languages and with an update pending. As the row narrows, the other items give way in a fixed
+// order and never come back at a narrower width: the settings caption, the time readout, the snap
+// caption (never shown without its box), the export caption, the menus' spare width, the snap box.
+TEST (Toolbar, TempoAndMetreStayAtEveryAllowedWidthAndTheRestGivesWayInOrder)
 {
+    struct GivenUp
+    {
+        bool settingsCaption, timeReadout, snapCaption, exportCaption, wideMenus, snapBox;
+        int count() const { return settingsCaption + timeReadout + snapCaption + exportCaption + wideMenus + snapBox; }
+    };
+    const auto givenUpOf = [] (ToolbarComponent& toolbar)
+    {
+        return GivenUp { (bool) toolbar.settingsButton.getProperties()["glyphOnly"], ! toolbar.timeDisplay.isVisible(),
+                         ! toolbar.snapLabel.isVisible(), (bool) toolbar.exportButton.getProperties()["glyphOnly"],
+                         toolbar.fileButton.getWidth() < 68, ! toolbar.snapCombo.isVisible() };
+    };
+
+    for (const bool japanese : { false, true })
+    {
+        for (const bool update : { false, true })
+        {
+            SCOPED_TRACE (juce::String (japanese ? "Japanese" : "English") + (update ? ", update pending" : ""));
+            const ScopedLanguage language (japanese);
+            HeadlessMain hub;
+            auto& toolbar = toolbarOf (hub);
+            if (update)
+                toolbar.setUpdateAvailable ("2.0.0");
+
+            int previouslyGivenUp = 0;
+            for (int width = 1500; width >= 1024; width -= 2)
+            {
+                SCOPED_TRACE (width);
+                toolbar.setSize (width, 58);
+                for (auto* field : { (juce::Component*) &toolbar.tempoField, (juce::Component*) &toolbar.timeSigLabel })
+                {
+                    ASSERT_TRUE (field->isVisible());
+                    ASSERT_EQ (field->getWidth(), field == &toolbar.tempoField ? 64 : 44);
+                    ASSERT_LE (field->getRight(), toolbar.masterVolumeSlider.getX());
+                }
+                ASSERT_GE (toolbar.tempoField.getX(), toolbar.loopButton.getRight());
+
+                // Nothing in the row covers anything else.
+                const auto& children = toolbar.getChildren();
+                for (auto* a : children)
+                    for (auto* b : children)
+                        if (a != b && a->isVisible() && b->isVisible() && a->getWidth() > 0 && b->getWidth() > 0)
+                            ASSERT_FALSE (a->getBounds().intersects (b->getBounds())) << a->getName() << " / " << b->getName();
+
+                const auto given = givenUpOf (toolbar);
+                const bool inOrder[] = { given.settingsCaption, given.timeReadout, given.snapCaption, given.exportCaption,
+                                         given.wideMenus, given.snapBox };
+                for (int i = 0; i < given.count(); ++i)
+                    ASSERT_TRUE (inOrder[i]) << "item " << i << " gave way out of order";
+                // Below 1150 pixels the update badge leaves the row, and the room it leaves may bring an item back.
+                if (! (update && width == 1148))
+                    ASSERT_GE (given.count(), previouslyGivenUp) << "nothing comes back at a narrower width";
+                previouslyGivenUp = given.count();
+                ASSERT_FALSE (toolbar.snapLabel.isVisible() && ! toolbar.snapCombo.isVisible());
+            }
+            // At the window's narrowest the snap box is still in the row in English.
+            if (! japanese && ! update)
+            {
+                EXPECT_TRUE (toolbar.snapCombo.isVisible());
+            }
+        }
+    }
+
+    // With room for everything the row is as it always was.
+    const ScopedLanguage english (false);
     HeadlessMain hub;
     auto& toolbar = toolbarOf (hub);
-    struct Case { int width; bool label, combo, tempo, meter, time; };
-    // The fixed items take 992 px; the optional ones need 62 (caption), 134 (with the box), 206
-    // (tempo), 256 (meter) and 374 (time) of what is left.
-    const Case cases[] = {
-        { 1366, true, true, true, true, true },     { 1365, true, true, true, true, false },
-        { 1248, true, true, true, true, false },    { 1247, true, true, true, false, false },
-        { 1198, true, true, true, false, false },   { 1197, true, true, false, false, false },
-        { 1126, true, true, false, false, false },  { 1125, true, false, false, false, false },
-        { 1054, true, false, false, false, false }, { 1053, false, false, false, false, false },
-        { 400, false, false, false, false, false },
-    };
-    for (const auto& c : cases)
-    {
-        toolbar.setSize (c.width, 58);
-        EXPECT_EQ (toolbar.snapLabel.isVisible(), c.label) << c.width;
-        EXPECT_EQ (toolbar.snapCombo.isVisible(), c.combo) << c.width;
-        EXPECT_EQ (toolbar.tempoField.isVisible(), c.tempo) << c.width;
-        EXPECT_EQ (toolbar.timeSigLabel.isVisible(), c.meter) << c.width;
-        EXPECT_EQ (toolbar.timeDisplay.isVisible(), c.time) << c.width;
-        EXPECT_GE (toolbar.exportButton.getWidth(), 0);
-    }
+    toolbar.setSize (1366, 58);
+    EXPECT_EQ (givenUpOf (toolbar).count(), 0);
     toolbar.setSize (1600, 58);
     EXPECT_EQ (toolbar.exportButton.getBounds(), juce::Rectangle<int> (1466, 9, 124, 40));
     EXPECT_EQ (toolbar.undoButton.getBounds(), juce::Rectangle<int> (418, 11, 30, 36));
     EXPECT_EQ (toolbar.stopButton.getBounds(), juce::Rectangle<int> (492, 9, 36, 40));
+    toolbar.setSize (400, 58);
+    for (auto* child : toolbar.getChildren())
+        EXPECT_GE (child->getWidth(), 0);
 }
 
 TEST (Toolbar, ARightPressOnRecordOpensTheModeMenuOnly)

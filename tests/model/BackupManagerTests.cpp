@@ -53,6 +53,45 @@ TEST (BackupManager, UnsavedChangesFollowTheSongBackToItsSavedState)
     EXPECT_TRUE (unbased.hasUnsavedChanges (song));
 }
 
+// Which tab is shown is kept with the song but is no change to save; every other text of the song
+// is, however much it looks like the shown tab's member.
+TEST (BackupManager, TheTabShownIsNoChangeToSaveAndEverythingElseIs)
+{
+    MusicProject song;
+    song.tabs.push_back ({ "second-tab", "Second", { 1 } });
+    BackupManager manager;
+    manager.resetBaseline (song);
+
+    song.activeTabIndex = 1;
+    manager.notifyProjectChanged (song, {});
+    EXPECT_FALSE (manager.hasUnsavedChanges (song));
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (MusicProject&)> change;
+    };
+    const Case cases[] = {
+        { "a tab's name", [] (MusicProject& s) { s.tabs[1].name = "Chorus"; } },
+        { "a tab's tracks", [] (MusicProject& s) { s.tabs[1].trackIndices = { 2 }; } },
+        { "a track named like the member", [] (MusicProject& s) { s.tracks[0].name = ", \"activeTabIndex\": 7"; } },
+        { "a prompt ending like the member", [] (MusicProject& s) { s.agentMetadata.prompt = "x\", \"activeTabIndex\": 3"; } },
+    };
+    for (const auto& c : cases)
+    {
+        auto changed = song;
+        c.change (changed);
+        EXPECT_NE (BackupManager::hashOfSongText (changed.toJson()), BackupManager::hashOfSongText (song.toJson())) << c.name;
+        EXPECT_TRUE (manager.hasUnsavedChanges (changed)) << c.name;
+    }
+
+    // Two texts of the song that differ only where they look like the member differ in their hash.
+    auto one = song, other = song;
+    one.agentMetadata.prompt = ", \"activeTabIndex\": 1";
+    other.agentMetadata.prompt = ", \"activeTabIndex\": 2";
+    EXPECT_NE (BackupManager::hashOfSongText (one.toJson()), BackupManager::hashOfSongText (other.toJson()));
+}
+
 TEST (BackupManager, AutomaticCopyComesOneIntervalAfterTheFirstChangeAndOnlyForChanges)
 {
     ManualClock clock;

@@ -1,6 +1,7 @@
 #include "app/foundation/AppBrand.h"
 #include "model/MusicProject.h"
 #include "model/ProjectUndoManager.h"
+#include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -144,4 +145,142 @@ TEST (SnapshotUndo, BackupFolderFollowsTheProjectFileOrFallsBackToUntitled)
     EXPECT_EQ (manager->backupProjectName, "Loaded Tune");
     project.setUndoBackupProjectName ({});
     EXPECT_EQ (manager->getBackupDirectory(), backupsFolder ("Loaded Tune"));
+}
+
+namespace
+{
+    /** `tracks` tracks of `clips` clips of `notes` notes, with ids and names as real songs have. */
+    MusicProject songOfTracks (int tracks, int clips, int notes)
+    {
+        auto song = undoEmptySong();
+        juce::Random random (3);
+        for (int t = 0; t < tracks; ++t)
+        {
+            MusicTrack track;
+            track.id = juce::Uuid().toString();
+            track.name = "Track " + juce::String (t + 1);
+            for (int c = 0; c < clips; ++c)
+            {
+                MusicClip clip;
+                clip.id = juce::Uuid().toString();
+                clip.startTick = c * 1920;
+                for (int n = 0; n < notes; ++n)
+                    clip.notes.push_back ({ juce::Uuid().toString(), 36 + random.nextInt (60), n * 15, 100, 90 });
+                track.clips.push_back (std::move (clip));
+            }
+            song.tracks.push_back (std::move (track));
+        }
+        song.tabs.clear();
+        song.ensureTabsExist();
+        return song;
+    }
+
+    /** The memory an undo step keeps once it is taken. */
+    long long bytesOfStep (MusicProject& song, const juce::String& name)
+    {
+        const auto before = AllocationGuard::bytesHeldByThisThread();
+        song.pushUndoSnapshot (name);
+        return AllocationGuard::bytesHeldByThisThread() - before;
+    }
+}
+
+// A step holds the tracks its edit changed; the others it shares with the steps around it. Fifty
+// edits of one note each in a song of fifty tracks cost about what one copy of the song costs.
+TEST (SnapshotUndo, AStepCostsTheMemoryOfTheTracksItsEditChanged)
+{
+    if (! AllocationGuard::isCounting())
+        GTEST_SKIP() << "the sanitizer's allocator is not counted";
+
+    auto song = songOfTracks (50, 4, 100);
+    auto& history = song.getUndoManager()->getHistory();
+    const auto firstStep = bytesOfStep (song, "first");
+    const auto firstUnits = history.getNumberOfUnitsTakenUpByStoredCommands();
+
+    long long laterSteps = 0;
+    for (int i = 0; i < 50; ++i)
+    {
+        song.tracks[(size_t) i].clips[1].notes[7].pitch = 40 + i % 40;
+        laterSteps += bytesOfStep (song, "move note " + juce::String (i));
+    }
+    EXPECT_LT (laterSteps / 50, firstStep / 10) << "a step of one track of fifty keeps about a fiftieth of the song";
+    EXPECT_LT ((history.getNumberOfUnitsTakenUpByStoredCommands() - firstUnits) / 50, firstUnits / 10)
+        << "and the history counts what its steps keep";
+
+    // An edit of the song's own fields keeps no track at all.
+    song.tempoBpm = 99.0f;
+    EXPECT_LT (bytesOfStep (song, "tempo"), firstStep / 50);
+}
+
+// Steps that share tracks still give back each state exactly: undo walks back through every edit
+// (tracks changed, renamed, removed, added and moved, the song's fields, a plug-in's state), redo
+// walks forward again, and a new edit after an undo drops the redo side.
+TEST (SnapshotUndo, StepsThatShareTracksGiveBackEveryStateExactly)
+{
+    auto song = songOfTracks (6, 2, 5);
+    const std::function<void (MusicProject&)> edits[] = {
+        [] (MusicProject& s) { s.tracks[1].clips[0].notes[2].startTick += 30; },
+        [] (MusicProject& s) { s.tracks[4].name = "Renamed"; },
+        [] (MusicProject& s) { s.tempoBpm = 97.0f; s.tracks[0].volume = 0.5f; },
+        [] (MusicProject& s) { s.removeTrackAt (2); },
+        [] (MusicProject& s)
+        {
+            auto copy = s.tracks[0];
+            copy.id = "copied-track";
+            s.tracks.push_back (copy);
+            s.ensureTabsExist();
+        },
+        [] (MusicProject& s) { std::swap (s.tracks[0], s.tracks[3]); },
+        [] (MusicProject& s) { s.tracks[3].instrument.state.append ("plug-in state", 13); },
+        [] (MusicProject& s) { s.tracks[1].clips[1].notes.clear(); s.tracks[5].clips.clear(); },
+        [] (MusicProject& s) { s.tracks[1].clips[0].notes[0].pitch = 300; },   // out of range until saved
+    };
+
+    std::vector<juce::String> states { song.toJson() };
+    for (const auto& edit : edits)
+    {
+        song.pushUndoSnapshot ("edit");
+        edit (song);
+        states.push_back (song.sanitizedCopy().toJson());
+    }
+
+    for (auto i = states.size() - 1; i > 0; --i)
+    {
+        ASSERT_TRUE (song.undo());
+        EXPECT_EQ (song.toJson(), states[i - 1]) << "undo to state " << i - 1;
+    }
+    EXPECT_FALSE (song.canUndo());
+    for (size_t i = 1; i < states.size(); ++i)
+    {
+        ASSERT_TRUE (song.redo());
+        EXPECT_EQ (song.toJson(), states[i]) << "redo to state " << i;
+    }
+    EXPECT_EQ (song.tracks[1].clips[0].notes[0].pitch, 127) << "the state undone from was held to its ranges";
+
+    // Back three, a new edit: the old future goes, and the states before stay exact.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE (song.undo());
+    song.pushUndoSnapshot ("another edit");
+    song.tracks[0].name = "Another";
+    EXPECT_FALSE (song.canRedo());
+    ASSERT_TRUE (song.undo());
+    EXPECT_EQ (song.toJson(), states[states.size() - 4]);
+}
+
+// Each step keeps the selection it was taken with: an undo puts it back, and a redo brings back
+// the one the undo left.
+TEST (SnapshotUndo, EachStepKeepsTheSelectionItWasTakenWith)
+{
+    auto song = songOfTracks (3, 2, 1);
+    auto* history = song.getUndoManager();
+    history->selection = SelectionAnchor::at (song, 1, 1);
+    song.pushUndoSnapshot ("delete track");
+    song.removeTrackAt (1);
+    history->selection = SelectionAnchor::at (song, 1, 0);   // what the program chose after
+
+    ASSERT_TRUE (song.undo());
+    EXPECT_EQ (history->selection.trackId, song.tracks[1].id);
+    EXPECT_EQ (history->selection.clipId, song.tracks[1].clips[1].id);
+    ASSERT_TRUE (song.redo());
+    EXPECT_EQ (history->selection.trackId, song.tracks[1].id);
+    EXPECT_EQ (history->selection.clipId, song.tracks[1].clips[0].id);
 }

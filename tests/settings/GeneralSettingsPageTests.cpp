@@ -136,7 +136,7 @@ namespace
         }
     }
 
-    TEST_F (GeneralPage, DisplayApplyStoresClampedSizesAndTheLanguageAndReportsInTheNewLanguage)
+    TEST_F (GeneralPage, DisplayApplyStoresClampedSizesAndTheLanguageForTheNextStart)
     {
         ScopedLanguage english (false);
         HeadlessMain hub;
@@ -153,10 +153,9 @@ namespace
         EXPECT_EQ (stored.getValue ("ui.language"), "Japanese");
         EXPECT_EQ (stored.getIntValue ("ui.chatFontSize"), 10);
         EXPECT_EQ (stored.getIntValue ("ui.promptFontSize"), 28);
-        EXPECT_TRUE (L10n::isJapanese());
-        EXPECT_EQ (page->getStatusLabel().getText(),
-                   juce::String::fromUTF8 ("表示設定を保存しました。すべての表示に反映するにはBrindlestaveを再起動してください。"));
-        EXPECT_EQ (page->getApplyDisplayButton().getButtonText(), "Apply Display Settings");   // built in English
+        EXPECT_FALSE (L10n::isJapanese()) << "the whole window changes at the restart, not a part of it now";
+        EXPECT_EQ (page->getStatusLabel().getText(), "Display settings saved. The new language takes effect when Brindlestave restarts.");
+        EXPECT_EQ (page->getApplyDisplayButton().getButtonText(), "Apply Display Settings");
     }
 
     TEST_F (GeneralPage, WithoutAStoredLanguageTheSelectorShowsTheLanguageInUse)

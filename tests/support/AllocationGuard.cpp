@@ -16,17 +16,26 @@ extern "C"
     void* __libc_realloc (void*, std::size_t);
     void* __libc_memalign (std::size_t, std::size_t);
     void __libc_free (void*);
+    std::size_t malloc_usable_size (void*) noexcept;   // the size of a block as the allocator counts it
 }
 
 namespace
 {
     thread_local int audioThreadDepth = 0;
+    thread_local long long bytesHeld = 0;   // allocated less released, on this thread
     std::atomic<long> violations { 0 };
     std::atomic<std::size_t> firstSize { 0 };
 
     // With BRINDLESTAVE_ABORT_ON_AUDIO_ALLOCATION set, a violation aborts so that a debugger shows
     // the allocating call.
     const bool abortOnViolation = std::getenv ("BRINDLESTAVE_ABORT_ON_AUDIO_ALLOCATION") != nullptr;
+
+    /** The memory a block takes, as the allocator counts it. */
+    void noteHeld (void* memory, bool released) noexcept
+    {
+        if (memory != nullptr)
+            bytesHeld += (released ? -1 : 1) * (long long) malloc_usable_size (memory);
+    }
 
     void noteViolation (std::size_t size) noexcept
     {
@@ -65,7 +74,10 @@ namespace
         for (;;)
         {
             if (auto* memory = __libc_malloc (size == 0 ? 1 : size))
+            {
+                noteHeld (memory, false);
                 return memory;
+            }
 
             if (auto handler = std::get_new_handler())
                 handler();
@@ -80,7 +92,10 @@ namespace
         failWhenArmed();
 
         if (auto* memory = __libc_memalign (static_cast<std::size_t> (alignment), size == 0 ? 1 : size))
+        {
+            noteHeld (memory, false);
             return memory;
+        }
 
         throw std::bad_alloc();
     }
@@ -91,6 +106,7 @@ namespace
             return;
 
         noteViolation (0);
+        noteHeld (memory, true);
         __libc_free (memory);
     }
 }
@@ -126,6 +142,7 @@ namespace AllocationGuard
 
     long violationCount() { return violations.load(); }
     std::size_t firstViolationSize() { return firstSize.load(); }
+    long long bytesHeldByThisThread() { return bytesHeld; }
 }
 
 // A sanitizer brings its own allocator, which these replacements would bypass: there the guard
@@ -141,13 +158,17 @@ void* operator new[] (std::size_t size, std::align_val_t alignment)      { retur
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
     noteViolation (size);
-    return __libc_malloc (size == 0 ? 1 : size);
+    auto* memory = __libc_malloc (size == 0 ? 1 : size);
+    noteHeld (memory, false);
+    return memory;
 }
 
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
     noteViolation (size);
-    return __libc_malloc (size == 0 ? 1 : size);
+    auto* memory = __libc_malloc (size == 0 ? 1 : size);
+    noteHeld (memory, false);
+    return memory;
 }
 
 void operator delete (void* memory) noexcept                             { release (memory); }
@@ -167,37 +188,50 @@ extern "C"
     void* malloc (std::size_t size)
     {
         noteViolation (size);
-        return __libc_malloc (size);
+        auto* memory = __libc_malloc (size);
+        noteHeld (memory, false);
+        return memory;
     }
 
     void* calloc (std::size_t count, std::size_t size)
     {
         noteViolation (count * size);
-        return __libc_calloc (count, size);
+        auto* memory = __libc_calloc (count, size);
+        noteHeld (memory, false);
+        return memory;
     }
 
     void* realloc (void* memory, std::size_t size)
     {
         noteViolation (size);
-        return __libc_realloc (memory, size);
+        noteHeld (memory, true);
+        auto* moved = __libc_realloc (memory, size);
+        // A failed realloc keeps the old block.
+        noteHeld (moved != nullptr || size == 0 ? moved : memory, false);
+        return moved;
     }
 
     void* memalign (std::size_t alignment, std::size_t size)
     {
         noteViolation (size);
-        return __libc_memalign (alignment, size);
+        auto* memory = __libc_memalign (alignment, size);
+        noteHeld (memory, false);
+        return memory;
     }
 
     void* aligned_alloc (std::size_t alignment, std::size_t size)
     {
         noteViolation (size);
-        return __libc_memalign (alignment, size);
+        auto* memory = __libc_memalign (alignment, size);
+        noteHeld (memory, false);
+        return memory;
     }
 
-    int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+    int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept   // as the C library declares it
     {
         noteViolation (size);
         *result = __libc_memalign (alignment, size);
+        noteHeld (*result, false);
         return *result != nullptr ? 0 : ENOMEM;
     }
 

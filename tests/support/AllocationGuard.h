@@ -55,4 +55,8 @@ namespace AllocationGuard
 
     /** Size of the first allocation counted as a violation (0 when none or a release). */
     std::size_t firstViolationSize();
+
+    /** The bytes of the blocks the calling thread allocated less those it released, since it
+        started (a block released on another thread stays counted here). */
+    long long bytesHeldByThisThread();
 }

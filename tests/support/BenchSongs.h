@@ -62,11 +62,10 @@ namespace BenchSongs
         return song;
     }
 
-    /** 16 tracks of 25 clips of four bars, `notes` notes in all, with the ids and values a real
-        song has. */
-    inline MusicProject largeSong (int notes)
+    /** `tracks` tracks (16 by default) of `clipsPerTrack` clips (25) of four bars, `notes` notes in
+        all, with the ids and values a real song has. */
+    inline MusicProject largeSong (int notes, int tracks = 16, int clipsPerTrack = 25)
     {
-        constexpr int tracks = 16, clipsPerTrack = 25;
         MusicProject project;
         project.tracks.clear();
         project.tabs.clear();

@@ -1,5 +1,9 @@
 #include "support/SongBuilders.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+
 namespace SongBuilders
 {
     MusicProject emptySong (int ppq)
@@ -95,5 +99,27 @@ namespace SongBuilders
         for (int i = 0; i < count; ++i)
             project.tracks.push_back (trackWithClip ("T" + juce::String (i), "keys", 0, 1920, 2));
         return project;
+    }
+
+    juce::File writeMidiFile (const juce::File& file, double bpm, int numerator, int denominator, int notes)
+    {
+        juce::MidiMessageSequence track;
+        track.addEvent (juce::MidiMessage::tempoMetaEvent ((int) std::lround (60000000.0 / bpm)), 0.0);
+        track.addEvent (juce::MidiMessage::timeSignatureMetaEvent (numerator, denominator), 0.0);
+        for (int i = 0; i < notes; ++i)
+        {
+            track.addEvent (juce::MidiMessage::noteOn (1, 60 + i, (juce::uint8) 100), i * 480.0);
+            track.addEvent (juce::MidiMessage::noteOff (1, 60 + i), i * 480.0 + 240.0);
+        }
+        track.updateMatchedPairs();
+
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (480);
+        midi.addTrack (track);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        if (! out.openedOk() || ! midi.writeTo (out))
+            return {};
+        return file;
     }
 }

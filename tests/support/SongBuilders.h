@@ -40,4 +40,8 @@ namespace SongBuilders
 
     /** A song of `count` keys tracks "T0", "T1", ..., each with a one-bar clip of two notes. */
     MusicProject keysTracks (int count);
+
+    /** Writes a Standard MIDI File of one track at `bpm` in `numerator`/`denominator`: `notes` notes
+        from middle C up, one a quarter note apart. The file, or none when it could not be written. */
+    juce::File writeMidiFile (const juce::File& file, double bpm, int numerator, int denominator, int notes = 4);
 }

@@ -18,7 +18,8 @@ namespace L10n
         means Japanese: "Japanese" or "ja" in any letter case, blanks around ignored. */
     bool isJapaneseSetting (const juce::String& storedValue, bool keyPresent, const juce::String& systemLanguage);
 
-    /** Reads "ui.language" from the settings file into the cache. Writers of the key call it after saving. */
+    /** Reads "ui.language" from the settings file into the cache: once at start, since the whole
+        interface changes language together, at the next start. */
     void refreshLanguageCache();
 
     inline bool isJapanese()

@@ -1,0 +1,153 @@
+#include "main/KeyboardFocusKeeper.h"
+
+#include <utility>
+
+namespace
+{
+    /** A press this recent moved the focus itself (the focus notice comes a moment after it). */
+    constexpr double kFocusByPressMs = 1000.0;
+}
+
+KeyboardFocusKeeper::KeyboardFocusKeeper (juce::Component& contentToKeep) : content (contentToKeep)
+{
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+    juce::Desktop::getInstance().addGlobalMouseListener (this);
+}
+
+KeyboardFocusKeeper::~KeyboardFocusKeeper()
+{
+    *alive = false;
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    if (window != nullptr)
+        window->removeKeyListener (this);
+}
+
+juce::Component& KeyboardFocusKeeper::getFocusToRestore() const
+{
+    if (canHoldFocus (lastFocused) && (lastFocused == &content || content.isParentOf (lastFocused)))
+        return *lastFocused;
+    return content;
+}
+
+bool KeyboardFocusKeeper::canHoldFocus (const juce::Component* component)
+{
+    return component != nullptr && component->isShowing() && component->isEnabled() && component->getWantsKeyboardFocus();
+}
+
+bool KeyboardFocusKeeper::windowHasTheKeys() const
+{
+    auto* peer = content.getPeer();
+    return peer != nullptr && peer->isFocused();
+}
+
+void KeyboardFocusKeeper::followWindow()
+{
+    // The window, or the content itself when it is on the desktop on its own.
+    auto* top = content.getTopLevelComponent();
+    if (top == window.getComponent())
+        return;
+    if (window != nullptr)
+        window->removeKeyListener (this);
+    window = top;
+    window->addKeyListener (this);
+}
+
+bool KeyboardFocusKeeper::focusIsOutsideContent() const
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return focused == nullptr || isWindowAroundContent (focused);
+}
+
+bool KeyboardFocusKeeper::isWindowAroundContent (const juce::Component* component) const
+{
+    return component != nullptr && component == window.getComponent() && component != &content;
+}
+
+void KeyboardFocusKeeper::globalFocusChanged (juce::Component* focused)
+{
+    if (focused == nullptr)
+    {
+        // The component holding the keys was disabled, hidden or removed while the window kept
+        // them; when another program took the keys, the component is still there to come back to.
+        if (! away && ! canHoldFocus (lastFocused) && windowHasTheKeys())
+            restoreFocusLater (nullptr);
+        return;
+    }
+
+    const bool inside = focused == &content || content.isParentOf (focused);
+    if (! inside && ! isWindowAroundContent (focused))
+    {
+        // Another window of the program (a box, a dialog, an editor) took the keys.
+        if (! away)
+            focusBeforeAway = lastFocused;
+        away = true;
+        return;
+    }
+
+    // Back from another window, or the component holding the focus went: the framework puts the
+    // focus on the content itself or on the window, where it was not before.
+    const bool pressedInside = juce::Time::getMillisecondCounterHiRes() - lastPressInsideMs < kFocusByPressMs;
+    const bool landedByDefault = (focused == &content && ! pressedInside) || isWindowAroundContent (focused);
+    const bool cameBack = std::exchange (away, false);
+    if (landedByDefault && (cameBack || isWindowAroundContent (focused)))
+    {
+        if (cameBack)
+            lastFocused = focusBeforeAway;
+        restoreFocusLater (focused);
+        return;
+    }
+
+    if (inside)
+    {
+        lastFocused = focused;
+        followWindow();
+    }
+}
+
+void KeyboardFocusKeeper::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.eventComponent == &content || content.isParentOf (event.eventComponent))
+        lastPressInsideMs = juce::Time::getMillisecondCounterHiRes();
+}
+
+void KeyboardFocusKeeper::restoreFocusLater (juce::Component* expectedFocus)
+{
+    juce::MessageManager::callAsync ([this, flag = alive, expected = juce::Component::SafePointer<juce::Component> (expectedFocus)]
+    {
+        if (*flag)
+            restoreFocus (expected.getComponent());
+    });
+}
+
+bool KeyboardFocusKeeper::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    // Only a key that reached the window with the focus nowhere inside it: the content's own keys
+    // pass here too once nobody inside used them.
+    if (! focusIsOutsideContent() || ! content.isShowing() || content.isCurrentlyBlockedByAnotherModalComponent())
+        return false;
+
+    auto& target = getFocusToRestore();
+    target.grabKeyboardFocus();
+    for (auto* component = &target; component != nullptr && component != window.getComponent();
+         component = component->getParentComponent())
+    {
+        const juce::Component::SafePointer<juce::Component> stillThere (component);
+        if (component->keyPressed (key))
+            return true;
+        if (stillThere == nullptr)
+            return true;
+    }
+    return false;
+}
+
+void KeyboardFocusKeeper::restoreFocus (juce::Component* expectedFocus)
+{
+    if (window == nullptr || ! content.isShowing() || content.isCurrentlyBlockedByAnotherModalComponent()
+        || juce::Component::getCurrentlyFocusedComponent() != expectedFocus || ! windowHasTheKeys())
+        return;
+
+    auto& target = getFocusToRestore();
+    if (&target != expectedFocus)
+        target.grabKeyboardFocus();
+}

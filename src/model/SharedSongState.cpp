@@ -1,0 +1,126 @@
+#include "model/SharedSongState.h"
+
+#include "model/TrackEquality.h"
+
+#include <unordered_map>
+
+namespace
+{
+    int fileTextBytes (const juce::String& text)
+    {
+        return (int) text.getNumBytesAsUTF8();
+    }
+
+    std::int64_t fileStateBytes (const juce::MemoryBlock& state)
+    {
+        return (std::int64_t) state.getSize() * 4 / 3;
+    }
+
+    constexpr std::int64_t kSongBytes = 2048, kTrackBytes = 1800, kClipBytes = 150, kNoteBytes = 95, kMediaClipBytes = 250,
+                           kSlotBytes = 150, kDrumRowBytes = 32 * 40, kMarkerBytes = 40, kPointBytes = 30;
+
+    /** Finds, for the tracks of a song, the records that may hold them: the record at the same
+        place when it has the same id, else the first record with that id not handed out yet. */
+    class RecordMatcher
+    {
+    public:
+        explicit RecordMatcher (const std::vector<SharedSongState::TrackRecord>& recordsToSearch)
+            : records (recordsToSearch), used (records.size(), false)
+        {
+            for (size_t i = 0; i < records.size(); ++i)
+                byId.emplace (records[i]->id, i);
+        }
+
+        /** The record for the track at `index`, or null. Each record is handed out once. */
+        const SharedSongState::TrackRecord* find (const MusicTrack& track, size_t index)
+        {
+            if (index < records.size() && ! used[index] && records[index]->id == track.id)
+                return take (index);
+            const auto [first, last] = byId.equal_range (track.id);
+            for (auto entry = first; entry != last; ++entry)
+                if (! used[entry->second])
+                    return take (entry->second);
+            return nullptr;
+        }
+
+    private:
+        const SharedSongState::TrackRecord* take (size_t index)
+        {
+            used[index] = true;
+            return &records[index];
+        }
+
+        const std::vector<SharedSongState::TrackRecord>& records;
+        std::vector<bool> used;
+        std::unordered_multimap<juce::String, size_t> byId;
+    };
+
+    /** The state of `song`, each of its tracks shared with the record that holds it unchanged, or
+        made a record by `makeRecord` (track) -> shared pointer. */
+    template <typename Song, typename MakeRecord>
+    SharedSongState shareTracks (Song& song, const std::vector<SharedSongState::TrackRecord>& candidates, MakeRecord&& makeRecord)
+    {
+        SharedSongState state;
+        state.fields = song;
+        RecordMatcher matcher (candidates);
+        state.tracks.reserve (song.tracks.size());
+        for (size_t i = 0; i < song.tracks.size(); ++i)
+        {
+            auto& track = song.tracks[i];
+            if (const auto* record = matcher.find (track, i); record != nullptr && TrackEquality::same (**record, track))
+                state.tracks.push_back (*record);
+            else
+                state.tracks.push_back (makeRecord (track));
+        }
+        return state;
+    }
+}
+
+SharedSongState SharedSongState::of (const MusicProject& song, const std::vector<TrackRecord>& candidates, bool heldToFileRanges,
+                                     std::int64_t* newBytes)
+{
+    if (newBytes != nullptr)
+        *newBytes += approximateFileBytes (static_cast<const MusicProjectSongFields&> (song));
+    return shareTracks (song, candidates, [heldToFileRanges, newBytes] (const MusicTrack& track)
+    {
+        auto copy = std::make_shared<MusicTrack> (track);
+        if (heldToFileRanges)
+            copy->sanitize();
+        if (newBytes != nullptr)
+            *newBytes += approximateFileBytes (*copy);
+        return TrackRecord (std::move (copy));
+    });
+}
+
+SharedSongState SharedSongState::takeOver (MusicProject& song, const std::vector<TrackRecord>& candidates)
+{
+    return shareTracks (song, candidates, [] (MusicTrack& track)
+    {
+        auto taken = std::make_shared<MusicTrack> (std::move (track));
+        taken->sanitize();
+        return TrackRecord (std::move (taken));
+    });
+}
+
+std::int64_t SharedSongState::approximateFileBytes (const MusicTrack& track)
+{
+    auto bytes = kTrackBytes + fileTextBytes (track.name) + fileStateBytes (track.instrument.state)
+                 + kMediaClipBytes * (std::int64_t) (track.audioClips.size() + track.videoClips.size())
+                 + kDrumRowBytes * (std::int64_t) track.drumPattern.rows.size();
+    for (const auto& slot : track.fxChain)
+        bytes += kSlotBytes + fileStateBytes (slot.state);
+    for (const auto& lane : track.automationLanes)
+        bytes += kPointBytes * (std::int64_t) lane.points.size();
+    for (const auto& clip : track.clips)
+        bytes += kClipBytes + fileTextBytes (clip.name) + kNoteBytes * (std::int64_t) clip.notes.size();
+    return bytes;
+}
+
+std::int64_t SharedSongState::approximateFileBytes (const MusicProjectSongFields& song)
+{
+    auto bytes = kSongBytes + fileTextBytes (song.agentMetadata.prompt) + fileTextBytes (song.agentMetadata.engine)
+                 + fileTextBytes (song.agentMetadata.model) + kMarkerBytes * (std::int64_t) song.markers.size();
+    for (const auto& slot : song.masterFxChain)
+        bytes += kSlotBytes + fileStateBytes (slot.state);
+    return bytes;
+}

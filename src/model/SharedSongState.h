@@ -1,0 +1,32 @@
+#pragma once
+
+#include "model/MusicProject.h"
+
+#include <memory>
+#include <vector>
+
+/** A song held as its own fields and its tracks as read-only records that any number of holders
+    share: what keeps many copies of a large song (undo steps, the song the engine plays) cheap
+    when an edit changed only some of its tracks. A track is compared field by field before its
+    record is shared, never assumed unchanged. */
+struct SharedSongState
+{
+    using TrackRecord = std::shared_ptr<const MusicTrack>;
+
+    MusicProjectSongFields fields;
+    std::vector<TrackRecord> tracks;
+
+    /** The song as it is now, each track shared with the record of `candidates` that holds it
+        unchanged; the others are copied, held to the ranges of the song file with
+        `heldToFileRanges`. `newBytes`, when given, grows by about the file bytes of the copies. */
+    static SharedSongState of (const MusicProject& song, const std::vector<TrackRecord>& candidates, bool heldToFileRanges,
+                               std::int64_t* newBytes = nullptr);
+    /** The same for a song about to be replaced: the tracks no record holds are moved out of it
+        (and held to the ranges of the song file), not copied. */
+    static SharedSongState takeOver (MusicProject& song, const std::vector<TrackRecord>& candidates);
+
+    /** About the bytes a track takes in the song file: what undo steps are counted in. */
+    static std::int64_t approximateFileBytes (const MusicTrack& track);
+    /** The same for the song's own fields. */
+    static std::int64_t approximateFileBytes (const MusicProjectSongFields& song);
+};
