@@ -13,6 +13,9 @@ using namespace DialogTestSupport;
 namespace
 {
     constexpr int kAssignTimeoutMs = 20000;
+    // Each file is scanned by a child run of the test program: sanitized and on a busy machine,
+    // every child takes seconds to start.
+    constexpr int kScanTimeoutMs = 120000;
 
     /** A known instrument whose file is not there: it can be chosen, and never loads (so no live
         instance replaces the state the song holds). */
@@ -174,7 +177,7 @@ TEST_F (ChangeInstrumentDialog, AKnownPluginIsListedOnceAndAnEffectNeverEvenUnsc
         EXPECT_TRUE (rowsNamed ("Quick Gain").empty());
         EXPECT_EQ (content->getAllRows().back().fileOrIdentifier, "builtin:gm:127") << "the built-in choices come last";
         auto& status = child<juce::Label> (*content, "status");
-        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&status] { return ! status.isVisible(); }, kAssignTimeoutMs));
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&status] { return ! status.isVisible(); }, kScanTimeoutMs));
     }
     juce::PluginDescription known;
     ASSERT_TRUE (main().getPluginHost().findKnownPluginDescription (hub->root.getChildFile ("home/.vst3/Quick Gain.vst3").getFullPathName(), known));
@@ -360,7 +363,7 @@ TEST_F (ChangeInstrumentDialog, FilesNeverScannedAreScannedOnAWorkerAndOnlyTheir
                                          + (unscanned == 1 ? " plug-in file never scanned..." : " plug-in files never scanned..."));
         EXPECT_TRUE (child<juce::ListBox> (*content, "list").isEnabled()) << "and stays usable meanwhile";
 
-        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&status] { return ! status.isVisible(); }, kAssignTimeoutMs));
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&status] { return ! status.isVisible(); }, kScanTimeoutMs));
         EXPECT_EQ (child<juce::Label> (*content, "count").getText(), c.counted);
         std::vector<juce::String> listed;
         for (const auto index : content->getVisibleRows())
