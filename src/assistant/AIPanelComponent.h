@@ -573,11 +573,12 @@ private:
     void replaceTranscriptTail (const juce::String& shown, int unchanged);
     /** The session that was active when the open streamed reply began: the reply is recorded there. */
     juce::String streamSessionId;
-    /** The user messages of the streamed reply's base, as ranges of the base; where in the base
-        and reply the display begins (0: all of it), and how many characters it keeps at a cut. */
+    /** The user messages of the streamed reply's base, as ranges of the base, and where in the
+        base and reply the display begins (0: all of it). */
     std::vector<juce::Range<int>> streamBaseRanges;
     int streamCut = 0;
-    int streamKeep = 0;
+    /** How many characters the display of a streaming reply keeps at a cut, for its size now. */
+    int streamingKeep() const;
     /** Makes the transcript as shown the base of the open reply. */
     void takeStreamBaseFromDisplay();
     TranscriptUnderlay transcriptUnderlay { *this };

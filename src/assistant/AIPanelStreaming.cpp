@@ -40,8 +40,12 @@ void AIPanelComponent::takeStreamBaseFromDisplay()
 {
     streamBaseText = chatDisplay.getText();
     streamBaseRanges = userMessageRanges;
-    streamKeep = ChatTranscriptRules::streamingKeep (chatDisplay.getWidth(), chatDisplay.getHeight(), chatDisplay.getFont().getHeight());
-    streamCut = ChatTranscriptRules::streamingCut (streamBaseText, streamKeep);
+    streamCut = ChatTranscriptRules::streamingCut (streamBaseText, streamingKeep());
+}
+
+int AIPanelComponent::streamingKeep() const
+{
+    return ChatTranscriptRules::streamingKeep (chatDisplay.getWidth(), chatDisplay.getHeight(), chatDisplay.getFont().getHeight());
 }
 
 void AIPanelComponent::appendStreamingAssistantText (const juce::String& delta)
@@ -87,8 +91,9 @@ void AIPanelComponent::renderStreamingTranscript()
     // reply added. A long reply moves the start on once the display holds half as much again as
     // it keeps, so no tick lays out more than that however long the reply grows.
     const auto full = streamedText (streamBaseText, streamReasoningText, streamAssistantText, false);
-    if (full.length() - streamCut > streamKeep + streamKeep / 2)
-        streamCut = ChatTranscriptRules::streamingCut (full, streamKeep);
+    const auto keep = streamingKeep();
+    if (full.length() - streamCut > keep + keep / 2)
+        streamCut = ChatTranscriptRules::streamingCut (full, keep);
     userMessageRanges = ChatTranscriptRules::rangesAfterCut (streamBaseRanges, streamCut);
     setChatDisplayTextLimited (streamCut > 0 ? ChatTranscriptRules::kTrimMarker + full.substring (streamCut) : full, false);
     chatDisplay.moveCaretToEnd();
@@ -115,7 +120,6 @@ void AIPanelComponent::finishStreamingAssistantMessage()
     streamBaseText.clear();
     streamBaseRanges.clear();
     streamCut = 0;
-    streamKeep = 0;
     streamAssistantText.clear();
     streamReasoningText.clear();
     streamStatusText.clear();
