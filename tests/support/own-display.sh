@@ -9,6 +9,9 @@
 # PROGRAM (tests/fixtures/desktop-settings) publishes the display's desktop settings before the
 # command starts, so that no process of the test starts gsettings to ask for them.
 #
+# A window manager (openbox) can run on the display, as on a user's desktop: it decides which window
+# gets the keyboard focus and where windows stand. BRINDLESTAVE_TEST_WM=openbox starts it.
+#
 # The command runs in a process group of its own; whatever of it is still running when it ends
 # (a forked child that never reached its program, a helper it started) is killed with the group.
 set -u
@@ -62,6 +65,23 @@ if [ -n "$settingsProgram" ]; then
     read -r answer <"$dir/settings" || answer=
     if [ "$answer" != ready ]; then
         echo "own-display: the desktop settings did not start" >&2
+        exit 1
+    fi
+fi
+
+# The command starts once openbox has taken the display (its start-up command reports that); if it
+# ends before, the wait ends too. It ends with the server.
+if [ "${BRINDLESTAVE_TEST_WM:-none}" = openbox ] && command -v openbox >/dev/null 2>&1; then
+    mkfifo "$dir/wm"
+    printf '#!/bin/sh\necho ready >"%s/wm"\n' "$dir" >"$dir/wm-started"
+    chmod +x "$dir/wm-started"
+    (
+        openbox --sm-disable --startup "$dir/wm-started" >/dev/null 2>&1
+        echo gone 1<>"$dir/wm"
+    ) &
+    read -r answer <"$dir/wm" || answer=
+    if [ "$answer" != ready ]; then
+        echo "own-display: the window manager did not start" >&2
         exit 1
     fi
 fi
