@@ -5,6 +5,7 @@
 #include "audio/TransportState.h"
 #include "editors/ClipOverlapIndex.h"
 #include "editors/TimelineGeometry.h"
+#include "model/ListErase.h"
 #include "model/TickMath.h"
 
 #include <algorithm>
@@ -38,14 +39,7 @@ namespace
             flags[(size_t) c] = true;
         }
         for (auto& [t, flags] : doomed)
-        {
-            auto& clips = song.tracks[(size_t) t].clips;
-            size_t kept = 0;
-            for (size_t i = 0; i < clips.size(); ++i)
-                if (! flags[i])
-                    clips[kept++] = std::move (clips[i]);
-            clips.erase (clips.begin() + (std::ptrdiff_t) kept, clips.end());
-        }
+            ListErase::eraseFlagged (song.tracks[(size_t) t].clips, flags);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "editors/TimelineGeometry.h"
 #include "main/KeyBindingMatch.h"
 #include "main/KeyBindingText.h"
+#include "model/ListErase.h"
 #include "model/NoteQuantize.h"
 #include "model/TickMath.h"
 
@@ -129,15 +130,7 @@ void NoteGridComponent::eraseSelectedNotes()
         erase.assign (clip.notes.size(), 0);
         for (const auto index : indices)
             erase[(size_t) index] = 1;
-        size_t kept = 0;
-        for (size_t n = 0; n < clip.notes.size(); ++n)
-            if (erase[n] == 0)
-            {
-                if (kept != n)
-                    clip.notes[kept] = std::move (clip.notes[n]);
-                ++kept;
-            }
-        clip.notes.erase (clip.notes.begin() + (std::ptrdiff_t) kept, clip.notes.end());
+        ListErase::eraseFlagged (clip.notes, erase);
     }
     clearSelection();
 }

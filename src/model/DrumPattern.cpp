@@ -80,7 +80,7 @@ DrumRow DrumRow::fromVar (const juce::var& value)
     row.name = VarHelper::getString (object, kName, {}, BoundedText::kMaxNameLength);
     row.pitch = kPitchRange.clamp (VarHelper::getInt (object, kPitch, 36));
     row.numSteps = kNumStepsRange.clamp (VarHelper::getInt (object, kNumSteps, 16));
-    if (const auto* stepArray = object->getProperties().getVarPointer (kSteps); stepArray != nullptr && stepArray->isArray())
+    if (const auto* stepArray = VarHelper::find (object, kSteps); stepArray != nullptr && stepArray->isArray())
     {
         const auto count = std::min (stepArray->size(), kMaxSteps);
         for (int i = 0; i < count; ++i)

@@ -204,11 +204,11 @@ MusicTrack MusicTrack::fromVar (const juce::var& value)
     if (object == nullptr)
         return track;
 
-    const auto& properties = object->getProperties();
     track.id = VarHelper::getString (object, kId, {}, BoundedText::kMaxIdLength);
     track.name = VarHelper::getString (object, kName, {}, BoundedText::kMaxNameLength);
     track.role = VarHelper::getString (object, kRole, {}, BoundedText::kMaxNameLength);
-    track.instrument = MusicInstrument::fromVar (properties[kInstrument]);
+    if (const auto* instrument = VarHelper::find (object, kInstrument))
+        track.instrument = MusicInstrument::fromVar (*instrument);
     track.muted = VarHelper::getBool (object, kMuted, false);
     track.solo = VarHelper::getBool (object, kSolo, false);
     track.volume = kVolumeRange.clamp (VarHelper::getFloat (object, kVolume, 0.75f));
@@ -224,15 +224,15 @@ MusicTrack MusicTrack::fromVar (const juce::var& value)
     track.fxChain = VarHelper::getArray<TrackFxSlot> (object, kFxChain);
     track.automationWrite = VarHelper::getBool (object, kAutomationWrite, false);
     track.automationRead = VarHelper::getBool (object, kAutomationRead, true);
-    if (const auto* eq = properties.getVarPointer (kEq))
+    if (const auto* eq = VarHelper::find (object, kEq))
         track.eq = TrackEQParams::fromVar (*eq);
-    if (const auto* comp = properties.getVarPointer (kComp))
+    if (const auto* comp = VarHelper::find (object, kComp))
         track.comp = TrackCompParams::fromVar (*comp);
-    if (const auto* delay = properties.getVarPointer (kDelay))
+    if (const auto* delay = VarHelper::find (object, kDelay))
         track.delay = TrackDelayParams::fromVar (*delay);
-    if (const auto* reverb = properties.getVarPointer (kReverb))
+    if (const auto* reverb = VarHelper::find (object, kReverb))
         track.reverb = TrackReverbParams::fromVar (*reverb);
-    if (const auto* pattern = properties.getVarPointer (kDrumPattern))
+    if (const auto* pattern = VarHelper::find (object, kDrumPattern))
     {
         track.drumPattern = DrumPattern::fromVar (*pattern);
         track.hasDrumPattern = true;

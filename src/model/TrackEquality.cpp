@@ -90,7 +90,8 @@ namespace
 
     bool samePattern (const DrumPattern& a, const DrumPattern& b)
     {
-        return a.id == b.id && a.name == b.name && a.numSteps == b.numSteps && sameLists (a.rows, b.rows, sameRow);
+        return a.id == b.id && a.name == b.name && a.numSteps == b.numSteps && a.clipId == b.clipId
+            && a.madeClip == b.madeClip && a.swing == b.swing && sameLists (a.rows, b.rows, sameRow);
     }
 }
 

@@ -21,15 +21,17 @@ namespace
             return std::numeric_limits<Integer>::max();
         return (Integer) value;
     }
-
-    const juce::var* find (juce::DynamicObject* object, const juce::Identifier& key)
-    {
-        return object != nullptr ? object->getProperties().getVarPointer (key) : nullptr;
-    }
 }
 
 namespace VarHelper
 {
+    const juce::var* find (juce::DynamicObject* object, const juce::Identifier& key)
+    {
+        if (object == nullptr || ! object->hasProperty (key))
+            return nullptr;
+        return &object->getProperty (key);
+    }
+
     juce::int64 toInt64 (const juce::var& value)
     {
         if (value.isInt() || value.isInt64() || value.isBool())

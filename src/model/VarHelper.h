@@ -11,6 +11,10 @@
 // range saturate, NaN reads as 0).
 namespace VarHelper
 {
+    /** The key's value, or null when the object is null or has no such key. Asked through the
+        object's own lookups (hasProperty, getProperty), so a test can see what a loader reads. */
+    const juce::var* find (juce::DynamicObject* object, const juce::Identifier& key);
+
     int toInt (const juce::var& value);
     juce::int64 toInt64 (const juce::var& value);
     double toDouble (const juce::var& value);
@@ -32,9 +36,7 @@ namespace VarHelper
     std::vector<Record> getArray (juce::DynamicObject* object, const juce::Identifier& key)
     {
         std::vector<Record> records;
-        if (object == nullptr)
-            return records;
-        if (const auto* array = object->getProperties().getVarPointer (key); array != nullptr && array->isArray())
+        if (const auto* array = find (object, key); array != nullptr && array->isArray())
         {
             records.reserve ((size_t) array->size());
             for (const auto& element : *array->getArray())

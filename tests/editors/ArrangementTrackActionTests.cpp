@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <juce_gui_extra/juce_gui_extra.h>
+#include <map>
 
 using Item = ArrangementComponent::TrackMenuItem;
 
@@ -345,4 +346,124 @@ TEST (ArrangementTrackActions, UndoAndRedoBringBackTheSelectionTheirStepWasTaken
     EXPECT_EQ (selectedTrackId(), pad);
     ASSERT_TRUE (chooseFromEditMenu ("Undo"));
     EXPECT_EQ (selectedTrackId(), pad);
+}
+
+namespace
+{
+    /** Each clip's saved form by id, and each track's saved form without its clips. */
+    struct SavedForms
+    {
+        std::map<juce::String, juce::String> clips, tracks;
+
+        explicit SavedForms (const MusicProject& song)
+        {
+            for (const auto& track : song.tracks)
+            {
+                auto form = track.toVar().clone();
+                form.getDynamicObject()->removeProperty ("clips");
+                tracks[track.id] = juce::JSON::toString (form, true);
+                for (const auto& clip : track.clips)
+                    clips[clip.id] = juce::JSON::toString (clip.toVar(), true);
+            }
+        }
+    };
+}
+
+// Every way of deleting a clip, and moving it to another row, takes only that clip, whether it is
+// first, in the middle or last on its track: every other clip of the song keeps its name, place and
+// every note, the tracks keep everything else, and one Ctrl+Z gives back the song exactly.
+TEST (ArrangementTrackActions, DeletingOrMovingAClipLeavesEveryOtherClipAsItWas)
+{
+    // "Parts": clips "A" (bar 1), "B" (bar 3) and "C" (bar 5), four notes each; "Empty" below it;
+    // "Other" below that, one clip.
+    const auto song = []
+    {
+        auto built = SongBuilders::emptySong();
+        auto parts = SongBuilders::trackWithClip ("Parts", "melody", 0, 1920, 4);
+        for (const auto* name : { "B", "C" })
+        {
+            auto clip = parts.clips.back();
+            clip.id = juce::String ("clip-") + name;
+            clip.name = name;
+            clip.startTick += 3840;
+            for (auto& note : clip.notes)
+                note.id = clip.id + note.id;
+            parts.clips.push_back (clip);
+        }
+        parts.clips[0].id = "clip-A";
+        parts.clips[0].name = "A";
+        auto empty = SongBuilders::trackWithClip ("Empty", "melody", 0, 1920, 0);
+        empty.clips.clear();
+        built.tracks = { parts, empty, SongBuilders::trackWithClip ("Other", "bass", 0, 3840, 3) };
+        return built;
+    };
+    const auto key = [] (int code)
+    {
+        return [code] (TimelineRig& rig, juce::Point<int>) { return UiInput::pressKey (rig.lanes(), juce::KeyPress (code)); };
+    };
+    const auto down = [] (TimelineRig& rig, juce::Point<int> at)
+    {
+        UiInput::click (rig.lanes(), at, UiInput::shift);   // into the list the row keys move
+        return UiInput::pressKey (rig.lanes(), juce::KeyPress (juce::KeyPress::downKey));
+    };
+    struct Case
+    {
+        const char* name;
+        int tick;                                                  // on the Parts row
+        std::function<bool (TimelineRig&, juce::Point<int>)> act;  // with the clip clicked
+        bool moves;                                                // to the Empty row, else deleted
+    };
+    const Case cases[] = {
+        { "Delete on the first clip", 960, key (juce::KeyPress::deleteKey), false },
+        { "Delete on the middle clip", 4800, key (juce::KeyPress::deleteKey), false },
+        { "Delete on the last clip", 8640, key (juce::KeyPress::deleteKey), false },
+        { "Backspace", 8640, key (juce::KeyPress::backspaceKey), false },
+        { "Edit menu", 8640, [] (TimelineRig& rig, juce::Point<int>) { return chooseFromEditMenuOf (rig.main(), "Delete Clip"); }, false },
+        { "clip menu", 8640, [] (TimelineRig& rig, juce::Point<int> at)
+          {
+              UiInput::rightClick (rig.lanes(), at);
+              return UiInput::chooseMenuItem ("Delete Clip");
+          }, false },
+        { "Down on the first clip", 960, down, true },
+        { "Down on the middle clip", 4800, down, true },
+        { "Down on the last clip", 8640, down, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TimelineRig rig (song());
+        auto& lanes = rig.lanes();
+        const juce::Point<int> at { 172 + (int) std::ceil (c.tick * 0.03), trackActionRowY (0) };
+        UiInput::click (lanes, at);
+        ASSERT_EQ (rig.main().getSelectedTrackIndex(), 0);
+        const auto chosen = rig.song().tracks[0].clips[(size_t) rig.main().getSelectedClipIndex()].id;
+        const SavedForms before (rig.song());
+        const auto steps = trackActionUndoSteps (rig.song());
+
+        ASSERT_TRUE (c.act (rig, at));
+
+        const SavedForms after (rig.song());
+        EXPECT_EQ (trackActionUndoSteps (rig.song()), steps + 1);
+        for (const auto& [id, form] : before.clips)
+        {
+            const auto found = after.clips.find (id);
+            if (id == chosen)
+            {
+                EXPECT_EQ (found != after.clips.end(), c.moves) << "the chosen clip";
+                continue;
+            }
+            ASSERT_NE (found, after.clips.end()) << "clip " << id;
+            EXPECT_EQ (found->second, form) << "clip " << id << " is as it was";
+        }
+        EXPECT_EQ (after.clips.size(), before.clips.size() - (c.moves ? 0 : 1));
+        for (const auto& [id, form] : before.tracks)
+            EXPECT_EQ (after.tracks.at (id), form) << "track " << id << " keeps all but its clips";
+        const auto& landed = rig.song().tracks[1].clips;
+        EXPECT_EQ (landed.size() == 1 && landed[0].id == chosen, c.moves) << "the moved clip lands on the Empty row";
+
+        ASSERT_TRUE (UiInput::pressKey (lanes, juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+        const SavedForms undone (rig.song());
+        EXPECT_EQ (undone.clips, before.clips);
+        EXPECT_EQ (undone.tracks, before.tracks);
+    }
 }

@@ -505,3 +505,45 @@ TEST_F (DrumSequencer, AnUndoDuringASwingDragEndsItAndTheRestOfTheDragChangesNot
     EXPECT_TRUE (song().canRedo());
     EXPECT_EQ (slider.getValue(), 0.0) << "the slider shows the song's swing again";
 }
+
+// A swing drag between step clicks is a step of its own: Ctrl+Z after the next click takes back
+// only that click, and the next Ctrl+Z the swing.
+TEST_F (DrumSequencer, AnUndoAfterASwingChangeTakesBackOnlyTheEditAfterIt)
+{
+    hub->setSelectedTrackIndex (0);
+    ASSERT_TRUE (UiInput::pressKey (hub.main(), juce::KeyPress ('d', juce::ModifierKeys::commandModifier, 0)));
+    auto* sequencer = hub->getDrumSequencer();
+    ASSERT_NE (sequencer, nullptr);
+    const auto clickStep = [&] (int row, int step)
+    {
+        UiInput::click (*sequencer, sequencer->getStepBounds (row, step).getCentre());
+    };
+    const auto swingInFile = [&]
+    {
+        return (double) juce::JSON::parse (song().toJson())["tracks"][0]["drumPattern"].getProperty ("swing", 0.0);
+    };
+
+    clickStep (0, 0);
+    clickStep (0, 4);
+    auto& slider = sequencer->getSwingSlider();
+    const auto area = slider.getBoundsInParent();
+    const juce::Point<int> from { area.getX() + 2, area.getCentreY() }, to { area.getCentreX(), area.getCentreY() };
+    UiInput::drag (*sequencer, from, to);
+    const auto swing = swingInFile();
+    ASSERT_GT (swing, 0.1);
+    const auto swung = song().toJson();
+    const auto steps = undoSteps();
+
+    clickStep (0, 8);
+    ASSERT_EQ (undoSteps(), steps + 1);
+    ASSERT_NE (song().toJson(), swung);
+
+    ASSERT_TRUE (UiInput::pressKey (*sequencer, juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_EQ (song().toJson(), swung) << "only the last click is taken back";
+    EXPECT_EQ (swingInFile(), swing);
+    EXPECT_NEAR (slider.getValue(), swing, 1.0e-6);
+
+    ASSERT_TRUE (UiInput::pressKey (*sequencer, juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_EQ (swingInFile(), 0.0) << "the next undo takes back the swing";
+    EXPECT_EQ (undoSteps(), steps - 1);
+}

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <set>
 
 namespace
 {
-    /** A track with every field away from its new value, and some of each record. */
+    /** A track with every field away from its new value, and some of each record (the test below
+        holds it to that, field by field of its saved form). */
     MusicTrack everyFieldTrack()
     {
         MusicTrack track;
@@ -28,7 +31,7 @@ namespace
         track.volume = 0.5f;
         track.pan = -0.25f;
         track.colour = 0xff123456;
-        track.midiVolume = 100;
+        track.midiVolume = 101;
         track.midiExpression = 90;
         track.midiPan = 30;
         track.automationWrite = true;
@@ -51,7 +54,7 @@ namespace
         clip.startTick = 480;
         clip.lengthTick = 960;
         clip.clipMuted = true;
-        clip.notes.push_back ({ "note-a", 60, 0, 120, 90 });
+        clip.notes.push_back ({ "note-a", 60, 10, 120, 90 });
         clip.notes.push_back ({ "note-b", 64, 240, 60, 80 });
         track.clips.push_back (clip);
 
@@ -81,10 +84,14 @@ namespace
         track.drumPattern.numSteps = 8;
         DrumRow row;
         row.name = "Kick";
-        row.pitch = 36;
+        row.pitch = 38;
         row.numSteps = 8;
-        row.steps[2] = { true, 110 };
+        for (int i = 0; i < row.numSteps; ++i)
+            row.steps[(size_t) i] = { true, 60 + i };
         track.drumPattern.rows.push_back (row);
+        track.drumPattern.clipId = "clip-id";
+        track.drumPattern.madeClip = true;
+        track.drumPattern.swing = 0.3f;
         return track;
     }
 
@@ -145,6 +152,144 @@ namespace
     {
         return juce::JSON::toString (track.toVar(), true);
     }
+
+    std::string nameOf (const Path& path)
+    {
+        juce::StringArray where;
+        for (const auto& step : path)
+            where.add (step.toString());
+        return where.joinIntoString (".").toStdString();
+    }
+
+    using KeysAsked = std::map<std::string, std::set<juce::String>>;   // by the path of an object
+
+    /** An object of a saved form that notes every key a loader looks up in it. */
+    class AskedObject : public juce::DynamicObject
+    {
+    public:
+        explicit AskedObject (std::set<juce::String>& log) : asked (log) {}
+
+        bool hasProperty (const juce::Identifier& key) const override
+        {
+            asked.insert (key.toString());
+            return juce::DynamicObject::hasProperty (key);
+        }
+
+        const juce::var& getProperty (const juce::Identifier& key) const override
+        {
+            asked.insert (key.toString());
+            return juce::DynamicObject::getProperty (key);
+        }
+
+    private:
+        std::set<juce::String>& asked;
+    };
+
+    /** `value` with each object replaced by one that notes the keys looked up in it. */
+    juce::var askingCopy (const juce::var& value, Path& path, KeysAsked& asked)
+    {
+        if (auto* object = value.getDynamicObject())
+        {
+            auto* copy = new AskedObject (asked[nameOf (path)]);
+            for (const auto& property : object->getProperties())
+            {
+                path.push_back (property.name.toString());
+                copy->juce::DynamicObject::setProperty (property.name, askingCopy (property.value, path, asked));
+                path.pop_back();
+            }
+            return copy;
+        }
+        if (auto* array = value.getArray())
+        {
+            juce::Array<juce::var> copy;
+            for (int i = 0; i < array->size(); ++i)
+            {
+                path.push_back (i);
+                copy.add (askingCopy (array->getReference (i), path, asked));
+                path.pop_back();
+            }
+            return copy;
+        }
+        return value;
+    }
+
+    /** The paths of the lists in `value` that hold nothing. */
+    void collectEmptyLists (const juce::var& value, Path& path, std::vector<Path>& empty)
+    {
+        if (auto* object = value.getDynamicObject())
+        {
+            for (const auto& property : object->getProperties())
+            {
+                path.push_back (property.name.toString());
+                collectEmptyLists (property.value, path, empty);
+                path.pop_back();
+            }
+        }
+        else if (auto* array = value.getArray())
+        {
+            if (array->isEmpty())
+                empty.push_back (path);
+            for (int i = 0; i < array->size(); ++i)
+            {
+                path.push_back (i);
+                collectEmptyLists (array->getReference (i), path, empty);
+                path.pop_back();
+            }
+        }
+    }
+}
+
+// The test below sees a field only when the fixture track gives it a value of its own: every
+// field its saved form holds is away from what a loader takes when the field is missing, and every
+// list holds a record. A field added to a record's saved form fails here until the fixture sets it.
+TEST (TrackEquality, TheFixtureTrackSetsEveryFieldItsSavedFormHolds)
+{
+    const auto track = everyFieldTrack();
+    const auto savedForm = track.toVar();
+    const auto text = fileTextOf (MusicTrack::fromVar (savedForm));
+    ASSERT_EQ (text, fileTextOf (track)) << "the fixture is held to the ranges of its file";
+
+    std::vector<Path> leaves, emptyLists;
+    Path path;
+    collectLeaves (savedForm, path, leaves);
+    collectEmptyLists (savedForm, path, emptyLists);
+    for (const auto& list : emptyLists)
+        ADD_FAILURE() << nameOf (list) << " holds no record: give the fixture one";
+
+    // Every key the loader reads is in the saved form, those written only when set too.
+    KeysAsked asked;
+    const auto loaded = MusicTrack::fromVar (askingCopy (savedForm, path, asked));
+    EXPECT_EQ (fileTextOf (loaded), text);
+    for (const auto& [objectPath, keys] : asked)
+    {
+        Path steps;
+        for (const auto& step : juce::StringArray::fromTokens (objectPath, ".", {}))
+            steps.push_back (step.containsOnly ("0123456789") ? juce::var (step.getIntValue()) : juce::var (step));
+        const auto* object = (objectPath.empty() ? savedForm : *leafAt (const_cast<juce::var&> (savedForm), steps)).getDynamicObject();
+        ASSERT_NE (object, nullptr) << objectPath;
+        for (const auto& key : keys)
+            EXPECT_TRUE (object->hasProperty (key)) << objectPath << (objectPath.empty() ? "" : ".") << key
+                                                    << " is read from a song file but the fixture's saved form leaves it out: set it in the fixture";
+    }
+    EXPECT_GT (asked.size(), 10u);
+
+    int fieldsSeen = 0;
+    for (auto leaf : leaves)
+    {
+        if (! leaf.back().isString())
+            continue;   // an item of a list of plain values: the list is checked as a field
+        const auto field = leaf.back().toString();
+        leaf.pop_back();
+        auto withoutField = savedForm.clone();
+        auto* owner = leafAt (withoutField, leaf)->getDynamicObject();
+        ASSERT_NE (owner, nullptr);
+        owner->removeProperty (field);
+        ++fieldsSeen;
+        leaf.push_back (field);
+        EXPECT_TRUE (fileTextOf (MusicTrack::fromVar (withoutField)) != text)
+            << nameOf (leaf) << " is at the value a loader gives it when it is missing: set it in the fixture";
+    }
+    EXPECT_GT (fieldsSeen, 60);
 }
 
 // Two tracks the song file tells apart are never the same to TrackEquality: a field added to a
@@ -175,10 +320,7 @@ TEST (TrackEquality, EveryChangeTheFileSeesIsSeen)
             if (fileTextOf (changed) == originalText)
                 continue;
             ++changesSeen;
-            juce::StringArray where;
-            for (const auto& step : leaf)
-                where.add (step.toString());
-            EXPECT_FALSE (TrackEquality::same (original, changed)) << where.joinIntoString (".") << " = " << other.toString();
+            EXPECT_FALSE (TrackEquality::same (original, changed)) << nameOf (leaf) << " = " << other.toString();
         }
     }
     EXPECT_GT (changesSeen, (int) leaves.size()) << "most leaves took several changes";
