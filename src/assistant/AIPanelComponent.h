@@ -637,6 +637,7 @@ struct AIPanelComponent::PendingAiCandidate
     juce::String title;                     // unique in a run; also names the candidate's preview
     juce::String id;                        // unique across runs: links the card to its history entry
     juce::String summary;                   // the card's second line
+    juce::String changes;                   // what applying changes of the song's tempo, key and metre; empty when nothing
     std::vector<AISuggestion> suggestions;
     juce::String tabId;                     // the tab the result was made for; may be empty
     bool applied = false;

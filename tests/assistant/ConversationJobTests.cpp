@@ -1,5 +1,6 @@
 #include "AssistantPanelFixture.h"
 #include "ai/TransportTestSupport.h"
+#include "assistant/ComposeResultRules.h"
 #include "assistant/ConversationJob.h"
 #include "audio/FakeAudioDevice.h"
 #include "main/MainComponent.h"
@@ -645,4 +646,93 @@ TEST_F (ConversationJobTest, OfflineGenerationSaysWhatItCanDoAndItsCardCountsWha
             << panel.getPendingCandidates().back().summary;
     }
     EXPECT_EQ (server.requestCount (kOpenRouterPath), 0);
+}
+
+// The whole road as a user takes it with offline generation on: a request typed into the prompt,
+// its card, and a click on Apply. A continuation keeps the song's tempo and key unless the request
+// names them, and the card says what will change before Apply.
+TEST_F (ConversationJobTest, AnOfflineContinuationKeepsTheTempoAndKeyUnlessAskedAndItsCardSaysWhatChanges)
+{
+    if (! UiTestSupport::HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "no display";
+
+    struct Step
+    {
+        const char* prompt;
+        float tempo;
+        int root;
+        const char* scale;
+        const char* changes;
+    };
+    struct Case
+    {
+        bool japanese;
+        int modeId;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        { false, AIPanelComponent::autoMode,
+          { { "Add a drum part with a funky groove", 120.0f, 0, "major", "" },
+            { "Add a sad ballad melody", 120.0f, 0, "major", "" },
+            { "Continue at 90 BPM in D minor", 90.0f, 2, "minor", "Apply changes the song: 120 \xe2\x86\x92 90 BPM, C major \xe2\x86\x92 D minor" } } },
+        { true, AIPanelComponent::composeMode,
+          { { "ファンキーなドラムを足して", 120.0f, 0, "major", "" },
+            { "テンポ90、Dマイナーで続けて", 90.0f, 2, "minor",
+              "適用すると曲が変わります: 120 \xe2\x86\x92 90 BPM、Cメジャー \xe2\x86\x92 Dマイナー" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.japanese ? "Japanese" : "English");
+        const ScopedLanguage language (c.japanese);
+        hub.reset();
+        auto& panel = start ({}, true);
+        UiTestSupport::openSong (main(), sixBarSong());   // 120 BPM, C major
+        setSetting ("ai.offlineFallbackEnabled", "1");
+        panel.setSelectedModel ("vendor/open");
+        AIPanelTestAccess::selectMode (panel, c.modeId);
+        AIPanelTestAccess::runJobs (panel);
+        auto& prompt = AIPanelTestSupport::panelChild<juce::TextEditor> (panel, "promptEditor");
+        auto& overlay = AIPanelTestSupport::panelChild<juce::Component> (panel, "candidateOverlay");
+
+        for (const auto& step : c.steps)
+        {
+            const auto text = juce::String::fromUTF8 (step.prompt);
+            SCOPED_TRACE (text);
+            auto& song = main().getProject();
+            const auto tempoBefore = song.tempoBpm;
+            const auto rootBefore = song.keyRootNote;
+            const auto notesBefore = ComposeResultRules::countMidiNotes (song);
+            const auto cards = panel.getPendingCandidates().size();
+
+            prompt.setText (text);
+            prompt.grabKeyboardFocus();
+            ASSERT_TRUE (UiInput::pressKey (prompt, juce::KeyPress (juce::KeyPress::returnKey)));
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! panel.isRequestBusy() && panel.getPendingCandidates().size() > cards; }, 20000))
+                << panel.getTranscriptText();
+
+            // Before Apply the song is as it was, and the card says what Apply will change.
+            const auto& card = panel.getPendingCandidates().back();
+            EXPECT_EQ (card.changes, juce::String::fromUTF8 (step.changes));
+            EXPECT_EQ (song.tempoBpm, tempoBefore);
+            EXPECT_EQ (song.keyRootNote, rootBefore);
+            ASSERT_TRUE (TestSupport::deliverPostedCalls());
+            const auto areas = panel.buildCandidateHitAreas().back();
+            const juce::Rectangle<int> changeLine (areas.card.getX() + 58, areas.card.getY() + 76, areas.card.getWidth() - 72, 16);
+            const auto drawn = UiInput::brightestIn (UiInput::paintEntire (overlay), changeLine);
+            if (card.changes.isEmpty())
+                EXPECT_LT (drawn, 0.2f) << "no change line on a card that changes nothing";
+            else
+                EXPECT_GT (drawn, 0.5f) << "the change line is drawn on the card";
+
+            UiInput::click (overlay, areas.apply.getCentre());
+            ASSERT_TRUE (panel.getPendingCandidates().back().applied) << panel.getTranscriptText();
+            EXPECT_EQ (song.tempoBpm, step.tempo);
+            EXPECT_EQ (song.keyRootNote, step.root);
+            EXPECT_EQ (song.scale, step.scale);
+            EXPECT_EQ (song.tracks.size(), 1u) << "the song's one track is continued";
+            EXPECT_GT (ComposeResultRules::countMidiNotes (song), notesBefore);
+        }
+        EXPECT_EQ (server.requestCount (kOpenRouterPath), 0);
+    }
 }

@@ -1,35 +1,31 @@
 #include "ai/prompts/ComposeLengthTarget.h"
 
+#include "ai/prompts/PromptChars.h"
 #include "ai/prompts/PromptMeasures.h"
 #include "app/foundation/Utf8Text.h"
 
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ComposeLengthTarget
 {
     namespace
     {
+        using namespace PromptChars;
+
         constexpr int kMaxTargetBars = 256;
         constexpr double kMaxSeconds = 240.0;
         constexpr int kMaxIntegerDigits = 9;
         constexpr int kMaxFractionDigits = 6;
 
-        std::u32string toChars (const char* utf8)
-        {
-            std::u32string chars;
-            for (auto c = juce::CharPointer_UTF8 (utf8); ! c.isEmpty();)
-                chars.push_back ((char32_t) c.getAndAdvance());
-            return chars;
-        }
-
         std::vector<std::u32string> toCharLists (std::initializer_list<const char*> words)
         {
             std::vector<std::u32string> lists;
             for (auto* word : words)
-                lists.push_back (toChars (word));
+                lists.push_back (fromUtf8 (word));
             return lists;
         }
 
@@ -43,7 +39,7 @@ namespace ComposeLengthTarget
 
             UnitSpelling (const char* utf8, std::initializer_list<const char*> notFollowedBy = {},
                           std::initializer_list<const char*> onlyFollowedBy = {})
-                : text (toChars (utf8)), notBefore (toCharLists (notFollowedBy)), onlyBefore (toCharLists (onlyFollowedBy))
+                : text (fromUtf8 (utf8)), notBefore (toCharLists (notFollowedBy)), onlyBefore (toCharLists (onlyFollowedBy))
             {
             }
         };
@@ -70,44 +66,11 @@ namespace ComposeLengthTarget
             return seconds;
         }
 
-        /** The digit's value for an ASCII or full-width digit, else -1. */
-        int digitValue (char32_t c)
-        {
-            if (c >= '0' && c <= '9')
-                return (int) (c - '0');
-            if (c >= 0xff10 && c <= 0xff19)
-                return (int) (c - 0xff10);
-            return -1;
-        }
-
-        bool isDigit (char32_t c) { return digitValue (c) >= 0; }
-        bool isPoint (char32_t c) { return c == '.' || c == 0xff0e; }
-        bool isBlank (char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == 0x3000; }
-        bool isAsciiLetter (char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-        bool isWordChar (char32_t c) { return isDigit (c) || isAsciiLetter (c) || c == '_'; }
-        char32_t lowerAscii (char32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
-
         bool isPunctuation (char32_t c)
         {
             if (c < 0x80)
                 return ! isWordChar (c);
-            // 、。，．！？（）「」『』・～〜
-            for (const char32_t mark : { 0x3001, 0x3002, 0xff0c, 0xff0e, 0xff01, 0xff1f, 0xff08, 0xff09, 0x300c,
-                                         0x300d, 0x300e, 0x300f, 0x30fb, 0xff5e, 0x301c })
-                if (c == mark)
-                    return true;
-            return false;
-        }
-
-        /** Whether `word` is written at `at` (ASCII letters in any case). */
-        bool writtenAt (const std::u32string& text, size_t at, const std::u32string& word)
-        {
-            if (at + word.size() > text.size())
-                return false;
-            for (size_t i = 0; i < word.size(); ++i)
-                if (lowerAscii (text[at + i]) != word[i])
-                    return false;
-            return true;
+            return std::u32string_view (U"、。，．！？（）「」『』・～〜").find (c) != std::u32string_view::npos;
         }
 
         bool anyWrittenAt (const std::u32string& text, size_t at, const std::vector<std::u32string>& words)
@@ -121,7 +84,7 @@ namespace ComposeLengthTarget
         /** Whether a number of seconds is written at `at` ("30秒", as in "1分30秒"). */
         bool secondsWrittenAt (const std::u32string& text, size_t at)
         {
-            static const auto kSeconds = toChars ("秒");
+            static const auto kSeconds = fromUtf8 ("秒");
             auto end = at;
             while (end < text.size() && (isDigit (text[end]) || isPoint (text[end])))
                 ++end;
@@ -132,7 +95,7 @@ namespace ComposeLengthTarget
             Japanese "half" follows it. */
         size_t unitEnd (const std::u32string& text, size_t at, Unit unit, bool& half)
         {
-            static const auto kHalf = toChars ("半");
+            static const auto kHalf = fromUtf8 ("半");
             for (const auto& spelling : spellings (unit))
             {
                 const auto& word = spelling.text;
@@ -226,14 +189,6 @@ namespace ComposeLengthTarget
             return {};
         }
 
-        std::u32string charsOf (const juce::String& text)
-        {
-            std::u32string chars;
-            for (auto c = text.getCharPointer(); ! c.isEmpty();)
-                chars.push_back ((char32_t) c.getAndAdvance());
-            return chars;
-        }
-
         /** The seconds the prompt names: minutes first (with seconds written right after them, as
             in "1 minute 30 seconds" or "1分30秒"), else seconds; 0 when none. */
         double namedSeconds (const std::u32string& prompt)
@@ -259,7 +214,7 @@ namespace ComposeLengthTarget
 
         Target targetOf (const juce::String& prompt, const MusicProject& project)
         {
-            const auto chars = charsOf (prompt);
+            const auto chars = PromptChars::of (prompt);
             Target target;
             const auto bars = findNumberBeforeUnit (chars, Unit::bars, 0, false).value;
             target.seconds = namedSeconds (chars);
@@ -285,7 +240,7 @@ namespace ComposeLengthTarget
 
     double numberBeforeUnit (const juce::String& text, Unit unit)
     {
-        return findNumberBeforeUnit (charsOf (text), unit, 0, false).value;
+        return findNumberBeforeUnit (PromptChars::of (text), unit, 0, false).value;
     }
 
     int requestedBars (const juce::String& requestText, const MusicProject& project)
