@@ -217,6 +217,11 @@ TEST_F (AssistantPanelTest, ALengthThatCannotBeReadSendsTheComposeRequestWithout
         { "a song of 1" + juce::String::repeatedString (" ", 30000) + "bars", "targetBars=1\n" },
         { "5 minor chords over 3 sections", nullptr },
         { "12 bars in D minor", "targetBars=12\n" },
+        // Japanese lengths as people write them: "N分の" before the piece, kanji numerals; a note value is no length.
+        { juce::String::fromUTF8 ("2分のピアノ曲を作曲して"), "requestedSeconds=120.00\n" },
+        { juce::String::fromUTF8 ("八小節のベースを作曲して"), "targetBars=8\n" },
+        { juce::String::fromUTF8 ("三分の曲を作って"), "requestedSeconds=180.00\n" },
+        { juce::String::fromUTF8 ("4分音符で刻むベース"), nullptr },
     };
     for (const auto& c : cases)
     {

@@ -73,6 +73,22 @@ namespace ComposeLengthTarget
             return std::u32string_view (U"、。，．！？（）「」『』・～〜").find (c) != std::u32string_view::npos;
         }
 
+        /** The value of a kanji numeral digit (〇 一 … 九), else -1. */
+        int kanjiDigit (char32_t c)
+        {
+            static const std::u32string_view kDigits (U"〇一二三四五六七八九");
+            const auto at = kDigits.find (c);
+            return at == std::u32string_view::npos ? -1 : (int) at;
+        }
+
+        /** The power of ten of a kanji numeral's multiplier (十 百 千), else 0. */
+        int kanjiPower (char32_t c)
+        {
+            return c == U'十' ? 10 : c == U'百' ? 100 : c == U'千' ? 1000 : 0;
+        }
+
+        bool isKanjiNumeral (char32_t c) { return kanjiDigit (c) >= 0 || kanjiPower (c) > 0; }
+
         bool anyWrittenAt (const std::u32string& text, size_t at, const std::vector<std::u32string>& words)
         {
             for (const auto& word : words)
@@ -81,14 +97,37 @@ namespace ComposeLengthTarget
             return false;
         }
 
-        /** Whether a number of seconds is written at `at` ("30秒", as in "1分30秒"). */
+        /** Whether a number of seconds is written at `at` ("30秒", "三十秒", as in "1分30秒"). */
         bool secondsWrittenAt (const std::u32string& text, size_t at)
         {
-            static const auto kSeconds = fromUtf8 ("秒");
             auto end = at;
-            while (end < text.size() && (isDigit (text[end]) || isPoint (text[end])))
+            while (end < text.size() && (isDigit (text[end]) || isPoint (text[end]) || isKanjiNumeral (text[end])))
                 ++end;
-            return end > at && writtenAt (text, end, kSeconds);
+            return end > at && end < text.size() && text[end] == U'秒';
+        }
+
+        /** Whether the words after "N分の" at `at` name the piece the minutes measure: a phrase
+            that holds a piece word ("ピアノ曲", "明るいジャズ曲", "BGM") before the next particle
+            or mark. A number there makes a fraction or a metre ("3分の1", "4分の3拍子"), and a
+            phrase without a piece word a note value ("8分のハイハット"). */
+        bool piecePhraseAt (const std::u32string& text, size_t at)
+        {
+            static const auto kPieces = std::vector<std::u32string> { U"曲", U"楽曲", U"bgm", U"ＢＧＭ", U"ジングル", U"音楽", U"作品",
+                                                                      U"ソング", U"ナンバー", U"デモ" };
+            static const std::u32string_view kParticles (U"のをがはでにともへや");
+            constexpr size_t kMaxPhrase = 16;
+            if (at >= text.size() || isDigit (text[at]) || isKanjiNumeral (text[at]))
+                return false;
+            for (auto end = at; end < text.size() && end < at + kMaxPhrase; ++end)
+            {
+                const auto c = text[end];
+                if (isBlank (c) || isPunctuation (c) || kParticles.find (c) != std::u32string_view::npos)
+                    return false;
+                for (const auto& piece : kPieces)
+                    if (writtenAt (text, end, piece))
+                        return true;
+            }
+            return false;
         }
 
         /** Where a spelling of the unit written at `at` ends (0 when none is); `half` tells that a
@@ -114,7 +153,8 @@ namespace ComposeLengthTarget
                     if (anyWrittenAt (text, end, spelling.notBefore))
                         continue;
                     if (! spelling.onlyBefore.empty() && ! isBlank (text[end]) && ! isPunctuation (text[end])
-                        && ! anyWrittenAt (text, end, spelling.onlyBefore) && ! secondsWrittenAt (text, end))
+                        && ! anyWrittenAt (text, end, spelling.onlyBefore) && ! secondsWrittenAt (text, end)
+                        && ! (text[end] == U'の' && piecePhraseAt (text, end + 1)))
                         continue;
                 }
                 half = writtenAt (text, end, kHalf);
@@ -130,6 +170,80 @@ namespace ComposeLengthTarget
             size_t end = 0;
         };
 
+        /** A number read at `at`: its value and where it ends; `usable` is false for a number past
+            the digit caps, which is read over whole so that it is not read again in parts. */
+        struct Number
+        {
+            double value = 0.0;
+            size_t end = 0;
+            bool usable = true;
+        };
+
+        /** The number that starts at `at`: ASCII or full-width digits with a decimal part, or a
+            kanji numeral ("八", "十六", "百二十八"). None (end 0) where no number starts, where one
+            only continues, or after 第, which makes an ordinal ("第8小節" is bar 8). */
+        Number numberAt (const std::u32string& chars, size_t at)
+        {
+            const auto size = chars.size();
+            const auto previous = at > 0 ? chars[at - 1] : U' ';
+            if (previous == U'第' || isDigit (previous) || isPoint (previous) || isKanjiNumeral (previous))
+                return {};
+
+            Number number;
+            if (isKanjiNumeral (chars[at]))
+            {
+                // Digits name units, ones or the count of the multiplier after them: 百二十八 = 128.
+                constexpr size_t kMaxKanji = 8;
+                double total = 0.0, digits = 0.0;
+                auto end = at;
+                for (; end < size && end < at + kMaxKanji && isKanjiNumeral (chars[end]); ++end)
+                {
+                    if (const auto power = kanjiPower (chars[end]); power > 0)
+                    {
+                        total += (digits > 0.0 ? digits : 1.0) * power;
+                        digits = 0.0;
+                    }
+                    else
+                    {
+                        digits = digits * 10.0 + kanjiDigit (chars[end]);
+                    }
+                }
+                number.usable = end == size || end < at + kMaxKanji || ! isKanjiNumeral (chars[end]);
+                number.value = total + digits;
+                number.end = end;
+                return number;
+            }
+            if (! isDigit (chars[at]))
+                return {};
+
+            // Digits past the caps are read but not added: a long number stays cheap and finite.
+            auto end = at;
+            int integerDigits = 0;
+            for (; end < size && isDigit (chars[end]); ++end)
+            {
+                if (integerDigits > kMaxIntegerDigits || (integerDigits == 0 && digitValue (chars[end]) == 0))
+                    continue;
+                number.value = number.value * 10.0 + (double) digitValue (chars[end]);
+                ++integerDigits;
+            }
+
+            if (end + 1 < size && isPoint (chars[end]) && isDigit (chars[end + 1]))
+            {
+                double scale = 0.1;
+                int fractionDigits = 0;
+                for (++end; end < size && isDigit (chars[end]); ++end)
+                {
+                    if (++fractionDigits > kMaxFractionDigits)
+                        continue;
+                    number.value += scale * (double) digitValue (chars[end]);
+                    scale *= 0.1;
+                }
+            }
+            number.usable = integerDigits <= kMaxIntegerDigits;
+            number.end = end;
+            return number;
+        }
+
         /** The first number from `from` on that a unit of `unit` follows, or, with `adjacent`,
             only a number that starts there (after blanks). */
         Found findNumberBeforeUnit (const std::u32string& chars, Unit unit, size_t from, bool adjacent)
@@ -141,50 +255,25 @@ namespace ComposeLengthTarget
 
             for (size_t at = from; at < size; ++at)
             {
-                // A number starts at a digit that does not continue another number.
-                if (! isDigit (chars[at]) || (at > 0 && (isDigit (chars[at - 1]) || isPoint (chars[at - 1]))))
+                const auto number = numberAt (chars, at);
+                if (number.end == 0)
                 {
                     if (adjacent)
                         break;
                     continue;
                 }
 
-                // Digits past the caps are read but not added: a long number stays cheap and finite.
-                size_t end = at;
-                double value = 0.0;
-                int integerDigits = 0;
-                for (; end < size && isDigit (chars[end]); ++end)
-                {
-                    if (integerDigits > kMaxIntegerDigits || (integerDigits == 0 && digitValue (chars[end]) == 0))
-                        continue;
-                    value = value * 10.0 + (double) digitValue (chars[end]);
-                    ++integerDigits;
-                }
-
-                if (end + 1 < size && isPoint (chars[end]) && isDigit (chars[end + 1]))
-                {
-                    double scale = 0.1;
-                    int fractionDigits = 0;
-                    for (++end; end < size && isDigit (chars[end]); ++end)
-                    {
-                        if (++fractionDigits > kMaxFractionDigits)
-                            continue;
-                        value += scale * (double) digitValue (chars[end]);
-                        scale *= 0.1;
-                    }
-                }
-
-                auto unitStart = end;
+                auto unitStart = number.end;
                 while (unitStart < size && isBlank (chars[unitStart]))
                     ++unitStart;
 
                 bool half = false;
                 if (const auto after = unitEnd (chars, unitStart, unit, half); after > 0)
-                    return { integerDigits > kMaxIntegerDigits ? 0.0 : value + (half ? 0.5 : 0.0), after };
+                    return { number.usable ? number.value + (half ? 0.5 : 0.0) : 0.0, after };
 
                 if (adjacent)
                     break;
-                at = end - 1;
+                at = number.end - 1;
             }
             return {};
         }
