@@ -589,6 +589,65 @@ TEST_F (ConversationJobTest, FailuresSpeakToTheUserInTheirLanguageAndASilentServ
     EXPECT_TRUE (logged.contains ("Internal Server Error"));
 }
 
+TEST_F (ConversationJobTest, AServicesOwnErrorIsSaidInTheUsersLanguageWithItsStatusAndItsWordsGoToTheLog)
+{
+    using Response = TestSupport::LocalHttpServer::Response;
+    struct Case
+    {
+        const char* label;
+        bool compose;
+        Response response;
+        const char* english;
+        const char* japanese;
+        const char* logged;
+    };
+    const Case cases[] = {
+        { "a tool chat refused with a JSON body", false, Response::json (R"({"error":{"message":"quota exceeded for model"}})", 429),
+          "Error: The AI service answered with an error (HTTP 429). Try again later.",
+          "エラー: AIサービスがエラーを返しました (HTTP 429)。しばらくしてからもう一度お試しください。", "quota exceeded for model" },
+        { "a key the service refuses", false, Response::json (R"({"error":"Invalid API key"})", 401),
+          "Error: The AI service refused the API key or sign-in (HTTP 401). Check the key in Settings, or sign in again.",
+          "エラー: AIサービスがAPIキーまたはログインを受け付けませんでした (HTTP 401)。設定のAPIキーを確認するか、ログインし直してください。",
+          "Invalid API key" },
+        { "a composition refused with a JSON body", true, Response::json (R"({"error":{"message":"model is overloaded"}})", 503),
+          "Error: The AI service answered with an error (HTTP 503). Try again later.",
+          "エラー: AIサービスがエラーを返しました (HTTP 503)。しばらくしてからもう一度お試しください。", "model is overloaded" },
+        { "an error event inside a streamed composition", true,
+          streamOf ({ contentEvent ("TESK_LANES\n"), event (R"({"error":{"message":"Provider disconnected","code":502}})"),
+                      "data: [DONE]\n\n" }),
+          "Error: The AI service answered with an error (HTTP 502). Try again later.",
+          "エラー: AIサービスがエラーを返しました (HTTP 502)。しばらくしてからもう一度お試しください。", "Provider disconnected" },
+    };
+
+    for (const bool japanese : { false, true })
+    {
+        const ScopedLanguage language (japanese);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.label) + (japanese ? " (Japanese)" : " (English)"));
+            hub.reset();
+            auto& panel = c.compose ? startComposing() : start();
+            if (! c.compose)
+            {
+                storeApiKey ("sk-personal");
+                panel.setSelectedModel ("vendor/open");
+                panel.setChatMode();
+                AIPanelTestAccess::runJobs (panel);
+            }
+            server.setResponse (kOpenRouterPath, c.response);
+            TestSupport::ScopedLogCapture logged;
+            panel.sendPromptText ("a bass line", false);
+            ASSERT_TRUE (finishes (panel));
+
+            const auto transcript = panel.getTranscriptText();
+            EXPECT_TRUE (transcript.endsWith (jobErrorLine (juce::String::fromUTF8 (japanese ? c.japanese : c.english)))) << transcript;
+            EXPECT_FALSE (transcript.contains (c.logged)) << "the service's own words stay out of the chat";
+            EXPECT_TRUE (logged.contains (c.logged)) << logged.text();
+            EXPECT_TRUE (panel.getPendingCandidates().empty());
+        }
+    }
+}
+
 TEST_F (ConversationJobTest, OfflineGenerationSaysWhatItCanDoAndItsCardCountsWhatItHolds)
 {
     const ScopedLanguage japanese (true);
