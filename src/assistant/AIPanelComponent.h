@@ -342,7 +342,9 @@ public:
         (the same non-empty `requestId`) adds to that request's entry instead of making a row. */
     void appendHistoryEntry (const juce::String& promptText, const juce::String& modelId, SuggestionFormat format,
                              const AISuggestionResult& result, const juce::var& summary, const juce::String& requestId = {});
-    void executeToolCalls (const std::vector<ToolCall>& calls, const juce::String& promptText);
+    /** Runs a reply's tool calls on the song, each after its call line in the transcript unless
+        `showCallLines` is false (calls the offline stand-in made from the user's own request). */
+    void executeToolCalls (const std::vector<ToolCall>& calls, const juce::String& promptText, bool showCallLines = true);
 
     //==============================================================================
     // Applying compose results to the active tab (AIPanelApply.cpp).

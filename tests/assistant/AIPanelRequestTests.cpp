@@ -281,7 +281,17 @@ TEST_F (AssistantPanelTest, AMissingAgentIsNamedWithWhatToDoAndThePromptBoxSaysW
         // With offline generation on, the box says so, and the offline composer answers.
         setSetting ("ai.offlineFallbackEnabled", "1");
         panel.updateAuthUi();
-        EXPECT_EQ (prompt.getTextToShowWhenEmpty(), pick ("Offline: ", "オフライン: ") + AIPanelTexts::modePlaceholder (panel.getModeId()));
+        // It promises only what offline generation does: continue the tab's song or start one; no answers.
+        const auto fits = [&prompt]
+        {
+            return prompt.getFont().getStringWidthFloat (prompt.getTextToShowWhenEmpty()) <= (float) (prompt.getWidth() - 2 * prompt.getLeftIndent());
+        };
+        EXPECT_EQ (prompt.getTextToShowWhenEmpty(), pick ("Offline: continues the song, or starts one...", "オフライン: 曲の続きか短い曲を作ります..."));
+        EXPECT_TRUE (fits()) << "the placeholder is not cut short";
+        panel.handleModeMenuResult (AIPanelComponent::chatMode);
+        EXPECT_EQ (prompt.getTextToShowWhenEmpty(), pick ("Offline: answers need an AI model.", "オフライン: 回答にはAIモデルが必要です。"));
+        EXPECT_TRUE (fits()) << "the placeholder is not cut short";
+        panel.handleModeMenuResult (AIPanelComponent::autoMode);
         ASSERT_TRUE (send());
         ASSERT_EQ (jobs.size(), 1u);
         EXPECT_EQ (jobs[0].modelId, "") << "no agent is started";

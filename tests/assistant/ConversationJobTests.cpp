@@ -662,6 +662,7 @@ TEST_F (ConversationJobTest, OfflineGenerationSaysWhatItCanDoAndItsCardCountsWha
     AIPanelTestAccess::runJobs (panel);
     const auto offlineOnly = juce::String::fromUTF8 ("オフライン生成でできるのは、このタブの曲の続きを作ることだけです。");
     const auto ready = juce::String::fromUTF8 ("曲ができました: Offline Pattern ");
+    const auto offlineUsed = juce::String::fromUTF8 ("AIサービスが利用できないため、オフラインパターン生成を使用しました。");
 
     struct Case { const char* label; int modeId; const char* prompt; bool warned; };
     const Case cases[] = {
@@ -697,10 +698,9 @@ TEST_F (ConversationJobTest, OfflineGenerationSaysWhatItCanDoAndItsCardCountsWha
         // No prompt internals and no English in the chat; the card counts the four tracks it continues.
         EXPECT_FALSE (said.contains ("###") || said.contains ("Snapshot") || said.contains ("Offline generation")
                       || said.contains ("Starting composition")) << said;
-        if (c.modeId == AIPanelComponent::autoMode)
-        {
-            EXPECT_TRUE (said.contains (juce::String::fromUTF8 ("\xe2\x97\x8f compose(prompt: ") + prompt + ")")) << said;
-        }
+        // One notice of offline generation per request, and no call line that only echoes the request.
+        EXPECT_EQ (TestSupport::countOf (said, offlineUsed), 1) << said;
+        EXPECT_FALSE (said.contains (juce::String::fromUTF8 ("\xe2\x97\x8f "))) << said;
         EXPECT_TRUE (panel.getPendingCandidates().back().summary.contains (juce::String::fromUTF8 ("| 4 トラック / ")))
             << panel.getPendingCandidates().back().summary;
     }
