@@ -508,7 +508,7 @@ void AIPanelComponent::applyCandidateToProject (int index)
         if (index < (int) pendingCandidates.size() && pendingCandidates[(size_t) index].id == candidate.id)
             pendingCandidates[(size_t) index].applied = true;
         setHistoryBackupForCandidate (candidate.id, lastAiBackupFile);
-        addChatMessage ("system", candidate.title + " was applied to the main song tracks.\n" + message);
+        addChatMessage ("system", candidate.title + L10n::text (" was applied to the main song tracks.\n", " を曲のトラックに適用しました。\n") + message);
     }
     repaint();
 }

@@ -148,7 +148,7 @@ void AIPanelComponent::reapplySelectedHistoryEntry()
         return;
 
     selectAssistantTab (AssistantTab::Chat);
-    addChatMessage ("system", "Reapplied history entry. " + summaryText);
+    addChatMessage ("system", L10n::withSuffix ("Reapplied history entry. ", "履歴の項目を再適用しました。", summaryText));
 }
 
 void AIPanelComponent::revertSelectedHistoryEntry()

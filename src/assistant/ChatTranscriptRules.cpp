@@ -114,7 +114,7 @@ namespace ChatTranscriptRules
         if (reasoning.isEmpty())
             return {};
 
-        juce::String block = "--- Thinking (" + juce::String (reasoning.length()) + " chars) ---\n";
+        auto block = L10n::text ("--- Thinking (", "--- 思考 (") + juce::String (reasoning.length()) + L10n::text (" chars) ---\n", "文字) ---\n");
         if (finished && reasoning.length() > kFinishedReasoningLimit)
             block << reasoning.substring (0, kFinishedReasoningLimit) << "...\n";
         else

@@ -282,6 +282,25 @@ namespace ComposeResultRules
                                    const MusicProject& song, const MusicProject& scoped)
     {
         juce::String text;
+        if (L10n::isJapanese())
+        {
+            text << juce::String::fromUTF8 ("AIの結果: ");
+            if (counts.addedTracks > 0)
+                text << counts.addedTracks << juce::String::fromUTF8 ("トラック、");
+            if (counts.addedClips > 0)
+                text << counts.addedClips << juce::String::fromUTF8 ("クリップ、");
+            text << counts.addedNotes << juce::String::fromUTF8 ("ノート（適用 ") << result.applied << "/" << actionCount;
+            if (result.skipped > 0)
+                text << juce::String::fromUTF8 ("、スキップ ") << result.skipped;
+            text << juce::String::fromUTF8 ("）\n曲全体: ") << (int) song.tracks.size() << juce::String::fromUTF8 ("トラック、")
+                 << countMidiNotes (song) << juce::String::fromUTF8 ("ノート\nこのタブ: ")
+                 << (int) song.getActiveTabTrackIndices().size() << juce::String::fromUTF8 ("トラック");
+            for (const auto& track : scoped.tracks)
+                text << "\n  " << track.name << ": " << (int) track.clips.size() << juce::String::fromUTF8 ("クリップ、") << notesIn (track)
+                     << juce::String::fromUTF8 ("ノート");
+            return text;
+        }
+
         if (counts.addedTracks > 0)
             text << counts.addedTracks << " tracks, ";
         if (counts.addedClips > 0)

@@ -49,7 +49,8 @@ namespace ComposeResultRules
     /** A note in some MIDI clip, an audio or video clip, or a drum pattern. */
     bool hasPlayableContent (const MusicTrack& track);
 
-    /** The apply summary text: what was parsed and applied, then the song and the tab's tracks. */
+    /** The apply summary text: what was parsed and applied, then the song and the tab's tracks, in
+        the interface language. */
     juce::String applySummaryText (const Counts& counts, const SuggestionApplier::ApplyResult& result, int actionCount,
                                    const MusicProject& song, const MusicProject& scoped);
 

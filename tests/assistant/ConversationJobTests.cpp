@@ -304,6 +304,28 @@ TEST_F (ConversationJobTest, AComposeReplyStreamsItsReasoningAndProgressIntoTheT
     EXPECT_TRUE (chime.heard());
 }
 
+TEST_F (ConversationJobTest, TheReasoningHeaderIsInTheInterfacesLanguage)
+{
+    const juce::String content = R"({"suggestions":[{"action":"ADD_TRACK","details":{"name":"Bass","role":"bass"}},)"
+                                 R"({"action":"ADD_NOTES","details":{"notes":[{"pitch":40,"startTick":0,"lengthTick":480,"velocity":90}]}}]})";
+    const auto reasoning = event (R"({"choices":[{"delta":{"reasoning":"Walking bass in quarter notes."}}]})");
+    for (const bool japanese : { false, true })
+    {
+        SCOPED_TRACE (japanese ? "Japanese" : "English");
+        const ScopedLanguage language (japanese);
+        hub.reset();
+        auto& panel = startComposing();
+        server.setResponse (kOpenRouterPath, streamOf ({ reasoning, contentEvent (content), "data: [DONE]\n\n" }));
+        panel.sendPromptText ("a bass line", false);
+        ASSERT_TRUE (finishes (panel));
+
+        const auto transcript = panel.getTranscriptText();
+        const auto header = japanese ? juce::String::fromUTF8 ("--- 思考 (30文字) ---\n") : juce::String ("--- Thinking (30 chars) ---\n");
+        EXPECT_TRUE (transcript.contains (header + "Walking bass in quarter notes.\n---\n\n")) << transcript;
+        EXPECT_EQ (transcript.contains ("Thinking"), ! japanese) << transcript;
+    }
+}
+
 TEST_F (ConversationJobTest, AToolChatReplyOfALocalAgentStreamsIntoTheTranscript)
 {
     ScopedLanguage english (false);
