@@ -509,6 +509,14 @@ private:
     std::unique_ptr<AssistantWelcomePane> welcomePane;
     std::unique_ptr<HistoryListModel> historyListModel;
     juce::ListBox historyList { "HistoryList" };
+    /** Repaints the history list once a second while it shows, so that its ages ("15 sec ago")
+        move on; stops itself once the list is out of sight. */
+    struct HistoryAgeTicker : juce::Timer
+    {
+        explicit HistoryAgeTicker (juce::ListBox& listToRepaint) : list (listToRepaint) {}
+        void timerCallback() override;
+        juce::ListBox& list;
+    } historyAgeTicker { historyList };
     juce::TextEditor historyPreview;
     juce::TextButton useHistoryPromptButton, reapplyHistoryButton, revertHistoryButton;
     std::unique_ptr<TrackTabListModel> trackTabListModel;

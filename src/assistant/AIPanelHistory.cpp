@@ -45,6 +45,14 @@ namespace
     }
 }
 
+void AIPanelComponent::HistoryAgeTicker::timerCallback()
+{
+    if (list.isShowing())
+        list.repaint();
+    else
+        stopTimer();
+}
+
 void AIPanelComponent::refreshHistoryUi()
 {
     const auto previousRow = historyList.getSelectedRow();
