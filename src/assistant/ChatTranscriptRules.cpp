@@ -11,12 +11,15 @@ namespace ChatTranscriptRules
     {
         if (role == "user" || role == "assistant" || role == "tool")
             return {};
+        // A no-break space joins the mark to the text: the transcript wraps only at blanks, and
+        // it would move a sentence written without any (Japanese) to the next line whole,
+        // leaving the mark alone on its own.
         if (role == "error")
-            return juce::String::fromUTF8 ("\xe2\x9c\x95 ");
+            return juce::String::fromUTF8 ("\xe2\x9c\x95\xc2\xa0");
         if (role == "warning")
-            return juce::String::fromUTF8 ("\xe2\x9a\xa0 ");
+            return juce::String::fromUTF8 ("\xe2\x9a\xa0\xc2\xa0");
         if (role == "system")
-            return juce::String::fromUTF8 ("\xc2\xb7 ");
+            return juce::String::fromUTF8 ("\xc2\xb7\xc2\xa0");
         return "[" + role + "]\n";
     }
 

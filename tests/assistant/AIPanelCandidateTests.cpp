@@ -37,8 +37,8 @@ namespace
         return text;
     }
 
-    juce::String candidateSystemLine (const juce::String& text) { return juce::String::fromUTF8 ("\xc2\xb7 ") + text; }
-    juce::String candidateErrorLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9c\x95 ") + text; }
+    juce::String candidateSystemLine (const juce::String& text) { return juce::String::fromUTF8 ("\xc2\xb7\xc2\xa0") + text; }
+    juce::String candidateErrorLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9c\x95\xc2\xa0") + text; }
 }
 
 // Candidate cards of the panel of a real main component.

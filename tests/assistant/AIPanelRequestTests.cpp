@@ -20,8 +20,8 @@ namespace
         return session != nullptr ? session->turns.size() : 0;
     }
 
-    juce::String requestSystemLine (const juce::String& text) { return juce::String::fromUTF8 ("\xc2\xb7 ") + text; }
-    juce::String requestErrorLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9c\x95 ") + text; }
+    juce::String requestSystemLine (const juce::String& text) { return juce::String::fromUTF8 ("\xc2\xb7\xc2\xa0") + text; }
+    juce::String requestErrorLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9c\x95\xc2\xa0") + text; }
 }
 
 TEST_F (AssistantPanelTest, RefusalsKeepThePromptTheSessionAndThePendingFiles)

@@ -24,8 +24,8 @@ namespace
                            R"("usage":{"prompt_tokens":20,"completion_tokens":7,"total_tokens":27})");
     }
 
-    juce::String warningLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + text; }
-    juce::String jobErrorLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9c\x95 ") + text; }
+    juce::String warningLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9a\xa0\xc2\xa0") + text; }
+    juce::String jobErrorLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9c\x95\xc2\xa0") + text; }
 
     /** The content of the last user message sent to OpenRouter, as JSON text (a plain string, or
         the parts of a message with media). */
@@ -228,7 +228,7 @@ TEST_F (ConversationJobTest, TheOfflineFallbackIsNeitherRetriedNorSent)
     panel.sendPromptText ("a bass line", false);
     ASSERT_TRUE (finishes (panel));
     EXPECT_EQ (server.requestCount (kOpenRouterPath), 0);
-    EXPECT_TRUE (panel.getTranscriptText().contains (juce::String::fromUTF8 ("\xe2\x9a\xa0 "))) << panel.getTranscriptText();
+    EXPECT_TRUE (panel.getTranscriptText().contains (juce::String::fromUTF8 ("\xe2\x9a\xa0\xc2\xa0"))) << panel.getTranscriptText();
     EXPECT_FALSE (panel.getTranscriptText().contains ("may still be incomplete"));
 }
 
