@@ -199,7 +199,8 @@ void AIPanelComponent::CandidateOverlay::paint (juce::Graphics& g)
         {
             g.setFont (Theme::fontOptions (12.5f, juce::Font::plain));
             g.setColour (Theme::accentWarmBright);
-            g.drawText (candidate.changes, x + 58, y + 77, w - 72, 16, juce::Justification::centredLeft, true);
+            // Narrowed a little before it is cut: the values at its end are what the user must read.
+            g.drawFittedText (candidate.changes, x + 58, y + 77, w - 72, 16, juce::Justification::centredLeft, 1, 0.8f);
         }
 
         if (candidate.applied)

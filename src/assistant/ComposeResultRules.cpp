@@ -414,7 +414,7 @@ namespace ComposeResultRules
                        + juce::String (changed.timeSigNumerator) + "/" + juce::String (changed.timeSigDenominator));
         if (parts.isEmpty())
             return {};
-        return L10n::text ("Apply changes the song: ", "適用すると曲が変わります: ")
+        return L10n::text ("Apply changes: ", "適用で変わります: ")
              + parts.joinIntoString (L10n::isJapanese() ? juce::String::fromUTF8 ("、") : juce::String (", "));
     }
 

@@ -73,7 +73,7 @@ namespace ComposeResultRules
     juce::String keyName (int root, const juce::String& scale);
 
     /** What applying the actions to the song changes of its tempo, key and metre, read as the
-        applier reads them: "Apply changes the song: 120 → 90 BPM, C major → D minor" in the
+        applier reads them: "Apply changes: 120 → 90 BPM, C major → D minor" in the
         interface language; empty when they change none of them. */
     juce::String songChanges (const MusicProject& song, const std::vector<AISuggestion>& actions);
 

@@ -125,13 +125,13 @@ TEST (ComposeResultRules, ACardSaysWhatApplyChangesOfTheSongsTempoKeyAndMetre)
     const auto song = SongBuilders::emptySong();   // 120 BPM, 4/4, C major
     const auto arrow = juce::String::fromUTF8 (" \xe2\x86\x92 ");
     const struct { std::vector<AISuggestion> actions; const char* english; const char* japanese; } cases[] = {
-        { { ruleAction ("SET_TEMPO", R"({"bpm":90})") }, "Apply changes the song: 120 → 90 BPM", "適用すると曲が変わります: 120 → 90 BPM" },
+        { { ruleAction ("SET_TEMPO", R"({"bpm":90})") }, "Apply changes: 120 → 90 BPM", "適用で変わります: 120 → 90 BPM" },
         { { ruleAction ("SET_KEY_SCALE", R"({"keyRootNote":6,"scale":"pentatonic_minor"})") },
-          "Apply changes the song: C major → F# minor pentatonic", "適用すると曲が変わります: Cメジャー → F#マイナーペンタトニック" },
+          "Apply changes: C major → F# minor pentatonic", "適用で変わります: Cメジャー → F#マイナーペンタトニック" },
         { { ruleAction ("SET_TIME_SIGNATURE", R"({"numerator":3,"denominator":4})"), ruleAction ("SET_TEMPO", R"({"tempo":92.5})"),
             ruleAction ("SET_KEY_SCALE", R"({"key":"D","scale":"dorian"})") },
-          "Apply changes the song: 120 → 92.5 BPM, C major → D dorian, 4/4 → 3/4",
-          "適用すると曲が変わります: 120 → 92.5 BPM、Cメジャー → Dドリアン、4/4 → 3/4" },
+          "Apply changes: 120 → 92.5 BPM, C major → D dorian, 4/4 → 3/4",
+          "適用で変わります: 120 → 92.5 BPM、Cメジャー → Dドリアン、4/4 → 3/4" },
         // What leaves the song as it is says nothing: the same values, a tempo the song refuses, notes only.
         { { ruleAction ("SET_TEMPO", R"({"bpm":120})"), ruleAction ("SET_KEY_SCALE", R"({"keyRootNote":0,"scale":"major"})") }, "", "" },
         { { ruleAction ("SET_TEMPO", R"({"bpm":5})"), ruleAction ("SET_KEY_SCALE", R"({"scale":"no-such-scale"})") }, "", "" },

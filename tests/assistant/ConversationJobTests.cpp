@@ -1,5 +1,6 @@
 #include "AssistantPanelFixture.h"
 #include "ai/TransportTestSupport.h"
+#include "app/foundation/Theme.h"
 #include "assistant/ComposeResultRules.h"
 #include "assistant/ConversationJob.h"
 #include "audio/FakeAudioDevice.h"
@@ -755,11 +756,11 @@ TEST_F (ConversationJobTest, AnOfflineContinuationKeepsTheTempoAndKeyUnlessAsked
         { false, AIPanelComponent::autoMode,
           { { "Add a drum part with a funky groove", 120.0f, 0, "major", "" },
             { "Add a sad ballad melody", 120.0f, 0, "major", "" },
-            { "Continue at 90 BPM in D minor", 90.0f, 2, "minor", "Apply changes the song: 120 \xe2\x86\x92 90 BPM, C major \xe2\x86\x92 D minor" } } },
+            { "Continue at 90 BPM in D minor", 90.0f, 2, "minor", "Apply changes: 120 \xe2\x86\x92 90 BPM, C major \xe2\x86\x92 D minor" } } },
         { true, AIPanelComponent::composeMode,
           { { "ファンキーなドラムを足して", 120.0f, 0, "major", "" },
             { "テンポ90、Dマイナーで続けて", 90.0f, 2, "minor",
-              "適用すると曲が変わります: 120 \xe2\x86\x92 90 BPM、Cメジャー \xe2\x86\x92 Dマイナー" } } },
+              "適用で変わります: 120 \xe2\x86\x92 90 BPM、Cメジャー \xe2\x86\x92 Dマイナー" } } },
     };
 
     for (const auto& c : cases)
@@ -804,7 +805,11 @@ TEST_F (ConversationJobTest, AnOfflineContinuationKeepsTheTempoAndKeyUnlessAsked
             if (card.changes.isEmpty())
                 EXPECT_LT (drawn, 0.2f) << "no change line on a card that changes nothing";
             else
+            {
                 EXPECT_GT (drawn, 0.5f) << "the change line is drawn on the card";
+                // Narrowed to at most 80 % before it would be cut, it fits the card whole.
+                EXPECT_LE (Theme::fontOptions (12.5f, 0).getStringWidthFloat (card.changes) * 0.8f, (float) changeLine.getWidth());
+            }
 
             UiInput::click (overlay, areas.apply.getCentre());
             ASSERT_TRUE (panel.getPendingCandidates().back().applied) << panel.getTranscriptText();
