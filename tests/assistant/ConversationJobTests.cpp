@@ -96,6 +96,17 @@ protected:
         return panel;
     }
 
+    /** A panel that chats with tools through OpenRouter with a personal key. */
+    AIPanelComponent& startChatting()
+    {
+        auto& panel = start();
+        storeApiKey ("sk-personal");
+        panel.setSelectedModel ("vendor/open");
+        panel.setChatMode();
+        AIPanelTestAccess::runJobs (panel);
+        return panel;
+    }
+
     /** Answers OpenRouter's requests with `responses` in turn (the last one again after the end). */
     void answerInTurn (std::vector<TestSupport::LocalHttpServer::Response> responses)
     {
@@ -378,14 +389,7 @@ TEST_F (ConversationJobTest, ComposeRequestsSendOnlyTextAndMidiAttachments)
     {
         SCOPED_TRACE (c.compose ? "Compose" : "Chat");
         hub.reset();
-        auto& panel = c.compose ? startComposing() : start();
-        if (! c.compose)
-        {
-            storeApiKey ("sk-personal");
-            panel.setSelectedModel ("vendor/open");
-            panel.setChatMode();
-            AIPanelTestAccess::runJobs (panel);
-        }
+        auto& panel = c.compose ? startComposing() : startChatting();
         server.setResponse (kOpenRouterPath, TestSupport::LocalHttpServer::Response::json (c.compose ? completeReply() : wholeReply ("ok")));
         panel.addPendingAttachments ({ shot, riff });
         panel.sendPromptText ("use these", false);
@@ -649,14 +653,7 @@ TEST_F (ConversationJobTest, AServicesOwnErrorIsSaidInTheUsersLanguageWithItsSta
         {
             SCOPED_TRACE (juce::String (c.label) + (japanese ? " (Japanese)" : " (English)"));
             hub.reset();
-            auto& panel = c.compose ? startComposing() : start();
-            if (! c.compose)
-            {
-                storeApiKey ("sk-personal");
-                panel.setSelectedModel ("vendor/open");
-                panel.setChatMode();
-                AIPanelTestAccess::runJobs (panel);
-            }
+            auto& panel = c.compose ? startComposing() : startChatting();
             server.setResponse (kOpenRouterPath, c.response);
             TestSupport::ScopedLogCapture logged;
             panel.sendPromptText ("a bass line", false);
