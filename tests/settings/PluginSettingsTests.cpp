@@ -4,6 +4,7 @@
 #include "mixing/InspectorComponent.h"
 #include "support/ScopedLanguage.h"
 #include "support/ui/UiInput.h"
+#include "support/ui/X11Desktop.h"
 
 using SettingsDialogTestSupport::clickOnPage;
 using SettingsDialogTestSupport::SettingsDialogTest;
@@ -537,6 +538,103 @@ namespace
             page->startScan();
             ASSERT_TRUE (TestSupport::pumpMessagesUntil ([page] { return page->getScanButton().isEnabled(); }, 60000));
             EXPECT_EQ (page->getStatusLabel().getText(), juce::String::fromUTF8 ("スキャン完了。追加/検出: 0")) << "skipped for good: not tried again";
+        }
+    }
+
+    /** The button showing `text` inside `root`, or null. */
+    juce::Button* buttonShowing (juce::Component& root, const juce::String& text)
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (&root); button != nullptr && button->getButtonText() == text)
+            return button;
+        for (auto* child : root.getChildren())
+            if (auto* found = buttonShowing (*child, text))
+                return found;
+        return nullptr;
+    }
+
+    template <typename Type>
+    Type* findInside (juce::Component& root)
+    {
+        if (auto* found = dynamic_cast<Type*> (&root))
+            return found;
+        for (auto* child : root.getChildren())
+            if (auto* found = findInside<Type> (*child))
+                return found;
+        return nullptr;
+    }
+
+    /** Clicks `control` through the X server, as a user's click comes, once it shows. */
+    testing::AssertionResult clickOnDesktop (juce::Component& control)
+    {
+        const auto centre = control.getLocalBounds().getCentre();
+        if (! TestSupport::pumpMessagesUntil ([&] { return X11Desktop::isClickableAt (control, centre); }, 10000))
+            return testing::AssertionFailure() << "'" << control.getName() << "' does not show on the display";
+        if (! X11Desktop::click (control, centre))
+            return testing::AssertionFailure() << "the display takes no input";
+        return testing::AssertionSuccess();
+    }
+
+    /** Waits until `upper` stands above each of `lower` on the display. */
+    testing::AssertionResult standsAbove (juce::Component& upper, std::initializer_list<juce::Component*> lower)
+    {
+        for (auto* window : lower)
+            if (! TestSupport::pumpMessagesUntil ([&] { return X11Desktop::isAbove (upper, *window); }, 10000))
+                return testing::AssertionFailure() << "'" << upper.getName() << "' stands below '" << window->getName()
+                                                   << "'; above it: " << X11Desktop::namesAbove (upper);
+        return testing::AssertionSuccess();
+    }
+
+    // Everything the plug-in manager opens, opened from the settings dialog, stands in front of
+    // that dialog: the manager, and the windows of its scan in front of the manager.
+    TEST_F (PluginPage, ThePluginManagerAndTheWindowsOfItsScanOpenInFrontOfTheSettings)
+    {
+        const auto folder = TestSupport::freshFolder ("manager-scan");
+        PluginTestSupport::linkBundleAs (PluginTestSupport::gainBundle(), folder, "Good Gain");
+        folder.getChildFile ("Empty.vst3").createDirectory();   // a bundle without a library fails to load
+        for (const bool japanese : { false, true })
+        {
+            SCOPED_TRACE (japanese ? "Japanese" : "English");
+            const ScopedLanguage language (japanese);
+            HeadlessMain hub (HeadlessMain::inWindow());
+            auto* settingsContent = openSettings (hub.main(), 1);
+            auto* page = pluginPage (settingsContent);
+            ASSERT_NE (page, nullptr);
+            auto& settings = *SettingsDialogTestSupport::findSettingsWindow();
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return X11Desktop::isAbove (settings, hub.main()); }, 10000));
+
+            auto& managerButton = page->getPluginManagerButton();
+            settingsContent->getPageWrapper (1)->getViewport().setViewPosition (
+                0, juce::jmax (0, page->getLocalPoint (&managerButton, juce::Point<int>()).y - 100));
+            ASSERT_TRUE (clickOnDesktop (managerButton));
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return PluginTestSupport::pluginManagerWindow() != nullptr; }, 10000));
+            auto* manager = PluginTestSupport::pluginManagerWindow();
+            ASSERT_NE (manager, nullptr);
+            EXPECT_TRUE (standsAbove (*manager, { &settings }));
+
+            auto* scan = buttonShowing (*manager, L10n::text ("Scan for Plugins", "プラグインをスキャン"));
+            ASSERT_NE (scan, nullptr);
+            ASSERT_TRUE (clickOnDesktop (*scan));
+            auto* chooser = UiInput::waitForAlert (L10n::text ("Select folders to scan...", "スキャンするフォルダーを選択..."));
+            ASSERT_NE (chooser, nullptr);
+            EXPECT_TRUE (standsAbove (*chooser, { manager, &settings }));
+            EXPECT_TRUE (standsAbove (*manager, { &settings })) << "the manager stays in front once the scan starts";
+
+            auto* folders = findInside<juce::FileSearchPathListComponent> (*chooser);
+            ASSERT_NE (folders, nullptr);
+            folders->setPath (juce::FileSearchPath (folder.getFullPathName()));
+            auto* start = buttonShowing (*chooser, L10n::text ("Scan", "スキャン"));
+            ASSERT_NE (start, nullptr);
+            ASSERT_TRUE (clickOnDesktop (*start));
+
+            auto* complete = UiInput::waitForAlert (L10n::text ("Scan complete", "スキャン完了"), 60000);
+            ASSERT_NE (complete, nullptr);
+            EXPECT_TRUE (standsAbove (*complete, { manager, &settings }));
+            EXPECT_TRUE (UiInput::messageOf (*complete).contains ("Empty.vst3")) << UiInput::messageOf (*complete);
+            EXPECT_FALSE (UiInput::messageOf (*complete).contains ("Good Gain")) << UiInput::messageOf (*complete);
+            EXPECT_EQ (hub->getPluginHost().knownPluginList.getNumTypes(), 1);
+            UiInput::closeAlerts();
+            delete PluginTestSupport::pluginManagerWindow();
+            SettingsDialogTestSupport::closeSettings();
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "app/foundation/X11WindowStacking.h"
+
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -333,6 +335,7 @@ namespace TestSupport
             if (setHandler == nullptr)
                 return false;
             setHandler ([] (void*, void*) { return 0; });
+            X11WindowStacking::install();   // as the program's start does
             return true;
         }();
         return ready;
