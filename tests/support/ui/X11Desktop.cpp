@@ -1,8 +1,8 @@
 // Compiled alone (tests/CMakeLists.txt): the X headers' macros clash with the framework's names.
 #include "support/ui/X11Desktop.h"
 
+
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 namespace
 {
@@ -48,10 +48,23 @@ namespace
         return found == order.end() ? -1 : (int) (found - order.begin());
     }
 
-    /** The screen point, in the server's pixels, of `position` in `target`'s coordinates. */
-    juce::Point<int> physicalPoint (juce::Component& target, juce::Point<int> position)
+    Window windowOf (juce::Component& component)
     {
-        return juce::Desktop::getInstance().getDisplays().logicalToPhysical (target.localPointToGlobal (position));
+        auto* peer = component.getPeer();
+        return peer != nullptr ? (Window) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
+    }
+
+    /** Where the server shows `position` (in `target`'s coordinates) on the screen: from the
+        window's place as the server has it, which the framework learns only later. */
+    juce::Point<int> serverPoint (Display* display, juce::Component& target, juce::Point<int> position)
+    {
+        auto* peer = target.getPeer();
+        const auto scale = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->scale;
+        const auto local = (peer->getComponent().getLocalPoint (&target, position).toDouble() * scale).roundToInt();
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, windowOf (target), DefaultRootWindow (display), local.x, local.y, &x, &y, &child);
+        return { x, y };
     }
 
     /** Runs `use` with a connection of its own to the display the framework uses. */
@@ -92,45 +105,6 @@ namespace X11Desktop
                 if (auto* other = juce::Desktop::getInstance().getComponent (i); other != &window && levelOf (display, order, *other) > level)
                     names.add ("'" + other->getName() + "'");
             return names.joinIntoString (", ");
-        });
-    }
-
-    bool isClickableAt (juce::Component& target, juce::Point<int> position)
-    {
-        auto* peer = target.getPeer();
-        if (peer == nullptr || ! target.isShowing())
-            return false;
-        const auto onScreen = physicalPoint (target, position);
-        const auto window = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
-        return withDisplay ([&] (Display* display)
-        {
-            // Where the server has the window's point, and which top-level window the screen shows there.
-            const auto root = DefaultRootWindow (display);
-            const auto local = juce::Desktop::getInstance().getDisplays().logicalToPhysical (
-                peer->getComponent().getLocalPoint (&target, position).toFloat()).roundToInt();
-            int x = 0, y = 0;
-            Window child = 0;
-            if (! XTranslateCoordinates (display, window, root, local.x, local.y, &x, &y, &child) || x != onScreen.x || y != onScreen.y)
-                return false;
-            if (! XTranslateCoordinates (display, root, root, onScreen.x, onScreen.y, &x, &y, &child) || child == 0)
-                return false;
-            return child == topLevelOf (display, window);
-        });
-    }
-
-    bool click (juce::Component& target, juce::Point<int> position)
-    {
-        const auto onScreen = physicalPoint (target, position);
-        return withDisplay ([&] (Display* display)
-        {
-            int event = 0, error = 0, major = 0, minor = 0;
-            if (! XTestQueryExtension (display, &event, &error, &major, &minor))
-                return false;
-            XTestFakeMotionEvent (display, -1, onScreen.x, onScreen.y, CurrentTime);
-            XTestFakeButtonEvent (display, 1, True, CurrentTime);
-            XTestFakeButtonEvent (display, 1, False, CurrentTime);
-            XSync (display, False);
-            return true;
         });
     }
 }
