@@ -493,6 +493,10 @@ private:
 
     // Rebuilds (MainComponentRebuild.cpp).
     void runProcessorRebuild (bool hosting, int reopenIndex, std::function<void()> onComplete);
+    /** Every plug-in identifier the song stores: instruments, track effects, master effects. */
+    static juce::StringArray pluginIdsOfSong (const MusicProject& song);
+    /** Names each track's instrument that names a path just scanned by the instrument found there. */
+    void nameScannedInstruments (const std::map<juce::String, juce::PluginDescription>& instruments);
     void completeProcessorRebuild (int reopenIndex, bool editedSinceLoad);
     int findTrackWithOpenEditor() const;
 

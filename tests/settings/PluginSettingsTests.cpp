@@ -3,6 +3,7 @@
 #include "settings/SettingsDialogTestSupport.h"
 #include "mixing/InspectorComponent.h"
 #include "support/ScopedLanguage.h"
+#include "support/TickGaps.h"
 #include "support/ui/UiInput.h"
 #include "support/ui/X11Desktop.h"
 
@@ -639,25 +640,6 @@ namespace
         }
     }
 
-    /** The longest time between ticks of a timer on the message thread, from the first tick on. */
-    struct TickGaps : juce::Timer
-    {
-        TickGaps() { startTimer (10); }
-        ~TickGaps() override { stopTimer(); }
-
-        void timerCallback() override
-        {
-            const auto now = juce::Time::getMillisecondCounterHiRes();
-            if (last > 0.0)
-                longest = juce::jmax (longest, now - last);
-            last = now;
-            ++ticks;
-        }
-
-        double last = 0.0, longest = 0.0;
-        int ticks = 0;
-    };
-
     /** Opens the plug-in manager from the settings page and starts its scan of `folder`. */
     juce::DialogWindow* startManagerScan (HeadlessMain& hub, const juce::File& folder)
     {
@@ -705,7 +687,7 @@ namespace
             ASSERT_NE (progress, nullptr);
 
             // While the child waits in the plug-in's library, a timer of the window's thread ticks on.
-            TickGaps gaps;
+            TestSupport::TickGaps gaps;
             int child = -1;
             ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&]
             {
@@ -713,7 +695,7 @@ namespace
                 if (child < 0 && ! children.isEmpty())
                 {
                     child = children.getFirst();
-                    gaps.ticks = 0;
+                    gaps.restart();
                 }
                 return child > 0 && children.contains (child) && gaps.ticks >= 20;
             }, 60000)) << "the window did not answer while the plug-in held the scan";
