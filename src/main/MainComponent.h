@@ -268,6 +268,8 @@ public:
     /** Whether the worker has serialised the song as it stood at the last change (the crash copy
         and the backup bookkeeping hold it). */
     bool isSongTextPublished() const noexcept { return songTextPublisher.isIdle(); }
+    /** Blocks until the crash copy handed to the disk has been written. */
+    void waitForCrashCopyOnDisk() { crashSaveCopy.waitForDisk(); }
     /** True from an autosave's start until its result reached the message thread. */
     bool isAutosaveRunning() const noexcept { return autosaveRunning.load(); }
 

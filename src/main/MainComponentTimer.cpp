@@ -23,6 +23,8 @@ namespace
     constexpr double kInPlaceRunPauseMs = 500.0;
     constexpr double kPluginStateCheckMs = 1000.0;
     constexpr double kCrashCopyIntervalMs = 2000.0;
+    // A large song's copy is rewritten no faster than this many bytes a second on average.
+    constexpr double kCrashCopyBytesPerSecond = 4.0 * 1024.0 * 1024.0;
 
     /** The latest end of a MIDI clip among the active tab's tracks; 0 when there is none. */
     int songEndTick (const MusicProject& project)
@@ -230,7 +232,8 @@ void MainComponent::keepCrashCopyOnDisk()
 
     const auto delivered = songTextPublisher.deliveredCount();
     const auto now = clock();
-    if (delivered == crashCopyOnDiskCount || now < crashCopyWrittenMs + kCrashCopyIntervalMs)
+    const auto interval = juce::jmax (kCrashCopyIntervalMs, 1000.0 * (double) crashSaveCopy.readyBytes() / kCrashCopyBytesPerSecond);
+    if (delivered == crashCopyOnDiskCount || now < crashCopyWrittenMs + interval)
         return;
     // A crash's copy still waiting for its question at this start is never replaced.
     if (! crashSaveCopy.isOnDisk() && CrashLog::recoveryFile().exists())
