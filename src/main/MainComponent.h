@@ -512,6 +512,10 @@ private:
     void finishAutosave (AtomicFile::Outcome outcome, const MusicProject& saved, const juce::File& target);
     /** Keeps the crash copy on disk, written at most every two seconds, while the song is unsaved. */
     void keepCrashCopyOnDisk();
+    /** Starts the automatic backup copy when due, written on a worker from the ready song text. */
+    void maybeStartAutoBackup();
+    /** Whether the song as the song-text worker last saw it differs from its saved state. */
+    bool differsFromSavedSong() const;
 
     // Project files (MainComponentProject.cpp).
     /** A manual backup labelled "crash-recovery" of `song`, kept with the songs that have no file. */
@@ -594,6 +598,7 @@ private:
     AuthManager authManager;
     /** Stopped before the song, the backups and the crash copy it serves are destroyed. */
     SongTextPublisher songTextPublisher { crashSaveCopy, [this] (juce::int64 hash) { backupManager.notifyProjectHashChanged (hash, {}); } };
+    LatestJobWorker backupWriter { LatestJobWorker::AtEnd::runWaitingJob };   // the automatic backup copies
 
     int selectedTrackIndex = -1;
     int selectedClipIndex = -1;

@@ -55,7 +55,7 @@ void MainComponent::timerCallback()
         projectChanged();
     fanOutRecordedNotesWhenDue();
     notePluginStateChanges();
-    backupManager.maybeWriteAutoBackup (project);
+    maybeStartAutoBackup();
     maybeStartAutosave();
     keepCrashCopyOnDisk();
 
@@ -155,6 +155,37 @@ void MainComponent::notePluginStateChanges()
         publishSongText();
 }
 
+void MainComponent::maybeStartAutoBackup()
+{
+    // The copy is the song's text the worker made for the crash copy: nothing is serialised here,
+    // and the file is written on a worker. Only a text of the song as it stands will do.
+    if (! songTextPublisher.isIdle() || crashSaveCopy.readyBytes() == 0)
+        return;
+    const auto file = backupManager.claimDueAutoBackup();
+    if (file == juce::File())
+        return;
+    backupWriter.post ([bytes = crashSaveCopy.readyText(), file, safeThis = SafeThis (this), this]
+    {
+        const bool written = AtomicFile::writeBytes (file, bytes->data(), bytes->size(), AtomicFile::reserveWriteTicket())
+                             == AtomicFile::Outcome::written;
+        if (written)
+            backupManager.pruneAfter (file);
+        else
+            juce::MessageManager::callAsync ([safeThis]
+            {
+                if (safeThis != nullptr)
+                    safeThis->backupManager.autoBackupFailed();
+            });
+    });
+}
+
+bool MainComponent::differsFromSavedSong() const
+{
+    // From the hashes the song-text worker made, once it has the song as it stands.
+    const auto changes = backupManager.getChangeState();
+    return changes.baselineHash.has_value() && changes.currentHash != changes.baselineHash;
+}
+
 void MainComponent::maybeStartAutosave()
 {
     const auto now = clock();
@@ -162,7 +193,7 @@ void MainComponent::maybeStartAutosave()
         lastAutosaveMs = now;   // the first interval starts at the first tick
 
     if (autosaveIntervalMinutes <= 0 || now - lastAutosaveMs < autosaveIntervalMinutes * 60000.0
-        || autosaveRunning.load() || transport.isRecording() || ! backupManager.hasUnsavedChanges (project))
+        || autosaveRunning.load() || transport.isRecording() || ! songTextPublisher.isIdle() || ! differsFromSavedSong())
         return;
 
     lastAutosaveMs = now;

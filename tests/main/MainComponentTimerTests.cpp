@@ -94,6 +94,8 @@ TEST (MainComponentTimer, AutosaveWaitsForItsIntervalForChangesAndForTheEndOfRec
     EXPECT_EQ (projects.currentFile, juce::File()) << "never while recording";
 
     hub->getTransport().setRecording (false);
+    // The autosave reads whether the song changed from the song-text worker, once it has the song.
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 10000));
     hub->timerCallback();   // the interval has passed meanwhile
     const auto target = projects.currentFile;
     ASSERT_NE (target, juce::File()) << "a song never saved gets a new file";
