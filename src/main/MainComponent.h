@@ -509,7 +509,7 @@ private:
     void publishInPlaceEdits();
     /** Reads, at most once a second, the plug-ins that reported a change made in their own windows. */
     void notePluginStateChanges();
-    void finishAutosave (AtomicFile::Outcome outcome, const MusicProject& saved, const juce::File& target);
+    void finishAutosave (AtomicFile::Outcome outcome, juce::int64 savedHash, const juce::File& target);
     /** Keeps the crash copy on disk, written at most every two seconds, while the song is unsaved. */
     void keepCrashCopyOnDisk();
     /** Starts the automatic backup copy when due, written on a worker from the ready song text. */

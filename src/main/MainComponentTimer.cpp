@@ -202,8 +202,11 @@ void MainComponent::maybeStartAutosave()
         return;
 
     // The ticket is taken with the copy: a save made while the worker runs is newer, and an
-    // autosave that writes after it changes nothing.
-    auto copy = std::make_shared<const MusicProject> (project);
+    // autosave that writes after it changes nothing. The song-text worker's copy is the song as
+    // it stands (it is idle), unless only the tab shown differs.
+    auto copy = songTextPublisher.latestSong();
+    if (copy == nullptr || copy->activeTabIndex != project.activeTabIndex)
+        copy = std::make_shared<const MusicProject> (project);
     const auto ticket = ProjectManager::reserveWriteTicket();
     autosaveRunning.store (true);
 
@@ -214,17 +217,17 @@ void MainComponent::maybeStartAutosave()
         const auto text = copy->toJson();
         const auto outcome = (juce::int64) text.getNumBytesAsUTF8() <= limit ? writer (target, text, ticket)
                                                                             : AtomicFile::Outcome::failed;
-        juce::MessageManager::callAsync ([outcome, copy, target, safeThis]
+        juce::MessageManager::callAsync ([outcome, hash = BackupManager::hashOfSongText (text), target, safeThis]
         {
             if (safeThis != nullptr)
-                safeThis->finishAutosave (outcome, *copy, target);
+                safeThis->finishAutosave (outcome, hash, target);
         });
     });
     if (! launched)
-        finishAutosave (AtomicFile::Outcome::failed, *copy, target);
+        finishAutosave (AtomicFile::Outcome::failed, 0, target);
 }
 
-void MainComponent::finishAutosave (AtomicFile::Outcome outcome, const MusicProject& saved, const juce::File& target)
+void MainComponent::finishAutosave (AtomicFile::Outcome outcome, juce::int64 savedHash, const juce::File& target)
 {
     autosaveRunning.store (false);
 
@@ -242,7 +245,7 @@ void MainComponent::finishAutosave (AtomicFile::Outcome outcome, const MusicProj
     }
 
     // Edits made while the worker wrote still count as unsaved.
-    backupManager.resetBaseline (saved);
+    backupManager.resetBaselineToHash (savedHash);
     setStatusMessage (L10n::text ("Autosaved: ", "自動保存: ") + target.getFileName());
     if (toolbar != nullptr)
         toolbar->repaint();

@@ -28,6 +28,8 @@ public:
     void publishShownTab (const MusicProject& song);
     /** Message thread: whether the newest song handed over has reached the message thread. */
     bool isIdle() const noexcept { return delivered == requested; }
+    /** Message thread: the copy of the song handed over last (null before the second song). */
+    std::shared_ptr<const MusicProject> latestSong() const noexcept { return lastSong; }
     /** Message thread: counts the songs that reached the message thread (from 1). */
     std::uint64_t deliveredCount() const noexcept { return delivered; }
 

@@ -62,6 +62,17 @@ void BackupManager::resetBaseline (const MusicProject& project)
     pendingReason = "edit";
 }
 
+void BackupManager::resetBaselineToHash (juce::int64 savedHash)
+{
+    baselineHash = savedHash;
+    if (currentHash == savedHash)
+    {
+        dirty = false;
+        dirtySinceMs = 0;
+        pendingReason = "edit";
+    }
+}
+
 void BackupManager::restoreChangeState (const ChangeState& state)
 {
     currentHash = state.currentHash;

@@ -57,6 +57,9 @@ public:
 
     /** The song as it is now counts as saved. */
     void resetBaseline (const MusicProject& project);
+    /** The song whose text hashes to `savedHash` (hashOfSongText) counts as saved; the last song
+        seen stays what it is (it may have changed since). */
+    void resetBaselineToHash (juce::int64 savedHash);
     /** Whether the song differs from the baseline; false before any baseline. */
     bool hasUnsavedChanges (const MusicProject& project) const;
     /** Marks the song changed when it differs from the last song seen; reason names the next

@@ -116,6 +116,7 @@ TEST (MainComponentRebuild, ASongNamingUnscannedPluginFilesOpensWhileTheyAreScan
         return child > 0 && children.contains (child) && gaps.ticks >= 20;
     }, 60000)) << "the window did not answer while a plug-in held the scan";
     EXPECT_LT (gaps.longest, 2000.0);
+    RecordProperty ("longestGapMs", (int) gaps.longest);
     EXPECT_EQ (hub->getProject().tracks.size(), 2u) << "the song is open meanwhile";
     EXPECT_TRUE (hub->getLoadingOverlay().isShowing()) << "behind the loading overlay";
 

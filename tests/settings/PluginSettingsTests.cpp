@@ -701,6 +701,7 @@ namespace
             }, 60000)) << "the window did not answer while the plug-in held the scan";
             // A gap far below the plug-in's hold (for ever) and its scan's time limit, on any machine.
             EXPECT_LT (gaps.longest, 2000.0);
+            RecordProperty ("longestGapMs", (int) gaps.longest);
 
             if (c.cancel)
             {
