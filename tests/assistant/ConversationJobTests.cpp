@@ -487,10 +487,10 @@ TEST_F (ConversationJobTest, ClosingThePanelStopsALocalAgentRequest)
     panel.sendPromptText ("anything", false);
     const auto pid = FakeAgents::readPidFile (pidFile);
     ASSERT_GT (pid, 0);
-    ASSERT_TRUE (FakeAgents::isProcessAlive (pid));
+    ASSERT_TRUE (TestSupport::isProcessAlive (pid));
 
     hub.reset();
-    EXPECT_TRUE (TestSupport::waitUntil ([pid] { return ! FakeAgents::isProcessAlive (pid); }, 1000)) << "the agent outlived the panel";
+    EXPECT_TRUE (TestSupport::waitUntil ([pid] { return ! TestSupport::isProcessAlive (pid); }, 1000)) << "the agent outlived the panel";
     EXPECT_TRUE (ConversationJobs::cancelAllAndWait (5000));
     EXPECT_TRUE (TestSupport::deliverPostedCalls());   // the outcome it posted finds no panel
 }
