@@ -10,15 +10,32 @@ build="$root/build"
 tsanBuild="$root/build-tsan"
 asanBuild="$root/build-asan"
 
+# Each phase prints, as it ends, the wall-clock and processor time it took (the processor time of
+# the commands it ran, from the shell's `times`), so a slow run shows where its time went.
+phase_file=$(mktemp)
+trap 'rm -f "$phase_file"' EXIT
+phase_started=$(date +%s)
+phase_cpu=0
+phase_done() {
+    now=$(date +%s)
+    times >"$phase_file"
+    cpu=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, part, "m"); t += part[1] * 60 + part[2] } } END { printf "%d", t }' "$phase_file")
+    printf '== %s: %d:%02d wall, %d:%02d processor\n' "$1" $(((now - phase_started) / 60)) $(((now - phase_started) % 60)) \
+        $(((cpu - phase_cpu) / 60)) $(((cpu - phase_cpu) % 60))
+    phase_started=$now
+    phase_cpu=$cpu
+}
+
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 cmake --build "$build"
+phase_done "build"
 
 # The tests run in a private D-Bus session with a throw-away keyring (never the user's own), so the
 # Secret Service tests meet a real keyring; BRINDLESTAVE_EXPECT_SECRET_SERVICE makes them fail
 # rather than skip when it does not answer.
 keyring_home=$(mktemp -d)
-trap 'rm -rf "$keyring_home"' EXIT
+trap 'rm -rf "$keyring_home" "$phase_file"' EXIT
 mkdir -m 700 "$keyring_home/run"
 export KEYRING_HOME="$keyring_home" BRINDLESTAVE_EXPECT_SECRET_SERVICE=1
 
@@ -37,6 +54,7 @@ run_tests() {
     shift
     status=0
     run_ctest "$@" || status=$?
+    phase_done "tests$title"
     if [ $status -ne 0 ]; then
         echo "Failed test cases$title:"
         grep -ho '^\[  FAILED  \] [^ ]*\.[^ ]*' Testing/Temporary/LastTest.log 2>/dev/null | sort -u || true
@@ -60,6 +78,7 @@ if [ "${BRINDLESTAVE_SKIP_TSAN:-0}" != 1 ]; then
     cmake -S "$root" -B "$tsanBuild" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
         -DBRINDLESTAVE_PARTS=engine -DBRINDLESTAVE_SANITIZE=thread $prebuiltFixtures
     cmake --build "$tsanBuild"
+    phase_done "build (ThreadSanitizer)"
     cd "$tsanBuild"
     TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp" \
         run_tests " (ThreadSanitizer)" -E '^AtomicSaveKill($|\.)'
@@ -75,6 +94,7 @@ if [ "${BRINDLESTAVE_SKIP_ASAN:-0}" != 1 ]; then
     cmake -S "$root" -B "$asanBuild" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
         -DBRINDLESTAVE_PARTS=interface -DBRINDLESTAVE_SANITIZE=address $prebuiltFixtures
     cmake --build "$asanBuild" --target brindlestave_tests
+    phase_done "build (AddressSanitizer)"
     cd "$asanBuild"
     # intercept_tls_get_addr=0: this runtime guesses where a plug-in's thread-local block starts
     # from the 16 bytes before it, which under its own allocator are a chunk header, so the leak
