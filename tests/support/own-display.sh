@@ -41,7 +41,7 @@ remove_orphaned_segments() {
         done
 }
 end_group() {
-    [ -n "$group" ] && kill -KILL -- "-$group" 2>/dev/null
+    [ -n "$group" ] && kill -s KILL -- "-$group" 2>/dev/null
     group=""
 }
 cleanup() {
