@@ -118,7 +118,7 @@ finish_build() {
         idle=$(ps -eo pid=,pgid=,cls= | awk -v group="$job" '$2 == group && $3 == "IDL" { print $1 }')
         [ -n "$idle" ] || break
         for process in $idle; do
-            chrt --other -p 0 "$process" 2>/dev/null || true
+            chrt --all-tasks --other -p 0 "$process" 2>/dev/null || true
         done
     done
     status=0
