@@ -425,8 +425,6 @@ public:
         large), then asks how it joins the open song. Files asked for while one is read are read
         after it, in turn. */
     void showMidiImportDialogFromFile (const juce::File& file) override;
-    /** True while a MIDI file is read, or waits to be. */
-    bool isImportingMidi() const noexcept { return midiImport != nullptr || ! queuedMidiImports.empty(); }
     /** Replaces the reader of the MIDI imports (the views hold a reading with a stand-in). */
     void setMidiFileReader (MidiImportJob::Reader reader);
     /** Adds the tracks of a generated song (a candidate, a variation) as a new tab at the same

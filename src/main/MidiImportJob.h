@@ -39,9 +39,6 @@ public:
     /** Stops the reading and waits for the worker, which ends at its next step. */
     ~MidiImportJob() override;
 
-    /** The progress window, while it stands. */
-    juce::AlertWindow* getProgressWindow() const noexcept { return progressWindow.get(); }
-
 private:
     /** What the worker and the message thread share. */
     struct Shared
