@@ -134,6 +134,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     bool keyPressed (const juce::KeyPress& key) override;
+    /** The window's own keys (the song's shortcuts) take the keyboard, as the program's choice: a
+        field finished its typing, or the view that held the keys went. */
+    void giveKeysToWindow();
     /** The 20 Hz tick: playback follow-up, scrim, automatic backups, autosave, status bar. */
     void timerCallback() override;
     void authStateChanged() override;

@@ -7,6 +7,7 @@
 #include "editors/TimelineComponent.h"
 #include "export/dialog/ExportDialogComponent.h"
 #include "main/KeyBindingMatch.h"
+#include "main/KeyboardFocusKeeper.h"
 #include "main/MainCommands.h"
 #include "mixing/LowerPanelComponent.h"
 
@@ -121,6 +122,14 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         return true;
     }
     return false;
+}
+
+void MainComponent::giveKeysToWindow()
+{
+    if (focusKeeper != nullptr)
+        focusKeeper->giveKeysToContent();
+    else
+        grabKeyboardFocus();
 }
 
 //==============================================================================

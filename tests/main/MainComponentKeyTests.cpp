@@ -160,7 +160,15 @@ TEST (MainComponentKeys, EachKeyReachesItsCommand)
           [] (KeyRig& rig) { rig.main().getBackupManager().resetBaseline (rig.song()); }, true,
           [] (KeyRig& rig) { EXPECT_NE (rig.main().getProjectManager().currentFile, rig.songFile); } },
         { "Ctrl+Z in a text field is the field's undo, not the song's", juce::KeyPress ('z', kKeyCtrl, 0), Focus::writableEditor,
-          [] (KeyRig& rig) { rig.editTempo (90.0f); rig.field.setText ("abc"); rig.field.insertTextAtCaret ("d"); }, true,
+          [] (KeyRig& rig)
+          {
+              rig.editTempo (90.0f);
+              // The field takes a text set in code only once the message loop has turned (its value
+              // notice puts it back otherwise); the typed letter comes later.
+              rig.field.setText ("abc");
+              TestSupport::deliverPostedCalls();
+              rig.field.insertTextAtCaret ("d");
+          }, true,
           [] (KeyRig& rig)
           {
               EXPECT_FLOAT_EQ (rig.song().tempoBpm, 90.0f);
@@ -652,13 +660,14 @@ TEST (MainComponentKeys, AfterABoxOrDialogClosesTheKeysGoBackWhereTheyWere)
             box.openAndClose (rig);
             ASSERT_TRUE (TestSupport::deliverPostedCalls());
             // The window may get the keys back from the display a moment later: the keys are where
-            // they were, or with nobody while the window does not have them (the next key reaches it
-            // all the same).
+            // they were, or with nobody (the framework may leave them so when the window got them
+            // back while the box was still there; the next key reaches them all the same).
             juce::Component* const expected = inField ? (juce::Component*) &rig.field : &rig.main();
             ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&rig, expected]
             {
+                UiInput::readDisplayNotices (rig.main());
                 auto* focused = juce::Component::getCurrentlyFocusedComponent();
-                return focused == expected || (focused == nullptr && ! rig.main().getPeer()->isFocused());
+                return focused == expected || focused == nullptr;
             }, 10000));
             const auto loopBefore = rig.song().loopEnabled;
             pressWhereFocused (rig.main(), juce::KeyPress ('l', {}, 'l'));
