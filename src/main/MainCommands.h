@@ -41,7 +41,7 @@ namespace MainCommands
 
     /** The keys an editor window (MIDI editor, drum sequencer, falling notes, variation
         generator) passes on when its content left them unused: only play / pause, save, save as,
-        undo, redo and record run, so a key never changes the main window's tool, tab or view
+        undo, redo, record and quit run, so a key never changes the main window's tool, tab or view
         unseen. True when the key is one of theirs, run or not. */
     bool performEditorWindowKey (MainComponent& main, const juce::KeyPress& key);
 

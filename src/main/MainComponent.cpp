@@ -70,6 +70,7 @@ MainComponent::MainComponent() : MainComponent (Options()) {}
 MainComponent::MainComponent (Options options)
     : clock (std::move (options.clock)),
       browserLauncher (std::move (options.launchBrowser)),
+      quitRequester (std::move (options.requestQuit)),
       autosaveWriter (std::move (options.writeAutosave)),
       commandLine (options.commandLine),
       warnWithoutAudioOutput (options.warnWithoutAudioOutput),

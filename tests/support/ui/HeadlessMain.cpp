@@ -114,6 +114,7 @@ namespace UiTestSupport
             launchedUrls.push_back (url);
             return true;
         };
+        options.requestQuit = [this] { ++quitRequests; };
         if (setup.writeAutosave)
             options.writeAutosave = std::move (setup.writeAutosave);
         if (setup.audioDevices)
