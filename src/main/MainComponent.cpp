@@ -232,6 +232,7 @@ void MainComponent::buildPanels()
     midiEditorWindowRoll = roll.get();
     midiEditorWindow = std::make_unique<PianoRollWindow> (std::move (roll));
     midiEditorWindow->onUnusedKey = [this] (const juce::KeyPress& key) { return MainCommands::performEditorWindowKey (*this, key); };
+    pluginHost.onUnusedEditorKey = [this] (const juce::KeyPress& key) { return MainCommands::performEditorWindowKey (*this, key); };
 
     aiPanel = std::make_unique<AIPanelComponent> (*this);
     aiPanelResizeHandle = std::make_unique<AiPanelResizeHandleComponent>();
