@@ -131,22 +131,27 @@ namespace UiInput
 
         // The focus is given from outside, as the window manager gives it to a window it shows
         // (the window manager maps a window in its own time: until then it cannot take the keys).
+        // A window manager may still be handing the focus to a window shown just before, which
+        // takes it back from this one: the focus is given again until it stays.
         auto& window = peer->getComponent();
         juce::Component::SafePointer<juce::Component> stillThere (&window);
         const auto sameWindow = [&] { return stillThere != nullptr && window.getPeer() == peer; };
-        const bool given = TestSupport::pumpMessagesUntil ([&]
+        bool kept = false;
+        TestSupport::pumpMessagesUntil ([&]
         {
-            if (! sameWindow() || DesktopFocus::isOn (*peer))
+            if (! sameWindow())
                 return true;
-            DesktopFocus::giveTo (*peer);
-            return false;
+            if (! DesktopFocus::isOn (*peer))
+            {
+                DesktopFocus::giveTo (*peer);
+                return false;
+            }
+            // The framework hands the window's component the keys when it reads the notice of
+            // the focus; a component focused before that would lose them then.
+            kept = readDisplayNotices (window) && sameWindow() && DesktopFocus::isOn (*peer);
+            return kept;
         }, 10000);
-        if (! given || ! sameWindow())
-            return false;
-
-        // The framework hands the window's component the keys when it reads the notice of the
-        // focus; a component focused before that would lose them then.
-        return readDisplayNotices (window) && sameWindow() && DesktopFocus::isOn (*peer);
+        return kept;
     }
 
     bool readDisplayNotices (juce::Component& inWindow)
