@@ -16,25 +16,32 @@ namespace CommandLineHandler
 
         constexpr int kStagingDelayMs = 700;
         constexpr int kSnapshotDelayMs = 2000;
-        // A view is staged once the song is open and its processors are built (asked every
-        // kReadyPollMs, for at most kReadyWaitMs) and shot kSettleMs after its staging began.
+        // A view is staged once the song is open, its processors are built and the window holds
+        // the keyboard (asked every kReadyPollMs, for at most kReadyWaitMs) and shot kSettleMs
+        // after its staging began.
         constexpr int kReadyPollMs = 50;
         constexpr int kReadyWaitMs = 20000;
         constexpr int kSettleMs = 1300;
 
-        /** Runs `call` once `main` has no processor rebuild in progress or queued. */
-        void whenSongIsReady (SafeMain main, std::function<void()> call, int waitedMs = 0)
+        /** Runs `call` once `main` has no processor rebuild in progress or queued and the program
+            holds the keyboard, as a user's window does before the user opens a menu in it (a menu
+            opened while the program has not got the keyboard closes at once). A window manager
+            gives a window the keyboard in its own time: until it has, the window asks for it. */
+        void whenReadyToStage (SafeMain main, std::function<void()> call, int waitedMs = 0)
         {
             if (main == nullptr)
                 return;
-            if (! main->isRebuildInProgress() || waitedMs >= kReadyWaitMs)
+            const auto holdsKeys = juce::Process::isForegroundProcess();
+            if ((! main->isRebuildInProgress() && holdsKeys) || waitedMs >= kReadyWaitMs)
             {
                 call();
                 return;
             }
+            if (! holdsKeys && main->isShowing())
+                main->getTopLevelComponent()->toFront (true);
             juce::Timer::callAfterDelay (kReadyPollMs, [main, call = std::move (call), waitedMs]() mutable
             {
-                whenSongIsReady (main, std::move (call), waitedMs + kReadyPollMs);
+                whenReadyToStage (main, std::move (call), waitedMs + kReadyPollMs);
             });
         }
 
@@ -174,7 +181,7 @@ namespace CommandLineHandler
                 juce::Timer::callAfterDelay (kStagingDelayMs, [safeMain = SafeMain (main), stage = view->stage,
                                                                shoot = shotPath.isNotEmpty() ? std::function<void()> (shoot) : nullptr]
                 {
-                    whenSongIsReady (safeMain, [safeMain, stage, shoot]
+                    whenReadyToStage (safeMain, [safeMain, stage, shoot]
                     {
                         if (shoot)
                             juce::Timer::callAfterDelay (kSettleMs, shoot);

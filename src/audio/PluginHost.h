@@ -206,19 +206,28 @@ public:
     // close them before they rebuild processors, turn hosting off or remove an effect slot.
 
     /** The window of one plug-in's own editor (or of the generic editor), owned by the host: it
-        owns the editor, follows the editor's size and stays on top. */
-    class PluginEditorWindow : public juce::DocumentWindow
+        owns the editor, follows the editor's size and stays on top. The keys the editor leaves
+        go to `unusedKey`; a hosted plug-in's view claims every key it gets, so the window hears
+        each key before the view does and hands on those `unusedKey` takes. */
+    class PluginEditorWindow : public juce::DocumentWindow,
+                               private juce::KeyListener
     {
     public:
         PluginEditorWindow (const juce::String& title, juce::AudioPluginInstance& shown,
-                            std::unique_ptr<juce::AudioProcessorEditor> editor);
+                            std::unique_ptr<juce::AudioProcessorEditor> editor,
+                            const std::function<bool (const juce::KeyPress&)>& unusedKey);
+        ~PluginEditorWindow() override;
 
         juce::AudioPluginInstance& getInstance() const noexcept { return instance; }
         /** Only hides the window: it stays in the host's list with its editor. */
         void closeButtonPressed() override;
+        bool keyPressed (const juce::KeyPress& key) override;
 
     private:
+        bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+
         juce::AudioPluginInstance& instance;
+        const std::function<bool (const juce::KeyPress&)>& unusedKey;
 
         JUCE_DECLARE_NON_COPYABLE (PluginEditorWindow)
     };
@@ -236,6 +245,10 @@ public:
     bool hasOpenPluginEditors() const;
     /** The instance of the first visible editor window, in the order they were opened, or null. */
     juce::AudioPluginInstance* getOpenEditorPlugin() const;
+
+    /** Gets each key an editor window's editor left unused (the program's window commands);
+        true when it used it. */
+    std::function<bool (const juce::KeyPress&)> onUnusedEditorKey;
 
     /** How long after an editor opens its picture is taken. */
     int thumbnailDelayMs = 2500;

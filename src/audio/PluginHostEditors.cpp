@@ -64,18 +64,39 @@ namespace
 }
 
 PluginHost::PluginEditorWindow::PluginEditorWindow (const juce::String& title, juce::AudioPluginInstance& shown,
-                                                    std::unique_ptr<juce::AudioProcessorEditor> editor)
+                                                    std::unique_ptr<juce::AudioProcessorEditor> editor,
+                                                    const std::function<bool (const juce::KeyPress&)>& unusedKey_)
     : juce::DocumentWindow (title, juce::Colour (0xff1a1a1c), juce::DocumentWindow::closeButton, true),
-      instance (shown)
+      instance (shown), unusedKey (unusedKey_)
 {
     setUsingNativeTitleBar (true);
     setResizable (true, false);
+    editor->addKeyListener (this);
     setContentOwned (editor.release(), true);
+}
+
+PluginHost::PluginEditorWindow::~PluginEditorWindow()
+{
+    if (auto* editor = getContentComponent())
+        editor->removeKeyListener (this);
 }
 
 void PluginHost::PluginEditorWindow::closeButtonPressed()
 {
     setVisible (false);
+}
+
+bool PluginHost::PluginEditorWindow::keyPressed (const juce::KeyPress& key)
+{
+    return unusedKey != nullptr && unusedKey (key);
+}
+
+// The editor's listener hears a key once the editor's children left it, before the editor itself:
+// a hosted view swallows every key without using it, and the generic editor's controls have
+// already had theirs.
+bool PluginHost::PluginEditorWindow::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    return keyPressed (key);
 }
 
 bool PluginHost::showPluginEditor (juce::AudioPluginInstance* instance, const juce::String& title,
@@ -104,7 +125,7 @@ bool PluginHost::showPluginEditor (juce::AudioPluginInstance* instance, const ju
 
     try
     {
-        auto window = std::make_unique<PluginEditorWindow> (title, *instance, std::move (editor));
+        auto window = std::make_unique<PluginEditorWindow> (title, *instance, std::move (editor), onUnusedEditorKey);
         auto width = window->getWidth(), height = window->getHeight();
         if (width <= 0 || height <= 0)
             width = kFallbackWidth, height = kFallbackHeight;

@@ -10,6 +10,7 @@
 #include "model/NoteQuantize.h"
 #include "model/TickMath.h"
 
+#include <array>
 #include <map>
 
 namespace
@@ -30,6 +31,12 @@ namespace
     }
 
     constexpr int kVelocityChoices[] = { 32, 48, 64, 80, 96, 112, 127 };
+
+    /** The grids the snap menu and Alt+1 to 5 offer: a bar, a beat, 1/8, 1/16, 1/32. */
+    std::array<int, 5> snapChoices (int ppq)
+    {
+        return { 4 * ppq, ppq, ppq / 2, ppq / 4, ppq / 8 };
+    }
 
     /** A menu item whose key hint the menu shows right-aligned. */
     void addItemWithHint (juce::PopupMenu& menu, int itemId, const juce::String& label, const juce::String& hint,
@@ -61,7 +68,8 @@ namespace
         { NoteGridComponent::noteCopyItem, "Copy", "コピー", { 'C', kGridCtrl }, {} },
         { NoteGridComponent::notePasteItem, "Paste at playhead", "再生位置に貼り付け", { 'V', kGridCtrl }, {} },
         { NoteGridComponent::noteDuplicateItem, "Duplicate", "複製", { 'D', kGridCtrl }, {} },
-        { NoteGridComponent::noteQuantizeItem, "Quantize", "クオンタイズ", { 'Q', kGridCtrl }, {} },
+        // Shift+Q: Q alone quantises the main window's selected clip and Ctrl+Q quits.
+        { NoteGridComponent::noteQuantizeItem, "Quantize", "クオンタイズ", { 'Q', juce::ModifierKeys::shiftModifier }, {} },
         { NoteGridComponent::noteSelectAllItem, "Select all", "すべて選択", { 'A', kGridCtrl }, {} },
     };
 
@@ -334,9 +342,12 @@ bool NoteGridComponent::keyPressed (const juce::KeyPress& key)
     const auto cmd = mods.isCommandDown();
     const auto upper = juce::CharacterFunctions::toUpperCase (code);
 
-    if (! cmd && code >= '1' && code <= '3')
+    // The digits pick the tools the timeline's digits pick (1 select, 3 pencil, 4 eraser); the
+    // timeline's other tools have no note tool, and their digits do nothing here.
+    if (! mods.isAnyModifierKeyDown() && code >= '1' && code <= '7')
     {
-        setToolAndSyncStrip ((NoteEditTool) (code - '1'));
+        if (code == '1' || code == '3' || code == '4')
+            setToolAndSyncStrip (code == '1' ? NoteEditTool::Select : code == '3' ? NoteEditTool::Pencil : NoteEditTool::Eraser);
         return true;
     }
     purgeInvalidSelections();
@@ -349,7 +360,7 @@ bool NoteGridComponent::keyPressed (const juce::KeyPress& key)
                 return true;
             }
             // Delete and paste with nothing to work on go on to the window, where they act on
-            // the arrangement's clips; Duplicate stays here (Ctrl+D there opens the drum sequencer).
+            // the arrangement's clips.
             if (command.itemId == noteDeleteItem || command.itemId == notePasteItem)
                 break;
             return true;
@@ -377,11 +388,11 @@ bool NoteGridComponent::keyPressed (const juce::KeyPress& key)
         repaint();
         return true;
     };
-    if (cmd && code == '1') return setSnap (4 * ppq);
-    if (cmd && code == '2') return setSnap (ppq);
-    if (cmd && code == '3') return setSnap (ppq / 2);
-    if (code == '4') return setSnap (ppq / 4);
-    if (code == '5') return setSnap (ppq / 8);
+    // Alt and a digit set the grid (Ctrl and a digit is the window's tab key).
+    if (mods.isAltDown() && ! cmd && ! mods.isShiftDown() && code >= '1' && code <= '5')
+    {
+        return setSnap (snapChoices (ppq)[(size_t) (code - '1')]);
+    }
 
     if (cmd && upper == 'K')
     {
@@ -420,16 +431,16 @@ juce::PopupMenu NoteGridComponent::buildEmptyMenu (int ppq) const
     menu.addSeparator();
 
     juce::PopupMenu snaps;
-    const int snapValues[] = { 4 * ppq, ppq, ppq / 2, ppq / 4, ppq / 8 };
+    const auto snapValues = snapChoices (ppq);
     const char* snapNames[] = { "1 bar", "1/4", "1/8", "1/16", "1/32" };
     for (int i = 0; i < 5; ++i)
-        snaps.addItem (emptySnapItemBase + i, snapNames[i], true, snapTicks == snapValues[i]);
+        addItemWithHint (snaps, emptySnapItemBase + i, snapNames[i], "Alt+" + juce::String (i + 1), true, snapTicks == snapValues[(size_t) i]);
     menu.addSubMenu (L10n::text ("Snap", "スナップ"), snaps);
 
     juce::PopupMenu tools;
     addItemWithHint (tools, emptyToolItemBase + 0, L10n::text ("Select", "選択"), "1", true, currentTool == NoteEditTool::Select);
-    addItemWithHint (tools, emptyToolItemBase + 1, L10n::text ("Pencil", "ペンシル"), "2", true, currentTool == NoteEditTool::Pencil);
-    addItemWithHint (tools, emptyToolItemBase + 2, L10n::text ("Eraser", "消しゴム"), "3", true, currentTool == NoteEditTool::Eraser);
+    addItemWithHint (tools, emptyToolItemBase + 1, L10n::text ("Pencil", "ペンシル"), "3", true, currentTool == NoteEditTool::Pencil);
+    addItemWithHint (tools, emptyToolItemBase + 2, L10n::text ("Eraser", "消しゴム"), "4", true, currentTool == NoteEditTool::Eraser);
     menu.addSubMenu (L10n::text ("Tool", "ツール"), tools);
     return menu;
 }
@@ -496,8 +507,7 @@ void NoteGridComponent::handleEmptyMenuResult (int itemId, int tick, int pitch, 
     }
     else if (itemId >= emptySnapItemBase && itemId < emptySnapItemBase + 5)
     {
-        const int snapValues[] = { 4 * ppq, ppq, ppq / 2, ppq / 4, ppq / 8 };
-        snapTicks = juce::jmax (1, snapValues[itemId - emptySnapItemBase]);
+        snapTicks = juce::jmax (1, snapChoices (ppq)[(size_t) (itemId - emptySnapItemBase)]);
         repaint();
     }
     else if (itemId >= emptyToolItemBase && itemId < emptyToolItemBase + 3)

@@ -4,8 +4,7 @@ namespace KeyBindingMatch
 {
     int keyCodeOf (const juce::KeyPress& key)
     {
-        const auto code = key.getKeyCode();
-        return code > 0 && code < 256 ? (int) juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) code) : code;
+        return KeyBindings::bindingKeyCode (key.getKeyCode());
     }
 
     bool matches (const juce::KeyPress& key, const KeyBindings::Binding& binding)

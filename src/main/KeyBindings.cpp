@@ -44,6 +44,11 @@ namespace
     }
 }
 
+int KeyBindings::bindingKeyCode (int keyCode)
+{
+    return keyCode > 0 && keyCode < 256 ? (int) juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) keyCode) : keyCode;
+}
+
 void KeyBindings::saveToProperties (SettingsFile& settings) const
 {
     for (const auto& entry : kBindingEntries)
@@ -61,6 +66,6 @@ void KeyBindings::loadFromProperties (const SettingsFile& settings)
         const auto keyCode = settings.getIntValue (juce::String (entry.name) + ".keyCode", -1);
         if (keyCode < 0)
             continue;
-        this->*entry.binding = { keyCode, fromStored (settings.getIntValue (juce::String (entry.name) + ".modifiers", 0)) };
+        this->*entry.binding = { bindingKeyCode (keyCode), fromStored (settings.getIntValue (juce::String (entry.name) + ".modifiers", 0)) };
     }
 }

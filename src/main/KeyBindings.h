@@ -16,6 +16,10 @@ struct KeyBindings
         int modifiers = 0;
     };
 
+    /** The key code a binding holds for a key: a letter in upper case, whichever case the system
+        delivered it in (a keyboard sends letters in lower case unless Shift is held). */
+    static int bindingKeyCode (int keyCode);
+
     Binding play { juce::KeyPress::spaceKey, 0 };
     Binding newProject { 'N', juce::ModifierKeys::commandModifier };
     Binding save { 'S', juce::ModifierKeys::commandModifier };
@@ -33,6 +37,7 @@ struct KeyBindings
         flags (Shift 1, Alt 4, Command 8): Ctrl, which plays the Command role here, is stored as 8. */
     void saveToProperties (SettingsFile& settings) const;
     /** Reads every binding whose ".keyCode" is stored and not negative (".modifiers" default 0);
-        the others keep their values. */
+        the others keep their values. A letter stored in lower case (as an earlier version stored
+        a key as delivered) is read in upper case. */
     void loadFromProperties (const SettingsFile& settings);
 };

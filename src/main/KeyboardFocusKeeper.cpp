@@ -23,6 +23,12 @@ KeyboardFocusKeeper::~KeyboardFocusKeeper()
         window->removeKeyListener (this);
 }
 
+void KeyboardFocusKeeper::giveKeysToContent()
+{
+    contentChosen = true;
+    content.grabKeyboardFocus();
+}
+
 juce::Component& KeyboardFocusKeeper::getFocusToRestore() const
 {
     if (canHoldFocus (lastFocused) && (lastFocused == &content || content.isParentOf (lastFocused)))
@@ -66,11 +72,15 @@ bool KeyboardFocusKeeper::isWindowAroundContent (const juce::Component* componen
 
 void KeyboardFocusKeeper::globalFocusChanged (juce::Component* focused)
 {
+    const bool contentWasChosen = std::exchange (contentChosen, false);
     if (focused == nullptr)
     {
         // The component holding the keys was disabled, hidden or removed while the window kept
         // them; when another program took the keys, the component is still there to come back to.
-        if (! away && ! canHoldFocus (lastFocused) && windowHasTheKeys())
+        // A box or dialog of the program went while the window had the keys back already (the
+        // window manager gave them while the box was still modal, and the framework then placed
+        // them nowhere): they go back to where they were before it.
+        if ((away ? canHoldFocus (lastFocused) : ! canHoldFocus (lastFocused)) && windowHasTheKeys())
             restoreFocusLater (nullptr);
         return;
     }
@@ -86,11 +96,16 @@ void KeyboardFocusKeeper::globalFocusChanged (juce::Component* focused)
     }
 
     // Back from another window, or the component holding the focus went: the framework puts the
-    // focus on the content itself or on the window, where it was not before.
+    // focus on the content itself or on the window, where it was not before. When the window gets
+    // the keys back from the system, the framework gives them to the component that held them when
+    // it last lost them, which may be older than the one the program put them back to meanwhile.
     const bool pressedInside = juce::Time::getMillisecondCounterHiRes() - lastPressInsideMs < kFocusByPressMs;
-    const bool landedByDefault = (focused == &content && ! pressedInside) || isWindowAroundContent (focused);
+    const bool chosen = pressedInside || contentWasChosen;
+    const bool landedByDefault = (focused == &content && ! chosen) || isWindowAroundContent (focused);
+    const bool tookFromInside = focused == &content && lastFocused != &content && canHoldFocus (lastFocused)
+                             && content.isParentOf (lastFocused);
     const bool cameBack = std::exchange (away, false);
-    if (landedByDefault && (cameBack || isWindowAroundContent (focused)))
+    if (landedByDefault && (cameBack || tookFromInside || isWindowAroundContent (focused)))
     {
         if (cameBack)
             lastFocused = focusBeforeAway;
@@ -107,7 +122,9 @@ void KeyboardFocusKeeper::globalFocusChanged (juce::Component* focused)
 
 void KeyboardFocusKeeper::mouseDown (const juce::MouseEvent& event)
 {
-    if (event.eventComponent == &content || content.isParentOf (event.eventComponent))
+    // A press on a component that leaves the keys where they are (a toolbar button) moves no focus.
+    auto* pressed = event.eventComponent;
+    if ((pressed == &content || content.isParentOf (pressed)) && pressed->getMouseClickGrabsKeyboardFocus())
         lastPressInsideMs = juce::Time::getMillisecondCounterHiRes();
 }
 

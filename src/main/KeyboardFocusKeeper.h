@@ -7,10 +7,11 @@
 /** Keeps the keys of a window with its content. It remembers the component inside `content` that
     last held the keyboard focus. When the focus comes back from another window of the program (a
     box or dialog closed) to where the framework puts it by default (the content itself or the
-    window), or when the component holding it goes (removed, hidden or disabled), the focus returns to the component that held
-    it before (or to `content` when that is gone or hidden); a key that reaches the window with the
-    focus nowhere inside is handed to that component as if it had kept the focus. Message thread
-    only. */
+    window), when the framework moves it from a component inside to the content itself without the
+    user or the program choosing that, or when the component holding it goes (removed, hidden or
+    disabled), the focus returns to the component that held it before (or to `content` when that
+    is gone or hidden); a key that reaches the window with the focus nowhere inside is handed to
+    that component as if it had kept the focus. Message thread only. */
 class KeyboardFocusKeeper : private juce::FocusChangeListener,
                             private juce::KeyListener,
                             private juce::MouseListener
@@ -22,10 +23,15 @@ public:
     /** The component the keys go back to now. */
     juce::Component& getFocusToRestore() const;
 
+    /** Gives the keys to the content itself as the program's choice (a field finished its typing,
+        the view it was in went), which is then kept like a component the user clicked. */
+    void giveKeysToContent();
+
 private:
     void globalFocusChanged (juce::Component* focused) override;
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
-    /** Notes presses inside the content: a focus they move there is the user's choice. */
+    /** Notes presses inside the content on components that take the keys when clicked: a focus
+        they move there is the user's choice. */
     void mouseDown (const juce::MouseEvent& event) override;
     /** Listens to the keys of the window the content is in now. */
     void followWindow();
@@ -48,6 +54,8 @@ private:
     bool away = false;
     juce::Component::SafePointer<juce::Component> focusBeforeAway;
     double lastPressInsideMs = -1.0e9;
+    /** Set by giveKeysToContent until the next focus notice. */
+    bool contentChosen = false;
     juce::Component::SafePointer<juce::Component> window;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 

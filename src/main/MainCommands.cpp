@@ -209,11 +209,7 @@ namespace
           [] (MainComponent& m) { m.showSettingsDialog (0, nullptr); } },
         // Quit as the system asks it, which first asks about unsaved changes.
         { MainCommands::quit, "Quit", "終了", nullptr, { 'Q', kCtrl }, kNoKey, kWindow, nullptr,
-          [] (MainComponent&)
-          {
-              if (auto* app = juce::JUCEApplicationBase::getInstance())
-                  app->systemRequestedQuit();
-          } },
+          [] (MainComponent& m) { m.requestQuit(); } },
         { MainCommands::changeInstrument, "Change Instrument...", "インストゥルメントを変更...", nullptr, kNoKey, kNoKey, kWindow,
           trackSelected,
           [] (MainComponent& m)
@@ -309,7 +305,7 @@ namespace MainCommands
     {
         return performKeyOf (main, key, [] (const Command& command)
         {
-            for (const auto id : { playPause, save, saveAs, undo, redo, record })
+            for (const auto id : { playPause, save, saveAs, undo, redo, record, quit })
                 if (command.id == id)
                     return true;
             return false;

@@ -40,8 +40,8 @@ namespace MainCommands
     bool performKey (MainComponent& main, const juce::KeyPress& key);
 
     /** The keys an editor window (MIDI editor, drum sequencer, falling notes, variation
-        generator) passes on when its content left them unused: only play / pause, save, save as,
-        undo, redo and record run, so a key never changes the main window's tool, tab or view
+        generator, a plug-in's editor) passes on when its content left them unused: only play / pause, save, save as,
+        undo, redo, record and quit run, so a key never changes the main window's tool, tab or view
         unseen. True when the key is one of theirs, run or not. */
     bool performEditorWindowKey (MainComponent& main, const juce::KeyPress& key);
 

@@ -70,6 +70,7 @@ MainComponent::MainComponent() : MainComponent (Options()) {}
 MainComponent::MainComponent (Options options)
     : clock (std::move (options.clock)),
       browserLauncher (std::move (options.launchBrowser)),
+      quitRequester (std::move (options.requestQuit)),
       autosaveWriter (std::move (options.writeAutosave)),
       commandLine (options.commandLine),
       warnWithoutAudioOutput (options.warnWithoutAudioOutput),
@@ -231,6 +232,7 @@ void MainComponent::buildPanels()
     midiEditorWindowRoll = roll.get();
     midiEditorWindow = std::make_unique<PianoRollWindow> (std::move (roll));
     midiEditorWindow->onUnusedKey = [this] (const juce::KeyPress& key) { return MainCommands::performEditorWindowKey (*this, key); };
+    pluginHost.onUnusedEditorKey = [this] (const juce::KeyPress& key) { return MainCommands::performEditorWindowKey (*this, key); };
 
     aiPanel = std::make_unique<AIPanelComponent> (*this);
     aiPanelResizeHandle = std::make_unique<AiPanelResizeHandleComponent>();

@@ -98,6 +98,13 @@ public:
             { return AtomicFile::write (file, text, ticket); };
         /** Warns after start when no audio output device is available. */
         bool warnWithoutAudioOutput = true;
+        /** Asks the program to end, as the desktop's own quit does (the question about unsaved
+            changes comes from there). */
+        std::function<void()> requestQuit = []
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        };
     };
 
     /** Dims the whole window and swallows its clicks while track processors are rebuilt, with an
@@ -136,6 +143,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     bool keyPressed (const juce::KeyPress& key) override;
+    /** The window's own keys (the song's shortcuts) take the keyboard, as the program's choice: a
+        field finished its typing, or the view that held the keys went. */
+    void giveKeysToWindow();
     /** The 20 Hz tick: playback follow-up, scrim, automatic backups, autosave, status bar. */
     void timerCallback() override;
     void authStateChanged() override;
@@ -212,6 +222,8 @@ public:
     juce::DocumentWindow* getWorkspaceWindow (WorkspaceView view) const;
     /** Opens addresses in the web browser (the welcome card's Log In). */
     bool launchBrowser (const juce::URL& url) const              { return browserLauncher (url); }
+    /** Asks the program to end (the Quit command). */
+    void requestQuit() const                                      { quitRequester(); }
 
     //==============================================================================
     // Start-up.
@@ -581,6 +593,7 @@ private:
     // The outside world, as the options gave it.
     std::function<double()> clock;
     std::function<bool (const juce::URL&)> browserLauncher;
+    std::function<void()> quitRequester;
     std::function<AtomicFile::Outcome (const juce::File&, const juce::String&, ProjectManager::WriteTicket)> autosaveWriter;
     const juce::String commandLine;
     const bool warnWithoutAudioOutput;

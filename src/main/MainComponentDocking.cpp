@@ -100,7 +100,7 @@ void MainComponent::switchWorkspace (WorkspaceView view)
             break;
         }
     }
-    grabKeyboardFocus();
+    giveKeysToWindow();
 }
 
 juce::DocumentWindow* MainComponent::getWorkspaceWindow (WorkspaceView view) const

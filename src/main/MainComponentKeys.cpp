@@ -7,6 +7,7 @@
 #include "editors/TimelineComponent.h"
 #include "export/dialog/ExportDialogComponent.h"
 #include "main/KeyBindingMatch.h"
+#include "main/KeyboardFocusKeeper.h"
 #include "main/MainCommands.h"
 #include "mixing/LowerPanelComponent.h"
 
@@ -78,7 +79,8 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
     if (key.isKeyCode (juce::KeyPress::deleteKey) || key.isKeyCode (juce::KeyPress::backspaceKey))
         return workspaceView == WorkspaceView::arrangement && timeline != nullptr && timeline->keyPressed (key);
 
-    if (command && code == 'D' && selectedTrackIndex >= 0 && selectedTrackIndex < (int) project.tracks.size()
+    // Ctrl+Shift+D: Ctrl+D duplicates the selected notes in a piano roll.
+    if (command && shift && code == 'D' && selectedTrackIndex >= 0 && selectedTrackIndex < (int) project.tracks.size()
         && project.tracks[(size_t) selectedTrackIndex].role == "drums")
     {
         showDrumSequencerWindow (selectedTrackIndex);
@@ -121,6 +123,14 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         return true;
     }
     return false;
+}
+
+void MainComponent::giveKeysToWindow()
+{
+    if (focusKeeper != nullptr)
+        focusKeeper->giveKeysToContent();
+    else
+        grabKeyboardFocus();
 }
 
 //==============================================================================

@@ -164,7 +164,7 @@ void ToolbarComponent::buildControls()
             juce::MessageManager::callAsync ([toolbar = juce::Component::SafePointer<ToolbarComponent> (this), field]
             {
                 if (toolbar != nullptr && field->hasKeyboardFocus (true))
-                    toolbar->owner.grabKeyboardFocus();
+                    toolbar->owner.giveKeysToWindow();
             });
         };
     }

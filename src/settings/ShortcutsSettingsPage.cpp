@@ -3,6 +3,7 @@
 #include "app/foundation/L10n.h"
 #include "app/foundation/ModalWindowFocus.h"
 #include "app/foundation/Theme.h"
+#include "main/KeyBindingMatch.h"
 #include "main/KeyBindingText.h"
 #include "main/MainComponent.h"
 #include "settings/KeyCaptureComponent.h"
@@ -134,7 +135,7 @@ void ShortcutsSettingsPage::captureShortcut (Member member)
                 window->exitModalState (0);
         if (page == nullptr || key.getKeyCode() == juce::KeyPress::escapeKey)
             return;
-        page->bindings.*member = { key.getKeyCode(), key.getModifiers().getRawFlags() & kKeptModifiers };
+        page->bindings.*member = { KeyBindingMatch::keyCodeOf (key), key.getModifiers().getRawFlags() & kKeptModifiers };
         page->applyBindings();
     });
     *capture = content.get();

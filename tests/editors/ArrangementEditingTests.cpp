@@ -182,6 +182,9 @@ TEST (ArrangementSelection, DeleteTakesTheListOrTheHubsClipAndSparesATypedName)
     auto* alert = UiInput::findAlert ("Rename Track");
     ASSERT_NE (alert, nullptr);
     auto* field = alert->getTextEditor ("name");
+    // The box's window takes the keys once the window manager has given them to it; a field
+    // focused before that would lose them then.
+    ASSERT_TRUE (UiInput::waitForKeys (*field));
     field->grabKeyboardFocus();
     field->moveCaretToEnd();   // focus may select the whole name
     EXPECT_FALSE (lanes.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey)));

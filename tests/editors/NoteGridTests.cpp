@@ -303,12 +303,15 @@ TEST (NoteGrid, KeysSwitchToolsSnapAndMoveTheSelectionWithinRange)
     auto& grid = rig.grid();
 
     struct KeyCase { juce::KeyPress key; NoteEditTool tool; int snap; };
+    // The digits pick the timeline's tools by the timeline's numbers (2, 5, 6 and 7 have no note
+    // tool and change nothing); Alt and a digit set the grid.
     const KeyCase keys[] = {
-        { juce::KeyPress ('2'), NoteEditTool::Pencil, 120 }, { juce::KeyPress ('3'), NoteEditTool::Eraser, 120 },
-        { juce::KeyPress ('1'), NoteEditTool::Select, 120 }, { juce::KeyPress ('5'), NoteEditTool::Select, 60 },
-        { juce::KeyPress ('4'), NoteEditTool::Select, 120 }, { juce::KeyPress ('1', cmd, 0), NoteEditTool::Select, 1920 },
-        { juce::KeyPress ('2', cmd, 0), NoteEditTool::Select, 480 }, { juce::KeyPress ('4', cmd, 0), NoteEditTool::Select, 120 },
-        { juce::KeyPress ('5', cmd, 0), NoteEditTool::Select, 60 }, { juce::KeyPress ('3', cmd, 0), NoteEditTool::Select, 240 },
+        { juce::KeyPress ('3'), NoteEditTool::Pencil, 120 }, { juce::KeyPress ('2'), NoteEditTool::Pencil, 120 },
+        { juce::KeyPress ('4'), NoteEditTool::Eraser, 120 }, { juce::KeyPress ('5'), NoteEditTool::Eraser, 120 },
+        { juce::KeyPress ('1'), NoteEditTool::Select, 120 }, { juce::KeyPress ('7'), NoteEditTool::Select, 120 },
+        { juce::KeyPress ('5', alt, 0), NoteEditTool::Select, 60 }, { juce::KeyPress ('1', alt, 0), NoteEditTool::Select, 1920 },
+        { juce::KeyPress ('2', alt, 0), NoteEditTool::Select, 480 }, { juce::KeyPress ('4', alt, 0), NoteEditTool::Select, 120 },
+        { juce::KeyPress ('3', alt, 0), NoteEditTool::Select, 240 },
     };
     for (const auto& c : keys)
     {
@@ -317,7 +320,8 @@ TEST (NoteGrid, KeysSwitchToolsSnapAndMoveTheSelectionWithinRange)
         EXPECT_EQ (grid.snapTicks, c.snap) << c.key.getTextDescription();
     }
 
-    EXPECT_FALSE (grid.keyPressed (juce::KeyPress ('6', cmd, 0))) << "Ctrl+6 is the main window's (tab 6)";
+    for (const char digit : { '1', '2', '6' })
+        EXPECT_FALSE (grid.keyPressed (juce::KeyPress (digit, cmd, 0))) << "Ctrl+" << digit << " is the main window's (a tab)";
     EXPECT_EQ (grid.snapTicks, 240);
     EXPECT_FALSE (grid.keyPressed (juce::KeyPress (juce::KeyPress::upKey))) << "arrows without a selection";
     grid.addToSelection ({ 0, 0, 0 });
@@ -438,7 +442,7 @@ TEST (NoteGrid, EachNoteMenuItemShowsTheKeyThatRunsIt)
           [=] (GridRig& rig) { return noteCount (rig) == 2u && ! rig.grid().getClipboard().empty(); } },
         { NoteGridComponent::noteDuplicateItem, juce::KeyPress ('d', cmd, 0), "Ctrl+D",
           [=] (GridRig& rig) { return noteCount (rig) == 3u; } },
-        { NoteGridComponent::noteQuantizeItem, juce::KeyPress ('q', cmd, 0), "Ctrl+Q",
+        { NoteGridComponent::noteQuantizeItem, juce::KeyPress ('Q', shift, 0), "Shift+Q",
           [] (GridRig& rig) { return rig.note (0).startTick != 125; } },
         { NoteGridComponent::noteSelectAllItem, juce::KeyPress ('a', cmd, 0), "Ctrl+A",
           [] (GridRig& rig) { return rig.grid().getSelection().size() == 2u; } },
@@ -459,6 +463,37 @@ TEST (NoteGrid, EachNoteMenuItemShowsTheKeyThatRunsIt)
         EXPECT_TRUE (UiInput::pressKey (grid, c.key)) << c.keyText;
         EXPECT_TRUE (c.ran (rig)) << c.keyText;
     }
+
+    // The empty-area menu's tools and grids show their keys too, and each key picks what its item
+    // picks.
+    GridRig rig (gridSongOf ({ { 60, 125, 240 } }));
+    auto& grid = rig.grid();
+    const auto menu = grid.buildEmptyMenu (480);
+    int checked = 0;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+    {
+        const auto& item = it.getItem();
+        const auto isTool = item.itemID >= NoteGridComponent::emptyToolItemBase && item.itemID < NoteGridComponent::emptyToolItemBase + 3;
+        const auto isSnap = item.itemID >= NoteGridComponent::emptySnapItemBase && item.itemID < NoteGridComponent::emptySnapItemBase + 5;
+        if (! isTool && ! isSnap)
+            continue;
+        SCOPED_TRACE (item.text + " " + item.shortcutKeyDescription);
+        const auto withAlt = item.shortcutKeyDescription.startsWith ("Alt+");
+        const auto digit = item.shortcutKeyDescription.getLastCharacter();
+        ASSERT_TRUE (juce::CharacterFunctions::isDigit (digit));
+        ASSERT_EQ (withAlt, isSnap);
+        grid.handleEmptyMenuResult (item.itemID, 0, 0, 480);
+        const auto tool = grid.getTool();
+        const auto snap = grid.snapTicks;
+        grid.handleEmptyMenuResult (isTool ? NoteGridComponent::emptyToolItemBase + (item.itemID == NoteGridComponent::emptyToolItemBase ? 1 : 0)
+                                           : NoteGridComponent::emptySnapItemBase + (item.itemID == NoteGridComponent::emptySnapItemBase ? 1 : 0),
+                                    0, 0, 480);
+        EXPECT_TRUE (UiInput::pressKey (grid, juce::KeyPress ((int) digit, withAlt ? alt : juce::ModifierKeys(), withAlt ? 0 : digit)));
+        EXPECT_EQ (grid.getTool(), tool);
+        EXPECT_EQ (grid.snapTicks, snap);
+        ++checked;
+    }
+    EXPECT_EQ (checked, 8) << "three tools and five grids";
 }
 
 TEST (NoteGrid, MovesNotesBySnappedStepsKeepingTheirOffset)

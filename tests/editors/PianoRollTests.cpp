@@ -121,7 +121,7 @@ TEST (PianoRoll, ANoteDrawnWhereNoClipIsStaysUnderThePointerWithTheView)
     auto& roll = rig.roll();
     auto& grid = rig.grid();
     roll.setView (100, roll.getScrollY(), roll.getPixelsPerTick());
-    UiInput::pressKey (grid, juce::KeyPress ('2'));
+    UiInput::pressKey (grid, juce::KeyPress ('3'));
     ASSERT_EQ (grid.getTool(), NoteEditTool::Pencil);
     const auto x = (int) grid.tickToX (4800), y = grid.pitchToY (rig.grid().yToPitch (grid.getHeight() / 2)) + 3;
 
@@ -146,8 +146,8 @@ TEST (PianoRoll, TheStripLightsTheToolChosenByKeyOrMenu)
     auto& strip = rig.roll().getToolStrip();
     struct Case { const char* how; std::function<void()> choose; NoteEditTool tool; };
     const Case cases[] = {
-        { "key 2", [&] { UiInput::pressKey (rig.grid(), juce::KeyPress ('2')); }, NoteEditTool::Pencil },
-        { "key 3", [&] { UiInput::pressKey (rig.grid(), juce::KeyPress ('3')); }, NoteEditTool::Eraser },
+        { "key 3", [&] { UiInput::pressKey (rig.grid(), juce::KeyPress ('3')); }, NoteEditTool::Pencil },
+        { "key 4", [&] { UiInput::pressKey (rig.grid(), juce::KeyPress ('4')); }, NoteEditTool::Eraser },
         { "key 1", [&] { UiInput::pressKey (rig.grid(), juce::KeyPress ('1')); }, NoteEditTool::Select },
         { "the Tool submenu", [&] { rig.grid().handleEmptyMenuResult (NoteGridComponent::emptyToolItemBase + 1, 0, 60, 480); },
           NoteEditTool::Pencil },

@@ -16,6 +16,7 @@
 #include "support/SongBuilders.h"
 
 #include <map>
+#include <optional>
 
 using namespace DialogTestSupport;
 
@@ -160,7 +161,15 @@ TEST (MainComponentKeys, EachKeyReachesItsCommand)
           [] (KeyRig& rig) { rig.main().getBackupManager().resetBaseline (rig.song()); }, true,
           [] (KeyRig& rig) { EXPECT_NE (rig.main().getProjectManager().currentFile, rig.songFile); } },
         { "Ctrl+Z in a text field is the field's undo, not the song's", juce::KeyPress ('z', kKeyCtrl, 0), Focus::writableEditor,
-          [] (KeyRig& rig) { rig.editTempo (90.0f); rig.field.setText ("abc"); rig.field.insertTextAtCaret ("d"); }, true,
+          [] (KeyRig& rig)
+          {
+              rig.editTempo (90.0f);
+              // The field takes a text set in code only once the message loop has turned (its value
+              // notice puts it back otherwise); the typed letter comes later.
+              rig.field.setText ("abc");
+              TestSupport::deliverPostedCalls();
+              rig.field.insertTextAtCaret ("d");
+          }, true,
           [] (KeyRig& rig)
           {
               EXPECT_FLOAT_EQ (rig.song().tempoBpm, 90.0f);
@@ -272,7 +281,7 @@ TEST (MainComponentKeys, KeysReachTheCommandsOfWindows)
               ASSERT_EQ (rig.main().getWorkspaceView(), MainComponent::WorkspaceView::mixer);
           },
           false, nothing },
-        { "Ctrl+D on a drum track opens its step sequencer", juce::KeyPress ('d', kKeyCtrl, 0), Focus::mainWindow,
+        { "Ctrl+Shift+D on a drum track opens its step sequencer", UiInput::keyboardLetter ('d', juce::ModifierKeys (kKeyCtrl | kKeyShift)), Focus::mainWindow,
           [] (KeyRig& rig) { rig.main().setSelectedTrackIndex (0); rig.song().tracks[0].role = "drums"; }, true,
           [] (KeyRig& rig) { EXPECT_NE (rig.main().getDrumSequencer(), nullptr); } },
         { "Ctrl+M opens the MIDI editor window", juce::KeyPress ('m', kKeyCtrl, 0), Focus::mainWindow, nothing, true,
@@ -370,27 +379,24 @@ TEST (MainComponentKeys, TheSheetsKeysWorkFromTheTimelineAndThePianoRoll)
         const TabCase tabCases[] = {
             { juce::KeyPress (juce::KeyPress::tabKey, kKeyCtrl, 0), 1 },  { juce::KeyPress (juce::KeyPress::tabKey, kKeyCtrl, 0), 2 },
             { juce::KeyPress (juce::KeyPress::tabKey, kKeyCtrl, 0), 0 },  { juce::KeyPress (juce::KeyPress::tabKey, kKeyCtrl | kKeyShift, 0), 2 },
-            { juce::KeyPress ('9', kKeyCtrl, 0), 2 }, { juce::KeyPress ('4', kKeyCtrl, 0), 2 },
+            { juce::KeyPress ('9', kKeyCtrl, 0), 2 }, { juce::KeyPress ('4', kKeyCtrl, 0), 2 }, { juce::KeyPress ('1', kKeyCtrl, 0), 0 },
         };
         for (const auto& c : tabCases)
         {
             EXPECT_TRUE (press (c.key)) << c.key.getTextDescription();
             EXPECT_EQ (song.activeTabIndex, c.tab) << c.key.getTextDescription();
         }
-        if (where == Where::lanes)
-        {
-            EXPECT_TRUE (press (juce::KeyPress ('1', kKeyCtrl, 0)));
-            EXPECT_EQ (song.activeTabIndex, 0);
-        }
 
-        // Ctrl+D opens the drum sequencer of the selected drum track, writing nothing; in the piano
-        // roll it is Duplicate, which with no note selected does nothing at all.
+        // Ctrl+Shift+D opens the drum sequencer of the selected drum track from both, writing
+        // nothing; Ctrl+D (Duplicate in the piano roll) with no note selected does nothing at all.
         main.setSelectedTrackIndex (0);
         const auto songBefore = song.toJson();
         const auto stepsBefore = song.getUndoManager()->getHistory().getUndoDescriptions().size();
-        EXPECT_TRUE (press (juce::KeyPress ('d', kKeyCtrl, 0)));
-        EXPECT_EQ (main.getDrumSequencer() != nullptr, where == Where::lanes);
-        EXPECT_EQ (song.toJson(), songBefore);
+        press (UiInput::keyboardLetter ('d', kKeyCtrl));
+        EXPECT_EQ (main.getDrumSequencer(), nullptr);
+        EXPECT_TRUE (press (UiInput::keyboardLetter ('d', juce::ModifierKeys (kKeyCtrl | kKeyShift))));
+        EXPECT_NE (main.getDrumSequencer(), nullptr);
+        EXPECT_TRUE (song.toJson() == songBefore);
         EXPECT_EQ (song.getUndoManager()->getHistory().getUndoDescriptions().size(), stepsBefore);
         closeAll();
     }
@@ -468,10 +474,10 @@ TEST (MainComponentKeys, ThePianoRollsSnapKeysAreTheOnesTheSheetShows)
             {
                 SCOPED_TRACE (entry.action + ": " + entry.keys);
                 grid.snapTicks = 7;
-                const auto ctrl = entry.keys.startsWith ("Ctrl+");
                 const auto character = entry.keys.getLastCharacter();
-                ASSERT_TRUE (entry.keys == juce::String::charToString (character) || entry.keys == "Ctrl+" + juce::String::charToString (character));
-                EXPECT_TRUE (UiInput::pressKey (grid, juce::KeyPress ((int) character, ctrl ? kKeyCtrl : juce::ModifierKeys(), 0)));
+                ASSERT_EQ (entry.keys, "Alt+" + juce::String::charToString (character));
+                EXPECT_TRUE (UiInput::pressKey (grid, juce::KeyPress ((int) character, UiInput::alt, 0)));
+                EXPECT_EQ (rig.main().getEditTool(), MainComponent::EditTool::Select) << "the timeline's tool stays";
                 EXPECT_EQ (grid.snapTicks, snapOf.at (entry.action));
                 ++checked;
             }
@@ -652,13 +658,14 @@ TEST (MainComponentKeys, AfterABoxOrDialogClosesTheKeysGoBackWhereTheyWere)
             box.openAndClose (rig);
             ASSERT_TRUE (TestSupport::deliverPostedCalls());
             // The window may get the keys back from the display a moment later: the keys are where
-            // they were, or with nobody while the window does not have them (the next key reaches it
-            // all the same).
+            // they were, or with nobody (the framework may leave them so when the window got them
+            // back while the box was still there; the next key reaches them all the same).
             juce::Component* const expected = inField ? (juce::Component*) &rig.field : &rig.main();
             ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&rig, expected]
             {
+                UiInput::readDisplayNotices (rig.main());
                 auto* focused = juce::Component::getCurrentlyFocusedComponent();
-                return focused == expected || (focused == nullptr && ! rig.main().getPeer()->isFocused());
+                return focused == expected || focused == nullptr;
             }, 10000));
             const auto loopBefore = rig.song().loopEnabled;
             pressWhereFocused (rig.main(), juce::KeyPress ('l', {}, 'l'));
@@ -677,4 +684,166 @@ TEST (MainComponentKeys, AfterABoxOrDialogClosesTheKeysGoBackWhereTheyWere)
             ASSERT_EQ (asked.size(), 1u) << "Ctrl+Shift+I asked for an audio file";
             EXPECT_TRUE (asked[0].patterns.contains ("wav"));
         }
+}
+
+// One key, one meaning wherever the keys are (the timeline, the piano roll below it, the MIDI
+// editor window): Ctrl+Q quits, Shift+Q quantises a piano roll's selected notes, Ctrl+D
+// duplicates notes and Ctrl+Shift+D opens the drum sequencer, Ctrl+digits go to a tab and
+// Alt+digits set a piano roll's grid, and a digit picks the same tool in the timeline and the
+// piano roll (a digit whose tool the view has not does nothing there).
+TEST (MainComponentKeys, EachKeyMeansOneThingWhereverTheKeysAre)
+{
+    SKIP_WITHOUT_DISPLAY();
+    using UiInput::keyboardLetter;
+    const auto ctrl = juce::ModifierKeys (kKeyCtrl), alt = UiInput::alt;
+    const auto digit = [] (char d, juce::ModifierKeys mods = {}) { return juce::KeyPress (d, mods, mods.isAnyModifierKeyDown() ? 0 : d); };
+
+    enum class Where { lanes, pianoRoll, editorWindow };
+    for (const auto where : { Where::lanes, Where::pianoRoll, Where::editorWindow })
+    {
+        SCOPED_TRACE (where == Where::lanes ? "the timeline" : where == Where::pianoRoll ? "the piano roll below it" : "the MIDI editor window");
+        KeyRig rig;
+        auto& main = rig.main();
+        auto& song = rig.song();
+        for (int tab = 1; tab < 3; ++tab)
+        {
+            auto extra = song.tabs[0];
+            extra.id = "tab" + juce::String (tab);
+            extra.name = "Tab " + juce::String (tab + 1);
+            song.tabs.push_back (extra);
+        }
+        song.tracks[0].role = "drums";
+        // An undo puts back a copy of the track: the notes are looked up afresh each time.
+        const auto notes = [&song] () -> std::vector<MusicNote>& { return song.tracks[0].clips[0].notes; };
+        notes().clear();
+        for (const int start : { 125, 490 })   // off the 1/16 grid
+        {
+            MusicNote note;
+            note.id = juce::Uuid().toString();
+            note.pitch = 60;
+            note.startTick = start;
+            note.durationTick = 240;
+            note.velocity = 100;
+            notes().push_back (note);
+        }
+        main.projectChanged();
+        main.setSelectedTrackIndex (0);
+        main.setSelectedClipIndex (0);
+        main.setEditTool (MainComponent::EditTool::Select);
+
+        NoteGridComponent* grid = nullptr;
+        if (where == Where::pianoRoll)
+            grid = &main.getLowerPanel()->getPianoRoll().getNoteGrid();
+        if (where == Where::editorWindow)
+        {
+            main.showMidiEditorWindow (-1);
+            ASSERT_NE (main.getMidiEditorWindowRoll(), nullptr);
+            grid = &main.getMidiEditorWindowRoll()->getNoteGrid();
+        }
+        juce::Component& target = grid != nullptr ? (juce::Component&) *grid : main.getTimeline()->getArrangement();
+        ASSERT_TRUE (target.isShowing());
+        const auto press = [&target] (const juce::KeyPress& key) { return UiInput::pressKey (target, key); };
+        const auto selectBothNotes = [&]
+        {
+            if (grid != nullptr)
+            {
+                grid->clearSelection();
+                grid->addToSelection ({ 0, 0, 0 });
+                grid->addToSelection ({ 0, 0, 1 });
+            }
+        };
+
+        const auto starts = [&notes]
+        {
+            juce::StringArray list;
+            for (const auto& note : notes())
+                list.add (juce::String (note.startTick));
+            return list.joinIntoString (" ");
+        };
+
+        // Ctrl+Q quits and touches no note.
+        selectBothNotes();
+        press (keyboardLetter ('q', ctrl));
+        EXPECT_EQ (rig.hub.quitRequests, 1) << "Ctrl+Q is Quit";
+        EXPECT_EQ (starts(), "125 490") << "Ctrl+Q quantised nothing";
+
+        if (grid != nullptr)
+        {
+            // Shift+Q quantises the selected notes, as one undo step.
+            EXPECT_TRUE (press (keyboardLetter ('Q', juce::ModifierKeys (kKeyShift))));
+            EXPECT_EQ (notes()[0].startTick, 120);
+            EXPECT_EQ (notes()[1].startTick, 480);
+            EXPECT_EQ (rig.hub.quitRequests, 1);
+            song.undo();
+            main.projectChanged();
+
+            // Ctrl+D duplicates them; Ctrl+Shift+D is not Duplicate.
+            selectBothNotes();
+            EXPECT_TRUE (press (keyboardLetter ('d', ctrl)));
+            EXPECT_EQ (notes().size(), 4u) << "Ctrl+D duplicated the notes";
+            song.undo();
+            main.projectChanged();
+        }
+
+        // Ctrl+Shift+D opens the drum sequencer of the selected drum track from the main window,
+        // and Ctrl+D never does.
+        selectBothNotes();
+        press (keyboardLetter ('d', ctrl));
+        EXPECT_EQ (main.getDrumSequencer(), nullptr) << "Ctrl+D is not the drum sequencer";
+        if (grid != nullptr)
+            song.undo();
+        main.projectChanged();
+        if (where != Where::editorWindow)
+        {
+            EXPECT_TRUE (press (keyboardLetter ('d', juce::ModifierKeys (kKeyCtrl | kKeyShift))));
+            EXPECT_NE (main.getDrumSequencer(), nullptr) << "Ctrl+Shift+D opened the drum sequencer";
+            EXPECT_EQ (notes().size(), 2u) << "Ctrl+Shift+D duplicated nothing";
+            main.getDrumSequencerWindow()->closeButtonPressed();
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&main] { return main.getDrumSequencer() == nullptr; }, 10000));
+        }
+
+        // Ctrl+2 goes to the second tab and leaves a piano roll's grid; Alt+2 sets the grid to a
+        // beat and leaves the tab.
+        if (where != Where::editorWindow)
+        {
+            const auto snapBefore = grid != nullptr ? grid->snapTicks : 0;
+            EXPECT_TRUE (press (digit ('2', ctrl)));
+            EXPECT_EQ (song.activeTabIndex, 1) << "Ctrl+2 is tab 2";
+            if (grid != nullptr)
+            {
+                EXPECT_EQ (grid->snapTicks, snapBefore) << "Ctrl+2 left the grid";
+            }
+            main.switchToTab (0);
+        }
+        if (grid != nullptr)
+        {
+            EXPECT_TRUE (press (digit ('2', alt)));
+            EXPECT_EQ (grid->snapTicks, song.ppq) << "Alt+2 is a beat's grid";
+            EXPECT_EQ (song.activeTabIndex, 0);
+        }
+
+        // A digit picks the same tool in both: 3 the pencil, 4 the eraser, 1 the selection; the
+        // cut tool (2) and the timeline's last three have no note tool.
+        struct ToolCase { char key; MainComponent::EditTool arrangementTool; std::optional<NoteEditTool> noteTool; };
+        const ToolCase tools[] = {
+            { '3', MainComponent::EditTool::Pencil, NoteEditTool::Pencil }, { '4', MainComponent::EditTool::Eraser, NoteEditTool::Eraser },
+            { '2', MainComponent::EditTool::Cut, std::nullopt },           { '5', MainComponent::EditTool::Mute, std::nullopt },
+            { '7', MainComponent::EditTool::Range, std::nullopt },         { '1', MainComponent::EditTool::Select, NoteEditTool::Select },
+        };
+        for (const auto& c : tools)
+        {
+            SCOPED_TRACE (juce::String ("key ") + c.key);
+            const auto arrangementBefore = main.getEditTool();
+            const auto noteBefore = grid != nullptr ? grid->getTool() : NoteEditTool::Select;
+            press (digit (c.key));
+            if (grid == nullptr)
+            {
+                EXPECT_EQ (main.getEditTool(), c.arrangementTool);
+                continue;
+            }
+            EXPECT_EQ (grid->getTool(), c.noteTool.value_or (noteBefore));
+            EXPECT_EQ (main.getEditTool(), arrangementBefore) << "the timeline's tool stays as it was";
+        }
+        EXPECT_EQ (rig.hub.quitRequests, 1);
+    }
 }

@@ -289,3 +289,44 @@ TEST_F (TrackPluginEditor, HostingSwitchedOffIsSwitchedOnFirst)
     EXPECT_TRUE (hub->isPluginHostingEnabled());
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return hub->getPluginHost().hasOpenPluginEditors(); }, 10000));
 }
+
+// A plug-in's editor window passes the window commands on, as the other editor windows do: Ctrl+Z
+// undoes and Ctrl+Shift+Z redoes the song's last edit whether the keys are on the editor or on the
+// plug-in's own view inside it, while the main window's other keys (a tool's digit, a tab) change
+// nothing there.
+TEST_F (TrackPluginEditor, ThePluginsWindowPassesTheWindowCommandsOn)
+{
+    HeadlessMain hub (HeadlessMain::inWindow());
+    auto song = SongBuilders::emptySong();
+    song.tracks.push_back (synthTrack ("Lead", PluginTestSupport::synthBundle().getFullPathName()));
+    hub->getProject() = song;
+    hub->projectChanged();
+    ASSERT_TRUE (hub->openPluginEditorForTrack (0, true, true));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return hub->getPluginHost().hasOpenPluginEditors(); }, 10000));
+    auto* editor = hub->getPluginHost().getOpenEditorPlugin()->getActiveEditor();
+    ASSERT_NE (editor, nullptr);
+    ASSERT_NE (editor->getPeer(), nullptr);
+    ASSERT_NE (editor->getPeer(), hub->getPeer()) << "the editor has a window of its own";
+
+    struct Where { const char* name; juce::Component* target; };
+    const Where places[] = { { "the editor", editor }, { "the plug-in's view in it", editor->getChildComponent (0) } };
+    for (const auto& where : places)
+    {
+        SCOPED_TRACE (where.name);
+        ASSERT_NE (where.target, nullptr);
+        hub->edit ("rename", [] (MusicProject& target) { target.tracks[0].name = "Renamed"; });
+        ASSERT_EQ (hub->getProject().tracks[0].name, "Renamed");
+
+        const auto toolBefore = hub->getEditTool();
+        UiInput::pressKey (*where.target, juce::KeyPress ('3', {}, '3'));
+        EXPECT_EQ (hub->getEditTool(), toolBefore) << "a tool's digit is the main window's only";
+
+        UiInput::pressKey (*where.target, UiInput::keyboardLetter ('z', UiInput::cmd));
+        EXPECT_EQ (hub->getProject().tracks[0].name, juce::String ("Lead")) << "Ctrl+Z undid the rename";
+        UiInput::pressKey (*where.target, UiInput::keyboardLetter ('z', juce::ModifierKeys (juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier)));
+        EXPECT_EQ (hub->getProject().tracks[0].name, juce::String ("Renamed")) << "Ctrl+Shift+Z redid it";
+        hub->getProject().undo();
+        hub->projectChanged();
+    }
+    EXPECT_TRUE (hub->getPluginHost().hasOpenPluginEditors()) << "the keys left the window open";
+}

@@ -8,12 +8,12 @@
 
 namespace
 {
-    TEST (ShortcutList, HoldsFiftyThreeRowsInSevenCategoriesOnA1612PixelSheet)
+    TEST (ShortcutList, HoldsFiftyFourRowsInSevenCategoriesOnA1636PixelSheet)
     {
         ShortcutListComponent sheet;
         const auto& categories = sheet.getCategories();
         const struct { const char* title; size_t rows; } expected[] = {
-            { "Transport", 6 }, { "File", 7 }, { "Edit", 5 }, { "Timeline", 6 }, { "Tabs", 3 }, { "Windows", 4 }, { "Piano Roll", 22 },
+            { "Transport", 6 }, { "File", 7 }, { "Edit", 5 }, { "Timeline", 6 }, { "Tabs", 3 }, { "Windows", 4 }, { "Piano Roll", 23 },
         };
         ASSERT_EQ (categories.size(), std::size (expected));
         for (size_t i = 0; i < categories.size(); ++i)
@@ -23,16 +23,16 @@ namespace
         }
         EXPECT_EQ (categories.back().entries.back().keys, "Ctrl+K");
 
-        EXPECT_EQ (ShortcutListContent::contentHeight (categories), 1612);
+        EXPECT_EQ (ShortcutListContent::contentHeight (categories), 1636);
         EXPECT_EQ (ShortcutListContent::contentHeight ({}), 32);
-        EXPECT_EQ (sheet.getContent().getHeight(), 1612);
+        EXPECT_EQ (sheet.getContent().getHeight(), 1636);
         EXPECT_TRUE (sheet.getViewport().isVerticalScrollBarShown());
         EXPECT_EQ (sheet.getContent().getWidth(), sheet.getViewport().getMaximumVisibleWidth());
 
         // A wider dialog gives the sheet its width and keeps the full height.
         sheet.setSize (700, 900);
         EXPECT_EQ (sheet.getContent().getWidth(), sheet.getViewport().getMaximumVisibleWidth());
-        EXPECT_EQ (sheet.getContent().getHeight(), 1612);
+        EXPECT_EQ (sheet.getContent().getHeight(), 1636);
     }
 
     TEST (ShortcutList, KeyTextsSplitIntoCapsAtEveryPlus)

@@ -1,4 +1,6 @@
 #include "app/foundation/SettingsFile.h"
+#include "main/AddTrackDialogContent.h"
+#include "main/DialogTestSupport.h"
 #include "main/KeyBindingText.h"
 #include "settings/KeyCaptureComponent.h"
 #include "settings/ShortcutsSettingsPage.h"
@@ -13,7 +15,7 @@ using UiTestSupport::HeadlessMain;
 namespace
 {
     constexpr int kShortcutsTab = 3;
-    constexpr int kNewProjectRow = 1, kLoopToggleRow = 7, kRecordRow = 10;
+    constexpr int kNewProjectRow = 1, kNewTrackRow = 4, kLoopToggleRow = 7, kRecordRow = 10;
 
     /** The open "Enter Shortcut" dialog's content, or null. */
     KeyCaptureComponent* findCapture()
@@ -25,17 +27,14 @@ namespace
         return nullptr;
     }
 
-    /** The key as the system delivers it to the capture dialog once open: its window is activated
-        (it takes the focus as the system gives it), then the key reaches the window's peer, which
-        hands it to whatever holds the focus. False when the window has no peer. */
+    /** The key as the system delivers it to the capture dialog once open: its window gets the
+        keys (as the window manager gives them to a window it shows), then the key reaches the
+        window, which hands it to whatever holds the focus. False when the window has no peer. */
     bool pressInCaptureWindow (KeyCaptureComponent& capture, const juce::KeyPress& key)
     {
-        auto* window = capture.findParentComponentOfClass<juce::DialogWindow>();
-        auto* peer = window != nullptr ? window->getPeer() : nullptr;
-        if (peer == nullptr)
+        if (capture.getPeer() == nullptr)
             return false;
-        peer->handleFocusGain();
-        peer->handleKeyPress (key);
+        UiInput::pressKey (capture, key);
         return true;
     }
 
@@ -105,10 +104,10 @@ namespace
         EXPECT_EQ (stored.getIntValue ("shortcut.newProject.modifiers"), 9);
 
         // Ctrl+A and plain A are different bindings.
-        ASSERT_TRUE (captureKey (*settings, *page, kRecordRow, juce::KeyPress ('A', juce::ModifierKeys (ctrl), 0)));
+        ASSERT_TRUE (captureKey (*settings, *page, kRecordRow, UiInput::keyboardLetter ('a', juce::ModifierKeys (ctrl))));
         EXPECT_EQ (page->getRowButton (kRecordRow).getButtonText(), "Ctrl+A");
         EXPECT_EQ (SettingsFile (0).getIntValue ("shortcut.record.modifiers"), 8);
-        ASSERT_TRUE (captureKey (*settings, *page, kRecordRow, juce::KeyPress ('A')));
+        ASSERT_TRUE (captureKey (*settings, *page, kRecordRow, UiInput::keyboardLetter ('a')));
         EXPECT_EQ (page->getRowButton (kRecordRow).getButtonText(), "A");
         EXPECT_EQ (SettingsFile (0).getIntValue ("shortcut.record.modifiers"), 0);
     }
@@ -121,7 +120,7 @@ namespace
         EXPECT_EQ (page->getRowButton (kRecordRow).getButtonText(), "R");
         EXPECT_FALSE (SettingsFile (0).containsKey ("shortcut.record.keyCode"));
 
-        ASSERT_TRUE (captureKey (*settings, *page, kRecordRow, juce::KeyPress ('L')));
+        ASSERT_TRUE (captureKey (*settings, *page, kRecordRow, UiInput::keyboardLetter ('l')));
         EXPECT_EQ (page->getRowButton (kRecordRow).getButtonText(), "L");
         EXPECT_EQ (page->getRowButton (kLoopToggleRow).getButtonText(), "L");
         EXPECT_EQ (hub->getKeyBindings().record.keyCode, 'L');
@@ -163,9 +162,115 @@ namespace
         settings->requestClose();
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return SettingsDialogTestSupport::findSettingsWindow() == nullptr; }, 10000));
         ASSERT_NE (safeCapture, nullptr);   // the capture dialog outlives the page
-        ASSERT_TRUE (pressInCaptureWindow (*safeCapture, juce::KeyPress ('Q')));
+        ASSERT_TRUE (pressInCaptureWindow (*safeCapture, UiInput::keyboardLetter ('q')));
         EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return findCapture() == nullptr; }, 10000));
         EXPECT_EQ (hub->getKeyBindings().record.keyCode, 'R');
         EXPECT_FALSE (SettingsFile (0).containsKey ("shortcut.record.keyCode"));
+    }
+
+    /** Answers every alert box with this title that opens (each waits for its answer in a loop of
+        its own) and counts them. */
+    struct AlertWatch : private juce::Timer
+    {
+        explicit AlertWatch (juce::String boxTitle) : title (std::move (boxTitle)) { startTimer (20); }
+        ~AlertWatch() override { stopTimer(); }
+
+        void timerCallback() override
+        {
+            if (auto* alert = UiInput::findAlert (title))
+            {
+                ++opened;
+                alert->exitModalState (0);
+            }
+        }
+
+        const juce::String title;
+        int opened = 0;
+    };
+
+    /** The main window's keys after Toggle Loop was bound to Q and New Track to Ctrl+J: those keys
+        do their new actions, the keys they replaced and Q's own Quantize do nothing, the other
+        bindings are as they were. */
+    void expectReboundKeysInTheWindow (MainComponent& main)
+    {
+        using UiInput::keyboardLetter;
+        const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
+        main.setSelectedTrackIndex (0);
+        main.setSelectedClipIndex (0);   // Quantize would have a clip to work on
+        auto& song = main.getProject();
+
+        AlertWatch quantize ("Quantize");
+        const auto looping = song.loopEnabled;
+        EXPECT_TRUE (UiInput::pressKey (main, keyboardLetter ('q')));
+        EXPECT_NE (song.loopEnabled, looping) << "Q switches the loop";
+        EXPECT_EQ (quantize.opened, 0) << "Q is no longer Quantize";
+        EXPECT_FALSE (UiInput::pressKey (main, keyboardLetter ('l')));
+        EXPECT_NE (song.loopEnabled, looping) << "L is free";
+
+        EXPECT_TRUE (UiInput::pressKey (main, keyboardLetter ('j', ctrl)));
+        EXPECT_NE (DialogTestSupport::findContent<AddTrackDialogContent>(), nullptr) << "Ctrl+J adds a track";
+        DialogTestSupport::closeAll();
+        UiInput::pressKey (main, keyboardLetter ('t', ctrl));
+        EXPECT_EQ (DialogTestSupport::findContent<AddTrackDialogContent>(), nullptr) << "Ctrl+T is free";
+        DialogTestSupport::closeAll();
+
+        EXPECT_FALSE (main.getTransport().isRecording());
+        EXPECT_TRUE (UiInput::pressKey (main, keyboardLetter ('r')));
+        EXPECT_TRUE (main.getTransport().isRecording()) << "R still records";
+        main.setRecordingEnabled (false);
+    }
+
+    // A shortcut rebound with the keys a keyboard sends (a letter without Shift, Ctrl with a letter:
+    // the system delivers both in lower case) works at once and after the next start, stored in
+    // upper case; a settings file in which an earlier version stored the lower-case codes works the
+    // same.
+    TEST (ShortcutRebinding, ALetterOrCtrlLetterAsTheKeyboardSendsItIsTheActionsKeyNowAndAfterARestart)
+    {
+        SKIP_WITHOUT_DISPLAY();
+        ScopedLanguage english (false);
+        const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
+
+        juce::StringPairArray stored;
+        {
+            HeadlessMain hub (HeadlessMain::inWindow());
+            auto* settings = openSettings (hub.main(), kShortcutsTab);
+            ASSERT_NE (settings, nullptr);
+            auto* page = settings->getPage<ShortcutsSettingsPage> (kShortcutsTab);
+            ASSERT_TRUE (captureKey (*settings, *page, kLoopToggleRow, UiInput::keyboardLetter ('q')));
+            ASSERT_TRUE (captureKey (*settings, *page, kNewTrackRow, UiInput::keyboardLetter ('j', ctrl)));
+            EXPECT_EQ (page->getRowButton (kLoopToggleRow).getButtonText(), "Q");
+            EXPECT_EQ (page->getRowButton (kNewTrackRow).getButtonText(), "Ctrl+J");
+            SettingsDialogTestSupport::closeSettings();
+
+            const SettingsFile file (0);
+            EXPECT_EQ (file.getIntValue ("shortcut.loopToggle.keyCode"), 'Q');
+            EXPECT_EQ (file.getIntValue ("shortcut.loopToggle.modifiers"), 0);
+            EXPECT_EQ (file.getIntValue ("shortcut.newTrack.keyCode"), 'J');
+            EXPECT_EQ (file.getIntValue ("shortcut.newTrack.modifiers"), 8);
+            for (const auto& key : file.getAllKeys())
+                if (key.startsWith ("shortcut."))
+                    stored.set (key, file.getValue (key));
+
+            SCOPED_TRACE ("rebound in this run");
+            expectReboundKeysInTheWindow (hub.main());
+        }
+        {
+            SCOPED_TRACE ("the next start");
+            auto setup = HeadlessMain::inWindow();
+            setup.settings = stored;
+            HeadlessMain next (setup);
+            expectReboundKeysInTheWindow (next.main());
+        }
+        {
+            SCOPED_TRACE ("a settings file with the codes as delivered");
+            auto setup = HeadlessMain::inWindow();
+            setup.settings.set ("shortcut.loopToggle.keyCode", "113");
+            setup.settings.set ("shortcut.loopToggle.modifiers", "0");
+            setup.settings.set ("shortcut.newTrack.keyCode", "106");
+            setup.settings.set ("shortcut.newTrack.modifiers", "8");
+            HeadlessMain older (setup);
+            EXPECT_EQ (older->getKeyBindings().loopToggle.keyCode, 'Q');
+            expectReboundKeysInTheWindow (older.main());
+        }
     }
 }

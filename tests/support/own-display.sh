@@ -9,8 +9,8 @@
 # PROGRAM (tests/fixtures/desktop-settings) publishes the display's desktop settings before the
 # command starts, so that no process of the test starts gsettings to ask for them.
 #
-# A window manager (openbox) can run on the display, as on a user's desktop: it decides which window
-# gets the keyboard focus and where windows stand. BRINDLESTAVE_TEST_WM=openbox starts it.
+# A window manager (openbox) runs on the display, as on a user's desktop: it decides which window
+# gets the keyboard focus and where windows stand. BRINDLESTAVE_TEST_WM=none leaves it out.
 #
 # The command runs in a process group of its own; whatever of it is still running when it ends
 # (a forked child that never reached its program, a helper it started) is killed with the group.
@@ -73,7 +73,7 @@ fi
 
 # The command starts once openbox has taken the display (its start-up command reports that); if it
 # ends before, the wait ends too. It ends with the server.
-if [ "${BRINDLESTAVE_TEST_WM:-none}" = openbox ] && command -v openbox >/dev/null 2>&1; then
+if [ "${BRINDLESTAVE_TEST_WM:-openbox}" != none ] && command -v openbox >/dev/null 2>&1; then
     mkfifo "$dir/wm"
     printf '#!/bin/sh\necho ready >"%s/wm"\n' "$dir" >"$dir/wm-started"
     chmod +x "$dir/wm-started"

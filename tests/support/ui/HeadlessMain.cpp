@@ -5,6 +5,7 @@
 #include "assistant/AIPanelComponent.h"
 #include "audio/PluginTestSupport.h"
 #include "support/SongBuilders.h"
+#include "support/ui/UiInput.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,7 @@ namespace UiTestSupport
             launchedUrls.push_back (url);
             return true;
         };
+        options.requestQuit = [this] { ++quitRequests; };
         if (setup.writeAutosave)
             options.writeAutosave = std::move (setup.writeAutosave);
         if (setup.audioDevices)
@@ -127,9 +129,14 @@ namespace UiTestSupport
         component->getAuthManager().waitForStoredAccount (10000);
         if (setup.inWindow && windowsAvailable())
         {
+            // What the component posted for a window it is not in yet (its first grab of the keys)
+            // runs before it is shown, so that the window takes its keys the way a user's does.
+            TestSupport::deliverPostedCalls();
             component->setTopLeftPosition (0, 0);
-            component->addToDesktop (0);
+            // A window of the program's own kind, which the window manager gives the keys to.
+            component->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
             component->setVisible (true);
+            EXPECT_TRUE (UiInput::waitForKeys (*component)) << "the window never got the keys";
         }
     }
 

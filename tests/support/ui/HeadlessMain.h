@@ -63,6 +63,8 @@ namespace UiTestSupport
         double clockMs = 1000.0;
         /** The addresses the component asked the browser to open. */
         std::vector<juce::URL> launchedUrls;
+        /** How often the component asked the program to end. */
+        int quitRequests = 0;
         /** This component's folder: home, config, data. */
         const juce::File root;
 

@@ -1,6 +1,7 @@
 #include "support/ui/UiInput.h"
 
 #include "support/TestSupport.h"
+#include "support/ui/DesktopFocus.h"
 
 namespace UiInput
 {
@@ -115,16 +116,67 @@ namespace UiInput
             peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, inPeer (target, position), nextEventTime(), details);
     }
 
+    juce::KeyPress keyboardLetter (char letter, juce::ModifierKeys modifiers)
+    {
+        const auto lower = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) letter);
+        const auto code = modifiers.isShiftDown() ? juce::CharacterFunctions::toUpperCase (lower) : lower;
+        return juce::KeyPress ((int) code, modifiers, modifiers.isCtrlDown() ? (juce::juce_wchar) (lower & 0x1f) : code);
+    }
+
+    bool waitForKeys (juce::Component& component)
+    {
+        auto* peer = component.getPeer();
+        if (peer == nullptr)
+            return false;
+
+        // The focus is given from outside, as the window manager gives it to a window it shows
+        // (the window manager maps a window in its own time: until then it cannot take the keys).
+        // A window manager may still be handing the focus to a window shown just before, which
+        // takes it back from this one: the focus is given again until it stays.
+        auto& window = peer->getComponent();
+        juce::Component::SafePointer<juce::Component> stillThere (&window);
+        const auto sameWindow = [&] { return stillThere != nullptr && window.getPeer() == peer; };
+        bool kept = false;
+        TestSupport::pumpMessagesUntil ([&]
+        {
+            if (! sameWindow())
+                return true;
+            if (! DesktopFocus::isOn (*peer))
+            {
+                DesktopFocus::giveTo (*peer);
+                return false;
+            }
+            // The framework hands the window's component the keys when it reads the notice of
+            // the focus; a component focused before that would lose them then.
+            kept = readDisplayNotices (window) && sameWindow() && DesktopFocus::isOn (*peer);
+            return kept;
+        }, 10000);
+        return kept;
+    }
+
+    bool readDisplayNotices (juce::Component& inWindow)
+    {
+        if (auto* peer = inWindow.getPeer())
+            DesktopFocus::nudge (*peer);
+        // Turn by turn rather than in the ten-millisecond slices of pumpMessagesUntil: this runs
+        // before every press.
+        auto turned = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([turned] { *turned = true; });
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        while (! *turned && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+        return *turned;
+    }
+
     bool pressKey (juce::Component& target, const juce::KeyPress& key)
     {
         if (auto* peer = target.getPeer())
         {
-            // The peer hands a key to whatever holds the focus. When the window cannot take it (it
-            // was just opened, or another test's window on the shared display holds it), the key
-            // goes to the target and its parents, as the focus would have sent it.
+            // The peer hands a key to whatever holds the focus, as the system does.
+            if (! waitForKeys (target))
+                return false;
             target.grabKeyboardFocus();
-            if (target.hasKeyboardFocus (true))
-                return peer->handleKeyPress (key);
+            return peer->handleKeyPress (key);
         }
 
         for (auto* component = &target; component != nullptr; component = component->getParentComponent())

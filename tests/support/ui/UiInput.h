@@ -5,7 +5,8 @@
 // Driving real components as a user would: mouse events enter through the window's peer, as the
 // system delivers them, and go to the desktop's main mouse source, which finds the component under
 // the pointer (overlays and intercepting layers included); key presses go to the focused
-// component. Probing pixels of what a component draws.
+// component, once the program has read whatever the display sent before it, as a user's key comes
+// after those notices. Probing pixels of what a component draws.
 namespace UiInput
 {
     /** The modifier keys tests hold, by name. */
@@ -33,8 +34,26 @@ namespace UiInput
     void wheel (juce::Component& target, juce::Point<int> position, float deltaX, float deltaY,
                 juce::ModifierKeys modifiers = {});
 
-    /** Gives `target` the keyboard focus and delivers the key through its window's peer (or, for a
-        component not on the desktop, to it and its parents in turn); true when a component used it. */
+    /** A letter key as a keyboard delivers it here: its code in lower case (upper case with Shift),
+        and as its text the letter, or with Ctrl the control character it types. */
+    juce::KeyPress keyboardLetter (char letter, juce::ModifierKeys modifiers = {});
+
+    /** Waits until the window `component` lies in holds the keyboard, as a user's window does once
+        the window manager has shown it and given it the keys (or a click gave them), and the
+        program has read the notice of it. Where no window manager gives the keys, they are given
+        the same way. False when that took more than ten seconds or the component is on no window. */
+    bool waitForKeys (juce::Component& component);
+
+    /** Lets the program read every notice the display has sent so far (the focus coming or going
+        among them), as the next event of a user's desktop (a pointer move, a key) would make it do:
+        the program reads the display only when something new arrives, and its own questions to the
+        display can leave notices unread until then. False when the message loop did not turn
+        within twenty seconds. */
+    bool readDisplayNotices (juce::Component& inWindow);
+
+    /** Gives `target` the keyboard focus and delivers the key through its window's peer, once the
+        window holds the keyboard (or, for a component not on the desktop, to it and its parents in
+        turn); true when a component used it. */
     bool pressKey (juce::Component& target, const juce::KeyPress& key);
 
     /** The open alert box with this title, or null (one already answered counts as closed). */

@@ -1,0 +1,78 @@
+#include "support/ui/DesktopFocus.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace DesktopFocus
+{
+    namespace
+    {
+        /** The tests' own connection to the display, opened once (null without a display). */
+        Display* connection()
+        {
+            static Display* const display = XOpenDisplay (nullptr);
+            return display;
+        }
+
+        ::Window windowOf (juce::ComponentPeer& peer)
+        {
+            return (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer.getNativeHandle());
+        }
+
+        /** Whether `inner` is `outer` or lies inside it. */
+        bool isWithin (Display* display, ::Window inner, ::Window outer)
+        {
+            while (inner != 0)
+            {
+                if (inner == outer)
+                    return true;
+                ::Window root = 0, parent = 0, *children = nullptr;
+                unsigned int count = 0;
+                if (XQueryTree (display, inner, &root, &parent, &children, &count) == 0)
+                    return false;
+                if (children != nullptr)
+                    XFree (children);
+                if (parent == root)
+                    return false;
+                inner = parent;
+            }
+            return false;
+        }
+    }
+
+    bool isOn (juce::ComponentPeer& peer)
+    {
+        auto* display = connection();
+        if (display == nullptr)
+            return false;
+        ::Window focused = 0;
+        int revertTo = 0;
+        XGetInputFocus (display, &focused, &revertTo);
+        return focused != PointerRoot && isWithin (display, focused, windowOf (peer));
+    }
+
+    bool giveTo (juce::ComponentPeer& peer)
+    {
+        auto* display = connection();
+        if (display == nullptr)
+            return false;
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (display, windowOf (peer), &attributes) == 0 || attributes.map_state != IsViewable)
+            return false;
+        XSetInputFocus (display, windowOf (peer), RevertToParent, CurrentTime);
+        XFlush (display);
+        return true;
+    }
+
+    void nudge (juce::ComponentPeer& peer)
+    {
+        auto* display = connection();
+        if (display == nullptr)
+            return;
+        static const auto atom = XInternAtom (display, "BRINDLESTAVE_TEST_NUDGE", False);
+        const unsigned char value = 0;
+        XChangeProperty (display, windowOf (peer), atom, XA_INTEGER, 8, PropModeReplace, &value, 1);
+        // Once the server answered this connection, it has sent the notice to the program.
+        XSync (display, False);
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The system's keyboard focus as a party outside the program sees and moves it (the window
+// manager, a click into a window): through a display connection of the tests' own. The program's
+// own connection then receives the focus notices as it receives a user's; asking the system
+// through the program's connection instead reads the notices that came before the answer into its
+// queue, where the framework sees them only once more arrives.
+namespace DesktopFocus
+{
+    /** Whether the system's keyboard focus is on the window of `peer` (or on a window inside it). */
+    bool isOn (juce::ComponentPeer& peer);
+
+    /** Moves the system's keyboard focus to the window of `peer`, as the window manager does for a
+        window it shows; false when the window is not on the screen (yet). */
+    bool giveTo (juce::ComponentPeer& peer);
+
+    /** Sends the window of `peer` a notice of no meaning, so that the program reads whatever
+        notices wait in its queue: when this returns, the notice is on its way to the program, whose
+        next turn of the message loop reads it and every notice before it. */
+    void nudge (juce::ComponentPeer& peer);
+}
