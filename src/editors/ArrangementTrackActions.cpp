@@ -162,9 +162,10 @@ void ArrangementComponent::TrackColourListener::changeListenerCallback (juce::Ch
     if (song.tracks[(size_t) index].colour == colour)
         return;
     // The colour is part of the song: a run of picks is one undo step, so that an undo of another
-    // edit leaves it alone. Every pick is shown at once.
+    // edit leaves it alone. Every pick is shown at once, and keeps the run's step open.
     ProjectUndoManager::beginInPlaceStepOf (song, "track colour");
     song.tracks[(size_t) index].colour = colour;
+    owner->context.songEditedInPlace();
     owner->context.projectChanged();
 }
 

@@ -169,6 +169,52 @@ TEST (ArrangementTrackActions, TheColourSelectorWritesOnlyTheTrackItWasOpenedFor
     EXPECT_TRUE (TestSupport::deliverPostedCalls());   // the dismissed boxes go
 }
 
+TEST (ArrangementTrackActions, PicksInTheColourBoxAreOneUndoStepWhileTheProgramRunsBetweenThem)
+{
+    TimelineRig rig (TimelineRig::songOf (3, 1));
+    auto& lanes = rig.lanes();
+    auto& song = rig.song();
+    for (auto& track : song.tracks)
+        track.colour = 0xff112233;
+    rig.main().projectChanged();
+    const auto steps = trackActionUndoSteps (song);
+
+    UiInput::rightClick (lanes, lanes.getTitleBounds (1).getCentre());
+    ASSERT_TRUE (UiInput::chooseMenuItem ("Change Track Colour..."));
+    juce::Component::SafePointer<juce::CallOutBox> box;
+    juce::ColourSelector* selector = nullptr;
+    for (auto* child : rig.timeline().getChildren())
+        if (auto* found = dynamic_cast<juce::CallOutBox*> (child))
+            box = found;
+    ASSERT_NE (box, nullptr);
+    for (auto* child : box->getChildren())
+        if (auto* found = dynamic_cast<juce::ColourSelector*> (child))
+            selector = found;
+    ASSERT_NE (selector, nullptr);
+
+    // Two picks in the colour field, the program's 20 Hz tick running between them as it does
+    // for a user, who never picks twice within one tick.
+    std::vector<juce::uint32> picked;
+    for (const auto x : { 60, 200 })
+    {
+        UiInput::click (*selector, { x, selector->getHeight() / 2 });
+        ASSERT_TRUE (TestSupport::deliverPostedCalls());   // the selector tells its change on the next turn
+        picked.push_back (song.tracks[1].colour);
+        rig.main().timerCallback();
+    }
+    ASSERT_NE (picked[0], picked[1]) << "each pick took a colour";
+    EXPECT_EQ (trackActionUndoSteps (song), steps + 1) << "the run of picks is one undo step";
+    EXPECT_EQ (song.tracks[0].colour, 0xff112233u);
+    EXPECT_EQ (song.tracks[2].colour, 0xff112233u);
+
+    UiInput::pressKey (*box, juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&box] { return box == nullptr; }, 10000));
+    ASSERT_TRUE (UiInput::pressKey (rig.main(), juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_EQ (song.tracks[1].colour, 0xff112233u) << "one undo takes back the whole run";
+    ASSERT_TRUE (UiInput::pressKey (rig.main(), juce::KeyPress ('y', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_EQ (song.tracks[1].colour, picked[1]);
+}
+
 TEST (ArrangementTrackActions, DropsLandOnTheTrackUnderThePointerOrBelowTheRows)
 {
     TimelineRig rig (TimelineRig::songOf (2, 1));
