@@ -37,7 +37,11 @@ set(BRINDLESTAVE_LAYER_shell_USES staging ui export ai audio model foundation)
 
 # The fuzz build compiles only the framework's core modules (BRINDLESTAVE_JUCE_CORE_MODULES): the files
 # of its layers that need others are left out of it (the fuzz targets do not reach them).
-set(BRINDLESTAVE_FUZZ_LEFT_OUT app/foundation/Theme.cpp ai/prompts/MidiFilePromptSummary.cpp)
+set(BRINDLESTAVE_FUZZ_LEFT_OUT app/foundation/Theme.cpp app/foundation/X11WindowStacking.cpp ai/prompts/MidiFilePromptSummary.cpp)
+
+# Read the framework's table of X functions, whose header needs the X headers before the
+# framework's own: compiled alone.
+set(BRINDLESTAVE_ALONE_SOURCES app/foundation/X11WindowStacking.cpp)
 
 # The sources of a layer (its folders, not their sub-folders), without the program's entry point.
 function(brindlestave_layer_sources layer out)
@@ -49,6 +53,9 @@ function(brindlestave_layer_sources layer out)
         list(APPEND sources ${found})
     endforeach()
     list(FILTER sources EXCLUDE REGEX ".*/src/app/EntryPoint\\.cpp$")
+    foreach(alone IN LISTS BRINDLESTAVE_ALONE_SOURCES)
+        set_source_files_properties("${PROJECT_SOURCE_DIR}/src/${alone}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
     if(BRINDLESTAVE_PARTS STREQUAL "fuzz")
         foreach(leftOut IN LISTS BRINDLESTAVE_FUZZ_LEFT_OUT)
             list(REMOVE_ITEM sources "${PROJECT_SOURCE_DIR}/src/${leftOut}")

@@ -70,6 +70,22 @@ namespace
                 return (int) i;
         return -1;
     }
+
+    /** Whether Apply puts the candidate into a tab of its own, leaving the song's settings alone: a
+        new song that brings its own tracks, made for a tab (else the active one) that has music. */
+    bool appliesAsNewTab (const MusicProject& song, const AIPanelComponent::PendingAiCandidate& candidate)
+    {
+        const bool addsTracks = std::any_of (candidate.suggestions.begin(), candidate.suggestions.end(),
+                                             [] (const AISuggestion& action) { return action.action == "ADD_TRACK"; });
+        if (! addsTracks || ! candidate.newSongFork)
+            return false;
+
+        const auto tab = tabIndexOf (song, candidate.tabId);
+        for (auto trackIndex : tab >= 0 ? song.tabs[(size_t) tab].trackIndices : song.getActiveTabTrackIndices())
+            if (trackIndex >= 0 && trackIndex < (int) song.tracks.size() && ComposeResultRules::hasPlayableContent (song.tracks[(size_t) trackIndex]))
+                return true;
+        return false;
+    }
 }
 
 //==============================================================================
@@ -178,6 +194,15 @@ void AIPanelComponent::CandidateOverlay::paint (juce::Graphics& g)
             g.drawVerticalLine (barX, centreY - half, centreY + half);
         }
 
+        // What Apply changes of the song's tempo, key and metre, between the strip and the buttons.
+        if (candidate.changes.isNotEmpty())
+        {
+            g.setFont (Theme::fontOptions (12.5f, juce::Font::plain));
+            g.setColour (Theme::accentWarmBright);
+            // Narrowed a little before it is cut: the values at its end are what the user must read.
+            g.drawFittedText (candidate.changes, x + 58, y + 77, w - 72, 16, juce::Justification::centredLeft, 1, 0.8f);
+        }
+
         if (candidate.applied)
             drawCardButton (g, areas.apply, L10n::text ("Applied", "適用済み"), Theme::emerald500, true);
         else
@@ -247,6 +272,8 @@ bool AIPanelComponent::stageComposeCandidate (const AISuggestionResult& result, 
         candidate.tabId = song.tabs[(size_t) song.activeTabIndex].id;
     candidate.activityProfile = ComposeResultRules::activityProfile (result.suggestions);
     candidate.summary = ComposeResultRules::summaryLine (song, ComposeResultRules::tracksWithMusic (result.suggestions), counts.addedNotes);
+    if (! appliesAsNewTab (song, candidate))
+        candidate.changes = ComposeResultRules::songChanges (song, result.suggestions);
     candidate.statusText = L10n::withSuffix ("Music ready: ", "曲ができました: ", candidate.title);
 
     pendingCandidates.push_back (candidate);
@@ -467,16 +494,7 @@ void AIPanelComponent::applyCandidateToProject (int index)
             mainComponent.switchToTab (tab);
     }
 
-    const auto& song = mainComponent.getProject();
-    bool addsTracks = false;
-    for (const auto& action : candidate.suggestions)
-        addsTracks = addsTracks || action.action == "ADD_TRACK";
-
-    bool tabHasMusic = false;
-    for (auto trackIndex : song.getActiveTabTrackIndices())
-        tabHasMusic = tabHasMusic || ComposeResultRules::hasPlayableContent (song.tracks[(size_t) trackIndex]);
-
-    if (addsTracks && candidate.newSongFork && tabHasMusic)
+    if (appliesAsNewTab (mainComponent.getProject(), candidate))
     {
         // Said only once the tab exists: a song at its limits refuses the tracks.
         placeCandidateInNewTab (index, L10n::text ("The current tab already has music, so the new song was placed in a new tab.",
@@ -491,7 +509,7 @@ void AIPanelComponent::applyCandidateToProject (int index)
         if (index < (int) pendingCandidates.size() && pendingCandidates[(size_t) index].id == candidate.id)
             pendingCandidates[(size_t) index].applied = true;
         setHistoryBackupForCandidate (candidate.id, lastAiBackupFile);
-        addChatMessage ("system", candidate.title + " was applied to the main song tracks.\n" + message);
+        addChatMessage ("system", candidate.title + L10n::text (" was applied to the main song tracks.\n", " を曲のトラックに適用しました。\n") + message);
     }
     repaint();
 }

@@ -342,7 +342,9 @@ public:
         (the same non-empty `requestId`) adds to that request's entry instead of making a row. */
     void appendHistoryEntry (const juce::String& promptText, const juce::String& modelId, SuggestionFormat format,
                              const AISuggestionResult& result, const juce::var& summary, const juce::String& requestId = {});
-    void executeToolCalls (const std::vector<ToolCall>& calls, const juce::String& promptText);
+    /** Runs a reply's tool calls on the song, each after its call line in the transcript unless
+        `showCallLines` is false (calls the offline stand-in made from the user's own request). */
+    void executeToolCalls (const std::vector<ToolCall>& calls, const juce::String& promptText, bool showCallLines = true);
 
     //==============================================================================
     // Applying compose results to the active tab (AIPanelApply.cpp).
@@ -507,6 +509,14 @@ private:
     std::unique_ptr<AssistantWelcomePane> welcomePane;
     std::unique_ptr<HistoryListModel> historyListModel;
     juce::ListBox historyList { "HistoryList" };
+    /** Repaints the history list once a second while it shows, so that its ages ("15 sec ago")
+        move on; stops itself once the list is out of sight. */
+    struct HistoryAgeTicker : juce::Timer
+    {
+        explicit HistoryAgeTicker (juce::ListBox& listToRepaint) : list (listToRepaint) {}
+        void timerCallback() override;
+        juce::ListBox& list;
+    } historyAgeTicker { historyList };
     juce::TextEditor historyPreview;
     juce::TextButton useHistoryPromptButton, reapplyHistoryButton, revertHistoryButton;
     std::unique_ptr<TrackTabListModel> trackTabListModel;
@@ -637,6 +647,7 @@ struct AIPanelComponent::PendingAiCandidate
     juce::String title;                     // unique in a run; also names the candidate's preview
     juce::String id;                        // unique across runs: links the card to its history entry
     juce::String summary;                   // the card's second line
+    juce::String changes;                   // what applying changes of the song's tempo, key and metre; empty when nothing
     std::vector<AISuggestion> suggestions;
     juce::String tabId;                     // the tab the result was made for; may be empty
     bool applied = false;

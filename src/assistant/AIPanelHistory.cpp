@@ -45,6 +45,14 @@ namespace
     }
 }
 
+void AIPanelComponent::HistoryAgeTicker::timerCallback()
+{
+    if (list.isShowing())
+        list.repaint();
+    else
+        stopTimer();
+}
+
 void AIPanelComponent::refreshHistoryUi()
 {
     const auto previousRow = historyList.getSelectedRow();
@@ -148,7 +156,7 @@ void AIPanelComponent::reapplySelectedHistoryEntry()
         return;
 
     selectAssistantTab (AssistantTab::Chat);
-    addChatMessage ("system", "Reapplied history entry. " + summaryText);
+    addChatMessage ("system", L10n::withSuffix ("Reapplied history entry. ", "履歴の項目を再適用しました。", summaryText));
 }
 
 void AIPanelComponent::revertSelectedHistoryEntry()

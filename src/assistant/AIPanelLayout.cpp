@@ -155,6 +155,8 @@ void AIPanelComponent::layoutHistorySection (juce::Rectangle<int> content, std::
     reapplyHistoryButton.setBounds (history.reapply);
     revertHistoryButton.setBounds (history.revert);
     shown.insert (shown.end(), { &historyList, &historyPreview, &useHistoryPromptButton, &reapplyHistoryButton, &revertHistoryButton });
+    if (! historyAgeTicker.isTimerRunning())
+        historyAgeTicker.startTimer (1000);
 }
 
 void AIPanelComponent::layoutTrackListSection (juce::Rectangle<int> content, std::vector<juce::Component*>& shown)

@@ -101,12 +101,10 @@ void AIPanelComponent::handleToolChatOutcome (const ConversationToolChatOutcome&
     streamAssistantText = text.trim();
     finishStreamingAssistantMessage();
 
-    if (reply.rawResponse == "offline_fallback")
-    {
-        addChatMessage ("warning", L10n::text ("Offline pattern generation was used because the AI service was unavailable.",
-                                               "AIサービスが利用できないため、オフラインパターン生成を使用しました。"));
-    }
-    else if (reply.error.isNotEmpty())
+    // The offline stand-in's reply says what it will do; the compose call it makes says that offline
+    // generation was used when it has, and echoing the call would only repeat the user's request.
+    const bool offline = reply.rawResponse == "offline_fallback";
+    if (! offline && reply.error.isNotEmpty())
     {
         addChatMessage ("error", errorMessage (reply.error));
         if (usageKnown (reply.totalTokens, reply.usage))
@@ -115,7 +113,7 @@ void AIPanelComponent::handleToolChatOutcome (const ConversationToolChatOutcome&
     }
 
     if (! reply.toolCalls.empty())
-        executeToolCalls (reply.toolCalls, outcome.promptText);
+        executeToolCalls (reply.toolCalls, outcome.promptText, ! offline);
     appendTokenUsageSummary (reply.promptTokens, reply.completionTokens, reply.totalTokens, reply.usage);
 
     AISuggestionResult record;

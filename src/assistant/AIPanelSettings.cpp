@@ -112,7 +112,7 @@ void AIPanelComponent::refreshPromptPlaceholder()
     const bool valid = settings->isValidFile();
     const bool offline = valid && settings->getBoolValue ("ai.offlineFallbackEnabled", false);
     const auto modeText = AIPanelTexts::modePlaceholder (getModeId());
-    const auto offlineText = L10n::withSuffix ("Offline: ", "オフライン: ", modeText);
+    const auto offlineText = AIPanelTexts::offlinePlaceholder (getModeId());
 
     juce::String placeholder;
     if (AISuggestionEngine::isLocalAgentModel (selectedModelId))

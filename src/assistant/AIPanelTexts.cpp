@@ -91,4 +91,11 @@ namespace AIPanelTexts
     juce::String modeButtonText (int modeId)      { return modeTexts (modeId).name; }
     juce::String modeSendTooltip (int modeId)     { return modeTexts (modeId).sendTooltip.get(); }
     juce::String modePlaceholder (int modeId)     { return modeTexts (modeId).placeholder.get(); }
+
+    juce::String offlinePlaceholder (int modeId)
+    {
+        static constexpr Text kComposes { "Offline: continues the song, or starts one...", "オフライン: 曲の続きか短い曲を作ります..." };
+        static constexpr Text kAnswers { "Offline: answers need an AI model.", "オフライン: 回答にはAIモデルが必要です。" };
+        return (modeId == 2 || modeId == 5 ? kAnswers : kComposes).get();
+    }
 }

@@ -75,4 +75,7 @@ namespace AIPanelTexts
     juce::String modeSendTooltip (int modeId);
     /** The prompt editor's placeholder in a mode. */
     juce::String modePlaceholder (int modeId);
+    /** The placeholder in a mode when offline generation answers: it can continue the tab's song
+        or start one where the mode may change the song, and answers nothing in Analyze and Chat. */
+    juce::String offlinePlaceholder (int modeId);
 }

@@ -34,7 +34,7 @@ namespace
     }
 }
 
-void AIPanelComponent::executeToolCalls (const std::vector<ToolCall>& calls, const juce::String& promptText)
+void AIPanelComponent::executeToolCalls (const std::vector<ToolCall>& calls, const juce::String& promptText, bool showCallLines)
 {
     static const ToolEntry kTools[] = {
         { "set_volume", &AIPanelComponent::executeSetVolumeTool },
@@ -68,7 +68,8 @@ void AIPanelComponent::executeToolCalls (const std::vector<ToolCall>& calls, con
             continue;
         }
 
-        addChatMessage ("tool", AssistantToolArgs::toolLine (call.name, call.arguments));
+        if (showCallLines)
+            addChatMessage ("tool", AssistantToolArgs::toolLine (call.name, call.arguments));
 
         if (call.name == "compose")
             executeComposeTool (call.arguments, promptText);

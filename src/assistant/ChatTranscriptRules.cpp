@@ -11,12 +11,15 @@ namespace ChatTranscriptRules
     {
         if (role == "user" || role == "assistant" || role == "tool")
             return {};
+        // A no-break space joins the mark to the text: the transcript wraps only at blanks, and
+        // it would move a sentence written without any (Japanese) to the next line whole,
+        // leaving the mark alone on its own.
         if (role == "error")
-            return juce::String::fromUTF8 ("\xe2\x9c\x95 ");
+            return juce::String::fromUTF8 ("\xe2\x9c\x95\xc2\xa0");
         if (role == "warning")
-            return juce::String::fromUTF8 ("\xe2\x9a\xa0 ");
+            return juce::String::fromUTF8 ("\xe2\x9a\xa0\xc2\xa0");
         if (role == "system")
-            return juce::String::fromUTF8 ("\xc2\xb7 ");
+            return juce::String::fromUTF8 ("\xc2\xb7\xc2\xa0");
         return "[" + role + "]\n";
     }
 
@@ -114,7 +117,7 @@ namespace ChatTranscriptRules
         if (reasoning.isEmpty())
             return {};
 
-        juce::String block = "--- Thinking (" + juce::String (reasoning.length()) + " chars) ---\n";
+        auto block = L10n::text ("--- Thinking (", "--- 思考 (") + juce::String (reasoning.length()) + L10n::text (" chars) ---\n", "文字) ---\n");
         if (finished && reasoning.length() > kFinishedReasoningLimit)
             block << reasoning.substring (0, kFinishedReasoningLimit) << "...\n";
         else

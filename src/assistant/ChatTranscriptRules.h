@@ -58,8 +58,9 @@ namespace ChatTranscriptRules
         ranges that began in the cut part begin at 0. */
     void shiftRanges (std::vector<juce::Range<int>>& ranges, int shift);
 
-    /** The "--- Thinking ---" block of a reply (empty without reasoning); a finished reply keeps
-        only the first kFinishedReasoningLimit characters. */
+    /** The "--- Thinking (N chars) ---" block of a reply, its header in the interface language
+        (empty without reasoning); a finished reply keeps only the first kFinishedReasoningLimit
+        characters. */
     juce::String reasoningBlock (const juce::String& reasoning, bool finished);
 
     /** The usage summary between two "---" rules, in the interface language; empty when the usage

@@ -95,6 +95,27 @@ namespace ComposeResultRules
         }
 
         const char* const kKeyNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+
+        struct ScaleName
+        {
+            const char* scale;
+            const char* english;
+            const char* japanese;
+        };
+
+        // The scales SET_KEY_SCALE takes, as a musician reads them.
+        const ScaleName kScaleNames[] = {
+            { "major", "major", "メジャー" }, { "minor", "minor", "マイナー" }, { "dorian", "dorian", "ドリアン" },
+            { "phrygian", "phrygian", "フリジアン" }, { "lydian", "lydian", "リディアン" },
+            { "mixolydian", "mixolydian", "ミクソリディアン" }, { "aeolian", "aeolian", "エオリアン" },
+            { "locrian", "locrian", "ロクリアン" }, { "harmonic_minor", "harmonic minor", "ハーモニックマイナー" },
+            { "melodic_minor", "melodic minor", "メロディックマイナー" },
+            { "pentatonic_major", "major pentatonic", "メジャーペンタトニック" },
+            { "pentatonic_minor", "minor pentatonic", "マイナーペンタトニック" }, { "blues", "blues", "ブルース" },
+            { "chromatic", "chromatic", "クロマチック" }, { "whole_tone", "whole tone", "ホールトーン" },
+        };
+
+        juce::String tempoText (float bpm) { return juce::String ((double) bpm); }
     }
 
     Counts countActions (const std::vector<AISuggestion>& actions)
@@ -261,6 +282,25 @@ namespace ComposeResultRules
                                    const MusicProject& song, const MusicProject& scoped)
     {
         juce::String text;
+        if (L10n::isJapanese())
+        {
+            text << juce::String::fromUTF8 ("AIの結果: ");
+            if (counts.addedTracks > 0)
+                text << counts.addedTracks << juce::String::fromUTF8 ("トラック、");
+            if (counts.addedClips > 0)
+                text << counts.addedClips << juce::String::fromUTF8 ("クリップ、");
+            text << counts.addedNotes << juce::String::fromUTF8 ("ノート（適用 ") << result.applied << "/" << actionCount;
+            if (result.skipped > 0)
+                text << juce::String::fromUTF8 ("、スキップ ") << result.skipped;
+            text << juce::String::fromUTF8 ("）\n曲全体: ") << (int) song.tracks.size() << juce::String::fromUTF8 ("トラック、")
+                 << countMidiNotes (song) << juce::String::fromUTF8 ("ノート\nこのタブ: ")
+                 << (int) song.getActiveTabTrackIndices().size() << juce::String::fromUTF8 ("トラック");
+            for (const auto& track : scoped.tracks)
+                text << "\n  " << track.name << ": " << (int) track.clips.size() << juce::String::fromUTF8 ("クリップ、") << notesIn (track)
+                     << juce::String::fromUTF8 ("ノート");
+            return text;
+        }
+
         if (counts.addedTracks > 0)
             text << counts.addedTracks << " tracks, ";
         if (counts.addedClips > 0)
@@ -335,10 +375,47 @@ namespace ComposeResultRules
         const auto seconds = (juce::int64) std::llround ((double) ticks * 60.0 / ((double) ppq * std::max (1.0, (double) song.tempoBpm)));
 
         juce::String line;
-        line << juce::String ((double) song.tempoBpm) << " BPM | " << kKeyNames[juce::jlimit (0, 11, song.keyRootNote)] << " "
-             << song.scale << " | " << juce::String (seconds / 60) << ":" << juce::String (seconds % 60).paddedLeft ('0', 2)
+        line << tempoText (song.tempoBpm) << " BPM | " << keyName (song.keyRootNote, song.scale) << " | " << juce::String (seconds / 60) << ":" << juce::String (seconds % 60).paddedLeft ('0', 2)
              << " | " << tracks << L10n::text (" tracks / ", " トラック / ") << notes << L10n::text (" notes", " ノート");
         return line;
+    }
+
+    juce::String keyName (int root, const juce::String& scale)
+    {
+        const juce::String letter (kKeyNames[juce::jlimit (0, 11, root)]);
+        for (const auto& name : kScaleNames)
+            if (scale == name.scale)
+                return L10n::isJapanese() ? letter + juce::String::fromUTF8 (name.japanese) : letter + " " + name.english;
+        return letter + " " + scale;
+    }
+
+    juce::String songChanges (const MusicProject& song, const std::vector<AISuggestion>& actions)
+    {
+        // The song's settings without its tracks, changed by the actions that change them.
+        MusicProject changed;
+        static_cast<MusicProjectSongFields&> (changed) = song;
+        changed.tracks.clear();
+        std::vector<AISuggestion> settings;
+        for (const auto& action : actions)
+            if (action.action == "SET_TEMPO" || action.action == "SET_KEY_SCALE" || action.action == "SET_TIME_SIGNATURE")
+                settings.push_back (action);
+        if (settings.empty())
+            return {};
+        SuggestionApplier().apply (changed, settings);
+
+        const juce::String arrow (juce::String::fromUTF8 (" \xe2\x86\x92 "));
+        juce::StringArray parts;
+        if (changed.tempoBpm != song.tempoBpm)
+            parts.add (tempoText (song.tempoBpm) + arrow + tempoText (changed.tempoBpm) + " BPM");
+        if (changed.keyRootNote != song.keyRootNote || changed.scale != song.scale)
+            parts.add (keyName (song.keyRootNote, song.scale) + arrow + keyName (changed.keyRootNote, changed.scale));
+        if (changed.timeSigNumerator != song.timeSigNumerator || changed.timeSigDenominator != song.timeSigDenominator)
+            parts.add (juce::String (song.timeSigNumerator) + "/" + juce::String (song.timeSigDenominator) + arrow
+                       + juce::String (changed.timeSigNumerator) + "/" + juce::String (changed.timeSigDenominator));
+        if (parts.isEmpty())
+            return {};
+        return L10n::text ("Apply changes: ", "適用で変わります: ")
+             + parts.joinIntoString (L10n::isJapanese() ? juce::String::fromUTF8 ("、") : juce::String (", "));
     }
 
     juce::String candidateTitle (int counter, bool offline)

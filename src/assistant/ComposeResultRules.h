@@ -49,7 +49,8 @@ namespace ComposeResultRules
     /** A note in some MIDI clip, an audio or video clip, or a drum pattern. */
     bool hasPlayableContent (const MusicTrack& track);
 
-    /** The apply summary text: what was parsed and applied, then the song and the tab's tracks. */
+    /** The apply summary text: what was parsed and applied, then the song and the tab's tracks, in
+        the interface language. */
     juce::String applySummaryText (const Counts& counts, const SuggestionApplier::ApplyResult& result, int actionCount,
                                    const MusicProject& song, const MusicProject& scoped);
 
@@ -65,8 +66,16 @@ namespace ComposeResultRules
     std::vector<float> activityProfile (const std::vector<AISuggestion>& actions);
 
     /** "120 BPM | C major | 0:08 | 1 tracks / 48 notes", from the song (tempo, key, length), with
-        the tracks and notes the candidate holds; the counts' words in the interface language. */
+        the tracks and notes the candidate holds; the key and the counts' words in the interface language. */
     juce::String summaryLine (const MusicProject& song, int tracks, int notes);
+
+    /** A key as the interface names it: "C major", "F# minor pentatonic"; "Cメジャー" in Japanese. */
+    juce::String keyName (int root, const juce::String& scale);
+
+    /** What applying the actions to the song changes of its tempo, key and metre, read as the
+        applier reads them: "Apply changes: 120 → 90 BPM, C major → D minor" in the
+        interface language; empty when they change none of them. */
+    juce::String songChanges (const MusicProject& song, const std::vector<AISuggestion>& actions);
 
     /** "Candidate A" … "Candidate Z", then "Candidate 27" on; "Offline Pattern …" for offline results. */
     juce::String candidateTitle (int counter, bool offline);

@@ -170,6 +170,10 @@ public:
     bool resolveInstrumentDescription (const juce::String& identifier, const juce::String& formatHint,
                                        juce::PluginDescription& out, bool& scannedFile);
 
+    /** The identifiers that are absolute paths of existing plug-in files the known list does not
+        hold and the skip list does not name: what resolving them would scan. Each path once. */
+    juce::StringArray unscannedFilesNamedBy (const juce::StringArray& identifiers) const;
+
     /** Scans one plug-in file into the known list with the formats whose names contain
         formatName tried first; the descriptions found, in order. Saves the list file. */
     juce::Array<juce::PluginDescription> resolvePluginDescriptionsFromFile (const juce::String& filePath,

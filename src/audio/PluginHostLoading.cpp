@@ -81,6 +81,20 @@ std::unique_ptr<juce::AudioPluginInstance> PluginHost::loadPlugin (const juce::P
     return {};
 }
 
+juce::StringArray PluginHost::unscannedFilesNamedBy (const juce::StringArray& identifiers) const
+{
+    juce::StringArray files;
+    for (const auto& identifier : identifiers)
+    {
+        const auto key = identifier.trim();
+        juce::PluginDescription known;
+        if (juce::File::isAbsolutePath (key) && juce::File (key).exists() && ! files.contains (key)
+            && ! findKnownPluginDescription (key, known) && ! isOnScanSkipList (key))
+            files.add (key);
+    }
+    return files;
+}
+
 bool PluginHost::findKnownPluginDescription (const juce::String& identifier, juce::PluginDescription& out) const
 {
     const auto key = identifier.trim();

@@ -24,6 +24,10 @@ namespace
               onListChanged (std::move (listChanged))
         {
             pluginList.setOptionsButtonText (L10n::text ("Folders / Manage", "フォルダ / 管理"));
+            // Files are scanned on a worker of the list's own, one at a time (each in a child
+            // process), so the windows answer while a plug-in holds its scan, and Cancel stops the
+            // worker, whose child is then killed and its file not blamed.
+            pluginList.setNumberOfThreadsForScanning (1);
             // The framework's table in the colours of the rest of the program.
             auto& table = pluginList.getTableListBox();
             for (auto* component : { static_cast<juce::Component*> (&pluginList), static_cast<juce::Component*> (&table) })

@@ -205,6 +205,24 @@ int DrumSequencerComponent::getWritableSteps() const
     return steps;
 }
 
+juce::String DrumSequencerComponent::getPastClipNote() const
+{
+    if (! shown.has_value() || getWritableSteps() >= std::min (shown->numSteps, DrumRow::kMaxSteps))
+        return {};
+    return L10n::text ("Past the end of the clip:\nlengthen the clip to use these steps.",
+                       "クリップの終わりより後ろのステップです。\nクリップを長くすると使えます。");
+}
+
+juce::String DrumSequencerComponent::getTooltip()
+{
+    const auto note = getPastClipNote();
+    if (note.isEmpty() || shown->rows.empty())
+        return {};
+    const auto past = getStepBounds (0, getWritableSteps())
+                          .getUnion (getStepBounds ((int) shown->rows.size() - 1, std::min (shown->numSteps, DrumRow::kMaxSteps) - 1));
+    return past.contains (pointer) ? note : juce::String();
+}
+
 bool DrumSequencerComponent::isWritableCell (int row, int step) const
 {
     return shown.has_value() && juce::isPositiveAndBelow (row, (int) shown->rows.size())
@@ -376,6 +394,7 @@ void DrumSequencerComponent::mouseDown (const juce::MouseEvent& e)
 
 void DrumSequencerComponent::mouseMove (const juce::MouseEvent& e)
 {
+    pointer = e.getPosition();
     const auto cell = cellAt (e.getPosition());
     if (cell.x == hoverRow && cell.y == hoverStep)
         return;
@@ -386,6 +405,7 @@ void DrumSequencerComponent::mouseMove (const juce::MouseEvent& e)
 
 void DrumSequencerComponent::mouseExit (const juce::MouseEvent&)
 {
+    pointer = { -1, -1 };
     if (hoverRow < 0)
         return;
     hoverRow = hoverStep = -1;
@@ -562,6 +582,17 @@ void DrumSequencerComponent::paint (juce::Graphics& g)
                             juce::Justification::centred, false);
             }
         }
+    }
+
+    // Over the steps past the clip's end, which take no clicks, the grid says why.
+    if (const auto note = getPastClipNote(); note.isNotEmpty() && ! pattern.rows.empty())
+    {
+        const auto area = getStepBounds (0, writable).getUnion (getStepBounds ((int) pattern.rows.size() - 1, steps - 1));
+        g.setColour (Theme::bgDarker.withAlpha (0.5f));
+        g.fillRoundedRectangle (area.toFloat(), 4.0f);
+        g.setColour (Theme::textSecondary);
+        g.setFont (Theme::fontOptions (13.0f));
+        g.drawFittedText (note, area.reduced (8), juce::Justification::centred, 6, 0.9f);
     }
 
     g.setColour (Theme::bgDarker);

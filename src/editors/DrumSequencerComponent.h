@@ -20,6 +20,7 @@ struct MusicClip;
     follows the track when others are added, removed or undone, and writes nothing once the track
     is gone. Message thread only. */
 class DrumSequencerComponent : public juce::Component,
+                               public juce::TooltipClient,
                                private juce::Timer
 {
 public:
@@ -59,6 +60,9 @@ public:
     std::optional<DrumPattern> readShownPattern() const;
     /** The steps of the shown pattern that an edit writes: those inside the clip it writes. */
     int getWritableSteps() const;
+    /** What the grid says over the steps past the end of the pattern's clip, which take no clicks;
+        empty when every shown step is writable. */
+    juce::String getPastClipNote() const;
 
     void toggleStep (int row, int step);
     void setStepVelocity (int row, int step, int velocity);
@@ -109,11 +113,14 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
+    /** The past-the-clip note over a step past the clip's end, else nothing. */
+    juce::String getTooltip() override;
 
 private:
     EditContext& owner;
     const juce::String trackId;
     int hoverRow = -1, hoverStep = -1;
+    juce::Point<int> pointer { -1, -1 };   // where the mouse last moved over the grid
     int playheadStep = -1;
     juce::Random random;
 

@@ -123,8 +123,10 @@ juce::StringArray ChangeInstrContent::filesNeverScanned (PluginHost& host)
 
     const bool vst2Hosting = host.isVST2HostAvailable();
     juce::StringArray files;
+    // A file on the skip list crashed or hung its scan: it is never scanned again.
     for (const auto& entry : host.listAllPluginFilesFast())
-        if ((vst2Hosting || ! InstrumentSelection::isVst2Format (entry.format)) && known.count (lowerTrimmed (entry.path)) == 0)
+        if ((vst2Hosting || ! InstrumentSelection::isVst2Format (entry.format)) && known.count (lowerTrimmed (entry.path)) == 0
+            && ! host.isOnScanSkipList (entry.path))
             files.add (entry.path);
     return files;
 }
@@ -492,7 +494,10 @@ void ChangeInstrContent::checkFilesNeverScanned()
     auto& host = owner->getPluginHost();
     const auto files = filesNeverScanned (host);
     if (files.isEmpty())
+    {
+        explainAnEmptyPluginList();
         return;
+    }
 
     auto folders = host.getRecommendedVST3Folders();
     if (host.isVST2HostAvailable())
@@ -540,7 +545,22 @@ void ChangeInstrContent::filesChecked()
     {
         statusLabel.setVisible (false);
         resized();
+        explainAnEmptyPluginList();
     }
+}
+
+void ChangeInstrContent::explainAnEmptyPluginList()
+{
+    const bool anyPlugin = std::any_of (allRows.begin(), allRows.end(),
+                                        [] (const auto& row) { return row.pluginFormatName != kBuiltInFormat; });
+    if (anyPlugin)
+        return;
+    const auto none = L10n::text ("No instrument plug-ins were found (effects are not listed here). ",
+                                  "インストゥルメントのプラグインが見つかりません（エフェクトはここに表示されません）。");
+    showStatus (none + (newTrack ? L10n::text ("For the built-in sounds, cancel and choose \"Built-in Synth\".",
+                                               "内蔵音源を使うには、キャンセルして「内蔵シンセ」を選んでください。")
+                                 : L10n::text ("The built-in sounds are under \"Built-in\".",
+                                               "内蔵音源は「内蔵音源」にあります。")));
 }
 
 void ChangeInstrContent::showStatus (const juce::String& text)
@@ -617,8 +637,12 @@ void ChangeInstrContent::resized()
     buttons.removeFromRight (10);
     selectButton.setBounds (buttons.removeFromRight (150).withHeight (juce::jmin (44, buttons.getHeight())));
 
+    // A status wider than the window takes two lines.
     if (statusLabel.isVisible())
-        statusLabel.setBounds (bottom (30).reduced (0, 2));
+    {
+        const bool wraps = statusLabel.getFont().getStringWidthFloat (statusLabel.getText()) > (float) area.getWidth() - 8.0f;
+        statusLabel.setBounds (bottom (wraps ? 50 : 30).reduced (0, 2));
+    }
 
     list.setBounds (area.reduced (0, 4));
 }

@@ -73,6 +73,8 @@ private:
     void checkFilesNeverScanned();
     /** The worker's findings are in the host's list: the rows as the host now knows them. */
     void filesChecked();
+    /** With no plug-in instrument to list, the status says why and where the built-in sounds are. */
+    void explainAnEmptyPluginList();
     void showStatus (const juce::String& text);
     /** Locks the controls and shows `status` while an assignment runs. */
     void showBusy (const juce::String& status);

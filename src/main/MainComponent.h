@@ -268,6 +268,8 @@ public:
     /** Whether the worker has serialised the song as it stood at the last change (the crash copy
         and the backup bookkeeping hold it). */
     bool isSongTextPublished() const noexcept { return songTextPublisher.isIdle(); }
+    /** Blocks until the crash copy handed to the disk has been written. */
+    void waitForCrashCopyOnDisk() { crashSaveCopy.waitForDisk(); }
     /** True from an autosave's start until its result reached the message thread. */
     bool isAutosaveRunning() const noexcept { return autosaveRunning.load(); }
 
@@ -493,6 +495,10 @@ private:
 
     // Rebuilds (MainComponentRebuild.cpp).
     void runProcessorRebuild (bool hosting, int reopenIndex, std::function<void()> onComplete);
+    /** Every plug-in identifier the song stores: instruments, track effects, master effects. */
+    static juce::StringArray pluginIdsOfSong (const MusicProject& song);
+    /** Names each track's instrument that names a path just scanned by the instrument found there. */
+    void nameScannedInstruments (const std::map<juce::String, juce::PluginDescription>& instruments);
     void completeProcessorRebuild (int reopenIndex, bool editedSinceLoad);
     int findTrackWithOpenEditor() const;
 
@@ -503,9 +509,13 @@ private:
     void publishInPlaceEdits();
     /** Reads, at most once a second, the plug-ins that reported a change made in their own windows. */
     void notePluginStateChanges();
-    void finishAutosave (AtomicFile::Outcome outcome, const MusicProject& saved, const juce::File& target);
+    void finishAutosave (AtomicFile::Outcome outcome, juce::int64 savedHash, const juce::File& target);
     /** Keeps the crash copy on disk, written at most every two seconds, while the song is unsaved. */
     void keepCrashCopyOnDisk();
+    /** Starts the automatic backup copy when due, written on a worker from the ready song text. */
+    void maybeStartAutoBackup();
+    /** Whether the song as the song-text worker last saw it differs from its saved state. */
+    bool differsFromSavedSong() const;
 
     // Project files (MainComponentProject.cpp).
     /** A manual backup labelled "crash-recovery" of `song`, kept with the songs that have no file. */
@@ -588,6 +598,7 @@ private:
     AuthManager authManager;
     /** Stopped before the song, the backups and the crash copy it serves are destroyed. */
     SongTextPublisher songTextPublisher { crashSaveCopy, [this] (juce::int64 hash) { backupManager.notifyProjectHashChanged (hash, {}); } };
+    LatestJobWorker backupWriter { LatestJobWorker::AtEnd::runWaitingJob };   // the automatic backup copies
 
     int selectedTrackIndex = -1;
     int selectedClipIndex = -1;

@@ -2,6 +2,8 @@
 // overlay, one rebuild at a time.
 #include "main/MainComponent.h"
 
+#include "audio/BackgroundPluginScan.h"
+
 
 namespace
 {
@@ -40,12 +42,28 @@ void MainComponent::rebuildProcessorsAsync (std::function<void()> onComplete)
         const auto reopenIndex = findTrackWithOpenEditor();
         pluginHost.closeAllPluginEditors();
 
-        posted = juce::MessageManager::callAsync ([safeThis = SafeThis (this), hosting = pluginHostingEnabled, reopenIndex,
-                                                   callback = std::move (onComplete)]() mutable
+        auto rebuild = [safeThis = SafeThis (this), hosting = pluginHostingEnabled, reopenIndex,
+                        callback = std::move (onComplete)]() mutable
         {
             if (safeThis != nullptr)
                 safeThis->runProcessorRebuild (hosting, reopenIndex, std::move (callback));
-        });
+        };
+
+        // Plug-in files the song names by path that were never scanned are scanned beside the
+        // window first (a plug-in may hold its scan for the scan's whole time limit); the rebuild
+        // then finds them known.
+        const auto unscanned = pluginHostingEnabled ? pluginHost.unscannedFilesNamedBy (pluginIdsOfSong (project)) : juce::StringArray();
+        if (! unscanned.isEmpty())
+            posted = BackgroundPluginScan::resolveFiles (pluginHost, unscanned,
+                [safeThis = SafeThis (this), rebuild = std::move (rebuild)] (std::map<juce::String, juce::PluginDescription> instruments) mutable
+                {
+                    if (safeThis == nullptr)
+                        return;
+                    safeThis->nameScannedInstruments (instruments);
+                    rebuild();
+                });
+        else
+            posted = juce::MessageManager::callAsync (std::move (rebuild));
     }
     catch (...)
     {
@@ -67,6 +85,32 @@ void MainComponent::editThenRebuild (const juce::String& name, const std::functi
     project.pushUndoSnapshot (name);
     change (project);
     rebuildProcessorsAsync (std::move (onRebuilt));
+}
+
+juce::StringArray MainComponent::pluginIdsOfSong (const MusicProject& song)
+{
+    juce::StringArray ids;
+    for (const auto& track : song.tracks)
+    {
+        if (track.instrument.namesPlugin())
+            ids.add (track.instrument.pluginId);
+        for (const auto& slot : track.fxChain)
+            ids.add (slot.pluginId);
+    }
+    for (const auto& slot : song.masterFxChain)
+        ids.add (slot.pluginId);
+    return ids;
+}
+
+void MainComponent::nameScannedInstruments (const std::map<juce::String, juce::PluginDescription>& instruments)
+{
+    // As a rebuild that scanned the file itself does: the instrument is named by its identifier.
+    for (auto& track : project.tracks)
+        if (const auto found = instruments.find (track.instrument.pluginId.trim()); found != instruments.end())
+        {
+            const auto identifier = found->second.createIdentifierString().trim();
+            track.instrument.pluginId = identifier.isNotEmpty() ? identifier : found->second.fileOrIdentifier;
+        }
 }
 
 int MainComponent::findTrackWithOpenEditor() const

@@ -23,6 +23,8 @@ namespace
     constexpr double kInPlaceRunPauseMs = 500.0;
     constexpr double kPluginStateCheckMs = 1000.0;
     constexpr double kCrashCopyIntervalMs = 2000.0;
+    // A large song's copy is rewritten no faster than this many bytes a second on average.
+    constexpr double kCrashCopyBytesPerSecond = 4.0 * 1024.0 * 1024.0;
 
     /** The latest end of a MIDI clip among the active tab's tracks; 0 when there is none. */
     int songEndTick (const MusicProject& project)
@@ -53,7 +55,7 @@ void MainComponent::timerCallback()
         projectChanged();
     fanOutRecordedNotesWhenDue();
     notePluginStateChanges();
-    backupManager.maybeWriteAutoBackup (project);
+    maybeStartAutoBackup();
     maybeStartAutosave();
     keepCrashCopyOnDisk();
 
@@ -153,6 +155,37 @@ void MainComponent::notePluginStateChanges()
         publishSongText();
 }
 
+void MainComponent::maybeStartAutoBackup()
+{
+    // The copy is the song's text the worker made for the crash copy: nothing is serialised here,
+    // and the file is written on a worker. Only a text of the song as it stands will do.
+    if (! songTextPublisher.isIdle() || crashSaveCopy.readyBytes() == 0)
+        return;
+    const auto file = backupManager.claimDueAutoBackup();
+    if (file == juce::File())
+        return;
+    backupWriter.post ([bytes = crashSaveCopy.readyText(), file, safeThis = SafeThis (this), this]
+    {
+        const bool written = AtomicFile::writeBytes (file, bytes->data(), bytes->size(), AtomicFile::reserveWriteTicket())
+                             == AtomicFile::Outcome::written;
+        if (written)
+            backupManager.pruneAfter (file);
+        else
+            juce::MessageManager::callAsync ([safeThis]
+            {
+                if (safeThis != nullptr)
+                    safeThis->backupManager.autoBackupFailed();
+            });
+    });
+}
+
+bool MainComponent::differsFromSavedSong() const
+{
+    // From the hashes the song-text worker made, once it has the song as it stands.
+    const auto changes = backupManager.getChangeState();
+    return changes.baselineHash.has_value() && changes.currentHash != changes.baselineHash;
+}
+
 void MainComponent::maybeStartAutosave()
 {
     const auto now = clock();
@@ -160,7 +193,7 @@ void MainComponent::maybeStartAutosave()
         lastAutosaveMs = now;   // the first interval starts at the first tick
 
     if (autosaveIntervalMinutes <= 0 || now - lastAutosaveMs < autosaveIntervalMinutes * 60000.0
-        || autosaveRunning.load() || transport.isRecording() || ! backupManager.hasUnsavedChanges (project))
+        || autosaveRunning.load() || transport.isRecording() || ! songTextPublisher.isIdle() || ! differsFromSavedSong())
         return;
 
     lastAutosaveMs = now;
@@ -169,8 +202,11 @@ void MainComponent::maybeStartAutosave()
         return;
 
     // The ticket is taken with the copy: a save made while the worker runs is newer, and an
-    // autosave that writes after it changes nothing.
-    auto copy = std::make_shared<const MusicProject> (project);
+    // autosave that writes after it changes nothing. The song-text worker's copy is the song as
+    // it stands (it is idle), unless only the tab shown differs.
+    auto copy = songTextPublisher.latestSong();
+    if (copy == nullptr || copy->activeTabIndex != project.activeTabIndex)
+        copy = std::make_shared<const MusicProject> (project);
     const auto ticket = ProjectManager::reserveWriteTicket();
     autosaveRunning.store (true);
 
@@ -181,17 +217,17 @@ void MainComponent::maybeStartAutosave()
         const auto text = copy->toJson();
         const auto outcome = (juce::int64) text.getNumBytesAsUTF8() <= limit ? writer (target, text, ticket)
                                                                             : AtomicFile::Outcome::failed;
-        juce::MessageManager::callAsync ([outcome, copy, target, safeThis]
+        juce::MessageManager::callAsync ([outcome, hash = BackupManager::hashOfSongText (text), target, safeThis]
         {
             if (safeThis != nullptr)
-                safeThis->finishAutosave (outcome, *copy, target);
+                safeThis->finishAutosave (outcome, hash, target);
         });
     });
     if (! launched)
-        finishAutosave (AtomicFile::Outcome::failed, *copy, target);
+        finishAutosave (AtomicFile::Outcome::failed, 0, target);
 }
 
-void MainComponent::finishAutosave (AtomicFile::Outcome outcome, const MusicProject& saved, const juce::File& target)
+void MainComponent::finishAutosave (AtomicFile::Outcome outcome, juce::int64 savedHash, const juce::File& target)
 {
     autosaveRunning.store (false);
 
@@ -209,7 +245,7 @@ void MainComponent::finishAutosave (AtomicFile::Outcome outcome, const MusicProj
     }
 
     // Edits made while the worker wrote still count as unsaved.
-    backupManager.resetBaseline (saved);
+    backupManager.resetBaselineToHash (savedHash);
     setStatusMessage (L10n::text ("Autosaved: ", "自動保存: ") + target.getFileName());
     if (toolbar != nullptr)
         toolbar->repaint();
@@ -230,7 +266,8 @@ void MainComponent::keepCrashCopyOnDisk()
 
     const auto delivered = songTextPublisher.deliveredCount();
     const auto now = clock();
-    if (delivered == crashCopyOnDiskCount || now < crashCopyWrittenMs + kCrashCopyIntervalMs)
+    const auto interval = juce::jmax (kCrashCopyIntervalMs, 1000.0 * (double) crashSaveCopy.readyBytes() / kCrashCopyBytesPerSecond);
+    if (delivered == crashCopyOnDiskCount || now < crashCopyWrittenMs + interval)
         return;
     // A crash's copy still waiting for its question at this start is never replaced.
     if (! crashSaveCopy.isOnDisk() && CrashLog::recoveryFile().exists())

@@ -28,6 +28,8 @@ public:
     void publishShownTab (const MusicProject& song);
     /** Message thread: whether the newest song handed over has reached the message thread. */
     bool isIdle() const noexcept { return delivered == requested; }
+    /** Message thread: the copy of the song handed over last (null before the second song). */
+    std::shared_ptr<const MusicProject> latestSong() const noexcept { return lastSong; }
     /** Message thread: counts the songs that reached the message thread (from 1). */
     std::uint64_t deliveredCount() const noexcept { return delivered; }
 
@@ -41,7 +43,9 @@ private:
     std::shared_ptr<bool> alive;                    // message thread: false once destroyed
     std::uint64_t requested = 0, delivered = 0;     // message thread
     std::shared_ptr<const MusicProject> lastSong;   // message thread: the copy handed over last
-    LatestJobWorker worker { LatestJobWorker::AtEnd::dropWaitingJob };
+    // Rests nine times each song's serialising before the next: while the user edits a large song
+    // without pause, the worker takes at most a tenth of a core, and the newest song still comes.
+    LatestJobWorker worker { LatestJobWorker::AtEnd::dropWaitingJob, 9.0 };
 
     JUCE_DECLARE_NON_COPYABLE (SongTextPublisher)
 };

@@ -1,5 +1,7 @@
 #include "model/BackupManager.h"
 
+#include <utility>
+
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/L10n.h"
 #include "app/foundation/RegularFile.h"
@@ -58,6 +60,17 @@ void BackupManager::resetBaseline (const MusicProject& project)
     dirty = false;
     dirtySinceMs = 0;
     pendingReason = "edit";
+}
+
+void BackupManager::resetBaselineToHash (juce::int64 savedHash)
+{
+    baselineHash = savedHash;
+    if (currentHash == savedHash)
+    {
+        dirty = false;
+        dirtySinceMs = 0;
+        pendingReason = "edit";
+    }
 }
 
 void BackupManager::restoreChangeState (const ChangeState& state)
@@ -135,22 +148,45 @@ void BackupManager::notifyProjectHashChanged (juce::int64 hash, const juce::Stri
 
 bool BackupManager::maybeWriteAutoBackup (const MusicProject& project)
 {
-    if (! dirty)
+    const auto file = claimDueAutoBackup();
+    if (file == juce::File())
         return false;
+    if (! ProjectManager::atomicWriteTextFile (file, project.toJson()))
+    {
+        autoBackupFailed();
+        return false;
+    }
+    pruneAfter (file);
+    return true;
+}
+
+juce::File BackupManager::claimDueAutoBackup()
+{
+    if (! dirty)
+        return {};
     const auto now = clock();
     if (dirtySinceMs >= 1 && now - dirtySinceMs < autoBackupIntervalMs)
-        return false;
+        return {};
 
-    if (! writeCopy (project, "autosave", pendingReason.isNotEmpty() ? pendingReason : juce::String ("edit")).existsAsFile())
+    const auto file = copyFile ("autosave", pendingReason.isNotEmpty() ? pendingReason : juce::String ("edit"));
+    if (file == juce::File())
     {
-        // A folder that cannot be written now is tried again at the next interval, not every tick.
         dirtySinceMs = std::max<juce::int64> (now, 1);
-        return false;
+        return {};
     }
     dirty = false;
     dirtySinceMs = 0;
-    pendingReason = "edit";
-    return true;
+    claimedReason = std::exchange (pendingReason, "edit");
+    return file;
+}
+
+void BackupManager::autoBackupFailed()
+{
+    // A folder that cannot be written now is tried again at the next interval, not every tick.
+    if (! dirty)
+        pendingReason = claimedReason;
+    dirty = true;
+    dirtySinceMs = std::max<juce::int64> (clock(), 1);
 }
 
 juce::File BackupManager::writeAIPreApplySnapshot (const MusicProject& project, const juce::String& label)
@@ -163,8 +199,7 @@ bool BackupManager::writeManualSnapshot (const MusicProject& project, const juce
     return writeCopy (project, "manual", label.isNotEmpty() ? label : juce::String ("manual-snapshot"), keep).existsAsFile();
 }
 
-juce::File BackupManager::writeCopy (const MusicProject& project, const juce::String& kind, const juce::String& summary,
-                                     const juce::File& keep)
+juce::File BackupManager::copyFile (const juce::String& kind, const juce::String& summary) const
 {
     const auto folder = getCurrentBackupDirectory();
     if (! folder.createDirectory())
@@ -174,12 +209,18 @@ juce::File BackupManager::writeCopy (const MusicProject& project, const juce::St
     if (summaryPart.isEmpty())
         summaryPart = "snapshot";
     // Two copies within one millisecond must not replace each other.
-    const auto file = folder.getChildFile (BackupNaming::timestampPrefix() + "-" + sanitizeKind (kind) + "-" + summaryPart + ".tesk")
-                          .getNonexistentSibling (false);
-    if (! ProjectManager::atomicWriteTextFile (file, project.toJson()))
+    return folder.getChildFile (BackupNaming::timestampPrefix() + "-" + sanitizeKind (kind) + "-" + summaryPart + ".tesk")
+               .getNonexistentSibling (false);
+}
+
+juce::File BackupManager::writeCopy (const MusicProject& project, const juce::String& kind, const juce::String& summary,
+                                     const juce::File& keep)
+{
+    const auto file = copyFile (kind, summary);
+    if (file == juce::File() || ! ProjectManager::atomicWriteTextFile (file, project.toJson()))
         return {};
 
-    prune (folder, keep);
+    prune (file.getParentDirectory(), keep);
     return file;
 }
 

@@ -10,7 +10,8 @@ class MusicProject;
 /** Time-stamped copies of the open song in a folder per project under the data folder: automatic
     copies a while after the song changed, copies before an AI result is applied and manual copies
     before a restore. Also tracks whether the song differs from its last saved or loaded state.
-    Message thread only; every copy is written synchronously and atomically. */
+    Message thread only (except pruneAfter); every copy is written atomically, synchronously
+    except an automatic copy claimed for a writer of its own (claimDueAutoBackup). */
 class BackupManager
 {
 public:
@@ -56,6 +57,9 @@ public:
 
     /** The song as it is now counts as saved. */
     void resetBaseline (const MusicProject& project);
+    /** The song whose text hashes to `savedHash` (hashOfSongText) counts as saved; the last song
+        seen stays what it is (it may have changed since). */
+    void resetBaselineToHash (juce::int64 savedHash);
     /** Whether the song differs from the baseline; false before any baseline. */
     bool hasUnsavedChanges (const MusicProject& project) const;
     /** Marks the song changed when it differs from the last song seen; reason names the next
@@ -83,6 +87,15 @@ public:
     /** Writes an "autosave" copy once the interval has passed since the first change after the
         previous copy; a failed write is tried again one interval later. */
     bool maybeWriteAutoBackup (const MusicProject& project);
+    /** The same in two halves, for a writer on another thread that has the song's text already:
+        when a copy is due, the file it is to be written to (its folder made), and the copy counts
+        as made; else no file. */
+    juce::File claimDueAutoBackup();
+    /** The copy claimed could not be written: it is tried again one interval later. */
+    void autoBackupFailed();
+    /** After a copy was written to `file` (any thread: touches only the folder's files): the
+        oldest copies beyond the maximum go. */
+    void pruneAfter (const juce::File& file) const { prune (file.getParentDirectory(), {}); }
 
     /** A copy of kind "ai" labelled `label` ("ai-apply" when empty); none on failure. */
     juce::File writeAIPreApplySnapshot (const MusicProject& project, const juce::String& label);
@@ -111,6 +124,9 @@ public:
     static juce::String prettifyToken (juce::String text)       { return BackupNaming::prettifyToken (std::move (text)); }
 
 private:
+    /** A new file for a copy of this kind and summary in the current folder (made); none when the
+        folder cannot be made. */
+    juce::File copyFile (const juce::String& kind, const juce::String& summary) const;
     juce::File writeCopy (const MusicProject& project, const juce::String& kind, const juce::String& summary,
                           const juce::File& keep = {});
     /** Deletes the oldest copies beyond the maximum; `keep` counts towards it but is never deleted. */
@@ -125,6 +141,7 @@ private:
     bool dirty = false;
     juce::int64 dirtySinceMs = 0;
     juce::String pendingReason { "edit" };
+    juce::String claimedReason;                 // the reason of the automatic copy claimed last
     juce::int64 autoBackupIntervalMs = 600000;
     int maxBackupsPerProject = 50;
 };

@@ -295,10 +295,25 @@ namespace AssistantViewStaging
 
             if (auto* transcript = dynamic_cast<juce::TextEditor*> (panel.findChildWithID ("chatDisplay")))
             {
-                const auto applied = transcript->getText().indexOf ("Candidate D was applied");
+                const auto applied = transcript->getText().indexOf ("Candidate D" + L10n::text (" was applied", " を曲のトラックに適用"));
                 transcript->setCaretPosition (0);
                 transcript->setCaretPosition (juce::jmax (0, applied));
             }
+        }
+
+        /** An offline continuation that asks for a tempo and a key: its card says what Apply
+            changes of the song. */
+        void stageOfflineContinuation (AIPanelComponent& panel, MainComponent& main)
+        {
+            const auto prompt = L10n::text ("Continue at 90 BPM in D minor", "テンポ90、Dマイナーで続けて");
+            panel.addChatMessage ("user", prompt);
+            const auto& song = main.getProject();
+            const AISuggestionEngine engine;
+            const auto result = engine.buildOfflineFallbackSuggestionResult (
+                prompt, ActiveTabScope::makeActiveTabScopedProject (song, song.getActiveTabTrackIndices()), SuggestionFormat::laneScore, {});
+            panel.addChatMessage ("warning", result.error);
+            juce::var summary;
+            panel.stageComposeCandidate (result, summary, {}, false, false);
         }
 
         /** An applied card's summary, then a result that would drop notes and is reverted. */
@@ -534,6 +549,7 @@ namespace AssistantViewStaging
             chat ("assistant-cards", stageCards),
             chat ("assistant-busy-demo", [] (AIPanelComponent& panel, MainComponent&) { panel.debugStageBusyDemo(); }),
             chat ("assistant-apply-messages", stageApplyMessages),
+            chat ("assistant-offline-card", stageOfflineContinuation),
             { "assistant-sounds-search", "song", [] (MainComponent& main)
               {
                   if (auto* browser = showSounds (main))

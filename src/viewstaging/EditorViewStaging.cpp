@@ -201,6 +201,13 @@ namespace EditorViewStaging
                   // The bass's four-bar part is more than the steps hold: the groove is offered for a new clip.
                   main.showDrumSequencerWindow (1);
               } },
+            { "drum-sequencer-past-clip", "song", [] (MainComponent& main)
+              {
+                  // "32 steps" over the one-bar fill: the steps past its end say why they take no clicks.
+                  main.showDrumSequencerWindow (0);
+                  if (auto* sequencer = main.getDrumSequencer())
+                      sequencer->getStepCountBox().setSelectedId (32, juce::sendNotificationSync);
+              } },
             { "drum-velocity", "song", [] (MainComponent& main)
               {
                   // The velocity pop-up of the drums track's first kick.

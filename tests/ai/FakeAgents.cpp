@@ -21,16 +21,6 @@ namespace FakeAgents
             "PATH", folder.getFullPathName() + ":" + juce::String (old != nullptr ? old : "/usr/bin:/bin"));
     }
 
-    bool isProcessAlive (int pid)
-    {
-        if (pid <= 0)
-            return false;
-        const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
-        // The state letter follows the command name in parentheses.
-        const auto state = stat.fromLastOccurrenceOf (")", false, false).trim().substring (0, 1);
-        return stat.isNotEmpty() && state != "Z" && state != "X";
-    }
-
     int readPidFile (const juce::File& file)
     {
         TestSupport::waitUntil ([&] { return file.loadFileAsString().trim().getIntValue() > 0; }, 5000);

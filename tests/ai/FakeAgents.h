@@ -26,9 +26,6 @@ namespace FakeAgents
         std::unique_ptr<TestSupport::ScopedEnvironmentVariable> pathVariable;
     };
 
-    /** True while the process `pid` exists and has not ended (a zombie counts as ended). */
-    bool isProcessAlive (int pid);
-
     /** The process id a fake agent wrote into `file`, waiting up to 5 s for it; -1 when none came. */
     int readPidFile (const juce::File& file);
 }

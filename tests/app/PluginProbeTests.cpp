@@ -2,6 +2,8 @@
 
 #include "support/TestSupport.h"
 
+#include <csignal>
+
 namespace
 {
     using namespace PluginTestSupport;
@@ -78,4 +80,48 @@ TEST_F (PluginProbe, TheEditorProbeShowsAScannedInstrumentsEditor)
     const auto vanished = run ("--inspect-plugin-ui=fixture sine");
     EXPECT_EQ (vanished.exitCode, 1);
     EXPECT_TRUE (vanished.output.startsWith ("inspect-plugin-ui: load failed: ")) << vanished.output;
+}
+
+// A program that ends during a scan, by a signal it may handle or one it cannot, or by a crash,
+// takes its scan child with it: the child, stuck in a library that never finishes loading, would
+// otherwise hang on for ever. The child holds none of the program's open files and sockets.
+TEST_F (PluginProbe, AScanChildEndsWithTheProgramThatStartedItAndHoldsNoneOfItsFiles)
+{
+    const auto blocking = linkBundleAs (blockingBundle(), root.getChildFile ("plugins"), "Blocking Plugin");
+    const struct { const char* name; int signal; } cases[] = {
+        { "terminated", SIGTERM },
+        { "killed", SIGKILL },
+        { "crashed", SIGSEGV },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestSupport::BackgroundProcess program ({ TestSupport::appBinary().getFullPathName(),
+                                                  "--inspect-plugin=" + blocking.getFullPathName() },
+                                                environment);
+        int child = -1;
+        ASSERT_TRUE (TestSupport::waitUntil ([&]
+        {
+            const auto children = TestSupport::childProcessesWith ("--scan-plugin-file=", program.pid());
+            child = children.isEmpty() ? -1 : children.getFirst();
+            return child > 0;
+        }, 30000));
+
+        // Its standard streams aside, nothing the child holds is something the program holds too.
+        // The child opens descriptors of its own while it starts: wait until its plug-in is loading.
+        ASSERT_TRUE (TestSupport::waitUntil ([&]
+        {
+            return juce::File ("/proc/" + juce::String (child) + "/maps").loadFileAsString().contains ("Blocking Plugin.so");
+        }, 30000));
+        for (const auto& [number, target] : TestSupport::descriptorsSharedWith (child, program.pid(), 3))
+            ADD_FAILURE() << "descriptor " << number << " of the child is the program's too: " << target;
+
+        ::kill (program.pid(), c.signal);
+        EXPECT_TRUE (TestSupport::waitUntil ([&] { return ! program.isRunning(); }, 30000));
+        // Far below the hold, which is for ever, and below the scan's own time limit of 20 s.
+        EXPECT_TRUE (TestSupport::waitUntil ([child] { return ! TestSupport::isProcessAlive (child); }, 15000))
+            << "the scan child outlived its program";
+        if (TestSupport::isProcessAlive (child))
+            ::kill (child, SIGKILL);
+    }
 }

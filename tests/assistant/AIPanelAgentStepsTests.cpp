@@ -338,11 +338,11 @@ TEST_F (AgentStepsTest, StopEndsAStalledCompositionAndStagesNothing)
     EXPECT_FALSE (panel.isRequestBusy());
     EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return closed->load(); }, 5000)) << "the transfer was not ended";
     EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return ConversationJobs::liveCount() == 0; }, 5000));
-    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return panel.getTranscriptText().endsWith (juce::String::fromUTF8 ("\xc2\xb7 Generation stopped by user.")); }, 10000))
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return panel.getTranscriptText().endsWith (juce::String::fromUTF8 ("\xc2\xb7\xc2\xa0Generation stopped by user.")); }, 10000))
         << panel.getTranscriptText();
     ASSERT_TRUE (TestSupport::deliverPostedCalls());   // nothing the ended jobs posted writes after it
     const auto transcript = panel.getTranscriptText();
-    EXPECT_TRUE (transcript.endsWith (juce::String::fromUTF8 ("\xc2\xb7 Generation stopped by user."))) << transcript;
+    EXPECT_TRUE (transcript.endsWith (juce::String::fromUTF8 ("\xc2\xb7\xc2\xa0Generation stopped by user."))) << transcript;
     EXPECT_FALSE (transcript.contains ("Compose tool"));
     EXPECT_EQ (openRouterRequests (true).size(), 1u);
 }

@@ -18,8 +18,8 @@ namespace
         return song.getUndoManager()->getHistory().getUndoDescriptions();
     }
 
-    juce::String systemLine (const juce::String& text) { return juce::String::fromUTF8 ("\xc2\xb7 ") + text; }
-    juce::String errorLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9c\x95 ") + text; }
+    juce::String systemLine (const juce::String& text) { return juce::String::fromUTF8 ("\xc2\xb7\xc2\xa0") + text; }
+    juce::String errorLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9c\x95\xc2\xa0") + text; }
 }
 
 // Applying actions to the open song of a real main component.

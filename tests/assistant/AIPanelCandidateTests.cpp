@@ -37,8 +37,8 @@ namespace
         return text;
     }
 
-    juce::String candidateSystemLine (const juce::String& text) { return juce::String::fromUTF8 ("\xc2\xb7 ") + text; }
-    juce::String candidateErrorLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9c\x95 ") + text; }
+    juce::String candidateSystemLine (const juce::String& text) { return juce::String::fromUTF8 ("\xc2\xb7\xc2\xa0") + text; }
+    juce::String candidateErrorLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9c\x95\xc2\xa0") + text; }
 }
 
 // Candidate cards of the panel of a real main component.
@@ -192,6 +192,60 @@ TEST_F (AIPanelCandidateTest, ApplyFollowsTheCardsTabAndNeverRepeats)
     panel.debugStageDemoCandidate();
     panel.previewCandidate (1);
     EXPECT_TRUE (main().isGeneratedPreviewActive ("Candidate B")) << panel.getTranscriptText();
+}
+
+TEST_F (AIPanelCandidateTest, TheApplyReportIsInTheInterfacesLanguage)
+{
+    if (! UiTestSupport::HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "no display";
+    struct Case
+    {
+        bool japanese;
+        const char* applied;
+        const char* reapplied;
+        const char* trackLine;
+    };
+    const Case cases[] = {
+        { false, "Candidate A was applied to the main song tracks.\n1 tracks, 1 clips, 3 notes parsed from AI (applied 3/3)\n"
+                 "Project: 4 tracks, 10 notes total\nActive tab: 3 tracks\n",
+          "Reapplied history entry. 1 tracks, 1 clips, 3 notes parsed from AI (applied 3/3)\nProject: 4 tracks, 13 notes total\n",
+          "\n  Lead: 1 clips, 3 notes" },
+        { true, "Candidate A を曲のトラックに適用しました。\nAIの結果: 1トラック、1クリップ、3ノート（適用 3/3）\n"
+                "曲全体: 4トラック、10ノート\nこのタブ: 3トラック\n",
+          "履歴の項目を再適用しました。AIの結果: 1トラック、1クリップ、3ノート（適用 3/3）\n曲全体: 4トラック、13ノート\n",
+          "\n  Lead: 1クリップ、3ノート" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.japanese ? "Japanese" : "English");
+        const ScopedLanguage language (c.japanese);
+        hub.reset();
+        auto& panel = startWith (SongBuilders::twoTabSong(), true);
+        const auto actions = newTrack ("Lead", "melody", 3);
+        ASSERT_TRUE (stage (panel, actions));
+        ASSERT_TRUE (TestSupport::deliverPostedCalls());
+        UiInput::click (overlayOf (panel), panel.buildCandidateHitAreas().front().apply.getCentre());
+        ASSERT_TRUE (panel.getPendingCandidates().front().applied);
+        auto transcript = panel.getTranscriptText();
+        EXPECT_TRUE (transcript.contains (candidateSystemLine (juce::String::fromUTF8 (c.applied)))) << transcript;
+        EXPECT_TRUE (transcript.endsWith (juce::String::fromUTF8 (c.trackLine))) << transcript;
+
+        // The same report after Reapply in the History section, once the apply's instruments are loaded.
+        hub->settle();
+        AISuggestionResult result;
+        result.suggestions = actions;
+        panel.appendHistoryEntry ("a lead", "vendor/model", SuggestionFormat::laneScore, result, {});
+        panel.selectAssistantTab (AIPanelComponent::AssistantTab::History);
+        auto& reapply = panelChild<juce::TextButton> (panel, "reapplyHistoryButton");
+        ASSERT_TRUE (reapply.isEnabled());
+        UiInput::click (reapply, reapply.getLocalBounds().getCentre());
+        transcript = panel.getTranscriptText();
+        EXPECT_TRUE (transcript.contains (candidateSystemLine (juce::String::fromUTF8 (c.reapplied)))) << transcript;
+        if (c.japanese)
+            for (auto* english : { "applied", "parsed", "Project:", "Active tab", "clips", "notes", "Reapplied" })
+                EXPECT_FALSE (transcript.contains (english)) << english << " in\n" << transcript;
+    }
 }
 
 TEST_F (AIPanelCandidateTest, ACardWhoseTabIsGoneIsNotAppliedElsewhere)

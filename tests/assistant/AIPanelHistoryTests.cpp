@@ -1,6 +1,7 @@
 #include "model/ProjectUndoManager.h"
 #include "app/foundation/SafeJson.h"
 #include "assistant/HistoryListModel.h"
+#include "audio/X11ScreenGrab.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/ui/UiInput.h"
@@ -346,6 +347,43 @@ TEST (AIPanelHistoryRevert, RevertAsksFirstIsOneUndoStepAndReportsInTheHistory)
             << "Undo brings the replaced song back";
         EXPECT_EQ (main.getProject().tracks.back().name, "Extra");
     }
+}
+
+TEST (AIPanelHistoryAges, TheAgesOnScreenMoveOnWhileTheSectionIsOpen)
+{
+    if (! UiTestSupport::HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "no display";
+    UiTestSupport::HeadlessMain hub (AIPanelTestSupport::inWindow());
+    auto& panel = AIPanelTestSupport::settledPanel (hub);
+    panel.appendHistoryEntry ("a waltz", "vendor/model-x", SuggestionFormat::laneScore, resultWith(), {});
+    panel.selectAssistantTab (AIPanelComponent::AssistantTab::History);
+    auto& list = AIPanelTestAccess::historyList (panel);
+    ASSERT_TRUE (list.isShowing());
+
+    // The first row's age: what the screen shows there, and what the list paints there now.
+    const juce::Rectangle<int> ageArea (0, 0, list.getWidth() / 2, 20);
+    const auto shownIsPainted = [&]
+    {
+        const auto shown = X11ScreenGrab::grab (list.localAreaToGlobal (ageArea));
+        const auto painted = UiInput::paintEntire (list);
+        if (! shown.isValid() || shown.getBounds() != ageArea)
+            return false;
+        for (int y = 0; y < ageArea.getHeight(); ++y)
+            for (int x = 0; x < ageArea.getWidth(); ++x)
+                if (shown.getPixelAt (x, y).getARGB() != painted.getPixelAt (x, y).withAlpha ((juce::uint8) 255).getARGB())
+                    return false;
+        return true;
+    };
+    const auto timestamp = panel.getHistoryEntries()[0]["timestamp"].toString();
+    const auto age = [&timestamp] { return HistoryListModel::relativeTime (timestamp); };
+
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil (shownIsPainted, 10000)) << "the list is drawn";
+    const auto firstAge = age();
+
+    // Once the age reads otherwise, the screen shows the new one, with nobody touching the panel.
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return age() != firstAge && shownIsPainted(); }, 15000))
+        << "the screen still shows the age first drawn (" << firstAge << "), now " << age();
+    EXPECT_EQ (panel.getCurrentTab(), AIPanelComponent::AssistantTab::History);
 }
 
 TEST_F (AIPanelHistory, RevertReportsEachMissingBackupInTheHistory)

@@ -20,8 +20,8 @@ namespace
         return session != nullptr ? session->turns.size() : 0;
     }
 
-    juce::String requestSystemLine (const juce::String& text) { return juce::String::fromUTF8 ("\xc2\xb7 ") + text; }
-    juce::String requestErrorLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9c\x95 ") + text; }
+    juce::String requestSystemLine (const juce::String& text) { return juce::String::fromUTF8 ("\xc2\xb7\xc2\xa0") + text; }
+    juce::String requestErrorLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9c\x95\xc2\xa0") + text; }
 }
 
 TEST_F (AssistantPanelTest, RefusalsKeepThePromptTheSessionAndThePendingFiles)
@@ -217,6 +217,11 @@ TEST_F (AssistantPanelTest, ALengthThatCannotBeReadSendsTheComposeRequestWithout
         { "a song of 1" + juce::String::repeatedString (" ", 30000) + "bars", "targetBars=1\n" },
         { "5 minor chords over 3 sections", nullptr },
         { "12 bars in D minor", "targetBars=12\n" },
+        // Japanese lengths as people write them: "N分の" before the piece, kanji numerals; a note value is no length.
+        { juce::String::fromUTF8 ("2分のピアノ曲を作曲して"), "requestedSeconds=120.00\n" },
+        { juce::String::fromUTF8 ("八小節のベースを作曲して"), "targetBars=8\n" },
+        { juce::String::fromUTF8 ("三分の曲を作って"), "requestedSeconds=180.00\n" },
+        { juce::String::fromUTF8 ("4分音符で刻むベース"), nullptr },
     };
     for (const auto& c : cases)
     {
@@ -276,7 +281,17 @@ TEST_F (AssistantPanelTest, AMissingAgentIsNamedWithWhatToDoAndThePromptBoxSaysW
         // With offline generation on, the box says so, and the offline composer answers.
         setSetting ("ai.offlineFallbackEnabled", "1");
         panel.updateAuthUi();
-        EXPECT_EQ (prompt.getTextToShowWhenEmpty(), pick ("Offline: ", "オフライン: ") + AIPanelTexts::modePlaceholder (panel.getModeId()));
+        // It promises only what offline generation does: continue the tab's song or start one; no answers.
+        const auto fits = [&prompt]
+        {
+            return prompt.getFont().getStringWidthFloat (prompt.getTextToShowWhenEmpty()) <= (float) (prompt.getWidth() - 2 * prompt.getLeftIndent());
+        };
+        EXPECT_EQ (prompt.getTextToShowWhenEmpty(), pick ("Offline: continues the song, or starts one...", "オフライン: 曲の続きか短い曲を作ります..."));
+        EXPECT_TRUE (fits()) << "the placeholder is not cut short";
+        panel.handleModeMenuResult (AIPanelComponent::chatMode);
+        EXPECT_EQ (prompt.getTextToShowWhenEmpty(), pick ("Offline: answers need an AI model.", "オフライン: 回答にはAIモデルが必要です。"));
+        EXPECT_TRUE (fits()) << "the placeholder is not cut short";
+        panel.handleModeMenuResult (AIPanelComponent::autoMode);
         ASSERT_TRUE (send());
         ASSERT_EQ (jobs.size(), 1u);
         EXPECT_EQ (jobs[0].modelId, "") << "no agent is started";

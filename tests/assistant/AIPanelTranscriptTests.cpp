@@ -39,9 +39,9 @@ TEST (AIPanelTranscript, EachRoleGetsItsPrefixAndSeparatorAndOnlyUserAndAssistan
         { "user",      "Write a waltz",  "Write a waltz" },       // the first message has no separator
         { "assistant", "Here it is",     "Here it is" },
         { "tool",      "set_tempo: 90",  "set_tempo: 90" },
-        { "error",     "Failed",         "\xe2\x9c\x95 Failed" },
-        { "warning",   "Careful",        "\xe2\x9a\xa0 Careful" },
-        { "system",    "Saved",          "\xc2\xb7 Saved" },
+        { "error",     "Failed",         "\xe2\x9c\x95\xc2\xa0" "Failed" },
+        { "warning",   "Careful",        "\xe2\x9a\xa0\xc2\xa0" "Careful" },
+        { "system",    "Saved",          "\xc2\xb7\xc2\xa0Saved" },
         { "note",      "aside",          "[note]\naside" },
         { "User",      "case matters",   "[User]\ncase matters" },
         { "user",      "   ",            "   " },                 // shown, never recorded
@@ -83,7 +83,7 @@ TEST (AIPanelTranscript, DuringAToolBatchSystemErrorAndWarningTextsAreCollected)
 
     EXPECT_EQ (AIPanelTestAccess::toolResults (panel),
                juce::StringArray ({ "Tempo set to 90", "[error] No such track", "[warning] Clipped notes" }));
-    EXPECT_TRUE (panel.getTranscriptText().startsWith (juce::String::fromUTF8 ("\xc2\xb7 Tempo set to 90")));
+    EXPECT_TRUE (panel.getTranscriptText().startsWith (juce::String::fromUTF8 ("\xc2\xb7\xc2\xa0Tempo set to 90")));
 }
 
 TEST (AIPanelTranscript, TheDisplayKeepsTheLast60000CharactersAndMovesTheBubblesWithIt)
@@ -113,6 +113,38 @@ TEST (AIPanelTranscript, TheDisplayKeepsTheLast60000CharactersAndMovesTheBubbles
     ASSERT_EQ (panel.getUserMessageRanges().size(), 2u);
     EXPECT_EQ (panel.getUserMessageRanges()[0], juce::Range<int> (0, 59993)) << "shifted by the 7 characters added";
     EXPECT_EQ (panel.getTranscriptText().substring (panel.getUserMessageRanges()[1].getStart()), "next");
+}
+
+TEST (AIPanelTranscript, AMarkStaysOnTheLineOfTheJapaneseTextItOpens)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const ScopedLanguage japanese (true);
+    HeadlessMain hub (AIPanelTestSupport::inWindow());
+    auto& panel = AIPanelTestSupport::settledPanel (hub);
+    auto& display = AIPanelTestSupport::panelChild<juce::TextEditor> (panel, "chatDisplay");
+
+    // Sentences without a blank are wider than the transcript: the mark must not stand alone above them.
+    const struct { const char* role; const char* text; } cases[] = {
+        { "error", "再生可能なノート内容が失われたためAI適用を元に戻しました。再生可能なノート内容が失われたためAI適用を元に戻しました。" },
+        { "warning", "オフライン生成でできるのは、このタブの曲の続きを作ることだけです。各トラックの最後に小節を書き足します。" },
+        { "system", "現在のタブには既に曲があるため、新しい曲は新規タブに配置しました。現在のタブには既に曲があるため。" },
+        { "error", "エラー: AIサービスがエラーを返しました (HTTP 429)。しばらくしてからもう一度お試しください。" },
+    };
+    for (const int width : { 330, 420 })
+    {
+        hub->setAIPanelWidth (width);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.role) + " at " + juce::String (width));
+            newChat (panel);
+            panel.addChatMessage (c.role, juce::String::fromUTF8 (c.text));
+            const auto text = panel.getTranscriptText();
+            const auto markLine = display.getCaretRectangleForCharIndex (0).getY();
+            EXPECT_EQ (display.getCaretRectangleForCharIndex (2).getY(), markLine) << "the mark's line holds the text after it";
+            EXPECT_GT (display.getCaretRectangleForCharIndex (text.length()).getY(), markLine) << "the text still wraps";
+            EXPECT_TRUE (text.endsWith (juce::String::fromUTF8 (c.text)));
+        }
+    }
 }
 
 TEST (AIPanelTranscript, AFinishedReplyKeeps200CharactersOfReasoningWhileTheStreamShowsItAll)
@@ -198,7 +230,7 @@ TEST (AIPanelTranscript, AMessageAddedDuringAReplyStaysOnScreen)
     panel.addChatMessage ("warning", "AI generation is already running.");
     AIPanelTestAccess::tick (panel);     // the tick that renders the streamed text
 
-    const auto warning = juce::String::fromUTF8 ("\xe2\x9a\xa0 AI generation is already running.");
+    const auto warning = juce::String::fromUTF8 ("\xe2\x9a\xa0\xc2\xa0" "AI generation is already running.");
     EXPECT_EQ (panel.getTranscriptText(), "Compose a march\n\n\n" + warning + "\n\n\nWorking on it");
 
     panel.appendStreamingAssistantText (", done.");
@@ -245,7 +277,7 @@ TEST (AIPanelTranscript, TheUsageLineShowsWhatIsKnownAndTheWindowsReachTheAccoun
         }
         else
         {
-            EXPECT_EQ (panel.getTranscriptText(), "hi\n\n\n" + juce::String::fromUTF8 ("\xc2\xb7 ") + summary);
+            EXPECT_EQ (panel.getTranscriptText(), "hi\n\n\n" + juce::String::fromUTF8 ("\xc2\xb7\xc2\xa0") + summary);
             EXPECT_TRUE (log.contains ("[TestRunner] " + summary.replace ("\n", " "))) << log.text();
         }
 

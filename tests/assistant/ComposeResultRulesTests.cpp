@@ -120,6 +120,38 @@ TEST (ComposeResultRules, TheSummaryLineRoundsTheLengthToWholeSeconds)
         << "an empty song counts as one bar";
 }
 
+TEST (ComposeResultRules, ACardSaysWhatApplyChangesOfTheSongsTempoKeyAndMetre)
+{
+    const auto song = SongBuilders::emptySong();   // 120 BPM, 4/4, C major
+    const auto arrow = juce::String::fromUTF8 (" \xe2\x86\x92 ");
+    const struct { std::vector<AISuggestion> actions; const char* english; const char* japanese; } cases[] = {
+        { { ruleAction ("SET_TEMPO", R"({"bpm":90})") }, "Apply changes: 120 → 90 BPM", "適用で変わります: 120 → 90 BPM" },
+        { { ruleAction ("SET_KEY_SCALE", R"({"keyRootNote":6,"scale":"pentatonic_minor"})") },
+          "Apply changes: C major → F# minor pentatonic", "適用で変わります: Cメジャー → F#マイナーペンタトニック" },
+        { { ruleAction ("SET_TIME_SIGNATURE", R"({"numerator":3,"denominator":4})"), ruleAction ("SET_TEMPO", R"({"tempo":92.5})"),
+            ruleAction ("SET_KEY_SCALE", R"({"key":"D","scale":"dorian"})") },
+          "Apply changes: 120 → 92.5 BPM, C major → D dorian, 4/4 → 3/4",
+          "適用で変わります: 120 → 92.5 BPM、Cメジャー → Dドリアン、4/4 → 3/4" },
+        // What leaves the song as it is says nothing: the same values, a tempo the song refuses, notes only.
+        { { ruleAction ("SET_TEMPO", R"({"bpm":120})"), ruleAction ("SET_KEY_SCALE", R"({"keyRootNote":0,"scale":"major"})") }, "", "" },
+        { { ruleAction ("SET_TEMPO", R"({"bpm":5})"), ruleAction ("SET_KEY_SCALE", R"({"scale":"no-such-scale"})") }, "", "" },
+        { { notes (kOneNote) }, "", "" },
+    };
+
+    for (const bool japanese : { false, true })
+    {
+        ScopedLanguage language (japanese);
+        for (const auto& c : cases)
+        {
+            const auto expected = juce::String::fromUTF8 (japanese ? c.japanese : c.english).replace (juce::String::fromUTF8 (" → "), arrow);
+            EXPECT_EQ (ComposeResultRules::songChanges (song, c.actions), expected);
+        }
+    }
+
+    ScopedLanguage japanese (true);
+    EXPECT_EQ (ComposeResultRules::summaryLine (song, 1, 3), juce::String::fromUTF8 ("120 BPM | Cメジャー | 0:02 | 1 トラック / 3 ノート"));
+}
+
 TEST (ComposeResultRules, TitlesRunThroughTheAlphabetThenCount)
 {
     EXPECT_EQ (ComposeResultRules::candidateTitle (0, false), "Candidate A");

@@ -1,5 +1,7 @@
 #include "AssistantPanelFixture.h"
 #include "ai/TransportTestSupport.h"
+#include "app/foundation/Theme.h"
+#include "assistant/ComposeResultRules.h"
 #include "assistant/ConversationJob.h"
 #include "audio/FakeAudioDevice.h"
 #include "main/MainComponent.h"
@@ -23,8 +25,8 @@ namespace
                            R"("usage":{"prompt_tokens":20,"completion_tokens":7,"total_tokens":27})");
     }
 
-    juce::String warningLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + text; }
-    juce::String jobErrorLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9c\x95 ") + text; }
+    juce::String warningLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9a\xa0\xc2\xa0") + text; }
+    juce::String jobErrorLine (const juce::String& text) { return juce::String::fromUTF8 ("\xe2\x9c\x95\xc2\xa0") + text; }
 
     /** The content of the last user message sent to OpenRouter, as JSON text (a plain string, or
         the parts of a message with media). */
@@ -90,6 +92,17 @@ protected:
         setSetting ("ai.composeFormat", "json");
         panel.setSelectedModel ("vendor/open");
         panel.setComposeMode();
+        AIPanelTestAccess::runJobs (panel);
+        return panel;
+    }
+
+    /** A panel that chats with tools through OpenRouter with a personal key. */
+    AIPanelComponent& startChatting()
+    {
+        auto& panel = start();
+        storeApiKey ("sk-personal");
+        panel.setSelectedModel ("vendor/open");
+        panel.setChatMode();
         AIPanelTestAccess::runJobs (panel);
         return panel;
     }
@@ -227,7 +240,7 @@ TEST_F (ConversationJobTest, TheOfflineFallbackIsNeitherRetriedNorSent)
     panel.sendPromptText ("a bass line", false);
     ASSERT_TRUE (finishes (panel));
     EXPECT_EQ (server.requestCount (kOpenRouterPath), 0);
-    EXPECT_TRUE (panel.getTranscriptText().contains (juce::String::fromUTF8 ("\xe2\x9a\xa0 "))) << panel.getTranscriptText();
+    EXPECT_TRUE (panel.getTranscriptText().contains (juce::String::fromUTF8 ("\xe2\x9a\xa0\xc2\xa0"))) << panel.getTranscriptText();
     EXPECT_FALSE (panel.getTranscriptText().contains ("may still be incomplete"));
 }
 
@@ -303,6 +316,28 @@ TEST_F (ConversationJobTest, AComposeReplyStreamsItsReasoningAndProgressIntoTheT
     EXPECT_TRUE (chime.heard());
 }
 
+TEST_F (ConversationJobTest, TheReasoningHeaderIsInTheInterfacesLanguage)
+{
+    const juce::String content = R"({"suggestions":[{"action":"ADD_TRACK","details":{"name":"Bass","role":"bass"}},)"
+                                 R"({"action":"ADD_NOTES","details":{"notes":[{"pitch":40,"startTick":0,"lengthTick":480,"velocity":90}]}}]})";
+    const auto reasoning = event (R"({"choices":[{"delta":{"reasoning":"Walking bass in quarter notes."}}]})");
+    for (const bool japanese : { false, true })
+    {
+        SCOPED_TRACE (japanese ? "Japanese" : "English");
+        const ScopedLanguage language (japanese);
+        hub.reset();
+        auto& panel = startComposing();
+        server.setResponse (kOpenRouterPath, streamOf ({ reasoning, contentEvent (content), "data: [DONE]\n\n" }));
+        panel.sendPromptText ("a bass line", false);
+        ASSERT_TRUE (finishes (panel));
+
+        const auto transcript = panel.getTranscriptText();
+        const auto header = japanese ? juce::String::fromUTF8 ("--- 思考 (30文字) ---\n") : juce::String ("--- Thinking (30 chars) ---\n");
+        EXPECT_TRUE (transcript.contains (header + "Walking bass in quarter notes.\n---\n\n")) << transcript;
+        EXPECT_EQ (transcript.contains ("Thinking"), ! japanese) << transcript;
+    }
+}
+
 TEST_F (ConversationJobTest, AToolChatReplyOfALocalAgentStreamsIntoTheTranscript)
 {
     ScopedLanguage english (false);
@@ -354,14 +389,7 @@ TEST_F (ConversationJobTest, ComposeRequestsSendOnlyTextAndMidiAttachments)
     {
         SCOPED_TRACE (c.compose ? "Compose" : "Chat");
         hub.reset();
-        auto& panel = c.compose ? startComposing() : start();
-        if (! c.compose)
-        {
-            storeApiKey ("sk-personal");
-            panel.setSelectedModel ("vendor/open");
-            panel.setChatMode();
-            AIPanelTestAccess::runJobs (panel);
-        }
+        auto& panel = c.compose ? startComposing() : startChatting();
         server.setResponse (kOpenRouterPath, TestSupport::LocalHttpServer::Response::json (c.compose ? completeReply() : wholeReply ("ok")));
         panel.addPendingAttachments ({ shot, riff });
         panel.sendPromptText ("use these", false);
@@ -459,10 +487,10 @@ TEST_F (ConversationJobTest, ClosingThePanelStopsALocalAgentRequest)
     panel.sendPromptText ("anything", false);
     const auto pid = FakeAgents::readPidFile (pidFile);
     ASSERT_GT (pid, 0);
-    ASSERT_TRUE (FakeAgents::isProcessAlive (pid));
+    ASSERT_TRUE (TestSupport::isProcessAlive (pid));
 
     hub.reset();
-    EXPECT_TRUE (TestSupport::waitUntil ([pid] { return ! FakeAgents::isProcessAlive (pid); }, 1000)) << "the agent outlived the panel";
+    EXPECT_TRUE (TestSupport::waitUntil ([pid] { return ! TestSupport::isProcessAlive (pid); }, 1000)) << "the agent outlived the panel";
     EXPECT_TRUE (ConversationJobs::cancelAllAndWait (5000));
     EXPECT_TRUE (TestSupport::deliverPostedCalls());   // the outcome it posted finds no panel
 }
@@ -588,6 +616,58 @@ TEST_F (ConversationJobTest, FailuresSpeakToTheUserInTheirLanguageAndASilentServ
     EXPECT_TRUE (logged.contains ("Internal Server Error"));
 }
 
+TEST_F (ConversationJobTest, AServicesOwnErrorIsSaidInTheUsersLanguageWithItsStatusAndItsWordsGoToTheLog)
+{
+    using Response = TestSupport::LocalHttpServer::Response;
+    struct Case
+    {
+        const char* label;
+        bool compose;
+        Response response;
+        const char* english;
+        const char* japanese;
+        const char* logged;
+    };
+    const Case cases[] = {
+        { "a tool chat refused with a JSON body", false, Response::json (R"({"error":{"message":"quota exceeded for model"}})", 429),
+          "Error: The AI service answered with an error (HTTP 429). Try again later.",
+          "エラー: AIサービスがエラーを返しました (HTTP 429)。しばらくしてからもう一度お試しください。", "quota exceeded for model" },
+        { "a key the service refuses", false, Response::json (R"({"error":"Invalid API key"})", 401),
+          "Error: The AI service refused the API key or sign-in (HTTP 401). Check the key in Settings, or sign in again.",
+          "エラー: AIサービスがAPIキーまたはログインを受け付けませんでした (HTTP 401)。設定のAPIキーを確認するか、ログインし直してください。",
+          "Invalid API key" },
+        { "a composition refused with a JSON body", true, Response::json (R"({"error":{"message":"model is overloaded"}})", 503),
+          "Error: The AI service answered with an error (HTTP 503). Try again later.",
+          "エラー: AIサービスがエラーを返しました (HTTP 503)。しばらくしてからもう一度お試しください。", "model is overloaded" },
+        { "an error event inside a streamed composition", true,
+          streamOf ({ contentEvent ("TESK_LANES\n"), event (R"({"error":{"message":"Provider disconnected","code":502}})"),
+                      "data: [DONE]\n\n" }),
+          "Error: The AI service answered with an error (HTTP 502). Try again later.",
+          "エラー: AIサービスがエラーを返しました (HTTP 502)。しばらくしてからもう一度お試しください。", "Provider disconnected" },
+    };
+
+    for (const bool japanese : { false, true })
+    {
+        const ScopedLanguage language (japanese);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.label) + (japanese ? " (Japanese)" : " (English)"));
+            hub.reset();
+            auto& panel = c.compose ? startComposing() : startChatting();
+            server.setResponse (kOpenRouterPath, c.response);
+            TestSupport::ScopedLogCapture logged;
+            panel.sendPromptText ("a bass line", false);
+            ASSERT_TRUE (finishes (panel));
+
+            const auto transcript = panel.getTranscriptText();
+            EXPECT_TRUE (transcript.endsWith (jobErrorLine (juce::String::fromUTF8 (japanese ? c.japanese : c.english)))) << transcript;
+            EXPECT_FALSE (transcript.contains (c.logged)) << "the service's own words stay out of the chat";
+            EXPECT_TRUE (logged.contains (c.logged)) << logged.text();
+            EXPECT_TRUE (panel.getPendingCandidates().empty());
+        }
+    }
+}
+
 TEST_F (ConversationJobTest, OfflineGenerationSaysWhatItCanDoAndItsCardCountsWhatItHolds)
 {
     const ScopedLanguage japanese (true);
@@ -602,6 +682,7 @@ TEST_F (ConversationJobTest, OfflineGenerationSaysWhatItCanDoAndItsCardCountsWha
     AIPanelTestAccess::runJobs (panel);
     const auto offlineOnly = juce::String::fromUTF8 ("オフライン生成でできるのは、このタブの曲の続きを作ることだけです。");
     const auto ready = juce::String::fromUTF8 ("曲ができました: Offline Pattern ");
+    const auto offlineUsed = juce::String::fromUTF8 ("AIサービスが利用できないため、オフラインパターン生成を使用しました。");
 
     struct Case { const char* label; int modeId; const char* prompt; bool warned; };
     const Case cases[] = {
@@ -637,12 +718,104 @@ TEST_F (ConversationJobTest, OfflineGenerationSaysWhatItCanDoAndItsCardCountsWha
         // No prompt internals and no English in the chat; the card counts the four tracks it continues.
         EXPECT_FALSE (said.contains ("###") || said.contains ("Snapshot") || said.contains ("Offline generation")
                       || said.contains ("Starting composition")) << said;
-        if (c.modeId == AIPanelComponent::autoMode)
-        {
-            EXPECT_TRUE (said.contains (juce::String::fromUTF8 ("\xe2\x97\x8f compose(prompt: ") + prompt + ")")) << said;
-        }
+        // One notice of offline generation per request, and no call line that only echoes the request.
+        EXPECT_EQ (TestSupport::countOf (said, offlineUsed), 1) << said;
+        EXPECT_FALSE (said.contains (juce::String::fromUTF8 ("\xe2\x97\x8f "))) << said;
         EXPECT_TRUE (panel.getPendingCandidates().back().summary.contains (juce::String::fromUTF8 ("| 4 トラック / ")))
             << panel.getPendingCandidates().back().summary;
     }
     EXPECT_EQ (server.requestCount (kOpenRouterPath), 0);
+}
+
+// The whole road as a user takes it with offline generation on: a request typed into the prompt,
+// its card, and a click on Apply. A continuation keeps the song's tempo and key unless the request
+// names them, and the card says what will change before Apply.
+TEST_F (ConversationJobTest, AnOfflineContinuationKeepsTheTempoAndKeyUnlessAskedAndItsCardSaysWhatChanges)
+{
+    if (! UiTestSupport::HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "no display";
+
+    struct Step
+    {
+        const char* prompt;
+        float tempo;
+        int root;
+        const char* scale;
+        const char* changes;
+    };
+    struct Case
+    {
+        bool japanese;
+        int modeId;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        { false, AIPanelComponent::autoMode,
+          { { "Add a drum part with a funky groove", 120.0f, 0, "major", "" },
+            { "Add a sad ballad melody", 120.0f, 0, "major", "" },
+            { "Continue at 90 BPM in D minor", 90.0f, 2, "minor", "Apply changes: 120 \xe2\x86\x92 90 BPM, C major \xe2\x86\x92 D minor" } } },
+        { true, AIPanelComponent::composeMode,
+          { { "ファンキーなドラムを足して", 120.0f, 0, "major", "" },
+            { "テンポ90、Dマイナーで続けて", 90.0f, 2, "minor",
+              "適用で変わります: 120 \xe2\x86\x92 90 BPM、Cメジャー \xe2\x86\x92 Dマイナー" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.japanese ? "Japanese" : "English");
+        const ScopedLanguage language (c.japanese);
+        hub.reset();
+        auto& panel = start ({}, true);
+        UiTestSupport::openSong (main(), sixBarSong());   // 120 BPM, C major
+        setSetting ("ai.offlineFallbackEnabled", "1");
+        panel.setSelectedModel ("vendor/open");
+        AIPanelTestAccess::selectMode (panel, c.modeId);
+        AIPanelTestAccess::runJobs (panel);
+        auto& prompt = AIPanelTestSupport::panelChild<juce::TextEditor> (panel, "promptEditor");
+        auto& overlay = AIPanelTestSupport::panelChild<juce::Component> (panel, "candidateOverlay");
+
+        for (const auto& step : c.steps)
+        {
+            const auto text = juce::String::fromUTF8 (step.prompt);
+            SCOPED_TRACE (text);
+            auto& song = main().getProject();
+            const auto tempoBefore = song.tempoBpm;
+            const auto rootBefore = song.keyRootNote;
+            const auto notesBefore = ComposeResultRules::countMidiNotes (song);
+            const auto cards = panel.getPendingCandidates().size();
+
+            prompt.setText (text);
+            prompt.grabKeyboardFocus();
+            ASSERT_TRUE (UiInput::pressKey (prompt, juce::KeyPress (juce::KeyPress::returnKey)));
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! panel.isRequestBusy() && panel.getPendingCandidates().size() > cards; }, 20000))
+                << panel.getTranscriptText();
+
+            // Before Apply the song is as it was, and the card says what Apply will change.
+            const auto& card = panel.getPendingCandidates().back();
+            EXPECT_EQ (card.changes, juce::String::fromUTF8 (step.changes));
+            EXPECT_EQ (song.tempoBpm, tempoBefore);
+            EXPECT_EQ (song.keyRootNote, rootBefore);
+            ASSERT_TRUE (TestSupport::deliverPostedCalls());
+            const auto areas = panel.buildCandidateHitAreas().back();
+            const juce::Rectangle<int> changeLine (areas.card.getX() + 58, areas.card.getY() + 76, areas.card.getWidth() - 72, 16);
+            const auto drawn = UiInput::brightestIn (UiInput::paintEntire (overlay), changeLine);
+            if (card.changes.isEmpty())
+                EXPECT_LT (drawn, 0.2f) << "no change line on a card that changes nothing";
+            else
+            {
+                EXPECT_GT (drawn, 0.5f) << "the change line is drawn on the card";
+                // Narrowed to at most 80 % before it would be cut, it fits the card whole.
+                EXPECT_LE (Theme::fontOptions (12.5f, 0).getStringWidthFloat (card.changes) * 0.8f, (float) changeLine.getWidth());
+            }
+
+            UiInput::click (overlay, areas.apply.getCentre());
+            ASSERT_TRUE (panel.getPendingCandidates().back().applied) << panel.getTranscriptText();
+            EXPECT_EQ (song.tempoBpm, step.tempo);
+            EXPECT_EQ (song.keyRootNote, step.root);
+            EXPECT_EQ (song.scale, step.scale);
+            EXPECT_EQ (song.tracks.size(), 1u) << "the song's one track is continued";
+            EXPECT_GT (ComposeResultRules::countMidiNotes (song), notesBefore);
+        }
+        EXPECT_EQ (server.requestCount (kOpenRouterPath), 0);
+    }
 }

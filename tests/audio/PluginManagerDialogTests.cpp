@@ -9,15 +9,6 @@ using namespace PluginTestSupport;
 
 namespace
 {
-    juce::DialogWindow* findManager()
-    {
-        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-            if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-                if (dialog->getName() == "Plugin Manager" || dialog->getName() == juce::String::fromUTF8 ("プラグインマネージャ"))
-                    return dialog;
-        return nullptr;
-    }
-
     template <typename Type>
     Type* childOf (juce::Component& parent)
     {
@@ -40,7 +31,7 @@ namespace
 
         void TearDown() override
         {
-            delete findManager();
+            delete pluginManagerWindow();
         }
 
         PluginHost host { false };
@@ -53,7 +44,7 @@ TEST_F (PluginManagerDialog, ShowsTheListWithAScanButtonAndAHintInTheLanguageOfT
     {
         const ScopedLanguage language (japanese);
         host.showPluginManagerDialog (nullptr);
-        auto* dialog = findManager();
+        auto* dialog = pluginManagerWindow();
         ASSERT_NE (dialog, nullptr);
         auto& content = *dialog->getContentComponent();
         EXPECT_EQ (content.getBounds().getWidth(), 880);
@@ -102,7 +93,7 @@ TEST_F (PluginManagerDialog, ShowsTheListWithAScanButtonAndAHintInTheLanguageOfT
                    juce::Rectangle<int> (760, 480, 1800, 1200));
 
         host.showPluginManagerDialog (nullptr);
-        EXPECT_EQ (findManager(), dialog) << "one dialog at a time";
+        EXPECT_EQ (pluginManagerWindow(), dialog) << "one dialog at a time";
         delete dialog;
     }
 }
@@ -113,7 +104,7 @@ TEST_F (PluginManagerDialog, RemovingAPluginInTheOpenDialogRewritesTheListFile)
     ASSERT_TRUE (listFile.loadFileAsString().contains ("Fixture Gain"));
 
     host.showPluginManagerDialog (nullptr);
-    auto* dialog = findManager();
+    auto* dialog = pluginManagerWindow();
     ASSERT_NE (dialog, nullptr);
     auto& table = childOf<juce::PluginListComponent> (*dialog->getContentComponent())->getTableListBox();
 
@@ -122,14 +113,14 @@ TEST_F (PluginManagerDialog, RemovingAPluginInTheOpenDialogRewritesTheListFile)
     EXPECT_TRUE (UiInput::pressKey (table, juce::KeyPress (juce::KeyPress::deleteKey)));
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! listFile.loadFileAsString().contains ("Fixture Gain"); }, 10000));
     EXPECT_TRUE (listFile.loadFileAsString().contains ("Fixture Sine Synth"));
-    EXPECT_EQ (findManager(), dialog) << "the dialog stays open";
+    EXPECT_EQ (pluginManagerWindow(), dialog) << "the dialog stays open";
 }
 
 TEST_F (PluginManagerDialog, TheHostClosesItsDialogWhenItGoes)
 {
     auto own = std::make_unique<PluginHost> (false);
     own->showPluginManagerDialog (nullptr);
-    juce::Component::SafePointer<juce::DialogWindow> dialog (findManager());
+    juce::Component::SafePointer<juce::DialogWindow> dialog (pluginManagerWindow());
     ASSERT_NE (dialog, nullptr);
     own.reset();
     EXPECT_EQ (dialog, nullptr);

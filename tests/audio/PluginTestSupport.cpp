@@ -44,6 +44,15 @@ namespace PluginTestSupport
         return description;
     }
 
+    juce::DialogWindow* pluginManagerWindow()
+    {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                if (dialog->getName() == "Plugin Manager" || dialog->getName() == juce::String::fromUTF8 ("プラグインマネージャ"))
+                    return dialog;
+        return nullptr;
+    }
+
     void setParameter (juce::AudioProcessor& instance, const juce::String& name, float normalisedValue)
     {
         if (auto* parameter = findParameter (instance, name))

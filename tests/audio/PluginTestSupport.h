@@ -26,6 +26,9 @@ namespace PluginTestSupport
     /** The known description of the plug-in in `bundle`, scanned into the host's list when missing. */
     juce::PluginDescription describe (PluginHost& host, const juce::File& bundle);
 
+    /** The open "Plugin Manager" window (English or Japanese title), or null. */
+    juce::DialogWindow* pluginManagerWindow();
+
     /** A test with a data folder of its own: the plug-in list file, the scan marker and the skip
         list start out absent. */
     class DataFolderTest : public testing::Test

@@ -1,6 +1,7 @@
 #include "editors/DrumSequencerComponent.h"
 #include "main/DrumSequencerWindow.h"
 #include "model/ProjectUndoManager.h"
+#include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/ui/HeadlessMain.h"
 #include "support/ui/UiInput.h"
@@ -546,4 +547,40 @@ TEST_F (DrumSequencer, AnUndoAfterASwingChangeTakesBackOnlyTheEditAfterIt)
     ASSERT_TRUE (UiInput::pressKey (*sequencer, juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
     EXPECT_EQ (swingInFile(), 0.0) << "the next undo takes back the swing";
     EXPECT_EQ (undoSteps(), steps - 1);
+}
+
+// "32 steps" over a user's one-bar clip: steps 17 to 32 lie past the clip's end and take no clicks,
+// and the grid says so over them (and as their tooltip), in the interface's language.
+TEST_F (DrumSequencer, StepsPastTheClipsEndSayWhyTheyTakeNoClicks)
+{
+    auto userSong = SongBuilders::emptySong();
+    auto drums = SongBuilders::trackWithClip ("Kit", "drums", 0, 1920, 0);
+    drums.clips[0].notes = { { "k1", 36, 0, 100, 100 }, { "k9", 36, 960, 100, 100 } };
+    userSong.tracks.push_back (drums);
+    UiTestSupport::openSong (hub.main(), userSong);
+    auto& sequencer = open (0);
+    sequencer.setSize (700, 316);
+    EXPECT_EQ (sequencer.getPastClipNote(), "") << "16 steps fit the bar";
+
+    sequencer.getStepCountBox().setSelectedId (32, juce::sendNotificationSync);
+    ASSERT_EQ (sequencer.getWritableSteps(), 16);
+    EXPECT_EQ (song().tracks[0].clips[0].lengthTick, 1920) << "the user's clip keeps its length";
+
+    const auto pastStep = sequencer.getStepBounds (0, 20).getCentre(), insideStep = sequencer.getStepBounds (0, 3).getCentre();
+    const auto before = song().toJson();
+    const auto steps = undoSteps();
+    UiInput::click (sequencer, pastStep);
+    EXPECT_EQ (song().toJson(), before) << "a step past the clip's end writes nothing";
+    EXPECT_EQ (undoSteps(), steps);
+
+    for (const bool japanese : { false, true })
+    {
+        ScopedLanguage language (japanese);
+        const auto note = sequencer.getPastClipNote();
+        EXPECT_TRUE (note.contains (japanese ? juce::String::fromUTF8 ("クリップを長く") : juce::String ("lengthen the clip"))) << note;
+        UiInput::moveTo (sequencer, pastStep);
+        EXPECT_EQ (sequencer.getTooltip(), note);
+        UiInput::moveTo (sequencer, insideStep);
+        EXPECT_EQ (sequencer.getTooltip(), "");
+    }
 }

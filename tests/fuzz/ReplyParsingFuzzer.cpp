@@ -6,6 +6,7 @@
 #include "FuzzChecks.h"
 
 #include "ai/prompts/ComposeLengthTarget.h"
+#include "ai/prompts/RequestedKeyAndTempo.h"
 
 using namespace FuzzChecks;
 
@@ -36,6 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (bars < 0 || bars > 256)
         fail ("a compose length target outside 0 to 256 bars");
     ComposeLengthTarget::buildInstruction (reply, defaultSong);
+
+    // The offline composer reads a key and a tempo from the same kind of text.
+    if (const auto key = RequestedKeyAndTempo::key (reply); key && (key->root < 0 || key->root > 11))
+        fail ("a requested key root outside 0 to 11");
+    if (const auto tempo = RequestedKeyAndTempo::tempo (reply); tempo && (*tempo < 20.0 || *tempo > 300.0))
+        fail ("a requested tempo outside 20 to 300 BPM");
 
     return 0;
 }

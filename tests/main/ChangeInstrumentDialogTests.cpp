@@ -17,6 +17,9 @@ namespace
     // every child takes seconds to start.
     constexpr int kScanTimeoutMs = 120000;
 
+    constexpr const char* kNoInstrumentsForANewTrack =
+        "No instrument plug-ins were found (effects are not listed here). For the built-in sounds, cancel and choose \"Built-in Synth\".";
+
     /** A known instrument whose file is not there: it can be chosen, and never loads (so no live
         instance replaces the state the song holds). */
     juce::PluginDescription ghostSynth()
@@ -336,11 +339,12 @@ TEST_F (ChangeInstrumentDialog, FilesNeverScannedAreScannedOnAWorkerAndOnlyTheir
         int unscanned;   // -1: the two effects and whatever the system's folders hold
         const char* counted;
         std::vector<juce::String> listed;
+        const char* note;   // the status once the scan is done; empty: hidden
     };
     const Case cases[] = {
-        { "effects only", [] {}, -1, "0 instruments", {} },
+        { "effects only", [] {}, -1, "0 instruments", {}, kNoInstrumentsForANewTrack },
         { "and an instrument", [&folder] { PluginTestSupport::linkBundleAs (PluginTestSupport::synthBundle(), folder, "Quick Synth"); },
-          1, "1 instrument", { "Fixture Sine Synth" } },
+          1, "1 instrument", { "Fixture Sine Synth" }, "" },
     };
     for (const auto& c : cases)
     {
@@ -363,7 +367,11 @@ TEST_F (ChangeInstrumentDialog, FilesNeverScannedAreScannedOnAWorkerAndOnlyTheir
                                          + (unscanned == 1 ? " plug-in file never scanned..." : " plug-in files never scanned..."));
         EXPECT_TRUE (child<juce::ListBox> (*content, "list").isEnabled()) << "and stays usable meanwhile";
 
-        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&status] { return ! status.isVisible(); }, kScanTimeoutMs));
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&status]
+        {
+            return ! status.isVisible() || ! status.getText().startsWith ("Looking");
+        }, kScanTimeoutMs));
+        EXPECT_EQ (status.isVisible() ? status.getText() : juce::String(), c.note);
         EXPECT_EQ (child<juce::Label> (*content, "count").getText(), c.counted);
         std::vector<juce::String> listed;
         for (const auto index : content->getVisibleRows())
@@ -386,6 +394,55 @@ TEST_F (ChangeInstrumentDialog, FilesNeverScannedAreScannedOnAWorkerAndOnlyTheir
     ASSERT_TRUE (main().getPluginHost().findKnownPluginDescription (folder.getChildFile ("Quick Synth.vst3").getFullPathName(), known));
     EXPECT_EQ (track (3).instrument.pluginId, known.createIdentifierString());
     EXPECT_EQ (track (3).instrument.kind, "vst3");
+}
+
+// A file a scan skipped (it crashed or hung its scan) is on the skip list: it is not announced as
+// never scanned, no scan starts for it, and a window without instruments says why its list is
+// empty and where the built-in sounds are.
+TEST_F (ChangeInstrumentDialog, AFileTheScanSkippedIsNotScannedAgainAndAnEmptyListSaysWhy)
+{
+    auto& host = main().getPluginHost();
+    const auto folder = hub->root.getChildFile ("home/.vst3");
+    const auto blocking = PluginTestSupport::linkBundleAs (PluginTestSupport::blockingBundle(), folder, "Blocking Plugin");
+    ASSERT_TRUE (host.getPluginListFile().getSiblingFile ("plugin-scan-blacklist.txt").replaceWithText (blocking.getFullPathName() + "\n"));
+    // Whatever else the machine's folders hold has been scanned: only the skipped file is left.
+    for (const auto& path : ChangeInstrContent::filesNeverScanned (host))
+        if (path != blocking.getFullPathName())
+            host.knownPluginList.addToBlacklist (path);
+    for (const auto& path : host.knownPluginList.getBlacklistedFiles())
+    {
+        juce::PluginDescription placeholder;
+        placeholder.name = juce::File (path).getFileNameWithoutExtension();
+        placeholder.fileOrIdentifier = path;
+        placeholder.pluginFormatName = "VST3";
+        host.knownPluginList.addType (placeholder);   // an effect: known, never an instrument
+    }
+    EXPECT_FALSE (ChangeInstrContent::filesNeverScanned (host).contains (blocking.getFullPathName()));
+
+    struct Case { bool japanese; bool newTrack; const char* note; };
+    const Case cases[] = {
+        { false, true, kNoInstrumentsForANewTrack },
+        { false, false, "No instrument plug-ins were found (effects are not listed here). The built-in sounds are under \"Built-in\"." },
+        { true, true, "インストゥルメントのプラグインが見つかりません（エフェクトはここに表示されません）。内蔵音源を使うには、キャンセルして「内蔵シンセ」を選んでください。" },
+        { true, false, "インストゥルメントのプラグインが見つかりません（エフェクトはここに表示されません）。内蔵音源は「内蔵音源」にあります。" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.japanese ? "Japanese" : "English") + (c.newTrack ? ", new track" : ", track"));
+        const ScopedLanguage language (c.japanese);
+        auto* content = open (c.newTrack ? 3 : 0, c.newTrack);
+        ASSERT_NE (content, nullptr);
+        auto& status = child<juce::Label> (*content, "status");
+        EXPECT_TRUE (status.isVisible());
+        EXPECT_EQ (status.getText(), juce::String::fromUTF8 (c.note));
+        EXPECT_FALSE (host.isBackgroundScanRunning()) << "no scan for a skipped file";
+        EXPECT_TRUE (TestSupport::childProcessesWith ("--scan-plugin-file=").isEmpty());
+        EXPECT_TRUE (child<juce::ListBox> (*content, "list").isEnabled());
+
+        auto& cancel = child<juce::TextButton> (*content, "cancel");
+        UiInput::click (cancel, cancel.getLocalBounds().getCentre());
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findContent<ChangeInstrContent>() == nullptr; }, 10000));
+    }
 }
 
 TEST_F (ChangeInstrumentDialog, APluginChoiceClearsTheStateOfAnotherPluginOnly)

@@ -94,6 +94,8 @@ TEST (MainComponentTimer, AutosaveWaitsForItsIntervalForChangesAndForTheEndOfRec
     EXPECT_EQ (projects.currentFile, juce::File()) << "never while recording";
 
     hub->getTransport().setRecording (false);
+    // The autosave reads whether the song changed from the song-text worker, once it has the song.
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 10000));
     hub->timerCallback();   // the interval has passed meanwhile
     const auto target = projects.currentFile;
     ASSERT_NE (target, juce::File()) << "a song never saved gets a new file";
@@ -295,5 +297,60 @@ TEST (MainComponentTimer, ACandidatePreviewStopsOneBeatPastItsOwnEndWhateverTheO
         hub->timerCallback();
         EXPECT_FALSE (transport.isPlaying());
         EXPECT_FALSE (hub->isGeneratedPreviewActive ("Candidate A")) << "the open song has the engine again";
+    }
+}
+
+// While the song differs from its saved state its copy is kept on disk, rewritten after changes;
+// a large song's copy is rewritten no more often than its size allows (a few megabytes a second),
+// a small song's every two seconds.
+TEST (MainComponentTimer, TheCrashCopyOnDiskIsRewrittenNoFasterThanItsSizeAllows)
+{
+    struct Case
+    {
+        const char* what;
+        int notes;
+        bool spacedBySize;   // the copy is large enough for more than two seconds at 4 MB/s
+    };
+    const Case cases[] = {
+        { "a small song", 8, false },
+        { "a large song", 150000, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        HeadlessMain hub;
+        auto song = SongBuilders::emptySong();
+        song.tracks.push_back (SongBuilders::trackWithClip ("Many", "melody", 0, 1920 * 64, c.notes));
+        hub->getProject() = song;
+        hub->projectChanged();
+        settleTimerTest (hub.main());
+        const auto recovery = CrashLog::recoveryFile();
+        const auto onDiskTempo = [&recovery]
+        {
+            MusicProject copy;
+            return recovery.existsAsFile() && copy.fromJson (recovery.loadFileAsString()) ? copy.tempoBpm : 0.0f;
+        };
+
+        edit (hub.main(), 91.0f);
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 60000));
+        hub.clockMs = 100000.0;
+        hub->timerCallback();
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return onDiskTempo() == 91.0f; }, 60000));
+        const auto writtenAt = hub.clockMs;
+        const auto bytes = (double) recovery.getSize();
+        const auto intervalMs = juce::jmax (2000.0, 1000.0 * bytes / (4.0 * 1024.0 * 1024.0));
+        EXPECT_EQ (intervalMs > 2500.0, c.spacedBySize) << bytes << " bytes";
+        const auto earlyMs = intervalMs - 300.0, dueMs = intervalMs + 100.0;
+
+        edit (hub.main(), 92.0f);
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 60000));
+        hub.clockMs = writtenAt + earlyMs;
+        hub->timerCallback();
+        hub->waitForCrashCopyOnDisk();
+        EXPECT_EQ (onDiskTempo(), 91.0f) << "rewritten too early";
+        hub.clockMs = writtenAt + dueMs;
+        hub->timerCallback();
+        hub->waitForCrashCopyOnDisk();
+        EXPECT_EQ (onDiskTempo(), 92.0f) << "not rewritten when due";
     }
 }

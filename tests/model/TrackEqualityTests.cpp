@@ -97,23 +97,26 @@ namespace
 
     using Path = std::vector<juce::var>;   // property names and array indices
 
-    void collectLeaves (const juce::var& value, Path& path, std::vector<Path>& leaves)
+    /** The paths of the plain values in `value`, and of the lists that hold nothing into `emptyLists`. */
+    void collectLeaves (const juce::var& value, Path& path, std::vector<Path>& leaves, std::vector<Path>* emptyLists = nullptr)
     {
         if (auto* object = value.getDynamicObject())
         {
             for (const auto& property : object->getProperties())
             {
                 path.push_back (property.name.toString());
-                collectLeaves (property.value, path, leaves);
+                collectLeaves (property.value, path, leaves, emptyLists);
                 path.pop_back();
             }
         }
         else if (auto* array = value.getArray())
         {
+            if (array->isEmpty() && emptyLists != nullptr)
+                emptyLists->push_back (path);
             for (int i = 0; i < array->size(); ++i)
             {
                 path.push_back (i);
-                collectLeaves (array->getReference (i), path, leaves);
+                collectLeaves (array->getReference (i), path, leaves, emptyLists);
                 path.pop_back();
             }
         }
@@ -212,31 +215,6 @@ namespace
         }
         return value;
     }
-
-    /** The paths of the lists in `value` that hold nothing. */
-    void collectEmptyLists (const juce::var& value, Path& path, std::vector<Path>& empty)
-    {
-        if (auto* object = value.getDynamicObject())
-        {
-            for (const auto& property : object->getProperties())
-            {
-                path.push_back (property.name.toString());
-                collectEmptyLists (property.value, path, empty);
-                path.pop_back();
-            }
-        }
-        else if (auto* array = value.getArray())
-        {
-            if (array->isEmpty())
-                empty.push_back (path);
-            for (int i = 0; i < array->size(); ++i)
-            {
-                path.push_back (i);
-                collectEmptyLists (array->getReference (i), path, empty);
-                path.pop_back();
-            }
-        }
-    }
 }
 
 // The test below sees a field only when the fixture track gives it a value of its own: every
@@ -251,8 +229,7 @@ TEST (TrackEquality, TheFixtureTrackSetsEveryFieldItsSavedFormHolds)
 
     std::vector<Path> leaves, emptyLists;
     Path path;
-    collectLeaves (savedForm, path, leaves);
-    collectEmptyLists (savedForm, path, emptyLists);
+    collectLeaves (savedForm, path, leaves, &emptyLists);
     for (const auto& list : emptyLists)
         ADD_FAILURE() << nameOf (list) << " holds no record: give the fixture one";
 

@@ -3,7 +3,9 @@
 #include "settings/SettingsDialogTestSupport.h"
 #include "mixing/InspectorComponent.h"
 #include "support/ScopedLanguage.h"
+#include "support/TickGaps.h"
 #include "support/ui/UiInput.h"
+#include "support/ui/X11Desktop.h"
 
 using SettingsDialogTestSupport::clickOnPage;
 using SettingsDialogTestSupport::SettingsDialogTest;
@@ -537,6 +539,194 @@ namespace
             page->startScan();
             ASSERT_TRUE (TestSupport::pumpMessagesUntil ([page] { return page->getScanButton().isEnabled(); }, 60000));
             EXPECT_EQ (page->getStatusLabel().getText(), juce::String::fromUTF8 ("スキャン完了。追加/検出: 0")) << "skipped for good: not tried again";
+        }
+    }
+
+    /** The button showing `text` inside `root`, or null. */
+    juce::Button* buttonShowing (juce::Component& root, const juce::String& text)
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (&root); button != nullptr && button->getButtonText() == text)
+            return button;
+        for (auto* child : root.getChildren())
+            if (auto* found = buttonShowing (*child, text))
+                return found;
+        return nullptr;
+    }
+
+    template <typename Type>
+    Type* findInside (juce::Component& root)
+    {
+        if (auto* found = dynamic_cast<Type*> (&root))
+            return found;
+        for (auto* child : root.getChildren())
+            if (auto* found = findInside<Type> (*child))
+                return found;
+        return nullptr;
+    }
+
+    /** Waits until `upper` stands above each of `lower` on the display. */
+    testing::AssertionResult standsAbove (juce::Component& upper, std::initializer_list<juce::Component*> lower)
+    {
+        for (auto* window : lower)
+            if (! TestSupport::pumpMessagesUntil ([&] { return X11Desktop::isAbove (upper, *window); }, 10000))
+                return testing::AssertionFailure() << "'" << upper.getName() << "' stands below '" << window->getName()
+                                                   << "'; above it: " << X11Desktop::namesAbove (upper);
+        return testing::AssertionSuccess();
+    }
+
+    /** A click on the settings dialog while a window above it is modal: the click is refused, and
+        the modal windows are brought forward (as a window manager's focus change also does). */
+    void clickTheBlockedSettings (juce::Component& settings)
+    {
+        UiInput::click (settings, { settings.getWidth() / 2, 10 });
+    }
+
+    // Everything the plug-in manager opens, opened from the settings dialog, stands in front of
+    // that dialog: the manager, and the windows of its scan in front of the manager, also after a
+    // click on the dialog behind them.
+    TEST_F (PluginPage, ThePluginManagerAndTheWindowsOfItsScanOpenInFrontOfTheSettings)
+    {
+        const auto folder = TestSupport::freshFolder ("manager-scan");
+        PluginTestSupport::linkBundleAs (PluginTestSupport::gainBundle(), folder, "Good Gain");
+        folder.getChildFile ("Empty.vst3").createDirectory();   // a bundle without a library fails to load
+        for (const bool japanese : { false, true })
+        {
+            SCOPED_TRACE (japanese ? "Japanese" : "English");
+            const ScopedLanguage language (japanese);
+            HeadlessMain hub (HeadlessMain::inWindow());
+            auto* settingsContent = openSettings (hub.main(), 1);
+            auto* page = pluginPage (settingsContent);
+            ASSERT_NE (page, nullptr);
+            auto& settings = *SettingsDialogTestSupport::findSettingsWindow();
+            ASSERT_TRUE (standsAbove (settings, { &hub.main() }));
+
+            clickOnPage (*settingsContent, page->getPluginManagerButton());
+            auto* manager = PluginTestSupport::pluginManagerWindow();
+            ASSERT_NE (manager, nullptr);
+            EXPECT_TRUE (standsAbove (*manager, { &settings }));
+            clickTheBlockedSettings (settings);
+            EXPECT_TRUE (standsAbove (*manager, { &settings }));
+
+            auto* scan = buttonShowing (*manager, L10n::text ("Scan for Plugins", "プラグインをスキャン"));
+            ASSERT_NE (scan, nullptr);
+            UiInput::click (*scan, scan->getLocalBounds().getCentre());
+            auto* chooser = UiInput::waitForAlert (L10n::text ("Select folders to scan...", "スキャンするフォルダーを選択..."));
+            ASSERT_NE (chooser, nullptr);
+            clickTheBlockedSettings (settings);
+            EXPECT_TRUE (standsAbove (*chooser, { manager, &settings }));
+            EXPECT_TRUE (standsAbove (*manager, { &settings })) << "the manager stays in front once the scan starts";
+
+            auto* folders = findInside<juce::FileSearchPathListComponent> (*chooser);
+            ASSERT_NE (folders, nullptr);
+            folders->setPath (juce::FileSearchPath (folder.getFullPathName()));
+            auto* start = buttonShowing (*chooser, L10n::text ("Scan", "スキャン"));
+            ASSERT_NE (start, nullptr);
+            UiInput::click (*start, start->getLocalBounds().getCentre());
+
+            auto* complete = UiInput::waitForAlert (L10n::text ("Scan complete", "スキャン完了"), 60000);
+            ASSERT_NE (complete, nullptr);
+            clickTheBlockedSettings (settings);
+            EXPECT_TRUE (standsAbove (*complete, { manager, &settings }));
+            EXPECT_TRUE (standsAbove (*manager, { &settings }));
+            EXPECT_TRUE (UiInput::messageOf (*complete).contains ("Empty.vst3")) << UiInput::messageOf (*complete);
+            EXPECT_FALSE (UiInput::messageOf (*complete).contains ("Good Gain")) << UiInput::messageOf (*complete);
+            EXPECT_EQ (hub->getPluginHost().knownPluginList.getNumTypes(), 1);
+
+            // Once the message is answered, the manager is in front again.
+            UiInput::closeAlerts();
+            EXPECT_TRUE (standsAbove (*manager, { &settings }));
+            delete PluginTestSupport::pluginManagerWindow();
+            SettingsDialogTestSupport::closeSettings();
+        }
+    }
+
+    /** Opens the plug-in manager from the settings page and starts its scan of `folder`. */
+    juce::DialogWindow* startManagerScan (HeadlessMain& hub, const juce::File& folder)
+    {
+        auto* settings = openSettings (hub.main(), 1);
+        auto* page = pluginPage (settings);
+        if (page == nullptr)
+            return nullptr;
+        clickOnPage (*settings, page->getPluginManagerButton());
+        auto* manager = PluginTestSupport::pluginManagerWindow();
+        auto* scan = manager != nullptr ? buttonShowing (*manager, L10n::text ("Scan for Plugins", "プラグインをスキャン")) : nullptr;
+        if (scan == nullptr)
+            return nullptr;
+        UiInput::click (*scan, scan->getLocalBounds().getCentre());
+        auto* chooser = UiInput::waitForAlert (L10n::text ("Select folders to scan...", "スキャンするフォルダーを選択..."));
+        auto* folders = chooser != nullptr ? findInside<juce::FileSearchPathListComponent> (*chooser) : nullptr;
+        auto* start = chooser != nullptr ? buttonShowing (*chooser, L10n::text ("Scan", "スキャン")) : nullptr;
+        if (folders == nullptr || start == nullptr)
+            return nullptr;
+        folders->setPath (juce::FileSearchPath (folder.getFullPathName()));
+        UiInput::click (*start, start->getLocalBounds().getCentre());
+        return manager;
+    }
+
+    // The manager's scan runs beside the window, as the page's does: while a plug-in's library
+    // never finishes loading, every window answers, and Cancel stops the scan at once without
+    // blaming that plug-in. A scan left to run skips the plug-in after its time and finds the rest.
+    TEST_F (PluginPage, ThePluginManagersScanLeavesTheWindowAnsweringAndCancelBlamesNoPlugin)
+    {
+        const auto folder = TestSupport::freshFolder ("manager-hang");
+        const auto blocking = PluginTestSupport::linkBundleAs (PluginTestSupport::blockingBundle(), folder, "Blocking Plugin");
+        PluginTestSupport::linkBundleAs (PluginTestSupport::gainBundle(), folder, "Good Gain");
+        HeadlessMain hub (HeadlessMain::inWindow());
+        const auto skipList = hub.root.getChildFile ("data/plugin-scan-blacklist.txt");
+        const TestSupport::HangGuard guard ("the plug-in manager's scan of a plug-in that never loads", 120000);
+
+        struct Case { const char* name; bool japanese; bool cancel; };
+        for (const auto& c : { Case { "cancelled", false, true }, Case { "left to run", true, false } })
+        {
+            SCOPED_TRACE (c.name);
+            const ScopedLanguage language (c.japanese);
+            hub->getPluginHost().setScanTimeoutMs (c.cancel ? PluginScanChild::kDefaultTimeoutMs : 3000);
+            auto* manager = startManagerScan (hub, folder);
+            ASSERT_NE (manager, nullptr);
+            auto* progress = UiInput::waitForAlert (L10n::text ("Scanning for plug-ins...", "プラグインをスキャン中..."));
+            ASSERT_NE (progress, nullptr);
+
+            // While the child waits in the plug-in's library, a timer of the window's thread ticks on.
+            TestSupport::TickGaps gaps;
+            int child = -1;
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&]
+            {
+                const auto children = TestSupport::childProcessesWith ("--scan-plugin-file=" + blocking.getFullPathName());
+                if (child < 0 && ! children.isEmpty())
+                {
+                    child = children.getFirst();
+                    gaps.restart();
+                }
+                return child > 0 && children.contains (child) && gaps.ticks >= 20;
+            }, 60000)) << "the window did not answer while the plug-in held the scan";
+            // A gap far below the plug-in's hold (for ever) and its scan's time limit, on any machine.
+            EXPECT_LT (gaps.longest, 2000.0);
+            RecordProperty ("longestGapMs", (int) gaps.longest);
+
+            if (c.cancel)
+            {
+                auto* cancel = buttonShowing (*progress, L10n::text ("Cancel", "キャンセル"));
+                ASSERT_NE (cancel, nullptr);
+                UiInput::click (*cancel, cancel->getLocalBounds().getCentre());
+                ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! TestSupport::isProcessAlive (child); }, 10000))
+                    << "Cancel left the child waiting";
+                ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return UiInput::alertClosed (progress->getName()); }, 10000));
+                EXPECT_FALSE (skipList.loadFileAsString().contains (blocking.getFullPathName())) << "Cancel blamed the plug-in";
+            }
+            else
+            {
+                auto* complete = UiInput::waitForAlert (L10n::text ("Scan complete", "スキャン完了"), 60000);
+                ASSERT_NE (complete, nullptr);
+                EXPECT_TRUE (UiInput::messageOf (*complete).contains ("Blocking Plugin.vst3")) << UiInput::messageOf (*complete);
+                UiInput::closeAlerts();
+                EXPECT_EQ (skipList.loadFileAsString().trim(), blocking.getFullPathName());
+                EXPECT_EQ (hub->getPluginHost().knownPluginList.getNumTypes(), 1);
+                EXPECT_TRUE (hub->getPluginHost().getPluginListFile().loadFileAsString().contains ("Fixture Gain"));
+            }
+            EXPECT_TRUE (TestSupport::childProcessesWith ("--scan-plugin-file=").isEmpty());
+            EXPECT_EQ (PluginTestSupport::pluginManagerWindow(), manager) << "the manager stays open";
+            delete manager;
+            SettingsDialogTestSupport::closeSettings();
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "app/foundation/X11WindowStacking.h"
+
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,6 +15,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/kcmp.h>
+#include <sys/syscall.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/shm.h>
@@ -331,6 +335,7 @@ namespace TestSupport
             if (setHandler == nullptr)
                 return false;
             setHandler ([] (void*, void*) { return 0; });
+            X11WindowStacking::install();   // as the program's start does
             return true;
         }();
         return ready;
@@ -410,10 +415,10 @@ namespace TestSupport
         watch->released.notify_all();
     }
 
-    juce::Array<int> childProcessesWith (const juce::String& part)
+    juce::Array<int> childProcessesWith (const juce::String& part, int parent)
     {
         juce::Array<int> children;
-        const auto self = juce::String ((int) ::getpid());
+        const auto self = juce::String (parent > 0 ? parent : (int) ::getpid());
         for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
         {
             if (! entry.getFileName().containsOnly ("0123456789"))
@@ -432,5 +437,40 @@ namespace TestSupport
                 children.add (entry.getFileName().getIntValue());
         }
         return children;
+    }
+
+    std::map<int, juce::String> descriptorsSharedWith (int pid, int other, int first)
+    {
+        const auto descriptorsOf = [] (int process)
+        {
+            std::map<int, juce::String> open;
+            const juce::File folder ("/proc/" + juce::String (process) + "/fd");
+            for (const auto& entry : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+            {
+                char target[4096];
+                const auto length = ::readlink (entry.getFullPathName().toRawUTF8(), target, sizeof (target) - 1);
+                if (length > 0)
+                    open[entry.getFileName().getIntValue()] = juce::String::fromUTF8 (target, (int) length);
+            }
+            return open;
+        };
+
+        std::map<int, juce::String> shared;
+        const auto others = descriptorsOf (other);
+        for (const auto& [number, target] : descriptorsOf (pid))
+            for (const auto& held : others)
+                if (number >= first && ::syscall (SYS_kcmp, pid, other, KCMP_FILE, number, held.first) == 0)
+                    shared[number] = target;
+        return shared;
+    }
+
+    bool isProcessAlive (int pid)
+    {
+        if (pid <= 0)
+            return false;
+        const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+        // The state letter follows the command name in parentheses.
+        const auto state = stat.fromLastOccurrenceOf (")", false, false).trim().substring (0, 1);
+        return stat.isNotEmpty() && state != "Z" && state != "X";
     }
 }

@@ -64,8 +64,16 @@ namespace TestSupport
         std::shared_ptr<Watch> watch;
     };
 
-    /** The ids of the living child processes of this process whose command line holds `part`. */
-    juce::Array<int> childProcessesWith (const juce::String& part);
+    /** The ids of the living child processes of `parent` (0: this process) whose command line holds `part`. */
+    juce::Array<int> childProcessesWith (const juce::String& part, int parent = 0);
+
+    /** The descriptors of process `pid` from `first` on that share an open file (the same opening,
+        not just the same path) with a descriptor of process `other`, each with its target
+        ("socket:[123]", a file's path). */
+    std::map<int, juce::String> descriptorsSharedWith (int pid, int other, int first);
+
+    /** True while the process exists and has not ended (a zombie counts as ended). */
+    bool isProcessAlive (int pid);
 
     /** A running child process that is killed when the object goes. Its standard output and
         standard error go to outputFile when one is given, else nowhere. */

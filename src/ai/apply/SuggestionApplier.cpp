@@ -26,6 +26,15 @@ struct SuggestionApplier::ActionRow
 
 namespace
 {
+    /** Whether a drum pattern action has a row to write: one it gives, or one the track's pattern keeps. */
+    bool hasDrumRows (MusicProject& project, const AISuggestion& suggestion)
+    {
+        if (const auto* rows = suggestion.details["rows"].getArray())
+            return std::any_of (rows->begin(), rows->end(), [] (const juce::var& row) { return row.isObject(); });
+        const auto* track = resolveTrack (project, suggestion, false);
+        return track != nullptr && track->hasDrumPattern && ! track->drumPattern.rows.empty();
+    }
+
     // The state of one apply() call.
     struct ApplyState
     {
@@ -232,6 +241,9 @@ SuggestionApplier::ApplyResult SuggestionApplier::apply (MusicProject& project, 
             return false;
         if (! addsToClips)
             known.forgetExtents();
+        // A drum pattern without a row, given or kept, has nothing to write: the track stays as it is.
+        if (row->handler == &SuggestionApplier::applySetDrumPattern && ! hasDrumRows (project, suggestion))
+            return false;
 
         if (row->after != After::newTrack)
         {

@@ -372,6 +372,8 @@ void SuggestionApplier::applySetDrumPattern (MusicProject& project, const AISugg
         }
     }
 
+    for (auto& row : pattern.rows)
+        row.numSteps = pattern.numSteps;
     if (pattern.rows.empty())
         return;
     DrumPatternWriting::write (*track, before, std::move (pattern), project.ppq, PromptMeasures::barTicks (project));

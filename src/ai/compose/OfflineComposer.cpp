@@ -1,6 +1,7 @@
 #include "ai/AISuggestionEngine.h"
 
 #include "ai/prompts/PromptWords.h"
+#include "ai/prompts/RequestedKeyAndTempo.h"
 #include "app/foundation/L10n.h"
 #include "ai/parsing/ReplyParsing.h"
 #include "model/TickMath.h"
@@ -53,22 +54,30 @@ namespace
         return pentatonic ? "pentatonic_major" : "major";
     }
 
-    int fallbackRoot (const juce::String& lowerText, const MusicProject& project)
+    /** A scale named with a mode, made pentatonic when the request asks for that. */
+    juce::String namedScale (const juce::String& mode, const juce::String& lowerText)
     {
-        // Sharps and flats first, then single letters standing alone as words.
-        static const std::pair<const char*, int> kKeys[] = {
-            { "c#", 1 }, { "db", 1 }, { "d#", 3 }, { "eb", 3 }, { "f#", 6 }, { "gb", 6 }, { "g#", 8 }, { "ab", 8 },
-            { "a#", 10 }, { "bb", 10 }, { " c ", 0 }, { " d ", 2 }, { " e ", 4 }, { " f ", 5 }, { " g ", 7 },
-            { " a ", 9 }, { " b ", 11 }
-        };
-        const auto padded = " " + lowerText + " ";
-        for (const auto& [word, root] : kKeys)
-            if (padded.contains (word))
-                return root;
-        return juce::jlimit (0, 11, project.keyRootNote);
+        if (lowerText.contains ("pentatonic") && (mode == "major" || mode == "minor"))
+            return "pentatonic_" + mode;
+        return mode;
     }
 
-    int fallbackTempo (const juce::String& lowerText, const MusicProject& project)
+    /** Whether the patterns of a scale take the minor third. */
+    bool isMinorScale (const juce::String& scale)
+    {
+        return scale.contains ("minor") || scale == "aeolian" || scale == "dorian" || scale == "phrygian" || scale == "locrian"
+            || scale == "blues";
+    }
+
+    /** The song's own tempo when it lies in range, else a new song's. */
+    int songTempo (const MusicProject& project)
+    {
+        const auto tempo = project.tempoBpm;
+        return MusicProject::kTempoBpmRange.contains (tempo) ? (int) std::round (tempo) : (int) MusicProject::kNewTempoBpm;
+    }
+
+    /** A new song's tempo when the request names none: the mood's, else the song's. */
+    int moodTempo (const juce::String& lowerText, const MusicProject& project)
     {
         if (containsAny (lowerText, { "lo-fi", "lofi", "chill" }))          return 82;
         if (containsAny (lowerText, { "synthwave", "retro" }))             return 108;
@@ -76,16 +85,27 @@ namespace
         if (containsAny (lowerText, { "trap", "hip hop", "hip-hop" }))     return 140;
         if (containsAny (lowerText, { "orchestra", "cinematic" }))         return 92;
         if (containsAny (lowerText, { "ballad", "sad" }))                  return 76;
+        return songTempo (project);
+    }
 
-        const auto tempo = project.tempoBpm;
-        return MusicProject::kTempoBpmRange.contains (tempo) ? (int) std::round (tempo) : (int) MusicProject::kNewTempoBpm;
+    /** Whether the number is written in the text as a whole number (not inside "140"). */
+    bool namesNumber (const juce::String& text, const juce::String& number)
+    {
+        for (auto at = text.indexOf (number); at >= 0; at = text.indexOf (at + 1, number))
+        {
+            const auto after = at + number.length();
+            if ((at == 0 || ! juce::CharacterFunctions::isDigit (text[at - 1]))
+                && (after >= text.length() || ! juce::CharacterFunctions::isDigit (text[after])))
+                return true;
+        }
+        return false;
     }
 
     int fallbackBars (const juce::String& lowerText)
     {
-        if (lowerText.contains ("16"))
+        if (namesNumber (lowerText, "16"))
             return 16;
-        return lowerText.contains ("4") ? 4 : 8;
+        return namesNumber (lowerText, "4") ? 4 : 8;
     }
 
     juce::String formatSettingsName (AISuggestionEngine::SuggestionFormat format)
@@ -256,9 +276,31 @@ AISuggestionResult AISuggestionEngine::buildOfflineFallbackSuggestionResult (con
     // At least 120 ticks per quarter, so that the shortest fallback note lasts several ticks.
     const std::int64_t ppq = juce::jlimit (120, MusicProject::kPpqRange.max, project.ppq);
     const std::int64_t bar = 4 * ppq;
-    const int root = fallbackRoot (lower, project);
-    const auto scale = fallbackScale (lower);
-    const bool minor = wantsMinorFallback (lower) || scale.contains ("minor");
+    const bool newSong = project.tracks.empty();
+
+    // A new song takes the key and tempo the request names, else its mood's and the song's key
+    // root. A continuation keeps the song's tempo and key unless the request names them: a genre
+    // or a mood word is no reason to retime or relabel the music it continues.
+    const auto namedKey = RequestedKeyAndTempo::key (request);
+    const auto namedTempo = RequestedKeyAndTempo::tempo (request);
+    const int root = namedKey ? namedKey->root : juce::jlimit (0, 11, project.keyRootNote);
+    juce::String scale;
+    bool minor = false;
+    if (namedKey && namedKey->scale.isNotEmpty())
+    {
+        scale = namedScale (namedKey->scale, lower);
+        minor = isMinorScale (scale);
+    }
+    else if (newSong)
+    {
+        scale = fallbackScale (lower);
+        minor = wantsMinorFallback (lower) || scale.contains ("minor");
+    }
+    else
+    {
+        scale = project.scale.isNotEmpty() ? project.scale : juce::String ("major");
+        minor = isMinorScale (scale);
+    }
     const int bars = fallbackBars (lower);
     // The same request always gives the same notes. In 64 bits no hash (not even the most negative)
     // and no offset added to it can overflow or turn negative.
@@ -266,10 +308,17 @@ AISuggestionResult AISuggestionEngine::buildOfflineFallbackSuggestionResult (con
     const auto clipLength = (int) (bars * bar);
 
     std::vector<AISuggestion> suggestions;
-    suggestions.push_back (makeSuggestion ("SET_TEMPO", makeDetails ({ { "bpm", fallbackTempo (lower, project) } }), {}));
-    suggestions.push_back (makeSuggestion ("SET_KEY_SCALE", makeDetails ({ { "keyRootNote", root }, { "scale", scale } }), {}));
+    if (newSong || namedTempo)
+    {
+        // A whole tempo is written as an integer, as the mood's are.
+        const auto bpm = ! namedTempo ? juce::var (moodTempo (lower, project))
+                       : *namedTempo == std::round (*namedTempo) ? juce::var ((int) *namedTempo) : juce::var (*namedTempo);
+        suggestions.push_back (makeSuggestion ("SET_TEMPO", makeDetails ({ { "bpm", bpm } }), {}));
+    }
+    if (newSong || namedKey)
+        suggestions.push_back (makeSuggestion ("SET_KEY_SCALE", makeDetails ({ { "keyRootNote", root }, { "scale", scale } }), {}));
 
-    if (project.tracks.empty())
+    if (newSong)
     {
         std::vector<RoleSpec> roles { kDrums, kBass, kChords };
         if (containsAny (lower, { "pad", "ambient", "cinematic" }))

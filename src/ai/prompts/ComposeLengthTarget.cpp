@@ -1,35 +1,31 @@
 #include "ai/prompts/ComposeLengthTarget.h"
 
+#include "ai/prompts/PromptChars.h"
 #include "ai/prompts/PromptMeasures.h"
 #include "app/foundation/Utf8Text.h"
 
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ComposeLengthTarget
 {
     namespace
     {
+        using namespace PromptChars;
+
         constexpr int kMaxTargetBars = 256;
         constexpr double kMaxSeconds = 240.0;
         constexpr int kMaxIntegerDigits = 9;
         constexpr int kMaxFractionDigits = 6;
 
-        std::u32string toChars (const char* utf8)
-        {
-            std::u32string chars;
-            for (auto c = juce::CharPointer_UTF8 (utf8); ! c.isEmpty();)
-                chars.push_back ((char32_t) c.getAndAdvance());
-            return chars;
-        }
-
         std::vector<std::u32string> toCharLists (std::initializer_list<const char*> words)
         {
             std::vector<std::u32string> lists;
             for (auto* word : words)
-                lists.push_back (toChars (word));
+                lists.push_back (fromUtf8 (word));
             return lists;
         }
 
@@ -43,7 +39,7 @@ namespace ComposeLengthTarget
 
             UnitSpelling (const char* utf8, std::initializer_list<const char*> notFollowedBy = {},
                           std::initializer_list<const char*> onlyFollowedBy = {})
-                : text (toChars (utf8)), notBefore (toCharLists (notFollowedBy)), onlyBefore (toCharLists (onlyFollowedBy))
+                : text (fromUtf8 (utf8)), notBefore (toCharLists (notFollowedBy)), onlyBefore (toCharLists (onlyFollowedBy))
             {
             }
         };
@@ -70,45 +66,28 @@ namespace ComposeLengthTarget
             return seconds;
         }
 
-        /** The digit's value for an ASCII or full-width digit, else -1. */
-        int digitValue (char32_t c)
-        {
-            if (c >= '0' && c <= '9')
-                return (int) (c - '0');
-            if (c >= 0xff10 && c <= 0xff19)
-                return (int) (c - 0xff10);
-            return -1;
-        }
-
-        bool isDigit (char32_t c) { return digitValue (c) >= 0; }
-        bool isPoint (char32_t c) { return c == '.' || c == 0xff0e; }
-        bool isBlank (char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == 0x3000; }
-        bool isAsciiLetter (char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-        bool isWordChar (char32_t c) { return isDigit (c) || isAsciiLetter (c) || c == '_'; }
-        char32_t lowerAscii (char32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
-
         bool isPunctuation (char32_t c)
         {
             if (c < 0x80)
                 return ! isWordChar (c);
-            // 、。，．！？（）「」『』・～〜
-            for (const char32_t mark : { 0x3001, 0x3002, 0xff0c, 0xff0e, 0xff01, 0xff1f, 0xff08, 0xff09, 0x300c,
-                                         0x300d, 0x300e, 0x300f, 0x30fb, 0xff5e, 0x301c })
-                if (c == mark)
-                    return true;
-            return false;
+            return std::u32string_view (U"、。，．！？（）「」『』・～〜").find (c) != std::u32string_view::npos;
         }
 
-        /** Whether `word` is written at `at` (ASCII letters in any case). */
-        bool writtenAt (const std::u32string& text, size_t at, const std::u32string& word)
+        /** The value of a kanji numeral digit (〇 一 … 九), else -1. */
+        int kanjiDigit (char32_t c)
         {
-            if (at + word.size() > text.size())
-                return false;
-            for (size_t i = 0; i < word.size(); ++i)
-                if (lowerAscii (text[at + i]) != word[i])
-                    return false;
-            return true;
+            static const std::u32string_view kDigits (U"〇一二三四五六七八九");
+            const auto at = kDigits.find (c);
+            return at == std::u32string_view::npos ? -1 : (int) at;
         }
+
+        /** The power of ten of a kanji numeral's multiplier (十 百 千), else 0. */
+        int kanjiPower (char32_t c)
+        {
+            return c == U'十' ? 10 : c == U'百' ? 100 : c == U'千' ? 1000 : 0;
+        }
+
+        bool isKanjiNumeral (char32_t c) { return kanjiDigit (c) >= 0 || kanjiPower (c) > 0; }
 
         bool anyWrittenAt (const std::u32string& text, size_t at, const std::vector<std::u32string>& words)
         {
@@ -118,21 +97,44 @@ namespace ComposeLengthTarget
             return false;
         }
 
-        /** Whether a number of seconds is written at `at` ("30秒", as in "1分30秒"). */
+        /** Whether a number of seconds is written at `at` ("30秒", "三十秒", as in "1分30秒"). */
         bool secondsWrittenAt (const std::u32string& text, size_t at)
         {
-            static const auto kSeconds = toChars ("秒");
             auto end = at;
-            while (end < text.size() && (isDigit (text[end]) || isPoint (text[end])))
+            while (end < text.size() && (isDigit (text[end]) || isPoint (text[end]) || isKanjiNumeral (text[end])))
                 ++end;
-            return end > at && writtenAt (text, end, kSeconds);
+            return end > at && end < text.size() && text[end] == U'秒';
+        }
+
+        /** Whether the words after "N分の" at `at` name the piece the minutes measure: a phrase
+            that holds a piece word ("ピアノ曲", "明るいジャズ曲", "BGM") before the next particle
+            or mark. A number there makes a fraction or a metre ("3分の1", "4分の3拍子"), and a
+            phrase without a piece word a note value ("8分のハイハット"). */
+        bool piecePhraseAt (const std::u32string& text, size_t at)
+        {
+            static const auto kPieces = std::vector<std::u32string> { U"曲", U"楽曲", U"bgm", U"ＢＧＭ", U"ジングル", U"音楽", U"作品",
+                                                                      U"ソング", U"ナンバー", U"デモ" };
+            static const std::u32string_view kParticles (U"のをがはでにともへや");
+            constexpr size_t kMaxPhrase = 16;
+            if (at >= text.size() || isDigit (text[at]) || isKanjiNumeral (text[at]))
+                return false;
+            for (auto end = at; end < text.size() && end < at + kMaxPhrase; ++end)
+            {
+                const auto c = text[end];
+                if (isBlank (c) || isPunctuation (c) || kParticles.find (c) != std::u32string_view::npos)
+                    return false;
+                for (const auto& piece : kPieces)
+                    if (writtenAt (text, end, piece))
+                        return true;
+            }
+            return false;
         }
 
         /** Where a spelling of the unit written at `at` ends (0 when none is); `half` tells that a
             Japanese "half" follows it. */
         size_t unitEnd (const std::u32string& text, size_t at, Unit unit, bool& half)
         {
-            static const auto kHalf = toChars ("半");
+            static const auto kHalf = fromUtf8 ("半");
             for (const auto& spelling : spellings (unit))
             {
                 const auto& word = spelling.text;
@@ -151,7 +153,8 @@ namespace ComposeLengthTarget
                     if (anyWrittenAt (text, end, spelling.notBefore))
                         continue;
                     if (! spelling.onlyBefore.empty() && ! isBlank (text[end]) && ! isPunctuation (text[end])
-                        && ! anyWrittenAt (text, end, spelling.onlyBefore) && ! secondsWrittenAt (text, end))
+                        && ! anyWrittenAt (text, end, spelling.onlyBefore) && ! secondsWrittenAt (text, end)
+                        && ! (text[end] == U'の' && piecePhraseAt (text, end + 1)))
                         continue;
                 }
                 half = writtenAt (text, end, kHalf);
@@ -167,6 +170,80 @@ namespace ComposeLengthTarget
             size_t end = 0;
         };
 
+        /** A number read at `at`: its value and where it ends; `usable` is false for a number past
+            the digit caps, which is read over whole so that it is not read again in parts. */
+        struct Number
+        {
+            double value = 0.0;
+            size_t end = 0;
+            bool usable = true;
+        };
+
+        /** The number that starts at `at`: ASCII or full-width digits with a decimal part, or a
+            kanji numeral ("八", "十六", "百二十八"). None (end 0) where no number starts, where one
+            only continues, or after 第, which makes an ordinal ("第8小節" is bar 8). */
+        Number numberAt (const std::u32string& chars, size_t at)
+        {
+            const auto size = chars.size();
+            const auto previous = at > 0 ? chars[at - 1] : U' ';
+            if (previous == U'第' || isDigit (previous) || isPoint (previous) || isKanjiNumeral (previous))
+                return {};
+
+            Number number;
+            if (isKanjiNumeral (chars[at]))
+            {
+                // Digits name units, ones or the count of the multiplier after them: 百二十八 = 128.
+                constexpr size_t kMaxKanji = 8;
+                double total = 0.0, digits = 0.0;
+                auto end = at;
+                for (; end < size && end < at + kMaxKanji && isKanjiNumeral (chars[end]); ++end)
+                {
+                    if (const auto power = kanjiPower (chars[end]); power > 0)
+                    {
+                        total += (digits > 0.0 ? digits : 1.0) * power;
+                        digits = 0.0;
+                    }
+                    else
+                    {
+                        digits = digits * 10.0 + kanjiDigit (chars[end]);
+                    }
+                }
+                number.usable = end == size || end < at + kMaxKanji || ! isKanjiNumeral (chars[end]);
+                number.value = total + digits;
+                number.end = end;
+                return number;
+            }
+            if (! isDigit (chars[at]))
+                return {};
+
+            // Digits past the caps are read but not added: a long number stays cheap and finite.
+            auto end = at;
+            int integerDigits = 0;
+            for (; end < size && isDigit (chars[end]); ++end)
+            {
+                if (integerDigits > kMaxIntegerDigits || (integerDigits == 0 && digitValue (chars[end]) == 0))
+                    continue;
+                number.value = number.value * 10.0 + (double) digitValue (chars[end]);
+                ++integerDigits;
+            }
+
+            if (end + 1 < size && isPoint (chars[end]) && isDigit (chars[end + 1]))
+            {
+                double scale = 0.1;
+                int fractionDigits = 0;
+                for (++end; end < size && isDigit (chars[end]); ++end)
+                {
+                    if (++fractionDigits > kMaxFractionDigits)
+                        continue;
+                    number.value += scale * (double) digitValue (chars[end]);
+                    scale *= 0.1;
+                }
+            }
+            number.usable = integerDigits <= kMaxIntegerDigits;
+            number.end = end;
+            return number;
+        }
+
         /** The first number from `from` on that a unit of `unit` follows, or, with `adjacent`,
             only a number that starts there (after blanks). */
         Found findNumberBeforeUnit (const std::u32string& chars, Unit unit, size_t from, bool adjacent)
@@ -178,60 +255,27 @@ namespace ComposeLengthTarget
 
             for (size_t at = from; at < size; ++at)
             {
-                // A number starts at a digit that does not continue another number.
-                if (! isDigit (chars[at]) || (at > 0 && (isDigit (chars[at - 1]) || isPoint (chars[at - 1]))))
+                const auto number = numberAt (chars, at);
+                if (number.end == 0)
                 {
                     if (adjacent)
                         break;
                     continue;
                 }
 
-                // Digits past the caps are read but not added: a long number stays cheap and finite.
-                size_t end = at;
-                double value = 0.0;
-                int integerDigits = 0;
-                for (; end < size && isDigit (chars[end]); ++end)
-                {
-                    if (integerDigits > kMaxIntegerDigits || (integerDigits == 0 && digitValue (chars[end]) == 0))
-                        continue;
-                    value = value * 10.0 + (double) digitValue (chars[end]);
-                    ++integerDigits;
-                }
-
-                if (end + 1 < size && isPoint (chars[end]) && isDigit (chars[end + 1]))
-                {
-                    double scale = 0.1;
-                    int fractionDigits = 0;
-                    for (++end; end < size && isDigit (chars[end]); ++end)
-                    {
-                        if (++fractionDigits > kMaxFractionDigits)
-                            continue;
-                        value += scale * (double) digitValue (chars[end]);
-                        scale *= 0.1;
-                    }
-                }
-
-                auto unitStart = end;
+                auto unitStart = number.end;
                 while (unitStart < size && isBlank (chars[unitStart]))
                     ++unitStart;
 
                 bool half = false;
                 if (const auto after = unitEnd (chars, unitStart, unit, half); after > 0)
-                    return { integerDigits > kMaxIntegerDigits ? 0.0 : value + (half ? 0.5 : 0.0), after };
+                    return { number.usable ? number.value + (half ? 0.5 : 0.0) : 0.0, after };
 
                 if (adjacent)
                     break;
-                at = end - 1;
+                at = number.end - 1;
             }
             return {};
-        }
-
-        std::u32string charsOf (const juce::String& text)
-        {
-            std::u32string chars;
-            for (auto c = text.getCharPointer(); ! c.isEmpty();)
-                chars.push_back ((char32_t) c.getAndAdvance());
-            return chars;
         }
 
         /** The seconds the prompt names: minutes first (with seconds written right after them, as
@@ -259,7 +303,7 @@ namespace ComposeLengthTarget
 
         Target targetOf (const juce::String& prompt, const MusicProject& project)
         {
-            const auto chars = charsOf (prompt);
+            const auto chars = PromptChars::of (prompt);
             Target target;
             const auto bars = findNumberBeforeUnit (chars, Unit::bars, 0, false).value;
             target.seconds = namedSeconds (chars);
@@ -285,7 +329,7 @@ namespace ComposeLengthTarget
 
     double numberBeforeUnit (const juce::String& text, Unit unit)
     {
-        return findNumberBeforeUnit (charsOf (text), unit, 0, false).value;
+        return findNumberBeforeUnit (PromptChars::of (text), unit, 0, false).value;
     }
 
     int requestedBars (const juce::String& requestText, const MusicProject& project)

@@ -2,7 +2,8 @@
 
 #include "model/MusicProject.h"
 
-// The length a compose request names ("16 bars", "2 minutes", "30 sec", "4小節", "2分半", "30秒"),
+// The length a compose request names ("16 bars", "2 minutes", "30 sec", "4小節", "2分半", "30秒",
+// "2分のピアノ曲", "八小節"),
 // read from the user's words or from text a model sends, and the COMPOSE_TARGET block that states
 // it to the model. The text may be anything: the scan is linear, bounded and never throws.
 namespace ComposeLengthTarget
@@ -11,11 +12,12 @@ namespace ComposeLengthTarget
     enum class Unit { bars, minutes, seconds };
 
     /** The number written before a unit of that kind; blanks may stand between. Digits are ASCII
-        or full-width. English units match in any letter case as whole words ("5 minor" is not
-        "5 min"); Japanese units are passed over where they name something else: a bar number
-        ("8小節目"), a note value or fraction ("4分音符", "3分の1"), a "half" after the unit adds
-        one half ("2分半"). The first such number counts; 0 when there is none or it has more than
-        nine digits before its point. */
+        or full-width, or kanji numerals ("八小節", "三分"). English units match in any letter case
+        as whole words ("5 minor" is not "5 min"); Japanese units are passed over where they name
+        something else: a bar number ("8小節目", "第8小節"), a note value or fraction ("4分音符",
+        "8分のハイハット", "3分の1"); minutes count before the piece they measure ("2分のピアノ曲"),
+        and a "half" after the unit adds one half ("2分半"). The first such number counts; 0 when
+        there is none or it has more than nine digits before its point. */
     double numberBeforeUnit (const juce::String& text, Unit unit);
 
     /** The bars the request names: a "targetBars=" line of a COMPOSE_TARGET block, else a length in

@@ -49,6 +49,8 @@ namespace
         void finish() { lines.finish ([this] (const juce::String& line) { handleLine (line); }); }
 
         bool sawEvents() const { return sawStreamData; }
+        /** The first event that reported an error, or void. */
+        const juce::var& errorEvent() const { return failure; }
         /** Whether the stream said that the reply is whole: "[DONE]" or a choice's finish reason. */
         bool sawEnd() const { return sawEndMarker; }
         juce::String rawText() const { return raw.toUTF8(); }
@@ -84,10 +86,10 @@ namespace
                 ProviderReplies::parseUsagePayload (*object, result.usage);
                 return;
             }
-            if (object->hasProperty ("error"))
-                result.error = ProviderReplies::errorTextOf (*object);
+            if (object->hasProperty ("error") && failure.isVoid())
+                failure = event;
             // After an error event the reply's text is no longer trusted.
-            if (result.error.isNotEmpty())
+            if (! failure.isVoid())
                 return;
 
             const auto choice = firstChoice (*object);
@@ -124,6 +126,7 @@ namespace
         juce::MemoryOutputStream raw;
         StreamLineReader lines;
         juce::String content;
+        juce::var failure;
         bool sawStreamData = false, sawEndMarker = false;
     };
 
@@ -133,7 +136,7 @@ namespace
         return body.substring (0, 300).replace ("\n", " ");
     }
 
-    void readWholeReply (const juce::var& reply, AITextResult& result)
+    void readWholeReply (const juce::var& reply, int httpStatus, AITextResult& result)
     {
         const auto* object = reply.getDynamicObject();
         if (object == nullptr)
@@ -141,7 +144,7 @@ namespace
         ProviderReplies::readTokenCounts (*object, result);
         ProviderReplies::parseUsagePayload (*object, result.usage);
         if (object->hasProperty ("error"))
-            result.error = ProviderReplies::errorTextOf (*object);
+            result.error = ProviderReplies::errorText (*object, httpStatus);
         result.content = firstChoice (*object).getProperty ("message", {}).getProperty ("content", {}).toString();
     }
 }
@@ -217,9 +220,14 @@ AITextResult AISuggestionEngine::requestTextCompletion (const juce::String& apiT
         if (reader.sawEvents())
         {
             result.content = reader.accumulatedContent();
+            if (const auto* failed = reader.errorEvent().getDynamicObject())
+            {
+                result.error = ProviderReplies::errorText (*failed, transfer.status);
+                return result;
+            }
             // A stream that stops without saying it is whole lost its end: the reply is partial,
             // however cleanly the connection closed.
-            if (result.error.isEmpty() && ! reader.sawEnd())
+            if (! reader.sawEnd())
             {
                 TransportTexts::logDetail ("Stream ended without [DONE] or a finish reason",
                                            juce::String (result.content.length()) + " characters of content received");
@@ -236,7 +244,7 @@ AITextResult AISuggestionEngine::requestTextCompletion (const juce::String& apiT
                 result.error = transfer.status >= 400 ? TransportTexts::serviceError (transfer.status) : TransportTexts::unreadableReply();
                 return result;
             }
-            readWholeReply (reply, result);
+            readWholeReply (reply, transfer.status, result);
             if (result.error.isEmpty() && transfer.status >= 400)
             {
                 TransportTexts::logDetail ("Error reply without a message, HTTP " + juce::String (transfer.status), bodyStart (result.rawResponse));

@@ -1,5 +1,7 @@
 #include "ai/transport/ProviderReplies.h"
 
+#include "ai/transport/TransportTexts.h"
+
 #include "app/foundation/L10n.h"
 #include "app/foundation/ReplyJson.h"
 
@@ -76,14 +78,24 @@ namespace ProviderReplies
         return text;
     }
 
-    juce::String errorTextOf (const juce::DynamicObject& reply)
+    juce::String errorText (const juce::DynamicObject& reply, int httpStatus)
     {
         if (auto friendly = friendlyServerErrorMessage (reply); friendly.isNotEmpty())
             return friendly;
+
         const auto error = reply.getProperty ("error");
+        auto status = httpStatus;
+        juce::String detail = error.toString();
         if (const auto* object = error.getDynamicObject())
-            return object->getProperty ("message").toString();
-        return error.toString();
+        {
+            detail = object->getProperty ("message").toString();
+            // A service that fails inside a stream that began well sends the failure's code there.
+            if (const auto code = object->getProperty ("code"); code.isInt() || code.isInt64() || code.isDouble())
+                if (const auto number = (int) code; number >= 400 && number <= 599)
+                    status = number;
+        }
+        TransportTexts::logDetail ("Error reply, HTTP " + juce::String (status), detail);
+        return TransportTexts::serviceError (status);
     }
 
     juce::var parseLastJsonObject (const juce::String& text, const std::function<bool (const juce::var&)>& accept)

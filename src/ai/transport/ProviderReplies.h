@@ -18,9 +18,11 @@ namespace ProviderReplies
         reached." with the time until a retry when the reply gives it); empty for any other reply. */
     juce::String friendlyServerErrorMessage (const juce::DynamicObject& reply);
 
-    /** The text for a reply that has an "error" member: the rate-limit text, else the error
-        object's "message", else the error value as text. */
-    juce::String errorTextOf (const juce::DynamicObject& reply);
+    /** What the user reads for a reply that has an "error" member, in the interface language: the
+        rate-limit text, else that the service answered with an error, with the error's own HTTP
+        code when it gives one (an error inside a streamed reply) or else the reply's status. The
+        service's own words (the error object's "message", else the error value) go to the log. */
+    juce::String errorText (const juce::DynamicObject& reply, int httpStatus);
 
     /** Copies "prompt_tokens", "completion_tokens" and "total_tokens" of the reply's "usage" object
         into the counts, each only when present. */

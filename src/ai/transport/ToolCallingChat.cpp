@@ -41,7 +41,7 @@ namespace
         ProviderReplies::parseUsagePayload (reply, result.usage);
         if (reply.hasProperty ("error"))
         {
-            result.error = ProviderReplies::errorTextOf (reply);
+            result.error = ProviderReplies::errorText (reply, httpStatus);
             return;
         }
 

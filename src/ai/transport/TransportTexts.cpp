@@ -47,6 +47,11 @@ namespace TransportTexts
 
     juce::String serviceError (int httpStatus)
     {
+        // A refused key or sign-in does not go away by waiting.
+        if (httpStatus == 401 || httpStatus == 403)
+            return L10n::text ("The AI service refused the API key or sign-in (HTTP ", "AIサービスがAPIキーまたはログインを受け付けませんでした (HTTP ")
+                 + juce::String (httpStatus)
+                 + L10n::text ("). Check the key in Settings, or sign in again.", ")。設定のAPIキーを確認するか、ログインし直してください。");
         return L10n::text ("The AI service answered with an error (HTTP ", "AIサービスがエラーを返しました (HTTP ")
              + juce::String (httpStatus) + L10n::text ("). Try again later.", ")。しばらくしてからもう一度お試しください。");
     }

@@ -20,7 +20,8 @@ namespace TransportTexts
     /** The reply ended before its end: the connection closed, was cut, or the stream stopped short
         of its end marker. */
     juce::String replyCutShort();
-    /** The service answered with an HTTP error status and no message of its own. */
+    /** The service answered with an HTTP error status (its own message, if any, goes to the log);
+        a refused key or sign-in (401, 403) says what to check. */
     juce::String serviceError (int httpStatus);
     /** The reply arrived whole but is not a chat reply. */
     juce::String unreadableReply();

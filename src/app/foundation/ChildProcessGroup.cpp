@@ -55,6 +55,9 @@ bool ChildProcessGroup::start (const juce::StringArray& arguments, Output output
         posix_spawn_file_actions_adddup2 (&actions, fds[1], 2);
     else
         posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    // Nothing else of this program reaches the child: not its files, not the audio server's or the
+    // display's sockets, not descriptors a library opened without close-on-exec.
+    posix_spawn_file_actions_addclosefrom_np (&actions, 3);
 
     // Its own group (so one kill reaches everything it starts) and default signal handling, so
     // that a SIGPIPE ignored by this program is not ignored by the agent.

@@ -19,7 +19,7 @@ public:
 
     /** Starts arguments[0] (searched on PATH when it holds no "/") with standard input from
         /dev/null and the chosen streams on the pipe (an uncaptured standard error goes to
-        /dev/null). False when the program cannot be started. */
+        /dev/null); it inherits no other descriptor. False when the program cannot be started. */
     bool start (const juce::StringArray& arguments, Output output);
 
     /** Hands the output to `onChunk` in pieces of at most `chunkBytes` until it ends, or the child

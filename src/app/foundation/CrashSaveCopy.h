@@ -53,6 +53,10 @@ public:
     /** Removes the target once the song it held is saved; only a target this object wrote is
         removed (a crash's copy waiting for its question is not). Message thread. */
     void removeFromDisk();
+    /** The ready copy's bytes (null without one), shared. Message thread. */
+    std::shared_ptr<const std::string> readyText() const { return live != nullptr ? live->bytes : nullptr; }
+    /** The size of the ready copy in bytes (0 without one). Message thread. */
+    size_t readyBytes() const noexcept { return live != nullptr && live->bytes != nullptr ? live->bytes->size() : 0; }
     /** True when the target is a copy this object wrote. Message thread. */
     bool isOnDisk() const noexcept { return writtenToDisk; }
     /** Blocks until the worker has written or removed what it was given. */

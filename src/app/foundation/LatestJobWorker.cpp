@@ -1,7 +1,10 @@
 #include "app/foundation/LatestJobWorker.h"
 
-LatestJobWorker::LatestJobWorker (AtEnd whatToDoAtEnd)
+#include <chrono>
+
+LatestJobWorker::LatestJobWorker (AtEnd whatToDoAtEnd, double restAfterWork)
     : atEnd (whatToDoAtEnd),
+      restPerWork (juce::jmax (0.0, restAfterWork)),
       worker ([this] { run(); })
 {
 }
@@ -46,10 +49,15 @@ void LatestJobWorker::run()
         waiting = nullptr;
         running = true;
         guard.unlock();
+        const auto started = std::chrono::steady_clock::now();
         job();
+        const auto worked = std::chrono::steady_clock::now() - started;
         job = nullptr;   // what the job holds goes on this thread, not under the lock
         guard.lock();
         running = false;
         changed.notify_all();
+        if (restPerWork > 0.0)
+            changed.wait_for (guard, std::chrono::duration_cast<std::chrono::steady_clock::duration> (worked * restPerWork),
+                              [this] { return stopping; });
     }
 }

@@ -17,7 +17,10 @@ public:
     /** What destruction does with a job still waiting (a running job always finishes). */
     enum class AtEnd { runWaitingJob, dropWaitingJob };
 
-    explicit LatestJobWorker (AtEnd atEnd);
+    /** With restPerWork above 0, after a job that ran for T the next starts no sooner than
+        restPerWork * T later (destruction ends the rest): work handed over without pause takes at
+        most 1 / (1 + restPerWork) of a core. */
+    explicit LatestJobWorker (AtEnd atEnd, double restPerWork = 0.0);
     ~LatestJobWorker();
 
     /** Hands a job over; it replaces the job waiting, if any. A job must not throw. */
@@ -29,6 +32,7 @@ private:
     void run();
 
     const AtEnd atEnd;
+    const double restPerWork;
     std::mutex lock;
     std::condition_variable changed;
     std::function<void()> waiting;   // guarded by lock

@@ -1,4 +1,5 @@
 #include "ai/ApplierTestSupport.h"
+#include "model/VarHelper.h"
 
 using namespace ApplierTestSupport;
 
@@ -293,5 +294,35 @@ TEST (SuggestionApplierClipActions, ADrumPatternOfATrackWithoutClipsMakesItsClip
     for (const auto& n : drums.clips[0].notes)
         hits.emplace_back (n.pitch, n.startTick);
     EXPECT_EQ (hits, (std::vector<std::pair<int, int>> { { 36, 0 }, { 36, 480 }, { 127, 0 }, { 127, 240 }, { 127, 360 }, { 127, 600 } }));
+    expectValidSong (project);
+}
+
+// A step count alone sets the count of the pattern the track has, every row with it, and leaves
+// a track without a pattern untouched, counted as skipped: there is no row to write.
+TEST (SuggestionApplierClipActions, AStepCountAloneChangesThePatternsCountOrIsSkipped)
+{
+    auto project = song ({ track ("m", "Keys", "melody", { clip ("k", 0, 1920, { note (60, 0) }) }),
+                           track ("d", "Beat", "melody") });
+    apply (project, { action ("SET_DRUM_PATTERN", R"({"numSteps": 16, "rows": [{"name": "Kick", "pitch": 36, "pattern": "x...x...x...x..."}]})", "d") });
+    ASSERT_EQ (project.tracks[1].drumPattern.rows.size(), 1u);
+    const auto tracksText = [&project] { return juce::JSON::toString (VarHelper::toVarArray (project.tracks)); };
+    const auto before = tracksText();
+    const auto keys = juce::JSON::toString (project.tracks[0].toVar());
+
+    const auto onKeys = apply (project, { action ("SET_DRUM_PATTERN", R"({"numSteps": 32})", "m") });
+    EXPECT_EQ (onKeys.applied, 0);
+    EXPECT_EQ (onKeys.skipped, 1);
+    EXPECT_EQ (tracksText(), before) << "the keys track keeps its role and its notes";
+
+    const auto onBeat = apply (project, { action ("SET_DRUM_PATTERN", R"({"numSteps": 32})", "d") });
+    EXPECT_EQ (onBeat.applied, 1);
+    const auto& pattern = project.tracks[1].drumPattern;
+    EXPECT_EQ (pattern.numSteps, 32);
+    EXPECT_EQ (pattern.rows[0].numSteps, 32) << "the rows take the count";
+    EXPECT_TRUE (pattern.rows[0].steps[12].active) << "and keep their steps";
+    ASSERT_EQ (project.tracks[1].clips.size(), 1u);
+    EXPECT_EQ (project.tracks[1].clips[0].lengthTick, 32 * 120) << "the pattern's own clip follows the count";
+    EXPECT_EQ (noteStarts (project.tracks[1].clips[0]), "0 480 960 1440");
+    EXPECT_EQ (juce::JSON::toString (project.tracks[0].toVar()), keys);
     expectValidSong (project);
 }

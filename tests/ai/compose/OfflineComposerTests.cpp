@@ -103,8 +103,10 @@ TEST (OfflineComposer, RequestWordsChooseKeyTempoLengthAndParts)
 
     const Case cases[] = {
         { "cinematic ambient pad in f#", 6, 92, 8, "minor", 5 },
-        { "write a 16 bar song", 9, 120, 16, "major", 4 },      // " a " comes before any other key
-        { "about my dog", 8, 120, 8, "major", 4 },             // "ab"
+        { "write a 16 bar song", 0, 120, 16, "major", 4 },      // an article names no key: the song's stays
+        { "about my dog", 0, 120, 8, "major", 4 },             // nor do letters inside a word
+        { "a sad song in E, 90 BPM", 4, 90, 8, "minor", 4 },    // a named tempo wins over the mood's
+        { "trap at 140 BPM", 0, 140, 8, "minor", 4 },          // the 4 of 140 names no length
         { "4 bar synthwave loop", 0, 108, 4, "minor", 4 },
         { "dorian jazz groove", 0, 104, 8, "dorian", 4 },
         { "pentatonic trap in eb", 3, 140, 8, "pentatonic_minor", 4 },
@@ -140,7 +142,7 @@ TEST (OfflineComposer, ContinuationFollowsEveryTrackFromTheNextWholeBar)
     project.tempoBpm = 97.5f;
 
     const auto result = compose ("keep going", project);
-    EXPECT_EQ ((int) result.suggestions[0].details["bpm"], 98);
+    EXPECT_TRUE (withAction (result, "SET_TEMPO").empty()) << "a continuation keeps the song's tempo";
     EXPECT_TRUE (withAction (result, "ADD_TRACK").empty());
 
     const auto clips = withAction (result, "ADD_CLIP");
@@ -158,6 +160,53 @@ TEST (OfflineComposer, ContinuationFollowsEveryTrackFromTheNextWholeBar)
     EXPECT_EQ ((int) suggestionNotesOf (*notes[0])[0]["pitch"], 36);
     EXPECT_EQ (suggestionNotesOf (*notes[1]).size(), 8 * 6);
     EXPECT_EQ (suggestionNotesOf (*notes[2]).size(), 8 * 8);
+}
+
+TEST (OfflineComposer, AContinuationKeepsTheSongsTempoAndKeyUnlessTheRequestNamesThem)
+{
+    auto song = SongBuilders::emptySong();
+    song.tracks.push_back (SongBuilders::trackWithClip ("Piano", "chords", 0, 6 * 1920, 6));
+    song.tracks.push_back (SongBuilders::trackWithClip ("Lead", "melody", 0, 6 * 1920, 6));
+    song.tempoBpm = 120.0f;
+    song.keyRootNote = 4;   // E minor
+    song.scale = "minor";
+
+    // bpm 0 and root -1: the request leaves the tempo and the key as they are.
+    const struct { const char* request; int bpm, root; const char* scale; } cases[] = {
+        { "Add a drum part with a funky groove", 0, -1, "" },
+        { "Add a sad ballad melody", 0, -1, "" },
+        { "continue with a lo-fi feel about twice as busy", 0, -1, "" },
+        { "Continue at 90 BPM in D major", 90, 2, "major" },
+        { "keep going in A", 0, 9, "minor" },   // only the root named: the song's scale stays
+        { "テンポ100で続けて", 100, -1, "" },
+        { "Dマイナーで続きを作って", 0, 2, "minor" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto request = juce::String::fromUTF8 (c.request);
+        SCOPED_TRACE (request);
+        const auto result = compose (request, song);
+        const auto tempo = withAction (result, "SET_TEMPO");
+        const auto key = withAction (result, "SET_KEY_SCALE");
+        ASSERT_EQ (tempo.size(), c.bpm > 0 ? 1u : 0u);
+        if (c.bpm > 0)
+            EXPECT_EQ ((int) tempo[0]->details["bpm"], c.bpm);
+        ASSERT_EQ (key.size(), c.root >= 0 ? 1u : 0u);
+        if (c.root >= 0)
+        {
+            EXPECT_EQ ((int) key[0]->details["keyRootNote"], c.root);
+            EXPECT_EQ (key[0]->details["scale"].toString(), c.scale);
+        }
+        EXPECT_EQ (withAction (result, "ADD_CLIP").size(), 2u) << "every track still gets its continuation";
+
+        // The continuation's melody keeps to the key it will sound in.
+        const auto root = c.root >= 0 ? c.root : song.keyRootNote;
+        const std::set<int> steps = juce::String (c.root >= 0 ? c.scale : song.scale.toRawUTF8()) == "major"
+                                      ? std::set<int> { 0, 2, 4, 5, 7, 9, 11 } : std::set<int> { 0, 2, 3, 5, 7, 8, 10 };
+        for (const auto& note : *suggestionNotesOf (*withAction (result, "ADD_NOTES").back()).getArray())
+            EXPECT_EQ (steps.count (((int) note["pitch"] - root + 120) % 12), 1u) << (int) note["pitch"];
+    }
 }
 
 TEST (OfflineComposer, SmallPpqAndOutOfRangeTempo)
@@ -254,7 +303,9 @@ TEST (OfflineComposer, AppliedToANewSongOrAfterAnExistingOneItPlays)
         const auto outcome = applier.apply (song, result.suggestions);
         EXPECT_EQ (outcome.applied, (int) result.suggestions.size());
         EXPECT_EQ (outcome.skipped, 0);
-        EXPECT_EQ ((int) std::lround (song.tempoBpm), (int) result.suggestions[0].details["bpm"]);
+        const auto tempo = withAction (result, "SET_TEMPO");
+        EXPECT_EQ (tempo.size(), c.newSong ? 1u : 0u);
+        EXPECT_EQ ((int) std::lround (song.tempoBpm), tempo.empty() ? 120 : (int) tempo[0]->details["bpm"]);
 
         const auto clipsAdded = withAction (result, "ADD_CLIP");
         ASSERT_EQ (song.tracks.size(), c.newSong ? clipsAdded.size() : tracksBefore);

@@ -50,6 +50,18 @@ TEST (ComposeLengthTarget, TurnsANamedLengthIntoBarsAndTicks)
         { "30秒のジングル", 4, 4, 120.0f, { "requestedSeconds=30.00\n", "targetBars=15\n" }, {} },
         { "１．５分間", 4, 4, 120.0f, { "requestedSeconds=90.00\n" }, {} },
         { "8分のハイハットで8小節", 4, 4, 120.0f, { "targetBars=8\n" }, { "requestedSeconds" } },
+        // "N分の" before the piece it measures, and kanji numerals.
+        { "2分のピアノ曲を作曲して", 4, 4, 120.0f, { "requestedSeconds=120.00\n", "targetBars=60\n" }, {} },
+        { "3分の明るいジャズ曲", 4, 4, 100.0f, { "requestedSeconds=180.00\n", "targetBars=75\n" }, {} },
+        { "２分のBGMを作って", 4, 4, 120.0f, { "requestedSeconds=120.00\n" }, {} },
+        { "八小節のベース", 4, 4, 120.0f, { "targetBars=8\n" }, { "requestedSeconds" } },
+        { "十六小節で作曲して", 4, 4, 120.0f, { "targetBars=16\n" }, {} },
+        { "百二十八小節", 4, 4, 120.0f, { "targetBars=128\n" }, {} },
+        { "三分の曲", 4, 4, 120.0f, { "requestedSeconds=180.00\n", "targetBars=90\n" }, {} },
+        { "二分半くらいのBGM", 4, 4, 120.0f, { "requestedSeconds=150.00\n" }, {} },
+        { "一分三十秒のジングル", 4, 4, 120.0f, { "requestedSeconds=90.00\n", "targetBars=45\n" }, {} },
+        { "三十秒のジングル", 4, 4, 120.0f, { "requestedSeconds=30.00\n" }, {} },
+        { "第8小節から八小節", 4, 4, 120.0f, { "targetBars=8\n" }, {} },
     };
 
     for (const auto& c : cases)
@@ -72,6 +84,9 @@ TEST (ComposeLengthTarget, TurnsANamedLengthIntoBarsAndTicks)
         "write a calm intro", "", juce::String::fromUTF8 ("8小節目からサビ"), juce::String::fromUTF8 ("4分音符で刻むベース"),
         juce::String::fromUTF8 ("16分のハイハット"), juce::String::fromUTF8 ("3分の1の速さ"), juce::String::fromUTF8 ("4分の3拍子のワルツ"),
         juce::String::fromUTF8 ("4小節ごとに転調"), juce::String::fromUTF8 ("5秒目にシンバル"),
+        juce::String::fromUTF8 ("8分のハイハットを刻む曲"), juce::String::fromUTF8 ("8分のリズムの曲"), juce::String::fromUTF8 ("二分の一の速さ"),
+        juce::String::fromUTF8 ("四分音符で刻むベース"), juce::String::fromUTF8 ("八分の六拍子"), juce::String::fromUTF8 ("十分な長さの曲"),
+        juce::String::fromUTF8 ("第8小節からサビ"), juce::String::fromUTF8 ("第十二小節で転調"), juce::String::fromUTF8 ("八小節目から"),
         "5 minor chords", "3 sections", "2 secondary themes", "8 BARSxyz", "4 bar_lines",
         "a song of 1" + juce::String::repeatedString ("0", 400) + " bars",
         "1" + juce::String::repeatedString ("9", 9) + " measures",

@@ -146,7 +146,7 @@ TEST (CodexAgentRoute, CodexFailuresReachTheUser)
 
     // The script's own time limit stopped the agent, and nothing of its group is left.
     const auto pidFile = TestSupport::processRoot().getChildFile ("codex-record/codex.pid");
-    EXPECT_FALSE (FakeAgents::isProcessAlive (FakeAgents::readPidFile (pidFile)));
+    EXPECT_FALSE (TestSupport::isProcessAlive (FakeAgents::readPidFile (pidFile)));
 }
 
 TEST (CodexAgentRoute, ClientOutputIsReadLineByLine)

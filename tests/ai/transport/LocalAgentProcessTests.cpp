@@ -141,7 +141,7 @@ TEST (LocalAgentProcess, ReaderStreamsOutputAndStopsOnCancelOrTimeOut)
         EXPECT_EQ (deltas.joinIntoString (""), "thinking");
         EXPECT_EQ (outcome.timedOut, c.expectTimedOut);
         EXPECT_EQ (outcome.cancelled, c.expectCancelled);
-        EXPECT_FALSE (FakeAgents::isProcessAlive (FakeAgents::readPidFile (pidFile)));
+        EXPECT_FALSE (TestSupport::isProcessAlive (FakeAgents::readPidFile (pidFile)));
     }
 }
 

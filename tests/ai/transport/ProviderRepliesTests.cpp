@@ -2,6 +2,7 @@
 #include "ai/transport/ProviderReplies.h"
 #include "app/foundation/L10n.h"
 #include "app/foundation/SettingsFile.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -62,18 +63,30 @@ TEST (ProviderReplies, RateLimitTextGivesTheWaitInMinutesOrHours)
     setInterfaceLanguage ("English");
 }
 
-TEST (ProviderReplies, ErrorTextPrefersRateLimitThenMessageThenTheValue)
+TEST (ProviderReplies, AnErrorIsSaidWithItsStatusAndTheServicesWordsAreLogged)
 {
     setInterfaceLanguage ("English");
-    struct Case { const char* reply; const char* expected; };
+    const juce::String refused ("The AI service refused the API key or sign-in (HTTP 401). Check the key in Settings, or sign in again.");
+    struct Case { const char* reply; int status; juce::String expected; const char* logged; };
     const Case cases[] = {
-        { R"({"error":{"message":"Invalid API key","code":401}})", "Invalid API key" },
-        { R"({"error":"model not found"})", "model not found" },
-        { R"({"error":"ERROR_RATE_LIMITED"})", "Usage limit reached." },
-        { R"({"error":42})", "42" },
+        { R"({"error":{"message":"Invalid API key","code":401}})", 200, refused, "HTTP 401: Invalid API key" },
+        { R"({"error":"model not found"})", 404, "The AI service answered with an error (HTTP 404). Try again later.", "HTTP 404: model not found" },
+        { R"({"error":{"message":"overloaded","code":"server_error"}})", 200, "The AI service answered with an error (HTTP 200). Try again later.",
+          "HTTP 200: overloaded" },
+        { R"({"error":"ERROR_RATE_LIMITED"})", 429, "Usage limit reached.", "" },
+        { R"({"error":42})", 500, "The AI service answered with an error (HTTP 500). Try again later.", "HTTP 500: 42" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (ProviderReplies::errorTextOf (*json (c.reply).getDynamicObject()), c.expected) << c.reply;
+    {
+        TestSupport::ScopedLogCapture logged;
+        EXPECT_EQ (ProviderReplies::errorText (*json (c.reply).getDynamicObject(), c.status), c.expected) << c.reply;
+        EXPECT_TRUE (logged.contains (c.logged)) << c.reply << "\n" << logged.text();
+    }
+
+    setInterfaceLanguage ("Japanese");
+    EXPECT_EQ (ProviderReplies::errorText (*json (R"({"error":"model not found"})").getDynamicObject(), 404),
+               juce::String::fromUTF8 ("AIサービスがエラーを返しました (HTTP 404)。しばらくしてからもう一度お試しください。"));
+    setInterfaceLanguage ("English");
 }
 
 TEST (ProviderReplies, UsagePayloadFillsCostAndQuotaWindows)

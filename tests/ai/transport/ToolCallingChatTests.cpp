@@ -80,7 +80,8 @@ TEST (ToolCallingChat, MalformedRepliesAreRefusedInTheUsersWordsAndNamedInTheLog
         { R"({"choices":[{"text":"x"}]})", 200, unreadable, "No message in API response choice" },
         { "<html>Bad gateway</html>", 502, "The AI service answered with an error (HTTP 502). Try again later.", "Failed to parse API response, HTTP 502" },
         { R"({"detail":"no route"})", 404, "The AI service answered with an error (HTTP 404). Try again later.", "No choices in API response, HTTP 404" },
-        { R"({"error":{"message":"bad key"},"choices":[{"message":{"content":"x"}}]})", 401, "bad key", "" },
+        { R"({"error":{"message":"bad key"},"choices":[{"message":{"content":"x"}}]})", 401,
+          "The AI service refused the API key or sign-in (HTTP 401). Check the key in Settings, or sign in again.", "HTTP 401: bad key" },
         { R"({"choices":[{"message":{}}]})", 200, "", "" },
     };
 

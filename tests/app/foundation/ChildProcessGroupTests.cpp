@@ -27,7 +27,7 @@ namespace
 
     bool endsSoon (int pid)
     {
-        return TestSupport::waitUntil ([pid] { return ! FakeAgents::isProcessAlive (pid); }, 5000);
+        return TestSupport::waitUntil ([pid] { return ! TestSupport::isProcessAlive (pid); }, 5000);
     }
 }
 

@@ -1,0 +1,339 @@
+#include "ai/prompts/RequestedKeyAndTempo.h"
+
+#include "ai/prompts/PromptChars.h"
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace RequestedKeyAndTempo
+{
+    namespace
+    {
+        using namespace PromptChars;
+
+        constexpr double kMinTempo = 20.0, kMaxTempo = 300.0;
+        constexpr int kMaxTempoDigits = 6;
+
+        /** A full-width Latin letter as its ASCII letter; any other character as it is. */
+        char32_t narrow (char32_t c)
+        {
+            if ((c >= 0xff21 && c <= 0xff3a) || (c >= 0xff41 && c <= 0xff5a))
+                return c - 0xff21 + 'A';
+            return c;
+        }
+
+        /** Letters and digits make words; a word ends where neither follows. */
+        bool continuesWord (char32_t c) { return isWordChar (narrow (c)); }
+        bool endsWordAt (const std::u32string& text, size_t at) { return at >= text.size() || ! continuesWord (text[at]); }
+        bool startsWordAt (const std::u32string& text, size_t at) { return at == 0 || ! continuesWord (text[at - 1]); }
+
+        std::vector<std::u32string> words (std::initializer_list<const char*> list)
+        {
+            std::vector<std::u32string> result;
+            for (auto* word : list)
+                result.push_back (fromUtf8 (word));
+            return result;
+        }
+
+        /** Whether `word` is written at `at`: as a whole word when it ends in a letter, as written otherwise. */
+        bool wordAt (const std::u32string& text, size_t at, const std::u32string& word)
+        {
+            return writtenAt (text, at, word) && (! isAsciiLetter (word.back()) || endsWordAt (text, at + word.size()));
+        }
+
+        /** The length of the first of `candidates` written at `at` (as wordAt reads it); 0 when none is. */
+        size_t anyWordAt (const std::u32string& text, size_t at, const std::vector<std::u32string>& candidates)
+        {
+            for (const auto& word : candidates)
+                if (wordAt (text, at, word))
+                    return word.size();
+            return 0;
+        }
+
+        /** Whether `word` ends just before `end` and begins a word there. */
+        bool endsWith (const std::u32string& text, size_t end, const std::u32string& word)
+        {
+            return end >= word.size() && writtenAt (text, end - word.size(), word)
+                && (! isAsciiLetter (word.front()) || startsWordAt (text, end - word.size()));
+        }
+
+        /** Whether a word ends at `at` and no hyphen joins another to it. */
+        bool standsAlone (const std::u32string& text, size_t at)
+        {
+            return endsWordAt (text, at) && ! (at + 1 < text.size() && text[at] == '-' && continuesWord (text[at + 1]));
+        }
+
+        size_t skipBlanks (const std::u32string& text, size_t at)
+        {
+            while (at < text.size() && isBlank (text[at]))
+                ++at;
+            return at;
+        }
+
+        size_t skipBlanksBack (const std::u32string& text, size_t end)
+        {
+            while (end > 0 && isBlank (text[end - 1]))
+                --end;
+            return end;
+        }
+
+        //==============================================================================
+        // Keys.
+
+        struct Mode
+        {
+            const char* word;
+            const char* scale;
+        };
+
+        // Longer spellings first, so that "minor" is not read as "min" and a word.
+        const Mode kModeWords[] = {
+            { "mixolydian", "mixolydian" }, { "phrygian", "phrygian" }, { "locrian", "locrian" }, { "aeolian", "aeolian" },
+            { "dorian", "dorian" }, { "lydian", "lydian" }, { "major", "major" }, { "minor", "minor" }, { "maj", "major" },
+            { "min", "minor" }, { "メジャー", "major" }, { "マイナー", "minor" }, { "長調", "major" }, { "短調", "minor" },
+            { "ドリアン", "dorian" },
+        };
+
+        /** The mode written at `at` and where it ends (0 when none is). */
+        size_t modeAt (const std::u32string& text, size_t at, juce::String& scale)
+        {
+            static const auto kWords = []
+            {
+                std::vector<std::pair<std::u32string, const char*>> list;
+                for (const auto& mode : kModeWords)
+                    list.push_back ({ fromUtf8 (mode.word), mode.scale });
+                return list;
+            }();
+            for (const auto& [word, name] : kWords)
+                if (wordAt (text, at, word))
+                {
+                    scale = name;
+                    return at + word.size();
+                }
+            return 0;
+        }
+
+        /** Whether words that introduce a key stand just before `at`: "in", "key", "key of",
+            "key:", "キー", "キーは" and the like. */
+        bool keyIntroducedBefore (const std::u32string& text, size_t at)
+        {
+            static const auto kIn = fromUtf8 ("in"), kKey = fromUtf8 ("key"), kOf = fromUtf8 ("of"), kKeyJa = fromUtf8 ("キー");
+            static const auto kParticles = fromUtf8 ("はをがの:：=");
+            auto end = skipBlanksBack (text, at);
+            if (end > 0 && kParticles.find (text[end - 1]) != std::u32string::npos)
+            {
+                if (endsWith (text, end - 1, kKeyJa))
+                    return true;
+                end = skipBlanksBack (text, end - 1);
+            }
+            if (endsWith (text, end, kIn) || endsWith (text, end, kKey) || endsWith (text, end, kKeyJa))
+                return true;
+            return endsWith (text, end, kOf) && endsWith (text, skipBlanksBack (text, end - kOf.size()), kKey);
+        }
+
+        int naturalRoot (char32_t letter)
+        {
+            switch (lowerAscii (narrow (letter)))
+            {
+                case 'c': return 0;
+                case 'd': return 2;
+                case 'e': return 4;
+                case 'f': return 5;
+                case 'g': return 7;
+                case 'a': return 9;
+                case 'b': return 11;
+                default:  return -1;
+            }
+        }
+
+        /** A key written with a letter at `at` (a word's start): the letter, an accidental, a mode
+            attached or after it, or words that introduce a key before it. */
+        std::optional<Key> letterKeyAt (const std::u32string& text, size_t at)
+        {
+            const auto natural = naturalRoot (text[at]);
+            if (natural < 0 || ! startsWordAt (text, at))
+                return {};
+
+            static const auto kSharpWord = fromUtf8 ("sharp"), kFlatWord = fromUtf8 ("flat");
+            const bool introduced = keyIntroducedBefore (text, at);
+
+            // Read with the accidental a 'b' may be, and without it: "Ab" is A flat, "About" no key.
+            for (const bool flatB : { true, false })
+            {
+                auto end = at + 1;
+                int shift = 0;
+                if (end < text.size())
+                {
+                    const auto c = text[end];
+                    if (c == '#' || c == 0x266f || c == 0xff03)        { shift = 1; ++end; }
+                    else if (c == 0x266d || (c == 'b' && flatB))       { shift = -1; ++end; }
+                }
+                if (flatB && shift == 0)
+                    continue;
+
+                // "F sharp", "E-flat".
+                if (shift == 0 && end < text.size() && (text[end] == ' ' || text[end] == '-'))
+                {
+                    if (wordAt (text, end + 1, kSharpWord))      { shift = 1; end += 1 + kSharpWord.size(); }
+                    else if (wordAt (text, end + 1, kFlatWord))  { shift = -1; end += 1 + kFlatWord.size(); }
+                }
+
+                // A mode written on: "Am", "F#m", "Cmaj", "Dマイナー", "D minor", "C-sharp minor", "D-dorian".
+                juce::String scale;
+                auto modeEnd = modeAt (text, end, scale);
+                if (modeEnd == 0 && end < text.size() && text[end] == 'm' && endsWordAt (text, end + 1))
+                {
+                    scale = "minor";
+                    modeEnd = end + 1;
+                }
+                if (modeEnd == 0)
+                {
+                    auto next = end;
+                    if (next < text.size() && text[next] == '-')
+                        ++next;
+                    else
+                        next = skipBlanks (text, next);
+                    if (next > end)
+                        modeEnd = modeAt (text, next, scale);
+                }
+
+                // Without a mode the letter must stand alone after words that introduce a key: a
+                // letter that runs on into a word ("e-piano", "plan B for") names none. A lower-case
+                // "a" is an article ("a minor-sounding melody", "in a new clip") unless a key is
+                // introduced and its mode named ("in a minor").
+                const bool article = narrow (text[at]) == 'a' && shift == 0;
+                if (modeEnd > 0 ? (article && ! introduced) : (! introduced || article || ! standsAlone (text, end)))
+                    continue;
+
+                return Key { (natural + shift + 12) % 12, scale };
+            }
+            return {};
+        }
+
+        /** A Japanese key name at `at`: "ハ長調", "嬰ヘ短調", "変ロ長調". */
+        std::optional<Key> japaneseKeyAt (const std::u32string& text, size_t at)
+        {
+            static const auto kNames = fromUtf8 ("ハニホヘトイロ");
+            static const int kRoots[] = { 0, 2, 4, 5, 7, 9, 11 };
+            static const auto kSharp = fromUtf8 ("嬰"), kFlat = fromUtf8 ("変");
+            static const auto kMajor = fromUtf8 ("長調"), kMinor = fromUtf8 ("短調");
+
+            auto position = at;
+            int shift = 0;
+            if (writtenAt (text, position, kSharp))     { shift = 1; ++position; }
+            else if (writtenAt (text, position, kFlat)) { shift = -1; ++position; }
+            if (position >= text.size())
+                return {};
+            const auto name = kNames.find (text[position]);
+            if (name == std::u32string::npos)
+                return {};
+            const bool major = writtenAt (text, position + 1, kMajor);
+            if (! major && ! writtenAt (text, position + 1, kMinor))
+                return {};
+            return Key { (kRoots[name] + shift + 12) % 12, major ? "major" : "minor" };
+        }
+
+        //==============================================================================
+        // Tempi.
+
+        /** A number of at most kMaxTempoDigits whole digits, with a decimal part; where it ends, 0 when none starts at `at`. */
+        size_t numberAt (const std::u32string& text, size_t at, double& value)
+        {
+            if (at >= text.size() || ! isDigit (text[at]) || (at > 0 && (isDigit (text[at - 1]) || isPoint (text[at - 1]))))
+                return 0;
+            auto end = at;
+            value = 0.0;
+            int digits = 0;
+            for (; end < text.size() && isDigit (text[end]); ++end, ++digits)
+                value = value * 10.0 + digitValue (text[end]);
+            if (end + 1 < text.size() && isPoint (text[end]) && isDigit (text[end + 1]))
+            {
+                double scale = 0.1;
+                for (++end; end < text.size() && isDigit (text[end]); ++end, scale *= 0.1)
+                    value += scale * digitValue (text[end]);
+            }
+            return digits <= kMaxTempoDigits ? end : 0;
+        }
+
+        /** Whether words that make a number a change of tempo ("faster", "上げて", "2倍", "10%")
+            follow `at`. */
+        bool changeFollows (const std::u32string& text, size_t at)
+        {
+            static const auto kChanges = words ({ "faster", "slower", "more", "less", "up", "down", "higher", "lower", "x",
+                                                  "%", "％", "倍", "上げ", "下げ", "アップ", "ダウン", "速く", "遅く", "早く" });
+            static const auto kBpm = fromUtf8 ("bpm");
+            auto next = skipBlanks (text, at);
+            if (wordAt (text, next, kBpm))
+                next = skipBlanks (text, next + kBpm.size());
+            return anyWordAt (text, next, kChanges) > 0;
+        }
+
+        /** The tempo named at `at`: "<number> BPM", "<number> beats per minute", or "tempo",
+            "BPM" or "テンポ" followed by the number ("tempo of 90", "テンポを90に", "BPM:90"). */
+        std::optional<double> tempoAt (const std::u32string& text, size_t at)
+        {
+            static const auto kUnits = words ({ "bpm", "beats per minute" });
+            static const auto kIntroducers = words ({ "tempo", "bpm", "テンポ" });
+            static const auto kLinks = words ({ "of", "to", "at", "is", ":", "：", "=", "＝", "は", "を", "が", "の", "に", "で" });
+            static const auto kBy = fromUtf8 ("by");
+
+            double value = 0.0;
+            auto numberEnd = numberAt (text, at, value);
+            if (numberEnd > 0)
+            {
+                const auto unit = anyWordAt (text, skipBlanks (text, numberEnd), kUnits);
+                if (unit == 0 || endsWith (text, skipBlanksBack (text, at), kBy))
+                    return {};
+            }
+            else
+            {
+                // Full-width letters read as their ASCII ones here, and digits may follow at once:
+                // "BPM90", "ＢＰＭ９０".
+                if (! startsWordAt (text, at))
+                    return {};
+                std::u32string narrowed;
+                for (size_t i = at; i < text.size() && i <= at + 5; ++i)
+                    narrowed.push_back (narrow (text[i]));
+                size_t introducer = 0;
+                for (const auto& word : kIntroducers)
+                    if (writtenAt (narrowed, 0, word) && (word.size() >= narrowed.size() || ! isAsciiLetter (narrowed[word.size()])))
+                        introducer = word.size();
+                if (introducer == 0)
+                    return {};
+                auto next = skipBlanks (text, at + introducer);
+                for (int links = 0; links < 3; ++links)
+                    if (const auto link = anyWordAt (text, next, kLinks); link > 0)
+                        next = skipBlanks (text, next + link);
+                numberEnd = numberAt (text, next, value);
+                if (numberEnd == 0)
+                    return {};
+            }
+            if (changeFollows (text, numberEnd) || value < kMinTempo || value > kMaxTempo)
+                return {};
+            return value;
+        }
+    }
+
+    std::optional<Key> key (const juce::String& request)
+    {
+        const auto text = PromptChars::of (request);
+        for (size_t at = 0; at < text.size(); ++at)
+        {
+            if (auto found = japaneseKeyAt (text, at))
+                return found;
+            if (auto found = letterKeyAt (text, at))
+                return found;
+        }
+        return {};
+    }
+
+    std::optional<double> tempo (const juce::String& request)
+    {
+        const auto text = PromptChars::of (request);
+        for (size_t at = 0; at < text.size(); ++at)
+            if (auto found = tempoAt (text, at))
+                return found;
+        return {};
+    }
+}

@@ -1,0 +1,110 @@
+// Compiled alone (tests/CMakeLists.txt): the X headers' macros clash with the framework's names.
+#include "support/ui/X11Desktop.h"
+
+
+#include <X11/Xlib.h>
+
+namespace
+{
+    /** The display's top-level windows, lowest first (a window manager's frames where one runs). */
+    std::vector<Window> stackingOrder (Display* display)
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        std::vector<Window> order;
+        if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) != 0)
+        {
+            order.assign (children, children + count);
+            XFree (children);
+        }
+        return order;
+    }
+
+    /** The top-level window (the window manager's frame, or the window itself) holding `window`. */
+    Window topLevelOf (Display* display, Window window)
+    {
+        for (;;)
+        {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+                return 0;
+            if (children != nullptr)
+                XFree (children);
+            if (parent == root || parent == 0)
+                return window;
+            window = parent;
+        }
+    }
+
+    /** The position of the component's window in the display's stacking order, -1 when it has none. */
+    int levelOf (Display* display, const std::vector<Window>& order, juce::Component& component)
+    {
+        auto* peer = component.getPeer();
+        if (peer == nullptr || ! component.isShowing())
+            return -1;
+        const auto top = topLevelOf (display, (Window) (juce::pointer_sized_uint) peer->getNativeHandle());
+        const auto found = std::find (order.begin(), order.end(), top);
+        return found == order.end() ? -1 : (int) (found - order.begin());
+    }
+
+    Window windowOf (juce::Component& component)
+    {
+        auto* peer = component.getPeer();
+        return peer != nullptr ? (Window) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
+    }
+
+    /** Where the server shows `position` (in `target`'s coordinates) on the screen: from the
+        window's place as the server has it, which the framework learns only later. */
+    juce::Point<int> serverPoint (Display* display, juce::Component& target, juce::Point<int> position)
+    {
+        auto* peer = target.getPeer();
+        const auto scale = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->scale;
+        const auto local = (peer->getComponent().getLocalPoint (&target, position).toDouble() * scale).roundToInt();
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, windowOf (target), DefaultRootWindow (display), local.x, local.y, &x, &y, &child);
+        return { x, y };
+    }
+
+    /** Runs `use` with a connection of its own to the display the framework uses. */
+    template <typename Use>
+    auto withDisplay (Use use) -> decltype (use ((Display*) nullptr))
+    {
+        auto* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return {};
+        // Requests the framework made are seen by the server before the question is asked.
+        XSync (display, False);
+        auto answer = use (display);
+        XCloseDisplay (display);
+        return answer;
+    }
+}
+
+namespace X11Desktop
+{
+    bool isAbove (juce::Component& upper, juce::Component& lower)
+    {
+        return withDisplay ([&] (Display* display)
+        {
+            const auto order = stackingOrder (display);
+            const auto above = levelOf (display, order, upper), below = levelOf (display, order, lower);
+            return above >= 0 && below >= 0 && above > below;
+        });
+    }
+
+    juce::String namesAbove (juce::Component& window)
+    {
+        return withDisplay ([&] (Display* display)
+        {
+            const auto order = stackingOrder (display);
+            const auto level = levelOf (display, order, window);
+            juce::StringArray names;
+            for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+                if (auto* other = juce::Desktop::getInstance().getComponent (i); other != &window && levelOf (display, order, *other) > level)
+                    names.add ("'" + other->getName() + "'");
+            return names.joinIntoString (", ");
+        });
+    }
+}
