@@ -425,7 +425,12 @@ juce::String EditFrameWalk::takeStep (const Kind& kind, float undoChance)
 {
     const auto before = SongFrame::savedForm (song());
     const auto stepsBefore = undoSteps();
-    bringToFront (main());   // each step starts in the main window
+    // Each step starts in the main window, with no tip shown: a tip that opened while the last
+    // step waited would take the clicks under it, as it goes for a user who moves the mouse.
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* tip = dynamic_cast<juce::TooltipWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            tip->hideTip();
+    bringToFront (main());
     auto attempt = kind.act (*this);
     if (! attempt.has_value())
         return {};
