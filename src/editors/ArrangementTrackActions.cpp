@@ -26,6 +26,21 @@ namespace
     {
         return juce::File (path).getFileExtension().toLowerCase();
     }
+
+    /** The selector of a track's colour box: it says when the box closes with it. */
+    class TrackColourSelector : public juce::ColourSelector
+    {
+    public:
+        explicit TrackColourSelector (std::function<void()> closedToUse)
+            : juce::ColourSelector (showColourAtTop | showSliders | showColourspace, 4, 7), closed (std::move (closedToUse))
+        {
+        }
+
+        ~TrackColourSelector() override { closed(); }
+
+    private:
+        std::function<void()> closed;
+    };
 }
 
 int ArrangementComponent::trackIndexForId (const juce::String& id) const
@@ -134,10 +149,13 @@ void ArrangementComponent::setTrackColour (int track)
         return;
     const auto& lane = context.getProject().tracks[(size_t) track];
 
-    auto selector = std::make_unique<juce::ColourSelector> (juce::ColourSelector::showColourAtTop
-                                                            | juce::ColourSelector::showSliders
-                                                            | juce::ColourSelector::showColourspace,
-                                                            4, 7);
+    // A run of picks ends when the box closes: the next opening of a box is a step of its own.
+    auto selector = std::make_unique<TrackColourSelector> ([safeThis = juce::Component::SafePointer<ArrangementComponent> (this)]
+    {
+        if (safeThis != nullptr)
+            if (auto* history = safeThis->context.getProject().getUndoManager())
+                history->endInPlaceStep();
+    });
     selector->setSize (300, 280);
     colourListener.owner = this;
     colourListener.trackId = lane.id;
