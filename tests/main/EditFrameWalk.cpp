@@ -425,6 +425,9 @@ juce::String EditFrameWalk::takeStep (const Kind& kind, float undoChance)
 {
     const auto before = SongFrame::savedForm (song());
     const auto stepsBefore = undoSteps();
+    // A user never starts an edit within one tick of the program's timer after the last one: the
+    // tick that closes a finished slider or colour run comes first.
+    main().timerCallback();
     // Each step starts in the main window, with no tip shown: a tip that opened while the last
     // step waited would take the clicks under it, as it goes for a user who moves the mouse.
     for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
