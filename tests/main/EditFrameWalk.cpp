@@ -238,7 +238,7 @@ void EditFrameWalk::bringToFront (juce::Component& component)
     auto* window = component.getTopLevelComponent();
     auto& desktop = juce::Desktop::getInstance();
     const auto inFront = [&desktop, window] { return desktop.getNumComponents() > 0 && desktop.getComponent (desktop.getNumComponents() - 1) == window; };
-    for (int tries = 0; window != nullptr && ! inFront() && tries < 50; ++tries)
+    for (int raises = 0; window != nullptr && ! inFront() && raises < 50; ++raises)
     {
         window->toFront (false);
         TestSupport::deliverPostedCalls();
@@ -431,8 +431,8 @@ juce::String EditFrameWalk::takeStep (const Kind& kind, float undoChance)
     // Each step starts in the main window, with no tip shown: a tip that opened while the last
     // step waited would take the clicks under it, as it goes for a user who moves the mouse.
     for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-        if (auto* tip = dynamic_cast<juce::TooltipWindow*> (juce::Desktop::getInstance().getComponent (i)))
-            tip->hideTip();
+        if (auto* shownTip = dynamic_cast<juce::TooltipWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            shownTip->hideTip();
     bringToFront (main());
     auto attempt = kind.act (*this);
     if (! attempt.has_value())
