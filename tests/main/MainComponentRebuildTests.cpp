@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using UiTestSupport::HeadlessMain;
 
 namespace
@@ -72,8 +74,10 @@ TEST (MainComponentRebuild, TheCompletionBringsTheSelectionAndTheRoutingUpToDate
 
 // A song whose instruments and effects name plug-in files by their paths, never scanned: the files
 // are scanned beside the window while the loading overlay is up, the song opens meanwhile, and a
-// file whose library never finishes loading holds nothing but its own scan child, which runs
-// into its time limit. The rest load as before, named by their identifiers once scanned.
+// file whose library never finishes loading holds nothing but its own scan child. Once the window
+// is seen answering, that child is ended as its time limit would end it (the limit itself is the
+// host's tests' concern: here it would race a loaded machine). The rest load as before, named by
+// their identifiers once scanned.
 TEST (MainComponentRebuild, ASongNamingUnscannedPluginFilesOpensWhileTheyAreScannedBesideTheWindow)
 {
     if (! HeadlessMain::windowsAvailable())
@@ -81,7 +85,6 @@ TEST (MainComponentRebuild, ASongNamingUnscannedPluginFilesOpensWhileTheyAreScan
     HeadlessMain hub (HeadlessMain::inWindow());
     settleRebuild (hub.main());
     auto& host = hub->getPluginHost();
-    host.setScanTimeoutMs (3000);
     const auto folder = hub.root.getChildFile ("plugins");
     const auto blocking = PluginTestSupport::linkBundleAs (PluginTestSupport::blockingBundle(), folder, "Blocking Plugin");
     const auto synth = PluginTestSupport::linkBundleAs (PluginTestSupport::synthBundle(), folder, "Path Synth");
@@ -120,6 +123,7 @@ TEST (MainComponentRebuild, ASongNamingUnscannedPluginFilesOpensWhileTheyAreScan
     EXPECT_EQ (hub->getProject().tracks.size(), 2u) << "the song is open meanwhile";
     EXPECT_TRUE (hub->getLoadingOverlay().isShowing()) << "behind the loading overlay";
 
+    ::kill (child, SIGKILL);
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! hub->isRebuildInProgress(); }, 60000));
     EXPECT_FALSE (hub->getLoadingOverlay().isShowing());
     EXPECT_TRUE (host.isOnScanSkipList (blocking.getFullPathName()));

@@ -23,7 +23,9 @@ command -v Xvfb >/dev/null 2>&1 || exec "$@"
 
 dir=$(mktemp -d)
 mkfifo "$dir/display" "$dir/settings"
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
+# No GLX: nothing here draws with OpenGL, and setting up its software renderer is half of the
+# server's start-up time, which every test process pays.
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -extension GLX 3>"$dir/display" >/dev/null 2>&1 &
 server=$!
 settings=""
 group=""
@@ -39,7 +41,7 @@ remove_orphaned_segments() {
         done
 }
 end_group() {
-    [ -n "$group" ] && kill -KILL -- "-$group" 2>/dev/null
+    [ -n "$group" ] && kill -s KILL -- "-$group" 2>/dev/null
     group=""
 }
 cleanup() {
