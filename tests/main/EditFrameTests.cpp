@@ -45,8 +45,8 @@ namespace
 // after a broken frame with a new song and reports the first break of each kind;
 // BRINDLESTAVE_FRAME_TRACE=1 prints each step as it is made.
 //
-// A step costs about 30 ms in the plain build on a busy machine and several times that under a
-// sanitizer, where a shorter walk still runs every road that frees and moves memory.
+// A step costs about 30 ms in the plain build on a busy machine and about fifteen times that under
+// AddressSanitizer, where a shorter walk still runs every road that frees and moves memory.
 #if BRINDLESTAVE_SANITIZER_BUILD
 constexpr int kFrameSteps = 150;
 #else
