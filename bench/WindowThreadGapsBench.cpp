@@ -1,11 +1,14 @@
 // How long the window's thread stalls while the program does its big reads and writes beside
 // it: the longest gap between ticks of a 10 ms timer on the message thread (counter
 // "longestGapMs"), while the automatic backup copy and the autosave of a large song come due after
-// an edit (the backup's interval is 5 s, so the run takes that long).
-// Goal: at most 50 ms with 100,000 notes.
+// an edit (the backup's interval is 5 s, so the run takes that long), and while a Standard MIDI
+// File of a million notes is imported into an empty song, from the call to the song holding its
+// notes with its processors rebuilt.
+// Goal: at most 50 ms with 100,000 notes (backup, autosave) and with 1,000,000 notes (import).
 #include "audio/FakeAudioDevice.h"
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/SettingsFile.h"
+#include "ai/prompts/PromptMeasures.h"
 #include "main/MainComponent.h"
 #include "model/BackupManager.h"
 #include "model/ProjectUndoManager.h"
@@ -63,3 +66,49 @@ static void BM_WindowGapWhileBackupAndAutosaveOfALargeSong (benchmark::State& st
     state.counters["longestGapMs"] = longest;
 }
 BENCHMARK (BM_WindowGapWhileBackupAndAutosaveOfALargeSong)->Arg (100000)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+static void BM_WindowGapWhileAMidiFileIsImported (benchmark::State& state)
+{
+    if (! TestSupport::enableInProcessWindows())
+    {
+        state.SkipWithError ("needs an X display for the import's boxes");
+        return;
+    }
+    const auto notes = (int) state.range (0);
+    const auto file = BenchSongs::writeLargeMidiFile (TestSupport::freshFolder ("midi-import-gaps").getChildFile ("Large.mid"), notes);
+    MainComponent::Options options;
+    options.audioDeviceType = std::make_unique<FakeAudioDeviceType>();
+    options.warnWithoutAudioOutput = false;
+    MainComponent main (std::move (options));
+
+    // Every box the import opens is answered as its last button would be.
+    const auto closeAlerts = []
+    {
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                box->exitModalState (0);
+    };
+    double longest = 0.0;
+    for (auto _ : state)
+    {
+        main.getProject().tracks.clear();
+        main.getProject().tabs.clear();
+        main.projectChanged();
+        TestSupport::pumpMessagesUntil ([&main] { return ! main.isRebuildInProgress() && main.isSongTextPublished(); }, 120000);
+
+        TestSupport::TickGaps gaps;
+        TestSupport::pumpMessagesUntil ([&gaps] { return gaps.ticks >= 3; }, 10000);
+        main.showMidiImportDialogFromFile (file);
+        const auto done = TestSupport::pumpMessagesUntil ([&]
+        {
+            return PromptMeasures::noteCount (main.getProject()) == notes && ! main.isRebuildInProgress();
+        }, 300000);
+        longest = juce::jmax (longest, gaps.longest);
+        closeAlerts();
+        if (! done)
+            state.SkipWithError ((juce::String ("the import did not finish: ") + juce::String (PromptMeasures::noteCount (main.getProject()))
+                                  + " notes").toRawUTF8());
+    }
+    state.counters["longestGapMs"] = longest;
+}
+BENCHMARK (BM_WindowGapWhileAMidiFileIsImported)->Arg (1000000)->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -1,9 +1,10 @@
 #!/bin/sh
-# Sets up the machine, builds everything and runs every test (each test process on an X display
-# of its own, so window tests run); then runs the tests of the windows and dialogs again with
-# everything built under AddressSanitizer, and those of the song model, audio engine and export with
-# them built under ThreadSanitizer (BRINDLESTAVE_SKIP_ASAN=1 and BRINDLESTAVE_SKIP_TSAN=1 leave those
-# runs out). The two sanitizer builds are made beside the first run's tests (see start_build).
+# Sets up the machine, builds everything and runs every test once, each test process on an X
+# display of its own, so window tests run: the tests of the windows and dialogs with everything
+# built under AddressSanitizer, those of the song model, audio engine and export with them built
+# under ThreadSanitizer, and the rest (the view shots among them) in the plain build, first.
+# BRINDLESTAVE_SKIP_ASAN=1 and BRINDLESTAVE_SKIP_TSAN=1 leave a sanitizer run out and its tests to
+# the plain build. The two sanitizer builds are made beside the first run's tests (see start_build).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
@@ -140,14 +141,22 @@ if [ "${BRINDLESTAVE_SKIP_TSAN:-0}" != 1 ]; then
     tsanJob=$!
 fi
 
+# Each suite runs once: what a sanitizer run repeats (labelled "asan" or "tsan" after it,
+# tests/CMakeLists.txt) is left to that run.
+repeated=""
+[ -z "$asanJob" ] || repeated="${repeated:+$repeated|}asan"
+[ -z "$tsanJob" ] || repeated="${repeated:+$repeated|}tsan"
 cd "$build"
-run_tests ""
+if [ -n "$repeated" ]; then
+    run_tests "" -LE "^($repeated)\$"
+else
+    run_tests ""
+fi
 
 # The windows and dialogs under AddressSanitizer, with undefined-behaviour checks on our own code:
 # a view that reads freed memory or leaks fails here instead of passing by chance. These are the
 # suites of the interface's test folders and the plug-in windows, the only tests this build
-# compiles (BRINDLESTAVE_PARTS=interface); the engine's suites run under ThreadSanitizer below, and
-# the view shots (the whole program launched per view) are left out.
+# compiles (BRINDLESTAVE_PARTS=interface); the engine's suites run under ThreadSanitizer below.
 if [ -n "$asanJob" ]; then
     finish_build asan "$asanJob" AddressSanitizer
     asanJob=""
@@ -158,16 +167,14 @@ if [ -n "$asanJob" ]; then
     # (AIPanelPluginTools on some machines, every time). Without the guess those blocks are plain
     # heap blocks, reached through the thread's own table like any other.
     ASAN_OPTIONS="detect_leaks=1:intercept_tls_get_addr=0" UBSAN_OPTIONS="print_stacktrace=1" \
-        run_tests " (AddressSanitizer)" -LE views
+        run_tests " (AddressSanitizer)" -L '^asan$'
 fi
 
 # The engine under ThreadSanitizer: it hands songs, strips and MIDI between threads without locks.
-# The kill test is left out: it checks files after SIGKILL, not threads, and the sanitizer slows its
-# savers too much to kill them often.
 if [ -n "$tsanJob" ]; then
     finish_build tsan "$tsanJob" ThreadSanitizer
     tsanJob=""
     cd "$tsanBuild"
     TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp" \
-        run_tests " (ThreadSanitizer)" -E '^AtomicSaveKill($|\.)'
+        run_tests " (ThreadSanitizer)" -L '^tsan$'
 fi

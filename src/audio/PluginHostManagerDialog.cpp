@@ -2,6 +2,7 @@
 #include "audio/PluginHost.h"
 
 #include "app/foundation/L10n.h"
+#include "app/foundation/ModalWindowFocus.h"
 #include "app/foundation/Theme.h"
 
 namespace
@@ -135,5 +136,6 @@ void PluginHost::showPluginManagerDialog (juce::Component* parent)
         pluginManagerDialog->setResizeLimits (760, 480, 1800, 1200);
         // The framework sized the window for its own title bar before switching to the native one.
         pluginManagerDialog->setContentComponentSize (880, 600);
+        ModalWindowFocus::returnAfterClosing (*pluginManagerDialog);   // to the settings it was opened from
     }
 }

@@ -16,6 +16,7 @@
 #include "editors/WindowRequests.h"
 #include "main/ImportFileChooser.h"
 #include "main/KeyBindings.h"
+#include "main/MidiImportJob.h"
 #include "main/SongTextPublisher.h"
 #include "model/BackupManager.h"
 #include "model/InstrumentTemplateManager.h"
@@ -30,6 +31,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -419,7 +421,12 @@ public:
     void showAudioImportDialog();
     void showVideoImportDialog();
     void showMidiImportDialog();
+    /** Reads the file into a song on a worker (behind a progress window with Cancel when it is
+        large), then asks how it joins the open song. Files asked for while one is read are read
+        after it, in turn. */
     void showMidiImportDialogFromFile (const juce::File& file) override;
+    /** Replaces the reader of the MIDI imports (the views hold a reading with a stand-in). */
+    void setMidiFileReader (MidiImportJob::Reader reader);
     /** Adds the tracks of a generated song (a candidate, a variation) as a new tab at the same
         bars and beats; the song keeps its tempo. False when nothing was added (no tracks, or the
         song would pass its limits, which the user is told). */
@@ -549,7 +556,12 @@ private:
     /** True, after warning the user, when `incoming` more tracks would not fit in the song. */
     bool refuseTracksPastLimit (size_t incoming);
     void importAudioFile (const juce::File& file);
-    void replaceSongWithImportedMidi (const MusicProject& imported);
+    /** Starts reading the next file that waits, unless one is being read. */
+    void startNextMidiImport();
+    /** What the reading of `file` gave: a warning, a question, or the song taken at once. */
+    void takeImportedMidi (const juce::File& file, MidiImportJob::Result result);
+    /** The open song takes the imported song's tracks (moved out of it) and settings. */
+    void replaceSongWithImportedMidi (MusicProject& imported);
     /** The tracks of `generated` as a new tab; false when nothing was added. With `sameSeconds`
         they are retimed to sound at their own times at the song's tempo (a MIDI file), else only
         moved to the song's resolution, keeping their bars and beats (generated music). */
@@ -672,6 +684,9 @@ private:
 
     ImportFileChooser importFileChooser;
     std::unique_ptr<juce::FileChooser> importFileChooserWindow;
+    MidiImportJob::Reader midiFileReader { importMidiAsProject };
+    std::deque<juce::File> queuedMidiImports;
+    std::unique_ptr<MidiImportJob> midiImport;   // the file being read; first to go, with its worker
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

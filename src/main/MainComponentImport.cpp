@@ -307,15 +307,46 @@ void MainComponent::showMidiImportDialog()
 
 void MainComponent::showMidiImportDialogFromFile (const juce::File& file)
 {
-    auto imported = std::make_shared<MusicProject>();
-    juce::String summary, error;
-    if (! importMidiAsProject (file, *imported, summary, error))
+    queuedMidiImports.push_back (file);
+    startNextMidiImport();
+}
+
+void MainComponent::setMidiFileReader (MidiImportJob::Reader reader)
+{
+    midiFileReader = std::move (reader);
+}
+
+void MainComponent::startNextMidiImport()
+{
+    if (midiImport != nullptr || queuedMidiImports.empty())
+        return;
+
+    const auto file = queuedMidiImports.front();
+    queuedMidiImports.pop_front();
+    // A file of millions of notes takes seconds to read: never on the message thread.
+    midiImport = std::make_unique<MidiImportJob> (file, this, [this, file] (MidiImportJob::Result result)
+    {
+        midiImport.reset();
+        SafeThis safeThis (this);
+        takeImportedMidi (file, std::move (result));
+        if (safeThis != nullptr)
+            startNextMidiImport();
+    }, midiFileReader);
+}
+
+void MainComponent::takeImportedMidi (const juce::File& file, MidiImportJob::Result result)
+{
+    if (result.cancelled)
+        return;   // the open song stays as it was
+    if (result.song == nullptr)
     {
         warn (this, L10n::text ("MIDI Import Failed", "MIDIインポート失敗"),
-              error.isNotEmpty() ? error : L10n::text ("Could not import MIDI file.", "MIDIファイルをインポートできませんでした。"));
+              result.error.isNotEmpty() ? result.error : L10n::text ("Could not import MIDI file.", "MIDIファイルをインポートできませんでした。"));
         return;
     }
 
+    const auto imported = result.song;
+    const auto summary = result.summary;
     if (project.tracks.empty())
     {
         replaceSongWithImportedMidi (*imported);
@@ -347,7 +378,7 @@ void MainComponent::showMidiImportDialogFromFile (const juce::File& file)
         }), true);
 }
 
-void MainComponent::replaceSongWithImportedMidi (const MusicProject& imported)
+void MainComponent::replaceSongWithImportedMidi (MusicProject& imported)
 {
     edit ("midi-import", [this, &imported] (MusicProject& song)
     {
@@ -358,7 +389,8 @@ void MainComponent::replaceSongWithImportedMidi (const MusicProject& imported)
         song.masterVolume = imported.masterVolume;
         song.timeSigNumerator = imported.timeSigNumerator;
         song.timeSigDenominator = imported.timeSigDenominator;
-        song.tracks = imported.tracks;
+        // Moved, not copied: a file of a million notes is the song's alone.
+        song.tracks = std::move (imported.tracks);
 
         // The old tabs named tracks that are gone, and the old positions counted another resolution.
         ProjectTab tab;

@@ -23,6 +23,10 @@ namespace
     constexpr int kUnterminatedNoteMinTicks = 120;
     constexpr int kChannels = 16;
     constexpr int kPitches = 128;
+    // Where the stages of an import end, as shares of the whole: the track chunks read (see
+    // TrackChunks), the lanes collected, the song's tracks built.
+    constexpr double kChunksEnd = 0.55;
+    constexpr double kLanesEnd = 0.75;
 
     struct ImportedAbsoluteNote
     {
@@ -50,6 +54,158 @@ namespace
     };
 
     //==========================================================================
+    /** How far one import is, as stages that each take a share of the whole, and whether it is to
+        stop: the watch is told and asked once per kUnitsPerCheck units of a stage's work. */
+    class ImportProgress
+    {
+    public:
+        explicit ImportProgress (const MidiImportWatch& watchToUse) : watch (watchToUse) {}
+
+        /** Starts the stage that ends at `end` (0..1) of the whole import and has `units` of work. */
+        void beginStage (double end, double units)
+        {
+            stageStart = stageEnd;
+            stageEnd = end;
+            stageUnits = std::max (1.0, units);
+            done = 0.0;
+            sinceCheck = 0.0;
+        }
+
+        /** Counts `units` more of the stage's work; true once the import is to stop. */
+        bool advance (double units = 1.0)
+        {
+            done += units;
+            sinceCheck += units;
+            if (sinceCheck >= kUnitsPerCheck)
+            {
+                sinceCheck = 0.0;
+                if (watch.onProgress)
+                    watch.onProgress (stageStart + (stageEnd - stageStart) * std::min (1.0, done / stageUnits));
+                stopRequested = stopRequested || (watch.shouldStop && watch.shouldStop());
+            }
+            return stopRequested;
+        }
+
+        /** True once an advance() heard that the import is to stop. */
+        bool stopped() const noexcept { return stopRequested; }
+
+    private:
+        static constexpr double kUnitsPerCheck = 4096.0;
+
+        const MidiImportWatch& watch;
+        double stageStart = 0.0, stageEnd = 0.0, stageUnits = 1.0, done = 0.0, sinceCheck = 0.0;
+        bool stopRequested = false;
+    };
+
+    //==========================================================================
+    /** The file's track chunks, each read by the framework's Standard MIDI File reader on its own,
+        so that a long file is read a chunk at a time: between chunks the import reports how far it
+        is and may stop. The layout around the chunks is checked as the framework's reader checks a
+        whole file (a RIFF wrapper, the header, the number of chunks it names, nothing after them),
+        so a file is read or refused exactly as a whole read would. */
+    class TrackChunks
+    {
+    public:
+        enum class Outcome { read, malformed, stopped };
+
+        Outcome read (const juce::MemoryBlock& bytes, ImportProgress& progress)
+        {
+            const auto* d = static_cast<const juce::uint8*> (bytes.getData());
+            size_t remaining = bytes.getSize();
+            progress.beginStage (kChunksEnd, (double) remaining);
+
+            juce::uint32 chunkType = 0, length = 0;
+            if (! read32 (d, remaining, chunkType))
+                return Outcome::malformed;
+            if (chunkType != juce::ByteOrder::bigEndianInt ("MThd"))
+            {
+                bool found = false;
+                if (chunkType == juce::ByteOrder::bigEndianInt ("RIFF"))
+                    for (int i = 0; i < 8 && ! found; ++i)
+                    {
+                        if (! read32 (d, remaining, chunkType))
+                            return Outcome::malformed;
+                        found = chunkType == juce::ByteOrder::bigEndianInt ("MThd");
+                    }
+                if (! found)
+                    return Outcome::malformed;
+            }
+            juce::uint16 fileType = 0, numberOfTracks = 0;
+            if (! read32 (d, remaining, length) || length > remaining || ! read16 (d, remaining, fileType) || fileType > 2
+                || ! read16 (d, remaining, numberOfTracks) || (fileType == 0 && numberOfTracks != 1) || remaining < 2)
+                return Outcome::malformed;
+            const auto* timeFormatBytes = d;
+            timeFormat = (short) juce::ByteOrder::bigEndianShort (d);
+            d += 2;
+            remaining -= 2;
+
+            // The framework's reader takes the count as a signed 16-bit number.
+            for (int track = 0; track < (short) numberOfTracks; ++track)
+            {
+                if (! read32 (d, remaining, chunkType) || ! read32 (d, remaining, length) || remaining < length)
+                    return Outcome::malformed;
+                if (chunkType == juce::ByteOrder::bigEndianInt ("MTrk") && ! readTrackChunk (timeFormatBytes, d, length))
+                    return Outcome::malformed;
+                d += length;
+                remaining -= length;
+                if (progress.advance (length + 8.0))
+                    return Outcome::stopped;
+            }
+            return remaining == 0 ? Outcome::read : Outcome::malformed;
+        }
+
+        // What the rest of the import reads, named as the framework's MIDI file names it.
+        short getTimeFormat() const noexcept { return timeFormat; }
+        int getNumTracks() const noexcept { return (int) tracks.size(); }
+        const juce::MidiMessageSequence* getTrack (int index) const { return tracks[(size_t) index]->getTrack (0); }
+
+    private:
+        static bool read32 (const juce::uint8*& d, size_t& remaining, juce::uint32& value)
+        {
+            if (remaining < 4)
+                return false;
+            value = juce::ByteOrder::bigEndianInt (d);
+            d += 4;
+            remaining -= 4;
+            return true;
+        }
+
+        static bool read16 (const juce::uint8*& d, size_t& remaining, juce::uint16& value)
+        {
+            if (remaining < 2)
+                return false;
+            value = juce::ByteOrder::bigEndianShort (d);
+            d += 2;
+            remaining -= 2;
+            return true;
+        }
+
+        /** Reads one track chunk as a file of that one track, in the file's time format. */
+        bool readTrackChunk (const juce::uint8* timeFormatBytes, const juce::uint8* content, juce::uint32 length)
+        {
+            juce::MemoryOutputStream single ((size_t) length + 22);
+            single.write ("MThd\x00\x00\x00\x06\x00\x01\x00\x01", 12);
+            single.write (timeFormatBytes, 2);
+            single.write ("MTrk", 4);
+            single.writeIntBigEndian ((int) length);
+            single.write (content, length);
+
+            // The framework's matching of note-offs is left off: it cuts overlapping notes of one
+            // pitch short and costs the square of a track's length. Notes are paired below, first
+            // in, first out.
+            auto midi = std::make_unique<juce::MidiFile>();
+            juce::MemoryInputStream in (single.getData(), single.getDataSize(), false);
+            if (! midi->readFrom (in, false) || midi->getNumTracks() != 1)
+                return false;
+            tracks.push_back (std::move (midi));
+            return true;
+        }
+
+        short timeFormat = 0;
+        std::vector<std::unique_ptr<juce::MidiFile>> tracks;   // one per track chunk, in file order
+    };
+
+    //==========================================================================
     /** The payload of a meta event when it holds at least `minimumBytes` bytes. A malformed file can
         carry a tempo or time signature too short for the framework's readers, which do not check. */
     const juce::uint8* metaPayload (const juce::MidiMessage& message, int minimumBytes)
@@ -72,7 +228,7 @@ namespace
     class FileClock
     {
     public:
-        explicit FileClock (const juce::MidiFile& file)
+        explicit FileClock (const TrackChunks& file)
         {
             const int timeFormat = file.getTimeFormat();
             if (timeFormat < 0)
@@ -154,7 +310,7 @@ namespace
     };
 
     /** The earliest time signature of the file, held to the song's range; 4/4 without one. */
-    TimeSignature firstTimeSignature (const juce::MidiFile& file)
+    TimeSignature firstTimeSignature (const TrackChunks& file)
     {
         TimeSignature found;
         double earliest = std::numeric_limits<double>::infinity();
@@ -321,8 +477,11 @@ namespace
         LaneCollector (const FileClock& clockToUse, double gridTicksPerSecond)
             : clock (clockToUse), ticksPerSecond (gridTicksPerSecond) {}
 
-        /** False when the lanes that play notes outnumber the tracks a song may hold. */
-        bool readTrack (int fileTrack, const juce::MidiMessageSequence& events)
+        enum class Outcome { read, tooManyLanes, stopped };
+
+        /** Reads one file track's events into lanes; tooManyLanes when the lanes that play notes
+            outnumber the tracks a song may hold. */
+        Outcome readTrack (int fileTrack, const juce::MidiMessageSequence& events, ImportProgress& progress)
         {
             std::array<int, kChannels> currentProgram;
             currentProgram.fill (-1);
@@ -341,6 +500,8 @@ namespace
 
             for (const auto* holder : events)
             {
+                if (progress.advance())
+                    return Outcome::stopped;
                 const auto& message = holder->message;
                 const auto tick = gridTick (clock.secondsAt (message.getTimeStamp()) * ticksPerSecond);
                 lastEventTick = std::max (lastEventTick, tick);
@@ -412,7 +573,7 @@ namespace
                 ++it;
             }
 
-            return lanesWithNotes <= MusicProject::kMaxTracks;
+            return lanesWithNotes <= MusicProject::kMaxTracks ? Outcome::read : Outcome::tooManyLanes;
         }
 
         /** The lanes that played notes, ordered by file track, then channel. */
@@ -457,7 +618,7 @@ namespace
             || lower == "untitled" || lower == "new track";
     }
 
-    MusicClip clipFor (const ImportedLane& lane)
+    MusicClip clipFor (const ImportedLane& lane, ImportProgress& progress)
     {
         MusicClip clip;
         clip.id = juce::Uuid().toString();
@@ -467,6 +628,8 @@ namespace
         clip.notes.reserve (lane.notes.size());
         for (const auto& imported : lane.notes)
         {
+            if (progress.advance())
+                return clip;   // the import stops: the clip is dropped with its song
             MusicNote note;
             note.id = juce::Uuid().toString();
             note.pitch = juce::jlimit (0, 127, imported.pitch);
@@ -479,7 +642,7 @@ namespace
         return clip;
     }
 
-    MusicTrack trackFor (const ImportedLane& lane, bool sharesFileTrack)
+    MusicTrack trackFor (const ImportedLane& lane, bool sharesFileTrack, ImportProgress& progress)
     {
         MusicTrack track;
         track.id = juce::Uuid().toString();
@@ -509,7 +672,7 @@ namespace
                                                        * ((float) track.midiExpression / 127.0f));
         track.pan = juce::jlimit (-1.0f, 1.0f, (float) (track.midiPan - 64) / 63.0f);
 
-        track.clips.push_back (clipFor (lane));
+        track.clips.push_back (clipFor (lane, progress));
         return track;
     }
 
@@ -527,7 +690,8 @@ namespace
     }
 }
 
-bool importMidiAsProject (const juce::File& file, MusicProject& project, juce::String& summary, juce::String& error)
+bool importMidiAsProject (const juce::File& file, MusicProject& project, juce::String& summary, juce::String& error,
+                          const MidiImportWatch& watch)
 {
     if (! file.existsAsFile())
     {
@@ -571,16 +735,16 @@ bool importMidiAsProject (const juce::File& file, MusicProject& project, juce::S
         return false;
     }
 
-    // The framework's matching of note-offs is left off: it cuts overlapping notes of one pitch short
-    // and costs the square of a track's length. Notes are paired below, first in, first out.
+    ImportProgress progress (watch);
     const auto parseFailed = L10n::text ("MIDI parse failed.", "MIDIファイルを解析できませんでした。");
-    juce::MidiFile midi;
-    juce::MemoryInputStream memory (bytes, false);
-    if (! midi.readFrom (memory, false))
+    TrackChunks midi;
+    if (const auto outcome = midi.read (bytes, progress); outcome != TrackChunks::Outcome::read)
     {
-        error = parseFailed;
+        if (outcome == TrackChunks::Outcome::malformed)
+            error = parseFailed;
         return false;
     }
+    bytes.reset();
     const FileClock clock (midi);
     if (! clock.isUsable())
     {
@@ -590,9 +754,15 @@ bool importMidiAsProject (const juce::File& file, MusicProject& project, juce::S
 
     const float bpm = MusicProjectFields::kTempoBpmRange.clamp (clock.firstTempoBpm);
     LaneCollector collector (clock, (double) bpm / 60.0 * kGridPpq);
+    int events = 0;
     for (int t = 0; t < midi.getNumTracks(); ++t)
-        if (! collector.readTrack (t, *midi.getTrack (t)))
+        events += midi.getTrack (t)->getNumEvents();
+    progress.beginStage (kLanesEnd, events);
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        if (const auto outcome = collector.readTrack (t, *midi.getTrack (t), progress); outcome != LaneCollector::Outcome::read)
         {
+            if (outcome == LaneCollector::Outcome::stopped)
+                return false;
             error = L10n::text ("This MIDI file would make more than 10000 tracks, more than a song can hold.",
                                 "このMIDIファイルからは10000を超えるトラックができるため、1つの曲に収まりません。");
             return false;
@@ -615,10 +785,13 @@ bool importMidiAsProject (const juce::File& file, MusicProject& project, juce::S
     imported.tracks.clear();
     imported.tabs.clear();
 
+    progress.beginStage (1.0, collector.noteCount);
     int previousFileTrack = -1;
     for (const auto& [key, lane] : collector.lanes)
     {
-        imported.tracks.push_back (trackFor (lane, lane.fileTrack == previousFileTrack));
+        imported.tracks.push_back (trackFor (lane, lane.fileTrack == previousFileTrack, progress));
+        if (progress.stopped())
+            return false;
         previousFileTrack = lane.fileTrack;
     }
     imported.ensureTabsExist();

@@ -1,6 +1,7 @@
 #include "settings/ShortcutsSettingsPage.h"
 
 #include "app/foundation/L10n.h"
+#include "app/foundation/ModalWindowFocus.h"
 #include "app/foundation/Theme.h"
 #include "main/KeyBindingText.h"
 #include "main/MainComponent.h"
@@ -143,7 +144,8 @@ void ShortcutsSettingsPage::captureShortcut (Member member)
     options.content.setOwned (content.release());
     options.useNativeTitleBar = false;
     options.resizable = false;
-    options.launchAsync();
+    if (auto* window = options.launchAsync())
+        ModalWindowFocus::returnAfterClosing (*window);   // to the settings
 
     if (auto* component = capture->getComponent())
         component->grabKeyboardFocus();

@@ -142,7 +142,27 @@ namespace MainViewStaging
             { "midi-imported", "song+midi", [] (MainComponent& main)
               {
                   main.showMidiImportDialogFromFile (midiFileFromCommandLine());
-                  answerBox (L10n::text ("Import MIDI", "MIDIのインポート"), 2);   // Add to New Tab
+                  answerWhenOpen (L10n::text ("Import MIDI", "MIDIのインポート"), 2);   // Add to New Tab, once the file is read
+              } },
+            { "midi-import-progress", "song", [] (MainComponent& main)
+              {
+                  // A sparse file large enough for the progress window, read by a stand-in that
+                  // stops part way until it is cancelled.
+                  const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Piano Etudes Complete.mid");
+                  file.getParentDirectory().createDirectory();
+                  if (juce::FileOutputStream out (file); out.openedOk())
+                  {
+                      out.setPosition (MidiImportJob::kProgressShownFromBytes);
+                      out.writeByte (0);
+                  }
+                  main.setMidiFileReader ([] (const juce::File&, MusicProject&, juce::String&, juce::String&, const MidiImportWatch& watch)
+                  {
+                      watch.onProgress (0.42);
+                      while (! watch.shouldStop())
+                          juce::Thread::sleep (20);
+                      return false;
+                  });
+                  main.showMidiImportDialogFromFile (file);
               } },
             { "audio-import-failed", "song", [] (MainComponent& main)
               {

@@ -1,11 +1,14 @@
+#include "ai/prompts/PromptMeasures.h"
 #include "app/foundation/SafeJson.h"
 #include "app/foundation/SettingsFile.h"
 #include "app/foundation/Theme.h"
 #include "main/MidiFileImport.h"
 #include "model/SongLimits.h"
+#include "support/BenchSongs.h"
 #include "support/FixtureSong.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
+#include "support/TickGaps.h"
 #include "support/ui/HeadlessMain.h"
 #include "support/ui/UiInput.h"
 #include "support/WavHeaders.h"
@@ -101,6 +104,33 @@ namespace
     bool displayMissing()
     {
         return ! HeadlessMain::windowsAvailable();
+    }
+
+    /** The button of the box that reads `text`, or null. */
+    juce::Button* buttonOf (juce::AlertWindow& box, const juce::String& text)
+    {
+        for (auto* child : box.getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+                return button;
+        return nullptr;
+    }
+
+    /** How far the box's progress bar stands (0..1), as a screen reader reads it; -1 without a bar. */
+    double progressShown (juce::AlertWindow& box)
+    {
+        for (auto* child : box.getChildren())
+            if (auto* bar = dynamic_cast<juce::ProgressBar*> (child))
+                if (auto* handler = bar->getAccessibilityHandler(); handler != nullptr && handler->getValueInterface() != nullptr)
+                    return handler->getValueInterface()->getCurrentValue();
+        return -1.0;
+    }
+
+    /** A Standard MIDI File of 400,000 notes over 16 tracks (about 2.8 MB), written once: large
+        enough that its reading stands behind the progress window and takes a while on any machine. */
+    const juce::File& largeMidiFile()
+    {
+        static const auto file = BenchSongs::writeLargeMidiFile (TestSupport::freshFolder ("midi-large").getChildFile ("Etudes.mid"), 400000);
+        return file;
     }
 }
 
@@ -506,11 +536,137 @@ TEST (MidiImportIntoTheSong, AnEmptySongIsReplacedWithoutAQuestionAndFailuresAre
     UiInput::closeAlerts();
 
     hub->showMidiImportDialogFromFile (writeMidi (folder.getChildFile ("Riff.mid"), "Riff", { { 40, 0, 1 } }));
-    EXPECT_EQ (UiInput::findAlert ("Import MIDI"), nullptr);
     EXPECT_EQ (alertMessage ("MIDI Imported"), "Imported 1 tracks / 1 notes\nTempo: 100.0 BPM, Time Signature: 4/4");
+    EXPECT_TRUE (UiInput::alertClosed ("Import MIDI")) << "an empty song is replaced without a question";
     ASSERT_EQ (hub->getProject().tracks.size(), 1u);
     EXPECT_EQ (hub->getProject().tracks[0].name, "Riff");
     UiInput::closeAlerts();
+}
+
+// A file of hundreds of thousands of notes takes a while to read. It is read beside the window,
+// which answers meanwhile and shows how far the reading is; the song stays as it was until the
+// user says how the file joins it, and then takes every note of it.
+TEST (MidiImportIntoTheSong, ALargeFileIsReadWhileTheWindowAnswersAndShowsHowFarItIs)
+{
+    if (displayMissing())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+
+    const ScopedLanguage english (false);
+    const auto& file = largeMidiFile();
+    ASSERT_TRUE (file.existsAsFile());
+    HeadlessMain hub (HeadlessMain::inWindow());
+    openSong (hub.main(), twoTabSong());
+    auto& song = hub->getProject();
+    const auto before = song.toJson();
+    std::vector<juce::String> ownTracks;
+    for (const auto& track : song.tracks)
+        ownTracks.push_back (juce::JSON::toString (track.toVar()));
+
+    TestSupport::TickGaps ticks;
+    hub->showMidiImportDialogFromFile (file);
+    auto* progress = UiInput::findAlert ("Importing MIDI");
+    ASSERT_NE (progress, nullptr) << "the call returns while the file is read, behind a progress window";
+    EXPECT_EQ (UiInput::messageOf (*progress), "Etudes.mid");
+    EXPECT_NE (buttonOf (*progress, "Cancel"), nullptr);
+    EXPECT_EQ (UiInput::findAlert ("Import MIDI"), nullptr) << "the question waits for the reading";
+
+    int ticksWhileReading = 0;
+    double furthestShown = 0.0;
+    bool songKept = true;
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&]
+    {
+        if (auto* box = UiInput::findAlert ("Importing MIDI"))
+        {
+            ticksWhileReading = ticks.ticks;
+            furthestShown = juce::jmax (furthestShown, progressShown (*box));
+        }
+        songKept = songKept && song.toJson() == before;
+        return UiInput::findAlert ("Import MIDI") != nullptr;
+    }, 120000)) << "the file was read";
+    EXPECT_GE (ticksWhileReading, 3) << "the window's timers ran while the file was read";
+    EXPECT_GT (furthestShown, 0.0) << "the bar moved";
+    EXPECT_LE (furthestShown, 1.0);
+    EXPECT_TRUE (songKept) << "the song stays as it was while the file is read";
+    EXPECT_TRUE (UiInput::alertClosed ("Importing MIDI"));
+
+    EXPECT_EQ (alertMessage ("Import MIDI"),
+               "How would you like to import the MIDI file?\n\nCurrent: 3 tracks, 7 notes\nIncoming: Imported 16 tracks / 400000 notes");
+    ASSERT_TRUE (answerAlert ("Import MIDI", 2));   // Add to New Tab
+    EXPECT_EQ (alertMessage ("MIDI Imported"),
+               "Imported 16 tracks / 400000 notes\nAdded as a new tab, in the song's tempo and time signature (120.0 BPM, 4/4).");
+    UiInput::closeAlerts();
+
+    ASSERT_EQ (song.tracks.size(), 3u + 16u);
+    for (size_t t = 0; t < ownTracks.size(); ++t)
+        EXPECT_EQ (juce::JSON::toString (song.tracks[t].toVar()), ownTracks[t]) << "the song's own track " << t << " stays";
+    EXPECT_EQ (PromptMeasures::noteCount (song), 7 + 400000);
+    EXPECT_EQ (song.tracks[3].name, "Etudes - Part 1");
+    EXPECT_EQ (song.tracks[18].name, "Etudes - Part 16");
+    EXPECT_EQ (PromptMeasures::noteCount (song.tracks[18]), 25000);
+    ASSERT_EQ (song.tabs.size(), 3u);
+    EXPECT_EQ (song.tabs[2].name, "Etudes");
+    EXPECT_EQ (song.tabs[2].trackIndices.size(), 16u);
+    EXPECT_EQ (song.activeTabIndex, 2);
+    ASSERT_TRUE (song.undo());
+    EXPECT_EQ (song.toJson(), before) << "one undo step";
+}
+
+// Cancel, by its button or by Escape, closes the progress window at once and leaves the song
+// exactly as it was: nothing added, nothing to undo, no question and no message. A file asked for
+// meanwhile is read after it.
+TEST (MidiImportIntoTheSong, CancellingALargeFilesReadingLeavesTheSongAsItWas)
+{
+    if (displayMissing())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+
+    const auto& large = largeMidiFile();
+    ASSERT_TRUE (large.existsAsFile());
+    const auto small = writeMidi (TestSupport::freshFolder ("midi-after-cancel").getChildFile ("Riff.mid"), "Riff", { { 40, 0, 1 } });
+    struct Case
+    {
+        const char* what;
+        bool japanese, byEscape;
+        const char *reading, *cancel, *question, *imported, *failed;
+    };
+    const Case cases[] = {
+        { "the Cancel button", false, false, "Importing MIDI", "Cancel", "Import MIDI", "MIDI Imported", "MIDI Import Failed" },
+        { "Escape, in Japanese", true, true, "MIDIをインポートしています", "キャンセル", "MIDIのインポート", "MIDIをインポートしました",
+          "MIDIインポート失敗" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const ScopedLanguage language (c.japanese);
+        const auto reading = juce::String::fromUTF8 (c.reading), question = juce::String::fromUTF8 (c.question);
+        HeadlessMain hub (HeadlessMain::inWindow());
+        openSong (hub.main(), twoTabSong());
+        auto& song = hub->getProject();
+        const auto before = song.toJson();
+
+        hub->showMidiImportDialogFromFile (large);
+        auto* progress = UiInput::findAlert (reading);
+        ASSERT_NE (progress, nullptr);
+        auto* cancel = buttonOf (*progress, juce::String::fromUTF8 (c.cancel));
+        ASSERT_NE (cancel, nullptr);
+        if (c.byEscape)
+            EXPECT_TRUE (UiInput::pressKey (*cancel, juce::KeyPress (juce::KeyPress::escapeKey)));
+        else
+            UiInput::click (*progress, progress->getLocalPoint (cancel, cancel->getLocalBounds().getCentre()));
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&reading] { return UiInput::alertClosed (reading); }, 10000))
+            << "the progress window closes";
+
+        // The next file waits for the cancelled reading to end: its question comes after it.
+        hub->showMidiImportDialogFromFile (small);
+        const auto message = alertMessage (question);
+        EXPECT_TRUE (message.contains ("Imported 1 tracks / 1 notes") || message.contains (juce::String::fromUTF8 ("1トラック / 1ノート")))
+            << message;
+        EXPECT_EQ (song.toJson(), before) << "the cancelled file added nothing";
+        EXPECT_FALSE (song.canUndo());
+        EXPECT_TRUE (UiInput::alertClosed (juce::String::fromUTF8 (c.imported)));
+        EXPECT_TRUE (UiInput::alertClosed (juce::String::fromUTF8 (c.failed)));
+        ASSERT_TRUE (answerAlert (question, 0));   // and this one is not wanted either
+        EXPECT_EQ (song.toJson(), before);
+    }
 }
 
 TEST (MidiImportIntoTheSong, TheChooserStartsInTheFolderOfTheLastImportWhileItExists)

@@ -1,6 +1,8 @@
 #include "audio/PluginTestSupport.h"
 #include "settings/PluginSettingsPage.h"
+#include "settings/KeyCaptureComponent.h"
 #include "settings/SettingsDialogTestSupport.h"
+#include "settings/ShortcutsSettingsPage.h"
 #include "mixing/InspectorComponent.h"
 #include "support/ScopedLanguage.h"
 #include "support/TickGaps.h"
@@ -638,6 +640,88 @@ namespace
             UiInput::closeAlerts();
             EXPECT_TRUE (standsAbove (*manager, { &settings }));
             delete PluginTestSupport::pluginManagerWindow();
+            SettingsDialogTestSupport::closeSettings();
+        }
+    }
+
+    /** The window of the open "Enter Shortcut" dialog, or null. */
+    juce::DialogWindow* shortcutCaptureWindow()
+    {
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (auto* window = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                if (dynamic_cast<KeyCaptureComponent*> (window->getContentComponent()) != nullptr)
+                    return window;
+        return nullptr;
+    }
+
+    // A window opened over the settings dialog (the plug-in manager, the shortcut dialog) leaves
+    // the settings where they stood once it is closed: in front of the main window, with the focus,
+    // still open on their page. A window manager gave the focus to the blocked main window, and the
+    // next click put it over the settings.
+    TEST_F (PluginPage, ClosingAWindowOpenedOverTheSettingsLeavesThemInFrontOfTheMainWindow)
+    {
+        constexpr int kPluginsTab = 1, kShortcutsTab = 3;
+        struct Case
+        {
+            const char* name;
+            bool japanese;
+            int tab;
+            std::function<juce::DialogWindow* (SettingsComponent&)> open;
+            std::function<void (juce::DialogWindow&)> close;
+        };
+        const auto openManager = [] (SettingsComponent& settings) -> juce::DialogWindow*
+        {
+            auto* page = pluginPage (&settings);
+            if (page == nullptr)
+                return nullptr;
+            clickOnPage (settings, page->getPluginManagerButton());
+            return PluginTestSupport::pluginManagerWindow();
+        };
+        const Case cases[] = {
+            { "the plug-in manager, closed by Escape", false, kPluginsTab, openManager, [] (juce::DialogWindow& window)
+              { EXPECT_TRUE (UiInput::pressKey (*window.getContentComponent(), juce::KeyPress (juce::KeyPress::escapeKey))); } },
+            { "the plug-in manager, closed by its close button, in Japanese", true, kPluginsTab, openManager, [] (juce::DialogWindow& window)
+              { window.getPeer()->handleUserClosingWindow(); } },   // as the window manager's close button asks
+            { "the shortcut dialog, closed by the key it takes", false, kShortcutsTab,
+              [] (SettingsComponent& settings) -> juce::DialogWindow*
+              {
+                  auto* page = settings.getPage<ShortcutsSettingsPage> (kShortcutsTab);
+                  if (page == nullptr)
+                      return nullptr;
+                  clickOnPage (settings, page->getRowButton (1));
+                  return shortcutCaptureWindow();
+              },
+              [] (juce::DialogWindow& window)
+              {
+                  // As the system delivers a key to the dialog: its window takes the focus, then the key.
+                  window.getPeer()->handleFocusGain();
+                  window.getPeer()->handleKeyPress (juce::KeyPress ('K', juce::ModifierKeys::ctrlModifier, 0));
+              } },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            const ScopedLanguage language (c.japanese);
+            HeadlessMain hub (HeadlessMain::inWindow());
+            auto* settingsContent = openSettings (hub.main(), c.tab);
+            ASSERT_NE (settingsContent, nullptr);
+            auto& settings = *SettingsDialogTestSupport::findSettingsWindow();
+            ASSERT_TRUE (standsAbove (settings, { &hub.main() }));
+
+            juce::Component::SafePointer<juce::DialogWindow> window (c.open (*settingsContent));
+            ASSERT_NE (window, nullptr);
+            ASSERT_TRUE (standsAbove (*window, { &settings, &hub.main() }));
+            c.close (*window);
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&window] { return window == nullptr; }, 10000));
+
+            EXPECT_EQ (SettingsDialogTestSupport::findSettingsWindow(), &settings) << "the settings stay open";
+            EXPECT_EQ (settingsContent->getTabs().getCurrentTabIndex(), c.tab);
+            EXPECT_TRUE (standsAbove (settings, { &hub.main() }));
+            // and stay there once the window manager has given the focus to a window of its choice
+            const auto focused = [] (juce::Component& w) { return w.getPeer() != nullptr && w.getPeer()->isFocused(); };
+            TestSupport::pumpMessagesUntil ([&] { return focused (settings) || focused (hub.main()); }, 5000);
+            EXPECT_TRUE (standsAbove (settings, { &hub.main() }));
+            EXPECT_FALSE (focused (hub.main())) << "the main window is blocked by the settings";
             SettingsDialogTestSupport::closeSettings();
         }
     }

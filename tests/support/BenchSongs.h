@@ -2,6 +2,8 @@
 
 #include "model/MusicProject.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 // Songs the audio benchmarks play; the real-time tests play them too.
 namespace BenchSongs
 {
@@ -180,5 +182,56 @@ namespace BenchSongs
         song.masterEq.midGainDb = 3.0f;
         song.masterComp.enabled = true;
         return song;
+    }
+
+    /** Writes a Standard MIDI File (type 1, 480 per quarter) of `notes` notes over `fileTracks`
+        tracks after a conductor track of 120 bpm and 4/4: track t is named "Part t+1", plays on
+        channel t % 16 + 1 with program t * 8 % 128, in sixteenths, each note sounding a sixteenth.
+        Written byte by byte, so that a file of millions of notes takes a moment. The file, or none. */
+    inline juce::File writeLargeMidiFile (const juce::File& file, int notes, int fileTracks = 16)
+    {
+        juce::MemoryOutputStream out;
+        const auto writeTrack = [&out] (const juce::MemoryBlock& events)
+        {
+            out.write ("MTrk", 4);
+            out.writeIntBigEndian ((int) events.getSize() + 4);
+            out << events;
+            out.write ("\x00\xff\x2f\x00", 4);
+        };
+        out.write ("MThd\x00\x00\x00\x06\x00\x01", 10);
+        out.writeShortBigEndian ((short) (fileTracks + 1));
+        out.writeShortBigEndian (480);
+
+        juce::MemoryOutputStream conductor;
+        conductor.write ("\x00\xff\x51\x03\x07\xa1\x20", 7);   // 500000 us per quarter
+        conductor.write ("\x00\xff\x58\x04\x04\x02\x18\x08", 8);
+        writeTrack (conductor.getMemoryBlock());
+
+        for (int t = 0; t < fileTracks; ++t)
+        {
+            const auto channel = (juce::uint8) (t % 16);
+            const auto name = "Part " + juce::String (t + 1);
+            juce::MemoryOutputStream events;
+            events.write ("\x00\xff\x03", 3);
+            events.writeByte ((char) name.length());
+            events.write (name.toRawUTF8(), (size_t) name.length());
+            events.writeByte (0);
+            events.writeByte ((char) (0xc0 | channel));
+            events.writeByte ((char) (t * 8 % 128));
+            const int count = notes / fileTracks + (t < notes % fileTracks ? 1 : 0);
+            for (int n = 0; n < count; ++n)
+            {
+                // A note-on, then a sixteenth (120 ticks: a one-byte delta) later its note-off as a
+                // note-on of velocity 0 in running status.
+                const auto pitch = (char) (36 + (n * 7 + t) % 60);
+                const char on[] = { 0, (char) (0x90 | channel), pitch, 100 };
+                events.write (on, 4);
+                const char off[] = { 120, pitch, 0 };
+                events.write (off, 3);
+            }
+            writeTrack (events.getMemoryBlock());
+        }
+        file.getParentDirectory().createDirectory();
+        return file.replaceWithData (out.getData(), out.getDataSize()) ? file : juce::File();
     }
 }

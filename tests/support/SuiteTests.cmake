@@ -6,9 +6,12 @@
 #   brindlestave_add_suite_tests (TARGET target
 #       [LAUNCHER command [argument...]]     runs each process through `command arguments binary args`
 #       [ISOLATED regex...]                  suites run one process per case
-#       [SUITE_PROPERTIES regex property value [regex property value ...]])
+#       [SUITE_PROPERTIES regex property value [regex property value ...]]
+#       [SOURCE_LABELS label regex regexLeftOut [label regex regexLeftOut ...]])
 #
-# A regex is matched against the whole suite name ("Suite", "Instance/Suite"). A suite's CTest
+# A regex is matched against the whole suite name ("Suite", "Instance/Suite"). Each suite is
+# labelled with the sources of its cases (their paths under tests/, without extension), and with a
+# SOURCE_LABELS label when one of those matches its regex and not its regexLeftOut. A suite's CTest
 # test is named after the suite; an isolated suite's cases are named "Suite.Case" as before. A
 # suite's test runs its cases one after another, so its time limit grows with the number of cases.
 #
@@ -45,6 +48,13 @@ if(CMAKE_SCRIPT_MODE_FILE OR BRINDLESTAVE_SUITES_DISCOVER)
                 string(REGEX REPLACE "^(.*/)?tests/" "" source "${source}")
                 string(REGEX REPLACE "\\.[^./]*$" "" source "${source}")
                 list(APPEND "labels_${suite}" "${source}")
+                set(rules ${SUITES_SOURCE_LABELS})
+                while(rules)
+                    list(POP_FRONT rules label pattern leftOut)
+                    if(source MATCHES "${pattern}" AND NOT source MATCHES "${leftOut}")
+                        list(APPEND "labels_${suite}" "${label}")
+                    endif()
+                endwhile()
                 if(NOT case MATCHES "^DISABLED_" AND NOT suite MATCHES "(^|/)DISABLED_")
                     list(APPEND "cases_${suite}" "${case}")
                 endif()
@@ -106,7 +116,7 @@ if(CMAKE_SCRIPT_MODE_FILE OR BRINDLESTAVE_SUITES_DISCOVER)
 endif()
 
 function(brindlestave_add_suite_tests)
-    cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET" "LAUNCHER;ISOLATED;SUITE_PROPERTIES")
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET" "LAUNCHER;ISOLATED;SUITE_PROPERTIES;SOURCE_LABELS")
     set(base "${CMAKE_CURRENT_BINARY_DIR}/${arg_TARGET}_suites")
     set(testsFile "${base}_tests.cmake")
     string(CONCAT content
@@ -120,6 +130,7 @@ function(brindlestave_add_suite_tests)
         "    set(SUITES_LAUNCHER [==[${arg_LAUNCHER}]==])\n"
         "    set(SUITES_ISOLATED [==[${arg_ISOLATED}]==])\n"
         "    set(SUITES_PROPERTIES [==[${arg_SUITE_PROPERTIES}]==])\n"
+        "    set(SUITES_SOURCE_LABELS [==[${arg_SOURCE_LABELS}]==])\n"
         "    include([==[${CMAKE_CURRENT_FUNCTION_LIST_FILE}]==])\n"
         "  endif()\n"
         "  include(\"${testsFile}\")\n"
