@@ -26,6 +26,21 @@ namespace
     {
         return juce::File (path).getFileExtension().toLowerCase();
     }
+
+    /** The selector of a track's colour box: it says when the box closes with it. */
+    class TrackColourSelector : public juce::ColourSelector
+    {
+    public:
+        explicit TrackColourSelector (std::function<void()> closedToUse)
+            : juce::ColourSelector (showColourAtTop | showSliders | showColourspace, 4, 7), closed (std::move (closedToUse))
+        {
+        }
+
+        ~TrackColourSelector() override { closed(); }
+
+    private:
+        std::function<void()> closed;
+    };
 }
 
 int ArrangementComponent::trackIndexForId (const juce::String& id) const
@@ -134,10 +149,13 @@ void ArrangementComponent::setTrackColour (int track)
         return;
     const auto& lane = context.getProject().tracks[(size_t) track];
 
-    auto selector = std::make_unique<juce::ColourSelector> (juce::ColourSelector::showColourAtTop
-                                                            | juce::ColourSelector::showSliders
-                                                            | juce::ColourSelector::showColourspace,
-                                                            4, 7);
+    // A run of picks ends when the box closes: the next opening of a box is a step of its own.
+    auto selector = std::make_unique<TrackColourSelector> ([safeThis = juce::Component::SafePointer<ArrangementComponent> (this)]
+    {
+        if (safeThis != nullptr)
+            if (auto* history = safeThis->context.getProject().getUndoManager())
+                history->endInPlaceStep();
+    });
     selector->setSize (300, 280);
     colourListener.owner = this;
     colourListener.trackId = lane.id;
@@ -162,9 +180,10 @@ void ArrangementComponent::TrackColourListener::changeListenerCallback (juce::Ch
     if (song.tracks[(size_t) index].colour == colour)
         return;
     // The colour is part of the song: a run of picks is one undo step, so that an undo of another
-    // edit leaves it alone. Every pick is shown at once.
+    // edit leaves it alone. Every pick is shown at once, and keeps the run's step open.
     ProjectUndoManager::beginInPlaceStepOf (song, "track colour");
     song.tracks[(size_t) index].colour = colour;
+    owner->context.songEditedInPlace();
     owner->context.projectChanged();
 }
 

@@ -62,6 +62,9 @@ public:
     /** Carries a change of the song to backups, transport, audio thread and views. Editors reach it
         through edit() or an EditGesture; it stays public for the changes that take no undo step. */
     virtual void projectChanged() = 0;
+    /** The song was changed in place inside its open in-place undo step (ProjectUndoManager): the
+        step stays open while such changes keep coming, and the backups take the change in soon. */
+    virtual void songEditedInPlace() = 0;
 
     virtual void togglePlayPause() = 0;
 

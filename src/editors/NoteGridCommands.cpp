@@ -262,7 +262,7 @@ void NoteGridComponent::quantizeSelection (int amountPercent, bool lengthsToo, i
             auto& clip = song.tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex];
             NoteQuantize::quantizeNote (clip.notes[(size_t) ref.noteIndex], clip.startTick, settings);
         }
-        growAllClips();
+        growClipsOfSelection();
     });
     repaint();
 }
@@ -326,7 +326,7 @@ void NoteGridComponent::moveSelectionTime (int delta)
             auto& note = clip.notes[(size_t) ref.noteIndex];
             note.startTick = relativeStartFor ((std::int64_t) clip.startTick + note.startTick + delta, clip.startTick);
         }
-        growAllClips();
+        growClipsOfSelection();
     });
     repaint();
 }

@@ -338,11 +338,14 @@ int NoteGridComponent::getSuggestedScrollYForAllTracks (int viewHeight) const
     return juce::jmax (0, row * context.getZoom().pianoNoteHeight - viewHeight / 2);
 }
 
-void NoteGridComponent::growAllClips()
+void NoteGridComponent::growClipsOfSelection()
 {
-    for (auto& track : context.getProject().tracks)
-        for (auto& clip : track.clips)
-            ensureClipLength (clip);
+    // Only the clips of the notes the edit changed: a clip elsewhere whose notes run past its end
+    // (played or imported so) keeps its length.
+    auto& tracks = context.getProject().tracks;
+    for (const auto& ref : selection)
+        if (isValidRef (ref))
+            ensureClipLength (tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex]);
 }
 
 MusicProject& NoteGridComponent::changeInGesture()

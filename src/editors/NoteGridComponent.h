@@ -249,8 +249,8 @@ private:
     void rebuildSelectionIndex();
     /** The id of the note a valid reference names, else empty. */
     juce::String noteIdAt (const NoteRef& ref) const;
-    /** Grows every clip of every track to its notes. */
-    void growAllClips();
+    /** Grows the clips of the selected notes to hold them (never shrinks one). */
+    void growClipsOfSelection();
     void eraseNote (const NoteRef& ref);
     void startNoteDrag (const NoteRef& hit, const juce::MouseEvent& event);
     void placeNoteWithPencil (const juce::MouseEvent& event);

@@ -454,11 +454,11 @@ void NoteGridComponent::finishGesture()
             const auto& tracks = context.getProject().tracks;
             lastNoteLength = juce::jmax (1, tracks[(size_t) dragRef.trackIndex].clips[(size_t) dragRef.clipIndex].notes[(size_t) dragRef.noteIndex].durationTick);
         }
-        growAllClips();
+        growClipsOfSelection();
     }
     else if (dragMode == NoteDragMode::PaintRun)
     {
-        growAllClips();
+        growClipsOfSelection();
     }
     if (gesture)
         gesture->end();

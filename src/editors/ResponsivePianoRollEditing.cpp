@@ -310,10 +310,20 @@ void ResponsivePianoRollComponent::finishGesture()
 
     if (noteDragMode == DragMode::Move || noteDragMode == DragMode::Resize)
     {
+        // The clips of the notes the drag moved grow to hold them; a clip elsewhere whose notes run
+        // past its end (played or imported so) keeps its length.
         if (gestureEdit->hasChanged())
-            for (auto& track : gestureEdit->change().tracks)
-                for (auto& clip : track.clips)
-                    NoteGridComponent::ensureClipLength (clip);
+        {
+            auto& tracks = gestureEdit->change().tracks;
+            const auto grow = [this, &tracks] (int t, int c, int n)
+            {
+                if (isValidNote (t, c, n))
+                    NoteGridComponent::ensureClipLength (tracks[(size_t) t].clips[(size_t) c]);
+            };
+            grow (dragNote.trackIndex, dragNote.clipIndex, dragNote.noteIndex);
+            for (const auto& entry : selectedNotes)
+                grow (entry.trackIndex, entry.clipIndex, entry.noteIndex);
+        }
         // The focus follows the pressed note's clip from here on.
         rebuildNoteCache();
     }

@@ -245,7 +245,7 @@ public:
     void projectChanged() override;
     /** The song was changed in place with no undo step and no rebuild (an effect editor's move):
         within half a second the backup bookkeeping and the crash handler's copy take it in. */
-    void songEditedInPlace();
+    void songEditedInPlace() override;
     /** The playhead was moved by a seek: the views that show it follow. A seek is not an edit: no
         undo step, no fan-out. */
     void playheadMoved() override;

@@ -76,8 +76,10 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         }
     }
 
+    // The clip keys are the lanes': from elsewhere in the window (a piano roll with no note
+    // selected passes them on) they act on the clips selected there, while the lanes are in view.
     if (key.isKeyCode (juce::KeyPress::deleteKey) || key.isKeyCode (juce::KeyPress::backspaceKey))
-        return workspaceView == WorkspaceView::arrangement && timeline != nullptr && timeline->keyPressed (key);
+        return workspaceView == WorkspaceView::arrangement && timeline != nullptr && timeline->getArrangement().keyPressed (key);
 
     // Ctrl+Shift+D: Ctrl+D duplicates the selected notes in a piano roll.
     if (command && shift && code == 'D' && selectedTrackIndex >= 0 && selectedTrackIndex < (int) project.tracks.size()

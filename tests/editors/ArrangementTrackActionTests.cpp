@@ -34,6 +34,25 @@ namespace
         return juce::isPositiveAndBelow (index, (int) tracks.size()) ? tracks[(size_t) index].id : juce::String();
     }
 
+    /** Opens the colour box of `track` from its track menu, as a user does; the box (null when it
+        did not open) and the selector in it. */
+    std::pair<juce::Component::SafePointer<juce::CallOutBox>, juce::ColourSelector*> openColourBox (TimelineRig& rig, int track)
+    {
+        UiInput::rightClick (rig.lanes(), rig.lanes().getTitleBounds (track).getCentre());
+        if (! UiInput::chooseMenuItem ("Change Track Colour..."))
+            return {};
+        juce::Component::SafePointer<juce::CallOutBox> box;
+        juce::ColourSelector* selector = nullptr;
+        for (auto* child : rig.timeline().getChildren())
+            if (auto* found = dynamic_cast<juce::CallOutBox*> (child))
+                box = found;
+        if (box != nullptr)
+            for (auto* child : box->getChildren())
+                if (auto* found = dynamic_cast<juce::ColourSelector*> (child))
+                    selector = found;
+        return { box, selector };
+    }
+
     /** Opens the toolbar's Edit menu and chooses `item`; false when either is not there. */
     bool chooseFromEditMenuOf (MainComponent& main, const juce::String& item)
     {
@@ -167,6 +186,86 @@ TEST (ArrangementTrackActions, TheColourSelectorWritesOnlyTheTrackItWasOpenedFor
         if (auto* box = dynamic_cast<juce::CallOutBox*> (child))
             box->dismiss();
     EXPECT_TRUE (TestSupport::deliverPostedCalls());   // the dismissed boxes go
+}
+
+TEST (ArrangementTrackActions, PicksInTheColourBoxAreOneUndoStepWhileTheProgramRunsBetweenThem)
+{
+    TimelineRig rig (TimelineRig::songOf (3, 1));
+    auto& song = rig.song();
+    for (auto& track : song.tracks)
+        track.colour = 0xff112233;
+    rig.main().projectChanged();
+    const auto steps = trackActionUndoSteps (song);
+
+    auto opened = openColourBox (rig, 1);
+    auto& box = opened.first;
+    auto* selector = opened.second;
+    ASSERT_NE (box, nullptr);
+    ASSERT_NE (selector, nullptr);
+
+    // Two picks in the colour field, the program's 20 Hz tick running between them as it does
+    // for a user, who never picks twice within one tick.
+    std::vector<juce::uint32> picked;
+    for (const auto x : { 60, 200 })
+    {
+        UiInput::click (*selector, { x, selector->getHeight() / 2 });
+        ASSERT_TRUE (TestSupport::deliverPostedCalls());   // the selector tells its change on the next turn
+        picked.push_back (song.tracks[1].colour);
+        rig.main().timerCallback();
+    }
+    ASSERT_NE (picked[0], picked[1]) << "each pick took a colour";
+    EXPECT_EQ (trackActionUndoSteps (song), steps + 1) << "the run of picks is one undo step";
+    EXPECT_EQ (song.tracks[0].colour, 0xff112233u);
+    EXPECT_EQ (song.tracks[2].colour, 0xff112233u);
+
+    UiInput::pressKey (*box, juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&box] { return box == nullptr; }, 10000));
+    ASSERT_TRUE (UiInput::pressKey (rig.main(), juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_EQ (song.tracks[1].colour, 0xff112233u) << "one undo takes back the whole run";
+    ASSERT_TRUE (UiInput::pressKey (rig.main(), juce::KeyPress ('y', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_EQ (song.tracks[1].colour, picked[1]);
+}
+
+// A box closed and opened again at once, on its track or another: each opening is a step of its own.
+TEST (ArrangementTrackActions, EachOpeningOfTheColourBoxIsAnUndoStepOfItsOwn)
+{
+    TimelineRig rig (TimelineRig::songOf (3, 1));
+    auto& song = rig.song();
+    for (auto& track : song.tracks)
+        track.colour = 0xff112233;
+    rig.main().projectChanged();
+    const auto steps = trackActionUndoSteps (song);
+    const auto colours = [&song] { return std::vector<juce::uint32> { song.tracks[0].colour, song.tracks[1].colour, song.tracks[2].colour }; };
+
+    std::vector<std::vector<juce::uint32>> after { colours() };
+    const struct { int track, x; } openings[] = { { 1, 60 }, { 1, 200 }, { 2, 120 } };
+    for (const auto& opening : openings)
+    {
+        auto opened = openColourBox (rig, opening.track);
+        auto& box = opened.first;
+        auto* selector = opened.second;
+        ASSERT_NE (box, nullptr);
+        ASSERT_NE (selector, nullptr);
+        UiInput::click (*selector, { opening.x, selector->getHeight() / 2 });
+        ASSERT_TRUE (TestSupport::deliverPostedCalls());   // the selector tells its change on the next turn
+        UiInput::pressKey (*box, juce::KeyPress (juce::KeyPress::escapeKey));
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&box] { return box == nullptr; }, 10000));
+        ASSERT_NE (colours(), after.back()) << "the pick at " << opening.x << " took a colour";
+        after.push_back (colours());
+    }
+    EXPECT_EQ (song.tracks[0].colour, 0xff112233u) << "no box was opened for the first track";
+    EXPECT_EQ (trackActionUndoSteps (song), steps + 3);
+
+    for (auto undone = after.size() - 1; undone-- > 0;)
+    {
+        ASSERT_TRUE (UiInput::pressKey (rig.main(), juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+        EXPECT_EQ (colours(), after[undone]) << "an undo takes back one opening";
+    }
+    for (size_t redone = 1; redone < after.size(); ++redone)
+    {
+        ASSERT_TRUE (UiInput::pressKey (rig.main(), juce::KeyPress ('y', juce::ModifierKeys::commandModifier, 0)));
+        EXPECT_EQ (colours(), after[redone]) << "a redo makes one opening again";
+    }
 }
 
 TEST (ArrangementTrackActions, DropsLandOnTheTrackUnderThePointerOrBelowTheRows)

@@ -512,7 +512,7 @@ TEST_F (DrumSequencer, AnUndoDuringASwingDragEndsItAndTheRestOfTheDragChangesNot
 TEST_F (DrumSequencer, AnUndoAfterASwingChangeTakesBackOnlyTheEditAfterIt)
 {
     hub->setSelectedTrackIndex (0);
-    ASSERT_TRUE (UiInput::pressKey (hub.main(), juce::KeyPress ('d', juce::ModifierKeys::commandModifier, 0)));
+    ASSERT_TRUE (UiInput::pressKey (hub.main(), UiInput::keyboardLetter ('d', juce::ModifierKeys (juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier))));
     auto* sequencer = hub->getDrumSequencer();
     ASSERT_NE (sequencer, nullptr);
     const auto clickStep = [&] (int row, int step)

@@ -746,3 +746,56 @@ TEST (NoteGrid, TheSelectionStaysOnItsNotesWhenAnUndoMovesThem)
     ASSERT_TRUE (UiInput::pressKey (grid, juce::KeyPress (juce::KeyPress::deleteKey)));
     EXPECT_EQ (pitches(), (std::vector<int> { 60, 62 }));
 }
+
+TEST (NoteGrid, ANoteEditLengthensOnlyTheClipsOfTheNotesItChanged)
+{
+    // Track 0: the edited clip (bar 1) and a neighbour (bar 2); track 1: a clip of its own. The
+    // neighbour and the other track's clip hold a note played past their ends, as recorded and
+    // imported clips do.
+    const auto songWithLongNotes = []
+    {
+        auto song = gridSongOf ({ { 60, 10, 240 } });
+        song.tracks[0].clips[0].id = "edited";
+        auto neighbour = SongBuilders::track ({ { 64, 0, 960 } }, 1920).clips[0];
+        neighbour.id = "neighbour";
+        neighbour.lengthTick = 480;
+        song.tracks[0].clips.push_back (neighbour);
+        song.tracks.push_back (SongBuilders::track ({ { 67, 0, 960 } }, 3840));
+        song.tracks[1].clips[0].lengthTick = 480;
+        return song;
+    };
+    const auto pressNote = [] (GridRig& rig) { UiInput::click (rig.grid(), rig.at (100, 60)); };
+    struct Case
+    {
+        const char* name;
+        std::function<void (GridRig&)> edit;
+        std::function<bool (const MusicClip&)> changed;
+    };
+    const Case cases[] = {
+        { "Right moves the note", [&] (GridRig& rig) { pressNote (rig); UiInput::pressKey (rig.grid(), juce::KeyPress (juce::KeyPress::rightKey)); },
+          [] (const MusicClip& clip) { return clip.notes[0].startTick == 130; } },
+        { "Ctrl+Q quantises it", [&] (GridRig& rig) { pressNote (rig); UiInput::pressKey (rig.grid(), juce::KeyPress ('q', cmd, 0)); },
+          [] (const MusicClip& clip) { return clip.notes[0].startTick == 0; } },
+        { "a drag moves it", [] (GridRig& rig) { UiInput::drag (rig.grid(), rig.at (100, 60), rig.at (580, 60), 4); },
+          [] (const MusicClip& clip) { return clip.notes[0].startTick == 490; } },
+        { "a drag of its end lengthens it", [] (GridRig& rig) { UiInput::drag (rig.grid(), rig.at (245, 60), rig.at (725, 60), 4); },
+          [] (const MusicClip& clip) { return clip.notes[0].durationTick == 720; } },
+        { "the pencil draws another", [] (GridRig& rig)
+          {
+              UiInput::pressKey (rig.grid(), juce::KeyPress ('2', {}, '2'));
+              UiInput::click (rig.grid(), rig.at (960, 65));
+          },
+          [] (const MusicClip& clip) { return clip.notes.size() == 2; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        GridRig rig (songWithLongNotes());
+        c.edit (rig);
+        const auto& tracks = rig.song().tracks;
+        EXPECT_TRUE (c.changed (tracks[0].clips[0])) << "the edit took place";
+        EXPECT_EQ (tracks[0].clips[1].lengthTick, 480) << "the neighbour on the track keeps its length";
+        EXPECT_EQ (tracks[1].clips[0].lengthTick, 480) << "the other track's clip keeps its length";
+        EXPECT_EQ (tracks[0].clips[1].notes[0].durationTick, 960);
+    }
+}

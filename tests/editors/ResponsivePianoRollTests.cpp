@@ -462,6 +462,29 @@ TEST (FallingNotes, ResizingTheEndEdgeSnapsTheLengthAndKeepsAtLeastAnEighth)
     }
 }
 
+TEST (FallingNotes, ANoteEditLengthensOnlyTheClipOfTheNoteItChanged)
+{
+    // Beside the edited clip, a clip later on its track and one of another track hold a note
+    // played past their ends, as recorded and imported clips do.
+    auto song = fallingSongOf ({ { 60, 960, 480 } });
+    auto later = SongBuilders::track ({ { 64, 0, 960 } }, 7680).clips[0];
+    later.id = "later";
+    later.lengthTick = 480;
+    song.tracks[0].clips.push_back (later);
+    song.tracks.push_back (SongBuilders::track ({ { 67, 0, 960 } }, 7680));
+    song.tracks[1].clips[0].lengthTick = 480;
+    FallRig rig (std::move (song));
+
+    // The note's end edge (y 449 to 455) dragged a whole note up: 960 ticks past the edited clip's end.
+    const juce::Point<int> edge { rig.laneMiddle (60), 452 };
+    UiInput::drag (rig.view(), edge, edge.translated (0, -174), 6);
+    const auto& tracks = rig.song().tracks;
+    ASSERT_EQ (rig.note (0).durationTick, 1920) << "the edit took place";
+    EXPECT_EQ (tracks[0].clips[0].lengthTick, 2880) << "its clip grows to hold it";
+    EXPECT_EQ (tracks[0].clips[1].lengthTick, 480) << "the later clip on the track keeps its length";
+    EXPECT_EQ (tracks[1].clips[0].lengthTick, 480) << "the other track's clip keeps its length";
+}
+
 TEST (FallingNotes, MovesStayInTheClipAndThePitchRangeAndIgnoreJitter)
 {
     // Clip from 1920; the note 960 ticks in at pitch 120 (lanes from pitch 97, 17 pixels wide).

@@ -122,6 +122,28 @@ namespace
         }
     }
 
+    /** Two clips of notes on the first track, the second selected as a click in the lanes selects it. */
+    void selectSecondOfTwoClips (KeyRig& rig)
+    {
+        auto& track = rig.song().tracks[0];
+        track.clips.clear();
+        for (int c = 0; c < 2; ++c)
+            track.clips.push_back (SongBuilders::track ({ { 60, 0, 240, 100, "n" } }, c * 1920).clips[0]);
+        track.clips[0].notes[0].id = "first-note";
+        track.clips[1].notes[0].id = "second-note";
+        rig.main().projectChanged();
+        rig.main().setSelectedTrackIndex (0);
+        rig.main().setSelectedClipIndex (1);
+    }
+
+    void expectOnlyTheFirstClipLeft (KeyRig& rig)
+    {
+        const auto& clips = rig.song().tracks[0].clips;
+        ASSERT_EQ (clips.size(), 1u) << "the selected clip went";
+        ASSERT_EQ (clips[0].notes.size(), 1u) << "the other clip keeps its note";
+        EXPECT_EQ (clips[0].notes[0].id, "first-note");
+    }
+
     void expectLoop (KeyRig& rig, bool enabled, int start, int end)
     {
         EXPECT_EQ (rig.song().loopEnabled, enabled);
@@ -281,6 +303,11 @@ TEST (MainComponentKeys, KeysReachTheCommandsOfWindows)
               ASSERT_EQ (rig.main().getWorkspaceView(), MainComponent::WorkspaceView::mixer);
           },
           false, nothing },
+        { "Delete in the main window deletes the clip selected in the lanes, and only it", juce::KeyPress (juce::KeyPress::deleteKey),
+          Focus::mainWindow, [] (KeyRig& rig) { selectSecondOfTwoClips (rig); }, true,
+          [] (KeyRig& rig) { expectOnlyTheFirstClipLeft (rig); } },
+        { "Backspace in the main window does the same", juce::KeyPress (juce::KeyPress::backspaceKey), Focus::mainWindow,
+          [] (KeyRig& rig) { selectSecondOfTwoClips (rig); }, true, [] (KeyRig& rig) { expectOnlyTheFirstClipLeft (rig); } },
         { "Ctrl+Shift+D on a drum track opens its step sequencer", UiInput::keyboardLetter ('d', juce::ModifierKeys (kKeyCtrl | kKeyShift)), Focus::mainWindow,
           [] (KeyRig& rig) { rig.main().setSelectedTrackIndex (0); rig.song().tracks[0].role = "drums"; }, true,
           [] (KeyRig& rig) { EXPECT_NE (rig.main().getDrumSequencer(), nullptr); } },

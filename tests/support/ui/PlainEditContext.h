@@ -32,6 +32,7 @@ namespace UiTestSupport
         void playheadMoved() override                       { ++playheadMoves; }
         void stopSoundingNotes() override                   { ++silences; }
         void projectChanged() override;
+        void songEditedInPlace() override                   { ++inPlaceEdits; }
         void togglePlayPause() override                     { ++playToggles; }
         void applyLiveTrackVolume (int trackIndex, float volume) override;
         MusicInstrument& getPendingDragInstrument() override { return dragInstrument; }
@@ -57,7 +58,7 @@ namespace UiTestSupport
         int rangeStart = -1, rangeEnd = -1;
         MusicInstrument dragInstrument;
         int fanOuts = 0, playToggles = 0;
-        int wheels = 0, playheadMoves = 0, silences = 0;
+        int wheels = 0, playheadMoves = 0, silences = 0, inPlaceEdits = 0;
         juce::Point<int> scrolled;
         juce::String statusMessage;
         /** The tab commands asked for, in order ("switch 1", "create ", "delete 1 own-tracks undo", ...). */

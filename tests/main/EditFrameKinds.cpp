@@ -1,0 +1,9 @@
+#include "main/EditFrameKinds.h"
+
+std::vector<EditFrameWalk::Kind> EditFrameKinds::all()
+{
+    std::vector<EditFrameWalk::Kind> kinds;
+    for (auto group : { arrangement(), trackHeaders(), pianoRoll(), drumSequencer(), mixing(), tabs(), assistant() })
+        kinds.insert (kinds.end(), group.begin(), group.end());
+    return kinds;
+}

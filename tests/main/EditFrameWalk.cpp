@@ -1,0 +1,618 @@
+#include "main/EditFrameWalk.h"
+
+#include "editors/ArrangementComponent.h"
+#include "editors/DrumSequencerComponent.h"
+#include "editors/PianoRollComponent.h"
+#include "editors/TimelineComponent.h"
+#include "editors/TimelineGeometry.h"
+#include "mixing/LowerPanelComponent.h"
+#include "mixing/ToolbarComponent.h"
+#include "model/ProjectUndoManager.h"
+#include "support/TestSupport.h"
+#include "support/ui/UiInput.h"
+
+#include <iostream>
+
+namespace
+{
+    constexpr int kFrameBar = 1920;
+    const char* const kFrameTrackNames[] = { "Drums", "Keys", "Bass", "Lead", "Pad" };
+
+    MusicNote frameNote (const juce::String& id, int pitch, int start, int duration, int velocity)
+    {
+        MusicNote note;
+        note.id = id;
+        note.pitch = pitch;
+        note.startTick = start;
+        note.durationTick = duration;
+        note.velocity = velocity;
+        return note;
+    }
+
+    juce::String ordinal (int index, int count)
+    {
+        return juce::String (index + 1) + " of " + juce::String (count);
+    }
+}
+
+EditFrameWalk::EditFrameWalk (Options walkOptions)
+    : options (walkOptions), rng (walkOptions.seed), hub (UiTestSupport::HeadlessMain::inWindow()),
+      doubleClickTimeout (juce::MouseEvent::getDoubleClickTimeout())
+{
+    TimelineGeometry::resetZoom();
+    // The walk's clicks follow each other within milliseconds: as a user's, two of them on one
+    // place are two clicks, not a double-click, unless a step asks for one (doubleClick).
+    juce::MouseEvent::setDoubleClickTimeout (0);
+}
+
+EditFrameWalk::~EditFrameWalk()
+{
+    juce::MouseEvent::setDoubleClickTimeout (doubleClickTimeout);
+    juce::PopupMenu::dismissAllActiveMenus();
+    UiInput::closeAlerts();
+}
+
+ArrangementComponent& EditFrameWalk::lanes()
+{
+    return main().getTimeline()->getArrangement();
+}
+
+//==============================================================================
+MusicProject EditFrameWalk::makeSong()
+{
+    MusicProject fresh;
+    fresh.tracks.clear();
+    fresh.tabs.clear();
+    fresh.ppq = 480;
+    fresh.tempoBpm = 120.0f;
+    const int snaps[] = { 480, 0, 240, -1 };
+    fresh.snapGridTicks = snaps[pick (4)];
+    fresh.markers = { { 0, "Intro" }, { 4 * kFrameBar, "Verse" } };
+
+    const auto trackCount = 3 + pick (3);
+    for (int t = 0; t < trackCount; ++t)
+    {
+        MusicTrack track;
+        track.id = "t" + juce::String (t);
+        track.name = kFrameTrackNames[t];
+        track.role = t == 0 ? "drums" : "keys";
+        if (t == 0)
+        {
+            track.instrument.preset = "GM Drums";
+            track.instrument.midiChannel = 10;
+        }
+        track.volume = 0.5f + 0.1f * (float) pick (6);
+        track.pan = -0.5f + 0.25f * (float) pick (5);
+        track.muted = chance (0.15f);
+        track.colour = 0xff000000u | (juce::uint32) (0x203040 * (t + 1));
+
+        const auto clipCount = 1 + pick (4);
+        int bar = pick (2);
+        for (int c = 0; c < clipCount; ++c)
+        {
+            MusicClip clip;
+            clip.id = track.id + "c" + juce::String (c);
+            clip.name = track.name + " " + juce::String (c + 1);
+            clip.startTick = bar * kFrameBar;
+            clip.lengthTick = (1 + pick (2)) * kFrameBar;
+            clip.clipMuted = chance (0.1f);
+            const auto noteCount = 2 + pick (5);
+            for (int n = 0; n < noteCount; ++n)
+            {
+                // Most notes on the sixteenths, some played a little off them.
+                const auto start = 120 * pick (clip.lengthTick / 120) + (chance (0.3f) ? 10 * pick (11) : 0);
+                // Now and then a note runs past the clip's end, as played notes do.
+                const auto duration = n == noteCount - 1 && chance (0.2f) ? clip.lengthTick - start + 240 : 120 * (1 + pick (4));
+                clip.notes.push_back (frameNote (clip.id + "n" + juce::String (n), 48 + pick (25), start, duration, 60 + pick (60)));
+            }
+            clip.sortNotes();
+            // Most clips follow each other without a gap (the glue tool joins those).
+            bar += clip.lengthTick / kFrameBar + (pick (3) == 0 ? 1 : 0);
+            track.clips.push_back (std::move (clip));
+        }
+
+        if (t == 0 && chance (0.7f))
+        {
+            // The drum track's pattern is written in one of its clips, with every field off its default.
+            auto pattern = DrumSequencerComponent::buildDefaultPattern (16);
+            pattern.swing = 0.1f * (float) (1 + pick (5));
+            pattern.madeClip = chance (0.5f);
+            auto& clip = track.clips[(size_t) pick ((int) track.clips.size())];
+            pattern.clipId = clip.id;
+            pattern.name = clip.name;
+            pattern.fillClip (clip, fresh.ppq);
+            for (size_t n = 0; n < clip.notes.size(); ++n)
+                clip.notes[n].id = clip.id + "n" + juce::String ((int) n);
+            track.drumPattern = pattern;
+            track.hasDrumPattern = true;
+        }
+        fresh.tracks.push_back (std::move (track));
+    }
+
+    ProjectTab all;
+    all.id = "tab-song";
+    all.name = "Song";
+    for (int t = 0; t < trackCount; ++t)
+        all.trackIndices.push_back (t);
+    fresh.tabs.push_back (all);
+    if (chance (0.4f))
+    {
+        ProjectTab part;
+        part.id = "tab-part";
+        part.name = "Part";
+        for (int t = 0; t < trackCount; ++t)
+            if (t == 0 || chance (0.5f))
+                part.trackIndices.push_back (t);
+        fresh.tabs.push_back (part);
+        fresh.activeTabIndex = chance (0.3f) ? 1 : 0;
+    }
+    fresh.ensureTabsExist();
+    return fresh;
+}
+
+void EditFrameWalk::openNewSong()
+{
+    auto fresh = makeSong();
+    ++songsOpened;
+    juce::String text = "song " + juce::String (songsOpened) + ": " + juce::String ((int) fresh.tracks.size()) + " tracks, clips per track";
+    for (const auto& track : fresh.tracks)
+        text << " " << (int) track.clips.size();
+    text << (fresh.tracks[0].hasDrumPattern ? ", a drum pattern" : ", no drum pattern") << ", " << (int) fresh.tabs.size()
+         << " tab(s), snap " << fresh.snapGridTicks;
+    openSong (std::move (fresh), text);
+}
+
+void EditFrameWalk::openSong (MusicProject opened, const juce::String& text)
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+    UiInput::closeAlerts();
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    songText = text;
+    main().endEditGestures();
+    UiTestSupport::openSong (main(), std::move (opened));
+    main().setSelectedTrackIndex (-1);
+    lanes().clearClipSelection();
+    history.clear();
+    undone = 0;
+    log.clear();
+}
+
+//==============================================================================
+std::vector<int> EditFrameWalk::shownTracks()
+{
+    return song().getActiveTabTrackIndices();
+}
+
+juce::String EditFrameWalk::place (int index, int count)
+{
+    if (count <= 1)
+        return "only";
+    return index == 0 ? "first" : index == count - 1 ? "last" : "middle";
+}
+
+juce::String EditFrameWalk::trackText (int track)
+{
+    const auto shown = shownTracks();
+    const auto row = (int) (std::find (shown.begin(), shown.end(), track) - shown.begin());
+    return "track \"" + song().tracks[(size_t) track].name + "\" (row " + ordinal (row, (int) shown.size()) + ")";
+}
+
+juce::String EditFrameWalk::clipText (int track, int clip)
+{
+    const auto& clips = song().tracks[(size_t) track].clips;
+    return "clip \"" + clips[(size_t) clip].name + "\" (" + clips[(size_t) clip].id + ", " + ordinal (clip, (int) clips.size())
+         + " on " + trackText (track) + ")";
+}
+
+SongFrame::Names EditFrameWalk::trackNames (int track, const juce::String& field)
+{
+    SongFrame::Names names;
+    const auto id = SongFrame::entry (song().tracks[(size_t) track].id);
+    return field.isEmpty() ? names.add ({ "tracks", id }) : names.add ({ "tracks", id, field });
+}
+
+SongFrame::Names EditFrameWalk::clipNames (int track, int clip, const juce::String& field)
+{
+    SongFrame::Names names;
+    const auto trackId = SongFrame::entry (song().tracks[(size_t) track].id);
+    const auto clipId = SongFrame::entry (song().tracks[(size_t) track].clips[(size_t) clip].id);
+    return field.isEmpty() ? names.add ({ "tracks", trackId, "clips", clipId }) : names.add ({ "tracks", trackId, "clips", clipId, field });
+}
+
+SongFrame::Names EditFrameWalk::clipAnywhere (const juce::String& clipId)
+{
+    return SongFrame::Names().add ({ "tracks", SongFrame::anyEntry, "clips", SongFrame::entry (clipId) });
+}
+
+void EditFrameWalk::settle()
+{
+    TestSupport::deliverPostedCalls();
+    waitForRebuild();
+}
+
+void EditFrameWalk::bringToFront (juce::Component& component)
+{
+    // The window in front takes the clicks where windows overlap. The order follows the window
+    // system's reports of raised and mapped windows, which arrive later: the window is raised
+    // again until it is still in front once the reports have been read.
+    auto* window = component.getTopLevelComponent();
+    auto& desktop = juce::Desktop::getInstance();
+    const auto inFront = [&desktop, window] { return desktop.getNumComponents() > 0 && desktop.getComponent (desktop.getNumComponents() - 1) == window; };
+    for (int raises = 0; window != nullptr && ! inFront() && raises < 50; ++raises)
+    {
+        window->toFront (false);
+        TestSupport::deliverPostedCalls();
+    }
+}
+
+void EditFrameWalk::waitForRebuild()
+{
+    if (main().isRebuildInProgress())
+        hub.settle();
+}
+
+//==============================================================================
+void EditFrameWalk::useTool (EditTool tool)
+{
+    if (main().getEditTool() != tool)
+        UiInput::pressKey (main(), juce::KeyPress ('1' + (int) tool, {}, (juce::juce_wchar) ('1' + (int) tool)));
+}
+
+int EditFrameWalk::rowY (int track)
+{
+    return lanes().getLaneHeaderBoundsForTrack (track).getCentreY();
+}
+
+juce::Point<int> EditFrameWalk::clipPoint (int track, int clip, float along)
+{
+    const auto& placed = song().tracks[(size_t) track].clips[(size_t) clip];
+    const auto tick = placed.startTick + (int) ((float) placed.lengthTick * along);
+    return { TimelineGeometry::tickToPixelX (tick, lanes().getScrollX()), rowY (track) };
+}
+
+bool EditFrameWalk::clipInView (int track, int clip, int minWidth)
+{
+    const auto start = clipPoint (track, clip, 0.0f), end = clipPoint (track, clip, 1.0f);
+    return start.x >= TimelineGeometry::kHeaderWidth && end.x < lanes().getWidth() && end.x - start.x >= minWidth
+        && start.y > 0 && start.y < lanes().getHeight();
+}
+
+std::vector<EditFrameWalk::ClipPick> EditFrameWalk::pickClips (int count, int minWidth)
+{
+    // A clip another clip of its track overlaps is left out: a press there may reach either.
+    std::vector<ClipPick> candidates;
+    for (const auto track : shownTracks())
+    {
+        const auto& lane = song().tracks[(size_t) track];
+        for (int clip = 0; clip < (int) lane.clips.size(); ++clip)
+            if (clipInView (track, clip, minWidth) && ! lane.wouldClipOverlap (lane.clips[(size_t) clip].startTick, lane.clips[(size_t) clip].lengthTick, clip))
+                candidates.push_back ({ track, clip, lane.clips[(size_t) clip].id });
+    }
+    std::vector<ClipPick> picks;
+    while ((int) picks.size() < count && ! candidates.empty())
+    {
+        // After the first, most picks stay on its track: neighbours on one track are where lists shift.
+        std::vector<size_t> pool;
+        for (size_t i = 0; i < candidates.size(); ++i)
+            if (picks.empty() || candidates[i].track == picks.front().track || chance (0.3f))
+                pool.push_back (i);
+        if (pool.empty())
+            break;
+        const auto chosen = pool[(size_t) pick ((int) pool.size())];
+        picks.push_back (candidates[chosen]);
+        candidates.erase (candidates.begin() + (std::ptrdiff_t) chosen);
+    }
+    return picks;
+}
+
+void EditFrameWalk::selectInLanes (const std::vector<ClipPick>& picks)
+{
+    useTool (EditTool::Select);
+    for (size_t i = 0; i < picks.size(); ++i)
+        UiInput::click (lanes(), clipPoint (picks[i].track, picks[i].clip), i == 0 ? juce::ModifierKeys() : UiInput::shift);
+}
+
+juce::String EditFrameWalk::picksText (const std::vector<ClipPick>& picks)
+{
+    juce::StringArray texts;
+    for (const auto& chosen : picks)
+        texts.add (clipText (chosen.track, chosen.clip));
+    return texts.joinIntoString (", ");
+}
+
+juce::String EditFrameWalk::picksPlace (const std::vector<ClipPick>& picks)
+{
+    return picks.empty() ? juce::String() : place (picks.front().clip, (int) song().tracks[(size_t) picks.front().track].clips.size());
+}
+
+void EditFrameWalk::doubleClick (juce::Component& target, juce::Point<int> position)
+{
+    juce::MouseEvent::setDoubleClickTimeout (doubleClickTimeout);
+    UiInput::click (target, position);
+    UiInput::click (target, position);
+    juce::MouseEvent::setDoubleClickTimeout (0);
+}
+
+void EditFrameWalk::answerWhenOpen (const juce::String& title, const juce::KeyPress& key)
+{
+    // Polls on the message thread until the box opens or a second of the loop has passed.
+    struct Answer : juce::Timer
+    {
+        Answer (juce::String boxTitle, juce::KeyPress answerKey) : title (std::move (boxTitle)), key (answerKey) { startTimer (5); }
+
+        void timerCallback() override
+        {
+            if (auto* box = UiInput::findAlert (title))
+                UiInput::pressKey (*box, key);
+            else if (++ticks < 200)
+                return;
+            stopTimer();
+            juce::MessageManager::callAsync ([this] { delete this; });
+        }
+
+        const juce::String title;
+        const juce::KeyPress key;
+        int ticks = 0;
+    };
+    new Answer (title, key);
+}
+
+bool EditFrameWalk::chooseFromToolbar (juce::Button& button, const juce::String& item)
+{
+    UiInput::click (button, button.getLocalBounds().getCentre());
+    const auto chosen = UiInput::chooseMenuItem (item);
+    if (! chosen)
+        juce::PopupMenu::dismissAllActiveMenus();
+    return chosen;
+}
+
+int EditFrameWalk::undoSteps()
+{
+    return main().getProject().getUndoManager()->getHistory().getUndoDescriptions().size();
+}
+
+//==============================================================================
+juce::String EditFrameWalk::undoOrRedo (bool undo)
+{
+    // Mostly the keys; now and then the toolbar's buttons or the Edit menu.
+    const auto ctrl = juce::ModifierKeys::commandModifier;
+    const auto roll = pick (20);
+    if (roll < 14)
+    {
+        const auto key = undo ? juce::KeyPress ('z', ctrl, 0)
+                       : chance (0.5f) ? juce::KeyPress ('y', ctrl, 0) : juce::KeyPress ('Z', ctrl | juce::ModifierKeys::shiftModifier, 0);
+        UiInput::pressKey (main(), key);
+        return undo ? "Ctrl+Z" : key.getKeyCode() == 'y' ? "Ctrl+Y" : "Ctrl+Shift+Z";
+    }
+    auto& toolbar = *main().getToolbar();
+    if (roll < 15)
+    {
+        chooseFromToolbar (toolbar.editButton, undo ? "Undo" : "Redo");
+        return undo ? "Edit > Undo" : "Edit > Redo";
+    }
+    if (roll < 17)
+    {
+        auto& button = undo ? toolbar.undoButton : toolbar.redoButton;
+        UiInput::click (button, button.getLocalBounds().getCentre());
+        return undo ? "the undo button" : "the redo button";
+    }
+    // From the piano roll under the lanes, or the drum window when it is open: their keys go on
+    // to the main window's undo and redo.
+    juce::Component* editor = main().getDrumSequencer();
+    if (editor == nullptr || ! editor->isShowing())
+        editor = &main().getLowerPanel()->getPianoRoll().getNoteGrid();
+    UiInput::pressKey (*editor, undo ? juce::KeyPress ('z', ctrl, 0) : juce::KeyPress ('y', ctrl, 0));
+    return undo ? "Ctrl+Z in an editor" : "Ctrl+Y in an editor";
+}
+
+juce::String EditFrameWalk::failure (const juce::String& what, const juce::String& detail) const
+{
+    juce::String text;
+    text << "The frame broke at step " << made << (scripted ? " of the script" : " of the walk with seed " + juce::String (options.seed)) << ":\n"
+         << "  " << log[log.size() - 1] << "\n  " << what << ":\n";
+    for (const auto& line : juce::StringArray::fromLines (detail))
+        text << "    " << line << "\n";
+    if (! scripted)
+        text << "Replay: BRINDLESTAVE_FRAME_SEED=" << options.seed << " BRINDLESTAVE_FRAME_STEPS=" << made
+             << " tests/support/own-display.sh build/tests/brindlestave_tests --gtest_filter='EditFrame.*'\n";
+    text << "The steps since the song was opened (" << songText << "):\n";
+    for (const auto& line : log)
+        text << "  " << line << "\n";
+    return text;
+}
+
+juce::String EditFrameWalk::takeStep (const Kind& kind, float undoChance)
+{
+    const auto before = SongFrame::savedForm (song());
+    const auto stepsBefore = undoSteps();
+    // A user never starts an edit within one tick of the program's timer after the last one: the
+    // tick that closes a finished slider or colour run comes first.
+    main().timerCallback();
+    // Each step starts in the main window, with no tip shown: a tip that opened while the last
+    // step waited would take the clicks under it, as it goes for a user who moves the mouse.
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* shownTip = dynamic_cast<juce::TooltipWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            shownTip->hideTip();
+    bringToFront (main());
+    auto attempt = kind.act (*this);
+    if (! attempt.has_value())
+        return {};
+    settle();
+    ++made;
+    log.add (juce::String (made) + " " + kind.name + ": " + attempt->said);
+    ++tries[kind.name];
+    if (juce::SystemStats::getEnvironmentVariable ("BRINDLESTAVE_FRAME_TRACE", {}).isNotEmpty())
+        std::cout << log[log.size() - 1] << std::endl;
+    if (auto* modal = juce::Component::getCurrentlyModalComponent())
+        return failure ("it left a window open that holds the keys and the mouse", modal->getName());
+
+    const auto after = SongFrame::savedForm (song());
+    const auto changes = SongFrame::compare (before, after);
+    if (scripted && changes.empty())
+        return failure ("the script's step changed nothing", {});
+    if (const auto stray = SongFrame::outside (changes, attempt->names); ! stray.empty())
+        return failure ("it changed what it does not name (it names " + attempt->names.describe() + ")", SongFrame::describe (stray));
+
+    const auto steps = undoSteps() - stepsBefore;
+    if (! attempt->isEdit)
+    {
+        if (steps != 0)
+            return failure ("a step that is no edit took an undo step", {});
+        if (! changes.empty())
+            ++effects[kind.name][attempt->place];
+        if (undone > 0)
+            history[history.size() - (size_t) undone] = after;
+        return {};
+    }
+    if (steps > 1)
+        return failure ("one edit took " + juce::String (steps) + " undo steps", SongFrame::describe (changes));
+    if (steps == 0)
+    {
+        if (! changes.empty())
+            return failure ("it changed the song without an undo step", SongFrame::describe (changes));
+        return {};
+    }
+    if (! changes.empty())
+        ++effects[kind.name][attempt->place];
+
+    if (undone > 0)
+        history.resize (history.size() - (size_t) undone);
+    undone = 0;
+    history.push_back (before);
+
+    // Most edits are taken back and made again at once; the others stay for the runs through the
+    // history, so that edits also follow each other without an undo between them.
+    if (! chance (undoChance))
+        return {};
+    const auto undoHow = undoOrRedo (true);
+    waitForRebuild();
+    log.set (log.size() - 1, log[log.size() - 1] + ", " + undoHow);
+    if (const auto now = SongFrame::savedForm (song()); ! SongFrame::same (now, before))
+        return failure (undoHow + " did not give back the song before the edit (before -> after the undo)",
+                        SongFrame::describe (SongFrame::compare (before, now)));
+    const auto redoHow = undoOrRedo (false);
+    waitForRebuild();
+    log.set (log.size() - 1, log[log.size() - 1] + ", " + redoHow);
+    if (const auto now = SongFrame::savedForm (song()); ! SongFrame::same (now, after))
+        return failure (redoHow + " did not give back the song after the edit (after -> after the redo)",
+                        SongFrame::describe (SongFrame::compare (after, now)));
+    return {};
+}
+
+juce::String EditFrameWalk::undoRun()
+{
+    const auto available = (int) history.size() - undone;
+    if (available < 2)
+        return {};
+    const auto back = 2 + pick (juce::jmin (7, available - 1));
+    return undoRun (back, chance (0.8f) ? back : pick (back + 1));
+}
+
+juce::String EditFrameWalk::undoRun (int back, int forth)
+{
+    if (undone == 0)
+        tip = SongFrame::savedForm (song());
+    const auto expected = [this] { return undone == 0 ? tip : history[history.size() - (size_t) undone]; };
+    ++made;
+    log.add (juce::String (made) + " history: " + juce::String (back) + " undos, then " + juce::String (forth) + " redos");
+    for (int i = 0; i < back + forth; ++i)
+    {
+        const bool undo = i < back;
+        const auto how = undoOrRedo (undo);
+        waitForRebuild();
+        undone += undo ? 1 : -1;
+        if (const auto now = SongFrame::savedForm (song()); ! SongFrame::same (now, expected()))
+            return failure ((undo ? "undo " : "redo ") + juce::String (undo ? i + 1 : i + 1 - back) + " (" + how
+                                + ") did not give back the song as it was at that point of the history (expected -> now)",
+                            SongFrame::describe (SongFrame::compare (expected(), now)));
+    }
+    return {};
+}
+
+juce::String EditFrameWalk::run (const std::vector<Kind>& kinds)
+{
+    int totalWeight = 0;
+    for (const auto& kind : kinds)
+        totalWeight += kind.weight;
+
+    openNewSong();
+    int sinceSong = 0;
+    std::map<juce::String, juce::String> breaks;
+    while (made < options.steps)
+    {
+        if (sinceSong >= options.stepsPerSong)
+        {
+            openNewSong();
+            sinceSong = 0;
+        }
+        const auto before = made;
+        juce::String broken, kindName ("history");
+        if (chance (0.06f))
+        {
+            broken = undoRun();
+        }
+        else
+        {
+            auto roll = pick (totalWeight);
+            for (const auto& kind : kinds)
+                if ((roll -= kind.weight) < 0)
+                {
+                    kindName = kind.name;
+                    broken = takeStep (kind, 0.6f);
+                    break;
+                }
+        }
+        sinceSong += made - before;
+        if (broken.isEmpty())
+            continue;
+        if (! options.keepGoing)
+            return broken;
+        breaks.emplace (kindName, broken);
+        sinceSong = options.stepsPerSong;
+    }
+    juce::String all;
+    for (const auto& [kind, text] : breaks)
+        all << text << "\n";
+    return all;
+}
+
+juce::String EditFrameWalk::runScript (MusicProject opened, const juce::String& text, const std::vector<Kind>& steps)
+{
+    scripted = true;
+    made = 0;
+    openSong (std::move (opened), text);
+    for (const auto& step : steps)
+    {
+        const auto before = made;
+        if (const auto broken = takeStep (step, 0.0f); broken.isNotEmpty())
+            return broken;
+        if (made == before)
+            return "The script \"" + text + "\" found nothing for its step \"" + step.name + "\"";
+    }
+    return undoRun ((int) history.size(), (int) history.size());
+}
+
+juce::String EditFrameWalk::coverage() const
+{
+    juce::String text;
+    for (const auto& [kind, count] : tries)
+    {
+        text << kind << ": " << count << " steps, changed the song with its target";
+        if (const auto found = effects.find (kind); found != effects.end())
+            for (const auto& [where, changes] : found->second)
+                text << " " << where << " " << changes;
+        else
+            text << " never";
+        text << "\n";
+    }
+    return text;
+}
+
+juce::StringArray EditFrameWalk::kindsWithoutEffect (const std::vector<Kind>& kinds) const
+{
+    juce::StringArray none;
+    for (const auto& kind : kinds)
+        if (effects.count (kind.name) == 0)
+            none.add (kind.name);
+    return none;
+}
