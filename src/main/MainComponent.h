@@ -43,6 +43,7 @@ class DrumSequencerWindow;
 class EffectsWorkspaceComponent;
 class ExportDialogComponent;
 class InspectorComponent;
+class FileChooserBox;
 class KeyboardFocusKeeper;
 class LowerPanelComponent;
 class MidiReferenceGeneratorWindow;
@@ -671,7 +672,8 @@ private:
     LoadingOverlay loadingOverlay;
 
     ImportFileChooser importFileChooser;
-    std::unique_ptr<juce::FileChooser> importFileChooserWindow;
+    std::unique_ptr<juce::FileChooser> importFileChooserWindow;   // the desktop's own chooser
+    std::unique_ptr<FileChooserBox> importFileBox;                 // the program's own, where the desktop has none
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };
