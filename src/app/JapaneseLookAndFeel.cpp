@@ -5,6 +5,8 @@
 
 #include <BinaryData.h>
 
+#include <cmath>
+
 namespace
 {
     constexpr int kTitleBarButtonWidth = 58;
@@ -334,6 +336,27 @@ void JapaneseLookAndFeel::drawDocumentWindowTitleBar (juce::DocumentWindow& wind
 juce::Button* JapaneseLookAndFeel::createDocumentWindowButton (int buttonType)
 {
     return new TitleBarButton (buttonType);
+}
+
+void JapaneseLookAndFeel::layoutFileBrowserComponent (juce::FileBrowserComponent& browser,
+                                                      juce::DirectoryContentsDisplayComponent* fileList,
+                                                      juce::FilePreviewComponent* preview, juce::ComboBox* currentPathBox,
+                                                      juce::TextEditor* filenameBox, juce::Button* goUpButton)
+{
+    LookAndFeel_V4::layoutFileBrowserComponent (browser, fileList, preview, currentPathBox, filenameBox, goUpButton);
+
+    // The framework leaves the name field's label a fixed width, too narrow for a translated
+    // label ("ファイル:"): the label takes the width of its text, which the field's left edge caps.
+    const auto left = currentPathBox->getX();
+    for (auto* child : browser.getChildren())
+    {
+        auto* label = dynamic_cast<juce::Label*> (child);
+        if (label == nullptr || label->getAttachedComponent() != filenameBox)
+            continue;
+        const auto needed = (int) std::ceil (getLabelFont (*label).getStringWidthFloat (label->getText())) + 1;
+        const auto fieldX = std::max (filenameBox->getX(), left + needed);
+        filenameBox->setBounds (filenameBox->getBounds().withLeft (fieldX));
+    }
 }
 
 void JapaneseLookAndFeel::positionDocumentWindowButtons (juce::DocumentWindow&, int titleBarX, int titleBarY,

@@ -12,6 +12,9 @@ KeyboardFocusKeeper::KeyboardFocusKeeper (juce::Component& contentToKeep) : cont
 {
     juce::Desktop::getInstance().addFocusChangeListener (this);
     juce::Desktop::getInstance().addGlobalMouseListener (this);
+    // Content already in a window keeps its keys from the start.
+    if (content.getTopLevelComponent() != &content)
+        followWindow();
 }
 
 KeyboardFocusKeeper::~KeyboardFocusKeeper()

@@ -14,6 +14,7 @@
 #include "main/AiPanelResizeHandleComponent.h"
 #include "main/MainCommands.h"
 #include "main/DrumSequencerWindow.h"
+#include "main/FileChooserBox.h"
 #include "main/KeyboardFocusKeeper.h"
 #include "main/MidiReferenceGeneratorWindow.h"
 #include "main/ModalScrimComponent.h"
@@ -107,9 +108,11 @@ MainComponent::MainComponent (Options options)
     authManager.addListener (this);
 
     setWantsKeyboardFocus (true);
+    // Not past a box opened meanwhile (a song's question at start-up, a file box): grabbing the
+    // keys would take them from the box, which the window manager then leaves without them.
     juce::MessageManager::callAsync ([safeThis = SafeThis (this)]
     {
-        if (safeThis != nullptr && safeThis->isShowing())
+        if (safeThis != nullptr && safeThis->isShowing() && ! safeThis->isCurrentlyBlockedByAnotherModalComponent())
             safeThis->grabKeyboardFocus();
     });
 

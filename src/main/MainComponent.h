@@ -45,6 +45,7 @@ class DrumSequencerWindow;
 class EffectsWorkspaceComponent;
 class ExportDialogComponent;
 class InspectorComponent;
+class FileChooserBox;
 class KeyboardFocusKeeper;
 class LowerPanelComponent;
 class MidiReferenceGeneratorWindow;
@@ -696,7 +697,8 @@ private:
     LoadingOverlay loadingOverlay;
 
     ImportFileChooser importFileChooser;
-    std::unique_ptr<juce::FileChooser> importFileChooserWindow;
+    std::unique_ptr<juce::FileChooser> importFileChooserWindow;   // the desktop's own chooser
+    std::unique_ptr<FileChooserBox> importFileBox;                 // the program's own, where the desktop has none
     MidiImportJob::Reader midiFileReader { importMidiAsProject };
     std::deque<juce::File> queuedMidiImports;
     std::unique_ptr<MidiImportJob> midiImport;   // the file being read; first to go, with its worker

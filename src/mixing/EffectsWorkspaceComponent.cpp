@@ -393,8 +393,7 @@ void EffectsWorkspaceComponent::paint (juce::Graphics& g)
             drawInspectorEffectButton (g, getCardBounds (0), L10n::text ("Master EQ", "マスターEQ"), song.masterEq.eqEnabled, 0);
             drawInspectorEffectButton (g, getCardBounds (1), L10n::text ("Master Comp", "マスターコンプ"), song.masterComp.enabled, 1);
             for (size_t k = 0; k < song.masterFxChain.size(); ++k)
-                drawInsertEffectCard (g, getCardBounds (2 + (int) k), song.masterFxChain[k], 2 + (int) k,
-                                      InsertSlotStatus::isMissing (owner, -1, (int) k));
+                drawInsertEffectCard (g, song.masterFxChain[k], 2 + (int) k);
 
             // Under the last row of cards.
             const int hintY = getCardBounds (getCardCount() - 1).getBottom() + 10;
@@ -420,8 +419,7 @@ void EffectsWorkspaceComponent::paint (juce::Graphics& g)
             drawInspectorEffectButton (g, getCardBounds (2), L10n::text ("Reverb", "リバーブ"), track.reverb.enabled, 2);
             drawInspectorEffectButton (g, getCardBounds (3), L10n::text ("Delay", "ディレイ"), track.delay.enabled, 3);
             for (size_t k = 0; k < track.fxChain.size(); ++k)
-                drawInsertEffectCard (g, getCardBounds (4 + (int) k), track.fxChain[k], 4 + (int) k,
-                                      InsertSlotStatus::isMissing (owner, owner.getSelectedTrackIndex(), (int) k));
+                drawInsertEffectCard (g, track.fxChain[k], 4 + (int) k);
         }
     }
 
@@ -530,9 +528,26 @@ void EffectsWorkspaceComponent::drawInspectorEffectButton (juce::Graphics& g, ju
                 juce::Justification::centredLeft, false);
 }
 
-void EffectsWorkspaceComponent::drawInsertEffectCard (juce::Graphics& g, juce::Rectangle<int> card, const TrackFxSlot& slot, int index,
-                                                      bool missing)
+bool EffectsWorkspaceComponent::isInsertMissing (int index) const
 {
+    return InsertSlotStatus::isMissing (owner, showingMaster ? -1 : owner.getSelectedTrackIndex(), index - builtInCount());
+}
+
+EffectsWorkspaceComponent::CardLine EffectsWorkspaceComponent::getInsertStatusLine (int index) const
+{
+    const auto card = getCardBounds (index);
+    const int iw = juce::jmax (0, card.getWidth() - 20), ih = juce::jmax (0, card.getHeight() - 16);
+    const int switchWidth = juce::jmin (iw, 46);
+    const int statusHeight = juce::jmax (0, juce::jmin (ih - 20, 18));
+    return { isInsertMissing (index) ? InsertSlotStatus::missingText() : L10n::text ("Open", "開く"),
+             Theme::fontOptions (10.5f),
+             { card.getX() + 10, card.getY() + 8 + ih - statusHeight, juce::jmax (0, iw - switchWidth - 4), statusHeight } };
+}
+
+void EffectsWorkspaceComponent::drawInsertEffectCard (juce::Graphics& g, const TrackFxSlot& slot, int index)
+{
+    const auto card = getCardBounds (index);
+    const bool missing = isInsertMissing (index);
     const bool on = ! slot.bypass && ! missing;
     const bool hoveredHere = index == hoveredCard;
     const bool bodyHovered = hoveredHere && hoveredPart == bodyPart;
@@ -567,12 +582,10 @@ void EffectsWorkspaceComponent::drawInsertEffectCard (juce::Graphics& g, juce::R
     drawOnOffSwitch (g, { x + 10 + iw - switchWidth, y + 8 + ih - switchHeight, switchWidth, switchHeight }, on,
                      hoveredHere && hoveredPart == switchPart);
 
-    const int statusHeight = juce::jmax (0, juce::jmin (ih - 20, 18));
-    g.setFont (Theme::fontOptions (10.5f));
+    const auto status = getInsertStatusLine (index);
+    g.setFont (status.font);
     g.setColour (missing ? Theme::rose500 : bodyHovered ? Theme::textBright : Theme::textSecondary);
-    g.drawText (missing ? InsertSlotStatus::missingText() : L10n::text ("Open", "開く"),
-                juce::Rectangle<int> (x + 10, y + 8 + ih - statusHeight, juce::jmax (0, iw - switchWidth - 4), statusHeight),
-                juce::Justification::centredLeft, true);
+    g.drawText (status.text, status.area, juce::Justification::centredLeft, true);
 }
 
 void EffectsWorkspaceComponent::drawOnOffSwitch (juce::Graphics& g, juce::Rectangle<int> bounds, bool on, bool hovered)

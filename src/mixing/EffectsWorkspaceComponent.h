@@ -34,6 +34,17 @@ public:
     /** Card i in page coordinates at the current scroll. */
     juce::Rectangle<int> getCardBounds (int index) const;
 
+    /** A line of text a card draws: what it says, in which font, in which area of the page. */
+    struct CardLine
+    {
+        juce::String text;
+        juce::Font font;
+        juce::Rectangle<int> area;
+    };
+    /** The line under insert card i's name, left of its switch: "Missing" when no plug-in plays the
+        slot, else "Open". */
+    CardLine getInsertStatusLine (int index) const;
+
     bool isShowingMaster() const noexcept { return showingMaster; }
     /** Shows the master bus (true) or the selected track, as the sidebar's rows do; the cards
         scroll back to the first when the target changes. */
@@ -81,8 +92,9 @@ private:
     void drawSidebar (juce::Graphics&, juce::Rectangle<int> sidebar);
     void drawAddButton (juce::Graphics&, juce::Rectangle<int> button);
     void drawInspectorEffectButton (juce::Graphics&, juce::Rectangle<int> card, const juce::String& label, bool enabled, int index);
-    /** `missing`: no plug-in plays the slot; the card says so and never shows it on. */
-    void drawInsertEffectCard (juce::Graphics&, juce::Rectangle<int> card, const TrackFxSlot& slot, int index, bool missing);
+    /** True when no plug-in plays the slot of insert card i: the card says so and never shows it on. */
+    bool isInsertMissing (int index) const;
+    void drawInsertEffectCard (juce::Graphics&, const TrackFxSlot& slot, int index);
     void drawOnOffSwitch (juce::Graphics&, juce::Rectangle<int> bounds, bool on, bool hovered);
 
     JUCE_DECLARE_NON_COPYABLE (EffectsWorkspaceComponent)

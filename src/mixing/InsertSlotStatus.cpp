@@ -30,6 +30,6 @@ namespace InsertSlotStatus
 
     juce::String missingText()
     {
-        return L10n::text ("Missing", "見つかりません");
+        return L10n::text ("Missing", "未検出");
     }
 }

@@ -12,6 +12,6 @@ namespace InsertSlotStatus
         -1 is the master chain. Message thread. */
     bool isMissing (MainComponent& owner, int trackIndex, int slot);
 
-    /** "Missing" in the interface language. */
+    /** "Missing" in the interface language: one short word, for it stands in narrow cards and slots. */
     juce::String missingText();
 }

@@ -511,7 +511,7 @@ void ToolbarComponent::paint (juce::Graphics& g)
         g.drawVerticalLine (x, 8.0f, (float) (h - 8));
 
     const auto& file = owner.getProjectManager().currentFile;
-    const auto name = file.existsAsFile() ? file.getFileNameWithoutExtension() : juce::String ("New Project");
+    const auto name = file.existsAsFile() ? file.getFileNameWithoutExtension() : L10n::text ("New Project", "新規プロジェクト");
     g.setFont (Theme::fontOptions (13.5f, juce::Font::bold));
     g.setColour (Theme::textPrimary);
     g.drawText (name.substring (0, 22), juce::Rectangle<int> (16, 0, 128, h), juce::Justification::centredLeft, true);

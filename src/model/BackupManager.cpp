@@ -307,11 +307,22 @@ BackupManager::BackupEntry BackupManager::parseBackupEntryFromFile (const juce::
     return entry;
 }
 
+juce::String BackupManager::kindText (const juce::String& kind)
+{
+    if (kind.isEmpty() || kind == "snapshot")
+        return L10n::text ("snapshot", "スナップショット");
+    if (kind == "manual")
+        return L10n::text ("manual", "手動");
+    if (kind == "autosave")
+        return L10n::text ("autosave", "自動保存");
+    return kind;
+}
+
 juce::String BackupManager::formatEntryLabel (const BackupEntry& entry)
 {
     return entry.time.formatted (kLabelTimeFormat)
-         + "  [" + (entry.kind.isNotEmpty() ? entry.kind.toUpperCase() : juce::String ("SNAPSHOT")) + "]  "
-         + (entry.summary.isNotEmpty() ? entry.summary : juce::String ("(no summary)"));
+         + "  [" + kindText (entry.kind).toUpperCase() + "]  "
+         + (entry.summary.isNotEmpty() ? entry.summary : L10n::text ("(no summary)", "（内容なし）"));
 }
 
 bool BackupManager::loadBackupProject (const juce::File& file, MusicProject& target, juce::String* error) const
@@ -374,7 +385,7 @@ BackupManager::BackupDetails BackupManager::inspectBackup (const juce::File& fil
 
     juce::String text;
     text << L10n::text ("Timestamp: ", "日時: ") << details.timestamp << "\n"
-         << L10n::text ("Type: ", "種類: ") << (details.kind.isNotEmpty() ? details.kind : juce::String ("snapshot")) << "\n"
+         << L10n::text ("Type: ", "種類: ") << kindText (details.kind) << "\n"
          << L10n::text ("Summary: ", "内容: ")
          << (details.summary.isNotEmpty() ? details.summary : L10n::text ("(none)", "（なし）")) << "\n\n"
          << L10n::text ("Tempo: ", "テンポ: ") << juce::String (details.tempoBpm, 1) << " BPM\n"

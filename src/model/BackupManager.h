@@ -115,6 +115,8 @@ public:
 
     /** "<local time>  [KIND]  summary". */
     static juce::String formatEntryLabel (const BackupEntry& entry);
+    /** A kind as the interface shows it ("manual" reads "手動" in Japanese); an unknown kind as written. */
+    static juce::String kindText (const juce::String& kind);
     /** Kind and summary read back from a copy's name: date-time-ms-kind-summary pieces. */
     static BackupEntry parseBackupEntryFromFile (const juce::File& file);
 

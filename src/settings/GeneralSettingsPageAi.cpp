@@ -9,6 +9,7 @@
 #include "assistant/AssistantSettingsRules.h"
 #include "main/MainComponent.h"
 #include "settings/AudioMidiSettingsPage.h"
+#include "settings/DisablingFocus.h"
 #include "settings/SettingsUi.h"
 
 // The General page's assistant options: which credential generation uses, the personal API key
@@ -245,7 +246,7 @@ void GeneralSettingsPage::saveApiKey()
 {
     const auto key = apiKeyEditor.getText().trim();
     // The keyring is asked on a worker: a locked one may wait for the user or not answer at all.
-    saveApiKeyButton.setEnabled (false);
+    DisablingFocus::disable (saveApiKeyButton);
     setStatus (L10n::text ("Saving the API key...", "APIキーを保存中..."));
     SecureCredentialStore::storeSecretInBackground (AppBrand::settingsFile(), kApiKeyKey, key,
         [page = juce::Component::SafePointer<GeneralSettingsPage> (this), key] (bool stored)
@@ -317,7 +318,7 @@ void GeneralSettingsPage::saveAiSettings()
 
 void GeneralSettingsPage::updateModelList()
 {
-    updateModelsButton.setEnabled (false);
+    DisablingFocus::disable (updateModelsButton);
     updateModelsButton.setButtonText (L10n::text ("Updating...", "更新中..."));
     owner.getAuthManager().fetchModelsAsync ([page = juce::Component::SafePointer<GeneralSettingsPage> (this)] (bool success)
     {

@@ -5,6 +5,7 @@
 #include "audio/BackgroundPluginScan.h"
 #include "main/MainComponent.h"
 #include "settings/AudioMidiSettingsPage.h"
+#include "settings/DisablingFocus.h"
 #include "settings/SettingsUi.h"
 
 #include <map>
@@ -195,7 +196,7 @@ void PluginSettingsPage::startScan()
 
 void PluginSettingsPage::showScanning()
 {
-    scanButton.setEnabled (false);
+    DisablingFocus::disable (scanButton);
     scanButton.setButtonText (L10n::text ("Scanning...", "スキャン中..."));
     statusLabel.setText (L10n::text ("Scanning plugin folders...", "プラグインフォルダーをスキャンしています..."), juce::sendNotificationSync);
 }

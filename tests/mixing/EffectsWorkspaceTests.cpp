@@ -140,6 +140,57 @@ TEST (EffectsLayout, InTheDefaultWindowEveryCardAndInsertShowsWholeInTheLowerPan
     EXPECT_EQ (WorkspaceTestSupport::undoSteps (hub.main()), steps + 2);
 }
 
+TEST (EffectsCards, AnInsertCardSaysWholeWhetherItsPlugInIsMissingInBothLanguages)
+{
+    SKIP_WITHOUT_DISPLAY();
+    // With plug-ins hosted the song's inserts name plug-ins that are not installed; without, no
+    // chain is built and the cards offer to open them.
+    struct Case { bool hosting, japanese; const char* status; };
+    const Case cases[] = {
+        { true, false, "Missing" }, { true, true, "未検出" },
+        { false, false, "Open" }, { false, true, "開く" },
+    };
+    for (const bool hosting : { true, false })
+    {
+        HeadlessMain hub (HeadlessMain::inWindow());
+        ASSERT_TRUE (hub.settle());
+        hub->setSize (1400, 900);
+        hub->setPluginHostingEnabled (hosting);
+        openEffectsSong (hub, 2, 2);
+        hub->setLowerPanelTab (2);
+        hub->switchWorkspace (MainComponent::WorkspaceView::effects);
+
+        for (const auto& c : cases)
+        {
+            if (c.hosting != hosting)
+                continue;
+            const ScopedLanguage language (c.japanese);
+            for (auto* page : { &hub->getLowerPanel()->getEffectsPage(), hub->getEffectsPage() })
+            {
+                ASSERT_TRUE (page->isShowing());
+                for (const bool master : { false, true })
+                {
+                    page->setShowingMaster (master);
+                    for (int card = master ? 2 : 4; card < page->getCardCount(); ++card)
+                    {
+                        SCOPED_TRACE (juce::String::fromUTF8 (c.status) + (page == hub->getEffectsPage() ? ", main area" : ", lower panel")
+                                      + (master ? ", master" : ", track") + ", card " + juce::String (card));
+                        const auto status = page->getInsertStatusLine (card);
+                        const auto bounds = page->getCardBounds (card);
+                        EXPECT_EQ (status.text, juce::String::fromUTF8 (c.status));
+                        EXPECT_LE (status.font.getStringWidthFloat (status.text), (float) status.area.getWidth()) << "it reads whole";
+                        // The line stays under the name, left of the switch, inside the card.
+                        EXPECT_TRUE (bounds.contains (status.area)) << status.area.toString();
+                        EXPECT_LE (status.area.getRight(), switchOf (bounds).x - 20);
+                        EXPECT_GE (status.area.getY(), labelOf (bounds).y + 10);
+                    }
+                }
+                page->setShowingMaster (false);
+            }
+        }
+    }
+}
+
 TEST (EffectsCards, ASwitchPressFlipsItsEffectAsOneUndoStep)
 {
     SKIP_WITHOUT_DISPLAY();

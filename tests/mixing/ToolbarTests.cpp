@@ -56,6 +56,62 @@ TEST (Toolbar, TheSongNameIsNewProjectOrTheFileNameCutTo22Characters)
             ASSERT_EQ (longImage.getPixelAt (x, y), cutImage.getPixelAt (x, y)) << x << "," << y;
 }
 
+TEST (Toolbar, AnUnsavedSongIsNamedNewProjectInTheInterfaceLanguageBesideTheOtherTexts)
+{
+    SKIP_WITHOUT_DISPLAY();
+    struct Case
+    {
+        bool japanese;
+        const char* name;
+        const char* otherName;
+        std::vector<const char*> buttons;   // File, Edit, View, Help, Settings, Export
+    };
+    const Case cases[] = {
+        { false, "New Project", "新規プロジェクト", { "File", "Edit", "View", "Help", "Settings", "Export" } },
+        { true, "新規プロジェクト", "New Project", { "ファイル", "編集", "表示", "ヘルプ", "設定", "エクスポート" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.japanese ? "Japanese" : "English");
+        const ScopedLanguage language (c.japanese);
+        HeadlessMain hub (HeadlessMain::inWindow());
+        auto& toolbar = toolbarOf (hub);
+        const juce::Rectangle<int> nameArea (16, 0, 128, toolbar.getHeight());
+        // The name as the toolbar draws it for a song saved in a file of the given name (none: unsaved).
+        const auto nameFor = [&] (const char* fileName)
+        {
+            auto file = juce::File();
+            if (fileName != nullptr)
+            {
+                file = hub.root.getChildFile (juce::String::fromUTF8 (fileName) + ".tesk");
+                EXPECT_TRUE (file.replaceWithText ("{}"));
+            }
+            hub->getProjectManager().currentFile = file;
+            return UiInput::paintEntire (toolbar).getClippedImage (nameArea);
+        };
+        const auto differingPixels = [&nameArea] (const juce::Image& a, const juce::Image& b)
+        {
+            int count = 0;
+            for (int y = 0; y < nameArea.getHeight(); ++y)
+                for (int x = 0; x < nameArea.getWidth(); ++x)
+                    count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+            return count;
+        };
+
+        const auto unsaved = nameFor (nullptr);
+        EXPECT_GT (UiInput::brightestIn (unsaved, unsaved.getBounds()), 0.8f) << "a name is drawn";
+        EXPECT_EQ (differingPixels (unsaved, nameFor (c.name)), 0) << "it reads " << c.name << ", whole";
+        EXPECT_GT (differingPixels (unsaved, nameFor (c.otherName)), 0) << "it does not read " << c.otherName;
+
+        // The other texts of the toolbar stay as they are in this language.
+        const juce::TextButton* buttons[] = { &toolbar.fileButton, &toolbar.editButton, &toolbar.viewButton,
+                                              &toolbar.helpButton, &toolbar.settingsButton, &toolbar.exportButton };
+        for (size_t i = 0; i < std::size (buttons); ++i)
+            EXPECT_EQ (buttons[i]->getButtonText(), juce::String::fromUTF8 (c.buttons[i]));
+        EXPECT_EQ (toolbar.snapLabel.getText(), c.japanese ? juce::String::fromUTF8 ("スナップ") : juce::String ("Snap"));
+    }
+}
+
 TEST (Toolbar, TheTempoFieldTakes20To300AndShowsTheOldTempoForAnythingElse)
 {
     SKIP_WITHOUT_DISPLAY();

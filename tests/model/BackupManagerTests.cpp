@@ -5,6 +5,7 @@
 #include "model/MusicProject.h"
 #include "model/ProjectUndoManager.h"
 
+#include "support/ScopedLanguage.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -284,4 +285,31 @@ TEST (BackupManager, LoadingAndInspectingReportWhatIsWrong)
                                                "Song End Tick: 19200\nTracks: 3\nClips: 15\nNotes: 480\n\n"
                                                "1. Track 1 [melody] clips=5 notes=160\n2. Melody [chords] clips=5 notes=160 muted\n"));
     EXPECT_TRUE (details.detailsText.startsWith ("Timestamp: " + details.timestamp + "\n"));
+}
+
+// A backup's kind reads in the interface's language wherever it is shown: in its list label and
+// in its details; a kind the program does not know is shown as it was written.
+TEST (BackupManager, ABackupsKindReadsInTheInterfacesLanguage)
+{
+    struct Case { const char* kind; const char* english; const char* japanese; };
+    const Case cases[] = {
+        { "manual", "MANUAL", "手動" },
+        { "ai", "AI", "AI" },
+        { "autosave", "AUTOSAVE", "自動保存" },
+        { "", "SNAPSHOT", "スナップショット" },
+        { "imported", "IMPORTED", "IMPORTED" },
+    };
+    for (const bool japanese : { false, true })
+    {
+        const ScopedLanguage language (japanese);
+        for (const auto& c : cases)
+        {
+            BackupManager::BackupEntry entry { {}, juce::Time (2025, 2, 3, 4, 5, 6), c.kind, "before restore" };
+            const auto shown = juce::String::fromUTF8 (japanese ? c.japanese : c.english);
+            EXPECT_EQ (BackupManager::formatEntryLabel (entry), "2025-03-03 04:05:06  [" + shown + "]  before restore")
+                << c.kind << (japanese ? " in Japanese" : "");
+        }
+        BackupManager::BackupEntry blank { {}, juce::Time (2025, 2, 3, 4, 5, 6), "manual", {} };
+        EXPECT_TRUE (BackupManager::formatEntryLabel (blank).endsWith (japanese ? juce::String::fromUTF8 ("（内容なし）") : juce::String ("(no summary)")));
+    }
 }

@@ -460,6 +460,88 @@ namespace
         EXPECT_FALSE (data.getChildFile ("plugin-scan-blacklist.txt").exists());
     }
 
+    // The scan button gives up the keys as it turns into the disabled "Scanning..." while it
+    // holds them: Escape, pressed as a user does into whatever holds the keys, still closes the
+    // dialog, in either language, and the scan goes on.
+    TEST_F (PluginPage, EscapeClosesTheDialogWhileTheScanButtonReadsScanning)
+    {
+        const auto folder = TestSupport::freshFolder ("escape-scan");
+        const auto blocking = PluginTestSupport::linkBundleAs (PluginTestSupport::blockingBundle(), folder, "Blocking Plugin");
+        for (const bool japanese : { false, true })
+        {
+            SCOPED_TRACE (japanese ? "Japanese" : "English");
+            const ScopedLanguage language (japanese);
+            HeadlessMain hub (HeadlessMain::inWindow());
+            int closed = 0;
+            auto* page = pluginPage (openSettings (hub.main(), 1, [&closed] { ++closed; }));
+            ASSERT_NE (page, nullptr);
+            auto* window = SettingsDialogTestSupport::findSettingsWindow();
+            page->getFolderEditor().setText (folder.getFullPathName(), false);
+            auto& scanButton = page->getScanButton();
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([window] { return window->getPeer()->isFocused(); }, 30000))
+                << "the dialog holds the keys";
+            UiInput::click (scanButton, scanButton.getLocalBounds().getCentre());
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return page->getStatusLabel().getText().endsWith ("Blocking Plugin.vst3 (1/1)"); }, 30000))
+                << page->getStatusLabel().getText();
+            EXPECT_FALSE (scanButton.isEnabled());
+            EXPECT_FALSE (scanButton.hasKeyboardFocus (false)) << "a disabled button holds no keys";
+
+            window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+            EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&closed] { return SettingsDialogTestSupport::findSettingsWindow() == nullptr && closed == 1; }, 10000))
+                << "Escape closed the dialog";
+            EXPECT_TRUE (hub->getPluginHost().isBackgroundScanRunning()) << "the scan goes on";
+        }
+    }
+
+    // The same as a user does it on the display: the mouse clicks "Scan VST" through the X server
+    // (a window manager, where one runs, sees the click first) and Escape is pressed on the keyboard,
+    // while the scan runs (a plug-in holds it) and after it ended with the button enabled again.
+    TEST_F (PluginPage, EscapeOnTheKeyboardClosesTheDialogAfterAMouseClickOnScanWhileAndAfterItRuns)
+    {
+        const auto blockingFolder = TestSupport::freshFolder ("escape-x-scan");
+        PluginTestSupport::linkBundleAs (PluginTestSupport::blockingBundle(), blockingFolder, "Blocking Plugin");
+        const auto emptyFolder = TestSupport::freshFolder ("escape-x-scan-empty");
+        struct Case { bool japanese, scanEnded; };
+        for (const auto& c : { Case { false, false }, Case { true, false }, Case { false, true }, Case { true, true } })
+        {
+            SCOPED_TRACE (juce::String (c.japanese ? "Japanese" : "English") + (c.scanEnded ? ", scan ended" : ", scanning"));
+            const ScopedLanguage language (c.japanese);
+            HeadlessMain hub (HeadlessMain::inWindow());
+            int closed = 0;
+            auto* page = pluginPage (openSettings (hub.main(), 1, [&closed] { ++closed; }));
+            ASSERT_NE (page, nullptr);
+            auto* window = SettingsDialogTestSupport::findSettingsWindow();
+            page->getFolderEditor().setText ((c.scanEnded ? emptyFolder : blockingFolder).getFullPathName(), false);
+            auto& scanButton = page->getScanButton();
+            const auto idleText = scanButton.getButtonText();
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([window] { return window->getPeer()->isFocused(); }, 30000))
+                << "the dialog holds the keys";
+
+            ASSERT_TRUE (X11Desktop::click (scanButton, scanButton.getLocalBounds().getCentre()));
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! scanButton.isEnabled() || hub->getPluginHost().isBackgroundScanRunning()
+                                                                      || page->getStatusLabel().getText().isNotEmpty(); }, 30000))
+                << "the click started the scan";
+            if (c.scanEnded)
+            {
+                ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return scanButton.isEnabled() && ! hub->getPluginHost().isBackgroundScanRunning(); }, 60000));
+                EXPECT_EQ (scanButton.getButtonText(), idleText) << "the button reads as before the scan";
+            }
+            else
+            {
+                ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return page->getStatusLabel().getText().endsWith ("Blocking Plugin.vst3 (1/1)"); }, 30000))
+                    << page->getStatusLabel().getText();
+                EXPECT_FALSE (scanButton.isEnabled());
+            }
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([window] { return window->getPeer()->isFocused(); }, 30000))
+                << "the dialog still holds the keys";
+
+            ASSERT_TRUE (X11Desktop::pressEscape());
+            EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&closed] { return SettingsDialogTestSupport::findSettingsWindow() == nullptr && closed == 1; }, 10000))
+                << "Escape closed the dialog";
+            EXPECT_EQ (hub->getPluginHost().isBackgroundScanRunning(), ! c.scanEnded) << "a running scan goes on";
+        }
+    }
+
     // The status has a row of its own as wide as the page: a result line and a line of skipped
     // files, a count and the first names, each fitting its width in both languages.
     TEST_F (PluginPage, TheScanStatusReadsWholeHoweverManyFilesWereSkipped)

@@ -3,6 +3,8 @@
 
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace
 {
@@ -105,6 +107,33 @@ namespace X11Desktop
                 if (auto* other = juce::Desktop::getInstance().getComponent (i); other != &window && levelOf (display, order, *other) > level)
                     names.add ("'" + other->getName() + "'");
             return names.joinIntoString (", ");
+        });
+    }
+
+    bool click (juce::Component& target, juce::Point<int> position)
+    {
+        if (target.getPeer() == nullptr)
+            return false;
+        return withDisplay ([&] (Display* display)
+        {
+            const auto point = serverPoint (display, target, position);
+            XTestFakeMotionEvent (display, -1, point.x, point.y, CurrentTime);
+            XTestFakeButtonEvent (display, Button1, True, CurrentTime);
+            XTestFakeButtonEvent (display, Button1, False, CurrentTime);
+            XSync (display, False);
+            return true;
+        });
+    }
+
+    bool pressEscape()
+    {
+        return withDisplay ([] (Display* display)
+        {
+            const auto code = XKeysymToKeycode (display, XK_Escape);
+            XTestFakeKeyEvent (display, code, True, CurrentTime);
+            XTestFakeKeyEvent (display, code, False, CurrentTime);
+            XSync (display, False);
+            return true;
         });
     }
 }

@@ -13,4 +13,13 @@ namespace X11Desktop
     /** The names of the windows of this program that stand above `window`, for messages. */
     juce::String namesAbove (juce::Component& window);
 
+    /** Clicks the left button at `position` (in `target`'s coordinates) through the X server, as a
+        user's mouse does: the pointer moves there, the button goes down and up; the window manager,
+        where one runs, sees the click first. False when there is no display. */
+    bool click (juce::Component& target, juce::Point<int> position);
+
+    /** Presses and releases Escape through the X server: it reaches the window that holds the
+        keyboard focus on the display. False when there is no display. */
+    bool pressEscape();
+
 }

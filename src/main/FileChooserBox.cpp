@@ -1,0 +1,81 @@
+#include "main/FileChooserBox.h"
+
+#include "app/foundation/Theme.h"
+
+namespace
+{
+    int browserFlags (bool saving)
+    {
+        using Browser = juce::FileBrowserComponent;
+        return Browser::canSelectFiles | (saving ? Browser::saveMode | Browser::warnAboutOverwriting : Browser::openMode);
+    }
+
+    /** The box's one-line file name field: the browser's own text editor (the folder box's editor
+        exists only while it is being typed into). */
+    juce::TextEditor* fileNameFieldOf (juce::FileBrowserComponent& browser)
+    {
+        for (auto* child : browser.getChildren())
+            if (auto* field = dynamic_cast<juce::TextEditor*> (child))
+                return field;
+        return nullptr;
+    }
+}
+
+FileChooserBox::FileChooserBox (const juce::String& title, const juce::File& initialFile, const juce::String& patterns,
+                                const juce::String& patternsDescription, bool saving)
+    : filter (patterns, "*", patternsDescription),
+      browser (browserFlags (saving), initialFile, &filter, nullptr),
+      box (title, {}, browser, saving, Theme::bgPanel)
+{
+    // Whoever focuses the box (its opening, the window manager's activation) reaches the name
+    // field first: the window itself takes no keys, and the field leads the focus order.
+    box.setWantsKeyboardFocus (false);
+    if (auto* field = fileNameFieldOf (browser))
+    {
+        field->setExplicitFocusOrder (1);
+        // The selection is made here once, so focusing keeps the extension out of it.
+        field->setSelectAllWhenFocused (false);
+        const auto name = field->getText();
+        const auto extension = name.lastIndexOfChar ('.');
+        field->setHighlightedRegion ({ 0, extension > 0 ? extension : name.length() });
+        nameFieldKeeper = std::make_unique<KeyboardFocusKeeper> (*field);
+    }
+    box.addComponentListener (this);
+}
+
+FileChooserBox::~FileChooserBox()
+{
+    *alive = false;
+    box.removeComponentListener (this);
+    box.exitModalState (0);
+}
+
+juce::File FileChooserBox::runModally()
+{
+    if (! box.show())
+        return {};
+    return browser.getSelectedFile (0);
+}
+
+void FileChooserBox::launch (std::function<void (const juce::File&)> onChosen)
+{
+    box.centreWithDefaultSize (nullptr);
+    box.enterModalState (true, juce::ModalCallbackFunction::create ([this, flag = alive, onChosen = std::move (onChosen)] (int result)
+    {
+        if (! *flag)
+            return;
+        box.setVisible (false);
+        onChosen (result != 0 ? browser.getSelectedFile (0) : juce::File());
+    }));
+}
+
+void FileChooserBox::componentBroughtToFront (juce::Component&)
+{
+    // A window manager maps the box a moment after it is shown and may leave the keys where they
+    // were: the box asks to be activated once it is mapped, and its activation focuses the field.
+    auto* peer = box.getPeer();
+    if (activationAsked || peer == nullptr || peer->isFocused())
+        return;
+    activationAsked = true;
+    box.toFront (true);
+}

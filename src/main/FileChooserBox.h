@@ -1,0 +1,44 @@
+#pragma once
+
+#include "main/KeyboardFocusKeeper.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+/** The program's own file box, for where the desktop has no chooser of its own (save, open and
+    import). Its name field holds the keys whenever the box's window does: when the box opens, and
+    when a window manager activates the window after mapping it (the framework would give the keys
+    to the window itself, where typing goes nowhere), and a key reaching the box with the focus
+    nowhere inside goes to the field. The name without its extension is selected,
+    so typing replaces it. Message thread only. */
+class FileChooserBox : private juce::ComponentListener
+{
+public:
+    /** `patterns` such as "*.mid;*.midi"; `saving` asks for a file to write (with a warning before
+        one is replaced), else for one to open. */
+    FileChooserBox (const juce::String& title, const juce::File& initialFile, const juce::String& patterns,
+                    const juce::String& patternsDescription, bool saving);
+    ~FileChooserBox() override;
+
+    /** Shows the box and waits for its answer: the file chosen, or none when cancelled. */
+    juce::File runModally();
+    /** Shows the box and calls `onChosen` with its answer once given (none when cancelled); no
+        answer comes once this object is gone. */
+    void launch (std::function<void (const juce::File&)> onChosen);
+
+private:
+    /** Called when the window is mapped: asks the window manager to activate it once. */
+    void componentBroughtToFront (juce::Component&) override;
+
+    juce::WildcardFileFilter filter;
+    juce::FileBrowserComponent browser;
+    juce::FileChooserDialogBox box;
+    /** Hands the keys to the name field when they reach the box with the focus nowhere inside. */
+    std::unique_ptr<KeyboardFocusKeeper> nameFieldKeeper;
+    bool activationAsked = false;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+
+    JUCE_DECLARE_NON_COPYABLE (FileChooserBox)
+};
