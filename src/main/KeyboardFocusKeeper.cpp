@@ -64,8 +64,11 @@ void KeyboardFocusKeeper::followWindow()
 
 bool KeyboardFocusKeeper::focusIsOutsideContent() const
 {
+    // The framework may still hold the focus in another window of the program after the system
+    // gave this one the keys (a box opened while the machine is busy): a key reaching this window
+    // then belongs here.
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    return focused == nullptr || isWindowAroundContent (focused);
+    return focused == nullptr || isWindowAroundContent (focused) || (window != nullptr && ! window->isParentOf (focused));
 }
 
 bool KeyboardFocusKeeper::isWindowAroundContent (const juce::Component* component) const

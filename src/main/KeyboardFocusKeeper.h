@@ -41,7 +41,7 @@ private:
     bool windowHasTheKeys() const;
     /** True when `component` is the window the content is in (not the content on its own). */
     bool isWindowAroundContent (const juce::Component* component) const;
-    /** True when the focus is on no component, or on the content's window itself. */
+    /** True when the focus is on no component, on the content's window itself, or in another window. */
     bool focusIsOutsideContent() const;
     /** Gives the focus back to the component to restore once this notice has reached every
         listener, unless the focus moved from `expectedFocus` meanwhile or the window lost the keys. */

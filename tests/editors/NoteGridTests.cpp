@@ -774,7 +774,7 @@ TEST (NoteGrid, ANoteEditLengthensOnlyTheClipsOfTheNotesItChanged)
     const Case cases[] = {
         { "Right moves the note", [&] (GridRig& rig) { pressNote (rig); UiInput::pressKey (rig.grid(), juce::KeyPress (juce::KeyPress::rightKey)); },
           [] (const MusicClip& clip) { return clip.notes[0].startTick == 130; } },
-        { "Ctrl+Q quantises it", [&] (GridRig& rig) { pressNote (rig); UiInput::pressKey (rig.grid(), juce::KeyPress ('q', cmd, 0)); },
+        { "Shift+Q quantises it", [&] (GridRig& rig) { pressNote (rig); UiInput::pressKey (rig.grid(), UiInput::keyboardLetter ('q', juce::ModifierKeys::shiftModifier)); },
           [] (const MusicClip& clip) { return clip.notes[0].startTick == 0; } },
         { "a drag moves it", [] (GridRig& rig) { UiInput::drag (rig.grid(), rig.at (100, 60), rig.at (580, 60), 4); },
           [] (const MusicClip& clip) { return clip.notes[0].startTick == 490; } },
@@ -782,7 +782,7 @@ TEST (NoteGrid, ANoteEditLengthensOnlyTheClipsOfTheNotesItChanged)
           [] (const MusicClip& clip) { return clip.notes[0].durationTick == 720; } },
         { "the pencil draws another", [] (GridRig& rig)
           {
-              UiInput::pressKey (rig.grid(), juce::KeyPress ('2', {}, '2'));
+              UiInput::pressKey (rig.grid(), juce::KeyPress ('3', {}, '3'));
               UiInput::click (rig.grid(), rig.at (960, 65));
           },
           [] (const MusicClip& clip) { return clip.notes.size() == 2; } },

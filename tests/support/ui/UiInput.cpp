@@ -98,6 +98,8 @@ namespace UiInput
 
     void rightClick (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers)
     {
+        if (target.getPeer() != nullptr)
+            waitForKeys (target);
         moveTo (target, position, modifiers);
         send (target, position, withoutButtons (modifiers).withFlags (juce::ModifierKeys::rightButtonModifier));
         mouseUp (target, position, modifiers);

@@ -28,7 +28,9 @@ namespace UiInput
                      juce::ModifierKeys modifiers = {});
     /** Down and up at `position` with the left button. */
     void click (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers = {});
-    /** Down and up at `position` with the right button. */
+    /** Down and up at `position` with the right button, once the window holds the keyboard, as a
+        user's click under a window manager gives it: the menu a right click opens closes at once in
+        a program whose windows have lost the keys. */
     void rightClick (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers = {});
     /** Turns the wheel with the pointer at `position` and the modifier keys held. */
     void wheel (juce::Component& target, juce::Point<int> position, float deltaX, float deltaY,
