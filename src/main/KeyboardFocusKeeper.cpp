@@ -68,7 +68,8 @@ bool KeyboardFocusKeeper::focusIsOutsideContent() const
     // gave this one the keys (a box opened while the machine is busy): a key reaching this window
     // then belongs here.
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    return focused == nullptr || isWindowAroundContent (focused) || (window != nullptr && ! window->isParentOf (focused));
+    auto* top = window.getComponent();
+    return focused == nullptr || isWindowAroundContent (focused) || (top != nullptr && focused != top && ! top->isParentOf (focused));
 }
 
 bool KeyboardFocusKeeper::isWindowAroundContent (const juce::Component* component) const

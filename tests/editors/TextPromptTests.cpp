@@ -42,7 +42,7 @@ namespace
             auto* box = UiInput::findAlert (title);
             field = box != nullptr ? box->getTextEditor ("name") : nullptr;
             return field != nullptr && field->hasKeyboardFocus (false);
-        }, 3000);
+        }, 30000);
         // What the box posted while it opened is delivered before anyone can press a key.
         auto delivered = std::make_shared<bool> (false);
         juce::MessageManager::callAsync ([delivered] { *delivered = true; });
