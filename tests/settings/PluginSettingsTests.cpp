@@ -876,10 +876,12 @@ namespace
             {
                 auto* cancel = buttonShowing (*progress, L10n::text ("Cancel", "キャンセル"));
                 ASSERT_NE (cancel, nullptr);
+                // The manager deletes its progress box as its scan ends: only its title is asked after.
+                const auto progressTitle = progress->getName();
                 UiInput::click (*cancel, cancel->getLocalBounds().getCentre());
                 ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! TestSupport::isProcessAlive (child); }, 10000))
                     << "Cancel left the child waiting";
-                ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return UiInput::alertClosed (progress->getName()); }, 10000));
+                ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return UiInput::alertClosed (progressTitle); }, 10000));
                 EXPECT_FALSE (skipList.loadFileAsString().contains (blocking.getFullPathName())) << "Cancel blamed the plug-in";
             }
             else
