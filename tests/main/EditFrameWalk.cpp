@@ -10,6 +10,7 @@
 #include "model/ProjectUndoManager.h"
 #include "support/TestSupport.h"
 #include "support/ui/UiInput.h"
+#include "support/SongBuilders.h"
 
 #include <iostream>
 
@@ -17,17 +18,6 @@ namespace
 {
     constexpr int kFrameBar = 1920;
     const char* const kFrameTrackNames[] = { "Drums", "Keys", "Bass", "Lead", "Pad" };
-
-    MusicNote frameNote (const juce::String& id, int pitch, int start, int duration, int velocity)
-    {
-        MusicNote note;
-        note.id = id;
-        note.pitch = pitch;
-        note.startTick = start;
-        note.durationTick = duration;
-        note.velocity = velocity;
-        return note;
-    }
 
     juce::String ordinal (int index, int count)
     {
@@ -103,7 +93,7 @@ MusicProject EditFrameWalk::makeSong()
                 const auto start = 120 * pick (clip.lengthTick / 120) + (chance (0.3f) ? 10 * pick (11) : 0);
                 // Now and then a note runs past the clip's end, as played notes do.
                 const auto duration = n == noteCount - 1 && chance (0.2f) ? clip.lengthTick - start + 240 : 120 * (1 + pick (4));
-                clip.notes.push_back (frameNote (clip.id + "n" + juce::String (n), 48 + pick (25), start, duration, 60 + pick (60)));
+                clip.notes.push_back (SongBuilders::note (clip.id + "n" + juce::String (n), 48 + pick (25), start, duration, 60 + pick (60)));
             }
             clip.sortNotes();
             // Most clips follow each other without a gap (the glue tool joins those).

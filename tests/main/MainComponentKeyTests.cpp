@@ -26,6 +26,18 @@ namespace
     constexpr auto kKeyShift = juce::ModifierKeys::shiftModifier;
     constexpr const char* kKeysNotSaved = "not saved yet";
 
+    /** Adds "Tab 2" and "Tab 3" after the song's first tab, as copies of it. */
+    void addTwoTabs (MusicProject& song)
+    {
+        for (int tab = 1; tab < 3; ++tab)
+        {
+            auto extra = song.tabs[0];
+            extra.id = "tab" + juce::String (tab);
+            extra.name = "Tab " + juce::String (tab + 1);
+            song.tabs.push_back (extra);
+        }
+    }
+
     /** Where the keyboard focus is when the key arrives. */
     enum class Focus { mainWindow, writableEditor, readOnlyEditor };
 
@@ -379,13 +391,7 @@ TEST (MainComponentKeys, TheSheetsKeysWorkFromTheTimelineAndThePianoRoll)
         auto& song = rig.song();
         song.tabs.clear();
         song.ensureTabsExist();
-        for (int tab = 1; tab < 3; ++tab)
-        {
-            auto extra = song.tabs[0];
-            extra.id = "tab" + juce::String (tab);
-            extra.name = "Tab " + juce::String (tab + 1);
-            song.tabs.push_back (extra);
-        }
+        addTwoTabs (song);
         song.tracks[0].role = "drums";
         main.projectChanged();
         main.setSelectedTrackIndex (0);
@@ -732,13 +738,7 @@ TEST (MainComponentKeys, EachKeyMeansOneThingWhereverTheKeysAre)
         KeyRig rig;
         auto& main = rig.main();
         auto& song = rig.song();
-        for (int tab = 1; tab < 3; ++tab)
-        {
-            auto extra = song.tabs[0];
-            extra.id = "tab" + juce::String (tab);
-            extra.name = "Tab " + juce::String (tab + 1);
-            song.tabs.push_back (extra);
-        }
+        addTwoTabs (song);
         song.tracks[0].role = "drums";
         // An undo puts back a copy of the track: the notes are looked up afresh each time.
         const auto notes = [&song] () -> std::vector<MusicNote>& { return song.tracks[0].clips[0].notes; };

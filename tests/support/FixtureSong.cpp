@@ -1,23 +1,13 @@
 #include "support/FixtureSong.h"
 
 #include "model/ProjectManager.h"
+#include "support/SongBuilders.h"
 
 namespace FixtureSong
 {
     namespace
     {
         constexpr const char* kMediaFiles[] = { "fixture-beat.wav", "fixture-clip.mp4" };
-
-        MusicNote note (const juce::String& id, int pitch, int start, int duration, int velocity = 100)
-        {
-            MusicNote n;
-            n.id = id;
-            n.pitch = pitch;
-            n.startTick = start;
-            n.durationTick = duration;
-            n.velocity = velocity;
-            return n;
-        }
 
         MusicClip clip (const juce::String& id, const juce::String& name, int start, int length)
         {
@@ -64,16 +54,16 @@ namespace FixtureSong
             for (int eighth = 0; eighth < 32; ++eighth)
             {
                 const auto at = eighth * 240;
-                beat.notes.push_back (note ("fixture-note-hat-" + juce::String (eighth), 42, at, 120, 70));
+                beat.notes.push_back (SongBuilders::note ("fixture-note-hat-" + juce::String (eighth), 42, at, 120, 70));
                 if (eighth % 4 == 0)
-                    beat.notes.push_back (note ("fixture-note-kick-" + juce::String (eighth), eighth % 8 == 0 ? 36 : 38, at, 120, 110));
+                    beat.notes.push_back (SongBuilders::note ("fixture-note-kick-" + juce::String (eighth), eighth % 8 == 0 ? 36 : 38, at, 120, 110));
             }
             t.clips.push_back (beat);
 
             auto fill = clip ("fixture-clip-fill", "Fill", 7680, 1920);
             fill.clipMuted = true;
             for (int sixteenth = 0; sixteenth < 8; ++sixteenth)
-                fill.notes.push_back (note ("fixture-note-fill-" + juce::String (sixteenth), 38 + sixteenth % 3 * 4, sixteenth * 240, 100));
+                fill.notes.push_back (SongBuilders::note ("fixture-note-fill-" + juce::String (sixteenth), 38 + sixteenth % 3 * 4, sixteenth * 240, 100));
             t.clips.push_back (fill);
             return t;
         }
@@ -88,10 +78,10 @@ namespace FixtureSong
             const int roots[] = { 36, 33, 29, 31 };
             for (int bar = 0; bar < 4; ++bar)
                 for (int beat = 0; beat < 4; ++beat)
-                    line.notes.push_back (note ("fixture-note-bass-" + juce::String (bar * 4 + beat), roots[bar] + (beat == 2 ? 7 : 0),
+                    line.notes.push_back (SongBuilders::note ("fixture-note-bass-" + juce::String (bar * 4 + beat), roots[bar] + (beat == 2 ? 7 : 0),
                                                 bar * 1920 + beat * 480, 400, 96));
             // Rings on past the clip's end.
-            line.notes.push_back (note ("fixture-note-bass-tail", 36, 7200, 960, 90));
+            line.notes.push_back (SongBuilders::note ("fixture-note-bass-tail", 36, 7200, 960, 90));
             t.clips.push_back (line);
             return t;
         }
@@ -107,7 +97,7 @@ namespace FixtureSong
             auto melody = clip ("fixture-clip-melody", "Melody", 1920, 5760);
             const int pitches[] = { 72, 74, 76, 79, 76, 74, 72, 67, 69, 72, 74, 72 };
             for (int i = 0; i < 12; ++i)
-                melody.notes.push_back (note ("fixture-note-lead-" + juce::String (i), pitches[i], i * 480, 440, 100));
+                melody.notes.push_back (SongBuilders::note ("fixture-note-lead-" + juce::String (i), pitches[i], i * 480, 440, 100));
             t.clips.push_back (melody);
             return t;
         }

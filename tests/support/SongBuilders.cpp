@@ -17,6 +17,17 @@ namespace SongBuilders
         return song;
     }
 
+    MusicNote note (const juce::String& id, int pitch, int start, int duration, int velocity)
+    {
+        MusicNote made;
+        made.id = id;
+        made.pitch = pitch;
+        made.startTick = start;
+        made.durationTick = duration;
+        made.velocity = velocity;
+        return made;
+    }
+
     MusicTrack track (std::initializer_list<NoteSpec> notes, int clipStart)
     {
         MusicTrack t;

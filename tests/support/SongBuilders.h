@@ -16,6 +16,9 @@ namespace SongBuilders
         const char* id = "";
     };
 
+    /** A note with its id, as a song file holds it. */
+    MusicNote note (const juce::String& id, int pitch, int start, int duration, int velocity = 100);
+
     /** A song without tracks or tabs at 120 bpm, its master at unity (what an empty active tab
         hands the engine). */
     MusicProject emptySong (int ppq = 480);
