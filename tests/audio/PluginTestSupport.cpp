@@ -44,6 +44,22 @@ namespace PluginTestSupport
         return description;
     }
 
+    int waitForHeldScanChild (const juce::File& blocking, TestSupport::TickGaps& gaps)
+    {
+        int child = -1;
+        const auto held = TestSupport::pumpMessagesUntil ([&]
+        {
+            const auto children = TestSupport::childProcessesWith ("--scan-plugin-file=" + blocking.getFullPathName());
+            if (child < 0 && ! children.isEmpty())
+            {
+                child = children.getFirst();
+                gaps.restart();
+            }
+            return child > 0 && children.contains (child) && gaps.ticks >= 20;
+        }, 60000);
+        return held ? child : -1;
+    }
+
     juce::DialogWindow* pluginManagerWindow()
     {
         for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)

@@ -2,6 +2,7 @@
 
 #include "audio/PluginHost.h"
 #include "support/TestSupport.h"
+#include "support/TickGaps.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,11 @@ namespace PluginTestSupport
 
     /** The known description of the plug-in in `bundle`, scanned into the host's list when missing. */
     juce::PluginDescription describe (PluginHost& host, const juce::File& bundle);
+
+    /** Waits until a scan child of `blocking` is held in its library while `gaps` has ticked 20
+        times on the window's thread (counting from the child's start): the child's process id, or
+        -1 when that did not happen within a minute. */
+    int waitForHeldScanChild (const juce::File& blocking, TestSupport::TickGaps& gaps);
 
     /** The open "Plugin Manager" window (English or Japanese title), or null. */
     juce::DialogWindow* pluginManagerWindow();

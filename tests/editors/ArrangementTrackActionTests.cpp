@@ -20,6 +20,15 @@ namespace
         return song.getUndoManager()->getHistory().getUndoDescriptions().size();
     }
 
+    /** Gives every track of `rig`'s song `colour` as the song's start; the undo steps so far. */
+    int colourEveryTrack (TimelineRig& rig, juce::uint32 colour)
+    {
+        for (auto& track : rig.song().tracks)
+            track.colour = colour;
+        rig.main().projectChanged();
+        return trackActionUndoSteps (rig.song());
+    }
+
     /** The middle of a lane row at the rig's row height. */
     int trackActionRowY (int row)
     {
@@ -192,10 +201,7 @@ TEST (ArrangementTrackActions, PicksInTheColourBoxAreOneUndoStepWhileTheProgramR
 {
     TimelineRig rig (TimelineRig::songOf (3, 1));
     auto& song = rig.song();
-    for (auto& track : song.tracks)
-        track.colour = 0xff112233;
-    rig.main().projectChanged();
-    const auto steps = trackActionUndoSteps (song);
+    const auto steps = colourEveryTrack (rig, 0xff112233);
 
     auto opened = openColourBox (rig, 1);
     auto& box = opened.first;
@@ -231,10 +237,7 @@ TEST (ArrangementTrackActions, EachOpeningOfTheColourBoxIsAnUndoStepOfItsOwn)
 {
     TimelineRig rig (TimelineRig::songOf (3, 1));
     auto& song = rig.song();
-    for (auto& track : song.tracks)
-        track.colour = 0xff112233;
-    rig.main().projectChanged();
-    const auto steps = trackActionUndoSteps (song);
+    const auto steps = colourEveryTrack (rig, 0xff112233);
     const auto colours = [&song] { return std::vector<juce::uint32> { song.tracks[0].colour, song.tracks[1].colour, song.tracks[2].colour }; };
 
     std::vector<std::vector<juce::uint32>> after { colours() };

@@ -1,7 +1,6 @@
 #include "audio/PluginTestSupport.h"
 #include "audio/TrackProcessor.h"
 #include "support/SongBuilders.h"
-#include "support/TickGaps.h"
 #include "support/ui/HeadlessMain.h"
 
 #include <gtest/gtest.h>
@@ -107,17 +106,8 @@ TEST (MainComponentRebuild, ASongNamingUnscannedPluginFilesOpensWhileTheyAreScan
     const TestSupport::HangGuard guard ("opening a song that names a plug-in that never loads", 120000);
     TestSupport::TickGaps gaps;
     ASSERT_TRUE (hub->openProjectFile (songFile));
-    int child = -1;
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&]
-    {
-        const auto children = TestSupport::childProcessesWith ("--scan-plugin-file=" + blocking.getFullPathName());
-        if (child < 0 && ! children.isEmpty())
-        {
-            child = children.getFirst();
-            gaps.restart();
-        }
-        return child > 0 && children.contains (child) && gaps.ticks >= 20;
-    }, 60000)) << "the window did not answer while a plug-in held the scan";
+    const auto child = PluginTestSupport::waitForHeldScanChild (blocking, gaps);
+    ASSERT_GT (child, 0) << "the window did not answer while a plug-in held the scan";
     EXPECT_LT (gaps.longest, 2000.0);
     RecordProperty ("longestGapMs", (int) gaps.longest);
     EXPECT_EQ (hub->getProject().tracks.size(), 2u) << "the song is open meanwhile";

@@ -857,17 +857,8 @@ namespace
 
             // While the child waits in the plug-in's library, a timer of the window's thread ticks on.
             TestSupport::TickGaps gaps;
-            int child = -1;
-            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&]
-            {
-                const auto children = TestSupport::childProcessesWith ("--scan-plugin-file=" + blocking.getFullPathName());
-                if (child < 0 && ! children.isEmpty())
-                {
-                    child = children.getFirst();
-                    gaps.restart();
-                }
-                return child > 0 && children.contains (child) && gaps.ticks >= 20;
-            }, 60000)) << "the window did not answer while the plug-in held the scan";
+            const auto child = PluginTestSupport::waitForHeldScanChild (blocking, gaps);
+            ASSERT_GT (child, 0) << "the window did not answer while the plug-in held the scan";
             // A gap far below the plug-in's hold (for ever) and its scan's time limit, on any machine.
             EXPECT_LT (gaps.longest, 2000.0);
             RecordProperty ("longestGapMs", (int) gaps.longest);
