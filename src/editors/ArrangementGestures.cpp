@@ -146,7 +146,7 @@ void ArrangementComponent::pressInLanes (const juce::MouseEvent& e, int track)
     {
         if (clip >= 0)
         {
-            clipSelection.clear();
+            clipSelection.assign (context.getProject(), { { track, clip } });
             context.setSelectedClipIndex (clip);
             repaint();
         }
@@ -245,7 +245,8 @@ void ArrangementComponent::startClipDrag (const juce::MouseEvent& e, int track, 
         return;
     }
 
-    if (isClipSelected (track, clip))
+    // The list is what the keys act on: a press on a clip outside it makes the list that clip.
+    if (isClipInSelectionList (track, clip))
     {
         pressedInMultiSelection = clipSelection.size() > 1;
     }

@@ -208,14 +208,10 @@ void ArrangementComponent::pasteClip()
 
 void ArrangementComponent::deleteSelectedClips()
 {
+    // Only the clips the user chose in the lanes: the main selection's clip may be no more than
+    // the first clip of a track chosen elsewhere (a mixer strip, the inspector).
     followClipLists();
-    auto pairs = clipSelection.places();
-    if (pairs.empty())
-    {
-        const auto t = context.getSelectedTrackIndex(), c = context.getSelectedClipIndex();
-        if (t >= 0 && c >= 0)
-            pairs.emplace_back (t, c);
-    }
+    const auto pairs = clipSelection.places();
     if (pairs.empty())
         return;
 

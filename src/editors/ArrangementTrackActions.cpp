@@ -216,7 +216,7 @@ juce::PopupMenu ArrangementComponent::buildTrackMenu (int track) const
     menu.addSeparator();
     menu.addItem (copyClipItem, L10n::text ("Copy Clip", "クリップをコピー"), hasClipboardClip || (selectedTrack >= 0 && selectedClip >= 0));
     menu.addItem (pasteClipItem, L10n::text ("Paste Clip", "クリップを貼り付け"), hasClipboardClip);
-    menu.addItem (deleteClipItem, L10n::text ("Delete Clip", "クリップを削除"), selectedTrack == track && selectedClip >= 0);
+    menu.addItem (deleteClipItem, L10n::text ("Delete Clip", "クリップを削除"), ! clipSelection.empty());
 
     juce::PopupMenu volume;
     const char* const labels[] = { "0%", "25%", "50%", "75%", "100%" };

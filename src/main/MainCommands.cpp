@@ -38,6 +38,13 @@ namespace
         return timeline != nullptr && (clipSelected (main) || ! timeline->getArrangement().getSelectedClips().empty());
     }
 
+    /** Delete acts on the clips chosen in the lanes only (never a track's first clip chosen with its track). */
+    bool canDeleteClips (MainComponent& main)
+    {
+        auto* timeline = main.getTimeline();
+        return timeline != nullptr && ! timeline->getArrangement().getSelectedClips().empty();
+    }
+
     bool canPasteClip (MainComponent& main)
     {
         auto* timeline = main.getTimeline();
@@ -194,7 +201,7 @@ namespace
         { MainCommands::pasteClip, "Paste Clip", "クリップを貼り付け", nullptr, { 'V', kCtrl }, kNoKey, KeyOwner::lanes, canPasteClip,
           [] (MainComponent& m) { if (auto* t = m.getTimeline()) t->getArrangement().pasteClip(); } },
         { MainCommands::deleteClip, "Delete Clip", "クリップを削除", nullptr, { juce::KeyPress::deleteKey, 0 }, kNoKey,
-          KeyOwner::lanes, canCopyClip,
+          KeyOwner::lanes, canDeleteClips,
           [] (MainComponent& m) { if (auto* t = m.getTimeline()) t->getArrangement().deleteSelectedClip(); } },
 
         { MainCommands::importVideo, "Video Import...", "動画をインポート...", nullptr, kNoKey, kNoKey, kWindow, nullptr,

@@ -560,6 +560,9 @@ private:
     void storePluginHostingEnabled (bool enabled);
     /** Records the selection chosen now, by id, for normalizeSelection to follow. */
     void anchorSelection();
+    /** True when the keyboard focus lies on a page that shows no clips: the inspector, the
+        panel's mixer or effects page. */
+    bool keysAreOnAPageWithoutClips() const;
     /** Clamps the selection into the active tab's tracks and the selected track's clips. */
     void limitSelectionToSong();
     /** Appends a track to the song and the active tab and selects it: no undo step, no fan-out. */

@@ -9,6 +9,7 @@
 #include "main/KeyBindingMatch.h"
 #include "main/KeyboardFocusKeeper.h"
 #include "main/MainCommands.h"
+#include "mixing/InspectorComponent.h"
 #include "mixing/LowerPanelComponent.h"
 
 namespace
@@ -78,8 +79,10 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
 
     // The clip keys are the lanes': from elsewhere in the window (a piano roll with no note
     // selected passes them on) they act on the clips selected there, while the lanes are in view.
+    // A page that shows no clips (the mixer, the effects page, the inspector) gives them no meaning.
     if (key.isKeyCode (juce::KeyPress::deleteKey) || key.isKeyCode (juce::KeyPress::backspaceKey))
-        return workspaceView == WorkspaceView::arrangement && timeline != nullptr && timeline->getArrangement().keyPressed (key);
+        return workspaceView == WorkspaceView::arrangement && timeline != nullptr && ! keysAreOnAPageWithoutClips()
+            && timeline->getArrangement().keyPressed (key);
 
     // Ctrl+Shift+D: Ctrl+D duplicates the selected notes in a piano roll.
     if (command && shift && code == 'D' && selectedTrackIndex >= 0 && selectedTrackIndex < (int) project.tracks.size()
@@ -124,6 +127,19 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
             switchToTab (code - '1');
         return true;
     }
+    return false;
+}
+
+bool MainComponent::keysAreOnAPageWithoutClips() const
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == nullptr)
+        return false;
+    juce::Component* pages[] = { inspector.get(), lowerPanel != nullptr ? &lowerPanel->getMixerPage() : nullptr,
+                                 lowerPanel != nullptr ? &lowerPanel->getEffectsPage() : nullptr };
+    for (auto* page : pages)
+        if (page != nullptr && (page == focused || page->isParentOf (focused)))
+            return true;
     return false;
 }
 

@@ -40,6 +40,8 @@ namespace
 
 EffectsWorkspaceComponent::EffectsWorkspaceComponent (MainComponent& mainComponent) : owner (mainComponent)
 {
+    // A click on the page gives it the keys: the clip keys mean nothing where no clip shows.
+    setWantsKeyboardFocus (true);
     for (auto* bar : { &horizontalBar, &verticalBar })
     {
         bar->setAutoHide (false);

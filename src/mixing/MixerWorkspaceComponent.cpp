@@ -59,6 +59,8 @@ namespace
 MixerWorkspaceComponent::MixerWorkspaceComponent (MainComponent& mainComponent)
     : owner (mainComponent), faderGesture (mainComponent, "fader")
 {
+    // A click on the page gives it the keys: the clip keys mean nothing where no clip shows.
+    setWantsKeyboardFocus (true);
     scrollBar.setAutoHide (false);
     scrollBar.setColour (juce::ScrollBar::backgroundColourId, juce::Colours::transparentBlack);
     scrollBar.setColour (juce::ScrollBar::thumbColourId, Theme::textDim.withAlpha (0.55f));

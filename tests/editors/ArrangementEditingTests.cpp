@@ -157,14 +157,21 @@ TEST (ArrangementSelection, NudgeMovesEveryClipOrNone)
     EXPECT_FALSE (lanes.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
 }
 
-TEST (ArrangementSelection, DeleteTakesTheListOrTheHubsClipAndSparesATypedName)
+TEST (ArrangementSelection, DeleteTakesTheClipsChosenInTheLanesOnlyAndSparesATypedName)
 {
     TimelineRig rig (songWith (2, { { 0, editingClipAt (0, 1920) }, { 0, editingClipAt (1920, 1920) }, { 1, editingClipAt (0, 1920) } }));
     auto& lanes = rig.lanes();
     auto& song = rig.song();
 
+    // A track chosen elsewhere (a mixer strip, the inspector) brings its first clip along as the
+    // hub's clip: no choice of the user's in the lanes, which Delete leaves alone.
     rig.main().setSelectedTrackIndex (0);
-    rig.main().setSelectedClipIndex (1);
+    const auto chosenWithTheTrack = song.toJson();
+    EXPECT_TRUE (UiInput::pressKey (lanes, juce::KeyPress (juce::KeyPress::deleteKey)));
+    EXPECT_EQ (song.toJson(), chosenWithTheTrack);
+    EXPECT_EQ (editingUndoSteps (song), 0);
+
+    UiInput::click (lanes, { xOf (2400), rowY (0) });
     EXPECT_TRUE (UiInput::pressKey (lanes, juce::KeyPress (juce::KeyPress::deleteKey)));
     EXPECT_EQ (startsOf (song.tracks[0]), (std::vector<int> { 0 }));
     EXPECT_EQ (lastUndo (song), "delete clips");
@@ -544,6 +551,29 @@ TEST (ArrangementGestures, PressesOnClipsSelectMoveAndChangeRowsAsAUserExpects)
     UiInput::click (lanes, { xOf (1000), rowY (0) });
     EXPECT_EQ (song.tracks[0].clips.size(), 1u);
     EXPECT_EQ (lastUndo (song), "erase clip");
+}
+
+// The arrow keys act on the selection list: a click on a clip outside it makes the list that
+// clip, a Shift+click adds one, and what is outlined is what the keys move.
+TEST (ArrangementGestures, AClickMakesTheListTheClipAndAShiftClickAddsToIt)
+{
+    TimelineRig rig (songWith (2, { { 0, editingClipAt (0, 1920) }, { 0, editingClipAt (3840, 1920) } }));
+    auto& lanes = rig.lanes();
+    auto& song = rig.song();
+    rig.main().setEditTool (EditTool::Select);
+
+    UiInput::click (lanes, { xOf (1000), rowY (0) });
+    EXPECT_EQ (lanes.getSelectedClips(), (std::vector<std::pair<int, int>> { { 0, 0 } }));
+    EXPECT_TRUE (UiInput::pressKey (lanes, juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_EQ (startsOf (song.tracks[0]), (std::vector<int> { 480, 3840 })) << "Right nudged the clicked clip";
+
+    UiInput::click (lanes, { xOf (4500), rowY (0) }, juce::ModifierKeys::shiftModifier);
+    EXPECT_EQ (lanes.getSelectedClips(), (std::vector<std::pair<int, int>> { { 0, 0 }, { 0, 1 } }));
+    EXPECT_TRUE (lanes.isClipSelected (0, 0));
+    EXPECT_TRUE (lanes.isClipSelected (0, 1));
+    EXPECT_TRUE (UiInput::pressKey (lanes, juce::KeyPress (juce::KeyPress::downKey)));
+    EXPECT_EQ (song.tracks[0].clips.size(), 0u);
+    EXPECT_EQ (startsOf (song.tracks[1]), (std::vector<int> { 3840, 480 })) << "Down moved both";
 }
 
 TEST (ArrangementGestures, APressOnAnAudioClipOnlyClearsTheSelection)

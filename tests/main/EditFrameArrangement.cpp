@@ -33,25 +33,6 @@ namespace
         return names;
     }
 
-    /** A point of the track's lane where no clip lies, or none. */
-    std::optional<juce::Point<int>> emptyLanePoint (Walk& walk, int track)
-    {
-        const auto& lane = walk.song().tracks[(size_t) track];
-        std::vector<int> free;
-        for (int bar = 0; bar < 13; ++bar)
-        {
-            const auto tick = bar * 1920 + 480;
-            if (! lane.wouldClipOverlap (tick, 1, -1))
-                free.push_back (tick);
-        }
-        if (free.empty())
-            return {};
-        const auto x = TimelineGeometry::tickToPixelX (free[(size_t) walk.pick ((int) free.size())], walk.lanes().getScrollX());
-        if (x <= TimelineGeometry::kHeaderWidth || x >= walk.lanes().getWidth())
-            return {};
-        return juce::Point<int> { x, walk.rowY (track) };
-    }
-
     std::optional<Attempt> deleteClips (Walk& walk)
     {
         auto picks = walk.pickClips (1 + walk.pick (3));
@@ -109,7 +90,7 @@ namespace
 
         // The paste goes to the selected track at the playhead: a click on an empty place of the
         // target's lane moves both there; a click on its header only selects the track.
-        const auto empty = emptyLanePoint (walk, target);
+        const auto empty = walk.emptyLanePoint (target);
         if (empty.has_value() && walk.chance (0.7f))
         {
             UiInput::click (walk.lanes(), *empty);
@@ -291,7 +272,7 @@ namespace
             return {};
         const auto index = walk.pick ((int) shown.size());
         const auto track = shown[(size_t) index];
-        const auto point = emptyLanePoint (walk, track);
+        const auto point = walk.emptyLanePoint (track);
         if (! point.has_value())
             return {};
         Attempt attempt { {}, {}, Walk::place (index, (int) shown.size()) };

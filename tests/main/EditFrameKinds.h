@@ -23,6 +23,9 @@ namespace EditFrameKinds
     EditFrameWalk::Kind inDrumSequencer (const juce::String& name, int weight, SequencerEdit edit);
     /** The mixer's strips and the inspector's controls. */
     std::vector<EditFrameWalk::Kind> mixing();
+    /** The clip keys pressed where a track or clips were chosen: the mixer, the effects page, the
+        inspector, the headers, the piano roll, the panel docked or in its window. */
+    std::vector<EditFrameWalk::Kind> choosers();
     /** The song's tabs: switch, create, rename, delete, close others. */
     std::vector<EditFrameWalk::Kind> tabs();
     /** The assistant's tool calls and applied results, through its panel. */

@@ -141,6 +141,10 @@ TEST (EditFrame, TheEditsMusiciansReportedKeepTheirFrames)
                   UiInput::drag (walk.lanes(), from, { from.x, walk.rowY (1) }, 6);
                   return attempt;
               } } } },
+        // A plain click makes the list the clicked clip, and a Shift+click adds to it.
+        { "Fill nudged right after a click", fixture, { onFixtureClip ("click Fill, Right", 0, 1, thenPress (juce::KeyPress (juce::KeyPress::rightKey))) } },
+        { "Fill moved a row down after a click", fixtureWithRoomOnBass,
+          { onFixtureClip ("click Fill, Down", 0, 1, thenPress (juce::KeyPress (juce::KeyPress::downKey)), true) } },
         { "Fill deleted after Beat and Fill were nudged", fixture,
           { { "Shift+click Beat and Fill, Right", 1, [] (Walk& walk) -> std::optional<Attempt>
               {

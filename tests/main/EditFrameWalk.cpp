@@ -315,6 +315,24 @@ juce::String EditFrameWalk::picksPlace (const std::vector<ClipPick>& picks)
     return picks.empty() ? juce::String() : place (picks.front().clip, (int) song().tracks[(size_t) picks.front().track].clips.size());
 }
 
+std::optional<juce::Point<int>> EditFrameWalk::emptyLanePoint (int track)
+{
+    const auto& lane = song().tracks[(size_t) track];
+    std::vector<int> free;
+    for (int bar = 0; bar < 13; ++bar)
+    {
+        const auto tick = bar * 1920 + 480;
+        if (! lane.wouldClipOverlap (tick, 1, -1))
+            free.push_back (tick);
+    }
+    if (free.empty())
+        return {};
+    const auto x = TimelineGeometry::tickToPixelX (free[(size_t) pick ((int) free.size())], lanes().getScrollX());
+    if (x <= TimelineGeometry::kHeaderWidth || x >= lanes().getWidth())
+        return {};
+    return juce::Point<int> { x, rowY (track) };
+}
+
 void EditFrameWalk::doubleClick (juce::Component& target, juce::Point<int> position)
 {
     juce::MouseEvent::setDoubleClickTimeout (doubleClickTimeout);
@@ -428,6 +446,9 @@ juce::String EditFrameWalk::takeStep (const Kind& kind, float undoChance)
     if (! attempt.has_value())
         return {};
     settle();
+    // The program's timer ticks before the user's next action: it closes a finished slider run,
+    // whose undo step goes when the run changed nothing.
+    main().timerCallback();
     ++made;
     log.add (juce::String (made) + " " + kind.name + ": " + attempt->said);
     ++tries[kind.name];

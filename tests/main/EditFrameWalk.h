@@ -128,6 +128,9 @@ public:
     juce::String picksText (const std::vector<ClipPick>& picks);
     juce::String picksPlace (const std::vector<ClipPick>& picks);
 
+    /** A point of the track's lane where no clip lies, or none. */
+    std::optional<juce::Point<int>> emptyLanePoint (int track);
+
     /** Two clicks that make a double-click. */
     void doubleClick (juce::Component& target, juce::Point<int> position);
     /** Presses `key` in the alert box with this title as soon as it opens, also inside the modal

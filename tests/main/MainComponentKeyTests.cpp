@@ -146,6 +146,7 @@ namespace
         rig.main().projectChanged();
         rig.main().setSelectedTrackIndex (0);
         rig.main().setSelectedClipIndex (1);
+        rig.main().getTimeline()->getArrangement().setSelectedClips ({ { 0, 1 } });
     }
 
     void expectOnlyTheFirstClipLeft (KeyRig& rig)
