@@ -1,11 +1,20 @@
 #include "editors/EditContext.h"
 
+#include "model/ProjectUndoManager.h"
+
 void EditContext::edit (const juce::String& name, const std::function<void (MusicProject&)>& change)
 {
     auto& song = getProject();
     song.pushUndoSnapshot (name);
     change (song);
+    dropStepIfUnchanged (song);
     projectChanged();
+}
+
+void EditContext::dropStepIfUnchanged (MusicProject& song)
+{
+    if (auto* history = song.getUndoManager())
+        history->dropStepIfUnchanged();
 }
 
 //==============================================================================
@@ -32,6 +41,8 @@ void EditGesture::end()
     if (ended)
         return;
     ended = true;
-    if (changed)
-        context.projectChanged();
+    if (! changed)
+        return;
+    EditContext::dropStepIfUnchanged (context.getProject());
+    context.projectChanged();
 }

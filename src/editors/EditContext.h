@@ -91,6 +91,8 @@ public:
 
     /** The one road of an edit: an undo step named `name`, the change, the fan-out, in that order. */
     void edit (const juce::String& name, const std::function<void (MusicProject&)>& change);
+    /** Takes back the undo step an edit of `song` just recorded when the edit changed nothing. */
+    static void dropStepIfUnchanged (MusicProject& song);
 };
 
 /** One undo step for the edits of one gesture (a drag, a run of painted notes): the step is taken

@@ -166,7 +166,7 @@ void NoteGridComponent::pasteClipboardAt (int tick)
     // The playhead a ruler click leaves stands anywhere: the copy lands on the nearest grid step.
     const auto grid = juce::jmax (1, snapTicks);
     tick = TickMath::clampTick ((std::int64_t) std::llround ((double) juce::jmax (0, tick) / grid) * grid);
-    context.edit ("edit", [&] (MusicProject& song)
+    editKeepingClipsApart ([&] (MusicProject& song)
     {
         const auto earliest = std::min_element (clipboard.begin(), clipboard.end(),
                                                 [] (const ClipboardNote& a, const ClipboardNote& b) { return a.absStart < b.absStart; })->absStart;
@@ -220,7 +220,7 @@ void NoteGridComponent::duplicateSelection()
     if (snapTicks > 0)
         span = (span + snapTicks - 1) / snapTicks * snapTicks;
 
-    context.edit ("edit", [&] (MusicProject&)
+    editKeepingClipsApart ([&] (MusicProject&)
     {
         const auto originals = selection;
         clearSelection();
@@ -318,7 +318,7 @@ void NoteGridComponent::moveSelectionPitch (int delta)
 
 void NoteGridComponent::moveSelectionTime (int delta)
 {
-    context.edit ("edit", [&] (MusicProject& song)
+    editKeepingClipsApart ([&] (MusicProject& song)
     {
         for (const auto& ref : selection)
         {
@@ -346,8 +346,9 @@ bool NoteGridComponent::keyPressed (const juce::KeyPress& key)
     // timeline's other tools have no note tool, and their digits do nothing here.
     if (! mods.isAnyModifierKeyDown() && code >= '1' && code <= '7')
     {
-        if (code == '1' || code == '3' || code == '4')
-            setToolAndSyncStrip (code == '1' ? NoteEditTool::Select : code == '3' ? NoteEditTool::Pencil : NoteEditTool::Eraser);
+        for (const auto& entry : NoteToolStripComponent::tools)
+            if (code == entry.key[0])
+                setToolAndSyncStrip (entry.tool);
         return true;
     }
     purgeInvalidSelections();
@@ -382,16 +383,11 @@ bool NoteGridComponent::keyPressed (const juce::KeyPress& key)
     }
 
     const auto ppq = context.getProject().ppq;
-    const auto setSnap = [this] (int ticks)
-    {
-        snapTicks = juce::jmax (1, ticks);
-        repaint();
-        return true;
-    };
     // Alt and a digit set the grid (Ctrl and a digit is the window's tab key).
     if (mods.isAltDown() && ! cmd && ! mods.isShiftDown() && code >= '1' && code <= '5')
     {
-        return setSnap (snapChoices (ppq)[(size_t) (code - '1')]);
+        chooseSnap (snapChoices (ppq)[(size_t) (code - '1')]);
+        return true;
     }
 
     if (cmd && upper == 'K')
@@ -438,9 +434,12 @@ juce::PopupMenu NoteGridComponent::buildEmptyMenu (int ppq) const
     menu.addSubMenu (L10n::text ("Snap", "スナップ"), snaps);
 
     juce::PopupMenu tools;
-    addItemWithHint (tools, emptyToolItemBase + 0, L10n::text ("Select", "選択"), "1", true, currentTool == NoteEditTool::Select);
-    addItemWithHint (tools, emptyToolItemBase + 1, L10n::text ("Pencil", "ペンシル"), "3", true, currentTool == NoteEditTool::Pencil);
-    addItemWithHint (tools, emptyToolItemBase + 2, L10n::text ("Eraser", "消しゴム"), "4", true, currentTool == NoteEditTool::Eraser);
+    const char* const japaneseToolNames[] = { "選択", "ペンシル", "消しゴム" };
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& entry = NoteToolStripComponent::tools[i];
+        addItemWithHint (tools, emptyToolItemBase + i, L10n::text (entry.name, japaneseToolNames[i]), entry.key, true, currentTool == entry.tool);
+    }
     menu.addSubMenu (L10n::text ("Tool", "ツール"), tools);
     return menu;
 }
@@ -506,12 +505,17 @@ void NoteGridComponent::handleEmptyMenuResult (int itemId, int tick, int pitch, 
         repaint();
     }
     else if (itemId >= emptySnapItemBase && itemId < emptySnapItemBase + 5)
-    {
-        snapTicks = juce::jmax (1, snapChoices (ppq)[(size_t) (itemId - emptySnapItemBase)]);
-        repaint();
-    }
+        chooseSnap (snapChoices (ppq)[(size_t) (itemId - emptySnapItemBase)]);
     else if (itemId >= emptyToolItemBase && itemId < emptyToolItemBase + 3)
         setToolAndSyncStrip ((NoteEditTool) (itemId - emptyToolItemBase));
+}
+
+void NoteGridComponent::chooseSnap (int ticks)
+{
+    snapTicks = juce::jmax (1, ticks);
+    repaint();
+    if (onSnapChanged != nullptr)
+        onSnapChanged();
 }
 
 void NoteGridComponent::addNoteAndSelect (int tick, int pitch)

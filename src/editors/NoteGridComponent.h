@@ -60,6 +60,8 @@ public:
     // View state, written by the container.
     int scrollX = 0, scrollY = 0;
     int snapTicks = 120;
+    /** Called after the grid's own keys or menu chose another snap. */
+    std::function<void()> onSnapChanged;
     float pixelsPerTick = 0.08f;
     bool showChordPanel = false;
     bool showGhostNotes = true;
@@ -235,8 +237,11 @@ private:
     int grabVelocity = 0, velocityLastY = 0;
     int grabOffsetTicks = 0;
     int axisLock = 0;
-    /** The undo step and fan-out of the mouse gesture under way. */
+    /** The undo step and fan-out of the mouse gesture under way, and the tracks and selected
+        notes as they were before it. */
     std::optional<EditGesture> gesture;
+    std::vector<MusicTrack> tracksBeforeGesture;
+    std::vector<NoteRef> selectionBeforeGesture;
     int lastNoteLength = 0;
     int paintCellTick = -1, paintCellPitch = -1;
     std::vector<OrigNote> origNotes;
@@ -251,6 +256,13 @@ private:
     juce::String noteIdAt (const NoteRef& ref) const;
     /** Grows the clips of the selected notes to hold them (never shrinks one). */
     void growClipsOfSelection();
+    /** A note edit as one undo step, unless it would make two clips of a row overlap: then
+        nothing changes and the status bar says why. */
+    void editKeepingClipsApart (const std::function<void (MusicProject&)>& change);
+    /** When the song's tracks now hold two clips of a row overlapping that did not in
+        `tracksBefore`, puts the tracks and the selected notes back, says why in the status bar
+        and returns true. */
+    bool putBackIfClipsNowOverlap (const std::vector<MusicTrack>& tracksBefore, const std::vector<NoteRef>& selectionBefore);
     void eraseNote (const NoteRef& ref);
     void startNoteDrag (const NoteRef& hit, const juce::MouseEvent& event);
     void placeNoteWithPencil (const juce::MouseEvent& event);
@@ -267,6 +279,8 @@ private:
     void moveSelectionPitch (int delta);
     void moveSelectionTime (int delta);
     void addNoteAndSelect (int tick, int pitch);
+    /** Sets the snap from the grid's keys or menu and tells the container. */
+    void chooseSnap (int ticks);
     void paintHint (juce::Graphics&);
     void paintSnapReadout (juce::Graphics&);
 

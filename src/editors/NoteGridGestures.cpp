@@ -455,6 +455,7 @@ void NoteGridComponent::finishGesture()
             lastNoteLength = juce::jmax (1, tracks[(size_t) dragRef.trackIndex].clips[(size_t) dragRef.clipIndex].notes[(size_t) dragRef.noteIndex].durationTick);
         }
         growClipsOfSelection();
+        putBackIfClipsNowOverlap (tracksBeforeGesture, selectionBeforeGesture);
     }
     else if (dragMode == NoteDragMode::PaintRun)
     {
@@ -462,6 +463,7 @@ void NoteGridComponent::finishGesture()
     }
     if (gesture)
         gesture->end();
+    tracksBeforeGesture.clear();
 }
 
 void NoteGridComponent::resetGesture()

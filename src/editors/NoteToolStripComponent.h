@@ -9,7 +9,7 @@
 class MainComponent;
 
 /** The row of the piano roll's tool buttons (Select, Pencil, Eraser), drawn as icons. It only
-    reports the chosen tool; the keys 1 to 3 are the grid's. */
+    reports the chosen tool; the keys 1, 3 and 4 are the grid's (2 is the arrangement's Cut). */
 class NoteToolStripComponent : public juce::Component
 {
 public:
@@ -20,8 +20,8 @@ public:
         const char* key;
     };
     static constexpr ToolEntry tools[] = { { NoteEditTool::Select, "Select", "1" },
-                                           { NoteEditTool::Pencil, "Pencil", "2" },
-                                           { NoteEditTool::Eraser, "Eraser", "3" } };
+                                           { NoteEditTool::Pencil, "Pencil", "3" },
+                                           { NoteEditTool::Eraser, "Eraser", "4" } };
 
     NoteToolStripComponent() = default;
     /** The strip needs nothing of the main component. */

@@ -9,6 +9,8 @@
 namespace
 {
     constexpr int kToolStripHeight = 28;
+    /** The Grid box's item of one bar (four quarters). */
+    constexpr int kBarGridItem = 5;
     constexpr int kContentTop = PianoRollComponent::kRulerTop + PianoRollComponent::kRulerHeight;
     constexpr int kKeyboardWidth = 40;
     constexpr int kRollScrollBarThickness = 7;
@@ -101,6 +103,8 @@ void PianoRollComponent::buildControls()
     styleRollLabel (gridLabel, L10n::text ("Grid", "グリッド"));
     addAndMakeVisible (gridLabel);
 
+    // The ids 1 to 4 are the quantize box's grids; the bar, which Alt+1 chooses, comes first.
+    gridCombo.addItem (L10n::text ("1 bar", "1小節"), kBarGridItem);
     gridCombo.addItemList ({ "1/4", "1/8", "1/16", "1/32" }, 1);
     gridCombo.setSelectedId (3, juce::dontSendNotification);
     gridCombo.setTooltip (L10n::text ("Quantize grid", "クオンタイズグリッド"));
@@ -108,6 +112,7 @@ void PianoRollComponent::buildControls()
     gridCombo.setColour (juce::ComboBox::textColourId, Theme::textPrimary);
     gridCombo.setColour (juce::ComboBox::outlineColourId, Theme::outline);
     gridCombo.onChange = [this] { applyGridSelection(); };
+    grid.onSnapChanged = [this] { showGridInBox(); };
     addAndMakeVisible (gridCombo);
 
     styleRollLabel (amountLabel, L10n::text ("Amount", "適用量"));
@@ -139,7 +144,23 @@ void PianoRollComponent::buildControls()
 void PianoRollComponent::applyGridSelection()
 {
     snapPpq = context.getProject().ppq;
-    grid.snapTicks = QuantizeDialog::gridTicksForItem (gridCombo.getSelectedId(), snapPpq);
+    grid.snapTicks = gridTicksOfItem (gridCombo.getSelectedId());
+}
+
+int PianoRollComponent::gridTicksOfItem (int itemId) const
+{
+    const auto quarter = juce::jmax (1, context.getProject().ppq);
+    return itemId == kBarGridItem ? 4 * quarter : QuantizeDialog::gridTicksForItem (itemId, quarter);
+}
+
+void PianoRollComponent::showGridInBox()
+{
+    for (int i = 0; i < gridCombo.getNumItems(); ++i)
+        if (const auto id = gridCombo.getItemId (i); gridTicksOfItem (id) == grid.snapTicks)
+        {
+            gridCombo.setSelectedId (id, juce::dontSendNotification);
+            return;
+        }
 }
 
 //==============================================================================
@@ -432,7 +453,7 @@ void PianoRollComponent::showQuantizeDialog()
     const auto& song = context.getProject();
     const auto quarter = juce::jmax (1, song.ppq);
     const auto gridItem = gridCombo.getSelectedId() > 0 ? gridCombo.getSelectedId() : 3;
-    QuantizeDialog::Request request { quarter, QuantizeDialog::gridTicksForItem (gridItem, quarter), song.timeSigNumerator,
+    QuantizeDialog::Request request { quarter, gridTicksOfItem (gridItem), song.timeSigNumerator,
                                       song.timeSigDenominator, grid.quantizeAmount, true };
     auto window = QuantizeDialog::makeWindow (request,
                                               L10n::text ("Choose how selected notes should snap before changing them.",

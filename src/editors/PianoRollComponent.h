@@ -125,6 +125,10 @@ private:
     void layoutControlRow (int width);
     /** Sets the grid's snap from the grid selector and the song's resolution. */
     void applyGridSelection();
+    /** The grid in ticks of a Grid box item at the song's resolution. */
+    int gridTicksOfItem (int itemId) const;
+    /** Shows in the Grid box the grid the note grid snaps to (its keys and menu choose it too). */
+    void showGridInBox();
     void trackChosen();
     void pushOffsets();
     /** Left edge and width of the ruler's time span (the grid's). */

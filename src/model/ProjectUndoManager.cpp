@@ -3,6 +3,7 @@
 #include "model/BackupNaming.h"
 #include "model/MusicProject.h"
 #include "model/ProjectManager.h"
+#include "model/TrackEquality.h"
 
 #include <algorithm>
 #include <limits>
@@ -41,7 +42,27 @@ public:
 
     int getSizeInUnits() override { return sizeInUnits; }
 
+    /** Whether the step holds `song` as it is now, before its first undo. */
+    bool holdsTheSongOf (const MusicProject& song) const
+    {
+        if (! performedOnce || state.song.tracks.size() != song.tracks.size())
+            return false;
+        for (size_t i = 0; i < song.tracks.size(); ++i)
+            if (! TrackEquality::same (*state.song.tracks[i], song.tracks[i]))
+                return false;
+        return songFieldsText (state.song.fields) == songFieldsText (song);
+    }
+
 private:
+    /** The song's own fields as the file writes them. */
+    static juce::String songFieldsText (const MusicProjectSongFields& fields)
+    {
+        MusicProject alone;
+        static_cast<MusicProjectSongFields&> (alone) = fields;
+        alone.tracks.clear();
+        return alone.toJson();
+    }
+
     ProjectUndoManager& manager;
     SongState state;
     const int sizeInUnits;
@@ -105,6 +126,21 @@ void ProjectUndoManager::swapState (SongState& state)
     state = std::move (previous);
 }
 
+bool ProjectUndoManager::dropStepIfUnchanged()
+{
+    juce::Array<const juce::UndoableAction*> actions;
+    history.getActionsInCurrentTransaction (actions);
+    const auto* step = actions.size() == 1 ? dynamic_cast<const SnapshotSwapAction*> (actions.getFirst()) : nullptr;
+    if (step == nullptr || ! step->holdsTheSongOf (*owner))
+        return false;
+    // Undoing the step swaps in a song equal to the owner's; the selection stays as it is now.
+    const auto kept = selection;
+    history.undoCurrentTransactionOnly();
+    selection = kept;
+    inPlaceStepOpen = false;
+    return true;
+}
+
 bool ProjectUndoManager::beginInPlaceStep (const juce::String& description)
 {
     // A history cleared under an open step (a song loaded) holds no step to add to.
@@ -116,9 +152,12 @@ bool ProjectUndoManager::beginInPlaceStep (const juce::String& description)
     return true;
 }
 
-bool ProjectUndoManager::endInPlaceStep() noexcept
+bool ProjectUndoManager::endInPlaceStep()
 {
-    return std::exchange (inPlaceStepOpen, false);
+    if (! std::exchange (inPlaceStepOpen, false))
+        return false;
+    dropStepIfUnchanged();
+    return true;
 }
 
 void ProjectUndoManager::noteInPlaceChange (double nowMs, bool mouseDown) noexcept
@@ -127,7 +166,7 @@ void ProjectUndoManager::noteInPlaceChange (double nowMs, bool mouseDown) noexce
     lastInPlaceChangeByMouse = mouseDown;
 }
 
-bool ProjectUndoManager::endSettledInPlaceStep (double nowMs, bool mouseDown, double pauseMs) noexcept
+bool ProjectUndoManager::endSettledInPlaceStep (double nowMs, bool mouseDown, double pauseMs)
 {
     if (! inPlaceStepOpen || mouseDown)
         return false;

@@ -32,20 +32,26 @@ public:
         writing an AI-edit backup copy when the description asks for one. */
     void captureSnapshot (const juce::String& description);
 
+    /** Takes back the step just recorded, as if it had never been taken, when the song is still
+        the song it holds: an edit that changed nothing leaves no step (and keeps the steps to
+        redo). Only the step of the edit now ending counts: after an undo, a redo or any other
+        step, nothing happens. True when a step was dropped. */
+    bool dropStepIfUnchanged();
+
     /** Opens the step of an in-place gesture (changes that carry no step of their own: an effect
         editor's moves, a volume or pan slider): the first call records the song as one step, later
         calls with the same description add nothing until endInPlaceStep() or any other step; another
         description starts a step of its own. True when this call opened a step. */
     bool beginInPlaceStep (const juce::String& description);
-    /** Closes the open in-place step, if any: the next in-place change starts a step of its own.
-        True when one was open. */
-    bool endInPlaceStep() noexcept;
+    /** Closes the open in-place step, if any (dropped when it changed nothing): the next in-place
+        change starts a step of its own. True when one was open. */
+    bool endInPlaceStep();
     /** Notes a change of the open in-place step at `nowMs`, made with a mouse button down or not. */
     void noteInPlaceChange (double nowMs, bool mouseDown) noexcept;
     /** Closes the open in-place step once its gesture has ended: the mouse button of a drag is up,
         or a run of changes made without the mouse (keys, wheel, MIDI learn) has paused for
         `pauseMs`. True when it closed one: the caller then fans the change out once. */
-    bool endSettledInPlaceStep (double nowMs, bool mouseDown, double pauseMs) noexcept;
+    bool endSettledInPlaceStep (double nowMs, bool mouseDown, double pauseMs);
 
     /** beginInPlaceStep on the song's history (none: nothing to do). */
     static void beginInPlaceStepOf (MusicProject& song, const juce::String& description);

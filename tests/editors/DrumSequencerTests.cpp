@@ -483,6 +483,26 @@ TEST_F (DrumSequencer, ASwingDragIsOneUndoStepAndRendersAsItGoes)
     EXPECT_EQ (undoSteps(), steps + 2) << "each drag is a step of its own";
 }
 
+TEST_F (DrumSequencer, ASwingDragThatEndsWhereItBeganTakesNoUndoStep)
+{
+    auto& sequencer = open (0);
+    sequencer.toggleStep (2, 1);   // an odd step, so swing moves it
+    auto& slider = sequencer.getSwingSlider();
+    const auto y = slider.getHeight() / 2;
+    UiInput::drag (slider, { (int) slider.getPositionOfValue (0.0), y }, { slider.getWidth() / 3, y });
+    const auto pressed = song().toJson();
+    const auto steps = undoSteps();
+
+    const juce::Point<int> thumb ((int) slider.getPositionOfValue (slider.getValue()), y);
+    UiInput::mouseDown (slider, thumb);
+    UiInput::dragTo (slider, { slider.getWidth() * 2 / 3, y });
+    ASSERT_NE (song().toJson(), pressed) << "the drag swings the step on its way";
+    UiInput::dragTo (slider, thumb);
+    UiInput::mouseUp (slider, thumb);
+    EXPECT_EQ (song().toJson(), pressed);
+    EXPECT_EQ (undoSteps(), steps) << "Ctrl+Z would seem to do nothing";
+}
+
 TEST_F (DrumSequencer, AnUndoDuringASwingDragEndsItAndTheRestOfTheDragChangesNothing)
 {
     auto& sequencer = open (0);

@@ -3,12 +3,15 @@
 #include "mixing/LowerPanelComponent.h"
 #include "model/ProjectUndoManager.h"
 #include "model/TickMath.h"
+#include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/TestSupport.h"
 #include "support/ui/HeadlessMain.h"
 #include "support/ui/UiInput.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -352,6 +355,112 @@ TEST (PianoRoll, GridSnapFollowsTheSongResolution)
     rig.song().ppq = 480;
     rig.hub->projectChanged();
     EXPECT_EQ (rig.grid().snapTicks, 240) << "1/8 at 480";
+}
+
+// Alt+1 to 5 choose the grid the notes snap and Shift+Q quantises to: the Grid box shows that
+// grid, in either language, and a choice in the box goes back to the grid.
+TEST (PianoRoll, GridBoxShowsTheGridTheKeysChose)
+{
+    struct Case { char digit; int ticks; const char* english; const char* japanese; };
+    const Case cases[] = { { '1', 1920, "1 bar", "1小節" }, { '2', 480, "1/4", "1/4" }, { '3', 240, "1/8", "1/8" },
+                           { '5', 60, "1/32", "1/32" }, { '4', 120, "1/16", "1/16" } };
+    for (const bool japanese : { false, true })
+    {
+        const ScopedLanguage language (japanese);
+        RollRig rig (rollSongOf ({ { 60, 0, 240 } }));
+        auto& box = rig.roll().getGridSelector();
+        for (const auto& c : cases)
+        {
+            ASSERT_TRUE (UiInput::pressKey (rig.grid(), juce::KeyPress (c.digit, alt, 0))) << c.digit;
+            EXPECT_EQ (rig.grid().snapTicks, c.ticks) << c.digit;
+            EXPECT_EQ (box.getText(), juce::String::fromUTF8 (japanese ? c.japanese : c.english)) << "Alt+" << c.digit;
+        }
+        box.setSelectedId (1, juce::sendNotificationSync);
+        EXPECT_EQ (rig.grid().snapTicks, 480) << "the box still sets the grid";
+    }
+}
+
+// Shift+Q on notes already on the grid changes nothing and leaves no undo step, while the redo
+// steps stay; on a note off the grid it is one step.
+TEST (PianoRoll, AQuantiseThatChangesNothingTakesNoUndoStep)
+{
+    RollRig rig (rollSongOf ({ { 60, 0, 240 }, { 64, 480, 240 } }));
+    auto& grid = rig.grid();
+    const auto undoSteps = [&rig] { return rig.song().getUndoManager()->getHistory().getUndoDescriptions().size(); };
+    rig.hub->edit ("velocity", [] (MusicProject& song) { song.tracks[0].clips[0].notes[0].velocity = 50; });
+    ASSERT_TRUE (rig.song().undo());
+    ASSERT_TRUE (rig.song().canRedo());
+    const auto before = rig.song().toJson();
+
+    grid.selectAllNotes();
+    ASSERT_TRUE (UiInput::pressKey (grid, juce::KeyPress ('Q', shift, 0)));
+    EXPECT_EQ (rig.song().toJson(), before);
+    EXPECT_EQ (undoSteps(), 0);
+    EXPECT_TRUE (rig.song().canRedo()) << "the step to redo stays";
+
+    rig.note (1).startTick = 470;
+    ASSERT_TRUE (UiInput::pressKey (grid, juce::KeyPress ('Q', shift, 0)));
+    EXPECT_EQ (rig.note (1).startTick, 480);
+    EXPECT_EQ (undoSteps(), 1);
+}
+
+// The clips of a row never overlap, their notes included: a note edit that would make a clip's
+// notes run into the next clip of its track changes nothing, takes no undo step and says why, in
+// either language.
+TEST (PianoRoll, NoteEditsThatWouldMakeClipsOverlapAreRefused)
+{
+    struct Case { const char* name; std::function<void (RollRig&)> act; };
+    const Case cases[] = {
+        { "Ctrl+A, Ctrl+D", [] (RollRig& rig)
+          {
+              ASSERT_TRUE (UiInput::pressKey (rig.grid(), juce::KeyPress ('a', cmd, 0)));
+              ASSERT_TRUE (UiInput::pressKey (rig.grid(), juce::KeyPress ('d', cmd, 0)));
+          } },
+        { "Ctrl+A, Ctrl+C, Ctrl+V near the first clip's end", [] (RollRig& rig)
+          {
+              ASSERT_TRUE (UiInput::pressKey (rig.grid(), juce::KeyPress ('a', cmd, 0)));
+              ASSERT_TRUE (UiInput::pressKey (rig.grid(), juce::KeyPress ('c', cmd, 0)));
+              rig.hub->getTransport().seek (1800);
+              ASSERT_TRUE (UiInput::pressKey (rig.grid(), juce::KeyPress ('v', cmd, 0)));
+          } },
+        { "every note nudged right", [] (RollRig& rig)
+          {
+              rig.grid().selectAllNotes();
+              ASSERT_TRUE (UiInput::pressKey (rig.grid(), juce::KeyPress (juce::KeyPress::rightKey)));
+          } },
+        { "the first clip's last note dragged right", [] (RollRig& rig)
+          {
+              auto& grid = rig.grid();
+              const juce::Point<int> from ((int) grid.tickToX (1680 + 120), grid.pitchToY (62) + 5);
+              UiInput::drag (grid, from, from + juce::Point<int> ((int) grid.tickToX (240) - (int) grid.tickToX (0), 0), 4);
+          } },
+    };
+    for (const bool japanese : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            const ScopedLanguage language (japanese);
+            // Three clips side by side, a bar each, each with a note up to its end.
+            auto song = rollSongOf ({ { 60, 0, 240 }, { 62, 1680, 240 } });
+            for (const auto start : { 1920, 3840 })
+            {
+                auto clip = song.tracks[0].clips[0];
+                clip.id = "clip-" + juce::String (start);
+                clip.startTick = start;
+                for (auto& note : clip.notes)
+                    note.id = clip.id + note.id;
+                song.tracks[0].clips.push_back (clip);
+            }
+            RollRig rig (std::move (song));
+            const auto before = rig.song().toJson();
+            c.act (rig);
+
+            EXPECT_EQ (rig.song().toJson(), before);
+            EXPECT_FALSE (rig.song().canUndo());
+            EXPECT_EQ (rig.hub->getStatusMessage(),
+                       japanese ? juce::String::fromUTF8 ("ノートが同じトラックの次のクリップに重なるため、変更しませんでした。")
+                                : juce::String ("The notes would run into the next clip of their track: nothing was changed."));
+        }
 }
 
 TEST (PianoRoll, CtrlVAfterARulerClickPastesOnTheGridInForce)

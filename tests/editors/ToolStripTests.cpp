@@ -1,3 +1,4 @@
+#include "editors/NoteToolStripComponent.h"
 #include "editors/TimelineTestRig.h"
 #include "support/ScopedLanguage.h"
 #include "support/ui/UiInput.h"
@@ -46,6 +47,19 @@ TEST (ToolStrip, TooltipsNameTheToolAndItsKey)
     const ScopedLanguage japanese (true);
     UiInput::moveTo (strip, strip.getToolButtonBounds (6).getCentre());
     EXPECT_EQ (strip.getTooltip(), juce::String::fromUTF8 ("範囲選択: ドラッグで時間範囲を選択 (7)"));
+}
+
+// The piano roll's tools take the digits of the arrangement's tools of the same name; its
+// strip's table names those digits.
+TEST (ToolStrip, ThePianoRollsToolsNameTheDigitsOfTheArrangementsToolsOfTheirName)
+{
+    for (const auto& noteTool : NoteToolStripComponent::tools)
+    {
+        const auto* match = std::find_if (std::begin (ToolStripComponent::tools), std::end (ToolStripComponent::tools),
+                                          [&noteTool] (const auto& tool) { return juce::String (tool.name) == noteTool.name; });
+        ASSERT_NE (match, std::end (ToolStripComponent::tools)) << noteTool.name;
+        EXPECT_EQ (juce::String::charToString (match->key), juce::String (noteTool.key)) << noteTool.name;
+    }
 }
 
 TEST (ToolStrip, QuantizeNeedsASelectedClipWithNotes)
