@@ -131,8 +131,10 @@ TEST (ArrangementTrackActions, TheTrackMenuActsOnItsTrackByIdOrNotAtAll)
         { Item::pasteClipItem, [&] { return song.tracks[1].clips.size() == 2; }, "paste" },
         { Item::deleteClipItem, [&] { return song.tracks[1].clips.size() == 1; }, "delete clip" },
     };
+    // The track's clip chosen in the lanes, as a click on it chooses it.
     rig.main().setSelectedTrackIndex (1);
     rig.main().setSelectedClipIndex (0);
+    lanes.setSelectedClips ({ { 1, 0 } });
     for (const auto& c : cases)
     {
         lanes.handleTrackMenuResult (c.item, idOf (1));
@@ -503,9 +505,9 @@ TEST (ArrangementTrackActions, DeletingOrMovingAClipLeavesEveryOtherClipAsItWas)
     {
         return [code] (TimelineRig& rig, juce::Point<int>) { return UiInput::pressKey (rig.lanes(), juce::KeyPress (code)); };
     };
-    const auto down = [] (TimelineRig& rig, juce::Point<int> at)
+    const auto down = [] (TimelineRig& rig, juce::Point<int>)
     {
-        UiInput::click (rig.lanes(), at, UiInput::shift);   // into the list the row keys move
+        // The click put the clip into the list the row keys move.
         return UiInput::pressKey (rig.lanes(), juce::KeyPress (juce::KeyPress::downKey));
     };
     struct Case

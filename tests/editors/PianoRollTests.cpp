@@ -546,9 +546,10 @@ TEST (PianoRollQuantize, AmountIsHeldToItsRangeAndEmptyMeansFull)
         EXPECT_EQ (rig.note (0).startTick, c.start) << "amount '" << c.amount << "'";
         EXPECT_EQ ((int) rig.roll().getAmountSlider().getValue(), c.sliderValue) << c.amount;
         EXPECT_EQ (rig.grid().quantizeAmount, c.sliderValue) << c.amount;
-        EXPECT_TRUE (rig.song().canUndo()) << c.amount;
+        // An amount of 0 leaves the note where it was: no undo step then.
+        EXPECT_EQ (rig.song().canUndo(), c.start != 130) << c.amount;
         rig.song().undo();
-        EXPECT_FALSE (rig.song().canUndo()) << "one step: " << c.amount;
+        EXPECT_FALSE (rig.song().canUndo()) << "at most one step: " << c.amount;
     }
 }
 
