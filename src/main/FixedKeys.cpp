@@ -6,9 +6,9 @@
 
 namespace
 {
-    constexpr int kCtrl = juce::ModifierKeys::commandModifier;
-    constexpr int kShift = juce::ModifierKeys::shiftModifier;
-    constexpr int kAlt = juce::ModifierKeys::altModifier;
+    constexpr int kFixedCtrl = juce::ModifierKeys::commandModifier;
+    constexpr int kFixedShift = juce::ModifierKeys::shiftModifier;
+    constexpr int kFixedAlt = juce::ModifierKeys::altModifier;
     /** Whatever modifiers are held. */
     constexpr int kAnyModifiers = -1;
 
@@ -25,12 +25,12 @@ namespace
         { "Close Dialog", "ダイアログを閉じる", juce::KeyPress::escapeKey, juce::KeyPress::escapeKey, 0 },
         { "Delete", "削除", juce::KeyPress::backspaceKey, juce::KeyPress::backspaceKey, 0 },
         { "Edit Tools (1-7)", "編集ツール（1〜7）", '1', '7', 0 },
-        { "Jump to Tab 1-9", "タブ1〜9へ移動", '1', '9', kCtrl },
-        { "Next Tab", "次のタブ", juce::KeyPress::tabKey, juce::KeyPress::tabKey, kCtrl },
-        { "Previous Tab", "前のタブ", juce::KeyPress::tabKey, juce::KeyPress::tabKey, kCtrl | kShift },
-        { "Drum Sequencer", "ドラムシーケンサー", 'D', 'D', kCtrl | kShift },
-        { "Toggle Chord Panel", "コードパネルの表示切替", 'K', 'K', kCtrl },
-        { "Piano Roll Snap (1-5)", "ピアノロールのスナップ（1〜5）", '1', '5', kAlt },
+        { "Jump to Tab 1-9", "タブ1〜9へ移動", '1', '9', kFixedCtrl },
+        { "Next Tab", "次のタブ", juce::KeyPress::tabKey, juce::KeyPress::tabKey, kFixedCtrl },
+        { "Previous Tab", "前のタブ", juce::KeyPress::tabKey, juce::KeyPress::tabKey, kFixedCtrl | kFixedShift },
+        { "Drum Sequencer", "ドラムシーケンサー", 'D', 'D', kFixedCtrl | kFixedShift },
+        { "Toggle Chord Panel", "コードパネルの表示切替", 'K', 'K', kFixedCtrl },
+        { "Piano Roll Snap (1-5)", "ピアノロールのスナップ（1〜5）", '1', '5', kFixedAlt },
         // A piano roll moves the selected notes with the caret keys, whatever modifiers are held.
         { "Move Notes", "ノートを移動", juce::KeyPress::upKey, juce::KeyPress::upKey, kAnyModifiers },
         { "Move Notes", "ノートを移動", juce::KeyPress::downKey, juce::KeyPress::downKey, kAnyModifiers },

@@ -31,10 +31,13 @@ namespace
 
     /** True once the box's window holds the keys on the display (a window manager activates a
         window a moment after it is mapped). */
-    bool holdsTheKeys (juce::FileChooserDialogBox& box)
+    bool fileBoxHoldsTheKeys (juce::FileChooserDialogBox& box)
     {
         return box.getPeer() != nullptr && box.getPeer()->isFocused();
     }
+
+    /** How many boxes typeIntoTheBoxWhenItOpens found open and typed into. */
+    int boxesTypedInto = 0;
 
     /** Once a file box shows and holds the keys, types `text` and Return into it through the X
         server (from a timer: a box may wait for its answer in a loop of its own). A box still open
@@ -44,12 +47,13 @@ namespace
         juce::Timer::callAfterDelay (50, [text, triesLeft]
         {
             auto* box = showingFileBox();
-            if (box == nullptr || ! holdsTheKeys (*box))
+            if (box == nullptr || ! fileBoxHoldsTheKeys (*box))
             {
                 if (triesLeft > 0)
                     typeIntoTheBoxWhenItOpens (text, triesLeft - 1);
                 return;
             }
+            ++boxesTypedInto;
             X11Desktop::typeText (text + "\n");
             juce::Timer::callAfterDelay (30000, [safeBox = juce::Component::SafePointer<juce::Component> (box)]
             {
@@ -57,6 +61,14 @@ namespace
                     safeBox->exitModalState (0);
             });
         });
+    }
+
+    bool aMessageBoxShows()
+    {
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)) != nullptr)
+                return true;
+        return false;
     }
 
     void closeMessageBoxes()
@@ -68,10 +80,10 @@ namespace
     }
 
     /** The program's look-and-feel as the default for the length of a test, as start-up installs it. */
-    struct ScopedProgramLook
+    struct ScopedFileBoxLook
     {
-        ScopedProgramLook() { juce::LookAndFeel::setDefaultLookAndFeel (&look); }
-        ~ScopedProgramLook() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+        ScopedFileBoxLook() { juce::LookAndFeel::setDefaultLookAndFeel (&look); }
+        ~ScopedFileBoxLook() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
         JapaneseLookAndFeel look;
     };
 
@@ -87,7 +99,7 @@ namespace
         const char* expected;
     };
 
-    juce::File firstExisting (const juce::File& folder, const char* pattern)
+    juce::File firstFileIn (const juce::File& folder, const char* pattern)
     {
         const auto found = folder.findChildFiles (juce::File::findFiles, false, pattern);
         return found.isEmpty() ? juce::File() : found.getFirst();
@@ -110,16 +122,34 @@ TEST (FileBoxTyping, EveryFileBoxTakesANameTypedAsItOpens)
     if (juce::FileChooser::isPlatformDialogAvailable())
         GTEST_SKIP() << "the desktop's own chooser answers here";
 
-    const ScopedProgramLook look;
+    const ScopedFileBoxLook look;
+    // The answers of the boxes that hand them to a callback of the caller's.
+    juce::File imported, saved;
     const FileBoxCase cases[] = {
+        { "Save Project", "Night Drive",
+          // The project's box waits for its answer in a loop of its own.
+          [&saved] (MainComponent&, const juce::File& folder)
+          {
+              saved = ProjectFileChooser::chooseWithSystemDialog ({ true, "Save Project", folder.getChildFile ("Song.tesk") });
+          },
+          [&saved] (MainComponent&, const juce::File&) { return saved; }, "Night Drive.tesk" },
+        { "MIDI Import", "Night Drive.mid",
+          [&imported] (MainComponent& main, const juce::File& folder)
+          {
+              ASSERT_TRUE (folder.getChildFile ("Night Drive.mid").replaceWithText ("picked by name"));
+              ASSERT_TRUE (folder.getChildFile ("Other.mid").replaceWithText ("not this one"));
+              main.chooseImportFile ({ "Import MIDI File", folder, "*.mid;*.midi" }, [&imported] (const juce::File& file) { imported = file; });
+          },
+          [&imported] (MainComponent&, const juce::File&) { return imported; }, "Night Drive.mid" },
         { "MIDI Export", "Night Drive",
           [] (MainComponent& main, const juce::File&) { exportThrough (main, true); },
-          [] (MainComponent&, const juce::File& folder) { return firstExisting (folder, "*.mid"); }, "Night Drive.mid" },
+          [] (MainComponent&, const juce::File& folder) { return firstFileIn (folder, "*.mid"); }, "Night Drive.mid" },
         { "Audio Export", "Night Drive",
           [] (MainComponent& main, const juce::File&) { exportThrough (main, false); },
           [] (MainComponent& main, const juce::File& folder)
           {
-              return main.getExportDialog()->isExportRunning() ? juce::File() : firstExisting (folder, "*.wav");
+              // The run ends with its "Export Complete" box.
+              return main.getExportDialog()->isExportRunning() || ! aMessageBoxShows() ? juce::File() : firstFileIn (folder, "*.wav");
           }, "Night Drive.wav" },
         { "Attach files", "notes.txt",
           [] (MainComponent& main, const juce::File&) { main.getAIPanel()->launchAttachChooser(); },
@@ -145,11 +175,13 @@ TEST (FileBoxTyping, EveryFileBoxTakesANameTypedAsItOpens)
             ASSERT_TRUE (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("notes.txt").replaceWithText ("typed"));
             const auto songBefore = hub->getProject().toVar();
 
-            c.open (hub.main(), folder);
+            imported = saved = juce::File();
+            boxesTypedInto = 0;
             typeIntoTheBoxWhenItOpens (c.typed);
-            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return showingFileBox() != nullptr; }, 30000)) << "the box opened";
+            c.open (hub.main(), folder);
             EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return c.answer (hub.main(), folder) != juce::File(); }, 40000))
                 << "the typed name answered the box";
+            EXPECT_EQ (boxesTypedInto, 1) << "the box opened and took the keys";
             EXPECT_EQ (c.answer (hub.main(), folder).getFileName(), c.expected);
             EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return showingFileBox() == nullptr; }, 40000)) << "the box closed";
             EXPECT_TRUE (juce::JSON::toString (hub->getProject().toVar()) == juce::JSON::toString (songBefore))
