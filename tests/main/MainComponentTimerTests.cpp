@@ -1,6 +1,7 @@
 #include "app/foundation/CrashLog.h"
 #include "export/dialog/ExportDialogComponent.h"
 #include "main/ModalScrimComponent.h"
+#include "support/BenchSongs.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/ui/HeadlessMain.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 
 using UiTestSupport::HeadlessMain;
 
@@ -257,6 +259,69 @@ TEST (MainComponentTimer, TheCrashSaveWritesTheSongAsItStandsAfterTheLastChange)
     MusicProject recovered;
     ASSERT_TRUE (recovered.fromJson (CrashLog::recoveryFile().loadFileAsString()));
     EXPECT_FLOAT_EQ (recovered.tempoBpm, 77.0f);
+}
+
+// The first life of the crash test below, run by it in a process of its own: a song of a million
+// notes is opened and edited, and the process crashes at once, the song-text worker busy with the
+// whole song just opened or resting after it.
+TEST (CrashSaveChild, DISABLED_EditsALargeSongThenCrashes)
+{
+    const auto report = juce::SystemStats::getEnvironmentVariable ("BRINDLESTAVE_CRASH_CHILD_REPORT", {});
+    if (report.isEmpty())
+        GTEST_SKIP() << "started only by the crash test";
+    const auto workerRests = juce::SystemStats::getEnvironmentVariable ("BRINDLESTAVE_CRASH_CHILD_MOMENT", {}) == "resting";
+
+    CrashLog::install();
+    HeadlessMain hub;
+    hub->getProject() = BenchSongs::largeSong (1000000);
+    hub->projectChanged();
+    if (workerRests)
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 120000));
+    ASSERT_TRUE (juce::File (report).replaceWithText (CrashLog::recoveryFile().getFullPathName()));
+
+    auto& song = hub->getProject();
+    song.pushUndoSnapshot ("Move note");
+    song.tracks[9].clips[4].notes[17].pitch = 3;
+    song.tempoBpm = 133.0f;
+    hub->projectChanged();
+    std::raise (SIGSEGV);
+}
+
+// A crash gives the handler no time to serialise a large song: the copy it writes must hold the
+// edit made just before, whatever the song-text worker was doing.
+TEST (MainComponentTimer, ACrashJustAfterAnEditOfAMillionNoteSongLeavesThatEdit)
+{
+    const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    for (const auto* moment : { "busy", "resting" })
+    {
+        SCOPED_TRACE (moment);
+        const auto report = TestSupport::freshFolder ("crashed-child").getChildFile ("report.txt");
+        TestSupport::BackgroundProcess child ({ executable, "--gtest_also_run_disabled_tests",
+                                                "--gtest_filter=CrashSaveChild.DISABLED_EditsALargeSongThenCrashes" },
+                                              { { "BRINDLESTAVE_CRASH_CHILD_REPORT", report.getFullPathName().toStdString() },
+                                                { "BRINDLESTAVE_CRASH_CHILD_MOMENT", moment } });
+        ASSERT_TRUE (TestSupport::waitUntil ([&] { return ! child.isRunning(); }, 300000)) << "the child never crashed";
+        const juce::File copy (report.loadFileAsString().trim());
+        ASSERT_TRUE (copy.existsAsFile()) << "the crash left no copy: " << copy.getFullPathName();
+
+        MusicProject recovered;
+        ASSERT_TRUE (recovered.fromJson (copy.loadFileAsString()));
+        ASSERT_EQ (recovered.tracks.size(), 16u) << "the large song, not the one before it";
+        EXPECT_FLOAT_EQ (recovered.tempoBpm, 133.0f);
+        // The song's notes lie between 36 and 95: the one moved to 3 is the edited one.
+        size_t notes = 0, moved = 0;
+        for (const auto& track : recovered.tracks)
+            for (const auto& clip : track.clips)
+                for (const auto& note : clip.notes)
+                {
+                    ++notes;
+                    moved += note.pitch == 3 ? 1 : 0;
+                }
+        EXPECT_EQ (notes, 1000000u);
+        EXPECT_EQ (moved, 1u);
+        EXPECT_TRUE (std::any_of (recovered.tracks[9].clips[4].notes.begin(), recovered.tracks[9].clips[4].notes.end(),
+                                  [] (const MusicNote& note) { return note.pitch == 3; }));
+    }
 }
 
 TEST (MainComponentTimer, ACandidatePreviewStopsOneBeatPastItsOwnEndWhateverTheOpenSong)
