@@ -1,3 +1,4 @@
+#include "app/foundation/CrashCopyJournal.h"
 #include "app/foundation/CrashLog.h"
 #include "export/dialog/ExportDialogComponent.h"
 #include "main/ModalScrimComponent.h"
@@ -365,16 +366,16 @@ TEST (MainComponentTimer, ACandidatePreviewStopsOneBeatPastItsOwnEndWhateverTheO
     }
 }
 
-// While the song differs from its saved state its copy is kept on disk, rewritten after changes;
-// a large song's copy is rewritten no more often than its size allows (a few megabytes a second),
-// a small song's every two seconds.
-TEST (MainComponentTimer, TheCrashCopyOnDiskIsRewrittenNoFasterThanItsSizeAllows)
+// While the song differs from its saved state its copy is kept on disk, brought up to date a
+// second after changes at any size; a large song's copy stays as it was written whole, and what
+// changed since (here the tempo) is appended to its journal, which the next start folds in.
+TEST (MainComponentTimer, TheCrashCopyOnDiskFollowsEachSecondAndALargeSongsByItsJournal)
 {
     struct Case
     {
         const char* what;
         int notes;
-        bool spacedBySize;   // the copy is large enough for more than two seconds at 4 MB/s
+        bool journal;   // over the size a copy is always written whole at
     };
     const Case cases[] = {
         { "a small song", 8, false },
@@ -390,32 +391,46 @@ TEST (MainComponentTimer, TheCrashCopyOnDiskIsRewrittenNoFasterThanItsSizeAllows
         hub->projectChanged();
         settleTimerTest (hub.main());
         const auto recovery = CrashLog::recoveryFile();
-        const auto onDiskTempo = [&recovery]
+        const auto journal = CrashCopyJournal::journalFor (recovery);
+        const auto tempoOf = [] (const juce::File& file)
         {
             MusicProject copy;
-            return recovery.existsAsFile() && copy.fromJson (recovery.loadFileAsString()) ? copy.tempoBpm : 0.0f;
+            return file.existsAsFile() && copy.fromJson (file.loadFileAsString()) ? copy.tempoBpm : 0.0f;
+        };
+        // What the next start offers: the copy with its journal folded in.
+        const auto nextStart = TestSupport::freshFolder ("next-start");
+        const auto offeredTempo = [&]
+        {
+            const auto copy = nextStart.getChildFile (recovery.getFileName());
+            CrashCopyJournal::journalFor (copy).deleteFile();
+            recovery.copyFileTo (copy);
+            journal.copyFileTo (CrashCopyJournal::journalFor (copy));
+            EXPECT_TRUE (CrashCopyJournal::fold (copy));
+            return tempoOf (copy);
         };
 
         edit (hub.main(), 91.0f);
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 60000));
         hub.clockMs = 100000.0;
         hub->timerCallback();
-        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return onDiskTempo() == 91.0f; }, 60000));
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return offeredTempo() == 91.0f; }, 60000));
         const auto writtenAt = hub.clockMs;
-        const auto bytes = (double) recovery.getSize();
-        const auto intervalMs = juce::jmax (2000.0, 1000.0 * bytes / (4.0 * 1024.0 * 1024.0));
-        EXPECT_EQ (intervalMs > 2500.0, c.spacedBySize) << bytes << " bytes";
-        const auto earlyMs = intervalMs - 300.0, dueMs = intervalMs + 100.0;
+        const auto bytes = recovery.getSize();
+        const auto baseTempo = tempoOf (recovery);
 
         edit (hub.main(), 92.0f);
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 60000));
-        hub.clockMs = writtenAt + earlyMs;
+        hub.clockMs = writtenAt + 700.0;
         hub->timerCallback();
         hub->waitForCrashCopyOnDisk();
-        EXPECT_EQ (onDiskTempo(), 91.0f) << "rewritten too early";
-        hub.clockMs = writtenAt + dueMs;
+        EXPECT_EQ (offeredTempo(), 91.0f) << "brought up to date too early";
+        hub.clockMs = writtenAt + 1100.0;
         hub->timerCallback();
         hub->waitForCrashCopyOnDisk();
-        EXPECT_EQ (onDiskTempo(), 92.0f) << "not rewritten when due";
+        EXPECT_EQ (offeredTempo(), 92.0f) << "not brought up to date when due";
+        EXPECT_EQ (journal.exists(), c.journal) << bytes << " bytes";
+        EXPECT_EQ (tempoOf (recovery), c.journal ? baseTempo : 92.0f) << "a large song's copy itself stays as it was";
+        if (c.journal)
+            EXPECT_LT (journal.getSize(), 64 * 1024) << "a tempo change appends the song's own fields, not its " << bytes << " bytes";
     }
 }
