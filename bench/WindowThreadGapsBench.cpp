@@ -56,13 +56,13 @@ static void BM_WindowGapWhileBackupAndAutosaveOfALargeSong (benchmark::State& st
         main.projectChanged();
         TestSupport::pumpMessagesUntil ([&main] { return ! main.isRebuildInProgress() && main.isSongTextPublished(); }, 120000);
 
-        // From the edit's end on: only what comes due afterwards counts.
+        // From the edit's end on: only what comes due afterwards counts. The backup comes first
+        // (an autosave of the change would leave it nothing to copy), its interval after the change
+        // in real time; then the autosave's minute passes.
         TestSupport::TickGaps gaps;
-        *clockMs += 61000.0;   // the autosave's minute has passed
-        const auto done = TestSupport::pumpMessagesUntil ([&]
-        {
-            return backups() > backupsBefore && main.getStatusMessage().startsWith ("Autosaved");
-        }, 60000);
+        auto done = TestSupport::pumpMessagesUntil ([&] { return backups() > backupsBefore; }, 60000);
+        *clockMs += 61000.0;
+        done = TestSupport::pumpMessagesUntil ([&] { return main.getStatusMessage().startsWith ("Autosaved"); }, 60000) && done;
         longest = juce::jmax (longest, gaps.longest);
         if (! done)
             state.SkipWithError ((juce::String ("the backup or the autosave did not come: ") + juce::String (backups()) + " copies, status "
