@@ -230,9 +230,9 @@ void MainComponent::maybeStartAutosave()
     {
         // A song too large to be opened again is never written over its file.
         const auto bytes = joined (parts);
-        const auto text = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
-        const auto outcome = (juce::int64) text.getNumBytesAsUTF8() <= limit ? writer (target, text, ticket)
-                                                                            : AtomicFile::Outcome::failed;
+        const auto fits = (juce::int64) bytes.size() <= limit;
+        const auto text = fits ? juce::String::fromUTF8 (bytes.data(), (int) bytes.size()) : juce::String();
+        const auto outcome = fits ? writer (target, text, ticket) : AtomicFile::Outcome::failed;
         juce::MessageManager::callAsync ([outcome, hash = BackupManager::hashOfSongText (text), target, safeThis]
         {
             if (safeThis != nullptr)
