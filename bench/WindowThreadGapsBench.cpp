@@ -169,8 +169,8 @@ static void BM_WindowGapOfAnEditItsUndoAndATabSwitch (benchmark::State& state)
 BENCHMARK (BM_WindowGapOfAnEditItsUndoAndATabSwitch)->Arg (100000)->Arg (3900000)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 // How far the copy on disk (what kill -9 leaves) is behind an edit of a large song: from the edit
-// until the copy or its journal changes on disk, for the first edit after the song was opened (the
-// copy written whole) and for an edit made a few seconds later (counters "firstEditAgeMs" and
+// until the copy or its journal changes on disk, for the first edit of a song as saved (the copy
+// written whole) and for an edit made a few seconds later (counters "firstEditAgeMs" and
 // "laterEditAgeMs"). Goal: at most 2,000 ms at every size.
 static void BM_CrashCopyOnDiskAgeAfterAnEdit (benchmark::State& state)
 {
@@ -181,9 +181,13 @@ static void BM_CrashCopyOnDiskAgeAfterAnEdit (benchmark::State& state)
     main.getProject() = BenchSongs::largeSong ((int) state.range (0));
     main.projectChanged();
     TestSupport::pumpMessagesUntil ([&main] { return settled (main); }, 300000);
-
     const auto copy = CrashLog::recoveryFile();
     const auto journal = CrashCopyJournal::journalFor (copy);
+    // The song as saved: its copy kept as the base of the next change, marked as nothing to recover.
+    main.getBackupManager().resetBaselineToHash (*main.getBackupManager().getChangeState().currentHash);
+    TestSupport::pumpMessagesUntil ([&journal] { return journal.existsAsFile(); }, 60000);
+    main.waitForCrashCopyOnDisk();
+
     const auto stamp = [&] { return copy.getLastModificationTime().toMilliseconds() + journal.getSize(); };
     const auto ageOfAnEdit = [&] (int pitch)
     {

@@ -271,25 +271,29 @@ void MainComponent::keepCrashCopyOnDisk()
 {
     // The copy is on disk while the song differs from its saved state, so that an end the crash
     // handler never sees (kill -9, the out-of-memory killer, a power cut) loses seconds, not the
-    // work since the last save.
+    // work since the last save. A saved large song keeps it there marked as nothing to recover,
+    // so that its first change is journalled rather than written whole.
     const auto changes = backupManager.getChangeState();
-    if (! changes.currentHash.has_value() || changes.currentHash == changes.baselineHash)
-    {
-        crashSaveCopy.removeFromDisk();
-        crashCopyOnDiskCount = 0;
+    if (! changes.currentHash.has_value())
         return;
-    }
+    const auto unsaved = changes.currentHash != changes.baselineHash;
 
     const auto delivered = songTextPublisher.deliveredCount();
     const auto now = clock();
-    if (delivered == crashCopyOnDiskCount || now < crashCopyWrittenMs + kCrashCopyIntervalMs)
+    const auto savedSince = crashCopyOnDiskUnsaved && ! unsaved;
+    if ((delivered == crashCopyOnDiskCount && unsaved == crashCopyOnDiskUnsaved)
+        || (! savedSince && now < crashCopyWrittenMs + kCrashCopyIntervalMs))
         return;
     // A crash's copy still waiting for its question at this start is never replaced.
     if (! crashSaveCopy.isOnDisk() && CrashLog::recoveryFile().exists())
         return;
 
-    crashSaveCopy.keepOnDisk();
+    if (unsaved)
+        crashSaveCopy.keepOnDisk();
+    else
+        crashSaveCopy.keepUnchangedOnDisk();
     crashCopyOnDiskCount = delivered;
+    crashCopyOnDiskUnsaved = unsaved;
     crashCopyWrittenMs = now;
 }
 

@@ -402,6 +402,7 @@ TEST (MainComponentTimer, TheCrashCopyOnDiskFollowsEachSecondAndALargeSongsByIts
         const auto offeredTempo = [&]
         {
             const auto copy = nextStart.getChildFile (recovery.getFileName());
+            copy.deleteFile();
             CrashCopyJournal::journalFor (copy).deleteFile();
             recovery.copyFileTo (copy);
             journal.copyFileTo (CrashCopyJournal::journalFor (copy));
@@ -432,5 +433,22 @@ TEST (MainComponentTimer, TheCrashCopyOnDiskFollowsEachSecondAndALargeSongsByIts
         EXPECT_EQ (tempoOf (recovery), c.journal ? baseTempo : 92.0f) << "a large song's copy itself stays as it was";
         if (c.journal)
             EXPECT_LT (journal.getSize(), 64 * 1024) << "a tempo change appends the song's own fields, not its " << bytes << " bytes";
+
+        // Saved: nothing to recover; a large song's copy stays as the base of the next change.
+        auto& backups = hub->getBackupManager();
+        backups.resetBaselineToHash (*backups.getChangeState().currentHash);
+        hub->timerCallback();
+        hub->waitForCrashCopyOnDisk();
+        EXPECT_EQ (offeredTempo(), 0.0f) << "a saved song is not offered back";
+        EXPECT_EQ (recovery.existsAsFile(), c.journal);
+
+        edit (hub.main(), 93.0f);
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 60000));
+        hub.clockMs += 1100.0;
+        hub->timerCallback();
+        hub->waitForCrashCopyOnDisk();
+        EXPECT_EQ (offeredTempo(), 93.0f);
+        if (c.journal)
+            EXPECT_LT (journal.getSize(), 64 * 1024) << "the first change after the save is journalled too";
     }
 }

@@ -124,6 +124,27 @@ bool CrashCopyJournal::keep (const Parts& text)
     return append (text);
 }
 
+bool CrashCopyJournal::keepUnchanged (const Parts& text)
+{
+    std::uint64_t total = 0;
+    for (const auto& part : text)
+        total += part->size();
+    if (total < kWholeBelowBytes)
+    {
+        remove();
+        return true;
+    }
+    if (! baseOnDisk || appendedBytes > baseBytes / 2)
+    {
+        // Written as the song stands now; until the journal says so it would be offered back.
+        journal.deleteFile();
+        target.deleteFile();
+        if (! writeWhole (text))
+            return false;
+    }
+    return append (text, true);
+}
+
 void CrashCopyJournal::remove()
 {
     target.deleteFile();
@@ -179,7 +200,7 @@ bool CrashCopyJournal::writeWhole (const Parts& text)
     return true;
 }
 
-bool CrashCopyJournal::append (const Parts& text)
+bool CrashCopyJournal::append (const Parts& text, bool unchanged)
 {
     std::string block;
     if (journalBytes == 0)
@@ -198,7 +219,7 @@ bool CrashCopyJournal::append (const Parts& text)
     std::unordered_map<const std::string*, Span> added;
     std::uint64_t literalBytes = 0;
     for (const auto& part : text)
-        if (onDisk.count (part.get()) == 0 && added.count (part.get()) == 0)
+        if (! unchanged && onDisk.count (part.get()) == 0 && added.count (part.get()) == 0)
         {
             added.emplace (part.get(), Span { 1, literalStart + literalBytes, part->size() });
             block.append (*part);
@@ -207,8 +228,8 @@ bool CrashCopyJournal::append (const Parts& text)
     for (int i = 0; i < 8; ++i)
         block[literalCountAt + (size_t) i] = (char) ((literalBytes >> (8 * i)) & 0xff);
 
-    putNumber (block, text.size());
-    for (const auto& part : text)
+    putNumber (block, unchanged ? 0 : text.size());
+    for (const auto& part : unchanged ? Parts() : text)
     {
         const auto found = onDisk.find (part.get());
         const auto& span = found != onDisk.end() ? found->second : added.at (part.get());
@@ -256,11 +277,12 @@ bool CrashCopyJournal::fold (const juce::File& target)
     if (reader.failed || ! target.existsAsFile() || (std::uint64_t) target.getSize() != baseBytes || hashOfFile (target) != baseHash)
         return journal.deleteFile();
 
-    // The last whole block tells where the newest text lies.
+    // The last whole block tells where the newest text lies, or (without parts) that nothing is
+    // to be recovered.
     std::vector<Span> newest;
+    bool found = false;
     for (;;)
     {
-        const auto blockStart = reader.position;
         if (! reader.mark (kBlockMark))
             break;
         const auto checkedFrom = reader.position;
@@ -286,11 +308,13 @@ bool CrashCopyJournal::fold (const juce::File& target)
         if (! reader.mark (kEndMark) || ! inside
             || checksum != fnv (kFnvStart, reader.data + checkedFrom, (size_t) (checkedTo - checkedFrom)))
             break;
-        juce::ignoreUnused (blockStart);
         newest = std::move (spans);
+        found = true;
     }
-    if (newest.empty())
+    if (! found)
         return journal.deleteFile();
+    if (newest.empty())
+        return target.deleteFile() && journal.deleteFile();
 
     const auto temporary = target.getSiblingFile (target.getFileName() + ".folding");
     {

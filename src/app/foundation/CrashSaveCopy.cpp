@@ -168,6 +168,15 @@ void CrashSaveCopy::keepOnDisk()
     diskWriter.post ([parts = std::move (parts), journal = disk] { journal->keep (parts); });
 }
 
+void CrashSaveCopy::keepUnchangedOnDisk()
+{
+    auto parts = readyParts();
+    if (parts.empty())
+        return;
+    writtenToDisk = true;
+    diskWriter.post ([parts = std::move (parts), journal = disk] { journal->keepUnchanged (parts); });
+}
+
 void CrashSaveCopy::removeFromDisk()
 {
     if (! writtenToDisk)

@@ -66,8 +66,12 @@ public:
         an end of the process the handler never sees (kill -9, the out-of-memory killer, a power
         cut) still leaves it behind. Message thread. */
     void keepOnDisk();
-    /** Removes the target once the song it held is saved; only a target this object wrote is
-        removed (a crash's copy waiting for its question is not). Message thread. */
+    /** Once the song is saved: leaves nothing on disk to recover, but keeps a large copy there as
+        the base the next change is journalled against (CrashCopyJournal::keepUnchanged). Message
+        thread. */
+    void keepUnchangedOnDisk();
+    /** Removes the target; only a target this object wrote is removed (a crash's copy waiting for
+        its question is not). Message thread. */
     void removeFromDisk();
     /** The ready copy's parts (empty without one). */
     Parts readyParts() const;

@@ -138,3 +138,33 @@ TEST (CrashCopyJournal, ATornAppendOrAJournalOfAnotherBaseFoldsToWhatIsWhole)
     EXPECT_EQ (contentOf (target), crashCopy);
     EXPECT_FALSE (journal.exists());
 }
+
+TEST (CrashCopyJournal, ASavedSongLeavesNothingToRecoverAndALargeOneItsBaseForTheNextChange)
+{
+    const auto folder = TestSupport::freshFolder ("crash-copy-journal-saved");
+    const auto target = folder.getChildFile ("copy.tesk");
+    const auto elsewhere = folder.getChildFile ("next-start");
+    elsewhere.createDirectory();
+    const auto offered = elsewhere.getChildFile (target.getFileName());
+    CrashCopyJournal disk (target);
+
+    CrashCopyJournal::Parts small { part ('s', 1000) };
+    ASSERT_TRUE (disk.keep (small));
+    ASSERT_TRUE (disk.keepUnchanged (small));
+    EXPECT_FALSE (target.exists()) << "a small song's copy simply goes";
+
+    CrashCopyJournal::Parts text { part ('a', 8 << 20), part ('b', 1 << 20) };
+    ASSERT_TRUE (disk.keepUnchanged (text));
+    EXPECT_EQ (contentOf (target), joined (text)) << "kept as the base";
+    foldedCopyOf (target, elsewhere);
+    EXPECT_FALSE (offered.exists()) << "nothing to recover";
+
+    text[1] = part ('B', 1 << 20);
+    ASSERT_TRUE (disk.keep (text));
+    EXPECT_LT (CrashCopyJournal::journalFor (target).getSize(), (1 << 20) + 4096) << "the first change is appended";
+    EXPECT_EQ (foldedCopyOf (target, elsewhere), joined (text));
+
+    ASSERT_TRUE (disk.keepUnchanged (text));
+    foldedCopyOf (target, elsewhere);
+    EXPECT_FALSE (offered.exists()) << "saved again: nothing to recover";
+}
