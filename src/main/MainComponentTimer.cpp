@@ -280,9 +280,9 @@ void MainComponent::keepCrashCopyOnDisk()
 
     const auto delivered = songTextPublisher.deliveredCount();
     const auto now = clock();
-    const auto savedSince = crashCopyOnDiskUnsaved && ! unsaved;
-    if ((delivered == crashCopyOnDiskCount && unsaved == crashCopyOnDiskUnsaved)
-        || (! savedSince && now < crashCopyWrittenMs + kCrashCopyIntervalMs))
+    // A save, or the first change after one, goes to disk at once; later changes once a second.
+    const auto savedOrChanged = unsaved != crashCopyOnDiskUnsaved;
+    if ((delivered == crashCopyOnDiskCount && ! savedOrChanged) || (! savedOrChanged && now < crashCopyWrittenMs + kCrashCopyIntervalMs))
         return;
     // A crash's copy still waiting for its question at this start is never replaced.
     if (! crashSaveCopy.isOnDisk() && CrashLog::recoveryFile().exists())

@@ -442,9 +442,9 @@ TEST (MainComponentTimer, TheCrashCopyOnDiskFollowsEachSecondAndALargeSongsByIts
         EXPECT_EQ (offeredTempo(), 0.0f) << "a saved song is not offered back";
         EXPECT_EQ (recovery.existsAsFile(), c.journal);
 
+        // The first change after a save goes to disk at once, without waiting out the second.
         edit (hub.main(), 93.0f);
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 60000));
-        hub.clockMs += 1100.0;
         hub->timerCallback();
         hub->waitForCrashCopyOnDisk();
         EXPECT_EQ (offeredTempo(), 93.0f);
