@@ -1,6 +1,7 @@
 // Where the program's windows and boxes open, as the X server shows them with a window manager
 // placing them in its own time: at their intended size, centred over the window they belong to,
 // in front of it, also when opened at once after a song opened (the machine busy drawing it).
+#include "audio/PluginTestSupport.h"
 #include "main/MainComponent.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
@@ -107,4 +108,30 @@ TEST (WindowPlacement, EveryWindowAndBoxOpensAtItsSizeCentredOverTheMainWindowIn
                 window->exitModalState (0);
             TestSupport::deliverPostedCalls();
         }
+}
+
+// A plug-in's editor smaller than the framework's default least window size (the generic editor of
+// the fixture gain): its window shows the editor at its own size, which the window manager keeps
+// (the picture of the editor is taken from the window's size).
+TEST (WindowPlacement, AnEditorWindowSmallerThanTheDefaultLeastSizeKeepsTheEditorsSize)
+{
+    SKIP_WITHOUT_DISPLAY();
+    PluginHost host (false);
+    juce::String error;
+    auto gain = host.loadPlugin (PluginTestSupport::describe (host, PluginTestSupport::gainBundle()), 48000.0, 512, error);
+    ASSERT_NE (gain, nullptr) << error;
+    ASSERT_TRUE (host.showPluginEditor (gain.get(), "Fixture Gain", { 100, 100, 1000, 700 }, {}));
+    auto* window = windowNamed ("Fixture Gain");
+    ASSERT_NE (window, nullptr);
+    auto* editor = dynamic_cast<juce::ResizableWindow*> (window)->getContentComponent();
+    ASSERT_LT (editor->getHeight(), 128) << "an editor as small as the case needs";
+    const juce::Point<int> size (editor->getWidth(), editor->getHeight());
+    // The window manager limits a window to the least size the program wrote, which it counts
+    // without the frame until it has read the frame's size: once it has, and the window stands.
+    const auto managed = X11Desktop::windowManagerRuns();
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([window, managed] { return ! managed || static_cast<bool> (window->getPeer()->getFrameSizeIfPresent()); }, 10000));
+    ASSERT_TRUE (settled (*window));
+    const auto place = X11Desktop::placeOnScreen (*window);
+    EXPECT_EQ (juce::Point<int> (place.getWidth(), place.getHeight()).toString(), size.toString()) << "shown at " << place.toString();
+    host.closeAllPluginEditors();
 }

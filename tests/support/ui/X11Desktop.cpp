@@ -136,6 +136,25 @@ namespace X11Desktop
         return withDisplay ([&] (Display* display) { return shownPlace (display, topLevelOf (display, windowOf (window))); });
     }
 
+    bool windowManagerRuns()
+    {
+        return withDisplay ([] (Display* display)
+        {
+            const auto check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", True);
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, left = 0;
+            unsigned char* data = nullptr;
+            const auto found = check != None
+                && XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, AnyPropertyType,
+                                       &type, &format, &count, &left, &data) == Success
+                && count > 0;
+            if (data != nullptr)
+                XFree (data);
+            return found;
+        });
+    }
+
     bool click (juce::Component& target, juce::Point<int> position)
     {
         if (target.getPeer() == nullptr)

@@ -25,6 +25,9 @@ namespace X11Desktop
     /** The same with the window manager's frame around it (the window itself where it has none). */
     juce::Rectangle<int> frameOnScreen (juce::Component& window);
 
+    /** True when a window manager runs on the display. */
+    bool windowManagerRuns();
+
     /** Presses and releases Escape through the X server: it reaches the window that holds the
         keyboard focus on the display. False when there is no display. */
     bool pressEscape();
