@@ -15,19 +15,29 @@ namespace
 {
     using Clock = std::chrono::steady_clock;
 
-    // A song of about 2 MB whose text differs with `tempo`.
-    juce::String largeSongText (float tempo)
+    // A song of about 2 MB. The two variants differ in the tempo, in every note, in their clips'
+    // names and places and in their number of tracks.
+    juce::String largeSongText (int variant)
     {
         MusicProject song;
-        song.tempoBpm = tempo;
-        for (int copy = 0; copy < 5; ++copy)
+        song.tempoBpm = variant == 0 ? 100.0f : 140.0f;
+        for (int copy = 0; copy < 5 + variant; ++copy)
             for (int t = 0; t < 3; ++t)
             {
                 auto track = song.tracks[(size_t) t];
                 track.name << " copy " << copy;
                 for (auto& clip : track.clips)
+                {
+                    clip.name << (variant == 0 ? " first" : " second");
+                    clip.startTick += variant * 480;
                     for (int n = 0; n < 8; ++n)
                         clip.notes.insert (clip.notes.end(), clip.notes.begin(), clip.notes.begin() + 32);
+                    for (auto& note : clip.notes)
+                    {
+                        note.pitch = juce::jlimit (0, 127, note.pitch + 5 * variant);
+                        note.velocity = 30 + 60 * variant + note.pitch % 30;
+                    }
+                }
                 song.tracks.push_back (std::move (track));
             }
         return song.toJson();
@@ -71,8 +81,11 @@ TEST (AtomicSaveKill, AKilledSaverLeavesTheOldOrTheNewCompleteFile)
     RecordProperty ("seed", std::to_string (seed));
 
     const auto folder = TestSupport::freshFolder ("kill-test");
-    const juce::String texts[] = { largeSongText (100.0f), largeSongText (140.0f) };
+    const juce::String texts[] = { largeSongText (0), largeSongText (1) };
     ASSERT_GT (texts[0].length(), 1000000);
+    MusicProject songs[2];
+    ASSERT_TRUE (songs[0].fromJson (texts[0]) && songs[1].fromJson (texts[1]));
+    ASSERT_NE (songs[0].tracks.size(), songs[1].tracks.size());
     const auto textA = folder.getChildFile ("a.json"), textB = folder.getChildFile ("b.json");
     ASSERT_TRUE (textA.replaceWithText (texts[0]) && textB.replaceWithText (texts[1]));
 
@@ -121,8 +134,10 @@ TEST (AtomicSaveKill, AKilledSaverLeavesTheOldOrTheNewCompleteFile)
             ++seen[which];
             if (kills % 60 == 0)
             {
+                // It loads as the whole song it was: its tempo, tracks and notes.
                 MusicProject loaded;
                 ASSERT_TRUE (loaded.fromJson (text));
+                EXPECT_EQ (loaded.toJson(), songs[which].toJson());
             }
         }
     }
