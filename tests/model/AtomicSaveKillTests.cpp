@@ -1,3 +1,4 @@
+#include "app/foundation/SettingsFile.h"
 #include "model/MusicProject.h"
 #include "model/ProjectManager.h"
 
@@ -155,4 +156,55 @@ TEST (AtomicSaveKill, AKilledSaverLeavesTheOldOrTheNewCompleteFile)
     EXPECT_GT (seen[0], 0);
     EXPECT_GT (seen[1], 0);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.tmp"), 0) << "after the next save of each song";
+}
+
+// A settings save killed at a random moment leaves the whole file (the old or the new value) and
+// beside it at most a hidden temporary file (a kill in the instant between naming the finished file
+// and renaming it), which the next start removes.
+TEST (AtomicSaveKill, AKilledSettingsSaveLeavesTheWholeFileAndNothingBesideIt)
+{
+    const auto folder = TestSupport::freshFolder ("settings-kill");
+    const auto settings = folder.getChildFile ("config/Brindlestave.settings");
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+    const juce::String values[] = { juce::String::repeatedString ("first ", 50000), juce::String::repeatedString ("second ", 50000) };
+    const auto valueA = folder.getChildFile ("a.txt"), valueB = folder.getChildFile ("b.txt");
+    ASSERT_TRUE (valueA.replaceWithText (values[0]) && valueB.replaceWithText (values[1]));
+
+    juce::Random random;
+    int seen[2] = {};
+    for (int kill = 1; kill <= 40; ++kill)
+    {
+        const auto before = inodeOf (settings);
+        {
+            TestSupport::BackgroundProcess saver ({ BRINDLESTAVE_SAVE_LOOP_BINARY, "--settings", settings.getFullPathName(),
+                                                    valueA.getFullPathName(), valueB.getFullPathName() },
+                                                  {});
+            // Killed once it has replaced the file, at a random moment of its later saves.
+            ASSERT_TRUE (TestSupport::waitUntil ([&] { return inodeOf (settings) != before; }, 10000));
+            std::this_thread::sleep_for (std::chrono::microseconds (random.nextInt (15000)));
+        }   // SIGKILL, wherever the saver happens to be
+
+        SCOPED_TRACE ("kill " + juce::String (kill));
+        const auto beside = [&]
+        {
+            juce::StringArray names;
+            for (const auto& file : settings.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false))
+                if (file != settings)
+                    names.add (file.getFileName());
+            return names;
+        };
+        const auto left = beside();
+        EXPECT_LE (left.size(), 1) << left.joinIntoString (", ");
+        for (const auto& name : left)
+            EXPECT_TRUE (name.startsWith (".Brindlestave.settings.") && name.endsWith (".tmp")) << name;
+        SettingsFile::removeLeftOverTemporaryFiles (settings);   // as the program's start does
+        EXPECT_TRUE (beside().isEmpty()) << beside().joinIntoString (", ");
+        SettingsFile reader (settings, 0);
+        ASSERT_TRUE (reader.isValidFile());
+        const auto value = reader.getValue ("text");
+        const int which = value == values[0] ? 0 : value == values[1] ? 1 : -1;
+        ASSERT_GE (which, 0) << "the value holds " << value.length() << " characters";
+        ++seen[which];
+    }
+    EXPECT_GT (seen[0] + seen[1], 0);
 }
