@@ -12,8 +12,9 @@
     stood when the object was made (plus the object's own changes). Writes are merged into the file
     as it stands on disk at the moment of saving, so objects that live side by side, in this process
     or another, never drop each other's keys. A save writes the whole file through an unnamed
-    temporary file renamed over it, so a kill during the save leaves the old file. Pending changes are saved by save() and at the latest
-    when the object is destroyed; with a save delay of 0 every change is saved at once.
+    temporary file renamed over it, so a kill during the save leaves the old file. Pending changes
+    are saved by save() and at the latest when the object is destroyed; with a save delay of 0
+    every change is saved at once.
     Safe to use from any thread; one object is not shared between threads. */
 class SettingsFile
 {
