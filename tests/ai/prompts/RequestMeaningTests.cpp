@@ -73,17 +73,9 @@ TEST (RequestMeaning, EachRequestMeansWhatItsWordsSayAndOrdinaryWordsMeanNothing
         EXPECT_EQ (ComposeLengthTarget::requestedBars (request, song), c.bars);
 
         const auto key = RequestedKeyAndTempo::key (request);
-        ASSERT_EQ (key.has_value(), c.root >= 0) << (key ? key->root : -1);
-        if (key)
-        {
-            EXPECT_EQ (key->root, c.root);
-            EXPECT_EQ (key->scale, c.scale);
-        }
-
-        const auto tempo = RequestedKeyAndTempo::tempo (request);
-        ASSERT_EQ (tempo.has_value(), c.bpm > 0) << tempo.value_or (0.0);
-        if (tempo)
-            EXPECT_EQ (*tempo, c.bpm);
+        EXPECT_EQ (key ? key->root : -1, c.root);
+        EXPECT_EQ (key ? key->scale : juce::String(), c.scale);
+        EXPECT_EQ (RequestedKeyAndTempo::tempo (request).value_or (0.0), c.bpm);
 
         EXPECT_EQ (AISuggestionEngine::promptLooksLikeAppendRequest (request), c.continues);
     }
