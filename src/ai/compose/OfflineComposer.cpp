@@ -426,11 +426,12 @@ ChatToolResult AISuggestionEngine::buildOfflineFallbackToolResult (const juce::S
         result.content << " " << reason;
 
     // The user's words decide, in either language: English ones in lower case, Japanese as written.
+    // Every way of asking to go on is a continuation ("続けて", "keep going", ...).
     const auto words = request.trim();
     if (promptLooksLikeAppendRequest (request)
-        || containsAny (words.toLowerCase(), { "compose", "generate", "arrange", "continue", "extend", "add ", "rewrite",
-                                            "drum", "bass", "melody", "chord", "track" })
-        || containsAny (words, { "作曲", "作って", "生成", "編曲", "アレンジ", "続き", "伸ば", "追加", "足し",
+        || containsAny (words.toLowerCase(), { "compose", "generate", "arrange", "add ", "rewrite",
+                                               "drum", "bass", "melody", "chord", "track" })
+        || containsAny (words, { "作曲", "作って", "生成", "編曲", "アレンジ", "伸ば", "追加", "足し",
                                  "ドラム", "ベース", "メロディ", "コード", "伴奏", "トラック" }))
     {
         result.toolCalls.push_back ({ "compose", makeDetails ({ { "prompt", request } }) });
