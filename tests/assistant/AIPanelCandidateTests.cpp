@@ -348,6 +348,15 @@ TEST_F (AIPanelCandidateTest, ApplyingAResultLeavesTheInstrumentsOfTracksItDoesN
         result.suggestions.push_back (action);
     juce::var summary;
     ASSERT_TRUE (panel.stageComposeCandidate (result, summary, {}, false, false));
+
+    // Its preview plays every track on the instrument it has.
+    MusicProject preview;
+    juce::String error;
+    ASSERT_TRUE (panel.buildCandidatePreviewProject (panel.getPendingCandidates()[0], preview, error)) << error;
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ (juce::JSON::toString (preview.tracks[i].instrument.toVar(), true),
+                   juce::JSON::toString (song().tracks[i].instrument.toVar(), true)) << band.tracks[i].name;
+
     panel.applyCandidateToProject (0);
     ASSERT_TRUE (panel.getPendingCandidates()[0].applied) << panel.getTranscriptText();
 
