@@ -22,4 +22,10 @@ namespace X11Desktop
         keyboard focus on the display. False when there is no display. */
     bool pressEscape();
 
+    /** Types `text` through the X server as a keyboard does, each character's key with Shift where
+        the keyboard needs it ("\n" is Return): it reaches the window that holds the keyboard focus
+        on the display. Printable ASCII only. False when there is no display or a character has no
+        key. */
+    bool typeText (const juce::String& text);
+
 }
