@@ -604,6 +604,7 @@ private:
     const bool warnWithoutAudioOutput;
     CrashSaveCopy crashSaveCopy;
     std::uint64_t crashCopyOnDiskCount = 0;   // the song text delivered when the copy was last written
+    bool crashCopyOnDiskUnsaved = false;      // whether that copy was of a song with unsaved changes
     double crashCopyWrittenMs = 0.0;
     /** True until the song is replaced or changed after start: the start-up reopen may replace it. */
     bool startupSongUntouched = true;
