@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/CommandLineHandler.h"
 #include "app/foundation/CrashLog.h"
+#include "app/foundation/SettingsFile.h"
 #include "app/foundation/X11WindowMapping.h"
 #include "app/foundation/X11WindowStacking.h"
 #include "assistant/ConversationJob.h"
@@ -94,6 +95,7 @@ void KestrelmoorApp::initialise (const juce::String& commandLine)
     }
 
     AppBrand::migrateLegacySettingsIfNeeded();
+    SettingsFile::removeLeftOverTemporaryFiles (AppBrand::settingsFile());
 
     logger = std::make_unique<juce::FileLogger> (AppBrand::appDataRoot().getChildFile ("brindlestave.log"),
                                                  getApplicationName() + " Log", kLogSizeLimit);
