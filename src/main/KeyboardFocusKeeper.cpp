@@ -12,7 +12,9 @@ KeyboardFocusKeeper::KeyboardFocusKeeper (juce::Component& contentToKeep) : cont
 {
     juce::Desktop::getInstance().addFocusChangeListener (this);
     juce::Desktop::getInstance().addGlobalMouseListener (this);
-    // Content already in a window keeps its keys from the start.
+    content.addComponentListener (this);
+    // Content already in a window keeps its keys from the start; content put into one later (a
+    // window takes in the content built before it) from the moment it is there.
     if (content.getTopLevelComponent() != &content)
         followWindow();
 }
@@ -22,6 +24,7 @@ KeyboardFocusKeeper::~KeyboardFocusKeeper()
     *alive = false;
     juce::Desktop::getInstance().removeGlobalMouseListener (this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
+    content.removeComponentListener (this);
     if (window != nullptr)
         window->removeKeyListener (this);
 }
@@ -48,6 +51,12 @@ bool KeyboardFocusKeeper::windowHasTheKeys() const
 {
     auto* peer = content.getPeer();
     return peer != nullptr && peer->isFocused();
+}
+
+void KeyboardFocusKeeper::componentParentHierarchyChanged (juce::Component&)
+{
+    if (content.getTopLevelComponent() != &content)
+        followWindow();
 }
 
 void KeyboardFocusKeeper::followWindow()
@@ -89,6 +98,11 @@ void KeyboardFocusKeeper::globalFocusChanged (juce::Component* focused)
         // them nowhere): they go back to where they were before it.
         if ((away ? canHoldFocus (lastFocused) : ! canHoldFocus (lastFocused)) && windowHasTheKeys())
             restoreFocusLater (nullptr);
+        // The window of the program that held the keys went (a box answered) and nothing gave
+        // them back: without a window manager the system leaves them on no window.
+        else if (away && (awayWindow == nullptr || ! awayWindow->isShowing()) && window != nullptr && content.isShowing()
+                 && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0)
+            window->toFront (true);
         return;
     }
 
@@ -99,6 +113,7 @@ void KeyboardFocusKeeper::globalFocusChanged (juce::Component* focused)
         if (! away)
             focusBeforeAway = lastFocused;
         away = true;
+        awayWindow = focused->getTopLevelComponent();
         return;
     }
 
