@@ -8,6 +8,7 @@
 #include "assistant/ClipboardFiles.h"
 #include "assistant/ConversationJob.h"
 #include "assistant/PromptAttachments.h"
+#include "main/FileBox.h"
 #include "main/MainComponent.h"
 
 namespace
@@ -64,16 +65,14 @@ void AIPanelComponent::handleAttachMenuResult (int result)
 
 void AIPanelComponent::launchAttachChooser()
 {
-    attachChooser = std::make_unique<juce::FileChooser> (L10n::text ("Attach files (text / MIDI / image / audio)",
-                                                                     "ファイルを添付（テキスト / MIDI / 画像 / 音声）"),
-                                                         juce::File::getSpecialLocation (juce::File::userHomeDirectory),
-                                                         juce::String(), true, false, nullptr);
-    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                     | juce::FileBrowserComponent::canSelectMultipleItems;
-    attachChooser->launchAsync (flags, [safeThis = juce::Component::SafePointer<AIPanelComponent> (this)] (const juce::FileChooser& chooser)
+    // One file a time: the program's own box then takes its name typed at once.
+    attachChooser = std::make_unique<FileBox> (L10n::text ("Attach files (text / MIDI / image / audio)",
+                                                           "ファイルを添付（テキスト / MIDI / 画像 / 音声）"),
+                                               juce::File::getSpecialLocation (juce::File::userHomeDirectory), juce::String(), false);
+    attachChooser->launch ([safeThis = juce::Component::SafePointer<AIPanelComponent> (this)] (const juce::File& chosen)
     {
-        if (safeThis != nullptr)
-            safeThis->addPendingAttachments (chooser.getResults());
+        if (safeThis != nullptr && chosen != juce::File())
+            safeThis->addPendingAttachments ({ chosen });
     });
 }
 

@@ -7,6 +7,7 @@
 #include "assistant/HistoryListModel.h"
 #include "assistant/InstrumentBrowserComponent.h"
 #include "assistant/TrackTabListModel.h"
+#include "main/FileBox.h"
 #include "main/MainComponent.h"
 
 namespace

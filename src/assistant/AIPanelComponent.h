@@ -14,6 +14,7 @@
 #include <vector>
 
 class AssistantWelcomePane;
+class FileBox;
 struct AssistantEngineSetup;
 struct ConversationJob;
 struct ConversationComposeOutcome;
@@ -530,7 +531,7 @@ private:
     ChatSessionStore sessionStore;
     std::vector<juce::File> pendingAttachments;
     juce::TextButton sessionButton, attachButton;
-    std::unique_ptr<juce::FileChooser> attachChooser;
+    std::unique_ptr<FileBox> attachChooser;
     /** Stops the panel's clipboard reads when it goes. */
     std::shared_ptr<std::atomic<bool>> clipboardReadCancelFlag;
     int agentStepCount = 0;

@@ -404,6 +404,15 @@ bool NoteGridComponent::keyPressed (const juce::KeyPress& key)
 }
 
 //==============================================================================
+juce::String NoteGridComponent::commandHoldingKey (int keyCode, int modifiers)
+{
+    const KeyBindings::Binding key { keyCode, modifiers };
+    for (const auto& command : kNoteCommands)
+        if (keyCode != 0 && (command.key == key || command.secondKey == key))
+            return L10n::text (command.english, command.japanese);
+    return {};
+}
+
 juce::PopupMenu NoteGridComponent::buildNoteMenu() const
 {
     juce::PopupMenu menu;

@@ -154,6 +154,9 @@ public:
     void showNoteContextMenu (const juce::MouseEvent& event);
     void showEmptyContextMenu (const juce::MouseEvent& event);
     juce::PopupMenu buildNoteMenu() const;
+    /** The text of the note command whose key this is (a key code as a binding holds it, and
+        Shift, Alt and Command flags), in the interface language; empty when none. */
+    static juce::String commandHoldingKey (int keyCode, int modifiers);
     juce::PopupMenu buildEmptyMenu (int ppq) const;
     void handleNoteMenuResult (int itemId);
     void handleEmptyMenuResult (int itemId, int tick, int pitch, int ppq);

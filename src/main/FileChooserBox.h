@@ -7,12 +7,13 @@
 #include <functional>
 #include <memory>
 
-/** The program's own file box, for where the desktop has no chooser of its own (save, open and
-    import). Its name field holds the keys whenever the box's window does: when the box opens, and
-    when a window manager activates the window after mapping it (the framework would give the keys
-    to the window itself, where typing goes nowhere), and a key reaching the box with the focus
-    nowhere inside goes to the field. The name without its extension is selected,
-    so typing replaces it. Escape is Cancel, wherever the keys are in the box. Message thread only. */
+/** The program's own file box, for where the desktop has no chooser of its own (save, open,
+    import, export and attachments: see FileBox). Its name field holds the keys whenever the box's
+    window does: when the box opens, and when a window manager activates the window after mapping
+    it (the framework would give the keys to the window itself, where typing goes nowhere), and a
+    key reaching the box with the focus nowhere inside goes to the field. The name without its
+    extension is selected, so typing replaces it. Escape is Cancel, wherever the keys are in the
+    box. Message thread only. */
 class FileChooserBox : private juce::ComponentListener,
                        private juce::KeyListener
 {

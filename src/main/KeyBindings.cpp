@@ -10,7 +10,7 @@ namespace
         KeyBindings::Binding KeyBindings::* binding;
     };
 
-    const Entry kBindingEntries[] = {
+    const Entry kBindingEntries[12] = {
         { "shortcut.play", &KeyBindings::play },
         { "shortcut.newProject", &KeyBindings::newProject },
         { "shortcut.save", &KeyBindings::save },
@@ -47,6 +47,28 @@ namespace
 int KeyBindings::bindingKeyCode (int keyCode)
 {
     return keyCode > 0 && keyCode < 256 ? (int) juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) keyCode) : keyCode;
+}
+
+const std::array<KeyBindings::Member, 12>& KeyBindings::members()
+{
+    static const auto list = []
+    {
+        std::array<Member, 12> all {};
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i] = kBindingEntries[i].binding;
+        return all;
+    }();
+    return list;
+}
+
+KeyBindings::Member KeyBindings::holderOf (const Binding& key, Member except) const
+{
+    if (key.keyCode == 0)
+        return nullptr;
+    for (const auto member : members())
+        if (member != except && this->*member == key)
+            return member;
+    return nullptr;
 }
 
 void KeyBindings::saveToProperties (SettingsFile& settings) const

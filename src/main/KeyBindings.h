@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 class SettingsFile;
 
 /** The twelve rebindable key presses of the main window, kept in the settings file under
@@ -14,7 +16,15 @@ struct KeyBindings
     {
         int keyCode = 0;
         int modifiers = 0;
+
+        bool operator== (const Binding& other) const noexcept { return keyCode == other.keyCode && modifiers == other.modifiers; }
+        bool operator!= (const Binding& other) const noexcept { return ! operator== (other); }
     };
+
+    using Member = Binding KeyBindings::*;
+
+    /** The twelve bindings in the settings' order. */
+    static const std::array<Member, 12>& members();
 
     /** The key code a binding holds for a key: a letter in upper case, whichever case the system
         delivered it in (a keyboard sends letters in lower case unless Shift is held). */
@@ -32,6 +42,9 @@ struct KeyBindings
     Binding loopSetOut { ']', 0 };
     Binding record { 'R', 0 };
     Binding midiEditor { 'M', juce::ModifierKeys::commandModifier };
+
+    /** The binding other than `except` that holds `key`, or null (never for a key of none). */
+    Member holderOf (const Binding& key, Member except = nullptr) const;
 
     /** Writes every binding (without saving the file). The file keeps the stored meaning of the
         flags (Shift 1, Alt 4, Command 8): Ctrl, which plays the Command role here, is stored as 8. */

@@ -148,7 +148,8 @@ namespace
     constexpr Binding kNoKey {};
     constexpr auto kWindow = KeyOwner::window;
 
-    // The window tries the keys in this order; a key bound twice runs the first command.
+    // The window tries the keys in this order. A binding never takes another's key or a fixed
+    // key (FixedKeys), so at most one command answers a key.
     const Command kCommands[] = {
         { MainCommands::playPause, "Play / Pause", "再生 / 一時停止", &KeyBindings::play, kNoKey, kNoKey, kWindow, nullptr,
           [] (MainComponent& m) { m.togglePlayPause(); } },
@@ -185,7 +186,7 @@ namespace
         { MainCommands::shortcutList, "Keyboard Shortcuts", "キーボードショートカット", nullptr, { '/', kCtrl }, kNoKey, kWindow,
           nullptr, [] (MainComponent& m) { m.showShortcutList(); } },
 
-        // Q alone (Ctrl+Q is the desktop's key for Quit), after the user's bindings: one of them may take Q.
+        // Q alone: Ctrl+Q is the desktop's key for Quit.
         { MainCommands::quantizeClip, "Quantize Selected Clip", "選択クリップをクオンタイズ", nullptr, { 'Q', 0 }, kNoKey, kWindow,
           clipSelected, [] (MainComponent& m) { m.quantizeSelectedClipNotes(); } },
 
@@ -310,6 +311,14 @@ namespace MainCommands
                     return true;
             return false;
         });
+    }
+
+    juce::String fixedKeyHolder (const KeyBindings::Binding& key)
+    {
+        for (const auto& command : kCommands)
+            if (key.keyCode != 0 && ((command.binding == nullptr && command.fixedKey == key) || command.secondKey == key))
+                return L10n::text (command.english, command.japanese);
+        return {};
     }
 
     bool isKeyOf (const KeyBindings& keys, Id id, const juce::KeyPress& key)

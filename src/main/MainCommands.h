@@ -45,6 +45,10 @@ namespace MainCommands
         unseen. True when the key is one of theirs, run or not. */
     bool performEditorWindowKey (MainComponent& main, const juce::KeyPress& key);
 
+    /** The text of the command whose fixed key (not one of the user's bindings) `key` is, in the
+        interface language; empty when none. */
+    juce::String fixedKeyHolder (const KeyBindings::Binding& key);
+
     /** Whether the key is the command's key as bound in `keys`. */
     bool isKeyOf (const KeyBindings& keys, Id id, const juce::KeyPress& key);
 }

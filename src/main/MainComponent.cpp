@@ -14,12 +14,13 @@
 #include "main/AiPanelResizeHandleComponent.h"
 #include "main/MainCommands.h"
 #include "main/DrumSequencerWindow.h"
-#include "main/FileChooserBox.h"
+#include "main/FileBox.h"
 #include "main/KeyboardFocusKeeper.h"
 #include "main/MidiReferenceGeneratorWindow.h"
 #include "main/ModalScrimComponent.h"
 #include "main/PanelDockWindow.h"
 #include "main/PianoRollWindow.h"
+#include "main/FixedKeys.h"
 #include "main/ProjectFileChooser.h"
 #include "main/ResponsivePianoRollWindow.h"
 #include "main/SongReadProgress.h"
@@ -264,6 +265,7 @@ void MainComponent::loadKeyBindings()
 {
     if (SettingsFile settings; settings.isValidFile())
         keyBindings.loadFromProperties (settings);
+    FixedKeys::clearUnreachable (keyBindings);
 }
 
 void MainComponent::loadPersistedMidiSettings()

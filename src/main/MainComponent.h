@@ -45,7 +45,7 @@ class DrumSequencerWindow;
 class EffectsWorkspaceComponent;
 class ExportDialogComponent;
 class InspectorComponent;
-class FileChooserBox;
+class FileBox;
 class KeyboardFocusKeeper;
 class LowerPanelComponent;
 class MidiReferenceGeneratorWindow;
@@ -697,8 +697,7 @@ private:
     LoadingOverlay loadingOverlay;
 
     ImportFileChooser importFileChooser;
-    std::unique_ptr<juce::FileChooser> importFileChooserWindow;   // the desktop's own chooser
-    std::unique_ptr<FileChooserBox> importFileBox;                 // the program's own, where the desktop has none
+    std::unique_ptr<FileBox> importFileBox;
     MidiImportJob::Reader midiFileReader { importMidiAsProject };
     std::deque<juce::File> queuedMidiImports;
     std::unique_ptr<MidiImportJob> midiImport;   // the file being read; first to go, with its worker

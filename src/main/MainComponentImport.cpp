@@ -6,7 +6,7 @@
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
 #include "audio/AudioFileCheck.h"
-#include "main/FileChooserBox.h"
+#include "main/FileBox.h"
 #include "main/LibavVideoReader.h"
 #include "main/MidiFileImport.h"
 #include "main/TickRescaling.h"
@@ -111,19 +111,9 @@ void MainComponent::chooseImportFile (const ImportFileRequest& request, std::fun
         return;
     }
 
-    // The chooser belongs to this component: once it is gone, no answer arrives.
-    if (! juce::FileChooser::isPlatformDialogAvailable())
-    {
-        importFileBox = std::make_unique<FileChooserBox> (request.title, request.initialFolder, request.patterns, juce::String(), false);
-        importFileBox->launch (std::move (onChosen));
-        return;
-    }
-    importFileChooserWindow = std::make_unique<juce::FileChooser> (request.title, request.initialFolder, request.patterns, true);
-    importFileChooserWindow->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                          [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
-                                          {
-                                              onChosen (chooser.getResult());
-                                          });
+    // The box belongs to this component: once it is gone, no answer arrives.
+    importFileBox = std::make_unique<FileBox> (request.title, request.initialFolder, request.patterns, false);
+    importFileBox->launch (std::move (onChosen));
 }
 
 //==============================================================================

@@ -14,6 +14,11 @@ KeyCaptureComponent::KeyCaptureComponent (std::function<void (const juce::KeyPre
     prompt.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (prompt);
 
+    // The keys stay with the capture when the button is clicked.
+    replaceButton.setButtonText (L10n::text ("Replace", "置き換え"));
+    replaceButton.setWantsKeyboardFocus (false);
+    addChildComponent (replaceButton);
+
     setSize (320, 96);
     setWantsKeyboardFocus (true);
     addKeyListener (this);
@@ -33,7 +38,21 @@ void KeyCaptureComponent::paint (juce::Graphics& g)
 
 void KeyCaptureComponent::resized()
 {
-    prompt.setBounds (getLocalBounds());
+    auto area = getLocalBounds();
+    if (replaceButton.isVisible())
+        replaceButton.setBounds (area.removeFromBottom (48).withSizeKeepingCentre (140, 32));
+    prompt.setBounds (area.reduced (12, 0));
+}
+
+void KeyCaptureComponent::showNotice (const juce::String& message, std::function<void()> onReplace)
+{
+    prompt.setText (message, juce::dontSendNotification);
+    prompt.setFont (Theme::fontOptions (15.0f));
+    replaceButton.onClick = std::move (onReplace);
+    replaceButton.setVisible (replaceButton.onClick != nullptr);
+    // Room for three lines of the message and the button; the dialog follows its content's size.
+    setSize (460, replaceButton.isVisible() ? 176 : 128);
+    resized();
 }
 
 void KeyCaptureComponent::parentHierarchyChanged()

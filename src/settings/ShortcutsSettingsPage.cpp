@@ -3,6 +3,7 @@
 #include "app/foundation/L10n.h"
 #include "app/foundation/ModalWindowFocus.h"
 #include "app/foundation/Theme.h"
+#include "main/FixedKeys.h"
 #include "main/KeyBindingMatch.h"
 #include "main/KeyBindingText.h"
 #include "main/MainComponent.h"
@@ -32,6 +33,40 @@ namespace
         { "Record", "録音", &KeyBindings::record },
         { "MIDI Editor", "MIDIエディタ", &KeyBindings::midiEditor },
     };
+
+    /** The action's name on this page, in the interface language. */
+    juce::String shortcutActionName (ShortcutsSettingsPage::Member member)
+    {
+        for (const auto& action : kActions)
+            if (action.member == member)
+                return L10n::text (action.english, action.japanese);
+        return {};
+    }
+
+    juce::String shortcutJapanese (const char* text)
+    {
+        return juce::String::fromUTF8 (text);
+    }
+
+    /** What the capture says of a key a fixed action of the program holds. */
+    juce::String fixedKeyNotice (const juce::String& key, const juce::String& holder)
+    {
+        if (L10n::isJapanese())
+            return key + shortcutJapanese (" は「") + holder + shortcutJapanese ("」のキーで、変更できません。\n"
+                                                              "別のキー組み合わせを押してください（Escでキャンセル）。");
+        return key + " is the key of " + holder + ", which cannot be changed.\nPress another key combination (Esc to cancel).";
+    }
+
+    /** What the capture says of a key another action's binding holds, when binding it to `action`. */
+    juce::String heldKeyNotice (const juce::String& key, const juce::String& holder, const juce::String& action)
+    {
+        if (L10n::isJapanese())
+            return key + shortcutJapanese (" は「") + holder + shortcutJapanese ("」のショートカットです。\n「置き換え」で「") + action
+                 + shortcutJapanese ("」に移すと「") + holder + shortcutJapanese ("」のショートカットはなくなります。\n"
+                                                           "別のキー組み合わせを押すこともできます（Escでキャンセル）。");
+        return key + " is the shortcut of " + holder + ".\nReplace gives it to " + action + " and leaves " + holder
+             + " without one,\nor press another key combination (Esc to cancel).";
+    }
 
     // Ctrl plays the Command role here, so a captured Ctrl is kept as the command flag: Ctrl+A and
     // plain A stay different bindings.
@@ -130,12 +165,19 @@ void ShortcutsSettingsPage::captureShortcut (Member member)
     juce::Component::SafePointer<ShortcutsSettingsPage> page (this);
     auto content = std::make_unique<KeyCaptureComponent> ([capture, page, member] (const juce::KeyPress& key)
     {
-        if (auto* component = capture->getComponent())
-            if (auto* window = component->findParentComponentOfClass<juce::DialogWindow>())
-                window->exitModalState (0);
+        const auto close = [capture]
+        {
+            if (auto* component = capture->getComponent())
+                if (auto* window = component->findParentComponentOfClass<juce::DialogWindow>())
+                    window->exitModalState (0);
+        };
         if (page == nullptr || key.getKeyCode() == juce::KeyPress::escapeKey)
+            return close();
+        const KeyBindings::Binding wanted { KeyBindingMatch::keyCodeOf (key), key.getModifiers().getRawFlags() & kKeptModifiers };
+        if (auto* component = capture->getComponent(); component != nullptr && page->sayWhoHoldsKey (*component, member, wanted, close))
             return;
-        page->bindings.*member = { KeyBindingMatch::keyCodeOf (key), key.getModifiers().getRawFlags() & kKeptModifiers };
+        close();
+        page->bindings.*member = wanted;
         page->applyBindings();
     });
     *capture = content.get();
@@ -150,6 +192,32 @@ void ShortcutsSettingsPage::captureShortcut (Member member)
 
     if (auto* component = capture->getComponent())
         component->grabKeyboardFocus();
+}
+
+bool ShortcutsSettingsPage::sayWhoHoldsKey (KeyCaptureComponent& capture, Member member, const KeyBindings::Binding& wanted,
+                                            std::function<void()> close)
+{
+    const auto key = KeyBindingText::describe (wanted);
+    if (const auto fixed = FixedKeys::holderOf (wanted); fixed.isNotEmpty())
+    {
+        capture.showNotice (fixedKeyNotice (key, fixed), nullptr);
+        return true;
+    }
+
+    const auto holder = bindings.holderOf (wanted, member);
+    if (holder == nullptr)
+        return false;
+    capture.showNotice (heldKeyNotice (key, shortcutActionName (holder), shortcutActionName (member)),
+                        [page = juce::Component::SafePointer<ShortcutsSettingsPage> (this), member, holder, wanted, close]
+                        {
+                            close();
+                            if (page == nullptr)
+                                return;
+                            page->bindings.*holder = {};
+                            page->bindings.*member = wanted;
+                            page->applyBindings();
+                        });
+    return true;
 }
 
 void ShortcutsSettingsPage::resetToDefaults()

@@ -4,19 +4,23 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+class KeyCaptureComponent;
 class MainComponent;
 
 /** The settings dialog's "Shortcuts" page: one row per rebindable action with a button showing its
     key. A click opens a small dialog that takes the next key press; the new binding works at once
-    and is stored. Escape cancels a capture; a key already used elsewhere is accepted. Message
-    thread only. */
+    and is stored. Escape cancels a capture. A key another action's binding holds is taken only
+    when the user says to replace it (that action is left without one); a key a fixed action of
+    the program holds is refused; the dialog names the action either way and takes another key.
+    Message thread only. */
 class ShortcutsSettingsPage : public juce::Component
 {
 public:
-    using Member = KeyBindings::Binding KeyBindings::*;
+    using Member = KeyBindings::Member;
 
     explicit ShortcutsSettingsPage (MainComponent& owner);
     ~ShortcutsSettingsPage() override;
@@ -45,6 +49,11 @@ private:
     };
 
     void applyBindings();
+    /** When another action holds `wanted`, says so in the capture dialog and returns true: a
+        fixed action's key is refused, another binding's may be replaced (`close` closes the
+        dialog). False when the key is free. */
+    bool sayWhoHoldsKey (KeyCaptureComponent& capture, Member member, const KeyBindings::Binding& wanted,
+                         std::function<void()> close);
 
     MainComponent& owner;
     KeyBindings bindings;

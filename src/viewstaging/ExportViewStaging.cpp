@@ -10,6 +10,14 @@ namespace ExportViewStaging
         return {
             { "export-audio", "song", [] (MainComponent& main) { main.showAudioExportDialog(); } },
             { "export-midi", "song", [] (MainComponent& main) { main.showMidiExportDialog(); } },
+            { "export-file-box", "song", [] (MainComponent& main)
+              {
+                  // The box Export opens, with the song's name proposed and selected.
+                  main.showAudioExportDialog();
+                  if (auto* dialog = main.getExportDialog())
+                      if (auto* button = dynamic_cast<juce::Button*> (dialog->findChildWithID ("exportButton")))
+                          button->triggerClick();
+              } },
             { "export-running", "song", [] (MainComponent& main)
               {
                   // Held at one point of a run, so every shot reads the same.

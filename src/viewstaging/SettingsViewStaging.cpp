@@ -2,6 +2,7 @@
 
 #include "main/MainComponent.h"
 #include "settings/GeneralSettingsPage.h"
+#include "settings/KeyCaptureComponent.h"
 #include "settings/PluginSettingsPage.h"
 #include "settings/SettingsComponent.h"
 #include "settings/ShortcutsSettingsPage.h"
@@ -117,6 +118,26 @@ namespace SettingsViewStaging
                   if (auto* settings = OpenDialogs::findContent<SettingsComponent>())
                       if (auto* page = settings->getPage<ShortcutsSettingsPage> (3))
                           page->captureShortcut (&KeyBindings::record);
+              } },
+            { "shortcut-capture-held", "song", [] (MainComponent& main)
+              {
+                  // L pressed for Record: Toggle Loop's shortcut, which the user may replace.
+                  main.showSettingsDialog (3, {});
+                  if (auto* settings = OpenDialogs::findContent<SettingsComponent>())
+                      if (auto* page = settings->getPage<ShortcutsSettingsPage> (3))
+                          page->captureShortcut (&KeyBindings::record);
+                  if (auto* capture = OpenDialogs::findContent<KeyCaptureComponent>())
+                      capture->keyPressed (juce::KeyPress ('L', {}, 'l'), capture);
+              } },
+            { "shortcut-capture-fixed", "song", [] (MainComponent& main)
+              {
+                  // Ctrl+E pressed for Record: Quick Export's fixed key.
+                  main.showSettingsDialog (3, {});
+                  if (auto* settings = OpenDialogs::findContent<SettingsComponent>())
+                      if (auto* page = settings->getPage<ShortcutsSettingsPage> (3))
+                          page->captureShortcut (&KeyBindings::record);
+                  if (auto* capture = OpenDialogs::findContent<KeyCaptureComponent>())
+                      capture->keyPressed (juce::KeyPress ('E', juce::ModifierKeys::ctrlModifier, 0), capture);
               } },
             { "backup-browser", "song", [] (MainComponent& main)
               {

@@ -1,3 +1,4 @@
+#include "main/MainCommands.h"
 #include "settings/ShortcutListComponent.h"
 #include "support/ScopedLanguage.h"
 #include "support/TestSupport.h"
@@ -118,6 +119,37 @@ namespace
             EXPECT_EQ (keysOf (*sheet, text ("Stop", "停止")), text ("Stop button", "停止ボタン"));
             EXPECT_EQ (keysOf (*sheet, text ("Undo", "元に戻す")), "Ctrl+Z");
             delete sheet->findParentComponentOfClass<juce::DialogWindow>();
+        }
+    }
+
+    // A key that is no character reads by its name wherever a shortcut shows: on the sheet and in
+    // the toolbar's menus, in either language.
+    TEST (ShortcutList, AFunctionKeyReadsByItsNameOnTheSheetAndInTheMenus)
+    {
+        if (! UiTestSupport::HeadlessMain::windowsAvailable())
+            GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+        for (const bool japanese : { false, true })
+        {
+            SCOPED_TRACE (japanese ? "Japanese" : "English");
+            const ScopedLanguage language (japanese);
+            UiTestSupport::HeadlessMain hub;
+            auto keys = hub->getKeyBindings();
+            keys.newProject = { juce::KeyPress::F5Key, 0 };
+            keys.save = { juce::KeyPress::F12Key, juce::ModifierKeys::shiftModifier };
+            keys.record = { juce::KeyPress::pageDownKey, 0 };
+            hub->setKeyBindings (keys);
+
+            const ShortcutListComponent sheet (hub->getKeyBindings());
+            const auto text = [japanese] (const char* english, const char* japaneseText)
+            {
+                return japanese ? juce::String::fromUTF8 (japaneseText) : juce::String (english);
+            };
+            EXPECT_EQ (keysOf (sheet, text ("New Project", "新規プロジェクト")), "F5");
+            EXPECT_EQ (keysOf (sheet, text ("Save", "保存")), "Shift+F12");
+            EXPECT_EQ (keysOf (sheet, text ("Record", "録音")), "Page Down");
+            EXPECT_EQ (MainCommands::menuItem (hub.main(), MainCommands::newProject).shortcutKeyDescription, "F5");
+            EXPECT_EQ (MainCommands::menuItem (hub.main(), MainCommands::save).shortcutKeyDescription, "Shift+F12");
+            EXPECT_EQ (MainCommands::tooltip (hub.main(), MainCommands::record), text ("Record", "録音") + " (Page Down)");
         }
     }
 }

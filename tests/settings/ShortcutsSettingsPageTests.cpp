@@ -3,6 +3,7 @@
 #include "main/DialogTestSupport.h"
 #include "main/KeyBindingText.h"
 #include "settings/KeyCaptureComponent.h"
+#include "settings/ShortcutListComponent.h"
 #include "settings/ShortcutsSettingsPage.h"
 #include "settings/SettingsDialogTestSupport.h"
 #include "support/ScopedLanguage.h"
@@ -67,21 +68,49 @@ namespace
     TEST (ShortcutKeyText, ShowsModifiersThenTheKey)
     {
         ScopedLanguage english (false);
+        using K = juce::KeyPress;
         const auto command = juce::ModifierKeys::commandModifier;
         const auto shift = juce::ModifierKeys::shiftModifier;
         const auto alt = juce::ModifierKeys::altModifier;
-        const auto f5 = juce::KeyPress::F5Key;
         const struct { int keyCode, modifiers; juce::String text; } cases[] = {
-            { juce::KeyPress::spaceKey, 0, "Space" },
+            { K::spaceKey, 0, "Space" },
             { 'K', command | shift, "Ctrl+Shift+K" },
             { 'K', shift | alt | command, "Ctrl+Shift+Alt+K" },
-            { juce::KeyPress::returnKey, 0, "Enter" },
-            { juce::KeyPress::escapeKey, alt, "Alt+Escape" },
-            { juce::KeyPress::deleteKey, 0, "Del" },
-            { f5, 0, "#" + juce::String (f5) },
+            { K::returnKey, 0, "Enter" },
+            { K::escapeKey, alt, "Alt+Escape" },
+            { K::deleteKey, 0, "Del" },
             { 'a', 0, "A" },
             { '[', 0, "[" },
             { 0, command, "(none)" },
+            // The keys that are no characters read by their names, never by their codes.
+            { K::F1Key, 0, "F1" },
+            { K::F5Key, 0, "F5" },
+            { K::F12Key, command, "Ctrl+F12" },
+            { K::F13Key, 0, "F13" },
+            { K::F35Key, shift, "Shift+F35" },
+            { K::tabKey, 0, "Tab" },
+            { K::backspaceKey, 0, "Backspace" },
+            { K::insertKey, 0, "Insert" },
+            { K::homeKey, 0, "Home" },
+            { K::endKey, 0, "End" },
+            { K::pageUpKey, 0, "Page Up" },
+            { K::pageDownKey, alt, "Alt+Page Down" },
+            { K::upKey, 0, "Up" },
+            { K::downKey, 0, "Down" },
+            { K::leftKey, 0, "Left" },
+            { K::rightKey, 0, "Right" },
+            { K::numberPad0, 0, "Num 0" },
+            { K::numberPad9, 0, "Num 9" },
+            { K::numberPadAdd, command, "Ctrl+Num Plus" },
+            { K::numberPadSubtract, 0, "Num Minus" },
+            { K::numberPadMultiply, 0, "Num *" },
+            { K::numberPadDivide, 0, "Num /" },
+            { K::numberPadDecimalPoint, 0, "Num ." },
+            { K::numberPadDelete, 0, "Num Del" },
+            { K::playKey, 0, "Play" },
+            { K::stopKey, 0, "Stop" },
+            { K::fastForwardKey, 0, "Fast Forward" },
+            { K::rewindKey, 0, "Rewind" },
         };
         for (const auto& c : cases)
             EXPECT_EQ (KeyBindingText::describe ({ c.keyCode, c.modifiers }), c.text) << c.text;
@@ -103,28 +132,190 @@ namespace
         EXPECT_EQ (stored.getIntValue ("shortcut.newProject.keyCode"), 'K');
         EXPECT_EQ (stored.getIntValue ("shortcut.newProject.modifiers"), 9);
 
-        // Ctrl+A and plain A are different bindings.
-        ASSERT_TRUE (captureKey (*settings, *page, kRecordRow, UiInput::keyboardLetter ('a', juce::ModifierKeys (ctrl))));
-        EXPECT_EQ (page->getRowButton (kRecordRow).getButtonText(), "Ctrl+A");
+        // Ctrl+B and plain B are different bindings.
+        ASSERT_TRUE (captureKey (*settings, *page, kRecordRow, UiInput::keyboardLetter ('b', juce::ModifierKeys (ctrl))));
+        EXPECT_EQ (page->getRowButton (kRecordRow).getButtonText(), "Ctrl+B");
         EXPECT_EQ (SettingsFile (0).getIntValue ("shortcut.record.modifiers"), 8);
-        ASSERT_TRUE (captureKey (*settings, *page, kRecordRow, UiInput::keyboardLetter ('a')));
-        EXPECT_EQ (page->getRowButton (kRecordRow).getButtonText(), "A");
+        ASSERT_TRUE (captureKey (*settings, *page, kRecordRow, UiInput::keyboardLetter ('b')));
+        EXPECT_EQ (page->getRowButton (kRecordRow).getButtonText(), "B");
         EXPECT_EQ (SettingsFile (0).getIntValue ("shortcut.record.modifiers"), 0);
     }
 
-    TEST_F (ShortcutsPage, EscapeCancelsWithoutWritingAndAKeyUsedTwiceIsAccepted)
+    TEST_F (ShortcutsPage, EscapeCancelsWithoutWriting)
     {
         openPage();
         ASSERT_TRUE (captureKey (*settings, *page, kRecordRow, juce::KeyPress (juce::KeyPress::escapeKey)));
         EXPECT_EQ (hub->getKeyBindings().record.keyCode, 'R');
         EXPECT_EQ (page->getRowButton (kRecordRow).getButtonText(), "R");
         EXPECT_FALSE (SettingsFile (0).containsKey ("shortcut.record.keyCode"));
+    }
 
-        ASSERT_TRUE (captureKey (*settings, *page, kRecordRow, UiInput::keyboardLetter ('l')));
-        EXPECT_EQ (page->getRowButton (kRecordRow).getButtonText(), "L");
-        EXPECT_EQ (page->getRowButton (kLoopToggleRow).getButtonText(), "L");
-        EXPECT_EQ (hub->getKeyBindings().record.keyCode, 'L');
-        EXPECT_EQ (hub->getKeyBindings().loopToggle.keyCode, 'L');
+    /** True while the capture dialog waits for a key (a key it took has ended its modal state at once). */
+    bool stillAsking (KeyCaptureComponent& capture)
+    {
+        auto* window = capture.findParentComponentOfClass<juce::DialogWindow>();
+        return window != nullptr && window->isCurrentlyModal();
+    }
+
+    /** The stored "shortcut." keys, to compare before and after. */
+    juce::StringPairArray storedShortcuts()
+    {
+        juce::StringPairArray stored;
+        const SettingsFile file (0);
+        for (const auto& key : file.getAllKeys())
+            if (key.startsWith ("shortcut."))
+                stored.set (key, file.getValue (key));
+        return stored;
+    }
+
+    /** How often `keys` stands on the page's rows and on the shortcut sheet of the bindings now. */
+    std::pair<int, int> timesShown (ShortcutsSettingsPage& page, MainComponent& main, const juce::String& keys)
+    {
+        int onPage = 0, onSheet = 0;
+        for (int i = 0; i < page.getNumRows(); ++i)
+            onPage += page.getRowButton (i).getButtonText() == keys ? 1 : 0;
+        const ShortcutListComponent sheet (main.getKeyBindings());
+        for (const auto& category : sheet.getCategories())
+            for (const auto& entry : category.entries)
+                onSheet += entry.keys == keys ? 1 : 0;
+        return { onPage, onSheet };
+    }
+
+    // A key another action's shortcut holds is not taken at once: the capture says which action
+    // holds it, in the interface language, and the user replaces it (that action loses it) or
+    // presses another key. The page and the sheet never show one key for two actions.
+    TEST (ShortcutConflicts, AKeyAnotherShortcutHoldsIsReplacedOnlyWhenTheUserSaysSo)
+    {
+        SKIP_WITHOUT_DISPLAY();
+        for (const bool japanese : { false, true })
+        {
+            SCOPED_TRACE (japanese ? "Japanese" : "English");
+            const ScopedLanguage language (japanese);
+            HeadlessMain hub;
+            auto* settings = openSettings (hub.main(), kShortcutsTab);
+            ASSERT_NE (settings, nullptr);
+            auto* page = settings->getPage<ShortcutsSettingsPage> (kShortcutsTab);
+            const auto loopName = japanese ? juce::String::fromUTF8 ("ループ切替") : juce::String ("Toggle Loop");
+
+            // L is Toggle Loop's: Record keeps R until the user answers.
+            clickOnPage (*settings, page->getRowButton (kRecordRow));
+            auto* capture = findCapture();
+            ASSERT_NE (capture, nullptr);
+            ASSERT_TRUE (pressInCaptureWindow (*capture, UiInput::keyboardLetter ('l')));
+            ASSERT_TRUE (stillAsking (*capture)) << "the capture stays open to say whose key it is";
+            EXPECT_TRUE (capture->getPromptLabel().getText().contains (loopName)) << capture->getPromptLabel().getText();
+            EXPECT_TRUE (capture->getPromptLabel().getText().contains ("L")) << capture->getPromptLabel().getText();
+            EXPECT_TRUE (capture->getReplaceButton().isShowing());
+            EXPECT_EQ (capture->getReplaceButton().getButtonText(), japanese ? juce::String::fromUTF8 ("置き換え") : juce::String ("Replace"));
+            EXPECT_EQ (hub->getKeyBindings().record.keyCode, 'R');
+            EXPECT_EQ (hub->getKeyBindings().loopToggle.keyCode, 'L');
+            EXPECT_FALSE (SettingsFile (0).containsKey ("shortcut.record.keyCode")) << "nothing stored yet";
+
+            // Another key: a free one is taken as it is.
+            ASSERT_TRUE (pressInCaptureWindow (*capture, UiInput::keyboardLetter ('g')));
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findCapture() == nullptr; }, 10000));
+            EXPECT_EQ (hub->getKeyBindings().record.keyCode, 'G');
+            EXPECT_EQ (hub->getKeyBindings().loopToggle.keyCode, 'L');
+            EXPECT_EQ (page->getRowButton (kRecordRow).getButtonText(), "G");
+
+            // L again, replaced: Record takes it and Toggle Loop has none.
+            clickOnPage (*settings, page->getRowButton (kRecordRow));
+            capture = findCapture();
+            ASSERT_NE (capture, nullptr);
+            ASSERT_TRUE (pressInCaptureWindow (*capture, UiInput::keyboardLetter ('l')));
+            ASSERT_TRUE (capture->getReplaceButton().isShowing());
+            capture->getReplaceButton().triggerClick();
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findCapture() == nullptr; }, 10000));
+            EXPECT_EQ (hub->getKeyBindings().record.keyCode, 'L');
+            EXPECT_EQ (hub->getKeyBindings().loopToggle.keyCode, 0);
+            EXPECT_EQ (page->getRowButton (kLoopToggleRow).getButtonText(), KeyBindingText::describe ({}));
+            EXPECT_EQ (timesShown (*page, hub.main(), "L"), std::make_pair (1, 1));
+            SettingsFile stored (0);
+            EXPECT_EQ (stored.getIntValue ("shortcut.record.keyCode"), 'L');
+            EXPECT_EQ (stored.getIntValue ("shortcut.loopToggle.keyCode", -1), 0);
+
+            SettingsDialogTestSupport::closeSettings();
+        }
+    }
+
+    // A key one of the program's fixed actions holds (a window command, a tool digit, a piano
+    // roll's key) cannot be taken: the capture says which action holds it and waits for another
+    // key; nothing changes or is stored.
+    TEST (ShortcutConflicts, AKeyAFixedActionHoldsIsRefusedWithItsHoldersName)
+    {
+        SKIP_WITHOUT_DISPLAY();
+        const auto ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier;
+        const struct { juce::KeyPress key; const char* english; const char* japanese; } cases[] = {
+            { UiInput::keyboardLetter ('e', juce::ModifierKeys (ctrl)), "Quick Export", "クイック書き出し" },
+            { juce::KeyPress ('5', {}, '5'), "Edit Tools", "編集ツール" },
+            { juce::KeyPress ('2', juce::ModifierKeys (ctrl), 0), "Jump to Tab", "タブ" },
+            { juce::KeyPress ('2', juce::ModifierKeys (juce::ModifierKeys::altModifier), 0), "Snap", "スナップ" },
+            { UiInput::keyboardLetter ('k', juce::ModifierKeys (ctrl)), "Chord Panel", "コードパネル" },
+            { UiInput::keyboardLetter ('z', juce::ModifierKeys (ctrl | shift)), "Redo", "やり直し" },
+            { UiInput::keyboardLetter ('q'), "Quantize Selected Clip", "選択クリップをクオンタイズ" },
+            { UiInput::keyboardLetter ('x', juce::ModifierKeys (ctrl)), "Cut", "切り取り" },
+            { UiInput::keyboardLetter ('d', juce::ModifierKeys (ctrl | shift)), "Drum Sequencer", "ドラムシーケンサー" },
+            { juce::KeyPress (juce::KeyPress::upKey), "Move", "移動" },
+            { juce::KeyPress (juce::KeyPress::deleteKey), "Delete", "削除" },
+        };
+        for (const bool japanese : { false, true })
+        {
+            SCOPED_TRACE (japanese ? "Japanese" : "English");
+            const ScopedLanguage language (japanese);
+            HeadlessMain hub;
+            auto* settings = openSettings (hub.main(), kShortcutsTab);
+            ASSERT_NE (settings, nullptr);
+            auto* page = settings->getPage<ShortcutsSettingsPage> (kShortcutsTab);
+            const auto before = storedShortcuts();
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE (c.english);
+                clickOnPage (*settings, page->getRowButton (kLoopToggleRow));
+                auto* capture = findCapture();
+                ASSERT_NE (capture, nullptr);
+                ASSERT_TRUE (pressInCaptureWindow (*capture, c.key));
+                ASSERT_TRUE (stillAsking (*capture)) << "the capture stays open";
+                const auto prompt = capture->getPromptLabel().getText();
+                EXPECT_TRUE (prompt.contains (japanese ? juce::String::fromUTF8 (c.japanese) : juce::String (c.english))) << prompt;
+                EXPECT_FALSE (capture->getReplaceButton().isShowing()) << "a fixed key cannot be replaced";
+                EXPECT_EQ (hub->getKeyBindings().loopToggle.keyCode, 'L');
+
+                ASSERT_TRUE (pressInCaptureWindow (*capture, juce::KeyPress (juce::KeyPress::escapeKey)));
+                ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findCapture() == nullptr; }, 10000));
+                EXPECT_EQ (page->getRowButton (kLoopToggleRow).getButtonText(), "L");
+            }
+            EXPECT_EQ (storedShortcuts(), before) << "nothing was stored";
+            SettingsDialogTestSupport::closeSettings();
+        }
+    }
+
+    // A settings file written before keys were checked may give one key to two actions, or an
+    // action a fixed key: such a binding never worked, and it is read as none, so that every key
+    // stands once on the sheet and the menus.
+    TEST (ShortcutConflicts, StoredShortcutsThatNeverWorkedAreReadAsNone)
+    {
+        SKIP_WITHOUT_DISPLAY();
+        auto setup = HeadlessMain::inWindow();
+        setup.settings.set ("shortcut.loopToggle.keyCode", juce::String ((int) 'E'));   // Ctrl+E: Quick Export
+        setup.settings.set ("shortcut.loopToggle.modifiers", "8");
+        setup.settings.set ("shortcut.record.keyCode", juce::String ((int) 'S'));       // Ctrl+S: Save
+        setup.settings.set ("shortcut.record.modifiers", "8");
+        HeadlessMain hub (setup);
+        const auto& keys = hub->getKeyBindings();
+        EXPECT_EQ (keys.loopToggle.keyCode, 0);
+        EXPECT_EQ (keys.record.keyCode, 0);
+        EXPECT_EQ (keys.save.keyCode, 'S');
+
+        const ShortcutListComponent sheet (keys);
+        int ctrlE = 0, ctrlS = 0;
+        for (const auto& category : sheet.getCategories())
+            for (const auto& entry : category.entries)
+            {
+                ctrlE += entry.keys == "Ctrl+E" ? 1 : 0;
+                ctrlS += entry.keys == "Ctrl+S" ? 1 : 0;
+            }
+        EXPECT_EQ (ctrlE, 1);
+        EXPECT_EQ (ctrlS, 1);
     }
 
     TEST_F (ShortcutsPage, ResetWritesTheTwelveDefaults)
@@ -188,9 +379,9 @@ namespace
         int opened = 0;
     };
 
-    /** The main window's keys after Toggle Loop was bound to Q and New Track to Ctrl+J: those keys
-        do their new actions, the keys they replaced and Q's own Quantize do nothing, the other
-        bindings are as they were. */
+    /** The main window's keys after Toggle Loop was bound to G and New Track to Ctrl+J: those keys
+        do their new actions, the keys they replaced do nothing, the other bindings and the fixed
+        keys are as they were. */
     void expectReboundKeysInTheWindow (MainComponent& main)
     {
         using UiInput::keyboardLetter;
@@ -199,13 +390,17 @@ namespace
         main.setSelectedClipIndex (0);   // Quantize would have a clip to work on
         auto& song = main.getProject();
 
-        AlertWatch quantize ("Quantize");
         const auto looping = song.loopEnabled;
-        EXPECT_TRUE (UiInput::pressKey (main, keyboardLetter ('q')));
-        EXPECT_NE (song.loopEnabled, looping) << "Q switches the loop";
-        EXPECT_EQ (quantize.opened, 0) << "Q is no longer Quantize";
+        EXPECT_TRUE (UiInput::pressKey (main, keyboardLetter ('g')));
+        EXPECT_NE (song.loopEnabled, looping) << "G switches the loop";
         EXPECT_FALSE (UiInput::pressKey (main, keyboardLetter ('l')));
         EXPECT_NE (song.loopEnabled, looping) << "L is free";
+        {
+            AlertWatch quantize ("Quantize");
+            EXPECT_TRUE (UiInput::pressKey (main, keyboardLetter ('q')));
+            EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&quantize] { return quantize.opened > 0; }, 10000)) << "Q is still Quantize";
+            EXPECT_NE (song.loopEnabled, looping) << "Q leaves the loop";
+        }
 
         EXPECT_TRUE (UiInput::pressKey (main, keyboardLetter ('j', ctrl)));
         EXPECT_NE (DialogTestSupport::findContent<AddTrackDialogContent>(), nullptr) << "Ctrl+J adds a track";
@@ -236,14 +431,14 @@ namespace
             auto* settings = openSettings (hub.main(), kShortcutsTab);
             ASSERT_NE (settings, nullptr);
             auto* page = settings->getPage<ShortcutsSettingsPage> (kShortcutsTab);
-            ASSERT_TRUE (captureKey (*settings, *page, kLoopToggleRow, UiInput::keyboardLetter ('q')));
+            ASSERT_TRUE (captureKey (*settings, *page, kLoopToggleRow, UiInput::keyboardLetter ('g')));
             ASSERT_TRUE (captureKey (*settings, *page, kNewTrackRow, UiInput::keyboardLetter ('j', ctrl)));
-            EXPECT_EQ (page->getRowButton (kLoopToggleRow).getButtonText(), "Q");
+            EXPECT_EQ (page->getRowButton (kLoopToggleRow).getButtonText(), "G");
             EXPECT_EQ (page->getRowButton (kNewTrackRow).getButtonText(), "Ctrl+J");
             SettingsDialogTestSupport::closeSettings();
 
             const SettingsFile file (0);
-            EXPECT_EQ (file.getIntValue ("shortcut.loopToggle.keyCode"), 'Q');
+            EXPECT_EQ (file.getIntValue ("shortcut.loopToggle.keyCode"), 'G');
             EXPECT_EQ (file.getIntValue ("shortcut.loopToggle.modifiers"), 0);
             EXPECT_EQ (file.getIntValue ("shortcut.newTrack.keyCode"), 'J');
             EXPECT_EQ (file.getIntValue ("shortcut.newTrack.modifiers"), 8);
@@ -264,12 +459,12 @@ namespace
         {
             SCOPED_TRACE ("a settings file with the codes as delivered");
             auto setup = HeadlessMain::inWindow();
-            setup.settings.set ("shortcut.loopToggle.keyCode", "113");
+            setup.settings.set ("shortcut.loopToggle.keyCode", "103");
             setup.settings.set ("shortcut.loopToggle.modifiers", "0");
             setup.settings.set ("shortcut.newTrack.keyCode", "106");
             setup.settings.set ("shortcut.newTrack.modifiers", "8");
             HeadlessMain older (setup);
-            EXPECT_EQ (older->getKeyBindings().loopToggle.keyCode, 'Q');
+            EXPECT_EQ (older->getKeyBindings().loopToggle.keyCode, 'G');
             expectReboundKeysInTheWindow (older.main());
         }
     }

@@ -5,6 +5,7 @@
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
 #include "export/dialog/ExportWorker.h"
+#include "main/FileBox.h"
 
 namespace
 {
@@ -245,17 +246,13 @@ void ExportDialogComponent::launchSaveChooser()
 
     const auto title = midiMode ? L10n::text ("Export MIDI", "MIDIを書き出し") : L10n::text ("Export Audio", "オーディオを書き出し");
     const auto patterns = midiMode ? juce::String ("*.mid") : juce::String ("*.wav;*.wave;*.aiff;*.aif;*.flac;*.ogg;*.oga;*.mp3;*.m4a");
-    chooser = std::make_unique<juce::FileChooser> (title, getChooserStartFile(), patterns, true, false, nullptr);
-
-    const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                     | juce::FileBrowserComponent::warnAboutOverwriting;
-    chooser->launchAsync (chooserFlags, [safeThis = SafeThis (this)] (const juce::FileChooser& finished)
+    chooser = std::make_unique<FileBox> (title, getChooserStartFile(), patterns, true);
+    chooser->launch ([safeThis = SafeThis (this)] (const juce::File& chosen)
     {
         if (safeThis == nullptr)
             return;
         // Deleted once its own callback has returned.
         juce::MessageManager::callAsync ([safeThis] { if (safeThis != nullptr) safeThis->chooser.reset(); });
-        const auto chosen = finished.getResult();
         if (chosen == juce::File())
             safeThis->setStatus ({});
         else

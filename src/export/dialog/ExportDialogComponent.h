@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class FileBox;
+
 #include <functional>
 #include <memory>
 
@@ -169,7 +171,7 @@ private:
     bool statusIsMidi = false;
     /** What runs once the current run has ended (a quit waiting for it). */
     std::function<void()> afterRun;
-    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<FileBox> chooser;
 
     JUCE_DECLARE_NON_COPYABLE (ExportDialogComponent)
 };

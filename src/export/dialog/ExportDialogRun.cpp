@@ -6,6 +6,7 @@
 #include "app/foundation/L10n.h"
 #include "export/ExportMessages.h"
 #include "export/dialog/ExportWorker.h"
+#include "main/FileBox.h"
 #include "main/MainComponent.h"
 
 #include <algorithm>

@@ -50,6 +50,7 @@ namespace X11Desktop
 }
 
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -193,6 +194,31 @@ namespace X11Desktop
             for (auto modifier = held.rbegin(); modifier != held.rend(); ++modifier)
                 XTestFakeKeyEvent (display, *modifier, False, CurrentTime);
             // Once the server answered this connection, it has sent the key's events on.
+            XSync (display, False);
+            return true;
+        });
+    }
+
+    bool typeText (const juce::String& text)
+    {
+        return withDisplay ([&] (Display* display)
+        {
+            const auto shiftKey = XKeysymToKeycode (display, XK_Shift_L);
+            for (const auto character : text)
+            {
+                // The Latin-1 keysyms are the characters' own codes.
+                const KeySym symbol = character == '\n' ? XK_Return : (KeySym) character;
+                const auto code = XKeysymToKeycode (display, symbol);
+                if (code == 0 || (character != '\n' && (character < 32 || character > 126)))
+                    return false;
+                const bool shifted = XkbKeycodeToKeysym (display, code, 0, 0) != symbol;
+                if (shifted)
+                    XTestFakeKeyEvent (display, shiftKey, True, CurrentTime);
+                XTestFakeKeyEvent (display, code, True, CurrentTime);
+                XTestFakeKeyEvent (display, code, False, CurrentTime);
+                if (shifted)
+                    XTestFakeKeyEvent (display, shiftKey, False, CurrentTime);
+            }
             XSync (display, False);
             return true;
         });

@@ -24,4 +24,10 @@ namespace X11Desktop
         keys (Return, Escape, Tab, Backspace, Delete, the arrows, Home, End, F1 to F12). False when
         there is no display or the key has no key on the keyboard. */
     bool pressKey (const juce::KeyPress& key);
+
+    /** Types `text` through the X server as a keyboard does, each character's key with Shift where
+        the keyboard needs it ("\n" is Return): it reaches the window that holds the keyboard focus
+        on the display. Printable ASCII only. False when there is no display or a character has no
+        key. */
+    bool typeText (const juce::String& text);
 }

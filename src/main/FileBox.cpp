@@ -1,0 +1,23 @@
+#include "main/FileBox.h"
+
+FileBox::FileBox (const juce::String& boxTitle, const juce::File& initial, const juce::String& filePatterns, bool save)
+    : title (boxTitle), patterns (filePatterns.isEmpty() ? juce::String ("*") : filePatterns), initialFile (initial), saving (save)
+{
+}
+
+FileBox::~FileBox() = default;
+
+void FileBox::launch (std::function<void (const juce::File&)> onChosen)
+{
+    if (! juce::FileChooser::isPlatformDialogAvailable())
+    {
+        box = std::make_unique<FileChooserBox> (title, initialFile, patterns, juce::String(), saving);
+        box->launch (std::move (onChosen));
+        return;
+    }
+
+    using Browser = juce::FileBrowserComponent;
+    desktopChooser = std::make_unique<juce::FileChooser> (title, initialFile, patterns, true);
+    desktopChooser->launchAsync (Browser::canSelectFiles | (saving ? Browser::saveMode | Browser::warnAboutOverwriting : Browser::openMode),
+                                 [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser) { onChosen (chooser.getResult()); });
+}

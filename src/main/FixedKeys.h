@@ -1,0 +1,18 @@
+#pragma once
+
+#include "main/KeyBindings.h"
+
+/** The keys the program answers in its main window without a binding of the user's: the window
+    commands' own keys (MainCommands), the keys of the views inside the window (a piano roll's note
+    keys, the lanes' clip keys) and the window's dialog, tool, tab and view keys. Where a binding
+    and a fixed key are the same, one of the two never fires, so a binding may not take one. */
+namespace FixedKeys
+{
+    /** The name of the action holding `key`, in the interface language; empty when none does. */
+    juce::String holderOf (const KeyBindings::Binding& key);
+
+    /** Clears each binding that could never fire: one on a fixed key, or on the key of a binding
+        before it in the settings' order (a settings file written before keys were checked may
+        hold such). */
+    void clearUnreachable (KeyBindings& bindings);
+}

@@ -1,0 +1,192 @@
+#include "app/JapaneseLookAndFeel.h"
+#include "assistant/AIPanelComponent.h"
+#include "export/dialog/ExportDialogComponent.h"
+#include "export/dialog/ExportDialogTestSupport.h"
+#include "main/ProjectFileChooser.h"
+#include "support/ScopedLanguage.h"
+#include "support/TestSupport.h"
+#include "support/ui/HeadlessMain.h"
+#include "support/ui/X11Desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+// Every file box of the program takes a name typed the moment it opens: the keys come from the X
+// server as a keyboard sends them, to wherever the box left the focus, with a window manager on
+// the display or without one (the test command chooses), in English and Japanese.
+namespace
+{
+    using UiTestSupport::HeadlessMain;
+
+    /** The file box on the screen, or null. */
+    juce::FileChooserDialogBox* showingFileBox()
+    {
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                if (box->isShowing())
+                    return box;
+        return nullptr;
+    }
+
+    /** True once the box's window holds the keys on the display (a window manager activates a
+        window a moment after it is mapped). */
+    bool fileBoxHoldsTheKeys (juce::FileChooserDialogBox& box)
+    {
+        return box.getPeer() != nullptr && box.getPeer()->isFocused();
+    }
+
+    /** How many boxes typeIntoTheBoxWhenItOpens found open and typed into. */
+    int boxesTypedInto = 0;
+
+    /** Once a file box shows and holds the keys, types `text` and Return into it through the X
+        server (from a timer: a box may wait for its answer in a loop of its own). A box still open
+        30 s after the typing is closed, so that the test ends and says what the box did. */
+    void typeIntoTheBoxWhenItOpens (const juce::String& text, int triesLeft = 600)
+    {
+        juce::Timer::callAfterDelay (50, [text, triesLeft]
+        {
+            auto* box = showingFileBox();
+            if (box == nullptr || ! fileBoxHoldsTheKeys (*box))
+            {
+                if (triesLeft > 0)
+                    typeIntoTheBoxWhenItOpens (text, triesLeft - 1);
+                return;
+            }
+            ++boxesTypedInto;
+            X11Desktop::typeText (text + "\n");
+            juce::Timer::callAfterDelay (30000, [safeBox = juce::Component::SafePointer<juce::Component> (box)]
+            {
+                if (safeBox != nullptr && safeBox->isShowing())
+                    safeBox->exitModalState (0);
+            });
+        });
+    }
+
+    bool aMessageBoxShows()
+    {
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)) != nullptr)
+                return true;
+        return false;
+    }
+
+    void closeMessageBoxes()
+    {
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                alert->exitModalState (0);
+        TestSupport::deliverPostedCalls();
+    }
+
+    /** The program's look-and-feel as the default for the length of a test, as start-up installs it. */
+    struct ScopedFileBoxLook
+    {
+        ScopedFileBoxLook() { juce::LookAndFeel::setDefaultLookAndFeel (&look); }
+        ~ScopedFileBoxLook() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+        JapaneseLookAndFeel look;
+    };
+
+    /** One file box: how the user opens it in the main window, the name typed, and the file that
+        name must give (null when the box answered nothing or something else). */
+    struct FileBoxCase
+    {
+        const char* name;
+        const char* typed;
+        std::function<void (MainComponent&, const juce::File& folder)> open;
+        /** The file the box's answer reached once it arrived, or none while it has not. */
+        std::function<juce::File (MainComponent&, const juce::File& folder)> answer;
+        const char* expected;
+    };
+
+    juce::File firstFileIn (const juce::File& folder, const char* pattern)
+    {
+        const auto found = folder.findChildFiles (juce::File::findFiles, false, pattern);
+        return found.isEmpty() ? juce::File() : found.getFirst();
+    }
+
+    /** The export dialog's way: Export in the dialog, which proposes the song's name in the last
+        export folder. */
+    void exportThrough (MainComponent& main, bool midi)
+    {
+        midi ? main.showMidiExportDialog() : main.showAudioExportDialog();
+        if (auto* button = dynamic_cast<juce::Button*> (main.getExportDialog()->findChildWithID ("exportButton")))
+            button->triggerClick();
+    }
+}
+
+TEST (FileBoxTyping, EveryFileBoxTakesANameTypedAsItOpens)
+{
+    if (! HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the desktop's own chooser answers here";
+
+    const ScopedFileBoxLook look;
+    // The answers of the boxes that hand them to a callback of the caller's.
+    juce::File imported, saved;
+    const FileBoxCase cases[] = {
+        { "Save Project", "Night Drive",
+          // The project's box waits for its answer in a loop of its own.
+          [&saved] (MainComponent&, const juce::File& folder)
+          {
+              saved = ProjectFileChooser::chooseWithSystemDialog ({ true, "Save Project", folder.getChildFile ("Song.tesk") });
+          },
+          [&saved] (MainComponent&, const juce::File&) { return saved; }, "Night Drive.tesk" },
+        { "MIDI Import", "Night Drive.mid",
+          [&imported] (MainComponent& main, const juce::File& folder)
+          {
+              ASSERT_TRUE (folder.getChildFile ("Night Drive.mid").replaceWithText ("picked by name"));
+              ASSERT_TRUE (folder.getChildFile ("Other.mid").replaceWithText ("not this one"));
+              main.chooseImportFile ({ "Import MIDI File", folder, "*.mid;*.midi" }, [&imported] (const juce::File& file) { imported = file; });
+          },
+          [&imported] (MainComponent&, const juce::File&) { return imported; }, "Night Drive.mid" },
+        { "MIDI Export", "Night Drive",
+          [] (MainComponent& main, const juce::File&) { exportThrough (main, true); },
+          [] (MainComponent&, const juce::File& folder) { return firstFileIn (folder, "*.mid"); }, "Night Drive.mid" },
+        { "Audio Export", "Night Drive",
+          [] (MainComponent& main, const juce::File&) { exportThrough (main, false); },
+          [] (MainComponent& main, const juce::File& folder)
+          {
+              // The run ends with its "Export Complete" box.
+              return main.getExportDialog()->isExportRunning() || ! aMessageBoxShows() ? juce::File() : firstFileIn (folder, "*.wav");
+          }, "Night Drive.wav" },
+        { "Attach files", "notes.txt",
+          [] (MainComponent& main, const juce::File&) { main.getAIPanel()->launchAttachChooser(); },
+          [] (MainComponent& main, const juce::File&)
+          {
+              const auto& files = main.getAIPanel()->getPendingAttachments();
+              return files.empty() ? juce::File() : files.front();
+          }, "notes.txt" },
+    };
+
+    for (const bool japanese : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + (japanese ? " (Japanese)" : " (English)"));
+            const ScopedLanguage language (japanese);
+            const auto folder = TestSupport::freshFolder ("file-box-typing");
+            auto setup = HeadlessMain::inWindow();
+            setup.settings.set ("export.lastOutput", folder.getFullPathName());
+            HeadlessMain hub (setup);
+            UiTestSupport::openSong (hub.main(), ExportDialogTestSupport::beatSong (1, 1));
+            // The attach box opens in the home folder, where the typed name must be found.
+            ASSERT_TRUE (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("notes.txt").replaceWithText ("typed"));
+            const auto songBefore = hub->getProject().toVar();
+
+            imported = saved = juce::File();
+            boxesTypedInto = 0;
+            typeIntoTheBoxWhenItOpens (c.typed);
+            c.open (hub.main(), folder);
+            EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return c.answer (hub.main(), folder) != juce::File(); }, 40000))
+                << "the typed name answered the box";
+            EXPECT_EQ (boxesTypedInto, 1) << "the box opened and took the keys";
+            EXPECT_EQ (c.answer (hub.main(), folder).getFileName(), c.expected);
+            EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return showingFileBox() == nullptr; }, 40000)) << "the box closed";
+            EXPECT_TRUE (juce::JSON::toString (hub->getProject().toVar()) == juce::JSON::toString (songBefore))
+                << "the song is as it was";
+            closeMessageBoxes();   // the export's "Export Complete"
+        }
+    }
+}
