@@ -42,6 +42,8 @@ private:
     static bool canHoldFocus (const juce::Component* component);
     /** True when the content's window is the one the keys go to. */
     bool windowHasTheKeys() const;
+    /** True when no window of the program but the content's own is on the screen. */
+    bool isTheOnlyWindowShown() const;
     /** True when `component` is the window the content is in (not the content on its own). */
     bool isWindowAroundContent (const juce::Component* component) const;
     /** True when the focus is on no component, on the content's window itself, or in another window. */
