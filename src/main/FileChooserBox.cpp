@@ -39,17 +39,13 @@ FileChooserBox::FileChooserBox (const juce::String& title, const juce::File& ini
         const auto extension = name.lastIndexOfChar ('.');
         field->setHighlightedRegion ({ 0, extension > 0 ? extension : name.length() });
         nameFieldKeeper = std::make_unique<KeyboardFocusKeeper> (*field);
-        // The field takes Escape as its own: there it is Cancel too.
-        field->onEscapeKey = [this] { box.exitModalState (0); };
     }
     box.addComponentListener (this);
-    box.addKeyListener (this);
 }
 
 FileChooserBox::~FileChooserBox()
 {
     *alive = false;
-    box.removeKeyListener (this);
     box.removeComponentListener (this);
     box.exitModalState (0);
 }
@@ -71,14 +67,6 @@ void FileChooserBox::launch (std::function<void (const juce::File&)> onChosen)
         box.setVisible (false);
         onChosen (result != 0 ? browser.getSelectedFile (0) : juce::File());
     }));
-}
-
-bool FileChooserBox::keyPressed (const juce::KeyPress& key, juce::Component*)
-{
-    if (! key.isKeyCode (juce::KeyPress::escapeKey))
-        return false;
-    box.exitModalState (0);
-    return true;
 }
 
 void FileChooserBox::componentBroughtToFront (juce::Component&)

@@ -12,10 +12,8 @@
     window does: when the box opens, and when a window manager activates the window after mapping
     it (the framework would give the keys to the window itself, where typing goes nowhere), and a
     key reaching the box with the focus nowhere inside goes to the field. The name without its
-    extension is selected, so typing replaces it. Escape is Cancel, wherever the keys are in the
-    box. Message thread only. */
-class FileChooserBox : private juce::ComponentListener,
-                       private juce::KeyListener
+    extension is selected, so typing replaces it. Message thread only. */
+class FileChooserBox : private juce::ComponentListener
 {
 public:
     /** `patterns` such as "*.mid;*.midi"; `saving` asks for a file to write (with a warning before
@@ -31,8 +29,6 @@ public:
     void launch (std::function<void (const juce::File&)> onChosen);
 
 private:
-    /** Escape reaching the box: it closes as its Cancel does. */
-    bool keyPressed (const juce::KeyPress& key, juce::Component*) override;
     /** Called when the window is mapped: asks the window manager to activate it once. */
     void componentBroughtToFront (juce::Component&) override;
 

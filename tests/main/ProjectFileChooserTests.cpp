@@ -3,7 +3,6 @@
 #include "support/ScopedLanguage.h"
 #include "support/TestSupport.h"
 #include "support/ui/HeadlessMain.h"
-#include "support/ui/X11Desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -186,40 +185,5 @@ TEST (ProjectFileChooser, TheImportBoxTakesAFileNameAtOnce)
             << "Return answered the box";
         EXPECT_EQ (chosen->getFileName(), "Night Drive.mid") << "the typed name picked the file";
         EXPECT_EQ (findChooserBox(), nullptr) << "the box closed";
-    }
-}
-
-// Escape is the file box's Cancel, with a name typed into its field or with the keys on its list:
-// the box closes and nothing is chosen (keys from the display's keyboard, where its focus is).
-TEST (ProjectFileChooser, EscapeCancelsTheFileBoxWithOrWithoutATypedName)
-{
-    if (! UiTestSupport::HeadlessMain::windowsAvailable())
-        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
-    if (juce::FileChooser::isPlatformDialogAvailable())
-        GTEST_SKIP() << "the desktop's own chooser answers here";
-
-    const ScopedProgramLook look;
-    const ScopedLanguage english (false);
-    const auto folder = TestSupport::freshFolder ("escape-box");
-    ASSERT_TRUE (folder.getChildFile ("Old.tesk").replaceWithText ("a song"));
-    for (const bool typed : { true, false })
-    {
-        SCOPED_TRACE (typed ? "a name typed" : "nothing typed");
-        bool escaped = false;
-        whenTheBoxIsOpen ([&] (juce::FileChooserDialogBox&)
-        {
-            if (typed)
-                for (const char letter : juce::String ("night"))
-                    X11Desktop::pressKey (juce::KeyPress (letter, {}, (juce::juce_wchar) letter));
-            escaped = X11Desktop::pressKey (juce::KeyPress (juce::KeyPress::escapeKey));
-            // A box Escape left open is closed after a while, so that the test goes on.
-            juce::Timer::callAfterDelay (10000, [] { if (auto* box = findChooserBox()) box->exitModalState (0); });
-        });
-        const auto started = juce::Time::getMillisecondCounter();
-        const auto chosen = ProjectFileChooser::chooseWithSystemDialog ({ true, "Save Project", folder.getChildFile ("My Song.tesk") });
-        EXPECT_TRUE (escaped);
-        EXPECT_EQ (chosen, juce::File()) << "nothing chosen";
-        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u) << "Escape closed the box";
-        EXPECT_FALSE (folder.getChildFile ("night.tesk").exists());
     }
 }
