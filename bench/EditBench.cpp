@@ -58,12 +58,13 @@ namespace
         return BenchMainComponent::withSong (BenchSongs::largeSong (notes));
     }
 
-    /** What the worker posted back (the song's text for the backups and the crash copy), delivered
-        outside the timed part. */
-    void deliverPosted (benchmark::State& state, MainComponent& main)
+    /** What the workers have posted back so far (the song's text for the backups and the crash
+        copy), delivered outside the timed part. The user does not wait for the workers: neither
+        does the next iteration. */
+    void deliverPosted (benchmark::State& state)
     {
         state.PauseTiming();
-        TestSupport::pumpMessagesUntil ([&main] { return main.isSongTextPublished(); }, 60000);
+        TestSupport::deliverPostedCalls();
         state.ResumeTiming();
     }
 
@@ -88,7 +89,7 @@ static void BM_ProjectChangedLargeSong (benchmark::State& state)
         song.pushUndoSnapshot ("Move note");
         song.tracks[3].clips[5].notes[7].startTick = 15 * (edits++ % 64);
         main->projectChanged();
-        deliverPosted (state, *main);
+        deliverPosted (state);
     }
 }
 
@@ -113,7 +114,7 @@ static void BM_EditHundredTracks (benchmark::State& state)
         {
             song.tracks[37].clips[5].notes[7].startTick = 15 * (edits++ % 64);
         });
-        deliverPosted (state, *main);
+        deliverPosted (state);
     }
 }
 
@@ -129,7 +130,7 @@ static void BM_UndoRedoHundredTracks (benchmark::State& state)
     {
         MainCommands::perform (*main, undo ? MainCommands::undo : MainCommands::redo);
         undo = ! undo;
-        deliverPosted (state, *main);
+        deliverPosted (state);
     }
 }
 
@@ -144,7 +145,7 @@ static void BM_TabSwitchLargeSong (benchmark::State& state)
     for (auto _ : state)
     {
         main->switchToTab (shown = 1 - shown);
-        deliverPosted (state, *main);
+        deliverPosted (state);
     }
 }
 
@@ -205,7 +206,7 @@ static void BM_MasterWheelNotchLargeSong (benchmark::State& state)
             main->getProject().getUndoManager()->endInPlaceStep();
             main->projectChanged();
             state.ResumeTiming();
-            deliverPosted (state, *main);
+            deliverPosted (state);
         }
     }
 }

@@ -2,13 +2,19 @@
 // it: the longest gap between ticks of a 10 ms timer on the message thread (counter
 // "longestGapMs"), while the automatic backup copy and the autosave of a large song come due after
 // an edit (the backup's interval is 5 s, so the run takes that long), and while a Standard MIDI
-// File of a million notes is imported into an empty song, from the call to the song holding its
-// notes with its processors rebuilt.
-// Goal: at most 50 ms with 100,000 notes (backup, autosave) and with 1,000,000 notes (import).
+// File is imported into an empty song, from the call to the song holding its notes with its
+// processors rebuilt; and while an edit, its undo and a switch of the tab shown are made in a
+// large song, from the call until the song's text is published and the processors are rebuilt
+// (counters "editGapMs", "undoGapMs", "tabSwitchGapMs").
+// Goal: at most 50 ms with 100,000 notes (backup, autosave, edit, undo, tab switch, import) and
+// with 1,000,000 notes (import); at most 200 ms with 3,900,000 notes.
 #include "audio/FakeAudioDevice.h"
 #include "app/foundation/AppBrand.h"
+#include "app/foundation/CrashCopyJournal.h"
+#include "app/foundation/CrashLog.h"
 #include "app/foundation/SettingsFile.h"
 #include "ai/prompts/PromptMeasures.h"
+#include "main/MainCommands.h"
 #include "main/MainComponent.h"
 #include "model/BackupManager.h"
 #include "model/ProjectUndoManager.h"
@@ -50,13 +56,13 @@ static void BM_WindowGapWhileBackupAndAutosaveOfALargeSong (benchmark::State& st
         main.projectChanged();
         TestSupport::pumpMessagesUntil ([&main] { return ! main.isRebuildInProgress() && main.isSongTextPublished(); }, 120000);
 
-        // From the edit's end on: only what comes due afterwards counts.
+        // From the edit's end on: only what comes due afterwards counts. The backup comes first
+        // (an autosave of the change would leave it nothing to copy), its interval after the change
+        // in real time; then the autosave's minute passes.
         TestSupport::TickGaps gaps;
-        *clockMs += 61000.0;   // the autosave's minute has passed
-        const auto done = TestSupport::pumpMessagesUntil ([&]
-        {
-            return backups() > backupsBefore && main.getStatusMessage().startsWith ("Autosaved");
-        }, 60000);
+        auto done = TestSupport::pumpMessagesUntil ([&] { return backups() > backupsBefore; }, 60000);
+        *clockMs += 61000.0;
+        done = TestSupport::pumpMessagesUntil ([&] { return main.getStatusMessage().startsWith ("Autosaved"); }, 60000) && done;
         longest = juce::jmax (longest, gaps.longest);
         if (! done)
             state.SkipWithError ((juce::String ("the backup or the autosave did not come: ") + juce::String (backups()) + " copies, status "
@@ -111,4 +117,98 @@ static void BM_WindowGapWhileAMidiFileIsImported (benchmark::State& state)
     }
     state.counters["longestGapMs"] = longest;
 }
-BENCHMARK (BM_WindowGapWhileAMidiFileIsImported)->Arg (1000000)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_WindowGapWhileAMidiFileIsImported)->Arg (100000)->Arg (1000000)->Arg (3900000)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+namespace
+{
+    bool settled (MainComponent& main)
+    {
+        return ! main.isRebuildInProgress() && main.isSongTextPublished();
+    }
+
+    /** The longest gap of the window's thread from `action` until what it handed the workers is
+        done. */
+    double longestGapOf (MainComponent& main, const std::function<void()>& action)
+    {
+        TestSupport::TickGaps gaps;
+        TestSupport::pumpMessagesUntil ([&gaps] { return gaps.ticks >= 3; }, 10000);
+        action();
+        TestSupport::pumpMessagesUntil ([&] { return gaps.ticks >= 6 && settled (main); }, 300000);
+        return gaps.longest;
+    }
+}
+
+static void BM_WindowGapOfAnEditItsUndoAndATabSwitch (benchmark::State& state)
+{
+    auto song = BenchSongs::largeSong ((int) state.range (0));
+    song.tabs = { { "first", "First", { 0, 1, 2, 3, 4, 5, 6, 7 } }, { "second", "Second", { 8, 9, 10, 11, 12, 13, 14, 15 } } };
+    MainComponent::Options options;
+    options.audioDeviceType = std::make_unique<FakeAudioDeviceType>();
+    options.warnWithoutAudioOutput = false;
+    MainComponent main (std::move (options));
+    main.getProject() = std::move (song);
+    main.projectChanged();
+    TestSupport::pumpMessagesUntil ([&main] { return settled (main); }, 300000);
+
+    double edit = 0.0, undo = 0.0, tabSwitch = 0.0;
+    for (auto _ : state)
+    {
+        edit = longestGapOf (main, [&main]
+        {
+            main.getProject().pushUndoSnapshot ("Move note");
+            main.getProject().tracks[3].clips[5].notes[7].startTick += 15;
+            main.projectChanged();
+        });
+        undo = longestGapOf (main, [&main] { MainCommands::perform (main, MainCommands::undo); });
+        tabSwitch = longestGapOf (main, [&main] { main.switchToTab (1); });
+    }
+    state.counters["editGapMs"] = edit;
+    state.counters["undoGapMs"] = undo;
+    state.counters["tabSwitchGapMs"] = tabSwitch;
+}
+BENCHMARK (BM_WindowGapOfAnEditItsUndoAndATabSwitch)->Arg (100000)->Arg (3900000)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+// How far the copy on disk (what kill -9 leaves) is behind an edit of a large song: from the edit
+// until the copy or its journal changes on disk, for the first edit of a song as saved (the copy
+// written whole) and for an edit made a few seconds later (counters "firstEditAgeMs" and
+// "laterEditAgeMs"). Goal: at most 2,000 ms at every size.
+static void BM_CrashCopyOnDiskAgeAfterAnEdit (benchmark::State& state)
+{
+    MainComponent::Options options;
+    options.audioDeviceType = std::make_unique<FakeAudioDeviceType>();
+    options.warnWithoutAudioOutput = false;
+    MainComponent main (std::move (options));
+    main.getProject() = BenchSongs::largeSong ((int) state.range (0));
+    main.projectChanged();
+    TestSupport::pumpMessagesUntil ([&main] { return settled (main); }, 300000);
+    const auto copy = CrashLog::recoveryFile();
+    const auto journal = CrashCopyJournal::journalFor (copy);
+    // The song as saved: its copy kept as the base of the next change, marked as nothing to recover.
+    main.getBackupManager().resetBaselineToHash (*main.getBackupManager().getChangeState().currentHash);
+    TestSupport::pumpMessagesUntil ([&journal] { return journal.existsAsFile(); }, 60000);
+    main.waitForCrashCopyOnDisk();
+
+    const auto stamp = [&] { return copy.getLastModificationTime().toMilliseconds() + journal.getSize(); };
+    const auto ageOfAnEdit = [&] (int pitch)
+    {
+        const auto before = stamp();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        main.getProject().pushUndoSnapshot ("Move note");
+        main.getProject().tracks[3].clips[5].notes[7].pitch = pitch;
+        main.projectChanged();
+        if (! TestSupport::pumpMessagesUntil ([&] { return stamp() != before; }, 300000))
+            state.SkipWithError ("the copy on disk never changed");
+        return juce::Time::getMillisecondCounterHiRes() - start;
+    };
+
+    double first = 0.0, later = 0.0;
+    for (auto _ : state)
+    {
+        first = ageOfAnEdit (20);
+        TestSupport::pumpMessagesUntil ([] { return false; }, 3000);   // the user pauses
+        later = ageOfAnEdit (21);
+    }
+    state.counters["firstEditAgeMs"] = first;
+    state.counters["laterEditAgeMs"] = later;
+}
+BENCHMARK (BM_CrashCopyOnDiskAgeAfterAnEdit)->Arg (100000)->Arg (1000000)->Arg (3900000)->Iterations (1)->Unit (benchmark::kMillisecond);

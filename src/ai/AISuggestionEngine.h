@@ -200,12 +200,14 @@ public:
     //==============================================================================================
     // Offline composer: deterministic edit actions when no model answers.
 
-    /** A fixed arrangement for a song without tracks, else one continuation clip per track,
-        chosen from the request's words; marked "offline_fallback" with `reason`. */
+    /** A fixed arrangement for a song without tracks, else one continuation clip per track of
+        notes (none for audio tracks) from the song's next bar line, in the song's metre; chosen
+        from the request's words; marked "offline_fallback" with `reason`. */
     AISuggestionResult buildOfflineFallbackSuggestionResult (const juce::String& request, const MusicProject& project,
                                                              SuggestionFormat format, const juce::String& reason) const;
 
-    /** A compose tool call for a request that asks for music, else an explanation only. */
+    /** A compose tool call for a request that asks for music (a continuation in any of its
+        forms included), else an explanation only. */
     ChatToolResult buildOfflineFallbackToolResult (const juce::String& request, const juce::String& reason) const;
 
     /** What the offline composers read of a request: the user's own words when the settings give

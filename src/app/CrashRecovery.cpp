@@ -1,6 +1,7 @@
 #include "app/CrashRecovery.h"
 
 #include "app/foundation/AppBrand.h"
+#include "app/foundation/CrashCopyJournal.h"
 #include "app/foundation/CrashLog.h"
 #include "app/foundation/L10n.h"
 #include "app/MainWindow.h"
@@ -22,6 +23,9 @@ namespace CrashRecovery
     void offerIfPresent (MainWindow& window, std::function<void()> afterwards)
     {
         const auto programFolder = juce::File::getSpecialLocation (juce::File::currentApplicationFile).getParentDirectory();
+        // A copy kept on disk by a program that was killed holds its newest edits in its journal.
+        for (const auto& folder : { AppBrand::appDataRoot(), programFolder })
+            CrashCopyJournal::fold (folder.getChildFile (CrashLog::kRecoveryFileName));
         const auto file = findRecoveryCandidate (AppBrand::appDataRoot(), programFolder);
         if (file == juce::File())
         {

@@ -1,6 +1,7 @@
 #include "app/DesktopIntegration.h"
 
 #include "app/foundation/AppBrand.h"
+#include "app/foundation/ChildProcessGroup.h"
 #include "app/foundation/RegularFile.h"
 
 namespace
@@ -20,9 +21,11 @@ namespace
     {
         if (! juce::File (command[0]).existsAsFile())
             return;
-        juce::ChildProcess process;
-        if (process.start (command, 0))
-            process.waitForProcessToFinish (3000);
+        ChildProcessGroup process;
+        if (! process.start (command, ChildProcessGroup::Output::standardOutput))
+            return;
+        const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+        process.pumpOutput (4096, 50, [] (const char*, size_t) {}, [deadline] { return juce::Time::getMillisecondCounter() >= deadline; });
     }
 }
 

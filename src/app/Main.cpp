@@ -5,6 +5,8 @@
 #include "app/CommandLine.h"
 #include "app/CommandLineHandler.h"
 #include "app/foundation/CrashLog.h"
+#include "app/foundation/SettingsFile.h"
+#include "app/foundation/X11WindowMapping.h"
 #include "app/foundation/X11WindowStacking.h"
 #include "assistant/ConversationJob.h"
 #include "audio/JackMessages.h"
@@ -93,6 +95,7 @@ void KestrelmoorApp::initialise (const juce::String& commandLine)
     }
 
     AppBrand::migrateLegacySettingsIfNeeded();
+    SettingsFile::removeLeftOverTemporaryFiles (AppBrand::settingsFile());
 
     logger = std::make_unique<juce::FileLogger> (AppBrand::appDataRoot().getChildFile ("brindlestave.log"),
                                                  getApplicationName() + " Log", kLogSizeLimit);
@@ -117,6 +120,7 @@ void KestrelmoorApp::initialise (const juce::String& commandLine)
     }
 
     X11WindowStacking::install();
+    X11WindowMapping::install();
     lookAndFeel = std::make_unique<JapaneseLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
     cursorInstaller = std::make_unique<ButtonCursorInstaller>();

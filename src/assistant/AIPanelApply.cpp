@@ -94,7 +94,7 @@ bool AIPanelComponent::applySuggestionsToProject (const std::vector<AISuggestion
     if (const auto problem = problemAfterApply (scoped, notesBefore, firstNewTrack); problem.isNotEmpty())
         return fail (problem);
 
-    const auto vstCount = mainComponent.autoAssignVstInstrumentsForAiTracks (scoped);
+    const auto vstCount = mainComponent.autoAssignVstInstrumentsForAiTracks (scoped, ComposeResultRules::tracksGivenInstruments (baseline, scoped));
     mainComponent.edit ("ai-apply", [&] (MusicProject& edited)
     {
         ActiveTabScope::mergeScopedActiveTabProject (edited, scoped, indices);

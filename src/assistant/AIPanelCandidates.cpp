@@ -86,6 +86,15 @@ namespace
                 return true;
         return false;
     }
+
+    /** What Apply would change of the song as it is now: nothing for a card already applied or
+        one that goes into a tab of its own. */
+    juce::String changesOf (const MusicProject& song, const AIPanelComponent::PendingAiCandidate& candidate)
+    {
+        if (candidate.applied || appliesAsNewTab (song, candidate))
+            return {};
+        return ComposeResultRules::songChanges (song, candidate.suggestions);
+    }
 }
 
 //==============================================================================
@@ -221,6 +230,8 @@ void AIPanelComponent::CandidateOverlay::timerCallback()
     }
 
     setVisible (true);
+    // The song may have changed under the cards since they were drawn (a tempo typed, another card applied).
+    const bool linesChanged = panel.refreshCandidateChanges();
     const auto& first = panel.pendingCandidates.front();
     if (first.anchorRevision != panel.transcriptRevision)
         panel.refreshCandidateAnchors();
@@ -229,7 +240,7 @@ void AIPanelComponent::CandidateOverlay::timerCallback()
     for (const auto& candidate : panel.pendingCandidates)
         if (panel.mainComponent.isGeneratedPreviewActive (candidate.title))
             playing = candidate.title;
-    if (bounds != lastCardBounds || playing != lastPlayingTitle)
+    if (linesChanged || bounds != lastCardBounds || playing != lastPlayingTitle)
     {
         lastCardBounds = bounds;
         lastPlayingTitle = playing;
@@ -272,8 +283,7 @@ bool AIPanelComponent::stageComposeCandidate (const AISuggestionResult& result, 
         candidate.tabId = song.tabs[(size_t) song.activeTabIndex].id;
     candidate.activityProfile = ComposeResultRules::activityProfile (result.suggestions);
     candidate.summary = ComposeResultRules::summaryLine (song, ComposeResultRules::tracksWithMusic (result.suggestions), counts.addedNotes);
-    if (! appliesAsNewTab (song, candidate))
-        candidate.changes = ComposeResultRules::songChanges (song, result.suggestions);
+    candidate.changes = changesOf (song, candidate);
     candidate.statusText = L10n::withSuffix ("Music ready: ", "曲ができました: ", candidate.title);
 
     pendingCandidates.push_back (candidate);
@@ -316,6 +326,21 @@ bool AIPanelComponent::stageComposeCandidate (const AISuggestionResult& result, 
 }
 
 //==============================================================================
+bool AIPanelComponent::refreshCandidateChanges()
+{
+    const auto& song = mainComponent.getProject();
+    bool changed = false;
+    for (auto& candidate : pendingCandidates)
+    {
+        if (auto now = changesOf (song, candidate); now != candidate.changes)
+        {
+            candidate.changes = std::move (now);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 void AIPanelComponent::refreshCandidateAnchors() const
 {
     const auto text = chatDisplay.getText();
@@ -363,6 +388,7 @@ bool AIPanelComponent::buildCandidatePreviewProject (const PendingAiCandidate& c
         scoped.tabs.front().trackIndices.clear();
     }
     const auto notesBefore = ComposeResultRules::countMidiNotes (scoped);
+    const auto before = scoped;
 
     auto applier = makeApplier (mainComponent, candidate.newSongFork);
     const auto applied = applier.apply (scoped, candidate.suggestions).applied;
@@ -381,7 +407,7 @@ bool AIPanelComponent::buildCandidatePreviewProject (const PendingAiCandidate& c
         return false;
     }
 
-    mainComponent.autoAssignVstInstrumentsForAiTracks (scoped);
+    mainComponent.autoAssignVstInstrumentsForAiTracks (scoped, ComposeResultRules::tracksGivenInstruments (before, scoped));
     out = base;
     ActiveTabScope::mergeScopedActiveTabProject (out, scoped, indices);
     return true;
@@ -504,13 +530,18 @@ void AIPanelComponent::applyCandidateToProject (int index)
 
     juce::var summary;
     juce::String message;
+    const MusicProjectSongFields before = mainComponent.getProject();
     if (applySuggestionsToProject (candidate.suggestions, {}, &summary, &message, candidate.editInPlace, candidate.newSongFork))
     {
         if (index < (int) pendingCandidates.size() && pendingCandidates[(size_t) index].id == candidate.id)
             pendingCandidates[(size_t) index].applied = true;
         setHistoryBackupForCandidate (candidate.id, lastAiBackupFile);
+        // What the song's settings became is said, whatever the card showed when it was drawn.
+        if (const auto changed = ComposeResultRules::appliedSongChanges (before, mainComponent.getProject()); changed.isNotEmpty())
+            message << "\n" << changed;
         addChatMessage ("system", candidate.title + L10n::text (" was applied to the main song tracks.\n", " を曲のトラックに適用しました。\n") + message);
     }
+    refreshCandidateChanges();
     repaint();
 }
 

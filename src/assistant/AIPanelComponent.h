@@ -62,6 +62,12 @@ public:
         std::function<void()> onNewlineInserted;
 
         bool keyPressed (const juce::KeyPress& key) override;
+        /** Draws the placeholder over as many lines as it needs, as typed text wraps: a long one
+            (a missing agent and what to do) is read whole. */
+        void paintOverChildren (juce::Graphics& g) override;
+
+        /** The text shown while the box is empty and has no focus, in the panel's dim colour. */
+        void setPlaceholder (const juce::String& text);
     };
 
     /** Draws the candidate cards over the transcript and takes their clicks; everywhere else the
@@ -372,6 +378,9 @@ public:
     /** Adds the candidate's playable tracks as a new tab, at the same bars and beats. */
     void addCandidateAsNewTab (int index);
     void applyCandidateToProject (int index);
+    /** Works out again, for every card, what Apply would change of the song's tempo, key and
+        metre as the song is now; true when some card's line changed. */
+    bool refreshCandidateChanges();
     /** Demonstration content for the view shots and the command line. */
     void debugStageDemoCandidate();
     void debugStageBusyDemo();
@@ -648,7 +657,7 @@ struct AIPanelComponent::PendingAiCandidate
     juce::String title;                     // unique in a run; also names the candidate's preview
     juce::String id;                        // unique across runs: links the card to its history entry
     juce::String summary;                   // the card's second line
-    juce::String changes;                   // what applying changes of the song's tempo, key and metre; empty when nothing
+    juce::String changes;                   // what Apply changes of the song's tempo, key and metre as it is now; empty when nothing
     std::vector<AISuggestion> suggestions;
     juce::String tabId;                     // the tab the result was made for; may be empty
     bool applied = false;

@@ -177,7 +177,7 @@ void AIPanelComponent::configurePromptEditor()
     promptEditor.getProperties().set ("flatPromptEditor", true);
     promptEditor.setBorder ({ 0, 0, 0, 0 });
     promptEditor.setIndents (12, 10);
-    promptEditor.setTextToShowWhenEmpty (AIPanelTexts::kPromptPlaceholder.get(), Theme::textDim);
+    promptEditor.setPlaceholder (AIPanelTexts::kPromptPlaceholder.get());
     promptEditor.onTextChange = [this] { refreshPromptLayout(); };
     promptEditor.onNewlineInserted = [this] { refreshPromptLayout(); };
     promptEditor.addKeyListener (this);

@@ -82,6 +82,31 @@ namespace AIPanelLayout
         return row;
     }
 
+    juce::StringArray placeholderLines (const juce::String& text, const juce::Font& font, float width)
+    {
+        static const juce::String kBreaksAfter (juce::String::fromUTF8 ("、。，：）」"));
+        juce::StringArray lines;
+        juce::String line;
+        int breakAt = -1;   // where the line may end, in characters of `line`
+        for (auto c = text.getCharPointer(); ! c.isEmpty();)
+        {
+            const auto next = c.getAndAdvance();
+            if (line.isNotEmpty() && font.getStringWidthFloat (line + juce::String::charToString (next)) > width)
+            {
+                const auto end = breakAt > 0 ? breakAt : line.length();
+                lines.add (line.substring (0, end));
+                line = line.substring (end);
+                breakAt = -1;
+            }
+            line += juce::String::charToString (next);
+            if (next == ' ' || kBreaksAfter.containsChar (next))
+                breakAt = line.length();
+        }
+        if (line.isNotEmpty())
+            lines.add (line);
+        return lines;
+    }
+
     int promptHeightForText (int textHeight, bool editorHasWidth)
     {
         if (! editorHasWidth || textHeight < 66)

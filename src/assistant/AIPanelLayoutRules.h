@@ -25,6 +25,11 @@ namespace AIPanelLayout
     /** Where the session button ends below the transcript's top: the transcript's text starts there. */
     inline constexpr int kSessionButtonBottom = 30;
 
+    /** A placeholder of the prompt box broken into lines no wider than `width` in `font`: at the
+        last blank or Japanese mark that lets a line fit, else after any character (Japanese runs
+        on without blanks). Joined again, the lines are the text. */
+    juce::StringArray placeholderLines (const juce::String& text, const juce::Font& font, float width);
+
     /** The height the prompt box wants for a text of that height. */
     int promptHeightForText (int textHeight, bool editorHasWidth);
 

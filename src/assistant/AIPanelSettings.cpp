@@ -131,7 +131,7 @@ void AIPanelComponent::refreshPromptPlaceholder()
                     : offline ? offlineText
                               : L10n::text ("Sign in or add an API key in Settings to use AI.", "AIを使うにはログインするか、設定でAPIキーを追加してください。");
     }
-    promptEditor.setTextToShowWhenEmpty (placeholder, Theme::textDim);
+    promptEditor.setPlaceholder (placeholder);
 }
 
 std::function<void()> AIPanelComponent::refreshWhenKeyKnown()

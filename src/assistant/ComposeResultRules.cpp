@@ -4,6 +4,7 @@
 #include "app/foundation/L10n.h"
 #include "model/VarHelper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -116,6 +117,22 @@ namespace ComposeResultRules
         };
 
         juce::String tempoText (float bpm) { return juce::String ((double) bpm); }
+
+        /** "120 → 90 BPM, C major → D minor, 4/4 → 3/4": what differs of tempo, key and metre
+            between two states of a song; empty when nothing does. */
+        juce::String settingChanges (const MusicProjectSongFields& from, const MusicProjectSongFields& to)
+        {
+            const juce::String arrow (juce::String::fromUTF8 (" \xe2\x86\x92 "));
+            juce::StringArray parts;
+            if (to.tempoBpm != from.tempoBpm)
+                parts.add (tempoText (from.tempoBpm) + arrow + tempoText (to.tempoBpm) + " BPM");
+            if (to.keyRootNote != from.keyRootNote || to.scale != from.scale)
+                parts.add (keyName (from.keyRootNote, from.scale) + arrow + keyName (to.keyRootNote, to.scale));
+            if (to.timeSigNumerator != from.timeSigNumerator || to.timeSigDenominator != from.timeSigDenominator)
+                parts.add (juce::String (from.timeSigNumerator) + "/" + juce::String (from.timeSigDenominator) + arrow
+                           + juce::String (to.timeSigNumerator) + "/" + juce::String (to.timeSigDenominator));
+            return parts.joinIntoString (L10n::isJapanese() ? juce::String::fromUTF8 ("、") : juce::String (", "));
+        }
     }
 
     Counts countActions (const std::vector<AISuggestion>& actions)
@@ -273,6 +290,20 @@ namespace ComposeResultRules
             track.clips.clear();
     }
 
+    juce::StringArray tracksGivenInstruments (const MusicProject& before, const MusicProject& after)
+    {
+        juce::StringArray ids;
+        for (const auto& track : after.tracks)
+        {
+            const auto old = std::find_if (before.tracks.begin(), before.tracks.end(),
+                                           [&track] (const MusicTrack& t) { return t.id == track.id; });
+            if (old == before.tracks.end()
+                || juce::JSON::toString (old->instrument.toVar(), true) != juce::JSON::toString (track.instrument.toVar(), true))
+                ids.add (track.id);
+        }
+        return ids;
+    }
+
     bool hasPlayableContent (const MusicTrack& track)
     {
         return notesIn (track) > 0 || ! track.audioClips.empty() || ! track.videoClips.empty() || track.hasDrumPattern;
@@ -403,19 +434,14 @@ namespace ComposeResultRules
             return {};
         SuggestionApplier().apply (changed, settings);
 
-        const juce::String arrow (juce::String::fromUTF8 (" \xe2\x86\x92 "));
-        juce::StringArray parts;
-        if (changed.tempoBpm != song.tempoBpm)
-            parts.add (tempoText (song.tempoBpm) + arrow + tempoText (changed.tempoBpm) + " BPM");
-        if (changed.keyRootNote != song.keyRootNote || changed.scale != song.scale)
-            parts.add (keyName (song.keyRootNote, song.scale) + arrow + keyName (changed.keyRootNote, changed.scale));
-        if (changed.timeSigNumerator != song.timeSigNumerator || changed.timeSigDenominator != song.timeSigDenominator)
-            parts.add (juce::String (song.timeSigNumerator) + "/" + juce::String (song.timeSigDenominator) + arrow
-                       + juce::String (changed.timeSigNumerator) + "/" + juce::String (changed.timeSigDenominator));
-        if (parts.isEmpty())
-            return {};
-        return L10n::text ("Apply changes: ", "適用で変わります: ")
-             + parts.joinIntoString (L10n::isJapanese() ? juce::String::fromUTF8 ("、") : juce::String (", "));
+        const auto parts = settingChanges (song, changed);
+        return parts.isEmpty() ? juce::String() : L10n::text ("Apply changes: ", "適用で変わります: ") + parts;
+    }
+
+    juce::String appliedSongChanges (const MusicProjectSongFields& before, const MusicProjectSongFields& after)
+    {
+        const auto parts = settingChanges (before, after);
+        return parts.isEmpty() ? juce::String() : L10n::text ("Changed: ", "変更: ") + parts;
     }
 
     juce::String candidateTitle (int counter, bool offline)

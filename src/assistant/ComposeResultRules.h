@@ -46,6 +46,9 @@ namespace ComposeResultRules
     int countMidiNotes (const MusicProject& song);
     /** Removes every MIDI clip of every track; everything else of the tracks stays. */
     void removeMidiClips (MusicProject& song);
+    /** The ids of the tracks of `after` that applying a result added to `before` or whose
+        instrument it changed: the only tracks the assistant may give plug-ins. */
+    juce::StringArray tracksGivenInstruments (const MusicProject& before, const MusicProject& after);
     /** A note in some MIDI clip, an audio or video clip, or a drum pattern. */
     bool hasPlayableContent (const MusicTrack& track);
 
@@ -76,6 +79,9 @@ namespace ComposeResultRules
         applier reads them: "Apply changes: 120 → 90 BPM, C major → D minor" in the
         interface language; empty when they change none of them. */
     juce::String songChanges (const MusicProject& song, const std::vector<AISuggestion>& actions);
+    /** What an apply changed of the song's tempo, key and metre: "Changed: 100 → 120 BPM" in the
+        interface language; empty when it changed none of them. */
+    juce::String appliedSongChanges (const MusicProjectSongFields& before, const MusicProjectSongFields& after);
 
     /** "Candidate A" … "Candidate Z", then "Candidate 27" on; "Offline Pattern …" for offline results. */
     juce::String candidateTitle (int counter, bool offline);

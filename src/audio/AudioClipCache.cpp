@@ -142,9 +142,9 @@ void AudioClipCache::refresh (const MusicProject& project)
 
         for (const auto& [path, modified] : nowWanted)
         {
-            if (get (path) != nullptr)
-                continue;
             const Wanted file { path, modified };
+            if (get (path) != nullptr || isStillRefused (file))
+                continue;
             const auto sameFile = [&file] (const Wanted& other) { return other.path == file.path && other.modified == file.modified; };
             if ((sameFile (decoding) && ! abandonDecoding) || std::any_of (queue.begin(), queue.end(), sameFile)
                 || std::any_of (decodedOnTheirWay.begin(), decodedOnTheirWay.end(), sameFile))
@@ -159,6 +159,18 @@ void AudioClipCache::refresh (const MusicProject& project)
     for (auto* named : { &filesWithoutMemory, &filesOverBudget })
         for (auto it = named->begin(); it != named->end();)
             it = wanted.count (*it) > 0 ? std::next (it) : named->erase (it);
+    for (auto it = refused.begin(); it != refused.end();)
+        it = wanted.count (it->first) > 0 ? std::next (it) : refused.erase (it);
+}
+
+bool AudioClipCache::isStillRefused (const Wanted& file) const
+{
+    const auto found = refused.find (file.path);
+    if (found == refused.end() || found->second.modified != file.modified)
+        return false;
+    // A file over the budget may fit once the budget is raised or another file leaves.
+    return found->second.outcome == Decoded::unreadable
+        || (found->second.outcome == Decoded::overBudget && budgetBytes.load() - usedBytes.load() <= found->second.room);
 }
 
 void AudioClipCache::decodeQueuedFiles()
@@ -178,7 +190,8 @@ void AudioClipCache::decodeQueuedFiles()
         }
 
         auto outcome = Decoded::unreadable;
-        auto entry = decodeFile (formatManager, juce::File (file.path), &outcome, budgetBytes.load() - usedBytes.load(),
+        const auto room = budgetBytes.load() - usedBytes.load();
+        auto entry = decodeFile (formatManager, juce::File (file.path), &outcome, room,
                                  [this] { return abandonDecoding.load() || ! alive->load(); });
         if (entry != nullptr)
         {
@@ -192,15 +205,15 @@ void AudioClipCache::decodeQueuedFiles()
         }
 
         // The posted call owns the entry until it runs; std::function needs a copyable capture.
-        juce::MessageManager::callAsync ([this, flag = alive, file, entry, outcome]
+        juce::MessageManager::callAsync ([this, flag = alive, file, entry, outcome, room]
         {
             if (flag->load())
-                take (file, entry, outcome);
+                take (file, entry, outcome, room);
         });
     }
 }
 
-void AudioClipCache::take (const Wanted& file, std::shared_ptr<CachedAudioFile> entry, Decoded outcome)
+void AudioClipCache::take (const Wanted& file, std::shared_ptr<CachedAudioFile> entry, Decoded outcome, juce::int64 room)
 {
     --outstandingDecodes;
     {
@@ -225,7 +238,13 @@ void AudioClipCache::take (const Wanted& file, std::shared_ptr<CachedAudioFile> 
         usedBytes -= bytesOf (*entry);
     }
     if (current)
+    {
         noteFailure (file.path, outcome);
+        if (outcome == Decoded::unreadable || outcome == Decoded::overBudget)
+            refused[file.path] = { file.modified, outcome, room };
+        else
+            refused.erase (file.path);
+    }
     if (onFilesDecoded)
         onFilesDecoded();
 }

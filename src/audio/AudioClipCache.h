@@ -45,7 +45,8 @@ public:
 
     /** Takes the clips of the song: unchanged decoded files stay, files no clip uses go, and new or
         changed files are handed to the worker (missing, empty and unreadable files get no entry).
-        Message thread. */
+        A refused file is handed over again only once it changed, or (over the budget) once the
+        room for it grew. Message thread. */
     void refresh (const MusicProject& project);
 
     /** Called on the message thread whenever files handed to the worker were decoded (or refused),
@@ -64,7 +65,7 @@ public:
 
     /** The files whose decode found no memory, and those that would pass the budget, since the
         last call: their clips stay silent. A file is named again only after it decoded or left the
-        song; every refresh tries it again. Message thread. */
+        song; every refresh tries a file that found no memory again. Message thread. */
     juce::StringArray takeFilesWithoutMemory();
     juce::StringArray takeFilesOverBudget();
 
@@ -91,12 +92,22 @@ private:
         juce::Time modified;
     };
 
+    /** A file decoded in vain, until it changes or (over the budget) the room grows past `room`. */
+    struct Refusal
+    {
+        juce::Time modified;
+        Decoded outcome = Decoded::unreadable;
+        juce::int64 room = 0;   // the budget left when it was refused
+    };
+
     void decodeQueuedFiles();
-    void take (const Wanted& file, std::shared_ptr<CachedAudioFile> entry, Decoded outcome);
+    void take (const Wanted& file, std::shared_ptr<CachedAudioFile> entry, Decoded outcome, juce::int64 room);
     void noteFailure (const juce::String& path, Decoded outcome);
+    bool isStillRefused (const Wanted& file) const;
 
     // Message thread.
     std::map<juce::String, juce::Time> wanted;               // the files of the last refresh
+    std::map<juce::String, Refusal> refused;
     std::set<juce::String> filesWithoutMemory, filesOverBudget;   // named already, still failing
     juce::StringArray newlyWithoutMemory, newlyOverBudget;
     int outstandingDecodes = 0;

@@ -14,6 +14,7 @@ namespace
     constexpr const char* kPluginListFileName = "plugin-list.xml";
     constexpr const char* kInflightFileName = "plugin-scan-inflight.txt";
     constexpr const char* kSkipListFileName = "plugin-scan-blacklist.txt";
+    constexpr const char* kLegacyInflightRecordName = "deadmanspedal.txt";
 
     constexpr juce::int64 kMaxScanFileBytes = 64 << 20;   // the list file and the scan's own files
 
@@ -103,10 +104,18 @@ juce::File PluginHost::getPluginListFile() const
 void PluginHost::loadPluginList()
 {
     const auto file = getPluginListFile();
+    // Earlier versions let the framework deactivate the plug-in whose scan was under way when the
+    // program ended, through this record of the file in flight and the list's own blacklist; but
+    // a plug-in is scanned in a child, so the program's end says nothing about it. Only the skip
+    // list refuses files now, and what those versions stored is forgotten.
+    file.getSiblingFile (kLegacyInflightRecordName).deleteFile();
     if (! file.existsAsFile())
         return;
     if (const auto xml = juce::parseXML (RegularFile::readText (file, kMaxScanFileBytes)))
+    {
         knownPluginList.recreateFromXml (*xml);
+        knownPluginList.clearBlacklistedFiles();
+    }
 }
 
 void PluginHost::savePluginList()

@@ -18,10 +18,13 @@ namespace
     {
     public:
         PluginManagerContent (juce::AudioPluginFormatManager& formats, juce::KnownPluginList& list,
-                              const juce::File& deadMansPedal, std::function<void()> listChanged)
+                              std::function<void()> listChanged)
             : formatManager (formats),
               knownList (list),
-              pluginList (formats, list, deadMansPedal, nullptr, false),
+              // No record of the file in flight: a file is scanned in a child, so the program's
+              // end says nothing about it. A crashed or hung child puts its file on the skip
+              // list (PluginScanChild::Scanner), which the user sees and edits.
+              pluginList (formats, list, juce::File(), nullptr, false),
               onListChanged (std::move (listChanged))
         {
             pluginList.setOptionsButtonText (L10n::text ("Folders / Manage", "フォルダ / 管理"));
@@ -116,9 +119,7 @@ void PluginHost::showPluginManagerDialog (juce::Component* parent)
         return;
     }
 
-    auto content = std::make_unique<PluginManagerContent> (formatManager, knownPluginList,
-                                                           getPluginListFile().getSiblingFile ("deadmanspedal.txt"),
-                                                           [this] { savePluginList(); });
+    auto content = std::make_unique<PluginManagerContent> (formatManager, knownPluginList, [this] { savePluginList(); });
 
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = L10n::text ("Plugin Manager", "プラグインマネージャ");

@@ -5,20 +5,16 @@
 #include "app/foundation/ChildProcessGroup.h"
 #include "app/foundation/RegularFile.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 namespace
 {
     constexpr const char* kFileSwitch = "--scan-plugin-file=";
     constexpr const char* kFormatSwitch = "--scan-plugin-format=";
     constexpr const char* kResultSwitch = "--scan-plugin-result=";
-    constexpr const char* kParentSwitch = "--scan-plugin-parent=";
     constexpr const char* kResultTag = "PLUGINSCAN";
     constexpr const char* kErrorAttribute = "error";
     constexpr int kPollMs = 50;
@@ -103,13 +99,6 @@ namespace PluginScanChild
         if (path.isEmpty())
             return;
 
-        // The child ends with the program that started it, whatever ends that program: a child
-        // left behind would hang on in a plug-in that never returns. The signal comes when the
-        // thread that started the child ends, and that thread waits for the child or kills it.
-        ::prctl (PR_SET_PDEATHSIG, SIGKILL);
-        if ((int) ::getppid() != scanChildArgument (argc, argv, kParentSwitch).getIntValue())
-            std::_Exit (1);   // the program had already gone
-
         const juce::File resultFile (scanChildArgument (argc, argv, kResultSwitch));
         const juce::ScopedJuceInitialiser_GUI juceRuntime;
         const auto result = scanInThisProcess (path, scanChildArgument (argc, argv, kFormatSwitch));
@@ -131,7 +120,7 @@ namespace PluginScanChild
 
         ChildProcessGroup child;
         if (! child.start ({ executable.getFullPathName(), kFileSwitch + path, kFormatSwitch + format.getName(),
-                             kResultSwitch + resultFile.getFullPathName(), kParentSwitch + juce::String ((int) ::getpid()) },
+                             kResultSwitch + resultFile.getFullPathName() },
                            ChildProcessGroup::Output::standardOutputAndError))
         {
             juce::Logger::writeToLog ("Plugin scan: could not start a scan child for '" + path + "'.");

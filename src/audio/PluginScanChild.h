@@ -11,7 +11,8 @@
 
     The child is the program's own executable started with a scan switch: it scans one file and
     writes what it found into a result file. The parent waits for it with a time limit; a child
-    that crashes, or runs past its time and is killed, refuses the file. */
+    that crashes, or runs past its time and is killed, refuses the file. Like every child of the
+    program, it ends with the program however the program ends (ChildProcessGroup). */
 namespace PluginScanChild
 {
     /** How long one file's scan may take before its child is killed. */

@@ -427,7 +427,11 @@ public:
     void addTrackWithInstrument (const MusicInstrument& instrument) override;
     void applyInstrumentToTrack (int trackIndex, const MusicInstrument& instrument) override;
     void setPluginHostingEnabled (bool enabled);
-    int autoAssignVstInstrumentsForAiTracks (MusicProject& target);
+    /** Gives plug-ins to the tracks of `target` whose ids are listed (the tracks a compose result
+        added or gave an instrument): a plug-in named by words gets its identifier, a built-in sound
+        a scanned plug-in by role or name. Other tracks stay as they are, and a plug-in that cannot
+        be found stays referenced. Returns how many tracks changed; pushes no undo step. */
+    int autoAssignVstInstrumentsForAiTracks (MusicProject& target, const juce::StringArray& trackIds);
     void capturePluginStateForExport();
     int addClipToTrack (int trackIndex, int startTick, int lengthTicks, const juce::String& name);
     int addClipToSelectedTrackAt (int startTick, int lengthTicks, const juce::String& name);
@@ -600,6 +604,7 @@ private:
     const bool warnWithoutAudioOutput;
     CrashSaveCopy crashSaveCopy;
     std::uint64_t crashCopyOnDiskCount = 0;   // the song text delivered when the copy was last written
+    bool crashCopyOnDiskUnsaved = false;      // whether that copy was of a song with unsaved changes
     double crashCopyWrittenMs = 0.0;
     /** True until the song is replaced or changed after start: the start-up reopen may replace it. */
     bool startupSongUntouched = true;

@@ -171,7 +171,7 @@ void MainComponent::showWorkspaceWindow (WorkspaceView view)
     window->onUnusedKey = windowCommandKeys (*this);
     window->setContentOwned (page.release(), true);
     window->setResizeLimits (520, 360, 2400, 1600);
-    window->centreWithSize (width, height);
+    window->centreAroundComponent (this, width, height);
     window->setVisible (true);
     window->toFront (true);
     entry = window;
@@ -198,7 +198,7 @@ void MainComponent::toggleAIPanelDetached()
     aiPanelDockWindow = std::move (window);
     aiPanelDockWindow->setContentNonOwned (aiPanel.get(), false);
     aiPanelDockWindow->setResizeLimits (340, 420, 2400, 1800);
-    aiPanelDockWindow->centreWithSize (juce::jmax (aiPanelWidth, 380), juce::jmax (getHeight(), 680) - 120);
+    aiPanelDockWindow->centreAroundComponent (this, juce::jmax (aiPanelWidth, 380), juce::jmax (getHeight(), 680) - 120);
     aiPanel->setVisible (true);
     aiPanelDockWindow->setVisible (true);
     aiPanelDockWindow->toFront (true);
@@ -226,7 +226,7 @@ void MainComponent::toggleLowerPanelDetached()
     lowerPanelDockWindow = std::move (window);
     lowerPanelDockWindow->setContentNonOwned (lowerPanel.get(), false);
     lowerPanelDockWindow->setResizeLimits (640, 300, 3200, 1800);
-    lowerPanelDockWindow->centreWithSize (juce::jmax (getWidth(), 1140) - 240, juce::jmax (lowerPanelHeight, 320) + 40);
+    lowerPanelDockWindow->centreAroundComponent (this, juce::jmax (getWidth(), 1140) - 240, juce::jmax (lowerPanelHeight, 320) + 40);
     lowerPanel->setVisible (true);
     lowerPanelDockWindow->setVisible (true);
     lowerPanelDockWindow->toFront (true);

@@ -22,9 +22,22 @@ namespace
     /** The pause that ends a run of in-place changes made without the mouse. */
     constexpr double kInPlaceRunPauseMs = 500.0;
     constexpr double kPluginStateCheckMs = 1000.0;
-    constexpr double kCrashCopyIntervalMs = 2000.0;
-    // A large song's copy is rewritten no faster than this many bytes a second on average.
-    constexpr double kCrashCopyBytesPerSecond = 4.0 * 1024.0 * 1024.0;
+    // The copy on disk costs the tracks changed since it was last written (a journal beside it),
+    // so it can follow the song this closely at any size.
+    constexpr double kCrashCopyIntervalMs = 1000.0;
+
+    /** The song's text the parts of a crash copy hold, one after another. */
+    std::string joined (const CrashSaveCopy::Parts& parts)
+    {
+        size_t size = 0;
+        for (const auto& part : parts)
+            size += part->size();
+        std::string text;
+        text.reserve (size);
+        for (const auto& part : parts)
+            text += *part;
+        return text;
+    }
 
     /** The latest end of a MIDI clip among the active tab's tracks; 0 when there is none. */
     int songEndTick (const MusicProject& project)
@@ -159,14 +172,16 @@ void MainComponent::maybeStartAutoBackup()
 {
     // The copy is the song's text the worker made for the crash copy: nothing is serialised here,
     // and the file is written on a worker. Only a text of the song as it stands will do.
-    if (! songTextPublisher.isIdle() || crashSaveCopy.readyBytes() == 0)
+    auto parts = crashSaveCopy.readyParts();
+    if (! songTextPublisher.isIdle() || parts.empty())
         return;
     const auto file = backupManager.claimDueAutoBackup();
     if (file == juce::File())
         return;
-    backupWriter.post ([bytes = crashSaveCopy.readyText(), file, safeThis = SafeThis (this), this]
+    backupWriter.post ([parts = std::move (parts), file, safeThis = SafeThis (this), this]
     {
-        const bool written = AtomicFile::writeBytes (file, bytes->data(), bytes->size(), AtomicFile::reserveWriteTicket())
+        const auto bytes = joined (parts);
+        const bool written = AtomicFile::writeBytes (file, bytes.data(), bytes.size(), AtomicFile::reserveWriteTicket())
                              == AtomicFile::Outcome::written;
         if (written)
             backupManager.pruneAfter (file);
@@ -203,20 +218,21 @@ void MainComponent::maybeStartAutosave()
 
     // The ticket is taken with the copy: a save made while the worker runs is newer, and an
     // autosave that writes after it changes nothing. The song-text worker's copy is the song as
-    // it stands (it is idle), unless only the tab shown differs.
-    auto copy = songTextPublisher.latestSong();
-    if (copy == nullptr || copy->activeTabIndex != project.activeTabIndex)
-        copy = std::make_shared<const MusicProject> (project);
+    // it stands (it is idle), the tab shown included.
+    auto parts = crashSaveCopy.readyParts();
+    if (parts.empty())
+        return;
     const auto ticket = ProjectManager::reserveWriteTicket();
     autosaveRunning.store (true);
 
-    const bool launched = juce::Thread::launch ([copy, target, ticket, writer = autosaveWriter, safeThis = SafeThis (this),
+    const bool launched = juce::Thread::launch ([parts = std::move (parts), target, ticket, writer = autosaveWriter, safeThis = SafeThis (this),
                                                  limit = SongLimits::maxFileBytes()]
     {
         // A song too large to be opened again is never written over its file.
-        const auto text = copy->toJson();
-        const auto outcome = (juce::int64) text.getNumBytesAsUTF8() <= limit ? writer (target, text, ticket)
-                                                                            : AtomicFile::Outcome::failed;
+        const auto bytes = joined (parts);
+        const auto fits = (juce::int64) bytes.size() <= limit;
+        const auto text = fits ? juce::String::fromUTF8 (bytes.data(), (int) bytes.size()) : juce::String();
+        const auto outcome = fits ? writer (target, text, ticket) : AtomicFile::Outcome::failed;
         juce::MessageManager::callAsync ([outcome, hash = BackupManager::hashOfSongText (text), target, safeThis]
         {
             if (safeThis != nullptr)
@@ -255,32 +271,35 @@ void MainComponent::keepCrashCopyOnDisk()
 {
     // The copy is on disk while the song differs from its saved state, so that an end the crash
     // handler never sees (kill -9, the out-of-memory killer, a power cut) loses seconds, not the
-    // work since the last save.
+    // work since the last save. A saved large song keeps it there marked as nothing to recover,
+    // so that its first change is journalled rather than written whole.
     const auto changes = backupManager.getChangeState();
-    if (! changes.currentHash.has_value() || changes.currentHash == changes.baselineHash)
-    {
-        crashSaveCopy.removeFromDisk();
-        crashCopyOnDiskCount = 0;
+    if (! changes.currentHash.has_value())
         return;
-    }
+    const auto unsaved = changes.currentHash != changes.baselineHash;
 
     const auto delivered = songTextPublisher.deliveredCount();
     const auto now = clock();
-    const auto interval = juce::jmax (kCrashCopyIntervalMs, 1000.0 * (double) crashSaveCopy.readyBytes() / kCrashCopyBytesPerSecond);
-    if (delivered == crashCopyOnDiskCount || now < crashCopyWrittenMs + interval)
+    // A save, or the first change after one, goes to disk at once; later changes once a second.
+    const auto savedOrChanged = unsaved != crashCopyOnDiskUnsaved;
+    if ((delivered == crashCopyOnDiskCount && ! savedOrChanged) || (! savedOrChanged && now < crashCopyWrittenMs + kCrashCopyIntervalMs))
         return;
     // A crash's copy still waiting for its question at this start is never replaced.
     if (! crashSaveCopy.isOnDisk() && CrashLog::recoveryFile().exists())
         return;
 
-    crashSaveCopy.keepOnDisk();
+    if (unsaved)
+        crashSaveCopy.keepOnDisk();
+    else
+        crashSaveCopy.keepUnchangedOnDisk();
     crashCopyOnDiskCount = delivered;
+    crashCopyOnDiskUnsaved = unsaved;
     crashCopyWrittenMs = now;
 }
 
 void MainComponent::emergencySaveOnCrash()
 {
-    // The copy was serialised on the message thread after the last change: writing it takes no
+    // The copy was serialised by the song-text worker after the last change: writing it takes no
     // lock and allocates nothing, as a crash handler must.
     if (auto* main = instanceForCrashSave.load())
         main->crashSaveCopy.writeNow();

@@ -187,30 +187,33 @@ void MainComponent::storePluginHostingEnabled (bool enabled)
     }
 }
 
-int MainComponent::autoAssignVstInstrumentsForAiTracks (MusicProject& target)
+int MainComponent::autoAssignVstInstrumentsForAiTracks (MusicProject& target, const juce::StringArray& trackIds)
 {
     if (! pluginHostingEnabled)
         return 0;
     if (! pluginHost.hasScannedPlugins() && pluginHost.getAiVisibleInstrumentNames().isEmpty())
         return 0;
 
+    // Only the tracks the result added or gave an instrument: the user's own choices stay theirs.
+    std::vector<MusicTrack*> named;
+    for (auto& track : target.tracks)
+        if (trackIds.contains (track.id))
+            named.push_back (&track);
+
     int assigned = 0;
 
-    // Repair: a plug-in the assistant named by words rather than by identifier.
-    for (auto& track : target.tracks)
+    // Repair: a plug-in the assistant named by words rather than by identifier. One that cannot be
+    // found stays referenced, so that it plays where it is installed (the built-in synth stands in).
+    for (auto* track : named)
     {
-        auto& instrument = track.instrument;
+        auto& instrument = track->instrument;
         juce::PluginDescription known;
         if (! instrument.isPlugin() || instrument.pluginId.isEmpty() || pluginHost.findKnownPluginDescription (instrument.pluginId, known))
             continue;
 
         const auto resolved = pluginHost.resolveInstrumentIdentifierByName (instrument.pluginId);
         if (resolved.isEmpty())
-        {
-            instrument.kind = MusicInstrument::kBuiltInKind;
-            instrument.pluginId.clear();
             continue;
-        }
         if (instrument.preset.isEmpty())
             instrument.preset = instrument.pluginId;
         // The same plug-in, now named by its identifier: its program and state stay.
@@ -219,14 +222,14 @@ int MainComponent::autoAssignVstInstrumentsForAiTracks (MusicProject& target)
     }
 
     // By role, then by the preset's words as a plug-in name.
-    for (auto& track : target.tracks)
-        if (track.instrument.kind == MusicInstrument::kBuiltInKind
-            && takePlugin (track.instrument, pluginHost.findBestInstrument (track.role, track.instrument.preset)))
+    for (auto* track : named)
+        if (track->instrument.kind == MusicInstrument::kBuiltInKind
+            && takePlugin (track->instrument, pluginHost.findBestInstrument (track->role, track->instrument.preset)))
             ++assigned;
 
-    for (auto& track : target.tracks)
+    for (auto* track : named)
     {
-        auto& instrument = track.instrument;
+        auto& instrument = track->instrument;
         if (instrument.kind != MusicInstrument::kBuiltInKind || instrument.preset.isEmpty())
             continue;
 

@@ -1,19 +1,54 @@
 #include "main/SongTextPublisher.h"
 
 #include "model/BackupManager.h"
+#include "model/SongTextParts.h"
 
 #include <juce_events/juce_events.h>
+
+#include <unordered_map>
+
+/** The text of each track record of the song serialised last, kept for the next song that holds
+    the record. Worker thread only. */
+class SongTextPublisher::TrackTexts
+{
+public:
+    std::vector<SongTextParts::Part> of (const std::vector<SharedSongState::TrackRecord>& tracks)
+    {
+        std::unordered_map<const MusicTrack*, Entry> kept;
+        std::vector<SongTextParts::Part> parts;
+        parts.reserve (tracks.size());
+        for (const auto& track : tracks)
+        {
+            auto found = texts.find (track.get());
+            auto entry = found != texts.end() ? found->second : Entry { track, SongTextParts::ofTrack (*track) };
+            parts.push_back (entry.text);
+            kept.emplace (track.get(), std::move (entry));
+        }
+        texts = std::move (kept);
+        return parts;
+    }
+
+private:
+    struct Entry
+    {
+        SharedSongState::TrackRecord track;   // keeps the address the entry is found by
+        SongTextParts::Part text;
+    };
+    std::unordered_map<const MusicTrack*, Entry> texts;
+};
 
 SongTextPublisher::SongTextPublisher (CrashSaveCopy& copyToFill, HashReceiver receiver)
     : crashCopy (copyToFill),
       onHash (std::move (receiver)),
-      alive (std::make_shared<bool> (true))
+      alive (std::make_shared<bool> (true)),
+      trackTexts (std::make_shared<TrackTexts>())
 {
 }
 
 SongTextPublisher::~SongTextPublisher()
 {
     *alive = false;
+    crashCopy.settle (requested);
 }
 
 void SongTextPublisher::publish (const MusicProject& song)
@@ -22,11 +57,16 @@ void SongTextPublisher::publish (const MusicProject& song)
     if (requested == 0)
     {
         const auto text = song.toJson();
-        deliver (++requested, BackupManager::hashOfSongText (text), CrashSaveCopy::prepare (text));
+        auto copy = CrashSaveCopy::prepare (text);
+        copy->generation = ++requested;
+        crashCopy.publish (std::move (copy));
+        deliver (requested, true, BackupManager::hashOfSongText (text));
         return;
     }
 
-    lastSong = std::make_shared<const MusicProject> (song);
+    auto shared = std::make_shared<SharedSongState> (
+        SharedSongState::of (song, lastSong != nullptr ? lastSong->tracks : std::vector<SharedSongState::TrackRecord>(), true));
+    lastSong = std::move (shared);
     serialise (lastSong, song.activeTabIndex);
 }
 
@@ -38,46 +78,45 @@ void SongTextPublisher::publishShownTab (const MusicProject& song)
         serialise (lastSong, song.activeTabIndex);
 }
 
-void SongTextPublisher::serialise (std::shared_ptr<const MusicProject> song, int shownTab)
+void SongTextPublisher::serialise (std::shared_ptr<const SharedSongState> song, int shownTab)
 {
-    worker.post ([this, song, shownTab, generation = ++requested, flag = alive]
+    const auto generation = ++requested;
+    crashCopy.promise (generation);
+    worker.post ([this, song, shownTab, generation, texts = trackTexts, flag = alive]
     {
+        crashCopy.makesCopiesOnThisThread();
         // A song too large to serialise leaves the previous copy in place; the next edit tries again.
         juce::int64 hash = 0;
-        std::unique_ptr<CrashSaveCopy::Copy> prepared;
+        bool made = false;
         try
         {
-            auto shown = song;
-            if (song->activeTabIndex != shownTab)
-            {
-                auto copy = std::make_shared<MusicProject> (*song);
-                copy->activeTabIndex = shownTab;
-                shown = std::move (copy);
-            }
-            const auto text = shown->toJson();
-            hash = BackupManager::hashOfSongText (text);
-            prepared = CrashSaveCopy::prepare (text);
+            auto fields = song->fields;
+            fields.activeTabIndex = shownTab;
+            auto text = SongTextParts::assemble (fields, texts->of (song->tracks));
+            auto copy = std::make_unique<CrashSaveCopy::Copy>();
+            copy->parts = std::move (text.parts);
+            copy->generation = generation;
+            hash = text.hash;
+            crashCopy.publish (std::move (copy));
+            made = true;
         }
         catch (const std::exception& e)
         {
             juce::Logger::writeToLog (juce::String ("The song could not be serialised: ") + e.what());
         }
+        crashCopy.settle (generation);
 
-        // The posted call owns the prepared copy until it runs; std::function needs a copyable capture.
-        auto shared = std::make_shared<std::unique_ptr<CrashSaveCopy::Copy>> (std::move (prepared));
-        juce::MessageManager::callAsync ([this, flag, generation, hash, shared]
+        juce::MessageManager::callAsync ([this, flag, generation, made, hash]
         {
             if (*flag)
-                deliver (generation, hash, std::move (*shared));
+                deliver (generation, made, hash);
         });
     });
 }
 
-void SongTextPublisher::deliver (std::uint64_t generation, juce::int64 hash, std::unique_ptr<CrashSaveCopy::Copy> copy)
+void SongTextPublisher::deliver (std::uint64_t generation, bool made, juce::int64 hash)
 {
     delivered = generation;
-    if (copy == nullptr)
-        return;
-    crashCopy.publish (std::move (copy));
-    onHash (hash);
+    if (made)
+        onHash (hash);
 }

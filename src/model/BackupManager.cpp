@@ -7,8 +7,8 @@
 #include "app/foundation/RegularFile.h"
 #include "model/MusicProject.h"
 #include "model/ProjectManager.h"
+#include "model/SongTextParts.h"
 
-#include <string_view>
 
 namespace
 {
@@ -99,28 +99,7 @@ void BackupManager::notifyProjectTextChanged (const juce::String& projectJson, c
 
 juce::int64 BackupManager::hashOfSongText (const juce::String& projectJson)
 {
-    // The song's own member as the song's writer spells it: inside a text value a quote is always
-    // escaped, so an unescaped one after a comma starts a member, and no record of the song has one
-    // of this name.
-    static constexpr std::string_view kShownTab { ", \"activeTabIndex\": " };
-    const std::string_view text (projectJson.toRawUTF8(), projectJson.getNumBytesAsUTF8());
-    auto skipFrom = text.rfind (kShownTab), skipTo = skipFrom;
-    if (skipFrom != std::string_view::npos)
-    {
-        skipTo = skipFrom + kShownTab.size();
-        while (skipTo < text.size() && (text[skipTo] == '-' || (text[skipTo] >= '0' && text[skipTo] <= '9')))
-            ++skipTo;
-    }
-
-    juce::uint64 hash = 0;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        if (i == skipFrom)
-            i = skipTo;
-        if (i < text.size())
-            hash = hash * 101 + (unsigned char) text[i];
-    }
-    return (juce::int64) hash;
+    return (juce::int64) SongTextParts::hashOf ({ projectJson.toRawUTF8(), projectJson.getNumBytesAsUTF8() }, true).hash;
 }
 
 void BackupManager::notifyProjectHashChanged (juce::int64 hash, const juce::String& reason)

@@ -58,4 +58,41 @@ namespace SongJsonWriter
         });
         return writer.finish();
     }
+
+    std::string trackText (const MusicTrack& track)
+    {
+        auto copy = track;
+        juce::MemoryOutputStream out;
+        SafeJson::StreamWriter writer (out);
+        writeTrack (writer, copy);
+        writer.finish();
+        return { static_cast<const char*> (out.getData()), out.getDataSize() };
+    }
+
+    void writeFrame (const MusicProjectSongFields& fields, size_t trackCount, std::string& before, std::string& after)
+    {
+        // The tabs are held to the number of tracks; their records are left out of the text.
+        MusicProject frame;
+        static_cast<MusicProjectSongFields&> (frame) = fields;
+        frame.tracks.assign (trackCount, MusicTrack());
+        frame.sanitizeAllButTracks();
+        frame.tracks.clear();
+
+        juce::MemoryOutputStream out;
+        size_t split = 0;
+        SafeJson::StreamWriter writer (out);
+        writer.writeObject (frame.toVar(), [&] (const juce::Identifier& name)
+        {
+            if (name != kTracks)
+                return false;
+            writer.finish();
+            split = out.getDataSize() + 1;   // past the opening bracket
+            writer.write (juce::Array<juce::var>());
+            return true;
+        });
+        writer.finish();
+        const auto* text = static_cast<const char*> (out.getData());
+        before.assign (text, split);
+        after.assign (text + split, out.getDataSize() - split);
+    }
 }

@@ -1,6 +1,8 @@
 #include "AssistantPanelFixture.h"
 #include "SuggestionBuilders.h"
 #include "ai/TransportTestSupport.h"
+#include "audio/PluginTestSupport.h"
+#include "mixing/ToolbarComponent.h"
 #include "assistant/ComposeResultRules.h"
 #include "main/MainComponent.h"
 #include "model/ProjectUndoManager.h"
@@ -246,6 +248,135 @@ TEST_F (AIPanelCandidateTest, TheApplyReportIsInTheInterfacesLanguage)
             for (auto* english : { "applied", "parsed", "Project:", "Active tab", "clips", "notes", "Reapplied" })
                 EXPECT_FALSE (transcript.contains (english)) << english << " in\n" << transcript;
     }
+}
+
+// The card's line says what Apply does to the song as it is now: after a tempo typed into the
+// toolbar, and after another card was applied; the apply report says what the song's settings became.
+TEST_F (AIPanelCandidateTest, TheCardsChangeLineFollowsTheSongUntilApplyAndTheReportSaysWhatChanged)
+{
+    if (! UiTestSupport::HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "no display";
+    for (const bool japanese : { false, true })
+    {
+        SCOPED_TRACE (japanese ? "Japanese" : "English");
+        const ScopedLanguage language (japanese);
+        const auto pick = [japanese] (const char* english, const char* japaneseText)
+        {
+            return juce::String::fromUTF8 (japanese ? japaneseText : english);
+        };
+        hub.reset();
+        auto& panel = startWith (SongBuilders::twoTabSong(), true);   // 120 BPM
+        const auto& cards = panel.getPendingCandidates();
+
+        auto at120 = newTrack ("Lead", "melody", 3);
+        at120.insert (at120.begin(), act ("SET_TEMPO", R"({"bpm":120})"));
+        auto at90 = newTrack ("Strings", "strings", 2);
+        at90.insert (at90.begin(), act ("SET_TEMPO", R"({"bpm":90})"));
+        ASSERT_TRUE (stage (panel, at120));
+        ASSERT_TRUE (stage (panel, at90));
+        EXPECT_EQ (cards[0].changes, "");
+        EXPECT_EQ (cards[1].changes, pick ("Apply changes: 120 \xe2\x86\x92 90 BPM", "適用で変わります: 120 \xe2\x86\x92 90 BPM"));
+
+        main().getToolbar()->tempoField.setText ("100", juce::sendNotificationSync);
+        ASSERT_EQ (song().tempoBpm, 100.0f);
+        const auto from100 = pick ("Apply changes: 100 \xe2\x86\x92 120 BPM", "適用で変わります: 100 \xe2\x86\x92 120 BPM");
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return cards[0].changes == from100; }, 10000)) << cards[0].changes;
+        EXPECT_EQ (cards[1].changes, pick ("Apply changes: 100 \xe2\x86\x92 90 BPM", "適用で変わります: 100 \xe2\x86\x92 90 BPM"));
+
+        // Apply says what it changed; the other card now starts from the applied song.
+        ASSERT_TRUE (TestSupport::deliverPostedCalls());
+        UiInput::click (overlayOf (panel), panel.buildCandidateHitAreas()[1].apply.getCentre());
+        ASSERT_TRUE (cards[1].applied);
+        EXPECT_EQ (song().tempoBpm, 90.0f);
+        EXPECT_TRUE (panel.getTranscriptText().endsWith (pick ("\nChanged: 100 \xe2\x86\x92 90 BPM", "\n変更: 100 \xe2\x86\x92 90 BPM")))
+            << panel.getTranscriptText();
+        EXPECT_EQ (cards[1].changes, "");
+        EXPECT_EQ (cards[0].changes, pick ("Apply changes: 90 \xe2\x86\x92 120 BPM", "適用で変わります: 90 \xe2\x86\x92 120 BPM"));
+
+        panel.applyCandidateToProject (0);   // the card has scrolled up under the reports
+        ASSERT_TRUE (cards[0].applied);
+        EXPECT_EQ (song().tempoBpm, 120.0f);
+        EXPECT_TRUE (panel.getTranscriptText().endsWith (pick ("\nChanged: 90 \xe2\x86\x92 120 BPM", "\n変更: 90 \xe2\x86\x92 120 BPM")))
+            << panel.getTranscriptText();
+    }
+}
+
+// Applying a result gives plug-ins only to the tracks it adds or whose instrument it names: a
+// continuation of a song with a plug-in that is not installed here, a built-in lead, an installed
+// plug-in and recorded vocals leaves every one of them as it was, only their new clips added.
+TEST_F (AIPanelCandidateTest, ApplyingAResultLeavesTheInstrumentsOfTracksItDoesNotNameAsTheyWere)
+{
+    const ScopedLanguage english (false);
+    juce::StringPairArray settings;
+    settings.set ("plugins.hostingEnabled", "1");
+    auto& panel = start (settings);
+    const auto synth = PluginTestSupport::describe (main().getPluginHost(), PluginTestSupport::synthBundle());
+
+    auto band = SongBuilders::emptySong();
+    band.tracks.push_back (SongBuilders::trackWithClip ("Lead", "melody", 0, 1920, 4));   // the built-in synth, chosen by the user
+    auto horn = SongBuilders::trackWithClip ("Horn", "pad", 0, 1920, 4);
+    horn.instrument.kind = "vst3";
+    horn.instrument.pluginId = "Nonexistent Horn";   // installed where the song was made, not here
+    horn.instrument.preset = "Warm Horn";
+    horn.instrument.pluginProgramIndex = 3;
+    horn.instrument.state.append ("state", 5);
+    band.tracks.push_back (horn);
+    auto keys = SongBuilders::trackWithClip ("Keys", "chords", 0, 1920, 4);
+    keys.instrument.kind = "vst3";
+    keys.instrument.pluginId = synth.createIdentifierString();
+    keys.instrument.preset = "Mine";
+    band.tracks.push_back (keys);
+    auto vocals = SongBuilders::trackWithClip ("Vocals", "audio", 0, 1920, 0);
+    vocals.instrument.kind = "audio";
+    vocals.clips.clear();
+    AudioClip take;
+    take.id = "take";
+    take.filePath = "/nowhere/take.wav";
+    vocals.audioClips.push_back (take);
+    band.tracks.push_back (vocals);
+    UiTestSupport::openSong (main(), band);
+
+    std::vector<juce::String> before;
+    for (const auto& track : song().tracks)
+        before.push_back (juce::JSON::toString (track.toVar(), true));
+
+    const AISuggestionEngine engine;
+    auto result = engine.buildOfflineFallbackSuggestionResult ("Continue the song", song(), AISuggestionEngine::SuggestionFormat::laneScore, {});
+    auto comp = newTrack ("Comp", "bass", 2);
+    comp[0] = act ("ADD_TRACK", R"({"name":"Comp","role":"bass","instrumentPreset":"Sine Synth"})");
+    for (auto& action : comp)
+        result.suggestions.push_back (action);
+    juce::var summary;
+    ASSERT_TRUE (panel.stageComposeCandidate (result, summary, {}, false, false));
+
+    // Its preview plays every track on the instrument it has.
+    MusicProject preview;
+    juce::String error;
+    ASSERT_TRUE (panel.buildCandidatePreviewProject (panel.getPendingCandidates()[0], preview, error)) << error;
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ (juce::JSON::toString (preview.tracks[i].instrument.toVar(), true),
+                   juce::JSON::toString (song().tracks[i].instrument.toVar(), true)) << band.tracks[i].name;
+
+    panel.applyCandidateToProject (0);
+    ASSERT_TRUE (panel.getPendingCandidates()[0].applied) << panel.getTranscriptText();
+
+    // Each track as it was, instrument included, byte for byte; the continuation only adds clips.
+    ASSERT_EQ (song().tracks.size(), before.size() + 1);
+    for (size_t i = 0; i < before.size(); ++i)
+    {
+        auto track = song().tracks[i];
+        SCOPED_TRACE (track.name);
+        EXPECT_EQ (track.clips.size(), band.tracks[i].clips.empty() ? 0u : band.tracks[i].clips.size() + 1);
+        track.clips.resize (band.tracks[i].clips.size());
+        EXPECT_EQ (juce::JSON::toString (track.toVar(), true), before[i]);
+    }
+    EXPECT_TRUE (panel.getTranscriptText().contains ("\nAssigned VST instruments to 1 track(s) by role.")) << panel.getTranscriptText();
+
+    // The track the result adds still gets an installed plug-in by its role and words.
+    const auto& added = song().tracks.back();
+    EXPECT_EQ (added.name, "Comp");
+    EXPECT_EQ (added.instrument.kind, "vst3");
+    EXPECT_EQ (added.instrument.pluginId, synth.createIdentifierString());
 }
 
 TEST_F (AIPanelCandidateTest, ACardWhoseTabIsGoneIsNotAppliedElsewhere)

@@ -7,6 +7,8 @@
 
 #include "AssistantPanelFixture.h"
 
+#include <cmath>
+
 using AIPanelTestSupport::panelChild;
 
 namespace
@@ -261,6 +263,28 @@ TEST_F (AssistantPanelTest, AMissingAgentIsNamedWithWhatToDoAndThePromptBoxSaysW
         EXPECT_EQ (prompt.getTextToShowWhenEmpty(),
                    pick ("Codex CLI (codex) is not installed: choose another model, or turn on offline generation in Settings.",
                          "Codex CLI（codex）が入っていません。別のモデルを選ぶか、設定でオフライン生成をオンにしてください。"));
+
+        // It reads whole in the box at the panel widths a user has in a 1400-pixel window: it
+        // needs more than one line there, and every line it needs is drawn inside the box.
+        for (const int width : { 320, 380, 560 })
+        {
+            SCOPED_TRACE (width);
+            main().setAIPanelWidth (width);
+            prompt.giveAwayKeyboardFocus();   // the placeholder shows while the box is not being typed in
+            const auto font = prompt.getFont();
+            const auto room = (float) (prompt.getWidth() - 2 * prompt.getLeftIndent());
+            const auto lineHeight = (int) std::ceil (font.getHeight());
+            const auto needed = (int) std::ceil (font.getStringWidthFloat (prompt.getTextToShowWhenEmpty()) / room);
+            if (width <= 380)
+                EXPECT_GT (needed, 1) << "the panel's own width is too narrow for one line";
+            EXPECT_LE (prompt.getTopIndent() + (needed + 1) * lineHeight, prompt.getHeight()) << "room for every line, and one for words that move down";
+            const auto image = UiInput::paintEntire (prompt);
+            int drawn = 0;
+            for (int line = 0; line * lineHeight + prompt.getTopIndent() < prompt.getHeight(); ++line)
+                if (UiInput::brightestIn (image, { prompt.getLeftIndent(), prompt.getTopIndent() + line * lineHeight, (int) room, lineHeight }) > 0.5f)
+                    ++drawn;
+            EXPECT_GE (drawn, needed);
+        }
 
         const auto send = [&]
         {

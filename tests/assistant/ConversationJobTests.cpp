@@ -545,6 +545,24 @@ TEST_F (ConversationJobTest, AJapaneseLengthIsTheRequestsLengthAndItsWarningIsJa
         "生成結果が不完全な可能性があります: リクエストは8小節ですが、新しいパートは2小節目までしかありません。"
         "新しいトラックはすべて1小節目から8小節目まで埋める必要があります。")))) << panel.getTranscriptText();
     EXPECT_TRUE (lastUserMessage (server).contains ("Problem: The request asks for 8 bars")) << "the model still reads English";
+
+    // 十分 is "enough", not ten minutes: no length is asked for, so parts as long as the song are
+    // the whole answer, paid for once and not warned about.
+    for (auto* enough : { "メロディは今ので十分、ベースを作曲して", "今のままで十分。続きを作って", "もう十分、ベースだけ作曲して" })
+    {
+        SCOPED_TRACE (juce::String::fromUTF8 (enough));
+        const auto requests = server.requestCount (kOpenRouterPath);
+        const auto lastCard = panel.getPendingCandidates().back().id;
+        answerInTurn ({ TestSupport::LocalHttpServer::Response::json (twoPartReply (6)) });
+        const auto start = panel.getTranscriptText().length();
+        panel.sendPromptText (juce::String::fromUTF8 (enough), false);
+        ASSERT_TRUE (finishes (panel));
+        EXPECT_EQ (server.requestCount (kOpenRouterPath), requests + 1);
+        EXPECT_FALSE (lastUserMessage (server).contains ("COMPOSE_TARGET")) << lastUserMessage (server);
+        EXPECT_NE (panel.getPendingCandidates().back().id, lastCard) << "a card for the answer";
+        EXPECT_FALSE (panel.getTranscriptText().substring (start).contains (juce::String::fromUTF8 ("生成結果が不完全な可能性があります")))
+            << panel.getTranscriptText().substring (start);
+    }
 }
 
 TEST_F (ConversationJobTest, AReplyCutShortOfItsEndIsAnErrorNotACard)
@@ -644,6 +662,14 @@ TEST_F (ConversationJobTest, AServicesOwnErrorIsSaidInTheUsersLanguageWithItsSta
                       "data: [DONE]\n\n" }),
           "Error: The AI service answered with an error (HTTP 502). Try again later.",
           "エラー: AIサービスがエラーを返しました (HTTP 502)。しばらくしてからもう一度お試しください。", "Provider disconnected" },
+        { "an error event without a code inside a streamed composition", true,
+          streamOf ({ contentEvent ("TESK_LANES\n"), event (R"({"error":{"message":"Provider hiccup","code":"server_error"}})"),
+                      "data: [DONE]\n\n" }),
+          "Error: The AI service failed while answering. Try again later.",
+          "エラー: AIサービスが応答の途中で失敗しました。しばらくしてからもう一度お試しください。", "Provider hiccup" },
+        { "a tool chat answered well with an error inside", false, Response::json (R"({"error":{"message":"backend dropped"}})", 200),
+          "Error: The AI service failed while answering. Try again later.",
+          "エラー: AIサービスが応答の途中で失敗しました。しばらくしてからもう一度お試しください。", "backend dropped" },
     };
 
     for (const bool japanese : { false, true })
@@ -758,6 +784,20 @@ TEST_F (ConversationJobTest, AnOfflineContinuationKeepsTheTempoAndKeyUnlessAsked
           { { "ファンキーなドラムを足して", 120.0f, 0, "major", "" },
             { "テンポ90、Dマイナーで続けて", 90.0f, 2, "minor",
               "適用で変わります: 120 \xe2\x86\x92 90 BPM、Cメジャー \xe2\x86\x92 Dマイナー" } } },
+        // Auto mode, the default: every way of asking to go on reaches the offline composer.
+        { true, AIPanelComponent::autoMode,
+          { { "テンポ90、Dマイナーで続けて", 90.0f, 2, "minor",
+              "適用で変わります: 120 \xe2\x86\x92 90 BPM、Cメジャー \xe2\x86\x92 Dマイナー" },
+            { "ニ短調で続けよう", 90.0f, 2, "minor", "" },
+            { "続きを作って", 90.0f, 2, "minor", "" },
+            { "テンポ120→100で続けて", 100.0f, 2, "minor", "適用で変わります: 90 \xe2\x86\x92 100 BPM" } } },
+        { false, AIPanelComponent::composeMode,
+          { { "keep going", 120.0f, 0, "major", "" },
+            { "Extend it at 100 BPM", 100.0f, 0, "major", "Apply changes: 120 \xe2\x86\x92 100 BPM" } } },
+        { false, AIPanelComponent::autoMode,
+          { { "continue", 120.0f, 0, "major", "" },
+            { "Keep going in E minor", 120.0f, 4, "minor", "Apply changes: C major \xe2\x86\x92 E minor" },
+            { "extend it", 120.0f, 4, "minor", "" } } },
     };
 
     for (const auto& c : cases)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -189,4 +190,54 @@ TEST (AudioClipCache, ADecodeThatFindsNoMemorySaysSoAndLeavesNoEntry)
     formats.registerBasicFormats();
     EXPECT_NE (AudioClipCache::decodeFile (formats, honest, &outcome), nullptr);
     EXPECT_EQ (outcome, AudioClipCache::Decoded::ok);
+}
+
+// A refused file (over the budget, or unreadable) is not decoded again at every refresh, which
+// every edit of the song makes: only once the file changes, or the room for it grows.
+TEST (AudioClipCache, ARefusedFileIsTriedAgainOnlyWhenItOrTheRoomForItChanges)
+{
+    const auto folder = TestSupport::freshFolder ("refused");
+    const auto big = writeWav (folder.getChildFile ("big.wav"), 2, 44100.0, 44100, [] (int, int) { return 0.25f; });   // 352,800 bytes
+    const auto small = writeWav (folder.getChildFile ("a-small.wav"), 1, 44100.0, 4410, [] (int, int) { return 0.5f; });  // 17,640 bytes
+    const auto broken = folder.getChildFile ("broken.wav");
+    ASSERT_TRUE (broken.replaceWithText ("RIFF and nothing an audio reader opens"));
+
+    // The cache decodes in the order of the paths: the small file first, then the big one has no room.
+    auto song = SongBuilders::emptySong();
+    for (const auto& file : { big, broken, small })
+        song.tracks.push_back (audioClipTrack (file, 0, 480));
+
+    AudioClipCache cache;
+    cache.setBudgetBytes (360000);
+    refreshAndWait (cache, song);
+    ASSERT_EQ (cache.get (big.getFullPathName()), nullptr);
+    ASSERT_NE (cache.get (small.getFullPathName()), nullptr);
+    EXPECT_EQ (cache.takeFilesOverBudget(), juce::StringArray (big.getFullPathName()));
+
+    const auto touch = [] (const juce::File& file)
+    {
+        return [file] { ASSERT_TRUE (file.setLastModificationTime (file.getLastModificationTime() + juce::RelativeTime::hours (1))); };
+    };
+    struct Step { const char* name; std::function<void()> change; bool decodes; bool bigPlays; };
+    const Step steps[] = {
+        { "an edit of the song", [] {}, false, false },
+        { "the file over the budget changed", touch (big), true, false },
+        { "the unreadable file changed", touch (broken), true, false },
+        { "the same budget again", [&] { cache.setBudgetBytes (360000); }, false, false },
+        { "a lower budget", [&] { cache.setBudgetBytes (350000); }, false, false },
+        { "another file leaving the song", [&] { song.tracks.pop_back(); }, true, false },
+        { "a budget it fits in", [&] { cache.setBudgetBytes (400000); }, true, true },
+        { "an edit once it fitted", [] {}, false, true },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        step.change();
+        cache.refresh (song);
+        EXPECT_EQ (cache.isDecoding(), step.decodes);
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&cache] { return ! cache.isDecoding(); }, 30000));
+        EXPECT_EQ (cache.get (big.getFullPathName()) != nullptr, step.bigPlays);
+        EXPECT_EQ (cache.get (broken.getFullPathName()), nullptr);
+    }
+    EXPECT_TRUE (cache.takeFilesOverBudget().isEmpty()) << "the refused file is named once";
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+
 using namespace PluginTestSupport;
 
 namespace
@@ -124,4 +127,75 @@ TEST_F (PluginManagerDialog, TheHostClosesItsDialogWhenItGoes)
     ASSERT_NE (dialog, nullptr);
     own.reset();
     EXPECT_EQ (dialog, nullptr);
+}
+
+// A good plug-in is never blamed for the end of the program that scanned it, nor for what an
+// earlier version stored: the manager's next scan lists it, nothing in the list is deactivated,
+// and the skip list (the one list of refused files, which the user sees) stays empty. The
+// program ended is a child of the test, killed outright while its manager scans the plug-in.
+TEST_F (PluginManagerDialog, AGoodPluginScannedWhenTheProgramDiesStaysUsable)
+{
+    const auto folder = TestSupport::freshFolder ("manager-killed");
+    const auto good = linkBundleAs (gainBundle(), folder, "Good Gain").getFullPathName();
+    const auto pedal = listFile.getSiblingFile ("deadmanspedal.txt");
+    const auto skipList = listFile.getSiblingFile ("plugin-scan-blacklist.txt");
+
+    const auto killDuringTheManagersScan = [&]
+    {
+        TestSupport::BackgroundProcess program ({ BRINDLESTAVE_MANAGER_SCAN_BINARY, good }, { { "BRINDLESTAVE_HOLD_SCAN", good.toStdString() } });
+        int child = -1;
+        ASSERT_TRUE (TestSupport::waitUntil ([&]
+        {
+            const auto children = TestSupport::childProcessesWith ("--scan-plugin-file=" + good, program.pid());
+            child = children.isEmpty() ? -1 : children.getFirst();
+            return child > 0;
+        }, 30000)) << "the manager's scan did not reach the plug-in";
+        ::kill (program.pid(), SIGKILL);
+        ASSERT_TRUE (TestSupport::waitUntil ([&] { return ! program.isRunning(); }, 10000));
+        EXPECT_TRUE (TestSupport::waitUntil ([child] { return ! TestSupport::isProcessAlive (child); }, 15000));
+        if (TestSupport::isProcessAlive (child))
+            ::kill (child, SIGKILL);
+    };
+    // As an earlier version left them: the plug-in deactivated in the stored list, and named by
+    // the framework's record of the file in flight.
+    const auto storeAnEarlierVersionsBlame = [&]
+    {
+        juce::KnownPluginList stored;
+        stored.addToBlacklist (good);
+        ASSERT_TRUE (stored.createXml()->writeTo (listFile));
+        ASSERT_TRUE (pedal.replaceWithText (good + "\n"));
+    };
+
+    struct Case { const char* name; std::function<void()> blame; };
+    const Case cases[] = {
+        { "killed during the manager's scan", killDuringTheManagersScan },
+        { "deactivated by an earlier version", storeAnEarlierVersionsBlame },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        listFile.deleteFile();
+        c.blame();
+
+        // The next start of the program, and its manager's scan.
+        PluginHost next (false);
+        next.loadPluginList();
+        EXPECT_TRUE (next.knownPluginList.getBlacklistedFiles().isEmpty()) << next.knownPluginList.getBlacklistedFiles().joinIntoString (", ");
+        next.showPluginManagerDialog (nullptr);
+        auto* dialog = pluginManagerWindow();
+        ASSERT_NE (dialog, nullptr);
+        auto* list = childOf<juce::PluginListComponent> (*dialog->getContentComponent());
+        ASSERT_NE (list, nullptr);
+        list->scanFor (*next.formatManager.getFormat (0), { good });
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&]
+        {
+            return next.knownPluginList.getTypeForFile (good) != nullptr || next.knownPluginList.getBlacklistedFiles().contains (good);
+        }, 60000));
+        EXPECT_NE (next.knownPluginList.getTypeForFile (good), nullptr) << "the plug-in is missing from the list";
+        EXPECT_TRUE (next.knownPluginList.getBlacklistedFiles().isEmpty()) << "the plug-in was deactivated";
+        EXPECT_FALSE (pedal.exists());
+        EXPECT_EQ (skipList.loadFileAsString(), "");
+        UiInput::closeAlerts();
+        delete dialog;
+    }
 }

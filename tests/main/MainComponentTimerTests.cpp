@@ -1,6 +1,8 @@
+#include "app/foundation/CrashCopyJournal.h"
 #include "app/foundation/CrashLog.h"
 #include "export/dialog/ExportDialogComponent.h"
 #include "main/ModalScrimComponent.h"
+#include "support/BenchSongs.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/ui/HeadlessMain.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 
 using UiTestSupport::HeadlessMain;
 
@@ -259,6 +262,69 @@ TEST (MainComponentTimer, TheCrashSaveWritesTheSongAsItStandsAfterTheLastChange)
     EXPECT_FLOAT_EQ (recovered.tempoBpm, 77.0f);
 }
 
+// The first life of the crash test below, run by it in a process of its own: a song of a million
+// notes is opened and edited, and the process crashes at once, the song-text worker busy with the
+// whole song just opened or resting after it.
+TEST (CrashSaveChild, DISABLED_EditsALargeSongThenCrashes)
+{
+    const auto report = juce::SystemStats::getEnvironmentVariable ("BRINDLESTAVE_CRASH_CHILD_REPORT", {});
+    if (report.isEmpty())
+        GTEST_SKIP() << "started only by the crash test";
+    const auto workerRests = juce::SystemStats::getEnvironmentVariable ("BRINDLESTAVE_CRASH_CHILD_MOMENT", {}) == "resting";
+
+    CrashLog::install();
+    HeadlessMain hub;
+    hub->getProject() = BenchSongs::largeSong (1000000);
+    hub->projectChanged();
+    if (workerRests)
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 120000));
+    ASSERT_TRUE (juce::File (report).replaceWithText (CrashLog::recoveryFile().getFullPathName()));
+
+    auto& song = hub->getProject();
+    song.pushUndoSnapshot ("Move note");
+    song.tracks[9].clips[4].notes[17].pitch = 3;
+    song.tempoBpm = 133.0f;
+    hub->projectChanged();
+    std::raise (SIGSEGV);
+}
+
+// A crash gives the handler no time to serialise a large song: the copy it writes must hold the
+// edit made just before, whatever the song-text worker was doing.
+TEST (MainComponentTimer, ACrashJustAfterAnEditOfAMillionNoteSongLeavesThatEdit)
+{
+    const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    for (const auto* moment : { "busy", "resting" })
+    {
+        SCOPED_TRACE (moment);
+        const auto report = TestSupport::freshFolder ("crashed-child").getChildFile ("report.txt");
+        TestSupport::BackgroundProcess child ({ executable, "--gtest_also_run_disabled_tests",
+                                                "--gtest_filter=CrashSaveChild.DISABLED_EditsALargeSongThenCrashes" },
+                                              { { "BRINDLESTAVE_CRASH_CHILD_REPORT", report.getFullPathName().toStdString() },
+                                                { "BRINDLESTAVE_CRASH_CHILD_MOMENT", moment } });
+        ASSERT_TRUE (TestSupport::waitUntil ([&] { return ! child.isRunning(); }, 300000)) << "the child never crashed";
+        const juce::File copy (report.loadFileAsString().trim());
+        ASSERT_TRUE (copy.existsAsFile()) << "the crash left no copy: " << copy.getFullPathName();
+
+        MusicProject recovered;
+        ASSERT_TRUE (recovered.fromJson (copy.loadFileAsString()));
+        ASSERT_EQ (recovered.tracks.size(), 16u) << "the large song, not the one before it";
+        EXPECT_FLOAT_EQ (recovered.tempoBpm, 133.0f);
+        // The song's notes lie between 36 and 95: the one moved to 3 is the edited one.
+        size_t notes = 0, moved = 0;
+        for (const auto& track : recovered.tracks)
+            for (const auto& clip : track.clips)
+                for (const auto& note : clip.notes)
+                {
+                    ++notes;
+                    moved += note.pitch == 3 ? 1 : 0;
+                }
+        EXPECT_EQ (notes, 1000000u);
+        EXPECT_EQ (moved, 1u);
+        EXPECT_TRUE (std::any_of (recovered.tracks[9].clips[4].notes.begin(), recovered.tracks[9].clips[4].notes.end(),
+                                  [] (const MusicNote& note) { return note.pitch == 3; }));
+    }
+}
+
 TEST (MainComponentTimer, ACandidatePreviewStopsOneBeatPastItsOwnEndWhateverTheOpenSong)
 {
     struct Case
@@ -300,16 +366,16 @@ TEST (MainComponentTimer, ACandidatePreviewStopsOneBeatPastItsOwnEndWhateverTheO
     }
 }
 
-// While the song differs from its saved state its copy is kept on disk, rewritten after changes;
-// a large song's copy is rewritten no more often than its size allows (a few megabytes a second),
-// a small song's every two seconds.
-TEST (MainComponentTimer, TheCrashCopyOnDiskIsRewrittenNoFasterThanItsSizeAllows)
+// While the song differs from its saved state its copy is kept on disk, brought up to date a
+// second after changes at any size; a large song's copy stays as it was written whole, and what
+// changed since (here the tempo) is appended to its journal, which the next start folds in.
+TEST (MainComponentTimer, TheCrashCopyOnDiskFollowsEachSecondAndALargeSongsByItsJournal)
 {
     struct Case
     {
         const char* what;
         int notes;
-        bool spacedBySize;   // the copy is large enough for more than two seconds at 4 MB/s
+        bool journal;   // over the size a copy is always written whole at
     };
     const Case cases[] = {
         { "a small song", 8, false },
@@ -325,32 +391,64 @@ TEST (MainComponentTimer, TheCrashCopyOnDiskIsRewrittenNoFasterThanItsSizeAllows
         hub->projectChanged();
         settleTimerTest (hub.main());
         const auto recovery = CrashLog::recoveryFile();
-        const auto onDiskTempo = [&recovery]
+        const auto journal = CrashCopyJournal::journalFor (recovery);
+        const auto tempoOf = [] (const juce::File& file)
         {
             MusicProject copy;
-            return recovery.existsAsFile() && copy.fromJson (recovery.loadFileAsString()) ? copy.tempoBpm : 0.0f;
+            return file.existsAsFile() && copy.fromJson (file.loadFileAsString()) ? copy.tempoBpm : 0.0f;
+        };
+        // What the next start offers: the copy with its journal folded in.
+        const auto nextStart = TestSupport::freshFolder ("next-start");
+        const auto offeredTempo = [&]
+        {
+            const auto copy = nextStart.getChildFile (recovery.getFileName());
+            copy.deleteFile();
+            CrashCopyJournal::journalFor (copy).deleteFile();
+            recovery.copyFileTo (copy);
+            journal.copyFileTo (CrashCopyJournal::journalFor (copy));
+            EXPECT_TRUE (CrashCopyJournal::fold (copy));
+            return tempoOf (copy);
         };
 
         edit (hub.main(), 91.0f);
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 60000));
         hub.clockMs = 100000.0;
         hub->timerCallback();
-        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return onDiskTempo() == 91.0f; }, 60000));
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return offeredTempo() == 91.0f; }, 60000));
         const auto writtenAt = hub.clockMs;
-        const auto bytes = (double) recovery.getSize();
-        const auto intervalMs = juce::jmax (2000.0, 1000.0 * bytes / (4.0 * 1024.0 * 1024.0));
-        EXPECT_EQ (intervalMs > 2500.0, c.spacedBySize) << bytes << " bytes";
-        const auto earlyMs = intervalMs - 300.0, dueMs = intervalMs + 100.0;
+        const auto bytes = recovery.getSize();
+        const auto baseTempo = tempoOf (recovery);
 
         edit (hub.main(), 92.0f);
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 60000));
-        hub.clockMs = writtenAt + earlyMs;
+        hub.clockMs = writtenAt + 700.0;
         hub->timerCallback();
         hub->waitForCrashCopyOnDisk();
-        EXPECT_EQ (onDiskTempo(), 91.0f) << "rewritten too early";
-        hub.clockMs = writtenAt + dueMs;
+        EXPECT_EQ (offeredTempo(), 91.0f) << "brought up to date too early";
+        hub.clockMs = writtenAt + 1100.0;
         hub->timerCallback();
         hub->waitForCrashCopyOnDisk();
-        EXPECT_EQ (onDiskTempo(), 92.0f) << "not rewritten when due";
+        EXPECT_EQ (offeredTempo(), 92.0f) << "not brought up to date when due";
+        EXPECT_EQ (journal.exists(), c.journal) << bytes << " bytes";
+        EXPECT_EQ (tempoOf (recovery), c.journal ? baseTempo : 92.0f) << "a large song's copy itself stays as it was";
+        if (c.journal)
+            EXPECT_LT (journal.getSize(), 64 * 1024) << "a tempo change appends the song's own fields, not its " << bytes << " bytes";
+
+        // Saved: nothing to recover; a large song's copy stays as the base of the next change.
+        auto& backups = hub->getBackupManager();
+        backups.resetBaselineToHash (*backups.getChangeState().currentHash);
+        hub->timerCallback();
+        hub->waitForCrashCopyOnDisk();
+        EXPECT_EQ (offeredTempo(), 0.0f) << "a saved song is not offered back";
+        EXPECT_EQ (recovery.existsAsFile(), c.journal);
+
+        // The first change after a save goes to disk at once, without waiting out the second.
+        edit (hub.main(), 93.0f);
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 60000));
+        hub->timerCallback();
+        hub->waitForCrashCopyOnDisk();
+        EXPECT_EQ (offeredTempo(), 93.0f);
+        if (c.journal)
+            EXPECT_LT (journal.getSize(), 64 * 1024) << "the first change after the save is journalled too";
     }
 }

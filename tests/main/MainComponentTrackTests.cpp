@@ -316,6 +316,7 @@ TEST (MainComponentTracks, TheAssistantsTracksGetPluginsByNameRoleAndPresetWords
     const auto addTrack = [&song] (const char* name, const char* role, const char* kind, const char* pluginId, const char* preset)
     {
         MusicTrack track;
+        track.id = juce::String ("id-") + name;
         track.name = name;
         track.role = role;
         track.instrument.kind = kind;
@@ -325,31 +326,44 @@ TEST (MainComponentTracks, TheAssistantsTracksGetPluginsByNameRoleAndPresetWords
         song.tracks.push_back (track);
     };
     addTrack ("Lead", "melody", "vst3", "Sine Synth", "");              // a name where an identifier belongs
-    addTrack ("Ghost", "melody", "vst3", "Nonexistent Horn", "Horn");   // nothing of that name
+    addTrack ("Ghost", "melody", "vst3", "Nonexistent Horn", "Horn");   // nothing of that name: stays referenced
     addTrack ("Keys", "melody", "builtin_synth", "", "Built-in Synth"); // by role and preset words
     addTrack ("Beat", "drums", "builtin_synth", "", "GM Drums");        // nothing matches
     addTrack ("Air", "pad", "builtin_synth", "", "Si");                 // too short for words, found by name
     addTrack ("Known", "melody", "vst3", identifier.toRawUTF8(), "Mine");
+    // Tracks the result neither added nor gave an instrument keep theirs, whatever would fit.
+    addTrack ("Users", "melody", "builtin_synth", "", "Built-in Synth");
+    addTrack ("Away", "melody", "vst3", "Sine Synth", "");
+    addTrack ("Gone", "bass", "vst3", "Fixture Sine Synth 9", "Mine");
+
+    juce::StringArray named;
+    for (size_t i = 0; i < 6; ++i)
+        named.add (song.tracks[i].id);
 
     song.ensureTabsExist();
     auto untouched = song;
-    EXPECT_EQ (hub->autoAssignVstInstrumentsForAiTracks (untouched), 0);
+    EXPECT_EQ (hub->autoAssignVstInstrumentsForAiTracks (untouched, named), 0);
     EXPECT_EQ (untouched.toJson(), song.toJson());
 
     hub->setPluginHostingEnabled (true);
+    const auto unnamed = song.tracks.back().toVar();
     TestSupport::ScopedLogCapture log;
-    EXPECT_EQ (hub->autoAssignVstInstrumentsForAiTracks (song), 3);
+    EXPECT_EQ (hub->autoAssignVstInstrumentsForAiTracks (song, named), 3);
     EXPECT_TRUE (log.contains ("AI compose: assigned 3 VST instrument(s) by track role."));
 
     struct Expected { const char* kind; juce::String pluginId; const char* preset; int programIndex; };
     const Expected expected[] = {
         { "vst3", identifier, "Sine Synth", 4 },
-        { "builtin_synth", {}, "Horn", 4 },
+        { "vst3", "Nonexistent Horn", "Horn", 4 },
         { "vst3", identifier, "Fixture Sine Synth", -1 },
         { "builtin_synth", {}, "GM Drums", 4 },
         { "vst3", identifier, "Si", -1 },
         { "vst3", identifier, "Mine", 4 },
+        { "builtin_synth", {}, "Built-in Synth", 4 },
+        { "vst3", "Sine Synth", "", 4 },
+        { "vst3", "Fixture Sine Synth 9", "Mine", 4 },
     };
+    ASSERT_EQ (song.tracks.size(), std::size (expected));
     for (size_t i = 0; i < std::size (expected); ++i)
     {
         SCOPED_TRACE (song.tracks[i].name);
@@ -359,6 +373,7 @@ TEST (MainComponentTracks, TheAssistantsTracksGetPluginsByNameRoleAndPresetWords
         EXPECT_EQ (instrument.preset, expected[i].preset);
         EXPECT_EQ (instrument.pluginProgramIndex, expected[i].programIndex);
     }
+    EXPECT_EQ (juce::JSON::toString (song.tracks.back().toVar()), juce::JSON::toString (unnamed));
 }
 
 TEST (MainComponentTracks, AnInstrumentIsFiledInTheCollectionChosenAsItWasWhenTheMenuOpened)

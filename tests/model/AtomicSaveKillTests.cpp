@@ -1,3 +1,4 @@
+#include "app/foundation/SettingsFile.h"
 #include "model/MusicProject.h"
 #include "model/ProjectManager.h"
 
@@ -15,19 +16,29 @@ namespace
 {
     using Clock = std::chrono::steady_clock;
 
-    // A song of about 2 MB whose text differs with `tempo`.
-    juce::String largeSongText (float tempo)
+    // A song of about 2 MB. The two variants differ in the tempo, in every note, in their clips'
+    // names and places and in their number of tracks.
+    juce::String largeSongText (int variant)
     {
         MusicProject song;
-        song.tempoBpm = tempo;
-        for (int copy = 0; copy < 5; ++copy)
+        song.tempoBpm = variant == 0 ? 100.0f : 140.0f;
+        for (int copy = 0; copy < 5 + variant; ++copy)
             for (int t = 0; t < 3; ++t)
             {
                 auto track = song.tracks[(size_t) t];
                 track.name << " copy " << copy;
                 for (auto& clip : track.clips)
+                {
+                    clip.name << (variant == 0 ? " first" : " second");
+                    clip.startTick += variant * 480;
                     for (int n = 0; n < 8; ++n)
                         clip.notes.insert (clip.notes.end(), clip.notes.begin(), clip.notes.begin() + 32);
+                    for (auto& note : clip.notes)
+                    {
+                        note.pitch = juce::jlimit (0, 127, note.pitch + 5 * variant);
+                        note.velocity = 30 + 60 * variant + note.pitch % 30;
+                    }
+                }
                 song.tracks.push_back (std::move (track));
             }
         return song.toJson();
@@ -71,8 +82,11 @@ TEST (AtomicSaveKill, AKilledSaverLeavesTheOldOrTheNewCompleteFile)
     RecordProperty ("seed", std::to_string (seed));
 
     const auto folder = TestSupport::freshFolder ("kill-test");
-    const juce::String texts[] = { largeSongText (100.0f), largeSongText (140.0f) };
+    const juce::String texts[] = { largeSongText (0), largeSongText (1) };
     ASSERT_GT (texts[0].length(), 1000000);
+    MusicProject songs[2];
+    ASSERT_TRUE (songs[0].fromJson (texts[0]) && songs[1].fromJson (texts[1]));
+    ASSERT_NE (songs[0].tracks.size(), songs[1].tracks.size());
     const auto textA = folder.getChildFile ("a.json"), textB = folder.getChildFile ("b.json");
     ASSERT_TRUE (textA.replaceWithText (texts[0]) && textB.replaceWithText (texts[1]));
 
@@ -121,8 +135,10 @@ TEST (AtomicSaveKill, AKilledSaverLeavesTheOldOrTheNewCompleteFile)
             ++seen[which];
             if (kills % 60 == 0)
             {
+                // It loads as the whole song it was: its tempo, tracks and notes.
                 MusicProject loaded;
                 ASSERT_TRUE (loaded.fromJson (text));
+                EXPECT_EQ (loaded.toJson(), songs[which].toJson());
             }
         }
     }
@@ -140,4 +156,55 @@ TEST (AtomicSaveKill, AKilledSaverLeavesTheOldOrTheNewCompleteFile)
     EXPECT_GT (seen[0], 0);
     EXPECT_GT (seen[1], 0);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.tmp"), 0) << "after the next save of each song";
+}
+
+// A settings save killed at a random moment leaves the whole file (the old or the new value) and
+// beside it at most a hidden temporary file (a kill in the instant between naming the finished file
+// and renaming it), which the next start removes.
+TEST (AtomicSaveKill, AKilledSettingsSaveLeavesTheWholeFileAndNothingBesideIt)
+{
+    const auto folder = TestSupport::freshFolder ("settings-kill");
+    const auto settings = folder.getChildFile ("config/Brindlestave.settings");
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+    const juce::String values[] = { juce::String::repeatedString ("first ", 50000), juce::String::repeatedString ("second ", 50000) };
+    const auto valueA = folder.getChildFile ("a.txt"), valueB = folder.getChildFile ("b.txt");
+    ASSERT_TRUE (valueA.replaceWithText (values[0]) && valueB.replaceWithText (values[1]));
+
+    juce::Random random;
+    int seen[2] = {};
+    for (int kill = 1; kill <= 40; ++kill)
+    {
+        const auto before = inodeOf (settings);
+        {
+            TestSupport::BackgroundProcess saver ({ BRINDLESTAVE_SAVE_LOOP_BINARY, "--settings", settings.getFullPathName(),
+                                                    valueA.getFullPathName(), valueB.getFullPathName() },
+                                                  {});
+            // Killed once it has replaced the file, at a random moment of its later saves.
+            ASSERT_TRUE (TestSupport::waitUntil ([&] { return inodeOf (settings) != before; }, 10000));
+            std::this_thread::sleep_for (std::chrono::microseconds (random.nextInt (15000)));
+        }   // SIGKILL, wherever the saver happens to be
+
+        SCOPED_TRACE ("kill " + juce::String (kill));
+        const auto beside = [&]
+        {
+            juce::StringArray names;
+            for (const auto& file : settings.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false))
+                if (file != settings)
+                    names.add (file.getFileName());
+            return names;
+        };
+        const auto left = beside();
+        EXPECT_LE (left.size(), 1) << left.joinIntoString (", ");
+        for (const auto& name : left)
+            EXPECT_TRUE (name.startsWith (".Brindlestave.settings.") && name.endsWith (".tmp")) << name;
+        SettingsFile::removeLeftOverTemporaryFiles (settings);   // as the program's start does
+        EXPECT_TRUE (beside().isEmpty()) << beside().joinIntoString (", ");
+        SettingsFile reader (settings, 0);
+        ASSERT_TRUE (reader.isValidFile());
+        const auto value = reader.getValue ("text");
+        const int which = value == values[0] ? 0 : value == values[1] ? 1 : -1;
+        ASSERT_GE (which, 0) << "the value holds " << value.length() << " characters";
+        ++seen[which];
+    }
+    EXPECT_GT (seen[0] + seen[1], 0);
 }

@@ -777,7 +777,7 @@ namespace
               {
                   // As the system delivers a key to the dialog: its window takes the focus, then the key.
                   window.getPeer()->handleFocusGain();
-                  window.getPeer()->handleKeyPress (juce::KeyPress ('K', juce::ModifierKeys::ctrlModifier, 0));
+                  window.getPeer()->handleKeyPress (juce::KeyPress ('J', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0));
               } },
         };
         for (const auto& c : cases)

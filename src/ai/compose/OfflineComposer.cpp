@@ -5,6 +5,7 @@
 #include "app/foundation/L10n.h"
 #include "ai/parsing/ReplyParsing.h"
 #include "model/TickMath.h"
+#include "model/TrackKind.h"
 
 #include <cmath>
 
@@ -156,18 +157,19 @@ namespace
         return { jazz ? "Lead Keys" : "Lead Melody", jazz ? "Electric Piano" : "Lead Synth", jazz ? 4 : 80 };
     }
 
-    /** One bar after another of a fixed pattern per role; starts are relative to the clip. */
+    /** One bar after another of a fixed pattern per role, in the song's metre: `beats` beats of
+        `beatTicks` each to the bar. Starts are relative to the clip. */
     class FallbackNotes
     {
     public:
-        FallbackNotes (int ppqToUse, int rootNote, bool minorScale, std::int64_t seedValue)
-            : ppq (ppqToUse), root (rootNote), minor (minorScale), seed (seedValue) {}
+        FallbackNotes (int ppqToUse, int beatsPerBar, int beatLength, int rootNote, bool minorScale, std::int64_t seedValue)
+            : ppq (ppqToUse), beats (beatsPerBar), beatTicks (beatLength), root (rootNote), minor (minorScale), seed (seedValue) {}
 
         juce::var make (const juce::String& role, int bars)
         {
             for (int i = 0; i < bars; ++i)
             {
-                const std::int64_t barStart = (std::int64_t) i * 4 * ppq;
+                const std::int64_t barStart = (std::int64_t) i * beats * beatTicks;
                 const int offset = kChordOffsets[i % 4];
                 const std::int64_t m = seed + i;
 
@@ -191,60 +193,87 @@ namespace
 
         int third() const { return minor ? 3 : 4; }
         int q() const { return ppq / 4; }
-        int e() const { return ppq / 2; }
+        std::int64_t beat (int index) const { return (std::int64_t) index * beatTicks; }
+        std::int64_t halfBeat() const { return beatTicks / 2; }
 
+        // Kicks on the even beats, snares on the odd ones and on the last beat of an odd metre;
+        // closed hats on the half beats, the last one open.
         void addDrumBar (std::int64_t b, std::int64_t m)
         {
-            add (36, b, q(), 104);
-            add (36, b + 2 * ppq, q(), 98);
-            add (38, b + ppq, q(), 106);
-            add (38, b + 3 * ppq, q(), 108);
-            for (int k = 0; k <= 6; ++k)
-                add (42, b + (std::int64_t) k * e(), q(), 68 + 5 * wrap (seed + k, 4));
-            add (46, b + 7 * e(), q(), 68 + 5 * wrap (seed + 7, 4));
+            const auto kickOn = [this] (int j) { return j % 2 == 0 && (j == 0 || j < beats - 1 || beats % 2 == 0); };
+            for (int j = 0; j < beats; ++j)
+                if (kickOn (j))
+                    add (36, b + beat (j), q(), j == 0 ? 104 : 98);
+            for (int j = 0; j < beats; ++j)
+                if (! kickOn (j))
+                    add (38, b + beat (j), q(), j == 1 ? 106 : 108);
+            const int halves = 2 * beats;
+            for (int k = 0; k < halves - 1; ++k)
+                add (42, b + (std::int64_t) k * halfBeat(), q(), 68 + 5 * wrap (seed + k, 4));
+            add (46, b + (std::int64_t) (halves - 1) * halfBeat(), q(), 68 + 5 * wrap (seed + halves - 1, 4));
             if (wrap (m, 2) == 1)
-                add (36, b + 3 * ppq + e(), q(), 86);
+                add (36, b + beat (beats - 1) + halfBeat(), q(), 86);
         }
 
+        // The root on the first beat, the fifth and seventh on the second, the root again until the
+        // last beat, which takes the third.
         void addBassBar (std::int64_t b, int base)
         {
-            add (base, b, ppq, 94);
-            add (base + 7, b + ppq, e(), 82);
-            add (base + 10, b + ppq + e(), e(), 78);
-            add (base, b + 2 * ppq, ppq, 90);
-            add (base + third(), b + 3 * ppq, ppq, 84);
+            for (int j = 0; j < beats; ++j)
+            {
+                if (j == beats - 1 && j > 0)
+                {
+                    add (base + third(), b + beat (j), beatTicks, 84);
+                }
+                else if (j == 1)
+                {
+                    add (base + 7, b + beat (j), halfBeat(), 82);
+                    add (base + 10, b + beat (j) + halfBeat(), halfBeat(), 78);
+                }
+                else
+                {
+                    add (base, b + beat (j), beatTicks, j == 0 ? 94 : 90);
+                }
+            }
         }
 
+        // A triad every two beats, held until the next one or the bar's end.
         void addChordBar (std::int64_t b, int v)
         {
-            add (v, b, 2 * ppq, 76);
-            add (v + third(), b, 2 * ppq, 72);
-            add (v + 7, b, 2 * ppq, 74);
-            add (v, b + 2 * ppq, 2 * ppq, 70);
-            add (v + third(), b + 2 * ppq, 2 * ppq, 68);
-            add (v + 7, b + 2 * ppq, 2 * ppq, 69);
+            for (int j = 0; j < beats; j += 2)
+            {
+                const auto length = beat (std::min (2, beats - j));
+                const bool first = j == 0;
+                add (v, b + beat (j), length, first ? 76 : 70);
+                add (v + third(), b + beat (j), length, first ? 72 : 68);
+                add (v + 7, b + beat (j), length, first ? 74 : 69);
+            }
         }
 
         void addPadBar (std::int64_t b, int v)
         {
-            add (v, b, 4 * ppq, 58);
-            add (v + third(), b, 4 * ppq, 54);
-            add (v + 7, b, 4 * ppq, 56);
+            add (v, b, beat (beats), 58);
+            add (v + third(), b, beat (beats), 54);
+            add (v + 7, b, beat (beats), 56);
         }
 
-        // Eight notes on the eighths; the melody moves up one scale step per bar through m.
+        // A note on every half beat; the melody moves up one scale step per bar through m, leaps up
+        // an octave on the bar's second-to-last half beat and breathes on every fourth.
         void addMelodyBar (std::int64_t b, std::int64_t m)
         {
             const auto& steps = minor ? kMinorSteps : kMajorSteps;
-            for (int k = 0; k < 8; ++k)
+            const int halves = 2 * beats;
+            for (int k = 0; k < halves; ++k)
             {
-                const int pitch = k == 6 ? root + 84 + steps[wrap (m + 12, 7)] : root + 72 + steps[wrap (m + 2 * k, 7)];
-                const int duration = (k == 3 || k == 7) ? e() : 3 * q();
-                add (pitch, b + (std::int64_t) k * e(), duration, 76 + 6 * wrap (m + k, 5));
+                const int pitch = k == halves - 2 ? root + 84 + steps[wrap (m + 12, 7)] : root + 72 + steps[wrap (m + 2 * k, 7)];
+                const auto duration = k % 4 == 3 || k == halves - 1 ? halfBeat() : 3 * (beatTicks / 4);
+                add (pitch, b + (std::int64_t) k * halfBeat(), duration, 76 + 6 * wrap (m + k, 5));
             }
         }
 
         const int ppq;
+        const int beats;
+        const int beatTicks;
         const int root;
         const bool minor;
         const std::int64_t seed;
@@ -275,7 +304,10 @@ AISuggestionResult AISuggestionEngine::buildOfflineFallbackSuggestionResult (con
     const auto lower = request.toLowerCase();
     // At least 120 ticks per quarter, so that the shortest fallback note lasts several ticks.
     const std::int64_t ppq = juce::jlimit (120, MusicProject::kPpqRange.max, project.ppq);
-    const std::int64_t bar = 4 * ppq;
+    // Bars and beats of the song's metre: a 3/4 song goes on in bars of three quarters.
+    const int beats = juce::jlimit (1, 32, project.timeSigNumerator);
+    const auto beatTicks = (int) (4 * ppq / juce::jlimit (1, 64, project.timeSigDenominator));
+    const std::int64_t bar = (std::int64_t) beats * beatTicks;
     const bool newSong = project.tracks.empty();
 
     // A new song takes the key and tempo the request names, else its mood's and the song's key
@@ -345,24 +377,27 @@ AISuggestionResult AISuggestionEngine::buildOfflineFallbackSuggestionResult (con
                                                                               { "startTick", 0 },
                                                                               { "lengthTick", clipLength } }),
                                                    trackId));
-            suggestions.push_back (makeSuggestion ("ADD_NOTES", makeDetails ({ { "notes", FallbackNotes ((int) ppq, root, minor, seed + k)
+            suggestions.push_back (makeSuggestion ("ADD_NOTES", makeDetails ({ { "notes", FallbackNotes ((int) ppq, beats, beatTicks, root, minor, seed + k)
                                                                                               .make (role, bars) } }),
                                                    trackId));
         }
     }
     else
     {
-        // Continue every track from the first whole bar after the song's end.
+        // Continue every track of notes from the first whole bar after the song's end; a track of
+        // recorded sound has no instrument to play notes.
         const std::int64_t songEnd = project.getSongEndTick();
         const auto start = TickMath::clampTick ((songEnd + bar - 1) / bar * bar);
         for (size_t k = 0; k < project.tracks.size(); ++k)
         {
             const auto& track = project.tracks[k];
+            if (TrackKind::isAudio (track))
+                continue;
             suggestions.push_back (makeSuggestion ("ADD_CLIP", makeDetails ({ { "name", "Offline continuation" },
                                                                               { "startTick", start },
                                                                               { "lengthTick", clipLength } }),
                                                    track.id));
-            suggestions.push_back (makeSuggestion ("ADD_NOTES", makeDetails ({ { "notes", FallbackNotes ((int) ppq, root, minor, seed + (std::int64_t) k)
+            suggestions.push_back (makeSuggestion ("ADD_NOTES", makeDetails ({ { "notes", FallbackNotes ((int) ppq, beats, beatTicks, root, minor, seed + (std::int64_t) k)
                                                                                               .make (continuationRole (track), bars) } }),
                                                    track.id));
         }
@@ -391,10 +426,12 @@ ChatToolResult AISuggestionEngine::buildOfflineFallbackToolResult (const juce::S
         result.content << " " << reason;
 
     // The user's words decide, in either language: English ones in lower case, Japanese as written.
+    // Every way of asking to go on is a continuation ("続けて", "keep going", ...).
     const auto words = request.trim();
-    if (containsAny (words.toLowerCase(), { "compose", "generate", "arrange", "continue", "extend", "add ", "rewrite",
-                                            "drum", "bass", "melody", "chord", "track" })
-        || containsAny (words, { "作曲", "作って", "生成", "編曲", "アレンジ", "続き", "伸ば", "追加", "足し",
+    if (promptLooksLikeAppendRequest (request)
+        || containsAny (words.toLowerCase(), { "compose", "generate", "arrange", "add ", "rewrite",
+                                               "drum", "bass", "melody", "chord", "track" })
+        || containsAny (words, { "作曲", "作って", "生成", "編曲", "アレンジ", "伸ば", "追加", "足し",
                                  "ドラム", "ベース", "メロディ", "コード", "伴奏", "トラック" }))
     {
         result.toolCalls.push_back ({ "compose", makeDetails ({ { "prompt", request } }) });

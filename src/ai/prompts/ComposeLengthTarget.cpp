@@ -54,7 +54,8 @@ namespace ComposeLengthTarget
             static const std::vector<UnitSpelling> minutes {
                 { "minutes" }, { "minute" }, { "mins" }, { "min" }, { "分間" },
                 { "分", {}, { "半", "程度", "くらい", "ぐらい", "位", "ほど", "前後", "以内", "以上", "弱", "強", "ちょっと",
-                              "の曲", "の長さ", "の尺", "の楽曲", "の音楽", "の作品", "のBGM", "のＢＧＭ" } } };
+                              "の曲", "の長さ", "の尺", "の楽曲", "の音楽", "の作品", "のBGM", "のＢＧＭ",
+                              "で作", "でお願", "で書", "で生成", "で収め", "でまとめ" } } };
             static const std::vector<UnitSpelling> seconds {
                 { "seconds" }, { "second" }, { "secs" }, { "sec" }, { "秒", { "目" } } };
             switch (unit)
@@ -107,13 +108,14 @@ namespace ComposeLengthTarget
         }
 
         /** Whether the words after "N分の" at `at` name the piece the minutes measure: a phrase
-            that holds a piece word ("ピアノ曲", "明るいジャズ曲", "BGM") before the next particle
+            that holds a piece word ("ピアノ曲", "明るいジャズ曲", "BGM", "メロディ") before the next particle
             or mark. A number there makes a fraction or a metre ("3分の1", "4分の3拍子"), and a
             phrase without a piece word a note value ("8分のハイハット"). */
         bool piecePhraseAt (const std::u32string& text, size_t at)
         {
             static const auto kPieces = std::vector<std::u32string> { U"曲", U"楽曲", U"bgm", U"ＢＧＭ", U"ジングル", U"音楽", U"作品",
-                                                                      U"ソング", U"ナンバー", U"デモ" };
+                                                                      U"ソング", U"ナンバー", U"デモ", U"メロディ", U"イントロ",
+                                                                      U"アウトロ", U"演奏" };
             static const std::u32string_view kParticles (U"のをがはでにともへや");
             constexpr size_t kMaxPhrase = 16;
             if (at >= text.size() || isDigit (text[at]) || isKanjiNumeral (text[at]))
@@ -179,15 +181,58 @@ namespace ComposeLengthTarget
             bool usable = true;
         };
 
-        /** The number that starts at `at`: ASCII or full-width digits with a decimal part, or a
-            kanji numeral ("八", "十六", "百二十八"). None (end 0) where no number starts, where one
-            only continues, or after 第, which makes an ordinal ("第8小節" is bar 8). */
+        /** An English number word written at `at` as a whole word ("sixteen", "thirty-two",
+            "sixty four"); end 0 when none is. */
+        Number numberWordAt (const std::u32string& chars, size_t at)
+        {
+            static const auto kOnes = toCharLists ({ "zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten",
+                                                     "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen",
+                                                     "eighteen", "nineteen" });
+            static const auto kTens = toCharLists ({ "twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety" });
+            const auto wordEnds = [&chars] (size_t end) { return end >= chars.size() || ! isWordChar (chars[end]); };
+            const auto wordIn = [&] (const std::vector<std::u32string>& list, size_t from, size_t& end) -> int
+            {
+                // Longest first, so that "sixteen" is not read as "six".
+                int found = -1;
+                for (size_t i = 0; i < list.size(); ++i)
+                    if (writtenAt (chars, from, list[i]) && wordEnds (from + list[i].size())
+                        && (found < 0 || list[i].size() > list[(size_t) found].size()))
+                        found = (int) i;
+                if (found >= 0)
+                    end = from + list[(size_t) found].size();
+                return found;
+            };
+
+            if (at > 0 && isWordChar (chars[at - 1]))
+                return {};
+            size_t end = 0;
+            if (const auto ones = wordIn (kOnes, at, end); ones >= 0)
+                return { (double) ones, end, true };
+            const auto tens = wordIn (kTens, at, end);
+            if (tens < 0)
+                return {};
+            Number number { 20.0 + 10.0 * tens, end, true };
+            if (end + 1 < chars.size() && (chars[end] == '-' || chars[end] == ' '))
+            {
+                size_t onesEnd = 0;
+                if (const auto ones = wordIn (kOnes, end + 1, onesEnd); ones >= 1 && ones <= 9)
+                    number = { number.value + ones, onesEnd, true };
+            }
+            return number;
+        }
+
+        /** The number that starts at `at`: ASCII or full-width digits with a decimal part, a
+            kanji numeral ("八", "十六", "百二十八") or an English number word. None (end 0) where
+            no number starts, where one only continues, or after 第, which makes an ordinal
+            ("第8小節" is bar 8). */
         Number numberAt (const std::u32string& chars, size_t at)
         {
             const auto size = chars.size();
             const auto previous = at > 0 ? chars[at - 1] : U' ';
             if (previous == U'第' || isDigit (previous) || isPoint (previous) || isKanjiNumeral (previous))
                 return {};
+            if (isAsciiLetter (chars[at]))
+                return numberWordAt (chars, at);
 
             Number number;
             if (isKanjiNumeral (chars[at]))
@@ -244,6 +289,13 @@ namespace ComposeLengthTarget
             return number;
         }
 
+        /** Whether a kanji "ten" and a bare 分 read "enough" (十分, as in "もう十分", "今ので十分、"),
+            not ten minutes: "十分間" says minutes, and so do digits ("10分"). */
+        bool meansEnough (const std::u32string& chars, size_t at, const Number& number, Unit unit, size_t after, bool half)
+        {
+            return unit == Unit::minutes && ! half && number.end == at + 1 && chars[at] == U'十' && after == at + 2;
+        }
+
         /** The first number from `from` on that a unit of `unit` follows, or, with `adjacent`,
             only a number that starts there (after blanks). */
         Found findNumberBeforeUnit (const std::u32string& chars, Unit unit, size_t from, bool adjacent)
@@ -266,9 +318,12 @@ namespace ComposeLengthTarget
                 auto unitStart = number.end;
                 while (unitStart < size && isBlank (chars[unitStart]))
                     ++unitStart;
+                // "a 2-minute song", "a 90-second jingle".
+                if (unitStart + 1 < size && unitStart == number.end && chars[unitStart] == '-' && isAsciiLetter (chars[unitStart + 1]))
+                    ++unitStart;
 
                 bool half = false;
-                if (const auto after = unitEnd (chars, unitStart, unit, half); after > 0)
+                if (const auto after = unitEnd (chars, unitStart, unit, half); after > 0 && ! meansEnough (chars, at, number, unit, after, half))
                     return { number.usable ? number.value + (half ? 0.5 : 0.0) : 0.0, after };
 
                 if (adjacent)

@@ -11,11 +11,13 @@ namespace ComposeLengthTarget
     /** The kinds of length a request can name. */
     enum class Unit { bars, minutes, seconds };
 
-    /** The number written before a unit of that kind; blanks may stand between. Digits are ASCII
-        or full-width, or kanji numerals ("八小節", "三分"). English units match in any letter case
-        as whole words ("5 minor" is not "5 min"); Japanese units are passed over where they name
-        something else: a bar number ("8小節目", "第8小節"), a note value or fraction ("4分音符",
-        "8分のハイハット", "3分の1"); minutes count before the piece they measure ("2分のピアノ曲"),
+    /** The number written before a unit of that kind; blanks (or, before an English unit, a
+        hyphen: "2-minute") may stand between. Digits are ASCII or full-width, kanji numerals
+        ("八小節", "三分") or English number words ("sixteen bars"). English units match in any
+        letter case as whole words ("5 minor" is not "5 min"); Japanese units are passed over where
+        they name something else: a bar number ("8小節目", "第8小節"), a note value or fraction
+        ("4分音符", "8分のハイハット", "3分の1"), "enough" (十分) or a split (二分する); minutes count
+        before the piece they measure ("2分のピアノ曲", "3分のイントロ") or a request ("2分で作曲して"),
         and a "half" after the unit adds one half ("2分半"). The first such number counts; 0 when
         there is none or it has more than nine digits before its point. */
     double numberBeforeUnit (const juce::String& text, Unit unit);

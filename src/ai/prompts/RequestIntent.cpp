@@ -39,9 +39,10 @@ bool AISuggestionEngine::promptLooksLikeAppendRequest (const juce::String& reque
     if (text.isEmpty())
         return false;
 
-    return containsAny (text.lower, { "extend", "continue the", "continue this", "add more bars", "append",
-                                      "add another", "after the song", "after the end" })
-        || containsAny (text.trimmed, { "続き", "伸ばし", "延長", "最後に追加", "後に足し", "後ろに足", "後ろに追加" });
+    // 続け covers 続けて, 続けよう and 続ける.
+    return containsAny (text.lower, { "extend", "continue", "keep going", "add more bars", "append", "add another",
+                                      "after the song", "after the end" })
+        || containsAny (text.trimmed, { "続き", "続け", "伸ばし", "延長", "最後に追加", "後に足し", "後ろに足", "後ろに追加" });
 }
 
 bool AISuggestionEngine::promptLooksLikeNewSongRequest (const juce::String& request)

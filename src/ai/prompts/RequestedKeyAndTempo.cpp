@@ -132,6 +132,22 @@ namespace RequestedKeyAndTempo
             return endsWith (text, end, kOf) && endsWith (text, skipBlanksBack (text, end - kOf.size()), kKey);
         }
 
+        /** Whether words that name a key follow a letter that ends at `at`: "のキー", "キー". */
+        bool keyNamedAfter (const std::u32string& text, size_t at)
+        {
+            static const auto kKeyJa = fromUtf8 ("キー"), kOfKeyJa = fromUtf8 ("のキー");
+            const auto next = skipBlanks (text, at);
+            return writtenAt (text, next, kKeyJa) || writtenAt (text, next, kOfKeyJa);
+        }
+
+        /** Whether "Am" ending at `at` is the verb of a question ("Am I able to..."), not A minor. */
+        bool verbAmAt (const std::u32string& text, size_t at)
+        {
+            static const auto kI = fromUtf8 ("i");
+            const auto next = skipBlanks (text, at);
+            return next > at && wordAt (text, next, kI);
+        }
+
         int naturalRoot (char32_t letter)
         {
             switch (lowerAscii (narrow (letter)))
@@ -157,6 +173,7 @@ namespace RequestedKeyAndTempo
 
             static const auto kSharpWord = fromUtf8 ("sharp"), kFlatWord = fromUtf8 ("flat");
             const bool introduced = keyIntroducedBefore (text, at);
+            const auto introducedAround = [&] (size_t end) { return introduced || keyNamedAfter (text, end); };
 
             // Read with the accidental a 'b' may be, and without it: "Ab" is A flat, "About" no key.
             for (const bool flatB : { true, false })
@@ -182,7 +199,8 @@ namespace RequestedKeyAndTempo
                 // A mode written on: "Am", "F#m", "Cmaj", "Dマイナー", "D minor", "C-sharp minor", "D-dorian".
                 juce::String scale;
                 auto modeEnd = modeAt (text, end, scale);
-                if (modeEnd == 0 && end < text.size() && text[end] == 'm' && endsWordAt (text, end + 1))
+                if (modeEnd == 0 && end < text.size() && text[end] == 'm' && endsWordAt (text, end + 1)
+                    && ! (shift == 0 && text[at] == 'A' && ! introduced && verbAmAt (text, end + 1)))
                 {
                     scale = "minor";
                     modeEnd = end + 1;
@@ -203,7 +221,7 @@ namespace RequestedKeyAndTempo
                 // "a" is an article ("a minor-sounding melody", "in a new clip") unless a key is
                 // introduced and its mode named ("in a minor").
                 const bool article = narrow (text[at]) == 'a' && shift == 0;
-                if (modeEnd > 0 ? (article && ! introduced) : (! introduced || article || ! standsAlone (text, end)))
+                if (modeEnd > 0 ? (article && ! introduced) : (! introducedAround (end) || article || ! standsAlone (text, end)))
                     continue;
 
                 return Key { (natural + shift + 12) % 12, scale };
@@ -269,13 +287,36 @@ namespace RequestedKeyAndTempo
             return anyWordAt (text, next, kChanges) > 0;
         }
 
+        struct Tempo
+        {
+            double bpm = 0.0;
+            size_t end = 0;   // where its number (and a unit after it) ends
+        };
+
+        /** A change from one tempo to another after a tempo that ends at `at` ("to 90 bpm",
+            "→90", "から90"): the tempo it goes to. */
+        std::optional<double> changedTo (const std::u32string& text, size_t at)
+        {
+            static const auto kTo = words ({ "to", "->", "→", "⇒", "～", "〜", "から" });
+            auto next = skipBlanks (text, at);
+            const auto link = anyWordAt (text, next, kTo);
+            if (link == 0)
+                return {};
+            double value = 0.0;
+            next = skipBlanks (text, next + link);
+            const auto end = numberAt (text, next, value);
+            if (end == 0 || changeFollows (text, end) || value < kMinTempo || value > kMaxTempo)
+                return {};
+            return value;
+        }
+
         /** The tempo named at `at`: "<number> BPM", "<number> beats per minute", or "tempo",
             "BPM" or "テンポ" followed by the number ("tempo of 90", "テンポを90に", "BPM:90"). */
-        std::optional<double> tempoAt (const std::u32string& text, size_t at)
+        std::optional<Tempo> tempoAt (const std::u32string& text, size_t at)
         {
             static const auto kUnits = words ({ "bpm", "beats per minute" });
             static const auto kIntroducers = words ({ "tempo", "bpm", "テンポ" });
-            static const auto kLinks = words ({ "of", "to", "at", "is", ":", "：", "=", "＝", "は", "を", "が", "の", "に", "で" });
+            static const auto kLinks = words ({ "of", "to", "at", "is", "from", ":", "：", "=", "＝", "は", "を", "が", "の", "に", "で" });
             static const auto kBy = fromUtf8 ("by");
 
             double value = 0.0;
@@ -311,7 +352,10 @@ namespace RequestedKeyAndTempo
             }
             if (changeFollows (text, numberEnd) || value < kMinTempo || value > kMaxTempo)
                 return {};
-            return value;
+            auto end = skipBlanks (text, numberEnd);
+            if (const auto unit = anyWordAt (text, end, kUnits); unit > 0)
+                numberEnd = end + unit;
+            return Tempo { value, numberEnd };
         }
     }
 
@@ -332,8 +376,8 @@ namespace RequestedKeyAndTempo
     {
         const auto text = PromptChars::of (request);
         for (size_t at = 0; at < text.size(); ++at)
-            if (auto found = tempoAt (text, at))
-                return found;
+            if (const auto found = tempoAt (text, at))
+                return changedTo (text, found->end).value_or (found->bpm);
         return {};
     }
 }

@@ -95,7 +95,9 @@ namespace ProviderReplies
                     status = number;
         }
         TransportTexts::logDetail ("Error reply, HTTP " + juce::String (status), detail);
-        return TransportTexts::serviceError (status);
+        // An error inside a stream that began with 200 and named no code of its own has no
+        // status worth showing.
+        return status >= 400 ? TransportTexts::serviceError (status) : TransportTexts::serviceFailedWhileAnswering();
     }
 
     juce::var parseLastJsonObject (const juce::String& text, const std::function<bool (const juce::var&)>& accept)

@@ -20,8 +20,10 @@ namespace ProviderReplies
 
     /** What the user reads for a reply that has an "error" member, in the interface language: the
         rate-limit text, else that the service answered with an error, with the error's own HTTP
-        code when it gives one (an error inside a streamed reply) or else the reply's status. The
-        service's own words (the error object's "message", else the error value) go to the log. */
+        code when it gives one (an error inside a streamed reply) or else the reply's status; an
+        error status neither gives (a stream that began with 200) says the service failed while
+        answering. The service's own words (the error object's "message", else the error value)
+        go to the log. */
     juce::String errorText (const juce::DynamicObject& reply, int httpStatus);
 
     /** Copies "prompt_tokens", "completion_tokens" and "total_tokens" of the reply's "usage" object

@@ -56,6 +56,12 @@ namespace TransportTexts
              + juce::String (httpStatus) + L10n::text ("). Try again later.", ")。しばらくしてからもう一度お試しください。");
     }
 
+    juce::String serviceFailedWhileAnswering()
+    {
+        return L10n::text ("The AI service failed while answering. Try again later.",
+                           "AIサービスが応答の途中で失敗しました。しばらくしてからもう一度お試しください。");
+    }
+
     juce::String unreadableReply()
     {
         return L10n::text ("The AI service sent a reply that could not be read. Try again.",

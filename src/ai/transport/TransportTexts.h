@@ -23,6 +23,8 @@ namespace TransportTexts
     /** The service answered with an HTTP error status (its own message, if any, goes to the log);
         a refused key or sign-in (401, 403) says what to check. */
     juce::String serviceError (int httpStatus);
+    /** The service reported a failure inside a reply that had begun well (no error status to name). */
+    juce::String serviceFailedWhileAnswering();
     /** The reply arrived whole but is not a chat reply. */
     juce::String unreadableReply();
     juce::String emptyReply();

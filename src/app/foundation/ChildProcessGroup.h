@@ -8,7 +8,10 @@
 /** A child program in a process group of its own, its output read through a pipe with poll().
     Stopping it kills the whole group, so helpers the child started end with it; a helper that
     keeps the pipe open after the child has exited does not keep the reader waiting. The object
-    kills whatever is left of the group when it goes. Used by one thread at a time. */
+    kills whatever is left of the group when it goes, and so does the program's end, however the
+    program ends (a kill, a crash): a guard in the group waits on a pipe whose only writer is this
+    object, and kills the group when that pipe closes. Every child this program waits for is
+    started here. Used by one thread at a time. */
 class ChildProcessGroup
 {
 public:
@@ -45,8 +48,11 @@ public:
 private:
     void closePipe();
     void drainPipe (size_t chunkBytes, const std::function<void (const char*, size_t)>& onChunk);
+    void endGroup();   // kills what is left of the group, reaps the child and the guard
 
     pid_t pid = -1;
+    pid_t guardPid = -1;   // the group's leader: its id is the group's
+    int lifelineFd = -1;   // the guard's pipe, written by nobody
     int readFd = -1;
     bool reaped = true;
     int exitStatus = -1;

@@ -1,16 +1,27 @@
 #include "app/foundation/CrashSaveCopy.h"
 
-#include "app/foundation/AtomicFile.h"
 #include "app/foundation/CrashLog.h"
 
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+namespace
+{
+    long callingThread() noexcept
+    {
+        return (long) ::syscall (SYS_gettid);
+    }
+}
 
 CrashSaveCopy::CrashSaveCopy (const juce::File& targetFile)
     : target (targetFile),
       targetPath (targetFile.getFullPathName().toStdString()),
-      temporaryPath (targetPath + ".tmp")
+      temporaryPath (targetPath + ".tmp"),
+      journalPath (CrashCopyJournal::journalFor (targetFile).getFullPathName().toStdString()),
+      disk (std::make_shared<CrashCopyJournal> (targetFile))
 {
     CrashLog::setEmergencySave (this);
 }
@@ -41,19 +52,49 @@ std::unique_ptr<CrashSaveCopy::Copy> CrashSaveCopy::prepare (const juce::String&
         start = end + 1;
     }
     auto fresh = std::make_unique<Copy>();
-    fresh->bytes = std::make_shared<const std::string> (std::move (bytes));
+    fresh->parts.push_back (std::make_shared<const std::string> (std::move (bytes)));
     return fresh;
 }
 
 void CrashSaveCopy::publish (std::unique_ptr<Copy> prepared)
 {
-    replace (std::move (prepared));
+    const auto generation = prepared != nullptr ? prepared->generation : 0;
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        if (live == nullptr || prepared == nullptr || live->generation <= generation)
+            replace (std::move (prepared));
+    }
+    settle (generation);
     CrashLog::refreshLocalTimeOffset();
 }
 
 void CrashSaveCopy::clear()
 {
+    const std::lock_guard<std::mutex> guard (lock);
     replace (nullptr);
+}
+
+void CrashSaveCopy::promise (std::uint64_t generation) noexcept
+{
+    promised = generation;
+}
+
+void CrashSaveCopy::settle (std::uint64_t generation) noexcept
+{
+    for (auto known = settled.load(); known < generation && ! settled.compare_exchange_weak (known, generation);)
+    {
+    }
+}
+
+void CrashSaveCopy::makesCopiesOnThisThread() noexcept
+{
+    copyingThread = callingThread();
+}
+
+CrashSaveCopy::Parts CrashSaveCopy::readyParts() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return live != nullptr ? live->parts : Parts();
 }
 
 void CrashSaveCopy::replace (std::unique_ptr<Copy> fresh)
@@ -72,6 +113,15 @@ void CrashSaveCopy::replace (std::unique_ptr<Copy> fresh)
 
 bool CrashSaveCopy::writeNow() const noexcept
 {
+    // A crash just after an edit: the worker is making that song's copy (the texts of the tracks
+    // the edit changed), unless the crash struck the worker itself.
+    if (copyingThread.load() != callingThread())
+        for (int waited = 0; settled.load() < promised.load() && waited < kPromiseWaitMs; ++waited)
+        {
+            const timespec millisecond { 0, 1000000 };
+            ::nanosleep (&millisecond, nullptr);
+        }
+
     ++writers;
     const auto* copy = current.load();
     bool written = false;
@@ -81,19 +131,26 @@ bool CrashSaveCopy::writeNow() const noexcept
         const auto fd = ::open (temporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd >= 0)
         {
-            const char* data = copy->bytes->data();
-            auto remaining = copy->bytes->size();
-            while (remaining > 0)
+            bool complete = true;
+            for (const auto& part : copy->parts)
             {
-                const auto n = ::write (fd, data, remaining);
-                if (n <= 0)
-                    break;
-                data += n;
-                remaining -= (std::size_t) n;
+                const char* data = part->data();
+                auto remaining = part->size();
+                while (remaining > 0)
+                {
+                    const auto n = ::write (fd, data, remaining);
+                    if (n <= 0)
+                        break;
+                    data += n;
+                    remaining -= (std::size_t) n;
+                }
+                complete = complete && remaining == 0;
             }
             const auto closed = ::close (fd) == 0;
-            written = remaining == 0 && closed && ::rename (temporaryPath.c_str(), targetPath.c_str()) == 0;
-            if (! written)
+            written = complete && closed && ::rename (temporaryPath.c_str(), targetPath.c_str()) == 0;
+            if (written)
+                ::unlink (journalPath.c_str());   // it names the target's earlier content
+            else
                 ::unlink (temporaryPath.c_str());
         }
     }
@@ -104,13 +161,20 @@ bool CrashSaveCopy::writeNow() const noexcept
 
 void CrashSaveCopy::keepOnDisk()
 {
-    if (live == nullptr)
+    auto parts = readyParts();
+    if (parts.empty())
         return;
     writtenToDisk = true;
-    diskWriter.post ([bytes = live->bytes, file = target]
-    {
-        AtomicFile::writeText (file, juce::String::fromUTF8 (bytes->data(), (int) bytes->size()));
-    });
+    diskWriter.post ([parts = std::move (parts), journal = disk] { journal->keep (parts); });
+}
+
+void CrashSaveCopy::keepUnchangedOnDisk()
+{
+    auto parts = readyParts();
+    if (parts.empty())
+        return;
+    writtenToDisk = true;
+    diskWriter.post ([parts = std::move (parts), journal = disk] { journal->keepUnchanged (parts); });
 }
 
 void CrashSaveCopy::removeFromDisk()
@@ -118,5 +182,5 @@ void CrashSaveCopy::removeFromDisk()
     if (! writtenToDisk)
         return;
     writtenToDisk = false;
-    diskWriter.post ([file = target] { file.deleteFile(); });
+    diskWriter.post ([journal = disk] { journal->remove(); });
 }

@@ -1,8 +1,10 @@
 #include "app/foundation/SettingsFile.h"
 
 #include "app/foundation/AppBrand.h"
+#include "app/foundation/AtomicFile.h"
 #include "app/foundation/KeepAside.h"
 #include "app/foundation/RegularFile.h"
+#include "app/foundation/TemporarySiblings.h"
 
 #include <mutex>
 
@@ -34,6 +36,23 @@ namespace
         for (int i = 0; i < all.size(); ++i)
             result[all.getAllKeys()[i]] = all.getAllValues()[i];
         return result;
+    }
+
+    /** The properties in the XML form the framework's properties file reads (and writes): a value
+        that is itself XML is kept as an element, any other as an attribute. */
+    juce::String propertiesText (const juce::StringPairArray& properties)
+    {
+        juce::XmlElement document ("PROPERTIES");
+        for (int i = 0; i < properties.size(); ++i)
+        {
+            auto* entry = document.createNewChildElement ("VALUE");
+            entry->setAttribute ("name", properties.getAllKeys()[i]);
+            if (auto element = juce::parseXML (properties.getAllValues()[i]))
+                entry->addChildElement (element.release());
+            else
+                entry->setAttribute ("val", properties.getAllValues()[i]);
+        }
+        return document.toString();
     }
 }
 
@@ -127,6 +146,10 @@ bool SettingsFile::save()
         juce::Logger::writeToLog ("[Settings] Kept an unreadable settings file aside as " + keptAside.getFileName());
     }
 
+    // Written whole through an unnamed temporary file, so a kill during the save leaves the old
+    // file and nothing beside it.
+    options.doNotSave = true;
+    options.millisecondsBeforeSaving = -1;
     juce::PropertiesFile merged (file, options);
     for (const auto& [key, value] : pending)
     {
@@ -136,11 +159,22 @@ bool SettingsFile::save()
             merged.removeValue (key);
     }
 
-    if (! merged.save())
+    if (! AtomicFile::writeText (file, propertiesText (merged.getAllProperties())))
         return false;
+    removeLeftOverTemporaryFiles (file);
 
     pending.clear();
     return true;
+}
+
+void SettingsFile::removeLeftOverTemporaryFiles (const juce::File& target)
+{
+    TemporarySiblings::removeAbandoned (target);
+    // Earlier versions saved through the framework's temporary sibling ("Brindlestave_temp….settings");
+    // nothing writes such a file any more.
+    const auto pattern = target.getFileNameWithoutExtension() + "_temp*" + target.getFileExtension();
+    for (const auto& left : target.getParentDirectory().findChildFiles (juce::File::findFiles, false, pattern))
+        left.deleteFile();
 }
 
 void SettingsFile::reload()

@@ -11,8 +11,10 @@
     Every reader or writer makes its own object when it needs a key. Reads come from the file as it
     stood when the object was made (plus the object's own changes). Writes are merged into the file
     as it stands on disk at the moment of saving, so objects that live side by side, in this process
-    or another, never drop each other's keys. Pending changes are saved by save() and at the latest
-    when the object is destroyed; with a save delay of 0 every change is saved at once.
+    or another, never drop each other's keys. A save writes the whole file through an unnamed
+    temporary file renamed over it, so a kill during the save leaves the old file. Pending changes
+    are saved by save() and at the latest when the object is destroyed; with a save delay of 0
+    every change is saved at once.
     Safe to use from any thread; one object is not shared between threads. */
 class SettingsFile
 {
@@ -48,6 +50,11 @@ public:
     void reload();
 
     bool hasPendingChanges() const { return ! pending.empty(); }
+
+    /** Removes the temporary files a save killed half way left beside `file`: the one instant
+        between naming a finished file and renaming it over the target, and earlier versions'
+        whole save. Every save does it, and the program's start for the settings file. */
+    static void removeLeftOverTemporaryFiles (const juce::File& file);
 
 private:
     juce::File file;

@@ -129,7 +129,7 @@ TEST (ComposeFlow, ATransportErrorIsNotRetried)
     CallbackLog log;
     const auto result = proxy.engine.suggest ("jwt", "vendor/model", "compose", MusicProject(), 0, Format::json, log.callbacks());
 
-    EXPECT_EQ (result.error, "The AI service answered with an error (HTTP 200). Try again later.");
+    EXPECT_EQ (result.error, "The AI service failed while answering. Try again later.");
     EXPECT_EQ (server.requestCount (kProxyPath), 1);
 }
 
@@ -160,7 +160,7 @@ TEST (ComposeFlow, OfflineComposerStandsInOnlyWhenTheModelFailed)
     const Case cases[] = {
         { "no credentials", { wholeReply (twoActionReply()) }, "", false,
           "No API key configured. Sign in or add an API key in Settings.", true },
-        { "error reply", { R"({"error":"upstream failure"})" }, "jwt", false, "The AI service answered with an error (HTTP 200). Try again later.", true },
+        { "error reply", { R"({"error":"upstream failure"})" }, "jwt", false, "The AI service failed while answering. Try again later.", true },
         { "two empty parses", { wholeReply ("no score") }, "jwt", false,
           "The model returned no usable suggestions (reply was 8 characters, retried once). Try again, or switch model.", false },
         { "cancelled by the user", {}, "jwt", true, "", false },

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 
 namespace
@@ -162,6 +163,72 @@ TEST (OfflineComposer, ContinuationFollowsEveryTrackFromTheNextWholeBar)
     EXPECT_EQ (suggestionNotesOf (*notes[2]).size(), 8 * 8);
 }
 
+TEST (OfflineComposer, AContinuationGoesOnInTheSongsMetreFromItsNextBarLineAndLeavesAudioTracksAlone)
+{
+    struct Case { int numerator, denominator; int songEnd; int expectedStart; int beatTicks; };
+    const Case cases[] = {
+        { 3, 4, 2 * 1440, 2 * 1440, 480 },       // two bars of 3/4: not 3840, two beats into bar 3
+        { 3, 4, 2 * 1440 + 10, 3 * 1440, 480 },
+        { 6, 8, 5 * 1440, 5 * 1440, 240 },
+        { 4, 4, 6 * 1920 - 1, 6 * 1920, 480 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.numerator) + "/" + juce::String (c.denominator) + " ending at " + juce::String (c.songEnd));
+        auto song = SongBuilders::emptySong();
+        song.timeSigNumerator = c.numerator;
+        song.timeSigDenominator = c.denominator;
+        for (auto* role : { "drums", "bass", "chords", "pad", "melody" })
+            song.tracks.push_back (SongBuilders::trackWithClip (role, role, 0, c.songEnd, 2));
+        auto vocals = SongBuilders::trackWithClip ("Vocals", "audio", 0, c.songEnd, 0);
+        vocals.instrument.kind = "audio";
+        vocals.clips.clear();
+        AudioClip take;
+        take.id = "take";
+        take.filePath = "/nowhere/take.wav";
+        take.lengthTick = c.songEnd;
+        vocals.audioClips.push_back (take);
+        song.tracks.push_back (vocals);
+
+        const auto result = compose ("continue", song);
+        const auto bar = c.numerator * c.beatTicks;
+        const auto clips = withAction (result, "ADD_CLIP");
+        const auto notes = withAction (result, "ADD_NOTES");
+        ASSERT_EQ (clips.size(), 5u) << "no clip for the audio track";
+        ASSERT_EQ (notes.size(), 5u);
+        for (const auto& suggestion : result.suggestions)
+            EXPECT_NE (suggestion.trackId, vocals.id) << suggestion.action;
+
+        for (size_t k = 0; k < clips.size(); ++k)
+        {
+            SCOPED_TRACE (song.tracks[k].role);
+            EXPECT_EQ ((int) clips[k]->details["startTick"], c.expectedStart);
+            const auto length = (int) clips[k]->details["lengthTick"];
+            EXPECT_EQ (length % bar, 0) << length;
+
+            // Every bar of the clip holds the same number of notes, each starting on a half beat
+            // inside its bar, and none reaching past the clip.
+            const auto list = suggestionNotesOf (*notes[k]);
+            std::map<int, int> perBar;
+            for (const auto& note : *list.getArray())
+            {
+                const auto start = (int) note["startTick"];
+                EXPECT_EQ (start % (c.beatTicks / 2), 0) << start;
+                EXPECT_LE (start + (int) note["durationTick"], length) << start;
+                ++perBar[start / bar];
+            }
+            ASSERT_EQ ((int) perBar.size(), length / bar);
+            const auto role = song.tracks[k].role;
+            if (role == "pad")
+                EXPECT_EQ (perBar.begin()->second, 3);
+            if (role == "melody")
+                EXPECT_EQ (perBar.begin()->second, 2 * c.numerator) << "a note on every half beat";
+            if (role == "chords")
+                EXPECT_EQ (perBar.begin()->second, 3 * ((c.numerator + 1) / 2));
+        }
+    }
+}
+
 TEST (OfflineComposer, AContinuationKeepsTheSongsTempoAndKeyUnlessTheRequestNamesThem)
 {
     auto song = SongBuilders::emptySong();
@@ -180,6 +247,11 @@ TEST (OfflineComposer, AContinuationKeepsTheSongsTempoAndKeyUnlessTheRequestName
         { "keep going in A", 0, 9, "minor" },   // only the root named: the song's scale stays
         { "テンポ100で続けて", 100, -1, "" },
         { "Dマイナーで続きを作って", 0, 2, "minor" },
+        { "テンポ120→90で続けて", 90, -1, "" },
+        { "change the tempo from 120 bpm to 90 bpm", 90, -1, "" },
+        { "Am I able to continue this with drums?", 0, -1, "" },
+        { "Gm, continue it please", 0, 7, "minor" },
+        { "Gのキーで続けて", 0, 7, "minor" },
     };
 
     for (const auto& c : cases)

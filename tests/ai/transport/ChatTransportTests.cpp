@@ -125,7 +125,7 @@ TEST (ChatTransport, EventContentsAndTheirFailures)
           "Model returned an empty response. Try again or rephrase your prompt.", "" },
         { "error event stops later content",
           { contentEvent ("kept"), event (R"({"error":{"message":"upstream overloaded"}})"), contentEvent ("dropped") },
-          "kept", "The AI service answered with an error (HTTP 200). Try again later.", "" },
+          "kept", "The AI service failed while answering. Try again later.", "" },
         { "an error event's own code is its status",
           { contentEvent ("kept"), event (R"({"error":{"message":"upstream overloaded","code":503}})") },
           "kept", "The AI service answered with an error (HTTP 503). Try again later.", "" },

@@ -71,8 +71,11 @@ TEST (ProviderReplies, AnErrorIsSaidWithItsStatusAndTheServicesWordsAreLogged)
     const Case cases[] = {
         { R"({"error":{"message":"Invalid API key","code":401}})", 200, refused, "HTTP 401: Invalid API key" },
         { R"({"error":"model not found"})", 404, "The AI service answered with an error (HTTP 404). Try again later.", "HTTP 404: model not found" },
-        { R"({"error":{"message":"overloaded","code":"server_error"}})", 200, "The AI service answered with an error (HTTP 200). Try again later.",
+        // An error event inside a stream that began well, without a numeric code: no status to name.
+        { R"({"error":{"message":"overloaded","code":"server_error"}})", 200, "The AI service failed while answering. Try again later.",
           "HTTP 200: overloaded" },
+        { R"({"error":{"message":"cut off"}})", 200, "The AI service failed while answering. Try again later.", "HTTP 200: cut off" },
+        { R"({"error":{"message":"upstream","code":302}})", 200, "The AI service failed while answering. Try again later.", "HTTP 200: upstream" },
         { R"({"error":"ERROR_RATE_LIMITED"})", 429, "Usage limit reached.", "" },
         { R"({"error":42})", 500, "The AI service answered with an error (HTTP 500). Try again later.", "HTTP 500: 42" },
     };
@@ -86,6 +89,8 @@ TEST (ProviderReplies, AnErrorIsSaidWithItsStatusAndTheServicesWordsAreLogged)
     setInterfaceLanguage ("Japanese");
     EXPECT_EQ (ProviderReplies::errorText (*json (R"({"error":"model not found"})").getDynamicObject(), 404),
                juce::String::fromUTF8 ("AIサービスがエラーを返しました (HTTP 404)。しばらくしてからもう一度お試しください。"));
+    EXPECT_EQ (ProviderReplies::errorText (*json (R"({"error":{"message":"overloaded","code":"server_error"}})").getDynamicObject(), 200),
+               juce::String::fromUTF8 ("AIサービスが応答の途中で失敗しました。しばらくしてからもう一度お試しください。"));
     setInterfaceLanguage ("English");
 }
 

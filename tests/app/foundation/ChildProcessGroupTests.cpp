@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace
 {
     struct PumpRun
@@ -122,4 +124,59 @@ TEST (ChildProcessGroup, AMissingProgramDoesNotStart)
     ChildProcessGroup process;
     EXPECT_FALSE (process.start ({ "brindlestave-no-such-program" }, ChildProcessGroup::Output::standardOutput));
     EXPECT_FALSE (process.isRunning());
+}
+
+// However a run ends, nothing of it stays: no process of its group (its guard included) is left
+// running or unreaped.
+TEST (ChildProcessGroup, ARunLeavesNoProcessBehind)
+{
+    // This process's children in any state, zombies included.
+    const auto ownChildren = []
+    {
+        juce::StringArray children;
+        const auto self = juce::String ((int) ::getpid());
+        for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+        {
+            const auto stat = entry.getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false).trim();
+            if (entry.getFileName().containsOnly ("0123456789") && juce::StringArray::fromTokens (stat, " ", "")[1] == self)
+                children.add (entry.getFileName() + " " + stat.substring (0, 1));
+        }
+        return children;
+    };
+
+    FakeAgents::ScopedBin bin;
+    bin.add ("quick", "echo done");
+    bin.add ("hanger", "sleep 30 &\necho started\nwait");
+    struct Case { const char* name; std::function<void (ChildProcessGroup&)> end; };
+    const Case cases[] = {
+        { "exits", [] (ChildProcessGroup& process)
+          {
+              ASSERT_TRUE (process.start ({ "quick" }, ChildProcessGroup::Output::standardOutput));
+              pump (process);
+              EXPECT_TRUE (process.waitForExit (5000));
+          } },
+        { "stopped", [] (ChildProcessGroup& process)
+          {
+              ASSERT_TRUE (process.start ({ "hanger" }, ChildProcessGroup::Output::standardOutput));
+              EXPECT_TRUE (pump (process, [] (const PumpRun& r) { return r.output.contains ("started"); }).stopped);
+          } },
+        { "destroyed while running", [] (ChildProcessGroup& process)
+          {
+              ASSERT_TRUE (process.start ({ "hanger" }, ChildProcessGroup::Output::standardOutput));
+          } },
+        { "never started", [] (ChildProcessGroup& process)
+          {
+              EXPECT_FALSE (process.start ({ "brindlestave-no-such-program" }, ChildProcessGroup::Output::standardOutput));
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = ownChildren();
+        {
+            ChildProcessGroup process;
+            c.end (process);
+        }
+        EXPECT_EQ (ownChildren(), before);
+    }
 }
