@@ -50,7 +50,7 @@ public:
         for (size_t i = 0; i < song.tracks.size(); ++i)
             if (! TrackEquality::same (*state.song.tracks[i], song.tracks[i]))
                 return false;
-        return songFieldsText (state.song.fields) == songFieldsText (song);
+        return songFieldsText (state.song.fields) == songFieldsText (song) && tabsText (state.song.fields) == tabsText (song);
     }
 
 private:
@@ -61,6 +61,16 @@ private:
         static_cast<MusicProjectSongFields&> (alone) = fields;
         alone.tracks.clear();
         return alone.toJson();
+    }
+
+    /** The tabs as the file writes them: the song's text above leaves out the indices of a
+        song without tracks. */
+    static juce::String tabsText (const MusicProjectSongFields& fields)
+    {
+        juce::Array<juce::var> tabs;
+        for (const auto& tab : fields.tabs)
+            tabs.add (tab.toVar());
+        return juce::JSON::toString (juce::var (tabs), true) + juce::String (fields.activeTabIndex);
     }
 
     ProjectUndoManager& manager;

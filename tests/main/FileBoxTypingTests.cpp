@@ -38,13 +38,40 @@ namespace
 
     /** How many boxes typeIntoTheBoxWhenItOpens found open and typed into. */
     int boxesTypedInto = 0;
+    /** Timer calls of the two below still to come: a case ends once none is left, so that none
+        outlives the test. */
+    int callsToCome = 0;
+
+    void callSoon (std::function<void()> call)
+    {
+        ++callsToCome;
+        juce::Timer::callAfterDelay (50, [call = std::move (call)]
+        {
+            --callsToCome;
+            call();
+        });
+    }
+
+    /** Closes `box` if it is still open after about 30 s, so that the test ends and says what the
+        box did. */
+    void closeIfStillOpen (juce::Component::SafePointer<juce::Component> box, int triesLeft = 600)
+    {
+        callSoon ([box, triesLeft]
+        {
+            if (box == nullptr || ! box->isShowing())
+                return;
+            if (triesLeft > 0)
+                closeIfStillOpen (box, triesLeft - 1);
+            else
+                box->exitModalState (0);
+        });
+    }
 
     /** Once a file box shows and holds the keys, types `text` and Return into it through the X
-        server (from a timer: a box may wait for its answer in a loop of its own). A box still open
-        30 s after the typing is closed, so that the test ends and says what the box did. */
+        server (from a timer: a box may wait for its answer in a loop of its own). */
     void typeIntoTheBoxWhenItOpens (const juce::String& text, int triesLeft = 600)
     {
-        juce::Timer::callAfterDelay (50, [text, triesLeft]
+        callSoon ([text, triesLeft]
         {
             auto* box = showingFileBox();
             if (box == nullptr || ! fileBoxHoldsTheKeys (*box))
@@ -55,11 +82,7 @@ namespace
             }
             ++boxesTypedInto;
             X11Desktop::typeText (text + "\n");
-            juce::Timer::callAfterDelay (30000, [safeBox = juce::Component::SafePointer<juce::Component> (box)]
-            {
-                if (safeBox != nullptr && safeBox->isShowing())
-                    safeBox->exitModalState (0);
-            });
+            closeIfStillOpen (box);
         });
     }
 
@@ -187,6 +210,7 @@ TEST (FileBoxTyping, EveryFileBoxTakesANameTypedAsItOpens)
             EXPECT_TRUE (juce::JSON::toString (hub->getProject().toVar()) == juce::JSON::toString (songBefore))
                 << "the song is as it was";
             closeMessageBoxes();   // the export's "Export Complete"
+            EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return callsToCome == 0; }, 40000));
         }
     }
 }

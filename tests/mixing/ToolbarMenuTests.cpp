@@ -77,7 +77,7 @@ TEST (ToolbarMenus, EditItemsFollowTheSelectionWhenTheMenuOpens)
         auto items = itemsOf (toolbar.buildEditMenu());
         const auto where = juce::String (c.track) + "/" + juce::String (c.clip);
         EXPECT_EQ (items.at (MainCommands::copyClip).enabled, c.copy) << where;
-        EXPECT_EQ (items.at (MainCommands::deleteClip).enabled, c.copy) << where;
+        EXPECT_EQ (items.at (MainCommands::deleteClip).enabled, c.chosenClips) << where << ": only clips chosen in the lanes";
         EXPECT_EQ (items.at (MainCommands::pasteClip).enabled, c.paste) << where << ": the clipboard is empty";
         EXPECT_EQ (items.at (MainCommands::quantizeClip).enabled, c.quantize) << where;
         EXPECT_EQ (items.at (MainCommands::changeInstrument).enabled, c.trackItems) << where;
