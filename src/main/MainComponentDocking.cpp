@@ -160,7 +160,7 @@ void MainComponent::showWorkspaceWindow (WorkspaceView view)
     auto* window = new FloatingWorkspaceWindow (title);
     window->setContentOwned (page.release(), true);
     window->setResizeLimits (520, 360, 2400, 1600);
-    window->centreAroundComponent (this, width, height);
+    window->centreWithSize (width, height);
     window->setVisible (true);
     window->toFront (true);
     entry = window;
@@ -186,7 +186,7 @@ void MainComponent::toggleAIPanelDetached()
     aiPanelDockWindow = std::move (window);
     aiPanelDockWindow->setContentNonOwned (aiPanel.get(), false);
     aiPanelDockWindow->setResizeLimits (340, 420, 2400, 1800);
-    aiPanelDockWindow->centreAroundComponent (this, juce::jmax (aiPanelWidth, 380), juce::jmax (getHeight(), 680) - 120);
+    aiPanelDockWindow->centreWithSize (juce::jmax (aiPanelWidth, 380), juce::jmax (getHeight(), 680) - 120);
     aiPanel->setVisible (true);
     aiPanelDockWindow->setVisible (true);
     aiPanelDockWindow->toFront (true);
@@ -213,7 +213,7 @@ void MainComponent::toggleLowerPanelDetached()
     lowerPanelDockWindow = std::move (window);
     lowerPanelDockWindow->setContentNonOwned (lowerPanel.get(), false);
     lowerPanelDockWindow->setResizeLimits (640, 300, 3200, 1800);
-    lowerPanelDockWindow->centreAroundComponent (this, juce::jmax (getWidth(), 1140) - 240, juce::jmax (lowerPanelHeight, 320) + 40);
+    lowerPanelDockWindow->centreWithSize (juce::jmax (getWidth(), 1140) - 240, juce::jmax (lowerPanelHeight, 320) + 40);
     lowerPanel->setVisible (true);
     lowerPanelDockWindow->setVisible (true);
     lowerPanelDockWindow->toFront (true);

@@ -28,9 +28,9 @@ void EffectEditorWindow::showWithContent (juce::Component* content, int width, i
 {
     setContentOwned (content, true);
     if (width > 0 && height > 0)
-        centreAroundComponent (&owner, width, height);
+        centreWithSize (width, height);
     else
-        centreAroundComponent (&owner, getWidth(), getHeight());
+        centreWithSize (getWidth(), getHeight());
     setVisible (true);
     toFront (true);
 }
