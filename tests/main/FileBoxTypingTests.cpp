@@ -130,6 +130,13 @@ namespace
 
     /** The export dialog's way: Export in the dialog, which proposes the song's name in the last
         export folder. */
+    /** The file an export wrote, once its run has ended with its "Export Complete" box: a box
+        coming after the case was closed would keep the next case's window from the keys. */
+    juce::File exportedFile (MainComponent& main, const juce::File& folder, const char* pattern)
+    {
+        return main.getExportDialog()->isExportRunning() || ! aMessageBoxShows() ? juce::File() : firstFileIn (folder, pattern);
+    }
+
     void exportThrough (MainComponent& main, bool midi)
     {
         midi ? main.showMidiExportDialog() : main.showAudioExportDialog();
@@ -166,14 +173,10 @@ TEST (FileBoxTyping, EveryFileBoxTakesANameTypedAsItOpens)
           [&imported] (MainComponent&, const juce::File&) { return imported; }, "Night Drive.mid" },
         { "MIDI Export", "Night Drive",
           [] (MainComponent& main, const juce::File&) { exportThrough (main, true); },
-          [] (MainComponent&, const juce::File& folder) { return firstFileIn (folder, "*.mid"); }, "Night Drive.mid" },
+          [] (MainComponent& main, const juce::File& folder) { return exportedFile (main, folder, "*.mid"); }, "Night Drive.mid" },
         { "Audio Export", "Night Drive",
           [] (MainComponent& main, const juce::File&) { exportThrough (main, false); },
-          [] (MainComponent& main, const juce::File& folder)
-          {
-              // The run ends with its "Export Complete" box.
-              return main.getExportDialog()->isExportRunning() || ! aMessageBoxShows() ? juce::File() : firstFileIn (folder, "*.wav");
-          }, "Night Drive.wav" },
+          [] (MainComponent& main, const juce::File& folder) { return exportedFile (main, folder, "*.wav"); }, "Night Drive.wav" },
         { "Attach files", "notes.txt",
           [] (MainComponent& main, const juce::File&) { main.getAIPanel()->launchAttachChooser(); },
           [] (MainComponent& main, const juce::File&)
