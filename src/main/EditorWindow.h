@@ -4,10 +4,11 @@
 
 #include <functional>
 
-/** A floating editor's window (MIDI editor, drum sequencer, falling-note view, variation generator):
-    the keys its content does not use go to onUnusedKey, which runs the window commands only
-    (undo, redo, save, play / stop, record), so they work whichever window is in front while the
-    main window's tools, tabs and clips never change unseen. */
+/** A floating editor's window (MIDI editor, drum sequencer, falling-note view, variation generator)
+    or a workspace page's (mixer, effects, assistant): the keys its content does not use go to
+    onUnusedKey, which runs the window commands only (undo, redo, save, play / stop, record), so
+    they work whichever window is in front while the main window's tools, tabs and clips never
+    change unseen. */
 class EditorWindow : public juce::DocumentWindow
 {
 public:

@@ -12,7 +12,9 @@ KeyboardFocusKeeper::KeyboardFocusKeeper (juce::Component& contentToKeep) : cont
 {
     juce::Desktop::getInstance().addFocusChangeListener (this);
     juce::Desktop::getInstance().addGlobalMouseListener (this);
-    // Content already in a window keeps its keys from the start.
+    content.addComponentListener (this);
+    // Content already in a window keeps its keys from the start; content put into one later (a
+    // window takes in the content built before it) from the moment it is there.
     if (content.getTopLevelComponent() != &content)
         followWindow();
 }
@@ -22,6 +24,7 @@ KeyboardFocusKeeper::~KeyboardFocusKeeper()
     *alive = false;
     juce::Desktop::getInstance().removeGlobalMouseListener (this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
+    content.removeComponentListener (this);
     if (window != nullptr)
         window->removeKeyListener (this);
 }
@@ -50,6 +53,12 @@ bool KeyboardFocusKeeper::windowHasTheKeys() const
     return peer != nullptr && peer->isFocused();
 }
 
+void KeyboardFocusKeeper::componentParentHierarchyChanged (juce::Component&)
+{
+    if (content.getTopLevelComponent() != &content)
+        followWindow();
+}
+
 void KeyboardFocusKeeper::followWindow()
 {
     // The window, or the content itself when it is on the desktop on its own.
@@ -72,6 +81,18 @@ bool KeyboardFocusKeeper::focusIsOutsideContent() const
     return focused == nullptr || isWindowAroundContent (focused) || (top != nullptr && focused != top && ! top->isParentOf (focused));
 }
 
+bool KeyboardFocusKeeper::isTheOnlyWindowShown() const
+{
+    // Only a window of the program's own kind asks for the keys; content standing on the desktop
+    // on its own (a test's window) leaves them to whoever gives them.
+    if (dynamic_cast<juce::TopLevelWindow*> (window.getComponent()) == nullptr)
+        return false;
+    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+        if (auto* other = juce::TopLevelWindow::getTopLevelWindow (i); other != window.getComponent() && other->isShowing())
+            return false;
+    return true;
+}
+
 bool KeyboardFocusKeeper::isWindowAroundContent (const juce::Component* component) const
 {
     return component != nullptr && component == window.getComponent() && component != &content;
@@ -89,6 +110,12 @@ void KeyboardFocusKeeper::globalFocusChanged (juce::Component* focused)
         // them nowhere): they go back to where they were before it.
         if ((away ? canHoldFocus (lastFocused) : ! canHoldFocus (lastFocused)) && windowHasTheKeys())
             restoreFocusLater (nullptr);
+        // The window of the program that held the keys went (a box answered), no other is left
+        // to take them, and nothing gave them back: without a window manager the system leaves
+        // them on no window.
+        else if (away && (awayWindow == nullptr || ! awayWindow->isShowing()) && window != nullptr && content.isShowing()
+                 && isTheOnlyWindowShown())
+            window->toFront (true);
         return;
     }
 
@@ -99,6 +126,7 @@ void KeyboardFocusKeeper::globalFocusChanged (juce::Component* focused)
         if (! away)
             focusBeforeAway = lastFocused;
         away = true;
+        awayWindow = focused->getTopLevelComponent();
         return;
     }
 

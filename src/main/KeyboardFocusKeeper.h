@@ -14,7 +14,8 @@
     that component as if it had kept the focus. Message thread only. */
 class KeyboardFocusKeeper : private juce::FocusChangeListener,
                             private juce::KeyListener,
-                            private juce::MouseListener
+                            private juce::MouseListener,
+                            private juce::ComponentListener
 {
 public:
     explicit KeyboardFocusKeeper (juce::Component& content);
@@ -33,12 +34,16 @@ private:
     /** Notes presses inside the content on components that take the keys when clicked: a focus
         they move there is the user's choice. */
     void mouseDown (const juce::MouseEvent& event) override;
+    /** The content was put into a window (or taken out of one): the keeper follows it there. */
+    void componentParentHierarchyChanged (juce::Component&) override;
     /** Listens to the keys of the window the content is in now. */
     void followWindow();
     /** True when `component` is there to take the keys: showing, enabled and wanting them. */
     static bool canHoldFocus (const juce::Component* component);
     /** True when the content's window is the one the keys go to. */
     bool windowHasTheKeys() const;
+    /** True when no window of the program but the content's own is on the screen. */
+    bool isTheOnlyWindowShown() const;
     /** True when `component` is the window the content is in (not the content on its own). */
     bool isWindowAroundContent (const juce::Component* component) const;
     /** True when the focus is on no component, on the content's window itself, or in another window. */
@@ -53,6 +58,8 @@ private:
     /** Set while the focus is in another window of the program: where it was before it left. */
     bool away = false;
     juce::Component::SafePointer<juce::Component> focusBeforeAway;
+    /** The window of the program that holds the keys while they are away. */
+    juce::Component::SafePointer<juce::Component> awayWindow;
     double lastPressInsideMs = -1.0e9;
     /** Set by giveKeysToContent until the next focus notice. */
     bool contentChosen = false;

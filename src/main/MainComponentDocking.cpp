@@ -7,6 +7,8 @@
 #include "editors/PianoRollComponent.h"
 #include "editors/TimelineComponent.h"
 #include "main/AiPanelResizeHandleComponent.h"
+#include "main/EditorWindow.h"
+#include "main/MainCommands.h"
 #include "main/PanelDockWindow.h"
 #include "mixing/AiWorkspaceComponent.h"
 #include "mixing/EffectsWorkspaceComponent.h"
@@ -18,12 +20,13 @@ namespace
     const juce::Colour kWindowBackground { 0xff131316 };
 
     /** A workspace page in a window of its own. It owns the page and itself: its close button hides
-        it and deletes it on a later turn of the message loop. */
-    class FloatingWorkspaceWindow : public juce::DocumentWindow
+        it and deletes it on a later turn of the message loop. The keys its page leaves unused run
+        the window commands, as in an editor's window. */
+    class FloatingWorkspaceWindow : public EditorWindow
     {
     public:
         explicit FloatingWorkspaceWindow (const juce::String& title)
-            : juce::DocumentWindow (title, kWindowBackground, juce::DocumentWindow::allButtons, true)
+            : EditorWindow (title, kWindowBackground, juce::DocumentWindow::allButtons, true)
         {
             setUsingNativeTitleBar (true);
             setResizable (true, true);
@@ -38,6 +41,13 @@ namespace
             });
         }
     };
+
+    /** What a window beside the main one does with the keys its content leaves unused: it runs
+        the window commands. */
+    std::function<bool (const juce::KeyPress&)> windowCommandKeys (MainComponent& main)
+    {
+        return [&main] (const juce::KeyPress& key) { return MainCommands::performEditorWindowKey (main, key); };
+    }
 
     /** The close callback of a dock window: on a later turn of the message loop (never inside the
         window's own handler), docks the panel again unless that happened meanwhile. */
@@ -158,6 +168,7 @@ void MainComponent::showWorkspaceWindow (WorkspaceView view)
     }
 
     auto* window = new FloatingWorkspaceWindow (title);
+    window->onUnusedKey = windowCommandKeys (*this);
     window->setContentOwned (page.release(), true);
     window->setResizeLimits (520, 360, 2400, 1600);
     window->centreWithSize (width, height);
@@ -182,6 +193,7 @@ void MainComponent::toggleAIPanelDetached()
     auto window = std::make_unique<PanelDockWindow> (L10n::text ("AI Assistant", "AIアシスタント"),
                                                      asyncReattach (this, &MainComponent::toggleAIPanelDetached,
                                                                     &MainComponent::isAIPanelDetached));
+    window->onUnusedKey = windowCommandKeys (*this);
     removeChildComponent (aiPanel.get());
     aiPanelDockWindow = std::move (window);
     aiPanelDockWindow->setContentNonOwned (aiPanel.get(), false);
@@ -209,6 +221,7 @@ void MainComponent::toggleLowerPanelDetached()
     auto window = std::make_unique<PanelDockWindow> (L10n::text ("Editor Panel", "編集パネル"),
                                                      asyncReattach (this, &MainComponent::toggleLowerPanelDetached,
                                                                     &MainComponent::isLowerPanelDetached));
+    window->onUnusedKey = windowCommandKeys (*this);
     removeChildComponent (lowerPanel.get());
     lowerPanelDockWindow = std::move (window);
     lowerPanelDockWindow->setContentNonOwned (lowerPanel.get(), false);

@@ -1,7 +1,7 @@
 #include "main/PanelDockWindow.h"
 
 PanelDockWindow::PanelDockWindow (const juce::String& title, std::function<void()> closeCallback)
-    : juce::DocumentWindow (title, juce::Colour (0xff131316), juce::DocumentWindow::allButtons, true),
+    : EditorWindow (title, juce::Colour (0xff131316), juce::DocumentWindow::allButtons, true),
       onClose (std::move (closeCallback))
 {
     setUsingNativeTitleBar (true);

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "main/EditorWindow.h"
 
 #include <functional>
 
 /** The window that holds a detached assistant panel or lower panel. The panel is its content but
-    not owned by it: deleting the window leaves the panel alive. */
-class PanelDockWindow : public juce::DocumentWindow
+    not owned by it: deleting the window leaves the panel alive. The keys the panel leaves unused
+    go to onUnusedKey, as in an editor's window. */
+class PanelDockWindow : public EditorWindow
 {
 public:
     PanelDockWindow (const juce::String& title, std::function<void()> onClose);

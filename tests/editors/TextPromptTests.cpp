@@ -4,7 +4,9 @@
 #include "editors/TimelineTestRig.h"
 #include "support/ScopedLanguage.h"
 #include "support/TestSupport.h"
+#include "support/ui/DesktopFocus.h"
 #include "support/ui/UiInput.h"
+#include "support/ui/X11Desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -15,99 +17,111 @@ namespace
     struct PromptCase
     {
         const char* title;
+        const char* titleInJapanese;
         std::function<void (TimelineRig&)> open;
-        std::function<juce::String (TimelineRig&)> name;
+        std::function<juce::String& (MusicProject&)> name;
     };
 
-    /** Delivers the key through the box's window to whatever holds the keyboard focus there,
-        without moving the focus: what a user's key press does. */
-    void pressInFocus (juce::Component& box, const juce::KeyPress& key)
+    /** The open box once a key pressed now reaches its window (the system gave it the keys), as a
+        user waits to see it come up; null when that never happens. */
+    juce::AlertWindow* boxHoldingTheKeys (const juce::String& title)
     {
-        if (auto* peer = box.getPeer())
-            peer->handleKeyPress (key);
-    }
-
-    void typeInFocus (juce::Component& box, const juce::String& text)
-    {
-        for (const auto character : text)
-            pressInFocus (box, juce::KeyPress ((int) character, {}, character));
-    }
-
-    /** The open box's text field, once it holds the keyboard focus; null when it never does. */
-    juce::TextEditor* focusedFieldOf (const juce::String& title)
-    {
-        juce::TextEditor* field = nullptr;
+        juce::AlertWindow* box = nullptr;
         TestSupport::pumpMessagesUntil ([&]
         {
-            auto* box = UiInput::findAlert (title);
-            field = box != nullptr ? box->getTextEditor ("name") : nullptr;
-            return field != nullptr && field->hasKeyboardFocus (false);
+            box = UiInput::findAlert (title);
+            return box != nullptr && box->getPeer() != nullptr && DesktopFocus::keysReach (*box->getPeer());
         }, 30000);
-        // What the box posted while it opened is delivered before anyone can press a key.
-        auto delivered = std::make_shared<bool> (false);
-        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-        TestSupport::pumpMessagesUntil ([delivered] { return *delivered; }, 10000);
-        return field != nullptr && field->hasKeyboardFocus (false) ? field : nullptr;
+        return box != nullptr && box->getPeer() != nullptr && DesktopFocus::keysReach (*box->getPeer()) ? box : nullptr;
+    }
+
+    /** Types on the display's keyboard, to wherever the program's focus is, and lets the program
+        read the keys. */
+    bool typeOnKeyboard (juce::Component& box, const juce::String& text)
+    {
+        return X11Desktop::typeText (text) && UiInput::readDisplayNotices (box);
+    }
+
+    bool pressOnKeyboard (juce::Component& box, int keyCode)
+    {
+        return UiInput::pressOnKeyboard (box, juce::KeyPress (keyCode));
     }
 }
 
+// A name prompt takes the keys typed the moment it shows, from wherever the program left its focus:
+// the keys come from the display's keyboard, as a user's do.
 TEST (TextPrompt, ANamePromptTakesTheKeysWithItsTextSelectedAndReturnConfirms)
 {
     if (! UiTestSupport::HeadlessMain::windowsAvailable())
         GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
-    ScopedLanguage english { false };
 
     const PromptCase cases[] = {
-        { "Rename Track",
+        { "Rename Track", "トラック名を変更",
           [] (TimelineRig& rig) { rig.lanes().handleTrackMenuResult (ArrangementComponent::renameItem, rig.song().tracks[1].id); },
-          [] (TimelineRig& rig) { return rig.song().tracks[1].name; } },
-        { "Rename Tab",
+          [] (MusicProject& song) -> juce::String& { return song.tracks[1].name; } },
+        { "Rename Tab", "タブ名を変更",
           [] (TimelineRig& rig) { rig.timeline().getTabBar().handleTabMenuResult (TimelineTabBarComponent::renameItem, 0); },
-          [] (TimelineRig& rig) { return rig.song().tabs[0].name; } },
-        { "Rename Marker",
+          [] (MusicProject& song) -> juce::String& { return song.tabs[0].name; } },
+        { "Rename Marker", "マーカー名を変更",
           [] (TimelineRig& rig) { rig.timeline().getRuler().handleMarkerMenuResult (RulerComponent::renameMarkerItem, 0, 0); },
-          [] (TimelineRig& rig) { return rig.song().markers[0].name; } },
+          [] (MusicProject& song) -> juce::String& { return song.markers[0].name; } },
     };
 
-    for (const auto& c : cases)
+    for (const bool japanese : { false, true })
     {
-        SCOPED_TRACE (c.title);
-        auto song = TimelineRig::songOf (2, 2);
-        song.ensureTabsExist();
-        song.markers.push_back ({ 1920, "Verse" });
-        TimelineRig rig (std::move (song));
-        const auto before = c.name (rig);
+        const ScopedLanguage language (japanese);
+        for (const auto& c : cases)
+        {
+            const juce::String title = japanese ? juce::String::fromUTF8 (c.titleInJapanese) : juce::String (c.title);
+            SCOPED_TRACE (title);
+            auto song = TimelineRig::songOf (2, 2);
+            song.ensureTabsExist();
+            song.markers.push_back ({ 1920, "Verse" });
+            TimelineRig rig (std::move (song));
+            const auto closed = [&title] { return TestSupport::pumpMessagesUntil ([&title] { return UiInput::alertClosed (title); }, 10000); };
+            /** The song as it was with only the prompt's name changed. */
+            const auto renamed = [&rig, &c] (const juce::String& name)
+            {
+                auto expected = rig.song();
+                c.name (expected) = name;
+                return expected.toJson();
+            };
 
-        // Typing replaces the whole old name; Return confirms.
-        c.open (rig);
-        auto* field = focusedFieldOf (c.title);
-        ASSERT_NE (field, nullptr) << "the field has the keyboard focus";
-        EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, before.length())) << "its text is selected";
-        auto& box = *UiInput::findAlert (c.title);
-        typeInFocus (box, "Bass line");
-        EXPECT_EQ (field->getText(), "Bass line") << "the typed name replaces the old one";
-        pressInFocus (box, juce::KeyPress (juce::KeyPress::returnKey));
-        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&c] { return UiInput::alertClosed (c.title); }, 10000));
-        EXPECT_EQ (c.name (rig), "Bass line");
+            // Typing replaces the whole old name; Return confirms; nothing else changes.
+            auto expected = renamed ("Bass line");
+            const auto before = c.name (rig.song());
+            c.open (rig);
+            auto* box = boxHoldingTheKeys (title);
+            ASSERT_NE (box, nullptr) << "the box came up with the keys";
+            auto* field = box->getTextEditor ("name");
+            ASSERT_NE (field, nullptr);
+            EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, before.length())) << "its text is selected";
+            ASSERT_TRUE (typeOnKeyboard (*box, "Bass line"));
+            EXPECT_EQ (field->getText(), "Bass line") << "the typed name replaces the old one";
+            ASSERT_TRUE (pressOnKeyboard (*box, juce::KeyPress::returnKey));
+            ASSERT_TRUE (closed());
+            EXPECT_TRUE (rig.song().toJson() == expected) << "only the name changed";
 
-        // A click into the field, at the end of its text, and Return still confirms.
-        c.open (rig);
-        field = focusedFieldOf (c.title);
-        ASSERT_NE (field, nullptr);
-        UiInput::click (*field, { field->getWidth() - 4, field->getHeight() / 2 });
-        auto& again = *UiInput::findAlert (c.title);
-        typeInFocus (again, " 2");
-        pressInFocus (again, juce::KeyPress (juce::KeyPress::returnKey));
-        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&c] { return UiInput::alertClosed (c.title); }, 10000));
-        EXPECT_EQ (c.name (rig), "Bass line 2");
+            // A click into the field, at the end of its text, and Return still confirms.
+            expected = renamed ("Bass line 2");
+            c.open (rig);
+            box = boxHoldingTheKeys (title);
+            ASSERT_NE (box, nullptr);
+            field = box->getTextEditor ("name");
+            UiInput::click (*field, { field->getWidth() - 4, field->getHeight() / 2 });
+            ASSERT_TRUE (typeOnKeyboard (*box, " 2"));
+            ASSERT_TRUE (pressOnKeyboard (*box, juce::KeyPress::returnKey));
+            ASSERT_TRUE (closed());
+            EXPECT_TRUE (rig.song().toJson() == expected);
 
-        // Escape keeps the name.
-        c.open (rig);
-        ASSERT_NE (focusedFieldOf (c.title), nullptr);
-        auto& third = *UiInput::findAlert (c.title);
-        typeInFocus (third, "Lost");
-        pressInFocus (third, juce::KeyPress (juce::KeyPress::escapeKey));
-        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&c] { return UiInput::alertClosed (c.title); }, 10000));
-        EXPECT_EQ (c.name (rig), "Bass line 2");
+            // Escape keeps the name.
+            c.open (rig);
+            box = boxHoldingTheKeys (title);
+            ASSERT_NE (box, nullptr);
+            ASSERT_TRUE (typeOnKeyboard (*box, "Lost"));
+            ASSERT_TRUE (pressOnKeyboard (*box, juce::KeyPress::escapeKey));
+            ASSERT_TRUE (closed());
+            EXPECT_TRUE (rig.song().toJson() == expected) << "Escape changed nothing";
+        }
     }
 }

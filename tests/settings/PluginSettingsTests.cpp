@@ -535,7 +535,7 @@ namespace
             ASSERT_TRUE (TestSupport::pumpMessagesUntil ([window] { return window->getPeer()->isFocused(); }, 30000))
                 << "the dialog still holds the keys";
 
-            ASSERT_TRUE (X11Desktop::pressEscape());
+            ASSERT_TRUE (X11Desktop::pressKey (juce::KeyPress (juce::KeyPress::escapeKey)));
             EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&closed] { return SettingsDialogTestSupport::findSettingsWindow() == nullptr && closed == 1; }, 10000))
                 << "Escape closed the dialog";
             EXPECT_EQ (hub->getPluginHost().isBackgroundScanRunning(), ! c.scanEnded) << "a running scan goes on";

@@ -51,6 +51,24 @@ namespace DesktopFocus
         return focused != PointerRoot && isWithin (display, focused, windowOf (peer));
     }
 
+    bool keysReach (juce::ComponentPeer& peer)
+    {
+        auto* display = connection();
+        if (display == nullptr)
+            return false;
+        ::Window focused = 0;
+        int revertTo = 0;
+        XGetInputFocus (display, &focused, &revertTo);
+        if (focused != PointerRoot && focused != DefaultRootWindow (display))
+            return isWithin (display, focused, windowOf (peer));
+        // The keys go to the window under the pointer (the top-level window it is over holds it).
+        ::Window root = 0, under = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int mask = 0;
+        XQueryPointer (display, DefaultRootWindow (display), &root, &under, &rootX, &rootY, &x, &y, &mask);
+        return under != 0 && isWithin (display, windowOf (peer), under);
+    }
+
     bool giveTo (juce::ComponentPeer& peer)
     {
         auto* display = connection();

@@ -12,6 +12,11 @@ namespace DesktopFocus
     /** Whether the system's keyboard focus is on the window of `peer` (or on a window inside it). */
     bool isOn (juce::ComponentPeer& peer);
 
+    /** Whether a key pressed now reaches the window of `peer`: the system's keyboard focus is on
+        it, or (with the focus on no window, as a box closing leaves it without a window manager)
+        the pointer is over it. */
+    bool keysReach (juce::ComponentPeer& peer);
+
     /** Moves the system's keyboard focus to the window of `peer`, as the window manager does for a
         window it shows; false when the window is not on the screen (yet). */
     bool giveTo (juce::ComponentPeer& peer);

@@ -2,6 +2,7 @@
 
 #include "support/TestSupport.h"
 #include "support/ui/DesktopFocus.h"
+#include "support/ui/X11Desktop.h"
 
 namespace UiInput
 {
@@ -168,6 +169,13 @@ namespace UiInput
         while (! *turned && juce::Time::getMillisecondCounter() < deadline)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
         return *turned;
+    }
+
+    bool pressOnKeyboard (juce::Component& anyWindow, const juce::KeyPress& key)
+    {
+        // The program reads the display's events in their order: once it read the notice sent
+        // after the key, it has handled the key.
+        return X11Desktop::pressKey (key) && readDisplayNotices (anyWindow);
     }
 
     bool pressKey (juce::Component& target, const juce::KeyPress& key)

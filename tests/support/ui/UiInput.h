@@ -53,6 +53,12 @@ namespace UiInput
         within twenty seconds. */
     bool readDisplayNotices (juce::Component& inWindow);
 
+    /** Presses the key on the display's keyboard (X11Desktop::pressKey) without moving any focus,
+        and lets the program read it: it reaches whatever the system's and the program's focus are
+        on, as a user's key does. `anyWindow` is a component in any window of the program. True
+        once the program has handled the key; false without a display. */
+    bool pressOnKeyboard (juce::Component& anyWindow, const juce::KeyPress& key);
+
     /** Gives `target` the keyboard focus and delivers the key through its window's peer, once the
         window holds the keyboard (or, for a component not on the desktop, to it and its parents in
         turn); true when a component used it. */

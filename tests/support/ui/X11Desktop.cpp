@@ -1,6 +1,53 @@
 // Compiled alone (tests/CMakeLists.txt): the X headers' macros clash with the framework's names.
 #include "support/ui/X11Desktop.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
+// Before the X headers, whose KeyPress is a macro.
+namespace X11Desktop
+{
+    /** A key as the X server names it ("Return", "s", "F5"), with the modifier keys held. */
+    struct KeyOnKeyboard
+    {
+        std::string name;
+        bool ctrl = false, shift = false, alt = false;
+    };
+
+    bool pressKey (const KeyOnKeyboard& key);
+
+    bool pressKey (const juce::KeyPress& key)
+    {
+        const std::pair<int, const char*> named[] = {
+            { juce::KeyPress::spaceKey, "space" },         { juce::KeyPress::returnKey, "Return" },
+            { juce::KeyPress::escapeKey, "Escape" },       { juce::KeyPress::tabKey, "Tab" },
+            { juce::KeyPress::backspaceKey, "BackSpace" }, { juce::KeyPress::deleteKey, "Delete" },
+            { juce::KeyPress::leftKey, "Left" },           { juce::KeyPress::rightKey, "Right" },
+            { juce::KeyPress::upKey, "Up" },               { juce::KeyPress::downKey, "Down" },
+            { juce::KeyPress::homeKey, "Home" },           { juce::KeyPress::endKey, "End" },
+        };
+        const auto code = key.getKeyCode();
+        KeyOnKeyboard onKeyboard;
+        for (const auto& [keyCode, name] : named)
+            if (code == keyCode)
+                onKeyboard.name = name;
+        for (int n = 0; n < 12; ++n)
+            if (code == juce::KeyPress::F1Key + n)
+                onKeyboard.name = "F" + std::to_string (n + 1);
+        if ((code >= 'a' && code <= 'z') || (code >= '0' && code <= '9'))
+            onKeyboard.name = std::string (1, (char) code);
+        if (code >= 'A' && code <= 'Z')
+            onKeyboard.name = std::string (1, (char) (code - 'A' + 'a'));
+        if (onKeyboard.name.empty())
+            return false;
+        const auto modifiers = key.getModifiers();
+        onKeyboard.ctrl = modifiers.isCtrlDown();
+        onKeyboard.shift = modifiers.isShiftDown();
+        onKeyboard.alt = modifiers.isAltDown();
+        return pressKey (onKeyboard);
+    }
+}
 
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
@@ -126,13 +173,27 @@ namespace X11Desktop
         });
     }
 
-    bool pressEscape()
+    bool pressKey (const KeyOnKeyboard& key)
     {
-        return withDisplay ([] (Display* display)
+        return withDisplay ([&] (Display* display)
         {
-            const auto code = XKeysymToKeycode (display, XK_Escape);
+            const auto symbol = XStringToKeysym (key.name.c_str());
+            const auto code = symbol != NoSymbol ? XKeysymToKeycode (display, symbol) : 0;
+            if (code == 0)
+                return false;
+            std::vector<KeyCode> held;
+            for (const auto& [down, modifier] : { std::pair { key.ctrl, (KeySym) XK_Control_L },
+                                                  std::pair { key.shift, (KeySym) XK_Shift_L },
+                                                  std::pair { key.alt, (KeySym) XK_Alt_L } })
+                if (down)
+                    held.push_back (XKeysymToKeycode (display, modifier));
+            for (const auto modifier : held)
+                XTestFakeKeyEvent (display, modifier, True, CurrentTime);
             XTestFakeKeyEvent (display, code, True, CurrentTime);
             XTestFakeKeyEvent (display, code, False, CurrentTime);
+            for (auto modifier = held.rbegin(); modifier != held.rend(); ++modifier)
+                XTestFakeKeyEvent (display, *modifier, False, CurrentTime);
+            // Once the server answered this connection, it has sent the key's events on.
             XSync (display, False);
             return true;
         });

@@ -18,14 +18,16 @@ namespace X11Desktop
         where one runs, sees the click first. False when there is no display. */
     bool click (juce::Component& target, juce::Point<int> position);
 
-    /** Presses and releases Escape through the X server: it reaches the window that holds the
-        keyboard focus on the display. False when there is no display. */
-    bool pressEscape();
+    /** Presses and releases `key` with its modifier keys (Ctrl, Shift, Alt) held, through the X
+        server, as a user's keyboard does: it reaches the window that holds the keyboard focus on the
+        display, and there whatever the program's focus is on. Letters, digits, space and the named
+        keys (Return, Escape, Tab, Backspace, Delete, the arrows, Home, End, F1 to F12). False when
+        there is no display or the key has no key on the keyboard. */
+    bool pressKey (const juce::KeyPress& key);
 
     /** Types `text` through the X server as a keyboard does, each character's key with Shift where
         the keyboard needs it ("\n" is Return): it reaches the window that holds the keyboard focus
         on the display. Printable ASCII only. False when there is no display or a character has no
         key. */
     bool typeText (const juce::String& text);
-
 }
