@@ -507,7 +507,7 @@ TEST (FallingNotes, NoteEditsThatWouldRunIntoTheNextClipAreRefused)
               const juce::Point<int> edge { rig.laneMiddle (60), 452 };
               UiInput::drag (rig.view(), edge, edge.translated (0, -116), 6);
           } },
-        { "a note drawn 220 ticks before the next clip, on the grid at its start", [] (FallRig& rig)
+        { "a note drawn 220 ticks before the next clip, which the grid puts at the first clip's end", [] (FallRig& rig)
           {
               rig.view().followPlayhead = false;
               rig.view().viewStartTick = 1600;
