@@ -529,7 +529,7 @@ void NoteGridComponent::chooseSnap (int ticks)
 
 void NoteGridComponent::addNoteAndSelect (int tick, int pitch)
 {
-    context.edit ("edit", [&] (MusicProject&)
+    editKeepingClipsApart ([&] (MusicProject&)
     {
         NoteRef added;
         if (placeNewNoteAt (getActiveTrackIndex(), tick, pitch, added))

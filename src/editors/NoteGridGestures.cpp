@@ -460,6 +460,7 @@ void NoteGridComponent::finishGesture()
     else if (dragMode == NoteDragMode::PaintRun)
     {
         growClipsOfSelection();
+        putBackIfClipsNowOverlap (tracksBeforeGesture, selectionBeforeGesture);
     }
     if (gesture)
         gesture->end();

@@ -205,6 +205,10 @@ private:
     void pressNoteArea (const juce::MouseEvent& event);
     void createNoteAt (int x, int y);
     void dragNotes (const juce::MouseEvent& event);
+    /** The song to change in the note gesture, its tracks remembered before the first change. */
+    MusicProject& changeInGesture();
+    /** Grows the clips of the notes a move or resize changed, unless that would make two clips
+        of a track overlap: then the gesture's changes are put back and the status bar says why. */
     void finishGesture();
     void resetGesture();
     void deleteSelectedNotes();
@@ -237,6 +241,8 @@ private:
     int dragOrigStart = 0, dragOrigPitch = 0, dragOrigDuration = 0, dragOrigVelocity = 0;
     /** The note gesture under way: one undo step, fanned out when it ends. */
     std::optional<EditGesture> gestureEdit;
+    /** The tracks as they were before the gesture's first change. */
+    std::vector<MusicTrack> tracksBeforeGesture;
     juce::Point<int> pressPosition;
     std::vector<OrigNotePos> origPositions;
 

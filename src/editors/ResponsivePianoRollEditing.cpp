@@ -1,3 +1,4 @@
+#include "editors/ClipOverlapGuard.h"
 #include "editors/NoteGridComponent.h"
 #include "editors/ResponsivePianoRollComponent.h"
 #include "model/ClipPlacement.h"
@@ -205,7 +206,7 @@ void ResponsivePianoRollComponent::createNoteAt (int x, int y)
                                      { return clip.startTick <= tick && tick < (std::int64_t) clip.startTick + clip.lengthTick; });
     int clipIndex = (int) std::distance (clips.begin(), found);
     // One undo step holds the note, the clip made for it and the drag that sizes it.
-    auto& song = gestureEdit->change();
+    auto& song = changeInGesture();
     if (found == clips.end())
     {
         const auto bar = std::max (1, 4 * song.ppq);
@@ -246,7 +247,7 @@ void ResponsivePianoRollComponent::dragNotes (const juce::MouseEvent& event)
     if (! gestureEdit->hasChanged() && pressPosition.getDistanceFrom (event.getPosition()) < kDragThreshold)
         return;
 
-    auto& tracks = gestureEdit->change().tracks;
+    auto& tracks = changeInGesture().tracks;
     const auto noteAt = [&tracks] (int t, int c, int n) -> MusicNote& { return tracks[(size_t) t].clips[(size_t) c].notes[(size_t) n]; };
     auto& pressed = noteAt (dragNote.trackIndex, dragNote.clipIndex, dragNote.noteIndex);
 
@@ -323,6 +324,9 @@ void ResponsivePianoRollComponent::finishGesture()
             grow (dragNote.trackIndex, dragNote.clipIndex, dragNote.noteIndex);
             for (const auto& entry : selectedNotes)
                 grow (entry.trackIndex, entry.clipIndex, entry.noteIndex);
+            // A note drawn there is gone again; the notes moved back stay selected.
+            if (ClipOverlapGuard::putBackIfClipsNowOverlap (context, tracksBeforeGesture))
+                followSelectedNotes();
         }
         // The focus follows the pressed note's clip from here on.
         rebuildNoteCache();
@@ -330,11 +334,19 @@ void ResponsivePianoRollComponent::finishGesture()
     gestureEdit->end();
 }
 
+MusicProject& ResponsivePianoRollComponent::changeInGesture()
+{
+    if (! gestureEdit->hasChanged())
+        tracksBeforeGesture = context.getProject().tracks;
+    return gestureEdit->change();
+}
+
 void ResponsivePianoRollComponent::resetGesture()
 {
     noteDragMode = DragMode::None;
     dragNote = {};
     gestureEdit.reset();
+    tracksBeforeGesture.clear();
     origPositions.clear();
 }
 

@@ -226,7 +226,10 @@ void MainComponent::toggleLowerPanelDetached()
     lowerPanelDockWindow = std::move (window);
     lowerPanelDockWindow->setContentNonOwned (lowerPanel.get(), false);
     lowerPanelDockWindow->setResizeLimits (640, 300, 3200, 1800);
-    lowerPanelDockWindow->centreWithSize (juce::jmax (getWidth(), 1140) - 240, juce::jmax (lowerPanelHeight, 320) + 40);
+    // The panel keeps its height in the window: the title bar is the system's, outside the window's
+    // bounds, so room added for one would come back as panel height at each dock.
+    lowerPanelDockWindow->setContentComponentSize (juce::jmax (getWidth(), 1140) - 240, juce::jmax (lowerPanelHeight, 320));
+    lowerPanelDockWindow->centreWithSize (lowerPanelDockWindow->getWidth(), lowerPanelDockWindow->getHeight());
     lowerPanel->setVisible (true);
     lowerPanelDockWindow->setVisible (true);
     lowerPanelDockWindow->toFront (true);

@@ -721,6 +721,46 @@ TEST (NoteGrid, ANoteOutsideEveryClipAndTheClipMadeForItAreOneUndoStep)
     }
 }
 
+// A drawn note takes the length of the note last lengthened: one drawn so near its clip's end that
+// it would run into the next clip of the track is refused with the other note edits' message,
+// whichever way it is drawn, and takes no undo step.
+TEST (NoteGrid, ANoteDrawnIntoTheNextClipIsRefused)
+{
+    struct Case { const char* name; std::function<void (GridRig&)> draw; };
+    const Case cases[] = {
+        { "pencil run", [] (GridRig& rig) { UiInput::drag (rig.grid(), rig.at (1440, 64), rig.at (1700, 64), 5, cmd); } },
+        { "double-click", [] (GridRig& rig)
+          {
+              rig.grid().setToolAndSyncStrip (NoteEditTool::Select);
+              juce::MouseEvent::setDoubleClickTimeout (GridRig::kDoubleClickMs);
+              UiInput::click (rig.grid(), rig.at (1440, 64));
+              UiInput::click (rig.grid(), rig.at (1440, 64));
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // Two clips side by side on one track, a bar each.
+        auto song = gridSongOf ({ { 60, 0, 240 } });
+        auto next = SongBuilders::track ({ { 67, 0, 240 } }, 1920).clips[0];
+        next.id = "next";
+        song.tracks[0].clips.push_back (next);
+        GridRig rig (std::move (song));
+        auto& grid = rig.grid();
+        grid.setToolAndSyncStrip (NoteEditTool::Pencil);
+        // A note drawn and dragged to half a bar long, which later notes take.
+        UiInput::drag (grid, rig.at (0, 62), rig.at (840, 62), 6);
+        ASSERT_EQ (rig.note (1).durationTick, 960);
+        const auto undoSteps = rig.song().getUndoManager()->getHistory().getUndoDescriptions().size();
+        const auto before = rig.song().toJson();
+
+        c.draw (rig);
+        EXPECT_EQ (rig.song().toJson(), before);
+        EXPECT_EQ (rig.song().getUndoManager()->getHistory().getUndoDescriptions().size(), undoSteps);
+        EXPECT_EQ (rig.hub->getStatusMessage(), "The notes would run into the next clip of their track: nothing was changed.");
+    }
+}
+
 TEST (NoteGrid, TheSelectionStaysOnItsNotesWhenAnUndoMovesThem)
 {
     GridRig rig (gridSongOf ({ { 60, 0, 240, 100, "a" }, { 62, 480, 240, 100, "b" }, { 64, 960, 240, 100, "c" } }));

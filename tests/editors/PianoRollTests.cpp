@@ -463,6 +463,49 @@ TEST (PianoRoll, NoteEditsThatWouldMakeClipsOverlapAreRefused)
         }
 }
 
+// A chord from the chord helper is one grid step long: in a 3/4 bar-long clip, a whole-bar chord
+// would run into the next clip of the track and is refused as the other note edits are, while a
+// quarter-note chord fits and goes in as one undo step.
+TEST (PianoRoll, AChordThatWouldRunIntoTheNextClipIsRefused)
+{
+    struct Case { char gridKey; bool fits; };
+    for (const auto& c : { Case { '1', false }, Case { '2', true } })
+    {
+        SCOPED_TRACE (juce::String ("Alt+") + c.gridKey);
+        auto song = rollSongOf ({ { 60, 0, 480 } });
+        song.timeSigNumerator = 3;
+        song.tracks[0].clips[0].lengthTick = 1440;
+        auto next = song.tracks[0].clips[0];
+        next.id = "next";
+        next.startTick = 1440;
+        next.notes[0].id = "next-note";
+        song.tracks[0].clips.push_back (next);
+        RollRig rig (std::move (song));
+        auto& grid = rig.grid();
+        ASSERT_TRUE (UiInput::pressKey (grid, juce::KeyPress (c.gridKey, alt, 0)));
+        ASSERT_TRUE (UiInput::pressKey (grid, juce::KeyPress ('k', cmd, 0)));
+        rig.hub->getTransport().seek (1200);
+        const auto before = rig.song().toJson();
+
+        UiInput::click (grid, grid.getChordRowBounds (0).getCentre());
+        const auto& clips = rig.song().tracks[0].clips;
+        ASSERT_EQ (clips.size(), 2u);
+        if (c.fits)
+        {
+            EXPECT_EQ (clips[0].notes.size(), 4u) << "the triad went into the first clip";
+            EXPECT_EQ (clips[0].lengthTick, 1440);
+            EXPECT_TRUE (rig.song().canUndo());
+            EXPECT_TRUE (rig.hub->getStatusMessage().isEmpty());
+        }
+        else
+        {
+            EXPECT_EQ (rig.song().toJson(), before);
+            EXPECT_FALSE (rig.song().canUndo());
+            EXPECT_EQ (rig.hub->getStatusMessage(), "The notes would run into the next clip of their track: nothing was changed.");
+        }
+    }
+}
+
 TEST (PianoRoll, CtrlVAfterARulerClickPastesOnTheGridInForce)
 {
     RollRig rig (rollSongOf ({ { 60, 0, 240 } }));

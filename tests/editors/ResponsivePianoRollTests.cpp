@@ -2,12 +2,16 @@
 #include "editors/ResponsivePianoRollComponent.h"
 #include "main/ResponsivePianoRollWindow.h"
 #include "model/ProjectUndoManager.h"
+#include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/TestSupport.h"
 #include "support/ui/HeadlessMain.h"
 #include "support/ui/UiInput.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 using Selected = ResponsivePianoRollComponent::SelectedNote;
 
@@ -483,6 +487,62 @@ TEST (FallingNotes, ANoteEditLengthensOnlyTheClipOfTheNoteItChanged)
     EXPECT_EQ (tracks[0].clips[0].lengthTick, 2880) << "its clip grows to hold it";
     EXPECT_EQ (tracks[0].clips[1].lengthTick, 480) << "the later clip on the track keeps its length";
     EXPECT_EQ (tracks[1].clips[0].lengthTick, 480) << "the other track's clip keeps its length";
+}
+
+// The clips of a track never overlap, as in the piano roll: a note moved, lengthened or drawn
+// past its clip's end into the next clip of its track changes nothing, takes no undo step and
+// says why, in either language.
+TEST (FallingNotes, NoteEditsThatWouldRunIntoTheNextClipAreRefused)
+{
+    // The first clip's note lies from y 507 (start 960) up to y 449 (end 1440); 116 pixels are 966 ticks.
+    struct Case { const char* name; std::function<void (FallRig&)> act; };
+    const Case cases[] = {
+        { "the note moved up to the first clip's end", [] (FallRig& rig)
+          {
+              const juce::Point<int> body { rig.laneMiddle (60), 480 };
+              UiInput::drag (rig.view(), body, body.translated (0, -116), 6);
+          } },
+        { "the note's end edge dragged up past the first clip's end", [] (FallRig& rig)
+          {
+              const juce::Point<int> edge { rig.laneMiddle (60), 452 };
+              UiInput::drag (rig.view(), edge, edge.translated (0, -116), 6);
+          } },
+        { "a note drawn 220 ticks before the next clip, which the grid puts at the first clip's end", [] (FallRig& rig)
+          {
+              rig.view().followPlayhead = false;
+              rig.view().viewStartTick = 1600;
+              UiInput::click (rig.view(), { rig.laneMiddle (62), 610 });
+          } },
+    };
+    for (const bool japanese : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            const ScopedLanguage language (japanese);
+            // Two clips side by side on one track, a bar each.
+            auto song = fallingSongOf ({ { 60, 960, 480 } });
+            auto next = SongBuilders::track ({ { 64, 0, 480 } }, 1920).clips[0];
+            next.id = "next";
+            song.tracks[0].clips.push_back (next);
+            FallRig rig (std::move (song));
+            const auto before = rig.song().toJson();
+            c.act (rig);
+
+            EXPECT_EQ (rig.song().toJson(), before);
+            EXPECT_FALSE (rig.song().canUndo());
+            EXPECT_EQ (rig.hub->getStatusMessage(),
+                       japanese ? juce::String::fromUTF8 ("ノートが同じトラックの次のクリップに重なるため、変更しませんでした。")
+                                : juce::String ("The notes would run into the next clip of their track: nothing was changed."));
+            for (const auto& shown : rig.view().getNoteCache())
+            {
+                const auto& clips = rig.song().tracks[0].clips;
+                EXPECT_TRUE (std::any_of (clips.begin(), clips.end(), [&shown] (const MusicClip& clip)
+                {
+                    return std::any_of (clip.notes.begin(), clip.notes.end(), [&] (const MusicNote& note)
+                                        { return note.pitch == shown.pitch && clip.startTick + note.startTick == shown.startTick; });
+                })) << "the view draws only the song's notes, pitch " << shown.pitch << " at " << shown.startTick;
+            }
+        }
 }
 
 TEST (FallingNotes, MovesStayInTheClipAndThePitchRangeAndIgnoreJitter)

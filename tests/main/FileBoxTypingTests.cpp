@@ -4,8 +4,10 @@
 #include "export/dialog/ExportDialogTestSupport.h"
 #include "main/ProjectFileChooser.h"
 #include "support/ScopedLanguage.h"
+#include "support/SongBuilders.h"
 #include "support/TestSupport.h"
 #include "support/ui/HeadlessMain.h"
+#include "support/ui/UiInput.h"
 #include "support/ui/X11Desktop.h"
 
 #include <gtest/gtest.h>
@@ -215,5 +217,63 @@ TEST (FileBoxTyping, EveryFileBoxTakesANameTypedAsItOpens)
             closeMessageBoxes();   // the export's "Export Complete"
             EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return callsToCome == 0; }, 40000));
         }
+    }
+}
+
+// An import asks its question (or says why it failed) once its file box has closed: by then the
+// box is gone from the screen, for the framework and for the X server, and only the question
+// stands over the window.
+TEST (FileBoxTyping, TheImportQuestionOpensOnceTheFileBoxIsOffTheScreen)
+{
+    if (! HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the desktop's own chooser answers here";
+
+    struct Case { const char* name; const char* folderKey; const char* file; const char* question; void (MainComponent::*open)(); };
+    const Case cases[] = {
+        { "MIDI", "midi.lastImportDir", "Night Drive.mid", "Import MIDI", &MainComponent::showMidiImportDialog },
+        { "audio that no reader opens", "audio.lastImportDir", "Night Drive.wav", "Audio Import Failed", &MainComponent::showAudioImportDialog },
+    };
+    const ScopedFileBoxLook look;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = TestSupport::freshFolder ("file-box-import-question");
+        SongBuilders::writeMidiFile (folder.getChildFile ("Night Drive.mid"), 120.0, 4, 4);
+        ASSERT_TRUE (folder.getChildFile ("Night Drive.wav").replaceWithText ("not a sound"));
+        auto setup = HeadlessMain::inWindow();
+        setup.settings.set (c.folderKey, folder.getFullPathName());
+        HeadlessMain hub (setup);
+        UiTestSupport::openSong (hub.main(), ExportDialogTestSupport::beatSong (1, 1));
+        const auto songBefore = juce::JSON::toString (hub->getProject().toVar());
+
+        // Every file box window the program made, and whether the X server ever showed one.
+        std::vector<juce::Component::SafePointer<juce::Component>> boxes;
+        bool boxWasMapped = false;
+        boxesTypedInto = 0;
+        typeIntoTheBoxWhenItOpens (c.file);
+        (hub.main().*c.open)();
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&]
+        {
+            for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+                if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                {
+                    if (std::find (boxes.begin(), boxes.end(), box) == boxes.end())
+                        boxes.emplace_back (box);
+                    boxWasMapped = boxWasMapped || X11Desktop::isMapped (*box);
+                }
+            return UiInput::findAlert (c.question) != nullptr;
+        }, 40000)) << "the question opened";
+        EXPECT_EQ (boxesTypedInto, 1) << "the box opened and took the name";
+        EXPECT_TRUE (boxWasMapped) << "the server showed the box while it was open";
+
+        EXPECT_EQ (showingFileBox(), nullptr) << "no file box shows beside the question";
+        for (auto& box : boxes)
+            if (box != nullptr)
+                EXPECT_FALSE (X11Desktop::isMapped (*box)) << "the X server still shows the closed box";
+        EXPECT_EQ (juce::JSON::toString (hub->getProject().toVar()), songBefore) << "nothing imported before the answer";
+        closeMessageBoxes();
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return callsToCome == 0; }, 40000));
     }
 }

@@ -84,7 +84,7 @@ TEST_F (Docking, DetachedPanelsGetWindowsOfTheirSizeAndComeBackClamped)
     ASSERT_NE (lowerWindow, nullptr);
     EXPECT_EQ (lowerWindow->getName(), "Editor Panel");
     EXPECT_EQ (lowerWindow->getBounds().getWidth(), 900);
-    EXPECT_EQ (lowerWindow->getBounds().getHeight(), 390);
+    EXPECT_EQ (lowerWindow->getBounds().getHeight(), 350) << "the panel's height: the title bar is the system's";
     EXPECT_EQ (hub->getTimeline()->getBottom(), 970) << "down to the status bar";
 
     // The close button docks on a later turn; until then the panel counts as detached.
@@ -92,7 +92,7 @@ TEST_F (Docking, DetachedPanelsGetWindowsOfTheirSizeAndComeBackClamped)
     EXPECT_TRUE (hub->isLowerPanelDetached());
     EXPECT_FALSE (lowerWindow->isVisible());
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! hub->isLowerPanelDetached(); }, 10000));
-    EXPECT_EQ (hub->getLowerPanelHeight(), 390);
+    EXPECT_EQ (hub->getLowerPanelHeight(), 350);
     EXPECT_EQ (hub->getLowerPanel()->getParentComponent(), &hub.main());
     EXPECT_LT (hub->getIndexOfChildComponent (hub->getLowerPanel()), hub->getIndexOfChildComponent (hub->getTimeline()));
 
@@ -106,6 +106,64 @@ TEST_F (Docking, DetachedPanelsGetWindowsOfTheirSizeAndComeBackClamped)
     const ScopedLanguage japanese (true);
     hub->toggleLowerPanelDetached();
     EXPECT_EQ (hub->getLowerPanelDockWindow()->getName(), juce::String::fromUTF8 ("編集パネル"));
+}
+
+// Popping a panel out from the View menu and docking it back, by the menu or the window's close
+// button, leaves the panel and the main window's layout as they were however often it is done; the
+// panel keeps its docked size in its window as well.
+TEST_F (Docking, PopOutAndDockRoundTripsLeaveThePanelAndTheLayoutAsTheyWere)
+{
+    HeadlessMain hub (HeadlessMain::inWindow());
+    hub->setSize (1600, 1000);
+    hub->setAIPanelWidth (420);
+    hub->setLowerPanelHeight (360);
+
+    /** Where the panels and the centre stand in the main window. */
+    const auto layout = [&hub]
+    {
+        return juce::StringArray { hub->getBounds().toString(), hub->getAIPanel()->getBounds().toString(),
+                                   hub->getLowerPanel()->getBounds().toString(), hub->getTimeline()->getBounds().toString(),
+                                   juce::String (hub->getAIPanelWidth()), juce::String (hub->getLowerPanelHeight()) }
+            .joinIntoString (" | ");
+    };
+    struct Case
+    {
+        const char* name;
+        int menuItem;
+        PanelDockWindow* (MainComponent::*window)() const noexcept;
+        juce::Component* panel;
+        bool keepsWidth;   // the assistant keeps its width in its window, the lower panel its height
+    };
+    const Case cases[] = {
+        { "the assistant panel", 25, &MainComponent::getAIPanelDockWindow, hub->getAIPanel(), true },
+        { "the lower panel", 26, &MainComponent::getLowerPanelDockWindow, hub->getLowerPanel(), false },
+    };
+    const auto docked = layout();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto dockedSize = c.panel->getBounds().withZeroOrigin();
+        // The assistant's width includes its resize handle's strip, which its window gives the panel.
+        const auto keptSize = c.keepsWidth ? hub->getAIPanelWidth() : hub->getLowerPanelHeight();
+        for (int round = 0; round < 4; ++round)
+        {
+            SCOPED_TRACE (round);
+            hub->getToolbar()->handleViewChoice (c.menuItem);
+            auto* window = (hub.main().*c.window)();
+            ASSERT_NE (window, nullptr);
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([window] { return window->isShowing(); }, 10000));
+            EXPECT_EQ (c.keepsWidth ? c.panel->getWidth() : c.panel->getHeight(), keptSize) << "the panel in its window";
+
+            // Docked back by the menu, then by the window's close button.
+            if (round % 2 == 0)
+                hub->getToolbar()->handleViewChoice (c.menuItem);
+            else
+                window->userTriedToCloseWindow();
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return (hub.main().*c.window)() == nullptr; }, 10000));
+            EXPECT_EQ (c.panel->getBounds().withZeroOrigin().toString(), dockedSize.toString());
+            EXPECT_EQ (layout(), docked);
+        }
+    }
 }
 
 TEST_F (Docking, DraggingTheResizeHandleLeftWidensTheAssistantPanel)

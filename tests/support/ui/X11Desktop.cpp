@@ -158,6 +158,18 @@ namespace X11Desktop
         });
     }
 
+    bool isMapped (juce::Component& window)
+    {
+        const auto handle = windowOf (window);
+        if (handle == 0)
+            return false;
+        return withDisplay ([handle] (Display* display)
+        {
+            XWindowAttributes attributes {};
+            return XGetWindowAttributes (display, handle, &attributes) != 0 && attributes.map_state == IsViewable;
+        });
+    }
+
     bool click (juce::Component& target, juce::Point<int> position)
     {
         if (target.getPeer() == nullptr)

@@ -13,6 +13,10 @@ namespace X11Desktop
     /** The names of the windows of this program that stand above `window`, for messages. */
     juce::String namesAbove (juce::Component& window);
 
+    /** True when the X server has the component's window mapped: its picture is on the screen,
+        whatever the framework already hid. False when it has no window or there is no display. */
+    bool isMapped (juce::Component& window);
+
     /** Clicks the left button at `position` (in `target`'s coordinates) through the X server, as a
         user's mouse does: the pointer moves there, the button goes down and up; the window manager,
         where one runs, sees the click first. False when there is no display. */
