@@ -6,6 +6,8 @@ namespace
 {
     /** A press this recent moved the focus itself (the focus notice comes a moment after it). */
     constexpr double kFocusByPressMs = 1000.0;
+    /** How often the keeper checks that the program's focus is where the system sends the keys. */
+    constexpr int kFocusCheckMs = 100;
 }
 
 KeyboardFocusKeeper::KeyboardFocusKeeper (juce::Component& contentToKeep) : content (contentToKeep)
@@ -17,6 +19,7 @@ KeyboardFocusKeeper::KeyboardFocusKeeper (juce::Component& contentToKeep) : cont
     // window takes in the content built before it) from the moment it is there.
     if (content.getTopLevelComponent() != &content)
         followWindow();
+    startTimer (kFocusCheckMs);
 }
 
 KeyboardFocusKeeper::~KeyboardFocusKeeper()
@@ -161,6 +164,14 @@ void KeyboardFocusKeeper::mouseDown (const juce::MouseEvent& event)
     auto* pressed = event.eventComponent;
     if ((pressed == &content || content.isParentOf (pressed)) && pressed->getMouseClickGrabsKeyboardFocus())
         lastPressInsideMs = juce::Time::getMillisecondCounterHiRes();
+}
+
+void KeyboardFocusKeeper::timerCallback()
+{
+    if (window == nullptr || ! content.isShowing() || content.isCurrentlyBlockedByAnotherModalComponent()
+        || ! focusIsOutsideContent() || ! windowHasTheKeys())
+        return;
+    getFocusToRestore().grabKeyboardFocus();
 }
 
 void KeyboardFocusKeeper::restoreFocusLater (juce::Component* expectedFocus)

@@ -15,7 +15,8 @@
 class KeyboardFocusKeeper : private juce::FocusChangeListener,
                             private juce::KeyListener,
                             private juce::MouseListener,
-                            private juce::ComponentListener
+                            private juce::ComponentListener,
+                            private juce::Timer
 {
 public:
     explicit KeyboardFocusKeeper (juce::Component& content);
@@ -36,6 +37,10 @@ private:
     void mouseDown (const juce::MouseEvent& event) override;
     /** The content was put into a window (or taken out of one): the keeper follows it there. */
     void componentParentHierarchyChanged (juce::Component&) override;
+    /** Gives the focus back to the content when the system gave its window the keys and the
+        framework left its focus elsewhere: it may miss the notice of the keys arriving, while the
+        machine is busy, and would then send every key typed to the window below. */
+    void timerCallback() override;
     /** Listens to the keys of the window the content is in now. */
     void followWindow();
     /** True when `component` is there to take the keys: showing, enabled and wanting them. */

@@ -130,8 +130,6 @@ namespace
         return found.isEmpty() ? juce::File() : found.getFirst();
     }
 
-    /** The export dialog's way: Export in the dialog, which proposes the song's name in the last
-        export folder. */
     /** The file an export wrote, once its run has ended with its "Export Complete" box: a box
         coming after the case was closed would keep the next case's window from the keys. */
     juce::File exportedFile (MainComponent& main, const juce::File& folder, const char* pattern)
@@ -139,6 +137,8 @@ namespace
         return main.getExportDialog()->isExportRunning() || ! aMessageBoxShows() ? juce::File() : firstFileIn (folder, pattern);
     }
 
+    /** The export dialog's way: Export in the dialog, which proposes the song's name in the last
+        export folder. */
     void exportThrough (MainComponent& main, bool midi)
     {
         midi ? main.showMidiExportDialog() : main.showAudioExportDialog();
