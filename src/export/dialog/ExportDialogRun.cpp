@@ -309,14 +309,6 @@ void ExportDialogComponent::releaseWorker (int waitMs)
 void ExportDialogComponent::requestCancelOrClose()
 {
     if (worker != nullptr)
-        cancelRunningExport();
-    else
-        setVisible (false);
-}
-
-void ExportDialogComponent::cancelClicked()
-{
-    if (worker != nullptr)
     {
         cancelRunningExport();
         return;
