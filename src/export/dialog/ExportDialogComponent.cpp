@@ -101,7 +101,7 @@ void ExportDialogComponent::buildControls()
     cancelButton.setButtonText (L10n::text ("Cancel", "キャンセル"));
     cancelButton.setColour (juce::TextButton::buttonColourId, Theme::zinc800);
     cancelButton.setColour (juce::TextButton::textColourOffId, Theme::textSecondary);
-    cancelButton.onClick = [this] { requestCancelOrClose(); };
+    cancelButton.onClick = [this] { cancelClicked(); };
 
     titleLabel.setFont (Theme::fontOptions (21.0f, 1));
     titleLabel.setColour (juce::Label::textColourId, Theme::textBright);

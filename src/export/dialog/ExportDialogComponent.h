@@ -46,8 +46,7 @@ public:
     void showMidiExport();
     /** Shows the dialog and starts a mix export into buildQuickExportFile() at once. */
     void quickExportAudio();
-    /** The Cancel button and Escape: cancels a running export, or clears the status and hides
-        the dialog when none runs. */
+    /** Escape: cancels a running export, or hides the dialog when none runs. */
     void requestCancelOrClose();
 
     /** Everything the Export button does once the save chooser returned `chosen`: the extension
@@ -139,6 +138,7 @@ private:
     void beginRun (const juce::File& outputFile, AudioExporter::Settings settings, const juce::String& rangeNote);
     void timerCallback() override;
     void finishExport();
+    void cancelClicked();
     void cancelRunningExport();
     void pausePlaybackForExport();
     void restorePlaybackAfterExport (bool resumePlaying);

@@ -309,6 +309,14 @@ void ExportDialogComponent::releaseWorker (int waitMs)
 void ExportDialogComponent::requestCancelOrClose()
 {
     if (worker != nullptr)
+        cancelRunningExport();
+    else
+        setVisible (false);
+}
+
+void ExportDialogComponent::cancelClicked()
+{
+    if (worker != nullptr)
     {
         cancelRunningExport();
         return;
