@@ -39,6 +39,9 @@ FileChooserBox::FileChooserBox (const juce::String& title, const juce::File& ini
         const auto extension = name.lastIndexOfChar ('.');
         field->setHighlightedRegion ({ 0, extension > 0 ? extension : name.length() });
         nameFieldKeeper = std::make_unique<KeyboardFocusKeeper> (*field);
+        // The field keeps Escape from the Cancel button's shortcut: there it closes the box as
+        // the button does (hiding it ends its modal state with no file chosen).
+        field->onEscapeKey = [this] { box.setVisible (false); };
     }
     box.addComponentListener (this);
 }

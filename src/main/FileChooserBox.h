@@ -12,7 +12,8 @@
     window does: when the box opens, and when a window manager activates the window after mapping
     it (the framework would give the keys to the window itself, where typing goes nowhere), and a
     key reaching the box with the focus nowhere inside goes to the field. The name without its
-    extension is selected, so typing replaces it. Message thread only. */
+    extension is selected, so typing replaces it. Escape is Cancel, in the field as elsewhere in
+    the box. Message thread only. */
 class FileChooserBox : private juce::ComponentListener
 {
 public:
