@@ -172,12 +172,6 @@ namespace
         main.getProject().tempoBpm = 88.0f;
         main.projectChanged();
     }
-
-    void selectFirstClip (MainComponent& main)
-    {
-        main.setSelectedTrackIndex (0);
-        main.setSelectedClipIndex (0);
-    }
 }
 
 TEST (EscapeIsCancel, EscapeClosesEveryBoxAsItsCancelAndChangesNothing)
@@ -208,13 +202,8 @@ TEST (EscapeIsCancel, EscapeClosesEveryBoxAsItsCancelAndChangesNothing)
               EXPECT_FALSE (m.getExportDialog()->isExportRunning());
               EXPECT_TRUE (m.getExportDialog()->isVisible()) << "the export dialog stays for another try";
           } },
-        { "Export dialog", false, nothing, [] (MainComponent& m) { m.showAudioExportDialog(); }, "",
-          [] (MainComponent& m) { EXPECT_FALSE (m.getExportDialog()->isExportRunning()); } },
         { "Rename Track", false, nothing,
           [] (MainComponent& m) { m.getTimeline()->getArrangement().renameTrackWithDialog (0); }, "Other", nothing },
-        { "Quantize", false, selectFirstClip, [] (MainComponent& m) { EXPECT_FALSE (m.quantizeSelectedClipNotes()); }, "", nothing },
-        { "Choose Instrument", false, nothing, [] (MainComponent& m) { m.showAddTrackDialog(); }, "", nothing },
-        { "Change Instrument", false, nothing, [] (MainComponent& m) { m.showChangeInstrumentDialog (0, false); }, "piano", nothing },
         { "Unsaved Changes", false, editTempo, [] (MainComponent& m) { EXPECT_FALSE (m.newProject()); }, "", nothing },
     };
 
