@@ -251,6 +251,8 @@ namespace
         attempt.names.add ({ "timeSignature" });
         walk.selectInLanes (picks);
         walk.answerWhenOpen ("Quantize", juce::KeyPress (confirm ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
+        // The key opens the box at once; the menu's choice opens it a turn of the loop later.
+        bool mayStillOpen = false;
         if (walk.chance (0.6f))
         {
             UiInput::pressKey (walk.lanes(), juce::KeyPress ('q', {}, 'q'));
@@ -258,10 +260,11 @@ namespace
         }
         else
         {
-            walk.chooseFromToolbar (walk.main().getToolbar()->editButton, "Quantize Selected Clip");
-            attempt.said << "Edit > Quantize Selected Clip";
+            mayStillOpen = walk.chooseFromToolbar (walk.main().getToolbar()->editButton, "Quantize Selected Clip");
+            attempt.said << "Edit > Quantize Selected Clip" << (mayStillOpen ? "" : " (not offered)");
         }
-        attempt.said << (confirm ? ", Return in the box" : ", Escape in the box");
+        if (walk.awaitAnswer (mayStillOpen))
+            attempt.said << (confirm ? ", Return in the box" : ", Escape in the box");
         return attempt;
     }
 

@@ -267,8 +267,8 @@ namespace
             if (walk.main().isLowerPanelDetached())
                 UiInput::click (panel.getPopOutButton(), panel.getPopOutButton().getLocalBounds().getCentre());
             walk.settle();
-            // Docked again, the panel takes the height of its window, 40 pixels more than it had:
-            // the walk gives it back its height, as a drag of its top edge would, to keep the lanes in view.
+            // Docked again, the panel takes the height of its window: the walk gives it back its
+            // height, as a drag of its top edge would, to keep the lanes in view.
             walk.main().setLowerPanelHeight (panelHeight);
             attempt.said << ", dock the panel again";
         }

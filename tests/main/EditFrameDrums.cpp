@@ -86,9 +86,16 @@ namespace
 
     void clickStep (Walk& walk, DrumSequencerComponent& sequencer, Attempt& attempt)
     {
+        // Only the cells the window shows: a pattern that gained rows while it was open runs
+        // past the window's bottom until the user makes it taller.
         const auto shown = sequencer.readShownPattern();
-        const auto rows = shown.has_value() ? (int) shown->rows.size() : 0;
-        const auto steps = sequencer.getWritableSteps();
+        int rows = 0;
+        while (shown.has_value() && rows < (int) shown->rows.size()
+               && sequencer.getLocalBounds().contains (sequencer.getStepBounds (rows, 0)))
+            ++rows;
+        int steps = 0;
+        while (steps < sequencer.getWritableSteps() && rows > 0 && sequencer.getLocalBounds().contains (sequencer.getStepBounds (0, steps)))
+            ++steps;
         if (rows == 0 || steps == 0)
             return;
         // A click toggles a cell; a right press opens its velocity bar.

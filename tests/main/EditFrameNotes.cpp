@@ -120,6 +120,8 @@ namespace
         const auto at = notePoint (walk, first);
         rollOf (walk).setView (juce::jmax (0, grid.scrollX + at.x - grid.getWidth() / 2), juce::jmax (0, grid.scrollY + at.y - grid.getHeight() / 2),
                                grid.pixelsPerTick);
+        // A place past the end of the notes comes back later from the scroll bar, held within it.
+        walk.settle();
         const auto firstPoint = notePoint (walk, first);
         if (! inGrid (walk, firstPoint))
             return {};
@@ -164,6 +166,13 @@ namespace
         const auto selection = grid.getSelection();
         if (selection.empty() || ! grid.isValidRef (selection.back()))
             return "nothing";
+        // A note the roll scrolled out of view (a click on its ruler moves the playhead, which
+        // the roll follows) is out of the mouse's reach: the key does the same.
+        if (const auto at = notePoint (walk, selection.back()); ! inGrid (walk, at))
+        {
+            UiInput::pressKey (grid, key);
+            return keyName;
+        }
         UiInput::rightClick (grid, notePoint (walk, selection.back()));
         UiInput::chooseMenuItem (menuItem);
         if (subItem.isNotEmpty())
@@ -323,7 +332,9 @@ namespace
         auto& grid = gridOf (walk);
         const auto ref = grid.getSelection().front();
         float x = 0.0f, width = 0.0f;
-        grid.getNoteXBounds (ref, x, width);
+        // A note under eight pixels wide has no handle at its end: a drag there moves it.
+        if (! grid.getNoteXBounds (ref, x, width) || width < 8.0f)
+            return {};
         const juce::Point<int> from ((int) (x + width) - 2, notePoint (walk, ref).y);
         const auto dx = walk.pick (61) - 30;
         UiInput::drag (grid, from, { from.x + dx, from.y }, 3);

@@ -318,11 +318,13 @@ juce::String EditFrameWalk::picksPlace (const std::vector<ClipPick>& picks)
 std::optional<juce::Point<int>> EditFrameWalk::emptyLanePoint (int track)
 {
     const auto& lane = song().tracks[(size_t) track];
+    // A place is empty when the few pixels around it are: the pixel a clip ends in is the clip's.
+    const auto margin = (int) std::ceil (TimelineGeometry::pixelsToTicks (3.0));
     std::vector<int> free;
     for (int bar = 0; bar < 13; ++bar)
     {
         const auto tick = bar * 1920 + 480;
-        if (! lane.wouldClipOverlap (tick, 1, -1))
+        if (! lane.wouldClipOverlap (juce::jmax (0, tick - margin), 2 * margin + 1, -1))
             free.push_back (tick);
     }
     if (free.empty())
@@ -341,28 +343,40 @@ void EditFrameWalk::doubleClick (juce::Component& target, juce::Point<int> posit
     juce::MouseEvent::setDoubleClickTimeout (0);
 }
 
+/** Polls on the message thread until the box opens, then answers it once. */
+struct EditFrameWalk::Answer : juce::Timer
+{
+    Answer (juce::String boxTitle, juce::KeyPress answerKey) : title (std::move (boxTitle)), key (answerKey) { startTimer (5); }
+
+    void timerCallback() override
+    {
+        if (auto* box = UiInput::findAlert (title))
+        {
+            stopTimer();
+            answered = true;
+            UiInput::pressKey (*box, key);
+        }
+    }
+
+    const juce::String title;
+    const juce::KeyPress key;
+    bool answered = false;
+};
+
 void EditFrameWalk::answerWhenOpen (const juce::String& title, const juce::KeyPress& key)
 {
-    // Polls on the message thread until the box opens or a second of the loop has passed.
-    struct Answer : juce::Timer
-    {
-        Answer (juce::String boxTitle, juce::KeyPress answerKey) : title (std::move (boxTitle)), key (answerKey) { startTimer (5); }
+    answer = std::make_unique<Answer> (title, key);
+}
 
-        void timerCallback() override
-        {
-            if (auto* box = UiInput::findAlert (title))
-                UiInput::pressKey (*box, key);
-            else if (++ticks < 200)
-                return;
-            stopTimer();
-            juce::MessageManager::callAsync ([this] { delete this; });
-        }
-
-        const juce::String title;
-        const juce::KeyPress key;
-        int ticks = 0;
-    };
-    new Answer (title, key);
+bool EditFrameWalk::awaitAnswer (bool mayStillOpen)
+{
+    if (answer == nullptr)
+        return false;
+    if (mayStillOpen)
+        TestSupport::pumpMessagesUntil ([this] { return answer->answered && juce::Component::getCurrentlyModalComponent() == nullptr; }, 60000);
+    const auto answered = answer->answered;
+    answer.reset();
+    return answered;
 }
 
 bool EditFrameWalk::chooseFromToolbar (juce::Button& button, const juce::String& item)
@@ -395,8 +409,8 @@ juce::String EditFrameWalk::undoOrRedo (bool undo)
     auto& toolbar = *main().getToolbar();
     if (roll < 15)
     {
-        chooseFromToolbar (toolbar.editButton, undo ? "Undo" : "Redo");
-        return undo ? "Edit > Undo" : "Edit > Redo";
+        const auto offered = chooseFromToolbar (toolbar.editButton, undo ? "Undo" : "Redo");
+        return juce::String (undo ? "Edit > Undo" : "Edit > Redo") + (offered ? "" : " (not offered)");
     }
     if (roll < 17)
     {

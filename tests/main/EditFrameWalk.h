@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -136,6 +137,10 @@ public:
     /** Presses `key` in the alert box with this title as soon as it opens, also inside the modal
         loop of a box that waits for its answer. */
     void answerWhenOpen (const juce::String& title, const juce::KeyPress& key);
+    /** Waits until the box of answerWhenOpen has opened and been answered (a box a menu opens
+        comes a turn of the loop later), or gives up at once when `mayStillOpen` is false; true
+        when it was answered. */
+    bool awaitAnswer (bool mayStillOpen);
     /** Opens the toolbar menu under `button` and chooses the item; false when it is not there. */
     bool chooseFromToolbar (juce::Button& button, const juce::String& item);
 
@@ -156,6 +161,9 @@ private:
     void waitForRebuild();
     int undoSteps();
     juce::String failure (const juce::String& what, const juce::String& detail) const;
+
+    struct Answer;
+    std::unique_ptr<Answer> answer;
 
     Options options;
     juce::Random rng;
