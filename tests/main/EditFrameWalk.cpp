@@ -363,6 +363,34 @@ struct EditFrameWalk::Answer : juce::Timer
     bool answered = false;
 };
 
+/** A click the walk aimed at one thing can land on a button that opens a box waiting for its
+    answer in a loop of its own, which no step answers: the walk would wait for ever. While no
+    answer is pending, a box that stays open through several thousand turns of the loop is
+    named and closed, and the step fails with its name. */
+struct EditFrameWalk::StrayBoxWatch : juce::Timer
+{
+    explicit StrayBoxWatch (const std::unique_ptr<Answer>& pendingAnswer) : answer (pendingAnswer) { startTimer (10); }
+
+    void timerCallback() override
+    {
+        auto* modal = juce::Component::getCurrentlyModalComponent();
+        if (modal == nullptr || answer != nullptr || modal->getName() == "menu")
+        {
+            turns = 0;
+            return;
+        }
+        if (++turns < 3000)
+            return;
+        stray = modal->getName();
+        modal->exitModalState (0);
+        turns = 0;
+    }
+
+    const std::unique_ptr<Answer>& answer;
+    int turns = 0;
+    juce::String stray;
+};
+
 void EditFrameWalk::answerWhenOpen (const juce::String& title, const juce::KeyPress& key)
 {
     answer = std::make_unique<Answer> (title, key);
@@ -456,7 +484,15 @@ juce::String EditFrameWalk::takeStep (const Kind& kind, float undoChance)
         if (auto* shownTip = dynamic_cast<juce::TooltipWindow*> (juce::Desktop::getInstance().getComponent (i)))
             shownTip->hideTip();
     bringToFront (main());
+    StrayBoxWatch watch (answer);
     auto attempt = kind.act (*this);
+    watch.stopTimer();
+    if (watch.stray.isNotEmpty())
+    {
+        ++made;
+        log.add (juce::String (made) + " " + kind.name + ": " + (attempt.has_value() ? attempt->said : juce::String ("(no step)")));
+        return failure ("a click opened a box that waits for an answer the step never gives", watch.stray);
+    }
     if (! attempt.has_value())
         return {};
     settle();

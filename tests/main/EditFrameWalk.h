@@ -164,6 +164,7 @@ private:
 
     struct Answer;
     std::unique_ptr<Answer> answer;
+    struct StrayBoxWatch;
 
     Options options;
     juce::Random rng;
