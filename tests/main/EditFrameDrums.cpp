@@ -89,12 +89,11 @@ namespace
         // Only the cells the window shows: a pattern that gained rows while it was open runs
         // past the window's bottom until the user makes it taller.
         const auto shown = sequencer.readShownPattern();
-        int rows = 0;
-        while (shown.has_value() && rows < (int) shown->rows.size()
-               && sequencer.getLocalBounds().contains (sequencer.getStepBounds (rows, 0)))
+        const auto shows = [&sequencer] (int row, int step) { return sequencer.getLocalBounds().contains (sequencer.getStepBounds (row, step)); };
+        int rows = 0, steps = 0;
+        while (shown.has_value() && rows < (int) shown->rows.size() && shows (rows, 0))
             ++rows;
-        int steps = 0;
-        while (steps < sequencer.getWritableSteps() && rows > 0 && sequencer.getLocalBounds().contains (sequencer.getStepBounds (0, steps)))
+        while (rows > 0 && steps < sequencer.getWritableSteps() && shows (0, steps))
             ++steps;
         if (rows == 0 || steps == 0)
             return;

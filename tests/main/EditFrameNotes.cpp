@@ -168,12 +168,13 @@ namespace
             return "nothing";
         // A note the roll scrolled out of view (a click on its ruler moves the playhead, which
         // the roll follows) is out of the mouse's reach: the key does the same.
-        if (const auto at = notePoint (walk, selection.back()); ! inGrid (walk, at))
+        const auto at = notePoint (walk, selection.back());
+        if (! inGrid (walk, at))
         {
             UiInput::pressKey (grid, key);
             return keyName;
         }
-        UiInput::rightClick (grid, notePoint (walk, selection.back()));
+        UiInput::rightClick (grid, at);
         UiInput::chooseMenuItem (menuItem);
         if (subItem.isNotEmpty())
             UiInput::chooseMenuItem (subItem);

@@ -487,23 +487,19 @@ juce::String EditFrameWalk::takeStep (const Kind& kind, float undoChance)
     StrayBoxWatch watch (answer);
     auto attempt = kind.act (*this);
     watch.stopTimer();
-    if (watch.stray.isNotEmpty())
-    {
-        ++made;
-        log.add (juce::String (made) + " " + kind.name + ": " + (attempt.has_value() ? attempt->said : juce::String ("(no step)")));
-        return failure ("a click opened a box that waits for an answer the step never gives", watch.stray);
-    }
-    if (! attempt.has_value())
+    if (! attempt.has_value() && watch.stray.isEmpty())
         return {};
     settle();
     // The program's timer ticks before the user's next action: it closes a finished slider run,
     // whose undo step goes when the run changed nothing.
     main().timerCallback();
     ++made;
-    log.add (juce::String (made) + " " + kind.name + ": " + attempt->said);
+    log.add (juce::String (made) + " " + kind.name + ": " + (attempt.has_value() ? attempt->said : juce::String ("(no step)")));
     ++tries[kind.name];
     if (juce::SystemStats::getEnvironmentVariable ("BRINDLESTAVE_FRAME_TRACE", {}).isNotEmpty())
         std::cout << log[log.size() - 1] << std::endl;
+    if (watch.stray.isNotEmpty())
+        return failure ("a click opened a box that waits for an answer the step never gives", watch.stray);
     if (auto* modal = juce::Component::getCurrentlyModalComponent())
         return failure ("it left a window open that holds the keys and the mouse", modal->getName());
 
