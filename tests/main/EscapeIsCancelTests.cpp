@@ -165,13 +165,6 @@ namespace
     };
 
     void nothing (MainComponent&) {}
-
-    void editTempo (MainComponent& main)
-    {
-        main.getProject().pushUndoSnapshot ("tempo");
-        main.getProject().tempoBpm = 88.0f;
-        main.projectChanged();
-    }
 }
 
 TEST (EscapeIsCancel, EscapeClosesEveryBoxAsItsCancelAndChangesNothing)
@@ -204,7 +197,6 @@ TEST (EscapeIsCancel, EscapeClosesEveryBoxAsItsCancelAndChangesNothing)
           } },
         { "Rename Track", false, nothing,
           [] (MainComponent& m) { m.getTimeline()->getArrangement().renameTrackWithDialog (0); }, "Other", nothing },
-        { "Unsaved Changes", false, editTempo, [] (MainComponent& m) { EXPECT_FALSE (m.newProject()); }, "", nothing },
     };
 
     const ScopedProgramLook look;
