@@ -71,6 +71,16 @@ namespace
             return TestSupport::pumpMessagesUntil ([] { return findContent<ChangeInstrContent>() == nullptr; }, kAssignTimeoutMs);
         }
 
+        /** Waits for the box that says a chosen plug-in did not load (it comes once the editor
+            the choice opens found no plug-in) and answers it, so that the next step meets no box. */
+        static bool answerPluginNotLoaded()
+        {
+            if (UiInput::waitForAlert ("Plugin Not Loaded", kAssignTimeoutMs) == nullptr)
+                return false;
+            UiInput::closeAlerts();
+            return true;
+        }
+
         /** The two fixture plug-ins in the user's VST3 folder, known to the host. */
         void installFixturePlugins()
         {
@@ -326,7 +336,6 @@ TEST_F (ChangeInstrumentDialog, TheChoiceReachesItsTrackAfterAnEditMovedItOrNoth
 // the window stays usable, counts no effect as an instrument, and lists what the scan found.
 TEST_F (ChangeInstrumentDialog, FilesNeverScannedAreScannedOnAWorkerAndOnlyTheirInstrumentsAreListed)
 {
-    const ScopedLanguage english (false);
     // On a machine whose plug-in folder holds only effects, and then one with an instrument too.
     const auto folder = hub->root.getChildFile ("home/.vst3");
     PluginTestSupport::linkBundleAs (PluginTestSupport::gainBundle(), folder, "Quick Gain");
@@ -483,6 +492,7 @@ TEST_F (ChangeInstrumentDialog, APluginChoiceClearsTheStateOfAnotherPluginOnly)
         EXPECT_EQ (chosen.state.getSize(), c.stateKept ? 3u : 0u);
         EXPECT_TRUE (chosen.pluginProgramName.isEmpty());
         EXPECT_EQ (chosen.pluginProgramIndex, -1);
+        EXPECT_TRUE (answerPluginNotLoaded());
     }
 }
 
@@ -509,6 +519,7 @@ TEST_F (ChangeInstrumentDialog, ASecondChoiceWhileTheFirstRunsDoesNothing)
 
     ASSERT_EQ (main().getProject().tracks.size(), 4u) << "one track added";
     EXPECT_EQ (track (3).instrument.preset, "Ghost Synth");
+    EXPECT_TRUE (answerPluginNotLoaded());
     ASSERT_TRUE (main().getProject().undo());
     EXPECT_EQ (main().getProject().toJson(), song) << "one assignment, one undo step";
 }

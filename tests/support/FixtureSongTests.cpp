@@ -9,7 +9,9 @@ TEST (FixtureSong, TheCommittedSongIsTheBuiltOneWithItsMediaBesideIt)
     const auto committed = FixtureSong::committedFolder().getChildFile (FixtureSong::kSongFileName);
     const auto built = FixtureSong::build (juce::File (FixtureSong::kMediaPlaceholder)).toJson();
     if (juce::SystemStats::getEnvironmentVariable ("BRINDLESTAVE_UPDATE_FIXTURES", {}) == "1")
+    {
         ASSERT_TRUE (committed.replaceWithText (built + "\n"));
+    }
 
     EXPECT_EQ (committed.loadFileAsString().trimEnd(), built)
         << "run this test with BRINDLESTAVE_UPDATE_FIXTURES=1 after changing the builder";

@@ -26,6 +26,14 @@ namespace UiTestSupport
             juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override { return nullptr; }
         };
 
+        /** Names the box that blocks the program's windows, if one is open. */
+        std::string blockingBox()
+        {
+            if (auto* box = juce::Component::getCurrentlyModalComponent())
+                return (" (blocked by the box \"" + box->getName() + "\")").toStdString();
+            return {};
+        }
+
         juce::File freshRoot()
         {
             static int count = 0;
@@ -136,7 +144,7 @@ namespace UiTestSupport
             // A window of the program's own kind, which the window manager gives the keys to.
             component->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
             component->setVisible (true);
-            EXPECT_TRUE (UiInput::waitForKeys (*component)) << "the window never got the keys";
+            EXPECT_TRUE (UiInput::waitForKeys (*component)) << "the window never got the keys" << blockingBox();
         }
     }
 
@@ -156,6 +164,11 @@ namespace UiTestSupport
 
     HeadlessMain::~HeadlessMain()
     {
+        // A box the component posted in its last turns (a plug-in that did not load, reported
+        // after a rebuild) outlives it: it would block the next test's window, which then never
+        // gets the keys. Nothing is left to answer it once the component went.
         component.reset();
+        TestSupport::deliverPostedCalls();
+        UiInput::closeAlerts();
     }
 }
