@@ -444,7 +444,12 @@ TEST (EffectsLayout, AnEffectsWindowOfItsOwnShowsAChangeMadeElsewhereAtOnce)
         const bool before = eq().eqEnabled;
         probe.painted = false;
         change();
-        ASSERT_NE (eq().eqEnabled, before);
+        auto* modal = juce::Component::getCurrentlyModalComponent();
+        ASSERT_NE (eq().eqEnabled, before) << "the page at " << lower.getScreenBounds().toString() << " showing "
+                                           << lower.isShowing() << ", its viewport " << lower.getLayout().viewport.toString()
+                                           << ", the switch at " << switchOf (lower.getCardBounds (0)).toString()
+                                           << ", track " << hub->getSelectedTrackIndex() << ", master " << lower.isShowingMaster()
+                                           << ", a box open: " << (modal != nullptr ? modal->getName() : juce::String ("none"));
         EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&probe] { return probe.painted; }, 5000)) << "the window's card is drawn anew";
     }
 }
