@@ -10,6 +10,7 @@ namespace
 {
     constexpr int kFallbackWidth = 800;
     constexpr int kFallbackHeight = 600;
+    constexpr int kLeastSide = 128;
 
     void logEditorEvent (const juce::String& message)
     {
@@ -73,6 +74,10 @@ PluginHost::PluginEditorWindow::PluginEditorWindow (const juce::String& title, j
     setResizable (true, false);
     editor->addKeyListener (this);
     setContentOwned (editor.release(), true);
+    // The framework's least window size (128 square) counts the window manager's frame, which a
+    // window manager leaves out until it has read the frame: it would grow a smaller editor's
+    // window to that size after it opened (and after its picture was taken).
+    setResizeLimits (juce::jmin (kLeastSide, getWidth()), juce::jmin (kLeastSide, getHeight()), 32768, 32768);
 }
 
 PluginHost::PluginEditorWindow::~PluginEditorWindow()

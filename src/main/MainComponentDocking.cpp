@@ -171,7 +171,7 @@ void MainComponent::showWorkspaceWindow (WorkspaceView view)
     window->onUnusedKey = windowCommandKeys (*this);
     window->setContentOwned (page.release(), true);
     window->setResizeLimits (520, 360, 2400, 1600);
-    window->centreWithSize (width, height);
+    window->centreAroundComponent (this, width, height);
     window->setVisible (true);
     window->toFront (true);
     entry = window;
@@ -198,7 +198,7 @@ void MainComponent::toggleAIPanelDetached()
     aiPanelDockWindow = std::move (window);
     aiPanelDockWindow->setContentNonOwned (aiPanel.get(), false);
     aiPanelDockWindow->setResizeLimits (340, 420, 2400, 1800);
-    aiPanelDockWindow->centreWithSize (juce::jmax (aiPanelWidth, 380), juce::jmax (getHeight(), 680) - 120);
+    aiPanelDockWindow->centreAroundComponent (this, juce::jmax (aiPanelWidth, 380), juce::jmax (getHeight(), 680) - 120);
     aiPanel->setVisible (true);
     aiPanelDockWindow->setVisible (true);
     aiPanelDockWindow->toFront (true);
@@ -229,7 +229,7 @@ void MainComponent::toggleLowerPanelDetached()
     // The panel keeps its height in the window: the title bar is the system's, outside the window's
     // bounds, so room added for one would come back as panel height at each dock.
     lowerPanelDockWindow->setContentComponentSize (juce::jmax (getWidth(), 1140) - 240, juce::jmax (lowerPanelHeight, 320));
-    lowerPanelDockWindow->centreWithSize (lowerPanelDockWindow->getWidth(), lowerPanelDockWindow->getHeight());
+    lowerPanelDockWindow->centreAroundComponent (this, lowerPanelDockWindow->getWidth(), lowerPanelDockWindow->getHeight());
     lowerPanel->setVisible (true);
     lowerPanelDockWindow->setVisible (true);
     lowerPanelDockWindow->toFront (true);

@@ -89,7 +89,7 @@ void MainComponent::showDrumSequencerWindow (int trackIndex)
     window->setResizeLimits (480, 200, 1400, 800);
     window->setContentOwned (sequencer.release(), true);
     // Taller for a pattern of more than the eight default voices.
-    window->centreWithSize (720, juce::jmax (348, drumSequencer->getHeight() + 18));
+    window->centreAroundComponent (this, 720, juce::jmax (348, drumSequencer->getHeight() + 18));
     window->onClose = [safeThis = SafeThis (this), closed = juce::Component::SafePointer<DrumSequencerWindow> (window.get())]
     {
         if (safeThis == nullptr || ! closeStillWanted (closed, safeThis->drumSequencerWindow))
@@ -125,7 +125,7 @@ void MainComponent::showResponsivePianoRollWindow()
     window->setResizable (true, true);
     window->setResizeLimits (600, 400, 3840, 2160);
     window->setContentOwned (view.release(), false);
-    window->centreWithSize (1000, 750);
+    window->centreAroundComponent (this, 1000, 750);
     window->onClose = [safeThis = SafeThis (this), closed = juce::Component::SafePointer<ResponsivePianoRollWindow> (window.get())]
     {
         if (safeThis == nullptr || ! closeStillWanted (closed, safeThis->responsivePianoRollWindow))
@@ -160,7 +160,7 @@ void MainComponent::showMidiReferenceGeneratorWindow()
     window->setResizable (true, false);
     window->setContentOwned (page.release(), true);
     window->setResizeLimits (720, 520, 1600, 1200);
-    window->centreWithSize (980, 720);
+    window->centreAroundComponent (this, 980, 720);
     window->onClose = [safeThis = SafeThis (this), closed = juce::Component::SafePointer<MidiReferenceGeneratorWindow> (window.get())]
     {
         if (safeThis != nullptr && closeStillWanted (closed, safeThis->referenceGeneratorWindow))
@@ -205,7 +205,7 @@ void MainComponent::showVideoPreviewWindow (const juce::String& path)
     window->setResizable (true, true);
     window->setAlwaysOnTop (true);
     window->setContentOwned (content.release(), false);
-    window->centreWithSize (480, 320);
+    window->centreAroundComponent (this, 480, 320);
     window->setResizeLimits (320, 220, 1920, 1080);
     window->onClose = [] {};
     window->setVisible (true);

@@ -28,9 +28,9 @@ void EffectEditorWindow::showWithContent (juce::Component* content, int width, i
 {
     setContentOwned (content, true);
     if (width > 0 && height > 0)
-        centreWithSize (width, height);
+        centreAroundComponent (&owner, width, height);
     else
-        centreWithSize (getWidth(), getHeight());
+        centreAroundComponent (&owner, getWidth(), getHeight());
     setVisible (true);
     toFront (true);
 }

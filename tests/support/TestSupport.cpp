@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "app/foundation/X11WindowMapping.h"
 #include "app/foundation/X11WindowStacking.h"
 
 #include <juce_events/juce_events.h>
@@ -336,6 +337,7 @@ namespace TestSupport
                 return false;
             setHandler ([] (void*, void*) { return 0; });
             X11WindowStacking::install();   // as the program's start does
+            X11WindowMapping::install();
             return true;
         }();
         return ready;

@@ -117,6 +117,18 @@ namespace
         return { x, y };
     }
 
+    /** Where the server shows `window` on the screen; empty while it is not shown. */
+    juce::Rectangle<int> shownPlace (Display* display, Window window)
+    {
+        XWindowAttributes attributes {};
+        if (window == 0 || XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+            return {};
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+        return { x, y, attributes.width, attributes.height };
+    }
+
     /** Runs `use` with a connection of its own to the display the framework uses. */
     template <typename Use>
     auto withDisplay (Use use) -> decltype (use ((Display*) nullptr))
@@ -167,6 +179,39 @@ namespace X11Desktop
         {
             XWindowAttributes attributes {};
             return XGetWindowAttributes (display, handle, &attributes) != 0 && attributes.map_state == IsViewable;
+        });
+    }
+
+    juce::Rectangle<int> placeOnScreen (juce::Component& window)
+    {
+        if (window.getPeer() == nullptr)
+            return {};
+        return withDisplay ([&] (Display* display) { return shownPlace (display, windowOf (window)); });
+    }
+
+    juce::Rectangle<int> frameOnScreen (juce::Component& window)
+    {
+        if (window.getPeer() == nullptr)
+            return {};
+        return withDisplay ([&] (Display* display) { return shownPlace (display, topLevelOf (display, windowOf (window))); });
+    }
+
+    bool windowManagerRuns()
+    {
+        return withDisplay ([] (Display* display)
+        {
+            const auto check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", True);
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, left = 0;
+            unsigned char* data = nullptr;
+            const auto found = check != None
+                && XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, AnyPropertyType,
+                                       &type, &format, &count, &left, &data) == Success
+                && count > 0;
+            if (data != nullptr)
+                XFree (data);
+            return found;
         });
     }
 

@@ -22,6 +22,16 @@ namespace X11Desktop
         where one runs, sees the click first. False when there is no display. */
     bool click (juce::Component& target, juce::Point<int> position);
 
+    /** Where the server shows the component's window on the screen (its own area, without a
+        window manager's frame), once the window is mapped and the window manager has placed it;
+        empty while it is not shown. */
+    juce::Rectangle<int> placeOnScreen (juce::Component& window);
+    /** The same with the window manager's frame around it (the window itself where it has none). */
+    juce::Rectangle<int> frameOnScreen (juce::Component& window);
+
+    /** True when a window manager runs on the display. */
+    bool windowManagerRuns();
+
     /** Presses and releases `key` with its modifier keys (Ctrl, Shift, Alt) held, through the X
         server, as a user's keyboard does: it reaches the window that holds the keyboard focus on the
         display, and there whatever the program's focus is on. Letters, digits, space and the named

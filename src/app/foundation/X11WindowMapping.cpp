@@ -1,0 +1,159 @@
+// Compiled alone (cmake/BrindlestaveLayers.cmake): it reads the framework's table of X functions,
+// whose header needs the X headers before the framework's own.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/foundation/X11WindowMapping.h"
+
+#include <map>
+#include <set>
+
+namespace
+{
+    struct Place
+    {
+        int x, y;
+        unsigned int width, height;
+    };
+
+    juce::X11Symbols::XMoveResizeWindow moveResizeNow = nullptr;
+    juce::X11Symbols::XMapWindow mapNow = nullptr;
+    juce::X11Symbols::XUnmapWindow unmapNow = nullptr;
+    juce::X11Symbols::XDestroyWindow destroyNow = nullptr;
+    juce::X11Symbols::XSetWMNormalHints setHintsNow = nullptr;
+    juce::X11Symbols::XTranslateCoordinates translateNow = nullptr;
+
+    /** The program's windows the server shows, and the place last asked for each hidden one. */
+    std::set<::Window> shown;
+    std::map<::Window, Place> held;
+    /** The windows shown whose window manager has not yet put them on the screen, with the place
+        they were shown at. */
+    std::map<::Window, Place> placing;
+    /** The hints last given for each window: the framework writes its place and its size limits
+        as two separate sets, each replacing the other. */
+    std::map<::Window, XSizeHints> hints;
+
+    /** The window's component, when it is a window of the framework's own (not one of a hosted
+        plug-in's editor). */
+    juce::Component* programWindow (::Window window)
+    {
+        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+            if (auto* peer = juce::ComponentPeer::getPeer (i); (::Window) (juce::pointer_sized_uint) peer->getNativeHandle() == window)
+                return &peer->getComponent();
+        return nullptr;
+    }
+
+    void moveResize (::Display* display, ::Window window, int x, int y, unsigned int width, unsigned int height)
+    {
+        if (shown.count (window) != 0 || programWindow (window) == nullptr)
+        {
+            moveResizeNow (display, window, x, y, width, height);
+            return;
+        }
+        held[window] = { x, y, width, height };
+    }
+
+    void map (::Display* display, ::Window window)
+    {
+        auto* component = programWindow (window);
+        if (component == nullptr)
+        {
+            mapNow (display, window);
+            return;
+        }
+        // A window brought forward while its component is still hidden (the framework does so
+        // when a change of its title bar or resizability makes the window anew) is shown when the
+        // component is.
+        if (! component->isVisible())
+            return;
+        if (const auto place = held.find (window); place != held.end())
+        {
+            moveResizeNow (display, window, place->second.x, place->second.y, place->second.width, place->second.height);
+            placing[window] = place->second;
+            held.erase (place);
+        }
+        shown.insert (window);
+        mapNow (display, window);
+    }
+
+    /** Keeps both halves: a window whose limits were written last would lose the place the
+        program gave it, and a window manager would then place it where it likes. */
+    void setHints (::Display* display, ::Window window, XSizeHints* given)
+    {
+        constexpr long placeFlags = USPosition | USSize, limitFlags = PMinSize | PMaxSize;
+        auto& kept = hints.emplace (window, XSizeHints {}).first->second;
+        if ((given->flags & placeFlags) != 0)
+        {
+            kept.flags = (kept.flags & ~placeFlags) | (given->flags & placeFlags);
+            kept.x = given->x;
+            kept.y = given->y;
+            kept.width = given->width;
+            kept.height = given->height;
+        }
+        if ((given->flags & limitFlags) != 0 || (given->flags & placeFlags) == 0)
+        {
+            kept.flags = (kept.flags & ~limitFlags) | (given->flags & limitFlags);
+            kept.min_width = given->min_width;
+            kept.min_height = given->min_height;
+            kept.max_width = given->max_width;
+            kept.max_height = given->max_height;
+        }
+        auto written = kept;
+        setHintsNow (display, window, &written);
+    }
+
+    /** While the window manager takes a shown window into a frame of its own, the window stands
+        for a moment wherever that frame was made (often the screen's corner); the framework,
+        reading its place then, would take that place for its own and send it back later (as it
+        does when it first paints). Until the window manager has put the window on the screen, its
+        place is the one it was shown at. */
+    Bool translate (::Display* display, ::Window from, ::Window to, int x, int y, int* toX, int* toY, ::Window* child)
+    {
+        const auto answer = translateNow (display, from, to, x, y, toX, toY, child);
+        const auto place = placing.find (from);
+        if (place == placing.end() || to != DefaultRootWindow (display))
+            return answer;
+        XWindowAttributes attributes {};
+        if (juce::X11Symbols::getInstance()->xGetWindowAttributes (display, from, &attributes) != 0 && attributes.map_state == IsViewable)
+        {
+            placing.erase (place);
+            return answer;
+        }
+        *toX = place->second.x + x;
+        *toY = place->second.y + y;
+        return True;
+    }
+
+    void unmap (::Display* display, ::Window window)
+    {
+        shown.erase (window);
+        placing.erase (window);
+        unmapNow (display, window);
+    }
+
+    void destroy (::Display* display, ::Window window)
+    {
+        shown.erase (window);
+        held.erase (window);
+        hints.erase (window);
+        placing.erase (window);
+        destroyNow (display, window);
+    }
+}
+
+namespace X11WindowMapping
+{
+    void install()
+    {
+        juce::Desktop::getInstance().getDisplays();   // opens the display and loads the X functions
+        auto* symbols = juce::X11Symbols::getInstanceWithoutCreating();
+        if (symbols == nullptr || symbols->xMoveResizeWindow == &moveResize)
+            return;
+        moveResizeNow = std::exchange (symbols->xMoveResizeWindow, &moveResize);
+        mapNow = std::exchange (symbols->xMapWindow, &map);
+        unmapNow = std::exchange (symbols->xUnmapWindow, &unmap);
+        destroyNow = std::exchange (symbols->xDestroyWindow, &destroy);
+        setHintsNow = std::exchange (symbols->xSetWMNormalHints, &setHints);
+        translateNow = std::exchange (symbols->xTranslateCoordinates, &translate);
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+/** How the framework sets up a new window before a window manager places it, and what it reads
+    back, made windows open in the screen's corner at their minimum size or half off the screen on
+    a busy machine: each window starts there, one pixel wide, and is shown at once when a change of
+    its title bar or resizability makes it anew, before it has its content and its place; every
+    later size and position is a request the window manager carries out in its own time, and the
+    framework, reading the window's place back after each one (and while the window manager takes
+    it into its frame, where it stands for a moment in the corner), lays the window out on that
+    place and sends it again (a window fitted to its content, a box re-centred while its message
+    changes, the place it resends when it first paints).
+
+    Makes each window reach the window manager once, ready: a hidden window's requests are held
+    and only the last is sent, just before the window is shown; a window is shown only when its
+    component is; its place and size limits, which the framework writes as two hints each
+    replacing the other, are kept together (without its place, a window manager places a window
+    where it likes); until the window manager has put a shown window on the screen, the window's
+    place reads as the one it was shown at. Call once the display is open (it opens it), on the
+    message thread; later calls do nothing. */
+namespace X11WindowMapping
+{
+    void install();
+}
