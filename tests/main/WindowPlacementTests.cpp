@@ -134,10 +134,12 @@ TEST (WindowPlacement, AnEditorWindowSmallerThanTheDefaultLeastSizeKeepsTheEdito
     auto* editor = dynamic_cast<juce::ResizableWindow*> (window)->getContentComponent();
     ASSERT_LT (editor->getHeight(), 128) << "an editor as small as the case needs";
     const juce::Point<int> size (editor->getWidth(), editor->getHeight());
-    // The window manager limits a window to the least size the program wrote, which it counts
-    // without the frame until it has read the frame's size: once it has, and the window stands.
+    // The framework limits a window to the least size the program wrote, which it counts with the
+    // window manager's frame once it has read the frame's size: once the window manager has
+    // written it, the program has read it, and the window stands.
     const auto managed = X11Desktop::windowManagerRuns();
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([window, managed] { return ! managed || static_cast<bool> (window->getPeer()->getFrameSizeIfPresent()); }, kWindowManagerMs));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([window, managed] { return ! managed || X11Desktop::isFramed (*window); }, kWindowManagerMs));
+    ASSERT_TRUE (UiInput::readDisplayNotices (*window));
     ASSERT_TRUE (settled (*window));
     const auto place = X11Desktop::placeOnScreen (*window);
     EXPECT_EQ (juce::Point<int> (place.getWidth(), place.getHeight()).toString(), size.toString()) << "shown at " << place.toString();

@@ -669,7 +669,7 @@ namespace
 
     // Everything the plug-in manager opens, opened from the settings dialog, stands in front of
     // that dialog: the manager, and the windows of its scan in front of the manager, also after a
-    // click on the dialog behind them.
+    // click on the dialog behind them; the dialog stays in front of the main window throughout.
     TEST_F (PluginPage, ThePluginManagerAndTheWindowsOfItsScanOpenInFrontOfTheSettings)
     {
         const auto folder = TestSupport::freshFolder ("manager-scan");
@@ -690,8 +690,10 @@ namespace
             auto* manager = PluginTestSupport::pluginManagerWindow();
             ASSERT_NE (manager, nullptr);
             EXPECT_TRUE (standsAbove (*manager, { &settings }));
+            EXPECT_TRUE (standsAbove (settings, { &hub.main() }));
             clickTheBlockedSettings (settings);
             EXPECT_TRUE (standsAbove (*manager, { &settings }));
+            EXPECT_TRUE (standsAbove (settings, { &hub.main() })) << "the settings stay in front of the main window after a click on them";
 
             auto* scan = buttonShowing (*manager, L10n::text ("Scan for Plugins", "プラグインをスキャン"));
             ASSERT_NE (scan, nullptr);
@@ -701,6 +703,7 @@ namespace
             clickTheBlockedSettings (settings);
             EXPECT_TRUE (standsAbove (*chooser, { manager, &settings }));
             EXPECT_TRUE (standsAbove (*manager, { &settings })) << "the manager stays in front once the scan starts";
+            EXPECT_TRUE (standsAbove (settings, { &hub.main() })) << "the settings stay in front of the main window";
 
             auto* folders = findInside<juce::FileSearchPathListComponent> (*chooser);
             ASSERT_NE (folders, nullptr);
@@ -714,6 +717,7 @@ namespace
             clickTheBlockedSettings (settings);
             EXPECT_TRUE (standsAbove (*complete, { manager, &settings }));
             EXPECT_TRUE (standsAbove (*manager, { &settings }));
+            EXPECT_TRUE (standsAbove (settings, { &hub.main() }));
             EXPECT_TRUE (UiInput::messageOf (*complete).contains ("Empty.vst3")) << UiInput::messageOf (*complete);
             EXPECT_FALSE (UiInput::messageOf (*complete).contains ("Good Gain")) << UiInput::messageOf (*complete);
             EXPECT_EQ (hub->getPluginHost().knownPluginList.getNumTypes(), 1);
@@ -721,7 +725,9 @@ namespace
             // Once the message is answered, the manager is in front again.
             UiInput::closeAlerts();
             EXPECT_TRUE (standsAbove (*manager, { &settings }));
+            EXPECT_TRUE (standsAbove (settings, { &hub.main() }));
             delete PluginTestSupport::pluginManagerWindow();
+            EXPECT_TRUE (standsAbove (settings, { &hub.main() })) << "and once the manager closed";
             SettingsDialogTestSupport::closeSettings();
         }
     }

@@ -5,16 +5,39 @@
 
 #include "app/foundation/X11WindowStacking.h"
 
+#include <vector>
+
 namespace
 {
     juce::X11Symbols::XRestackWindows restackAsListed = nullptr;
 
-    /** The framework lists {window to move, window to go behind}; X keeps the first and moves the rest under it. */
+    /** The windows of the last run of restacks, top first: each request puts a window directly
+        behind the bottom one. */
+    std::vector<::Window> chain;
+
+    bool isShown (::Display* display, ::Window window)
+    {
+        XWindowAttributes attributes {};
+        return juce::X11Symbols::getInstance()->xGetWindowAttributes (display, window, &attributes) != 0
+            && attributes.map_state == IsViewable;
+    }
+
+    /** The framework lists {window to move, window to go behind}. */
     void restackBehind (::Display* display, ::Window windows[], int count)
     {
-        if (count == 2)
-            std::swap (windows[0], windows[1]);
-        restackAsListed (display, windows, count);
+        if (count != 2)
+        {
+            restackAsListed (display, windows, count);
+            return;
+        }
+        if (chain.empty() || chain.back() != windows[1])
+            chain = { windows[1] };
+        chain.push_back (windows[0]);
+        // Bottom first: each raise puts its window on top of the ones raised before. Raising a
+        // shown window never maps a hidden one.
+        for (auto window = chain.rbegin(); window != chain.rend(); ++window)
+            if (isShown (display, *window))
+                juce::X11Symbols::getInstance()->xMapRaised (display, *window);
     }
 }
 

@@ -129,6 +129,22 @@ namespace
         return { x, y, attributes.width, attributes.height };
     }
 
+    /** True when `window` carries the property `name`. */
+    bool hasProperty (Display* display, Window window, const char* name)
+    {
+        const auto property = XInternAtom (display, name, True);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        const auto found = property != None
+            && XGetWindowProperty (display, window, property, 0, 1, False, AnyPropertyType, &type, &format, &count, &left, &data) == Success
+            && count > 0;
+        if (data != nullptr)
+            XFree (data);
+        return found;
+    }
+
     /** Runs `use` with a connection of its own to the display the framework uses. */
     template <typename Use>
     auto withDisplay (Use use) -> decltype (use ((Display*) nullptr))
@@ -198,21 +214,14 @@ namespace X11Desktop
 
     bool windowManagerRuns()
     {
-        return withDisplay ([] (Display* display)
-        {
-            const auto check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", True);
-            Atom type = 0;
-            int format = 0;
-            unsigned long count = 0, left = 0;
-            unsigned char* data = nullptr;
-            const auto found = check != None
-                && XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, AnyPropertyType,
-                                       &type, &format, &count, &left, &data) == Success
-                && count > 0;
-            if (data != nullptr)
-                XFree (data);
-            return found;
-        });
+        return withDisplay ([] (Display* display) { return hasProperty (display, DefaultRootWindow (display), "_NET_SUPPORTING_WM_CHECK"); });
+    }
+
+    bool isFramed (juce::Component& window)
+    {
+        if (window.getPeer() == nullptr)
+            return false;
+        return withDisplay ([&] (Display* display) { return hasProperty (display, windowOf (window), "_NET_FRAME_EXTENTS"); });
     }
 
     bool click (juce::Component& target, juce::Point<int> position)

@@ -31,6 +31,9 @@ namespace X11Desktop
 
     /** True when a window manager runs on the display. */
     bool windowManagerRuns();
+    /** True once a window manager has put the component's window into a frame of its own and
+        said how large the frame is. */
+    bool isFramed (juce::Component& window);
 
     /** Presses and releases `key` with its modifier keys (Ctrl, Shift, Alt) held, through the X
         server, as a user's keyboard does: it reaches the window that holds the keyboard focus on the
