@@ -5,6 +5,8 @@
 
 #include "app/foundation/X11WindowMapping.h"
 
+#include "app/foundation/ProgramWindows.h"
+
 #include <map>
 #include <set>
 
@@ -33,19 +35,9 @@ namespace
         as two separate sets, each replacing the other. */
     std::map<::Window, XSizeHints> hints;
 
-    /** The window's component, when it is a window of the framework's own (not one of a hosted
-        plug-in's editor). */
-    juce::Component* programWindow (::Window window)
-    {
-        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
-            if (auto* peer = juce::ComponentPeer::getPeer (i); (::Window) (juce::pointer_sized_uint) peer->getNativeHandle() == window)
-                return &peer->getComponent();
-        return nullptr;
-    }
-
     void moveResize (::Display* display, ::Window window, int x, int y, unsigned int width, unsigned int height)
     {
-        if (shown.count (window) != 0 || programWindow (window) == nullptr)
+        if (shown.count (window) != 0 || ProgramWindows::componentOf (window) == nullptr)
         {
             moveResizeNow (display, window, x, y, width, height);
             return;
@@ -55,7 +47,7 @@ namespace
 
     void map (::Display* display, ::Window window)
     {
-        auto* component = programWindow (window);
+        auto* component = ProgramWindows::componentOf (window);
         if (component == nullptr)
         {
             mapNow (display, window);

@@ -5,6 +5,8 @@
 
 #include "app/foundation/X11WindowStacking.h"
 
+#include "app/foundation/ProgramWindows.h"
+
 #include <vector>
 
 namespace
@@ -15,11 +17,17 @@ namespace
         behind the bottom one. */
     std::vector<::Window> chain;
 
-    bool isShown (::Display* display, ::Window window)
+    /** Shown, or about to be: a window of the program whose component is visible may still wait
+        for the window manager to put it on the screen, which would then put it over the windows
+        raised before it. */
+    bool isShownOrShowing (::Display* display, ::Window window)
     {
         XWindowAttributes attributes {};
-        return juce::X11Symbols::getInstance()->xGetWindowAttributes (display, window, &attributes) != 0
-            && attributes.map_state == IsViewable;
+        if (juce::X11Symbols::getInstance()->xGetWindowAttributes (display, window, &attributes) != 0
+            && attributes.map_state == IsViewable)
+            return true;
+        auto* component = ProgramWindows::componentOf (window);
+        return component != nullptr && component->isVisible();
     }
 
     /** The framework lists {window to move, window to go behind}. */
@@ -33,10 +41,10 @@ namespace
         if (chain.empty() || chain.back() != windows[1])
             chain = { windows[1] };
         chain.push_back (windows[0]);
-        // Bottom first: each raise puts its window on top of the ones raised before. Raising a
-        // shown window never maps a hidden one.
+        // Bottom first: each raise puts its window on top of the ones raised before; a hidden
+        // window is left hidden.
         for (auto window = chain.rbegin(); window != chain.rend(); ++window)
-            if (isShown (display, *window))
+            if (isShownOrShowing (display, *window))
                 juce::X11Symbols::getInstance()->xMapRaised (display, *window);
     }
 }
