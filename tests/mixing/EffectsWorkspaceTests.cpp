@@ -5,6 +5,7 @@
 #include "mixing/WorkspaceTestSupport.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
+#include "support/ui/X11Desktop.h"
 
 using UiTestSupport::HeadlessMain;
 using WorkspaceTestSupport::PageWindow;
@@ -415,8 +416,16 @@ TEST (EffectsLayout, AnEffectsWindowOfItsOwnShowsAChangeMadeElsewhereAtOnce)
     hub->showWorkspaceWindow (MainComponent::WorkspaceView::effects);
     auto* window = hub->getWorkspaceWindow (MainComponent::WorkspaceView::effects);
     ASSERT_NE (window, nullptr);
-    // Beside the main window, clear of the lower panel that the user presses.
-    window->setBounds (hub->getScreenBounds().getRight() + 10, 0, 520, 400);
+    // Beside the main window, clear of the lower panel that the user presses: once the window
+    // manager has put it there and the program has read where (the window manager may still be
+    // placing it where it first opened, over the lower panel, whose clicks it would then take).
+    window->setBounds (hub->getScreenBounds().getRight() + 10, 100, 520, 400);
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&]
+    {
+        const auto shown = X11Desktop::placeOnScreen (*window);
+        return ! shown.isEmpty() && UiInput::readDisplayNotices (*window) && shown == window->getScreenBounds()
+            && ! shown.intersects (hub->getLowerPanel()->getScreenBounds());
+    }, 60000)) << "the window stands at " << X11Desktop::placeOnScreen (*window).toString();
     auto* floating = dynamic_cast<Effects*> (window->getContentComponent());
     ASSERT_NE (floating, nullptr);
 
