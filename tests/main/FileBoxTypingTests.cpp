@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 // Every file box of the program takes a name typed the moment it opens: the keys come from the X
 // server as a keyboard sends them, to wherever the box left the focus, with a window manager on
@@ -38,8 +40,9 @@ namespace
         return box.getPeer() != nullptr && box.getPeer()->isFocused();
     }
 
-    /** How many boxes typeIntoTheBoxWhenItOpens found open and typed into. */
+    /** How many boxes typeIntoTheBoxWhenItOpens found open and typed into, and those boxes. */
     int boxesTypedInto = 0;
+    std::vector<juce::Component::SafePointer<juce::Component>> boxesTyped;
     /** Timer calls of the two below still to come: a case ends once none is left, so that none
         outlives the test. */
     int callsToCome = 0;
@@ -69,20 +72,21 @@ namespace
         });
     }
 
-    /** Once a file box shows and holds the keys, types `text` and Return into it through the X
-        server (from a timer: a box may wait for its answer in a loop of its own). */
+    /** Once a file box shows, on the X server too, and holds the keys, types `text` and Return into
+        it through the X server (from a timer: a box may wait for its answer in a loop of its own). */
     void typeIntoTheBoxWhenItOpens (const juce::String& text, int triesLeft = 600)
     {
         callSoon ([text, triesLeft]
         {
             auto* box = showingFileBox();
-            if (box == nullptr || ! fileBoxHoldsTheKeys (*box))
+            if (box == nullptr || ! fileBoxHoldsTheKeys (*box) || ! X11Desktop::isMapped (*box))
             {
                 if (triesLeft > 0)
                     typeIntoTheBoxWhenItOpens (text, triesLeft - 1);
                 return;
             }
             ++boxesTypedInto;
+            boxesTyped.emplace_back (box);
             X11Desktop::typeText (text + "\n");
             closeIfStillOpen (box);
         });
@@ -248,27 +252,24 @@ TEST (FileBoxTyping, TheImportQuestionOpensOnceTheFileBoxIsOffTheScreen)
         UiTestSupport::openSong (hub.main(), ExportDialogTestSupport::beatSong (1, 1));
         const auto songBefore = juce::JSON::toString (hub->getProject().toVar());
 
-        // Every file box window the program made, and whether the X server ever showed one.
-        std::vector<juce::Component::SafePointer<juce::Component>> boxes;
-        bool boxWasMapped = false;
+        // Every file box window the program made; the typing waits for the X server to show one.
+        auto boxes = std::vector<juce::Component::SafePointer<juce::Component>>();
         boxesTypedInto = 0;
+        boxesTyped.clear();
         typeIntoTheBoxWhenItOpens (c.file);
         (hub.main().*c.open)();
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&]
         {
             for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
                 if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-                {
                     if (std::find (boxes.begin(), boxes.end(), box) == boxes.end())
                         boxes.emplace_back (box);
-                    boxWasMapped = boxWasMapped || X11Desktop::isMapped (*box);
-                }
             return UiInput::findAlert (c.question) != nullptr;
         }, 40000)) << "the question opened";
-        EXPECT_EQ (boxesTypedInto, 1) << "the box opened and took the name";
-        EXPECT_TRUE (boxWasMapped) << "the server showed the box while it was open";
+        EXPECT_EQ (boxesTypedInto, 1) << "the box opened, the server showed it, and it took the name";
 
         EXPECT_EQ (showingFileBox(), nullptr) << "no file box shows beside the question";
+        boxes.insert (boxes.end(), boxesTyped.begin(), boxesTyped.end());
         for (auto& box : boxes)
             if (box != nullptr)
                 EXPECT_FALSE (X11Desktop::isMapped (*box)) << "the X server still shows the closed box";

@@ -150,7 +150,9 @@ TEST (MainComponentNoteEdits, QuantiseAndShiftFollowTheGridStrengthRangeAndTheSo
             EXPECT_EQ (ids.joinIntoString (" "), juce::String (c.expectedIds));
         }
         if (c.changed)
+        {
             EXPECT_EQ (song.getUndoManager()->getHistory().getUndoDescription(), juce::String (c.undoName));
+        }
 
         // What was written is what a save and a load give back.
         MusicProject reloaded;

@@ -1,6 +1,8 @@
 // Compiled alone (tests/CMakeLists.txt): the X headers' macros clash with the framework's names.
 #include "support/ui/X11Desktop.h"
 
+#include "support/TestSupport.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,6 +119,23 @@ namespace
         return { x, y };
     }
 
+    /** True when a click at `point` on the screen reaches `window`: it, or a window inside it, is
+        the uppermost window the server shows there. */
+    bool windowAt (Display* display, juce::Point<int> point, Window window)
+    {
+        auto under = DefaultRootWindow (display);
+        for (;;)
+        {
+            int x = 0, y = 0;
+            Window child = 0;
+            if (XTranslateCoordinates (display, DefaultRootWindow (display), under, point.x, point.y, &x, &y, &child) == 0 || child == 0)
+                return false;
+            if (child == window)
+                return true;
+            under = child;
+        }
+    }
+
     /** Where the server shows `window` on the screen; empty while it is not shown. */
     juce::Rectangle<int> shownPlace (Display* display, Window window)
     {
@@ -226,7 +245,15 @@ namespace X11Desktop
 
     bool click (juce::Component& target, juce::Point<int> position)
     {
-        if (target.getPeer() == nullptr)
+        // A window the window manager still places, or another one over the point, would take
+        // the click: it waits until the point shows the target's window.
+        if (! TestSupport::pumpMessagesUntil ([&]
+            {
+                return target.getPeer() != nullptr && withDisplay ([&] (Display* display)
+                {
+                    return windowAt (display, serverPoint (display, target, position), windowOf (target));
+                });
+            }, 30000))
             return false;
         return withDisplay ([&] (Display* display)
         {
