@@ -6,6 +6,7 @@
 #include "app/CommandLineHandler.h"
 #include "app/foundation/CrashLog.h"
 #include "app/foundation/SettingsFile.h"
+#include "app/foundation/X11EventReading.h"
 #include "app/foundation/X11WindowMapping.h"
 #include "app/foundation/X11WindowStacking.h"
 #include "assistant/ConversationJob.h"
@@ -121,6 +122,7 @@ void KestrelmoorApp::initialise (const juce::String& commandLine)
 
     X11WindowStacking::install();
     X11WindowMapping::install();
+    X11EventReading::install();
     lookAndFeel = std::make_unique<JapaneseLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
     cursorInstaller = std::make_unique<ButtonCursorInstaller>();

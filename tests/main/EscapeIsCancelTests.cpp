@@ -1,8 +1,10 @@
 #include "app/JapaneseLookAndFeel.h"
+#include "app/foundation/L10n.h"
 #include "assistant/AIPanelComponent.h"
 #include "editors/TimelineComponent.h"
 #include "export/dialog/ExportDialogComponent.h"
 #include "export/dialog/ExportDialogTestSupport.h"
+#include "mixing/InspectorComponent.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/TestSupport.h"
@@ -49,13 +51,15 @@ namespace
     }
 
     /** Presses Escape in the box as a user does, from a timer (a box may wait for its answer in a
-        loop of its own): once the box holds the keys, `typed` goes in, then Escape. A box Escape left open is closed once the program has
-        read the key and handled what it posted, so that the test goes on and says so. */
+        loop of its own): once the box (the one titled `title`, where one is given, as a box may come
+        after another) holds the keys, `typed` goes in, then Escape. A box Escape left open is
+        closed once the program has read the key and handled what it posted, so that the test goes
+        on and says so. */
     class EscapeDriver : private juce::Timer
     {
     public:
-        EscapeDriver (MainComponent& mainToDrive, juce::String typedFirst)
-            : main (mainToDrive), typed (std::move (typedFirst))
+        EscapeDriver (MainComponent& mainToDrive, juce::String typedFirst, juce::String title)
+            : main (mainToDrive), typed (std::move (typedFirst)), boxTitle (std::move (title))
         {
             startTimer (20);
         }
@@ -81,7 +85,8 @@ namespace
         void pressEscapeOnceTheBoxHoldsTheKeys()
         {
             auto* open = openBox (main);
-            if (open == nullptr || open->getPeer() == nullptr || ! DesktopFocus::keysReach (*open->getPeer()))
+            if (open == nullptr || open->getPeer() == nullptr || ! DesktopFocus::keysReach (*open->getPeer())
+                || (boxTitle.isNotEmpty() && open->getName() != boxTitle))
             {
                 holding = nullptr;
                 return;
@@ -122,7 +127,7 @@ namespace
         static constexpr int kTurnsToHandleTheKey = 500;
 
         MainComponent& main;
-        const juce::String typed;
+        const juce::String typed, boxTitle;
         juce::Component::SafePointer<juce::Component> box, holding;
         std::shared_ptr<bool> noticesRead = std::make_shared<bool> (false);
         std::shared_ptr<bool> keyRead = std::make_shared<bool> (false);
@@ -157,14 +162,21 @@ namespace
     struct Case
     {
         const char* name;
+        std::function<juce::String()> title;   // the box's title where another box comes first, else empty
         bool fileBox;
         std::function<void (MainComponent&)> prepare;
-        std::function<void (MainComponent&)> open;
+        std::function<void (MainComponent&, const juce::File& folder)> open;
         const char* typed;
         std::function<void (MainComponent&)> expectCancelled;
     };
 
     void nothing (MainComponent&) {}
+
+    void selectFirstClip (MainComponent& main)
+    {
+        main.setSelectedTrackIndex (0);
+        main.setSelectedClipIndex (0);
+    }
 }
 
 TEST (EscapeIsCancel, EscapeClosesEveryBoxAsItsCancelAndChangesNothing)
@@ -178,13 +190,13 @@ TEST (EscapeIsCancel, EscapeClosesEveryBoxAsItsCancelAndChangesNothing)
         EXPECT_EQ (main.getProjectManager().currentFile, juce::File()) << "the song has no file yet";
     };
     const Case cases[] = {
-        { "Save Project, a name typed", true, nothing, [] (MainComponent& m) { EXPECT_FALSE (m.saveProjectAs()); }, "night", noFileChosen },
-        { "Save Project, nothing typed", true, nothing, [] (MainComponent& m) { EXPECT_FALSE (m.saveProjectAs()); }, "", noFileChosen },
-        { "Import MIDI file box", true, nothing, [] (MainComponent& m) { m.showMidiImportDialog(); }, "night", nothing },
-        { "Attach files", true, nothing, [] (MainComponent& m) { m.getAIPanel()->launchAttachChooser(); }, "night",
+        { "Save Project, a name typed", {}, true, nothing, [] (MainComponent& m, const juce::File&) { EXPECT_FALSE (m.saveProjectAs()); }, "night", noFileChosen },
+        { "Save Project, nothing typed", {}, true, nothing, [] (MainComponent& m, const juce::File&) { EXPECT_FALSE (m.saveProjectAs()); }, "", noFileChosen },
+        { "Import MIDI file box", {}, true, nothing, [] (MainComponent& m, const juce::File&) { m.showMidiImportDialog(); }, "night", nothing },
+        { "Attach files", {}, true, nothing, [] (MainComponent& m, const juce::File&) { m.getAIPanel()->launchAttachChooser(); }, "night",
           [] (MainComponent& m) { EXPECT_TRUE (m.getAIPanel()->getPendingAttachments().empty()); } },
-        { "Export MIDI file box", true, nothing,
-          [] (MainComponent& m)
+        { "Export MIDI file box", {}, true, nothing,
+          [] (MainComponent& m, const juce::File&)
           {
               m.showMidiExportDialog();
               if (auto* button = dynamic_cast<juce::Button*> (m.getExportDialog()->findChildWithID ("exportButton")))
@@ -195,8 +207,20 @@ TEST (EscapeIsCancel, EscapeClosesEveryBoxAsItsCancelAndChangesNothing)
               EXPECT_FALSE (m.getExportDialog()->isExportRunning());
               EXPECT_TRUE (m.getExportDialog()->isVisible()) << "the export dialog stays for another try";
           } },
-        { "Rename Track", false, nothing,
-          [] (MainComponent& m) { m.getTimeline()->getArrangement().renameTrackWithDialog (0); }, "Other", nothing },
+        { "Rename Track", {}, false, nothing,
+          [] (MainComponent& m, const juce::File&) { m.getTimeline()->getArrangement().renameTrackWithDialog (0); }, "Other", nothing },
+        { "Unsaved Changes", {}, false, [] (MainComponent& m) { m.renameTab (0, "Changed"); },
+          [] (MainComponent& m, const juce::File&) { EXPECT_FALSE (m.newProject()); }, "", nothing },
+        { "Quantize", {}, false, selectFirstClip,
+          [] (MainComponent& m, const juce::File&) { EXPECT_FALSE (m.quantizeSelectedClipNotes()); }, "5", nothing },
+        { "Import MIDI question", [] { return L10n::text ("Import MIDI", "MIDIのインポート"); }, false, nothing,
+          [] (MainComponent& m, const juce::File& folder) { m.showMidiImportDialogFromFile (folder.getChildFile ("Night Drive.mid")); },
+          "", [] (MainComponent& m) { EXPECT_EQ (m.getProject().tabs.size(), 1u); } },
+        { "No Effect Plugins", {}, false, selectFirstClip,
+          [] (MainComponent& m, const juce::File&) { m.getInspector()->addFxPluginForSelectedTrack(); }, "", nothing },
+        { "Choose Instrument", {}, false, nothing, [] (MainComponent& m, const juce::File&) { m.showAddTrackDialog(); }, "", nothing },
+        { "Change Instrument, a search typed", {}, false, selectFirstClip,
+          [] (MainComponent& m, const juce::File&) { m.showChangeInstrumentDialog (0, false); }, "pia", nothing },
     };
 
     const ScopedProgramLook look;
@@ -223,8 +247,8 @@ TEST (EscapeIsCancel, EscapeClosesEveryBoxAsItsCancelAndChangesNothing)
             const auto filesBefore = writtenFiles (folder) + writtenFiles (home);
             const auto windowsBefore = showingWindows();
 
-            EscapeDriver driver (main, c.typed);
-            c.open (main);
+            EscapeDriver driver (main, c.typed, c.title ? c.title() : juce::String());
+            c.open (main, folder);
             EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return driver.finished(); }, 40000)) << "the box opened";
             EXPECT_TRUE (driver.escapePressed);
             EXPECT_TRUE (driver.escapeClosedTheBox) << "Escape closed the box";

@@ -271,8 +271,10 @@ TEST (FileBoxTyping, TheImportQuestionOpensOnceTheFileBoxIsOffTheScreen)
         EXPECT_EQ (showingFileBox(), nullptr) << "no file box shows beside the question";
         boxes.insert (boxes.end(), boxesTyped.begin(), boxesTyped.end());
         for (auto& box : boxes)
+        {
             if (box != nullptr)
                 EXPECT_FALSE (X11Desktop::isMapped (*box)) << "the X server still shows the closed box";
+        }
         EXPECT_EQ (juce::JSON::toString (hub->getProject().toVar()), songBefore) << "nothing imported before the answer";
         closeMessageBoxes();
         EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return callsToCome == 0; }, 40000));

@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "app/foundation/X11EventReading.h"
 #include "app/foundation/X11WindowMapping.h"
 #include "app/foundation/X11WindowStacking.h"
 
@@ -338,6 +339,7 @@ namespace TestSupport
             setHandler ([] (void*, void*) { return 0; });
             X11WindowStacking::install();   // as the program's start does
             X11WindowMapping::install();
+            X11EventReading::install();
             return true;
         }();
         return ready;
