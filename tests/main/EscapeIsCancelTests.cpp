@@ -221,6 +221,11 @@ TEST (EscapeIsCancel, EscapeClosesEveryBoxAsItsCancelAndChangesNothing)
         { "Choose Instrument", {}, false, nothing, [] (MainComponent& m, const juce::File&) { m.showAddTrackDialog(); }, "", nothing },
         { "Change Instrument, a search typed", {}, false, selectFirstClip,
           [] (MainComponent& m, const juce::File&) { m.showChangeInstrumentDialog (0, false); }, "pia", nothing },
+        { "An assistant's destructive edit", {}, false, nothing,
+          [] (MainComponent& m, const juce::File&)
+          {
+              m.getAIPanel()->confirmDestructiveAiAction ("Delete Tracks", "Delete every track?", [&m] { m.renameTab (0, "Confirmed"); });
+          }, "", nothing },
     };
 
     const ScopedProgramLook look;
