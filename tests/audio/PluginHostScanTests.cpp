@@ -187,7 +187,8 @@ TEST_F (PluginScan, APluginThatCrashesOrHangsItsScanIsSkippedAndTheScanGoesOn)
         TestSupport::ScopedLogCapture log;
 
         PluginHost host (false);
-        host.setScanTimeoutMs (5000);
+        // Long enough for the good plug-in's child to answer on a loaded machine under a sanitizer.
+        host.setScanTimeoutMs (20000);
         juce::StringArray scanned;
         host.onScanProgress = [&] (const juce::String& path, int, int) { scanned.add (path); };
         const juce::FileSearchPath folders (folder.getFullPathName());

@@ -44,6 +44,11 @@ namespace PluginTestSupport
         return description;
     }
 
+    void holdScansUntilEnded (PluginHost& host)
+    {
+        host.setScanTimeoutMs (10 * 60 * 1000);
+    }
+
     int waitForHeldScanChild (const juce::File& blocking, TestSupport::TickGaps& gaps)
     {
         int child = -1;

@@ -27,6 +27,11 @@ namespace PluginTestSupport
     /** The known description of the plug-in in `bundle`, scanned into the host's list when missing. */
     juce::PluginDescription describe (PluginHost& host, const juce::File& bundle);
 
+    /** Gives each scan child of `host` ten minutes before it is ended and its file skipped, where
+        the program gives it 20 s: a test that holds a scan in the blocking plug-in ends the hold
+        itself, and on a loaded machine 20 s can pass before it has checked what it holds. */
+    void holdScansUntilEnded (PluginHost& host);
+
     /** Waits until a scan child of `blocking` is held in its library while `gaps` has ticked 20
         times on the window's thread (counting from the child's start): the child's process id, or
         -1 when that did not happen within a minute. */

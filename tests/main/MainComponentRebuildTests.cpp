@@ -84,6 +84,7 @@ TEST (MainComponentRebuild, ASongNamingUnscannedPluginFilesOpensWhileTheyAreScan
     HeadlessMain hub (HeadlessMain::inWindow());
     settleRebuild (hub.main());
     auto& host = hub->getPluginHost();
+    PluginTestSupport::holdScansUntilEnded (host);
     const auto folder = hub.root.getChildFile ("plugins");
     const auto blocking = PluginTestSupport::linkBundleAs (PluginTestSupport::blockingBundle(), folder, "Blocking Plugin");
     const auto synth = PluginTestSupport::linkBundleAs (PluginTestSupport::synthBundle(), folder, "Path Synth");

@@ -373,6 +373,7 @@ namespace
               blocking (PluginTestSupport::linkBundleAs (PluginTestSupport::blockingBundle(), folder, "Blocking Plugin"))
         {
             auto& host = hub->getPluginHost();
+            PluginTestSupport::holdScansUntilEnded (host);
             const auto synth = PluginTestSupport::describe (host, PluginTestSupport::synthBundle());
             auto& track = hub->getProject().tracks.front();
             track.instrument.kind = "vst3";
@@ -472,6 +473,7 @@ namespace
             SCOPED_TRACE (japanese ? "Japanese" : "English");
             const ScopedLanguage language (japanese);
             HeadlessMain hub (HeadlessMain::inWindow());
+            PluginTestSupport::holdScansUntilEnded (hub->getPluginHost());
             int closed = 0;
             auto* page = pluginPage (openSettings (hub.main(), 1, [&closed] { ++closed; }));
             ASSERT_NE (page, nullptr);
@@ -507,6 +509,7 @@ namespace
             SCOPED_TRACE (juce::String (c.japanese ? "Japanese" : "English") + (c.scanEnded ? ", scan ended" : ", scanning"));
             const ScopedLanguage language (c.japanese);
             HeadlessMain hub (HeadlessMain::inWindow());
+            PluginTestSupport::holdScansUntilEnded (hub->getPluginHost());
             int closed = 0;
             auto* page = pluginPage (openSettings (hub.main(), 1, [&closed] { ++closed; }));
             ASSERT_NE (page, nullptr);
@@ -609,7 +612,9 @@ namespace
     TEST_F (PluginPage, AScanSaysWhichFilesItSkipped)
     {
         HeadlessMain hub;
-        hub->getPluginHost().setScanTimeoutMs (5000);
+        // Long enough for the good plug-in's child to answer on a loaded machine under the
+        // sanitizer (it took over 5 s there); the blocking one never answers.
+        hub->getPluginHost().setScanTimeoutMs (20000);
         const auto folder = TestSupport::freshFolder ("skipping-scan");
         PluginTestSupport::linkBundleAs (PluginTestSupport::blockingBundle(), folder, "Blocking Plugin");
         PluginTestSupport::linkBundleAs (PluginTestSupport::gainBundle(), folder, "Good Gain");
