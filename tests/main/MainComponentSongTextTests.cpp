@@ -17,6 +17,9 @@ namespace
     MusicProject crashCopy (HeadlessMain& hub)
     {
         EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 10000));
+        // The writer that keeps the copy on disk works on the same file: once it is idle, nothing
+        // replaces what the handler writes before it is read.
+        hub->waitForCrashCopyOnDisk();
         CrashLog::recoveryFile().deleteFile();
         MainComponent::emergencySaveOnCrash();
         MusicProject saved;

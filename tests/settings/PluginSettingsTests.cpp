@@ -608,21 +608,25 @@ namespace
         EXPECT_LE (status.getBottom(), page->getPluginList().getY());
     }
 
-    // A child that does not answer in time is killed and its file skipped; the page says which.
+    // A child that ends without an answer has its file skipped; the page says which. (The child
+    // held in the blocking plug-in is ended here as its time limit would end it: on a loaded
+    // machine a limit short enough for a test can end the good plug-in's child too.)
     TEST_F (PluginPage, AScanSaysWhichFilesItSkipped)
     {
         HeadlessMain hub;
-        // Long enough for the good plug-in's child to answer on a loaded machine under the
-        // sanitizer (it took over 5 s there); the blocking one never answers.
-        hub->getPluginHost().setScanTimeoutMs (20000);
+        PluginTestSupport::holdScansUntilEnded (hub->getPluginHost());
         const auto folder = TestSupport::freshFolder ("skipping-scan");
-        PluginTestSupport::linkBundleAs (PluginTestSupport::blockingBundle(), folder, "Blocking Plugin");
+        const auto blocking = PluginTestSupport::linkBundleAs (PluginTestSupport::blockingBundle(), folder, "Blocking Plugin");
         PluginTestSupport::linkBundleAs (PluginTestSupport::gainBundle(), folder, "Good Gain");
 
         auto* page = pluginPage (openSettings (hub.main(), 1));
         ASSERT_NE (page, nullptr);
         page->getFolderEditor().setText (folder.getFullPathName(), false);
         UiInput::click (page->getScanButton(), page->getScanButton().getLocalBounds().getCentre());
+        TestSupport::TickGaps gaps;
+        const auto child = PluginTestSupport::waitForHeldScanChild (blocking, gaps);
+        ASSERT_GT (child, 0) << "the scan reached the blocking plug-in";
+        ::kill (child, SIGKILL);
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([page] { return page->getScanButton().isEnabled(); }, 60000));
         EXPECT_EQ (page->getStatusLabel().getText(),
                    "Scan complete. Added/detected: 1\nSkipped 1 file (crashed or did not answer): Blocking Plugin.vst3");
@@ -855,6 +859,7 @@ namespace
         const auto blocking = PluginTestSupport::linkBundleAs (PluginTestSupport::blockingBundle(), folder, "Blocking Plugin");
         PluginTestSupport::linkBundleAs (PluginTestSupport::gainBundle(), folder, "Good Gain");
         HeadlessMain hub (HeadlessMain::inWindow());
+        PluginTestSupport::holdScansUntilEnded (hub->getPluginHost());
         const auto skipList = hub.root.getChildFile ("data/plugin-scan-blacklist.txt");
         const TestSupport::HangGuard guard ("the plug-in manager's scan of a plug-in that never loads", 120000);
 
