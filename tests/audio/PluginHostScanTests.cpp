@@ -187,8 +187,7 @@ TEST_F (PluginScan, APluginThatCrashesOrHangsItsScanIsSkippedAndTheScanGoesOn)
         TestSupport::ScopedLogCapture log;
 
         PluginHost host (false);
-        // Long enough for the good plug-in's child to answer on a loaded machine under a sanitizer.
-        host.setScanTimeoutMs (20000);
+        host.setScanTimeoutMs (5000);
         juce::StringArray scanned;
         host.onScanProgress = [&] (const juce::String& path, int, int) { scanned.add (path); };
         const juce::FileSearchPath folders (folder.getFullPathName());
