@@ -390,7 +390,9 @@ TEST (Toolbar, TempoAndMetreStayAtEveryAllowedWidthAndTheRestGivesWayInOrder)
                 for (auto* a : children)
                     for (auto* b : children)
                         if (a != b && a->isVisible() && b->isVisible() && a->getWidth() > 0 && b->getWidth() > 0)
+                        {
                             ASSERT_FALSE (a->getBounds().intersects (b->getBounds())) << a->getName() << " / " << b->getName();
+                        }
 
                 const auto given = givenUpOf (toolbar);
                 const bool inOrder[] = { given.settingsCaption, given.timeReadout, given.snapCaption, given.exportCaption,
@@ -399,7 +401,9 @@ TEST (Toolbar, TempoAndMetreStayAtEveryAllowedWidthAndTheRestGivesWayInOrder)
                     ASSERT_TRUE (inOrder[i]) << "item " << i << " gave way out of order";
                 // Below 1150 pixels the update badge leaves the row, and the room it leaves may bring an item back.
                 if (! (update && width == 1148))
+                {
                     ASSERT_GE (given.count(), previouslyGivenUp) << "nothing comes back at a narrower width";
+                }
                 previouslyGivenUp = given.count();
                 ASSERT_FALSE (toolbar.snapLabel.isVisible() && ! toolbar.snapCombo.isVisible());
             }

@@ -6,6 +6,7 @@
 #include "mixing/InspectorComponent.h"
 #include "support/ScopedLanguage.h"
 #include "support/TickGaps.h"
+#include "support/ui/SlowWindowManager.h"
 #include "support/ui/UiInput.h"
 #include "support/ui/X11Desktop.h"
 
@@ -59,6 +60,7 @@ namespace
 
     using PluginList = SettingsDialogTest;
     using PluginPage = SettingsDialogTest;
+    using PluginPageBesideASlowWindowManager = SettingsDialogTest;
 
     TEST (PluginListOrder, InstrumentsThenUseThenMakerAndNameIgnoringCase)
     {
@@ -737,6 +739,86 @@ namespace
             UiInput::closeAlerts();
             EXPECT_TRUE (standsAbove (*manager, { &settings }));
             EXPECT_TRUE (standsAbove (settings, { &hub.main() }));
+            delete PluginTestSupport::pluginManagerWindow();
+            EXPECT_TRUE (standsAbove (settings, { &hub.main() })) << "and once the manager closed";
+            SettingsDialogTestSupport::closeSettings();
+        }
+    }
+
+    // A window manager slow to show a new window (as any is on a busy machine) still shows each
+    // window the plug-in manager opens in front: a click on the blocked settings while the window
+    // waits to be shown brings it forward with the other modal windows, so it stands in front of
+    // them once it shows.
+    TEST_F (PluginPageBesideASlowWindowManager, AWindowShownLateStandsInFrontOfTheModalWindowsBroughtForwardMeanwhile)
+    {
+        SlowWindowManager windowManager;
+        if (! windowManager.isRunning())
+            GTEST_SKIP() << "needs a display without a window manager (BRINDLESTAVE_TEST_WM=none)";
+        for (const bool japanese : { false, true })
+        {
+            SCOPED_TRACE (japanese ? "Japanese" : "English");
+            const ScopedLanguage language (japanese);
+            HeadlessMain hub (HeadlessMain::inWindow());
+            auto* settingsContent = openSettings (hub.main(), 1);
+            auto* page = pluginPage (settingsContent);
+            ASSERT_NE (page, nullptr);
+            auto& settings = *SettingsDialogTestSupport::findSettingsWindow();
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return X11Desktop::isMapped (settings); }, 30000));
+            ASSERT_TRUE (standsAbove (settings, { &hub.main() }));
+
+            /** Opens a window with `open` while the window manager holds it back, clicks the
+                blocked settings meanwhile, then lets the window show. */
+            const auto openLate = [&] (std::function<juce::Component*()> open) -> juce::Component*
+            {
+                windowManager.holdNewWindows (true);
+                auto* opened = open();
+                if (opened == nullptr)
+                {
+                    ADD_FAILURE() << "no window opened";
+                    return nullptr;
+                }
+                if (! TestSupport::pumpMessagesUntil ([&] { return windowManager.isHeld (*opened); }, 30000))
+                {
+                    ADD_FAILURE() << "'" << opened->getName() << "' never waited in a frame of the window manager";
+                    return nullptr;
+                }
+                windowManager.holdNewWindows (false);
+                const auto raised = windowManager.raisesOf (settings);
+                clickTheBlockedSettings (settings);
+                if (! TestSupport::pumpMessagesUntil ([&] { return windowManager.raisesOf (settings) > raised; }, 30000))
+                {
+                    ADD_FAILURE() << "the click on the blocked settings brought no window forward";
+                    return nullptr;
+                }
+                windowManager.showHeldWindows();
+                return opened;
+            };
+
+            auto* manager = openLate ([&]() -> juce::Component*
+            {
+                clickOnPage (*settingsContent, page->getPluginManagerButton());
+                return PluginTestSupport::pluginManagerWindow();
+            });
+            ASSERT_NE (manager, nullptr) << "the manager waited to be shown while the modal windows were brought forward";
+            EXPECT_TRUE (X11Desktop::isAbove (*manager, settings)) << "as it shows";
+            EXPECT_TRUE (standsAbove (*manager, { &settings }));
+            EXPECT_TRUE (standsAbove (settings, { &hub.main() }));
+
+            auto* chooser = openLate ([&]() -> juce::Component*
+            {
+                auto* scan = buttonShowing (*manager, L10n::text ("Scan for Plugins", "プラグインをスキャン"));
+                if (scan == nullptr)
+                    return nullptr;
+                UiInput::click (*scan, scan->getLocalBounds().getCentre());
+                return UiInput::waitForAlert (L10n::text ("Select folders to scan...", "スキャンするフォルダーを選択..."));
+            });
+            ASSERT_NE (chooser, nullptr);
+            EXPECT_TRUE (X11Desktop::isAbove (*chooser, *manager) && X11Desktop::isAbove (*chooser, settings)) << "as it shows";
+            EXPECT_TRUE (standsAbove (*chooser, { manager, &settings }));
+            EXPECT_TRUE (standsAbove (*manager, { &settings }));
+            EXPECT_TRUE (standsAbove (settings, { &hub.main() }));
+
+            UiInput::closeAlerts();
             delete PluginTestSupport::pluginManagerWindow();
             EXPECT_TRUE (standsAbove (settings, { &hub.main() })) << "and once the manager closed";
             SettingsDialogTestSupport::closeSettings();

@@ -23,7 +23,7 @@ public:
     void setRefusingStores (bool refuse) { refusingStores = refuse; }
 
     /** While set, no call answers: loads give nothing and stores and removals fail. */
-    void setSilent (bool silent) { this->silent = silent; }
+    void setSilent (bool shouldBeSilent) { silent = shouldBeSilent; }
 
     /** While set, every call waits until it is cleared (at most 20 s). */
     void setHoldingCalls (bool hold);

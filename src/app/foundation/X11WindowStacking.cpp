@@ -17,16 +17,49 @@ namespace
         behind the bottom one. */
     std::vector<::Window> chain;
 
+    /** The window at the top of the display that holds `window`: a window manager's frame, or
+        the window itself. */
+    ::Window topLevelOf (::Display* display, ::Window window)
+    {
+        auto* symbols = juce::X11Symbols::getInstance();
+        for (;;)
+        {
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (symbols->xQueryTree (display, window, &root, &parent, &children, &count) == 0)
+                return 0;
+            if (children != nullptr)
+                symbols->xFree (children);
+            if (parent == root || parent == 0)
+                return window;
+            window = parent;
+        }
+    }
+
+    /** The program's component shown in `window`: its own window's, or, for a window manager's
+        frame, that of the program's window inside it. */
+    juce::Component* componentIn (::Display* display, ::Window window)
+    {
+        if (auto* component = ProgramWindows::componentOf (window))
+            return component;
+        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+            if (auto* peer = juce::ComponentPeer::getPeer (i);
+                topLevelOf (display, (::Window) (juce::pointer_sized_uint) peer->getNativeHandle()) == window)
+                return &peer->getComponent();
+        return nullptr;
+    }
+
     /** Shown, or about to be: a window of the program whose component is visible may still wait
-        for the window manager to put it on the screen, which would then put it over the windows
-        raised before it. */
+        for the window manager to show it, or to show the frame it made for it. Left out of a
+        raise, it would show behind the windows raised meanwhile (a busy machine's window manager
+        showed the plug-in manager behind the settings it was opened from). */
     bool isShownOrShowing (::Display* display, ::Window window)
     {
         XWindowAttributes attributes {};
         if (juce::X11Symbols::getInstance()->xGetWindowAttributes (display, window, &attributes) != 0
             && attributes.map_state == IsViewable)
             return true;
-        auto* component = ProgramWindows::componentOf (window);
+        auto* component = componentIn (display, window);
         return component != nullptr && component->isVisible();
     }
 
