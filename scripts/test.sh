@@ -79,12 +79,17 @@ export KEYRING_HOME="$keyring_home" BRINDLESTAVE_EXPECT_SECRET_SERVICE=1
 
 # Runs CTest with the given arguments in the current build folder, beside a fresh keyring daemon,
 # two test processes to a processor: a window test spends most of its time waiting for its windows,
-# timers and child processes, and the suites pass at that load (two cores running four).
+# timers and child processes, and the suites pass at that load (two cores running four). At most
+# four more than the processors: under the sanitizer a process can take half a gigabyte.
+processors=$(nproc)
+test_jobs=$((2 * processors))
+[ "$test_jobs" -le $((processors + 4)) ] || test_jobs=$((processors + 4))
+export test_jobs
 run_ctest() {
     dbus-run-session -- sh -c '
         printf pw | HOME="$KEYRING_HOME" XDG_DATA_HOME="$KEYRING_HOME/data" XDG_CONFIG_HOME="$KEYRING_HOME/config" \
             XDG_RUNTIME_DIR="$KEYRING_HOME/run" gnome-keyring-daemon --unlock --components=secrets >/dev/null
-        exec ctest --output-on-failure -j "$((2 * $(nproc)))" "$@"' ctest "$@"
+        exec ctest --output-on-failure -j "$test_jobs" "$@"' ctest "$@"
 }
 
 # Runs the tests (a process per test suite, tests/CMakeLists.txt); a failed suite's output names
