@@ -7,6 +7,17 @@
 # JUCE's juceaide then writes the BinaryData sources. juce_add_binary_data is not used because it
 # wants its inputs to exist when CMake configures and does not notice when they change.
 
+# A sanitizer build takes them from the plain build (its build folder, BRINDLESTAVE_PREBUILT_RESOURCES):
+# they are the same bytes in every build, and making them again costs minutes.
+set(BRINDLESTAVE_PREBUILT_RESOURCES "" CACHE PATH "The build folder of another build whose pictures and fonts to use")
+if(BRINDLESTAVE_PREBUILT_RESOURCES)
+    add_library(brindlestave_resources STATIC IMPORTED)
+    set_target_properties(brindlestave_resources PROPERTIES
+        IMPORTED_LOCATION "${BRINDLESTAVE_PREBUILT_RESOURCES}/libbrindlestave_resources.a"
+        INTERFACE_INCLUDE_DIRECTORIES "${BRINDLESTAVE_PREBUILT_RESOURCES}/resources/BinaryData")
+    return()
+endif()
+
 find_program(BRINDLESTAVE_RSVG_CONVERT rsvg-convert REQUIRED)
 # Debian's interpreter: fontTools comes from the python3-fonttools package.
 find_program(BRINDLESTAVE_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)

@@ -27,10 +27,12 @@ phase_done() {
     phase_cpu=$cpu
 }
 
-# The sanitizer builds take the test plug-ins of the first build as they are.
+# The sanitizer builds take the test plug-ins and the compiled pictures and fonts of the first
+# build as they are.
 fixtures="$build/tests/fixtures/plugins"
 prebuiltFixtures="-DBRINDLESTAVE_PREBUILT_FIXTURE_SYNTH=$fixtures/FixtureSineSynth_artefacts/Release/VST3/FixtureSineSynth.vst3
--DBRINDLESTAVE_PREBUILT_FIXTURE_GAIN=$fixtures/FixtureGain_artefacts/Release/VST3/FixtureGain.vst3"
+-DBRINDLESTAVE_PREBUILT_FIXTURE_GAIN=$fixtures/FixtureGain_artefacts/Release/VST3/FixtureGain.vst3
+-DBRINDLESTAVE_PREBUILT_RESOURCES=$build"
 
 # Configures and builds one sanitizer build: asan (the program with the tests of its windows and
 # dialogs, BRINDLESTAVE_PARTS=interface) or tsan (the engine with its tests, BRINDLESTAVE_PARTS=engine).
@@ -56,7 +58,11 @@ if [ "${1:-}" = --sanitized-build ]; then
 fi
 
 "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
+# The plain build leaves out the tests a sanitizer run repeats.
+leftTo=""
+[ "${BRINDLESTAVE_SKIP_ASAN:-0}" = 1 ] || leftTo="asan"
+[ "${BRINDLESTAVE_SKIP_TSAN:-0}" = 1 ] || leftTo="${leftTo:+$leftTo;}tsan"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON "-DBRINDLESTAVE_TESTS_LEFT_TO=$leftTo"
 cmake --build "$build"
 phase_done "build"
 
