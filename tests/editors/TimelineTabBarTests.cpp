@@ -219,8 +219,7 @@ TEST (TimelineTabBar, ADoubleClickOnACloseBoxClosesOneTab)
     auto& bar = rig.timeline().getTabBar();
     const auto closeBox = bar.getCloseButtonBounds (1).getCentre();
 
-    UiInput::click (bar, closeBox);
-    UiInput::click (bar, closeBox);
+    UiInput::doubleClick (bar, closeBox);
     UiTestSupport::settle (rig.main());
     ASSERT_EQ (rig.song().tabs.size(), 2u);
     EXPECT_EQ (rig.song().tabs[1].name, "Tab 3");
@@ -243,8 +242,7 @@ TEST (TimelineTabBar, ADoubleClickOnThePlusMakesOneTabAndRenamesNothing)
         auto& bar = rig.timeline().getTabBar();
         const auto plus = bar.getAddButtonBounds().getCentre();
 
-        UiInput::click (bar, plus);
-        UiInput::click (bar, plus);
+        UiInput::doubleClick (bar, plus);
         EXPECT_EQ ((int) rig.song().tabs.size(), count + 1);
         EXPECT_EQ (rig.song().activeTabIndex, count) << "the new tab is the one in front";
         EXPECT_EQ (rig.song().getUndoManager()->getHistory().getUndoDescriptions().size(), 1);

@@ -8,12 +8,13 @@ namespace UiInput
 {
     namespace
     {
+        juce::int64 lastEventTime = 0;
+
         juce::int64 nextEventTime()
         {
             // Strictly increasing, so the mouse source never takes two events for one.
-            static juce::int64 last = 0;
-            last = juce::jmax (last + 1, juce::Time::currentTimeMillis());
-            return last;
+            lastEventTime = juce::jmax (lastEventTime + 1, juce::Time::currentTimeMillis());
+            return lastEventTime;
         }
 
         /** The position in the coordinates of the window `target` lies in (its peer's component). */
@@ -24,14 +25,15 @@ namespace UiInput
             return peer != nullptr ? peer->getComponent().getLocalPoint (&target, position).toFloat() : juce::Point<float>();
         }
 
-        void sendToPeer (juce::ComponentPeer* peer, juce::Point<float> position, juce::ModifierKeys modifiers)
+        void sendToPeer (juce::ComponentPeer* peer, juce::Point<float> position, juce::ModifierKeys modifiers,
+                         juce::int64 time = nextEventTime())
         {
             if (peer == nullptr)
                 return;
             juce::ModifierKeys::currentModifiers = modifiers;
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, modifiers,
                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                    nextEventTime());
+                                    time);
         }
 
         void send (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers)
@@ -95,6 +97,20 @@ namespace UiInput
     {
         mouseDown (target, position, modifiers);
         mouseUp (target, position, modifiers);
+    }
+
+    void doubleClick (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers)
+    {
+        // Each event carries the time the user made it, as the X server stamps it: the second press
+        // follows the first closely however long the program took over the first click.
+        moveTo (target, position, modifiers);
+        const auto first = nextEventTime();
+        lastEventTime = first + 3;
+        const auto up = withoutButtons (modifiers), down = up.withFlags (juce::ModifierKeys::leftButtonModifier);
+        sendToPeer (target.getPeer(), inPeer (target, position), down, first);
+        sendToPeer (target.getPeer(), inPeer (target, position), up, first + 1);
+        sendToPeer (target.getPeer(), inPeer (target, position), down, first + 2);
+        sendToPeer (target.getPeer(), inPeer (target, position), up, first + 3);
     }
 
     void rightClick (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers)

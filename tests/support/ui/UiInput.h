@@ -28,6 +28,8 @@ namespace UiInput
                      juce::ModifierKeys modifiers = {});
     /** Down and up at `position` with the left button. */
     void click (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers = {});
+    /** Two clicks at `position` as quick as a user's double click, whatever time the first takes. */
+    void doubleClick (juce::Component& target, juce::Point<int> position, juce::ModifierKeys modifiers = {});
     /** Down and up at `position` with the right button, once the window holds the keyboard, as a
         user's click under a window manager gives it: the menu a right click opens closes at once in
         a program whose windows have lost the keys. */
