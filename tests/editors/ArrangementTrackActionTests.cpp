@@ -354,8 +354,7 @@ TEST (ArrangementTrackActions, AtEveryRowHeightADoubleClickOnTheTitleRenamesAndT
         }
         EXPECT_TRUE (lanes.getLaneHeaderBoundsForTrack (1).contains (title));
 
-        UiInput::click (lanes, title.getCentre());
-        UiInput::click (lanes, title.getCentre());
+        UiInput::doubleClick (lanes, title.getCentre());
         auto* rename = UiInput::findAlert ("Rename Track");
         ASSERT_NE (rename, nullptr) << "a double-click on the title renames";
         EXPECT_EQ (rename->getTextEditor ("name")->getText(), rig.song().tracks[1].name);

@@ -629,8 +629,7 @@ TEST (NoteGrid, DoubleClickErasesWithSelectAndPlacesOnEmptyCells)
     // Each double-click lies far enough from the one before to start a new count of clicks.
     const auto doubleClick = [&] (juce::Point<int> at)
     {
-        UiInput::click (grid, at);
-        UiInput::click (grid, at);
+        UiInput::doubleClick (grid, at);
     };
 
     grid.setToolAndSyncStrip (NoteEditTool::Pencil);
@@ -692,8 +691,7 @@ TEST (NoteGrid, ANoteOutsideEveryClipAndTheClipMadeForItAreOneUndoStep)
           {
               rig.grid().setToolAndSyncStrip (NoteEditTool::Select);
               juce::MouseEvent::setDoubleClickTimeout (GridRig::kDoubleClickMs);
-              UiInput::click (rig.grid(), rig.at (2400, 64));
-              UiInput::click (rig.grid(), rig.at (2400, 64));
+              UiInput::doubleClick (rig.grid(), rig.at (2400, 64));
           } },
         { "chord", [] (GridRig& rig)
           {
@@ -733,8 +731,7 @@ TEST (NoteGrid, ANoteDrawnIntoTheNextClipIsRefused)
           {
               rig.grid().setToolAndSyncStrip (NoteEditTool::Select);
               juce::MouseEvent::setDoubleClickTimeout (GridRig::kDoubleClickMs);
-              UiInput::click (rig.grid(), rig.at (1440, 64));
-              UiInput::click (rig.grid(), rig.at (1440, 64));
+              UiInput::doubleClick (rig.grid(), rig.at (1440, 64));
           } },
     };
     for (const auto& c : cases)

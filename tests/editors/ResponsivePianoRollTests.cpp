@@ -661,8 +661,7 @@ TEST (FallingNotes, OnlyDrawnNotesAreHit)
     rig.view().lowestPitch = 48;
     juce::MouseEvent::setDoubleClickTimeout (400);
     const auto id = rig.note (0).id;
-    UiInput::click (rig.view(), { rig.laneMiddle (60), 622 - 140 });
-    UiInput::click (rig.view(), { rig.laneMiddle (60), 622 - 140 });
+    UiInput::doubleClick (rig.view(), { rig.laneMiddle (60), 622 - 140 });
     ASSERT_EQ (rig.song().tracks[0].clips[0].notes.size(), 3u) << "each press made a note; the double click deleted none";
     EXPECT_EQ (rig.note (0).id, id);
 }
