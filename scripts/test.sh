@@ -179,7 +179,9 @@ if [ -n "$asanJob" ]; then
     # check at exit scanned a made-up range and crashed whenever the block's address ended in 0x010
     # (AIPanelPluginTools on some machines, every time). Without the guess those blocks are plain
     # heap blocks, reached through the thread's own table like any other.
-    ASAN_OPTIONS="detect_leaks=1:intercept_tls_get_addr=0" UBSAN_OPTIONS="print_stacktrace=1" \
+    # handle_sigill=1: a failed undefined-behaviour check traps (CMakeLists.txt), and is reported
+    # with the stack and line of the check.
+    ASAN_OPTIONS="detect_leaks=1:intercept_tls_get_addr=0:handle_sigill=1" \
         run_tests " (AddressSanitizer)" -L '^asan$'
 fi
 
