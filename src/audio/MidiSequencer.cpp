@@ -180,7 +180,15 @@ void MidiSequencer::updateProjectSnapshot (const MusicProject& project)
 void MidiSequencer::updateTracks (const std::vector<SharedSongState::TrackRecord>& tracks)
 {
     plannedTracks = tracks;
-    plans.publish ([&] (Plan& plan, const Plan* current) { buildPlan (plan, tracks, current); });
+    planner.post ([this, tracks]
+    {
+        plans.publish ([&] (Plan& plan, const Plan* current) { buildPlan (plan, tracks, current); });
+    });
+}
+
+void MidiSequencer::waitUntilPlanned()
+{
+    planner.waitUntilIdle();
 }
 
 void MidiSequencer::setActiveTrackIndices (const std::vector<int>& trackIndices)

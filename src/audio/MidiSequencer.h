@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/foundation/LatestJobWorker.h"
 #include "audio/AudibleTracks.h"
 #include "audio/ReservedMidiBuffer.h"
 #include "audio/RealtimeSnapshot.h"
@@ -58,8 +59,11 @@ public:
     void updateProjectSnapshot (const MusicProject& project);
     /** Message thread: the song's tracks for the following blocks (the engine hands on the records
         it publishes, held to the song's ranges). A track whose record the song before had too is
-        not planned again. */
+        not planned again. The plan is built on a thread of its own, so a large song never holds
+        the caller; until it is done the blocks play the plan before. */
     void updateTracks (const std::vector<SharedSongState::TrackRecord>& tracks);
+    /** Blocks until the plan of the tracks handed over last is what the blocks play. */
+    void waitUntilPlanned();
 
     /** Message thread: only these tracks produce events from now on (an empty list: none). */
     void setActiveTrackIndices (const std::vector<int>& trackIndices);
@@ -99,7 +103,7 @@ private:
 
     struct PlannedTrack
     {
-        SharedSongState::TrackRecord source;   // what this was planned from (message thread only)
+        SharedSongState::TrackRecord source;   // what this was planned from (planner thread only)
         int channel = 1;
         int firstNote = 0, numNotes = 0;   // range in Plan::notes, in clip and note order
         juce::MidiBuffer setup;
@@ -142,7 +146,9 @@ private:
                         size_t& cursor);
 
     RealtimeSnapshot<Plan> plans;
-    std::vector<SharedSongState::TrackRecord> plannedTracks;   // message thread: the tracks published last
+    std::vector<SharedSongState::TrackRecord> plannedTracks;   // message thread: the tracks handed over last
+    // Builds the newest plan; destroyed before the plans it writes.
+    LatestJobWorker planner { LatestJobWorker::AtEnd::dropWaitingJob };
     RealtimeSnapshot<AudibleTracks> audibleTracks;
     std::atomic<TransportState*> transport { nullptr };
 

@@ -78,6 +78,7 @@ TEST (AudioCoreRealtime, SequencerSynthesisersAndMasterBusNeverAllocate)
     MidiSequencer sequencer;
     sequencer.setTransport (&transport);
     sequencer.updateProjectSnapshot (song);
+    sequencer.waitUntilPlanned();
 
     RealtimeSnapshot<MusicProject> songs;
     songs.publish ([&] (MusicProject& slot, const MusicProject*) { slot = song; });

@@ -37,6 +37,7 @@ TEST (AudioEngine, SilentWhileDisconnected)
 
     rig.engine.connect ({ rig.transport, rig.sequencer, &rig.live });
     rig.engine.updateProjectSnapshot (song);
+    rig.sequencer.waitUntilPlanned();
     EXPECT_NEAR (rig.run (2).getSample (0, 700), 0.3f, 0.31f);   // connected: clip and tone play
     EXPECT_GT (rig.transport.getPlayheadTick(), 0);
 }
@@ -293,6 +294,7 @@ TEST (AudioEngine, MasterSettingsReachTheAudioThreadAtOnceAndYieldToTheSong)
         EXPECT_NEAR (boosted.getSample (0, boosted.getNumSamples() - 1), 0.1f * std::pow (10.0f, 0.6f), 0.01) << device.name;
 
         rig.engine.updateProjectSnapshot (song);
+        rig.sequencer.waitUntilPlanned();
         EXPECT_NEAR (rig.run (1).getSample (0, 50), 0.1f, 1e-6) << device.name;
     }
 }
@@ -307,6 +309,7 @@ TEST (AudioEngine, WithoutStripsTheSongPlaysThroughTheFallbackSynth)
         EngineRig rig (device);
         rig.transport.setTempoBpm (song.tempoBpm);
         rig.engine.updateProjectSnapshot (song);
+        rig.sequencer.waitUntilPlanned();
         rig.transport.play();
         const auto playing = rig.runFor (0.04);
         EXPECT_GT (playing.getMagnitude (0, 0, playing.getNumSamples()), 0.05f) << device.name;

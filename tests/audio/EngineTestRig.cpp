@@ -66,6 +66,7 @@ void EngineRig::sync (MusicProject& song)
     refreshAudioFiles (song);
     engine.updateProjectSnapshot (song);
     engine.syncTrackStates (song);
+    sequencer.waitUntilPlanned();
 }
 
 juce::File writeWav (const juce::File& file, int numChannels, double sampleRate, int numSamples,

@@ -60,6 +60,7 @@ namespace
             transport.setPpq (song.ppq);
             sequencer.setTransport (&transport);
             sequencer.updateProjectSnapshot (song);
+            sequencer.waitUntilPlanned();
         }
 
         EventTexts block (int numSamples = 512)
@@ -297,6 +298,7 @@ TEST (MidiSequencer, NotesThatLeaveTheSongWhileSoundingAreEnded)
 
         c.apply (song);
         rig.sequencer.updateProjectSnapshot (song);
+        rig.sequencer.waitUntilPlanned();
         EXPECT_EQ (rig.block(), c.expected) << c.edit;
 
         // Stopping after the edit ends whatever still sounds, and nothing else.

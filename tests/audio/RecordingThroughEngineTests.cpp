@@ -24,6 +24,7 @@ TEST (RecordingThroughEngine, InputWhileRecordingAndPlayingBecomesAClipAtThePlay
     AudioRecorder recorder;
     rig.engine.connect ({ rig.transport, rig.sequencer, &rig.live, &recorder });
     rig.engine.updateProjectSnapshot (song);
+    rig.sequencer.waitUntilPlanned();
 
     constexpr int block = 512, recordedBlocks = 20;
     juce::AudioBuffer<float> input (2, block * (recordedBlocks + 4));
@@ -87,6 +88,7 @@ TEST (RecordingThroughEngine, PlayedNotesFromTheMidiEngineSoundInTheNextBlock)
     MidiEngine midi;
     rig.engine.connect ({ rig.transport, rig.sequencer, &midi });
     rig.engine.updateProjectSnapshot (song);
+    rig.sequencer.waitUntilPlanned();
 
     EXPECT_EQ (AudioTestHelpers::peak (rig.run (4), 0, 0, 4 * 512), 0.0f);
 
