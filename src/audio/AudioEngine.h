@@ -87,6 +87,8 @@ public:
     /** Publishes the song to the audio thread: one copy held to the song's ranges, with its
         decoded audio clips, feeds the callback and the connected sequencer alike. */
     void updateProjectSnapshot (const MusicProject& project);
+    /** The song's tracks as the last publication copied them (message thread). */
+    const std::vector<SharedSongState::TrackRecord>& getPublishedTracks() const noexcept { return publishedTracks; }
     /** Copies each track's mute, solo, volume, pan, effect settings and effect-slot bypass flags
         into its existing strip, and the master effect slots' bypass flags into the master effect
         chain (publishes nothing). */

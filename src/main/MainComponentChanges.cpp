@@ -117,8 +117,11 @@ void MainComponent::refreshAudioAfterChange()
     audioEngine.backfillAudioClipSourceInfo (project);
     project.syncAudioClipLengthsToTempo();
 
-    // One publication reaches the audio callback and the sequencer alike.
+    // One publication reaches the audio callback and the sequencer alike. Its copies of the tracks
+    // serve the next undo step too, which then copies only the tracks the next edit changes.
     audioEngine.updateProjectSnapshot (project);
+    if (auto* history = project.getUndoManager())
+        history->offerRecordsOfCurrentSong (audioEngine.getPublishedTracks());
 
     if (buildAudioRoutingSignature() != lastRoutingSignature)
     {
@@ -161,8 +164,9 @@ void MainComponent::audioClipFilesDecoded()
 
 void MainComponent::publishSongText()
 {
-    // Serialising a large song is the dearest step of an edit: a worker does it from a copy.
-    songTextPublisher.publish (project);
+    // Serialising a large song is the dearest step of an edit: a worker does it from a copy, which
+    // shares the tracks the audio engine's copy holds unchanged.
+    songTextPublisher.publish (project, audioEngine.getPublishedTracks());
 }
 
 juce::String MainComponent::buildAudioRoutingSignature() const

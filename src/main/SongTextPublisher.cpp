@@ -51,7 +51,7 @@ SongTextPublisher::~SongTextPublisher()
     crashCopy.settle (requested);
 }
 
-void SongTextPublisher::publish (const MusicProject& song)
+void SongTextPublisher::publish (const MusicProject& song, const std::vector<SharedSongState::TrackRecord>& recordsOfTheSong)
 {
     // The first song is serialised at once: a crash early in start-up still leaves it behind.
     if (requested == 0)
@@ -64,8 +64,8 @@ void SongTextPublisher::publish (const MusicProject& song)
         return;
     }
 
-    auto shared = std::make_shared<SharedSongState> (
-        SharedSongState::of (song, lastSong != nullptr ? lastSong->tracks : std::vector<SharedSongState::TrackRecord>(), true));
+    const auto& candidates = ! recordsOfTheSong.empty() || lastSong == nullptr ? recordsOfTheSong : lastSong->tracks;
+    auto shared = std::make_shared<SharedSongState> (SharedSongState::of (song, candidates, true));
     lastSong = std::move (shared);
     serialise (lastSong, song.activeTabIndex);
 }

@@ -24,8 +24,10 @@ public:
     SongTextPublisher (CrashSaveCopy& crashCopy, HashReceiver onHash);
     ~SongTextPublisher();
 
-    /** Message thread: hands the song to the worker, copying the tracks changed since the last one. */
-    void publish (const MusicProject& song);
+    /** Message thread: hands the song to the worker, copying the tracks changed since the last one.
+        `recordsOfTheSong`, when given, are records another holder made of the song (held to the
+        ranges of the song file): a track one of them holds unchanged is shared, not copied. */
+    void publish (const MusicProject& song, const std::vector<SharedSongState::TrackRecord>& recordsOfTheSong = {});
     /** Message thread: the same for a song that differs from the one handed over last only in the
         tab it shows; the message thread copies nothing. */
     void publishShownTab (const MusicProject& song);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 /** One undo step: the song on the other side of the step. */
@@ -91,19 +92,36 @@ void ProjectUndoManager::captureSnapshot (const juce::String& description)
     const auto name = description.isEmpty() ? juce::String ("edit") : description;
     maybeWriteBackupSnapshot (*owner, name);
 
-    std::int64_t bytes = 0;
-    SongState state { SharedSongState::of (*owner, recentRecords(), true, &bytes), selection };
+    // The step shares what the history saw last and what was offered since; it counts what the
+    // history did not hold before (the whole song for a first step, else the tracks edited since).
+    const auto heldBefore = lockedRecords (recentTracks);
+    auto candidates = lockedRecords (offeredTracks);
+    candidates.insert (candidates.end(), heldBefore.begin(), heldBefore.end());
+    SongState state { SharedSongState::of (*owner, candidates, true), selection };
+
+    std::unordered_set<const MusicTrack*> held;
+    for (const auto& record : heldBefore)
+        held.insert (record.get());
+    auto bytes = SharedSongState::approximateFileBytes (static_cast<const MusicProjectSongFields&> (*owner));
+    for (const auto& record : state.song.tracks)
+        if (held.count (record.get()) == 0)
+            bytes += SharedSongState::approximateFileBytes (*record);
     recentTracks.assign (state.song.tracks.begin(), state.song.tracks.end());
 
     history.beginNewTransaction (name);
     history.perform (new SnapshotSwapAction (*this, std::move (state), bytes));
 }
 
-std::vector<SharedSongState::TrackRecord> ProjectUndoManager::recentRecords() const
+void ProjectUndoManager::offerRecordsOfCurrentSong (const std::vector<SharedSongState::TrackRecord>& records)
+{
+    offeredTracks.assign (records.begin(), records.end());
+}
+
+std::vector<SharedSongState::TrackRecord> ProjectUndoManager::lockedRecords (const std::vector<std::weak_ptr<const MusicTrack>>& tracks)
 {
     std::vector<SharedSongState::TrackRecord> records;
-    for (const auto& recent : recentTracks)
-        if (auto record = recent.lock())
+    for (const auto& track : tracks)
+        if (auto record = track.lock())
             records.push_back (std::move (record));
     return records;
 }

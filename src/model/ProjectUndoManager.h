@@ -63,6 +63,11 @@ public:
     /** The data folder's backups/<project segment>, the same folder the backup manager uses. */
     juce::File getBackupDirectory() const;
 
+    /** Offers records that hold the song as it is now (the ones another holder, such as the audio
+        engine, made of it): the next step shares those that still hold its tracks unchanged, so
+        the first step after a song opens copies no more than later ones. */
+    void offerRecordsOfCurrentSong (const std::vector<SharedSongState::TrackRecord>& records);
+
     /** Called by the document when it is moved: later undo and redo act on the new owner. */
     void setOwner (MusicProject& newOwner) noexcept { owner = &newOwner; }
     MusicProject& getOwner() const noexcept { return *owner; }
@@ -92,11 +97,12 @@ private:
     /** Puts `state` into the owner and leaves the owner's previous state, held to the ranges of its
         file, in `state`. */
     void swapState (SongState& state);
-    /** The records of the state the history saw last (taken or brought back), still held by a step. */
-    std::vector<SharedSongState::TrackRecord> recentRecords() const;
+    /** The records of `tracks` still held by someone. */
+    static std::vector<SharedSongState::TrackRecord> lockedRecords (const std::vector<std::weak_ptr<const MusicTrack>>& tracks);
 
     MusicProject* owner;
-    std::vector<std::weak_ptr<const MusicTrack>> recentTracks;
+    std::vector<std::weak_ptr<const MusicTrack>> recentTracks;    // the state the history saw last (taken or brought back)
+    std::vector<std::weak_ptr<const MusicTrack>> offeredTracks;   // offered by another holder of the song
     bool inPlaceStepOpen = false;
     juce::String inPlaceDescription;
     double lastInPlaceChangeMs = 0.0;

@@ -76,18 +76,13 @@ namespace
     }
 }
 
-SharedSongState SharedSongState::of (const MusicProject& song, const std::vector<TrackRecord>& candidates, bool heldToFileRanges,
-                                     std::int64_t* newBytes)
+SharedSongState SharedSongState::of (const MusicProject& song, const std::vector<TrackRecord>& candidates, bool heldToFileRanges)
 {
-    if (newBytes != nullptr)
-        *newBytes += approximateFileBytes (static_cast<const MusicProjectSongFields&> (song));
-    return shareTracks (song, candidates, [heldToFileRanges, newBytes] (const MusicTrack& track)
+    return shareTracks (song, candidates, [heldToFileRanges] (const MusicTrack& track)
     {
         auto copy = std::make_shared<MusicTrack> (track);
         if (heldToFileRanges)
             copy->sanitize();
-        if (newBytes != nullptr)
-            *newBytes += approximateFileBytes (*copy);
         return TrackRecord (std::move (copy));
     });
 }

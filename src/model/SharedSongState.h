@@ -18,9 +18,8 @@ struct SharedSongState
 
     /** The song as it is now, each track shared with the record of `candidates` that holds it
         unchanged; the others are copied, held to the ranges of the song file with
-        `heldToFileRanges`. `newBytes`, when given, grows by about the file bytes of the copies. */
-    static SharedSongState of (const MusicProject& song, const std::vector<TrackRecord>& candidates, bool heldToFileRanges,
-                               std::int64_t* newBytes = nullptr);
+        `heldToFileRanges`. */
+    static SharedSongState of (const MusicProject& song, const std::vector<TrackRecord>& candidates, bool heldToFileRanges);
     /** The same for a song about to be replaced: the tracks no record holds are moved out of it
         (and held to the ranges of the song file), not copied. */
     static SharedSongState takeOver (MusicProject& song, const std::vector<TrackRecord>& candidates);

@@ -1,6 +1,7 @@
 #include "app/foundation/AppBrand.h"
 #include "model/MusicProject.h"
 #include "model/ProjectUndoManager.h"
+#include "model/SharedSongState.h"
 #include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,46 @@ TEST (SnapshotUndo, AStepCostsTheMemoryOfTheTracksItsEditChanged)
     // An edit of the song's own fields keeps no track at all.
     song.tempoBpm = 99.0f;
     EXPECT_LT (bytesOfStep (song, "tempo"), firstStep / 50);
+}
+
+// The audio engine offers its copies of the song to the history, so the first step after a song
+// opens copies no track either. The history still counts what it keeps: the whole song for the
+// first step, the edited track for each later one (a history that counted only its own copies
+// would never let go of a step). Undo gives every state back exactly.
+TEST (SnapshotUndo, StepsShareTheCopiesAnotherHolderMadeAndStillCountWhatTheyKeep)
+{
+    auto song = songOfTracks (50, 4, 100);
+    auto& history = *song.getUndoManager();
+    auto engineCopies = SharedSongState::of (song, {}, true).tracks;
+    history.offerRecordsOfCurrentSong (engineCopies);
+    const auto original = song.toJson();
+
+    if (AllocationGuard::isCounting())
+    {
+        auto alone = songOfTracks (50, 4, 100);
+        EXPECT_LT (bytesOfStep (song, "first"), bytesOfStep (alone, "first") / 10) << "the first step shares the engine's copies";
+    }
+    else
+    {
+        song.pushUndoSnapshot ("first");
+    }
+    const auto firstUnits = history.getHistory().getNumberOfUnitsTakenUpByStoredCommands();
+    EXPECT_GT (firstUnits, (int) (SharedSongState::approximateFileBytes (song.tracks[0]) * 40 / 1024)) << "it counts the whole song";
+
+    for (int i = 0; i < 50; ++i)
+    {
+        song.tracks[(size_t) i].clips[1].notes[7].pitch = 40 + i % 40;
+        engineCopies = SharedSongState::of (song, engineCopies, true).tracks;
+        history.offerRecordsOfCurrentSong (engineCopies);
+        song.pushUndoSnapshot ("move note " + juce::String (i));
+    }
+    const auto perStep = (history.getHistory().getNumberOfUnitsTakenUpByStoredCommands() - firstUnits) / 50;
+    EXPECT_GT (perStep, firstUnits / 100) << "a later step counts the track its edit changed";
+    EXPECT_LT (perStep, firstUnits / 10);
+
+    while (song.canUndo())
+        song.undo();
+    EXPECT_EQ (song.toJson(), original);
 }
 
 // Steps that share tracks still give back each state exactly: undo walks back through every edit
