@@ -416,15 +416,25 @@ TEST (EffectsLayout, AnEffectsWindowOfItsOwnShowsAChangeMadeElsewhereAtOnce)
     hub->showWorkspaceWindow (MainComponent::WorkspaceView::effects);
     auto* window = hub->getWorkspaceWindow (MainComponent::WorkspaceView::effects);
     ASSERT_NE (window, nullptr);
-    // Beside the main window, clear of the lower panel that the user presses: once the window
-    // manager has put it there and the program has read where (the window manager may still be
-    // placing it where it first opened, over the lower panel, whose clicks it would then take).
-    window->setBounds (hub->getScreenBounds().getRight() + 10, 100, 520, 400);
+    // Beside the main window, clear of the lower panel that the user presses, as a user moves it:
+    // once the window manager has framed it where it first opens (over the lower panel, whose
+    // clicks it would take), until it stands there and the program has read where. A placement
+    // of the window manager's that crossed the move puts it back; it is then moved again.
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&]
+    {
+        return ! X11Desktop::windowManagerRuns() || X11Desktop::isFramed (*window);
+    }, 60000)) << "the window manager never framed the window";
+    const juce::Rectangle<int> beside (hub->getScreenBounds().getRight() + 10, 100, 520, 400);
+    window->setBounds (beside);
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&]
     {
         const auto shown = X11Desktop::placeOnScreen (*window);
-        return ! shown.isEmpty() && UiInput::readDisplayNotices (*window) && shown == window->getScreenBounds()
-            && ! shown.intersects (hub->getLowerPanel()->getScreenBounds());
+        const auto read = ! shown.isEmpty() && UiInput::readDisplayNotices (*window) && shown == window->getScreenBounds();
+        if (read && ! shown.intersects (hub->getLowerPanel()->getScreenBounds()))
+            return true;
+        if (read && shown.getWidth() != beside.getWidth())
+            window->setBounds (beside);
+        return false;
     }, 60000)) << "the window stands at " << X11Desktop::placeOnScreen (*window).toString();
     auto* floating = dynamic_cast<Effects*> (window->getContentComponent());
     ASSERT_NE (floating, nullptr);
