@@ -32,6 +32,7 @@ static void BM_AudioCoreSixteenBuiltInTracks (benchmark::State& state)
     MidiSequencer sequencer;
     sequencer.setTransport (&transport);
     sequencer.updateProjectSnapshot (song);
+    sequencer.waitUntilPlanned();
 
     std::vector<std::unique_ptr<RealtimeSynthesiser>> synths;
     for (int t = 0; t < kTracks; ++t)

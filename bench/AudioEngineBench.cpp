@@ -30,6 +30,7 @@ static void BM_AudioEngineCallbackSixteenTracks (benchmark::State& state)
     transport.setLoopPoints (song.loopStartTick, song.loopEndTick);
     transport.setLoopEnabled (true);
     engine.rebuildTrackProcessors (song);
+    sequencer.waitUntilPlanned();
     transport.play();
 
     juce::AudioBuffer<float> outputs (2, block);
