@@ -53,7 +53,8 @@ TEST (UpdateRelaunch, StartsTheInstalledProgramOnlyWhenRequested)
 
         if (c.request)
         {
-            EXPECT_TRUE (TestSupport::waitUntil ([&] { return marker.existsAsFile(); }, 10000)) << c.name;
+            // Its whole line: the fake program's shell creates the file before it writes to it.
+            EXPECT_TRUE (TestSupport::waitUntil ([&] { return marker.loadFileAsString().endsWithChar ('\n'); }, 10000)) << c.name;
             EXPECT_EQ (marker.loadFileAsString().trim(), "started") << c.name;
             EXPECT_TRUE (log.contains ("UpdateManager: relaunching " + seams.executable.getFullPathName())) << c.name;
         }
