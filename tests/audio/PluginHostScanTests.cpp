@@ -1,3 +1,4 @@
+#include "audio/PluginScanChild.h"
 #include "audio/PluginTestSupport.h"
 
 #include "support/TestSupport.h"
@@ -170,8 +171,8 @@ TEST_F (PluginScan, APluginThatCrashesOrHangsItsScanIsSkippedAndTheScanGoesOn)
     };
     const Case cases[] = {
         { "crash", "crash", "crashed while it was scanned - it will be skipped from now on." },
-        { "hang", "hang", "did not finish its scan within 5.0 s - it will be skipped from now on." },
-        { "library that blocks while it loads", "", "did not finish its scan within 5.0 s - it will be skipped from now on." },
+        { "hang", "hang", "did not finish its scan within 20.0 s - it will be skipped from now on." },
+        { "library that blocks while it loads", "", "did not finish its scan within 20.0 s - it will be skipped from now on." },
     };
     for (const auto& c : cases)
     {
@@ -186,8 +187,10 @@ TEST_F (PluginScan, APluginThatCrashesOrHangsItsScanIsSkippedAndTheScanGoesOn)
         const TestSupport::HangGuard guard ("the scan of " + juce::String (c.name), 120000);
         TestSupport::ScopedLogCapture log;
 
+        // The program's own time limit: a shorter one let a loaded machine's scan of the good
+        // plug-in beside the culprit (a child under the sanitizer) run past it.
         PluginHost host (false);
-        host.setScanTimeoutMs (5000);
+        ASSERT_EQ (host.getScanTimeoutMs(), PluginScanChild::kDefaultTimeoutMs);
         juce::StringArray scanned;
         host.onScanProgress = [&] (const juce::String& path, int, int) { scanned.add (path); };
         const juce::FileSearchPath folders (folder.getFullPathName());

@@ -164,8 +164,7 @@ TEST (TimelineTabBar, RenamingStoresTheTrimmedNameOfTheTabItWasOpenedFor)
     auto& bar = rig.timeline().getTabBar();
 
     // A double click: the first click switches, the second opens the dialog.
-    UiInput::click (bar, { 150, 20 });
-    UiInput::click (bar, { 150, 20 });
+    UiInput::doubleClick (bar, { 150, 20 });
     EXPECT_EQ (rig.song().activeTabIndex, 1);
     answerRename ("  Groove  ", juce::KeyPress::returnKey);
     EXPECT_EQ (rig.song().tabs[1].name, "Groove");

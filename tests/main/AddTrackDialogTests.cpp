@@ -162,8 +162,7 @@ TEST_F (AddTrackDialog, ATemplateRowAddsItsInstrumentOnDoubleClickOrReturn)
         ASSERT_NE (dialog, nullptr);
         auto& list = child<juce::ListBox> (*dialog, "templates");
         const auto row = list.getRowPosition (1, true);
-        UiInput::click (list, row.getCentre());
-        UiInput::click (list, row.getCentre());
+        UiInput::doubleClick (list, row.getCentre());
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([this] { return main().getProject().tracks.size() >= 4; }, 10000));
     }
     ASSERT_EQ (main().getProject().tracks.size(), 4u);
@@ -197,8 +196,7 @@ TEST_F (AddTrackDialog, ABuiltInTemplateGivesItsTrackTheSoundChannelAndRoleItIsN
         auto& list = child<juce::ListBox> (*dialog, "templates");
         list.scrollToEnsureRowIsOnscreen (row);
         const auto at = list.getRowPosition (row, true).getCentre();
-        UiInput::click (list, at);
-        UiInput::click (list, at);
+        UiInput::doubleClick (list, at);
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findContent<AddTrackDialogContent>() == nullptr; }, 5000));
 
         ASSERT_EQ (main().getProject().tracks.size(), 1u);

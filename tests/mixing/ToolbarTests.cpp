@@ -152,8 +152,7 @@ TEST (Toolbar, ATypedTempoOrMetreIsOneUndoStepEach)
     const auto type = [] (juce::Label& field, const juce::String& text)
     {
         const auto centre = field.getLocalBounds().getCentre();
-        UiInput::click (field, centre);
-        UiInput::click (field, centre);
+        UiInput::doubleClick (field, centre);
         auto* editor = field.getCurrentTextEditor();
         ASSERT_NE (editor, nullptr) << "a double-click edits " << text;
         for (const auto character : text)

@@ -133,8 +133,7 @@ namespace
         ASSERT_TRUE (list.getLocalBounds().contains (row));
 
         // Cancel leaves the song and the panel as they were.
-        UiInput::click (list, row);
-        UiInput::click (list, row);
+        UiInput::doubleClick (list, row);
         auto* question = UiInput::findAlert ("Restore Backup");
         ASSERT_NE (question, nullptr);
         EXPECT_TRUE (UiInput::messageOf (*question).contains (BackupManager::formatEntryLabel (panel.getEntries().getReference (2))));
@@ -143,8 +142,7 @@ namespace
         EXPECT_NE ((*hub)->getProject().tempoBpm, 100.0f);
         EXPECT_TRUE (panel.isVisible());
 
-        UiInput::click (list, row);
-        UiInput::click (list, row);
+        UiInput::doubleClick (list, row);
         question = UiInput::findAlert ("Restore Backup");
         ASSERT_NE (question, nullptr);
         question->exitModalState (1);
