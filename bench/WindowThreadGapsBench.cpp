@@ -2,13 +2,14 @@
 // it: the longest gap between ticks of a 10 ms timer on the message thread (counter
 // "longestGapMs"), while the automatic backup copy and the autosave of a large song come due after
 // an edit (the backup's interval is 5 s, so the run takes that long), and while a Standard MIDI
-// File is imported into an empty song, from the call to the song holding its notes with its
-// processors rebuilt; and while an edit, its undo and a switch of the tab shown are made in a
+// File is imported, into an empty song or as a new tab beside a song's tracks, from the call to
+// the song holding its notes with its processors rebuilt; and while an edit, its undo and a switch of the tab shown are made in a
 // large song, from the call until the song's text is published and the processors are rebuilt
 // (counters "editGapMs", "undoGapMs", "tabSwitchGapMs").
 // Goal: at most 50 ms with 100,000 notes (backup, autosave, edit, undo, tab switch, import) and
 // with 1,000,000 notes (import); at most 200 ms with 3,900,000 notes.
 #include "audio/FakeAudioDevice.h"
+#include "app/JapaneseLookAndFeel.h"
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/CrashCopyJournal.h"
 #include "app/foundation/CrashLog.h"
@@ -81,13 +82,29 @@ static void BM_WindowGapWhileAMidiFileIsImported (benchmark::State& state)
         return;
     }
     const auto notes = (int) state.range (0);
+    const bool asNewTab = state.range (1) != 0;
     const auto file = BenchSongs::writeLargeMidiFile (TestSupport::freshFolder ("midi-import-gaps").getChildFile ("Large.mid"), notes);
     MainComponent::Options options;
     options.audioDeviceType = std::make_unique<FakeAudioDeviceType>();
     options.warnWithoutAudioOutput = false;
+    // The program's own look and its fonts: the first box of a run loads the glyphs it shows.
+    JapaneseLookAndFeel look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+    const juce::ScopeGuard defaultLook { [] { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); } };
     MainComponent main (std::move (options));
+    // As the program has started: the song it starts with built and drawn once (the window's own
+    // paints are left out, as in the other gap figures).
+    TestSupport::pumpMessagesUntil ([&main] { return ! main.isRebuildInProgress() && main.isSongTextPublished(); }, 120000);
+    main.setSize (1280, 800);
+    main.createComponentSnapshot (main.getLocalBounds());
 
-    // Every box the import opens is answered as its last button would be.
+    // The question (Cancel, Replace All, Add to New Tab) is answered "Add to New Tab" once it is
+    // shown; every box left at the end is answered as its first button would be.
+    const auto answerQuestion = []
+    {
+        if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()); box != nullptr && box->getNumButtons() == 3)
+            box->exitModalState (2);
+    };
     const auto closeAlerts = []
     {
         for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
@@ -97,17 +114,22 @@ static void BM_WindowGapWhileAMidiFileIsImported (benchmark::State& state)
     double longest = 0.0;
     for (auto _ : state)
     {
+        // Into an empty song, or beside the default song's tracks in a tab of its own.
         main.getProject().tracks.clear();
         main.getProject().tabs.clear();
+        if (asNewTab)
+            main.getProject().createDefaultProject();
         main.projectChanged();
         TestSupport::pumpMessagesUntil ([&main] { return ! main.isRebuildInProgress() && main.isSongTextPublished(); }, 120000);
+        const auto expected = PromptMeasures::noteCount (main.getProject()) + notes;
 
         TestSupport::TickGaps gaps;
         TestSupport::pumpMessagesUntil ([&gaps] { return gaps.ticks >= 3; }, 10000);
         main.showMidiImportDialogFromFile (file);
         const auto done = TestSupport::pumpMessagesUntil ([&]
         {
-            return PromptMeasures::noteCount (main.getProject()) == notes && ! main.isRebuildInProgress();
+            answerQuestion();
+            return PromptMeasures::noteCount (main.getProject()) == expected && ! main.isRebuildInProgress();
         }, 300000);
         longest = juce::jmax (longest, gaps.longest);
         closeAlerts();
@@ -117,7 +139,8 @@ static void BM_WindowGapWhileAMidiFileIsImported (benchmark::State& state)
     }
     state.counters["longestGapMs"] = longest;
 }
-BENCHMARK (BM_WindowGapWhileAMidiFileIsImported)->Arg (100000)->Arg (1000000)->Arg (3900000)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_WindowGapWhileAMidiFileIsImported)->ArgsProduct ({ { 100000, 1000000, 3900000 }, { 0, 1 } })->ArgNames ({ "notes", "newTab" })
+    ->Iterations (1)->Unit (benchmark::kMillisecond);
 
 namespace
 {

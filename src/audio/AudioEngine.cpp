@@ -79,7 +79,10 @@ void AudioEngine::disconnect()
 void AudioEngine::updateProjectSnapshot (const MusicProject& project)
 {
     // Only the tracks an edit changed are copied (held to the song's ranges) and planned again.
-    const auto tracks = SharedSongState::of (project, publishedTracks, true).tracks;
+    auto candidates = std::move (offeredTracks);
+    candidates.insert (candidates.begin(), publishedTracks.begin(), publishedTracks.end());
+    offeredTracks.clear();
+    const auto tracks = SharedSongState::of (project, candidates, true).tracks;
     publishedTracks = tracks;
     if (connectedSequencer != nullptr)
         connectedSequencer->updateTracks (tracks);

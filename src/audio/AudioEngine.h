@@ -72,6 +72,8 @@ public:
     std::function<void (int trackIndex, const juce::String& message)> onTrackPluginFallback;
 
     double getSampleRate() const noexcept                 { return sampleRate.load(); }
+    /** The block size the strips are prepared for (message thread). */
+    int getBlockSize() const noexcept                     { return deviceBlockSize; }
     /** The running device's input latency, never negative. */
     int getInputLatencySamples() const noexcept           { return inputLatencySamples.load(); }
     /** RMS level of the last output block (the master meter). */
@@ -89,6 +91,14 @@ public:
     void updateProjectSnapshot (const MusicProject& project);
     /** The song's tracks as the last publication copied them (message thread). */
     const std::vector<SharedSongState::TrackRecord>& getPublishedTracks() const noexcept { return publishedTracks; }
+    /** Copies of tracks about to join the song, made elsewhere (an import's worker): the next
+        publication shares each that holds its track unchanged instead of copying the track. */
+    void offerTrackRecords (std::vector<SharedSongState::TrackRecord> records) { offeredTracks = std::move (records); }
+    /** Strips built and prepared at `rate` and `blockSize` elsewhere (an import's worker, where
+        that costs the window nothing) for tracks about to join the song, each named by its track's
+        id: the next rebuild uses each for its track instead of building one (unless the device
+        has changed meanwhile). */
+    void offerStrips (std::vector<std::shared_ptr<TrackProcessor>> built, double rate, int blockSize);
     /** Copies each track's mute, solo, volume, pan, effect settings and effect-slot bypass flags
         into its existing strip, and the master effect slots' bypass flags into the master effect
         chain (publishes nothing). */
@@ -228,6 +238,10 @@ private:
     RealtimeSnapshot<Wiring> wiring;
     MidiSequencer* connectedSequencer = nullptr;   // message thread
     std::vector<SharedSongState::TrackRecord> publishedTracks;   // message thread: the tracks published last
+    std::vector<SharedSongState::TrackRecord> offeredTracks;     // message thread: until the next publication
+    StripList offeredStrips;                                      // message thread: until the next rebuild
+    double offeredStripsRate = 0.0;                               // what they were prepared for
+    int offeredStripsBlockSize = 0;
     PluginHost* pluginHost = nullptr;              // message thread
 
     std::atomic<bool> pluginHostingEnabled { false };

@@ -123,6 +123,13 @@ namespace
 }
 
 //==============================================================================
+void AudioEngine::offerStrips (std::vector<std::shared_ptr<TrackProcessor>> built, double rate, int blockSize)
+{
+    offeredStrips = std::move (built);
+    offeredStripsRate = rate;
+    offeredStripsBlockSize = blockSize;
+}
+
 void AudioEngine::rebuildTrackProcessors (MusicProject& project)
 {
     updateProjectSnapshot (project);
@@ -138,13 +145,15 @@ void AudioEngine::rebuildTrackProcessors (MusicProject& project)
 
         // A track keeps its strip: its instrument, its voices and its effects' tails play on.
         std::shared_ptr<TrackProcessor> strip;
-        const auto kept = std::find_if (previous.begin(), previous.end(), [&] (const auto& old)
-        {
-            return old != nullptr && old->getTrackId() == track.id;
-        });
-        if (kept != previous.end())
+        const auto servesTrack = [&track] (const auto& candidate) { return candidate != nullptr && candidate->getTrackId() == track.id; };
+        if (const auto kept = std::find_if (previous.begin(), previous.end(), servesTrack); kept != previous.end())
         {
             strip = std::move (*kept);
+        }
+        else if (const auto offered = std::find_if (offeredStrips.begin(), offeredStrips.end(), servesTrack);
+                 offered != offeredStrips.end() && offeredStripsRate == rate && offeredStripsBlockSize == deviceBlockSize)
+        {
+            strip = std::move (*offered);
         }
         else
         {
@@ -186,6 +195,7 @@ void AudioEngine::rebuildTrackProcessors (MusicProject& project)
         next.push_back (std::move (strip));
     }
 
+    offeredStrips.clear();   // offered for this rebuild only
     strips.publish ([&] (StripList& slot, const StripList*) { slot = std::move (next); });
     // Once the audio thread has let go of the earlier lists, the strips of tracks that left end
     // here, on this thread.

@@ -16,6 +16,7 @@
 #include "editors/WindowRequests.h"
 #include "main/ImportFileChooser.h"
 #include "main/KeyBindings.h"
+#include "main/ImportedTracksJob.h"
 #include "main/MidiImportJob.h"
 #include "main/SongTextPublisher.h"
 #include "model/BackupManager.h"
@@ -576,16 +577,28 @@ private:
     /** True, after warning the user, when `incoming` more tracks would not fit in the song. */
     bool refuseTracksPastLimit (size_t incoming);
     void importAudioFile (const juce::File& file);
-    /** Starts reading the next file that waits, unless one is being read. */
+    /** Starts reading the next file that waits, unless one is under way. */
     void startNextMidiImport();
+    /** The file under way is in the song or dropped: the next one starts. */
+    void endMidiImport();
     /** What the reading of `file` gave: a warning, a question, or the song taken at once. */
     void takeImportedMidi (const juce::File& file, MidiImportJob::Result result);
+    /** Prepares the tracks of `imported` on a worker to stand in the song from `firstIndex` on,
+        then calls `handOver` with them and ends the import. */
+    void prepareImportedMidi (std::shared_ptr<MusicProject> imported, int firstIndex, std::function<void (MusicTrack&)> prepare,
+                              std::function<void (ImportedTracksJob::Result)> handOver);
+    /** Hands the engine what the worker made for the prepared tracks, for the edit that moves them in. */
+    void offerPreparedTracks (ImportedTracksJob::Result& prepared);
     /** The open song takes the imported song's tracks (moved out of it) and settings. */
-    void replaceSongWithImportedMidi (MusicProject& imported);
-    /** The tracks of `generated` as a new tab; false when nothing was added. With `sameSeconds`
-        they are retimed to sound at their own times at the song's tempo (a MIDI file), else only
-        moved to the song's resolution, keeping their bars and beats (generated music). */
-    bool addTracksAsNewTab (const MusicProject& generated, const juce::String& label, bool sameSeconds);
+    void replaceSongWithImportedMidi (std::shared_ptr<MusicProject> imported, const juce::String& summary);
+    /** The imported song's tracks as a new tab, retimed to sound at their own times at the song's
+        tempo. */
+    void addImportedMidiAsNewTab (std::shared_ptr<MusicProject> imported, const juce::String& summary, const juce::String& label);
+    /** True, after warning the user, when the tracks or notes of `incoming` would not fit in the song. */
+    bool refuseTracksOf (const MusicProject& incoming);
+    /** Moves prepared tracks into the song as a new tab named after `label` (or "Candidate"), in
+        one undo step, and selects the first. */
+    void placeTracksAsNewTab (std::vector<MusicTrack> tracks, const juce::String& label);
     /** Says what the import did: the song took the file's tempo and metre (replaced), or kept its
         own and the file's notes were retimed to them (a new tab). */
     void showMidiImportedMessage (const MusicProject& imported, const juce::String& summary, bool addedAsNewTab);
@@ -708,7 +721,10 @@ private:
     std::unique_ptr<FileBox> importFileBox;
     MidiImportJob::Reader midiFileReader { importMidiAsProject };
     std::deque<juce::File> queuedMidiImports;
-    std::unique_ptr<MidiImportJob> midiImport;   // the file being read; first to go, with its worker
+    bool midiImportUnderway = false;   // from a file's reading until its tracks are in or dropped
+    // The last members: the first to go, with their workers.
+    std::unique_ptr<MidiImportJob> midiImport;           // the file being read
+    std::unique_ptr<ImportedTracksJob> importedTracks;   // the tracks read, being prepared
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

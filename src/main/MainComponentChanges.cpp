@@ -189,11 +189,7 @@ juce::String MainComponent::buildAudioRoutingSignature() const
 void MainComponent::migrateTrackColours()
 {
     for (size_t i = 0; i < project.tracks.size(); ++i)
-    {
-        auto& track = project.tracks[i];
-        if (Theme::isGeneratedOrLegacyTrackColour (track.colour))
-            track.colour = Theme::trackColour ((int) i).getARGB();
-    }
+        project.tracks[i].colour = Theme::settledTrackColour (project.tracks[i].colour, (int) i);
 }
 
 bool MainComponent::capturePluginStates (bool onlyChanged)

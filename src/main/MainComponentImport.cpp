@@ -83,6 +83,40 @@ namespace
         return true;
     }
 
+    /** How the tracks of another song are changed to join the open song as a new tab. */
+    struct NewTabTracks
+    {
+        juce::String label;   // put before each track's name; may be empty
+        int fromPpq = 0, toPpq = 0;
+        float fromBpm = 0.0f, toBpm = 0.0f;
+        bool sameSeconds = false;   // retimed to sound at their own times, else kept at their bars and beats
+
+        /** The song keeps its tempo, metre and resolution: the tabs already in it play as they
+            did. A file's tracks are moved to the song's resolution and tempo so that every note
+            sounds at its own time, as it did in the file (`sameSeconds`); generated music keeps
+            its bars and beats, so its notes stay on the song's grid whatever tempo it was written
+            at. */
+        static NewTabTracks of (const MusicProjectFields& incoming, const MusicProjectFields& song, const juce::String& label,
+                                bool sameSeconds)
+        {
+            const auto incomingBpm = MusicProjectFields::kTempoBpmRange.contains (incoming.tempoBpm) ? incoming.tempoBpm : song.tempoBpm;
+            return { label.trim().isNotEmpty() ? label : juce::String(), incoming.ppq, song.ppq, incomingBpm, song.tempoBpm, sameSeconds };
+        }
+
+        /** Names the track after the label, gives it ids no other track has, and moves it to the
+            song's time. */
+        void prepare (MusicTrack& track) const
+        {
+            if (label.isNotEmpty())
+                track.name = label + " - " + track.name;
+            regenerateTrackObjectIds (track);
+            if (sameSeconds)
+                TickRescaling::retimeTrack (track, fromPpq, fromBpm, toPpq, toBpm);
+            else
+                TickRescaling::rescaleTrack (track, fromPpq, toPpq);
+        }
+    };
+
     /** `base`, or `base` followed by " 2", " 3" ... when a tab already has that name. */
     juce::String unusedTabName (const std::vector<ProjectTab>& tabs, const juce::String& base)
     {
@@ -315,46 +349,46 @@ void MainComponent::setMidiFileReader (MidiImportJob::Reader reader)
 
 void MainComponent::startNextMidiImport()
 {
-    if (midiImport != nullptr || queuedMidiImports.empty())
+    if (midiImportUnderway || queuedMidiImports.empty())
         return;
 
+    // One file at a time, from its reading until its tracks are in the song: the next file's
+    // question counts the tracks the one before added.
+    midiImportUnderway = true;
     const auto file = queuedMidiImports.front();
     queuedMidiImports.pop_front();
     // A file of millions of notes takes seconds to read: never on the message thread.
     midiImport = std::make_unique<MidiImportJob> (file, this, [this, file] (MidiImportJob::Result result)
     {
         midiImport.reset();
-        SafeThis safeThis (this);
         takeImportedMidi (file, std::move (result));
-        if (safeThis != nullptr)
-            startNextMidiImport();
     }, midiFileReader);
+}
+
+void MainComponent::endMidiImport()
+{
+    midiImportUnderway = false;
+    startNextMidiImport();
 }
 
 void MainComponent::takeImportedMidi (const juce::File& file, MidiImportJob::Result result)
 {
     if (result.cancelled)
-        return;   // the open song stays as it was
+        return endMidiImport();   // the open song stays as it was
     if (result.song == nullptr)
     {
         warn (this, L10n::text ("MIDI Import Failed", "MIDIインポート失敗"),
               result.error.isNotEmpty() ? result.error : L10n::text ("Could not import MIDI file.", "MIDIファイルをインポートできませんでした。"));
-        return;
+        return endMidiImport();
     }
 
-    const auto imported = result.song;
-    const auto summary = result.summary;
     if (project.tracks.empty())
-    {
-        replaceSongWithImportedMidi (*imported);
-        showMidiImportedMessage (*imported, summary, false);
-        return;
-    }
+        return replaceSongWithImportedMidi (result.song, result.summary);
 
     const auto message = L10n::text ("How would you like to import the MIDI file?\n\n", "MIDIファイルをどのようにインポートしますか?\n\n")
                        + L10n::text ("Current: ", "現在: ") + juce::String ((int) project.tracks.size())
                        + L10n::text (" tracks, ", "トラック, ") + juce::String (PromptMeasures::noteCount (project))
-                       + L10n::text (" notes\n", "ノート\n") + L10n::text ("Incoming: ", "インポート内容: ") + summary;
+                       + L10n::text (" notes\n", "ノート\n") + L10n::text ("Incoming: ", "インポート内容: ") + result.summary;
 
     // Buttons without key shortcuts: a stray key must not replace the song.
     auto* question = new juce::AlertWindow (L10n::text ("Import MIDI", "MIDIのインポート"), message,
@@ -363,46 +397,99 @@ void MainComponent::takeImportedMidi (const juce::File& file, MidiImportJob::Res
     question->addButton (L10n::text ("Replace All", "すべて置き換え"), replaceAll);
     question->addButton (L10n::text ("Add to New Tab", "新しいタブに追加"), addToNewTab);
     question->enterModalState (true, juce::ModalCallbackFunction::create (
-        [safeThis = SafeThis (this), imported, summary, label = file.getFileNameWithoutExtension()] (int choice)
+        [safeThis = SafeThis (this), imported = result.song, summary = result.summary, label = file.getFileNameWithoutExtension()] (int choice)
         {
             if (safeThis == nullptr)
                 return;
             if (choice == replaceAll)
-                safeThis->replaceSongWithImportedMidi (*imported);
-            else if (choice != addToNewTab || ! safeThis->addTracksAsNewTab (*imported, label, true))
-                return;
-            safeThis->showMidiImportedMessage (*imported, summary, choice == addToNewTab);
+                safeThis->replaceSongWithImportedMidi (imported, summary);
+            else if (choice == addToNewTab)
+                safeThis->addImportedMidiAsNewTab (imported, summary, label);
+            else
+                safeThis->endMidiImport();
         }), true);
 }
 
-void MainComponent::replaceSongWithImportedMidi (MusicProject& imported)
+void MainComponent::prepareImportedMidi (std::shared_ptr<MusicProject> imported, int firstIndex, std::function<void (MusicTrack&)> prepare,
+                                         std::function<void (ImportedTracksJob::Result)> handOver)
 {
-    edit ("midi-import", [this, &imported] (MusicProject& song)
+    const ImportedTracksJob::Destination destination { firstIndex, audioEngine.getSampleRate(), audioEngine.getBlockSize() };
+    importedTracks = std::make_unique<ImportedTracksJob> (std::move (imported), destination, std::move (prepare),
+                                                          [this, handOver = std::move (handOver)] (ImportedTracksJob::Result result)
     {
-        const auto previousPpq = song.ppq;
-        song.version = imported.version;
-        song.ppq = imported.ppq;
-        song.tempoBpm = imported.tempoBpm;
-        song.masterVolume = imported.masterVolume;
-        song.timeSigNumerator = imported.timeSigNumerator;
-        song.timeSigDenominator = imported.timeSigDenominator;
-        // Moved, not copied: a file of a million notes is the song's alone.
-        song.tracks = std::move (imported.tracks);
+        importedTracks.reset();
+        SafeThis safeThis (this);
+        handOver (std::move (result));
+        if (safeThis != nullptr)
+            endMidiImport();
+    });
+}
 
-        // The old tabs named tracks that are gone, and the old positions counted another resolution.
-        ProjectTab tab;
-        tab.id = juce::Uuid().toString();
-        tab.name = L10n::tabName (1);
-        for (int i = 0; i < (int) song.tracks.size(); ++i)
-            tab.trackIndices.push_back (i);
-        song.tabs = { tab };
-        song.activeTabIndex = 0;
-        rescaleSongPositions (song, previousPpq, song.ppq);
+void MainComponent::offerPreparedTracks (ImportedTracksJob::Result& prepared)
+{
+    audioEngine.offerTrackRecords (std::move (prepared.records));
+    audioEngine.offerStrips (std::move (prepared.strips), prepared.destination.sampleRate, prepared.destination.blockSize);
+}
 
-        selectedTrackIndex = song.tracks.empty() ? -1 : 0;
-        selectedClipIndex = selectedTrackIndex >= 0 && ! song.tracks[0].clips.empty() ? 0 : -1;
-        anchorSelection();
-        transport.seek (0);
+void MainComponent::replaceSongWithImportedMidi (std::shared_ptr<MusicProject> imported, const juce::String& summary)
+{
+    prepareImportedMidi (std::move (imported), 0, [] (MusicTrack&) {}, [this, summary] (ImportedTracksJob::Result prepared)
+    {
+        auto& incoming = *prepared.song;
+        offerPreparedTracks (prepared);
+        edit ("midi-import", [this, &incoming] (MusicProject& song)
+        {
+            const auto previousPpq = song.ppq;
+            song.version = incoming.version;
+            song.ppq = incoming.ppq;
+            song.tempoBpm = incoming.tempoBpm;
+            song.masterVolume = incoming.masterVolume;
+            song.timeSigNumerator = incoming.timeSigNumerator;
+            song.timeSigDenominator = incoming.timeSigDenominator;
+            // Moved, not copied: a file of a million notes is the song's alone.
+            song.tracks = std::move (incoming.tracks);
+
+            // The old tabs named tracks that are gone, and the old positions counted another resolution.
+            ProjectTab tab;
+            tab.id = juce::Uuid().toString();
+            tab.name = L10n::tabName (1);
+            for (int i = 0; i < (int) song.tracks.size(); ++i)
+                tab.trackIndices.push_back (i);
+            song.tabs = { tab };
+            song.activeTabIndex = 0;
+            rescaleSongPositions (song, previousPpq, song.ppq);
+
+            selectedTrackIndex = song.tracks.empty() ? -1 : 0;
+            selectedClipIndex = selectedTrackIndex >= 0 && ! song.tracks[0].clips.empty() ? 0 : -1;
+            anchorSelection();
+            transport.seek (0);
+        });
+        showMidiImportedMessage (incoming, summary, false);
+    });
+}
+
+void MainComponent::addImportedMidiAsNewTab (std::shared_ptr<MusicProject> imported, const juce::String& summary, const juce::String& label)
+{
+    if (imported->tracks.empty() || refuseTracksOf (*imported))
+        return endMidiImport();
+
+    const auto joining = NewTabTracks::of (*imported, project, label, true);
+    prepareImportedMidi (std::move (imported), (int) project.tracks.size(), [joining] (MusicTrack& track) { joining.prepare (track); },
+                         [this, joining, summary] (ImportedTracksJob::Result prepared)
+    {
+        auto& incoming = *prepared.song;
+        // The song may have changed while the tracks were prepared.
+        if (refuseTracksOf (incoming))
+            return;
+        if (project.ppq != joining.toPpq || project.tempoBpm != joining.toBpm)
+        {
+            for (auto& track : incoming.tracks)
+                TickRescaling::retimeTrack (track, joining.toPpq, joining.toBpm, project.ppq, project.tempoBpm);
+            prepared.records.clear();
+        }
+        offerPreparedTracks (prepared);
+        placeTracksAsNewTab (std::move (incoming.tracks), joining.label);
+        showMidiImportedMessage (incoming, summary, true);
     });
 }
 
@@ -436,47 +523,50 @@ void MainComponent::showMidiImportedMessage (const MusicProject& imported, const
                 + L10n::text ("); the file's notes (", "）はそのままで、ファイルのノート（") + tempoAndMetre (imported)
                 + L10n::text (") were retimed to it, each sounding at its own time.", "）はそれに合わせて置き直し、元の時間に鳴ります。");
     }
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, L10n::text ("MIDI Imported", "MIDIをインポートしました"),
-                                            summary + details, {}, this);
+    // The box comes in a message of its own, after the hand-over's: building it (the first box of
+    // a run loads the glyphs it shows) can take longer than the hand-over itself.
+    juce::MessageManager::callAsync ([safeThis = SafeThis (this), message = summary + details]
+    {
+        if (safeThis != nullptr)
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, L10n::text ("MIDI Imported", "MIDIをインポートしました"),
+                                                    message, {}, safeThis.getComponent());
+    });
 }
 
 //==============================================================================
 bool MainComponent::importGeneratedProjectAsNewTab (const MusicProject& generated, const juce::String& label)
 {
-    return addTracksAsNewTab (generated, label, false);
-}
-
-bool MainComponent::addTracksAsNewTab (const MusicProject& generated, const juce::String& label, bool sameSeconds)
-{
-    if (generated.tracks.empty() || refuseTracksPastLimit (generated.tracks.size()) || refuseNotesPastLimit (this, project, generated))
+    if (generated.tracks.empty() || refuseTracksOf (generated))
         return false;
 
-    // The song keeps its tempo, metre and resolution: the tabs already in it play as they did. A
-    // file's tracks are moved to the song's resolution and tempo so that every note sounds at its
-    // own time, as it did in the file; generated music keeps its bars and beats, so its notes stay
-    // on the song's grid whatever tempo it was written at.
+    const auto joining = NewTabTracks::of (generated, project, label, false);
+    auto tracks = generated.tracks;
+    for (auto& track : tracks)
+        joining.prepare (track);
+    placeTracksAsNewTab (std::move (tracks), joining.label);
+    return true;
+}
+
+bool MainComponent::refuseTracksOf (const MusicProject& incoming)
+{
+    return refuseTracksPastLimit (incoming.tracks.size()) || refuseNotesPastLimit (this, project, incoming);
+}
+
+void MainComponent::placeTracksAsNewTab (std::vector<MusicTrack> tracks, const juce::String& label)
+{
     std::vector<int> indices;
-    edit ("midi-reference-import", [&generated, &label, &indices, sameSeconds] (MusicProject& song)
+    edit ("midi-reference-import", [&tracks, &label, &indices] (MusicProject& song)
     {
         song.ensureTabsExist();
-        const auto incomingBpm = MusicProjectFields::kTempoBpmRange.contains (generated.tempoBpm) ? generated.tempoBpm : song.tempoBpm;
-        const auto named = label.trim().isNotEmpty();
-        for (auto track : generated.tracks)
+        for (auto& track : tracks)
         {
-            if (named)
-                track.name = label + " - " + track.name;
-            regenerateTrackObjectIds (track);
-            if (sameSeconds)
-                TickRescaling::retimeTrack (track, generated.ppq, incomingBpm, song.ppq, song.tempoBpm);
-            else
-                TickRescaling::rescaleTrack (track, generated.ppq, song.ppq);
             song.tracks.push_back (std::move (track));
             indices.push_back ((int) song.tracks.size() - 1);
         }
 
         ProjectTab tab;
         tab.id = juce::Uuid().toString();
-        tab.name = unusedTabName (song.tabs, named ? label : juce::String ("Candidate"));
+        tab.name = unusedTabName (song.tabs, label.isNotEmpty() ? label : juce::String ("Candidate"));
         tab.trackIndices = indices;
         song.tabs.push_back (std::move (tab));
         song.activeTabIndex = (int) song.tabs.size() - 1;
@@ -485,5 +575,4 @@ bool MainComponent::addTracksAsNewTab (const MusicProject& generated, const juce
     setSelectedTrackIndex (indices.front());
     setSelectedClipIndex (0);
     transport.seek (0);
-    return true;
 }

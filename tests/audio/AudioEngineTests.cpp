@@ -391,3 +391,65 @@ TEST (AudioEngine, InstrumentFallbackIsAnnouncedOnTheMessageThreadWithItsTrack)
     EXPECT_EQ (notices[0].first, 1);
     EXPECT_TRUE (notices[0].second.startsWith ("Plugin crashed during playback"));
 }
+
+// An import's worker copies the tracks it brings and builds their strips beside the window. The
+// engine takes a copy only while it holds its track unchanged, and a strip only when it was
+// prepared for the device the engine plays on; what it does not take is never used later.
+TEST (AudioEngine, TrackCopiesAndStripsMadeElsewhereAreTakenOnlyWhereTheyStillFit)
+{
+    auto song = SongBuilders::emptySong();
+    song.tracks.push_back (SongBuilders::track ({ { 60, 0, 480 } }));
+    EngineRig rig;
+    rig.load (song);
+
+    const auto arriving = [&song] (const juce::String& id, int pitch)
+    {
+        auto track = SongBuilders::track ({ { pitch, 0, 480 } });
+        track.id = id;
+        song.tracks.push_back (track);
+        return std::make_shared<const MusicTrack> (track);
+    };
+    const auto rate = rig.engine.getSampleRate();
+    const auto block = rig.engine.getBlockSize();
+    const auto stripFor = [rate, block] (const juce::String& id)
+    {
+        auto strip = std::make_shared<TrackProcessor> (id);
+        strip->prepareToPlay (rate, block);
+        return strip;
+    };
+
+    const auto kept = arriving ("kept", 62);
+    const auto changed = arriving ("changed", 64);
+    song.tracks.back().clips[0].notes[0].pitch = 65;   // the song's track no longer matches its copy
+    const auto stripOfKept = stripFor ("kept");
+    const auto stripOfNobody = stripFor ("later");
+    rig.engine.offerTrackRecords ({ kept, changed });
+    rig.engine.offerStrips ({ stripOfKept, stripOfNobody }, rate, block);
+    rig.engine.rebuildTrackProcessors (song);
+
+    const auto& published = rig.engine.getPublishedTracks();
+    ASSERT_EQ (published.size(), 3u);
+    EXPECT_EQ (published[1], kept);
+    EXPECT_NE (published[2], changed);
+    EXPECT_EQ (published[2]->clips[0].notes[0].pitch, 65) << "the engine plays the song as it is";
+    EXPECT_EQ (rig.engine.getTrackProcessor (1), stripOfKept.get());
+    ASSERT_NE (rig.engine.getTrackProcessor (2), nullptr);
+    EXPECT_EQ (rig.engine.getTrackProcessor (2)->getTrackId(), "changed");
+
+    // A strip prepared for another device is built again; one offered before is not taken later.
+    arriving ("later", 67);
+    const auto stripOfOtherDevice = stripFor ("later");
+    rig.engine.offerStrips ({ stripOfOtherDevice }, rate, block * 2);
+    rig.engine.rebuildTrackProcessors (song);
+    ASSERT_NE (rig.engine.getTrackProcessor (3), nullptr);
+    EXPECT_EQ (rig.engine.getTrackProcessor (3)->getTrackId(), "later");
+    EXPECT_NE (rig.engine.getTrackProcessor (3), stripOfOtherDevice.get());
+    EXPECT_NE (rig.engine.getTrackProcessor (3), stripOfNobody.get());
+    EXPECT_EQ (rig.engine.getTrackProcessor (1), stripOfKept.get()) << "a track keeps its strip";
+
+    // The strip taken plays its track.
+    song.tracks[1].solo = true;
+    rig.sync (song);
+    rig.transport.play();
+    EXPECT_GT (rig.run (8).getMagnitude (0, 8 * rig.spec.bufferSize), 0.01f);
+}

@@ -543,6 +543,35 @@ TEST (MidiImportIntoTheSong, AnEmptySongIsReplacedWithoutAQuestionAndFailuresAre
     UiInput::closeAlerts();
 }
 
+// Files asked for together (dropped at once) join the song one after another: the second, small
+// and read at once, waits until the first, large, is in the song; its question counts what the
+// first added, and its answer adds to that.
+TEST (MidiImportIntoTheSong, FilesAskedForTogetherJoinTheSongInTurn)
+{
+    if (displayMissing())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+
+    const ScopedLanguage english (false);
+    const auto& large = largeMidiFile();
+    ASSERT_TRUE (large.existsAsFile());
+    HeadlessMain hub (HeadlessMain::inWindow());
+    openSong (hub.main(), SongBuilders::emptySong());
+
+    hub->showMidiImportDialogFromFile (large);
+    hub->showMidiImportDialogFromFile (writeMidi (TestSupport::freshFolder ("midi-in-turn").getChildFile ("Hook.mid"), "Lead", { { 60, 0, 1 } }));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return UiInput::findAlert ("Import MIDI") != nullptr; }, 120000));
+    EXPECT_EQ (alertMessage ("Import MIDI"),
+               "How would you like to import the MIDI file?\n\nCurrent: 16 tracks, 400000 notes\nIncoming: Imported 1 tracks / 1 notes");
+    ASSERT_TRUE (answerAlert ("Import MIDI", 2));   // Add to New Tab
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->getProject().tracks.size() == 17; }, 60000));
+    const auto& song = hub->getProject();
+    EXPECT_EQ (song.tracks[0].name, "Part 1");
+    EXPECT_EQ (song.tracks[16].name, "Hook - Lead");
+    ASSERT_EQ (song.tabs.size(), 2u);
+    EXPECT_EQ (song.tabs[1].trackIndices, std::vector<int> { 16 });
+    UiInput::closeAlerts();
+}
+
 // A file of hundreds of thousands of notes takes a while to read. It is read beside the window,
 // which answers meanwhile and shows how far the reading is; the song stays as it was until the
 // user says how the file joins it, and then takes every note of it.

@@ -69,6 +69,11 @@ namespace Theme
         return std::binary_search (kGeneratedOrLegacyTrackColours.begin(), kGeneratedOrLegacyTrackColours.end(), argb);
     }
 
+    juce::uint32 settledTrackColour (juce::uint32 argb, int index)
+    {
+        return isGeneratedOrLegacyTrackColour (argb) ? trackColour (index).getARGB() : argb;
+    }
+
     void drawTrackStateIconButton (juce::Graphics& g, juce::Rectangle<int> bounds, bool active,
                                    juce::Colour colour, bool solo, bool hover, bool pressed)
     {

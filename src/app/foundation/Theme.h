@@ -75,6 +75,9 @@ namespace Theme
     /** True for the colours that automatic colourings assigned (0xff4a90d9, a new track's colour,
         among them): a track with such a colour is drawn in trackColour of its index. */
     bool isGeneratedOrLegacyTrackColour (juce::uint32 argb);
+    /** The colour a track at `index` is given for good: its own, or trackColour of the index for
+        one of those colours. */
+    juce::uint32 settledTrackColour (juce::uint32 argb, int index);
 
     /** One small mute ("M") or solo ("S") button of a track; pressed draws it 1 px lower. */
     void drawTrackStateIconButton (juce::Graphics& g, juce::Rectangle<int> bounds, bool active,
