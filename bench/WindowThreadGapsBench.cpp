@@ -191,6 +191,26 @@ static void BM_WindowGapOfAnEditItsUndoAndATabSwitch (benchmark::State& state)
 }
 BENCHMARK (BM_WindowGapOfAnEditItsUndoAndATabSwitch)->Arg (100000)->Arg (3900000)->Iterations (1)->Unit (benchmark::kMillisecond);
 
+// How long the window's thread stalls while a large song file is opened, from the call until the
+// song is published and its processors are rebuilt (counter "longestGapMs"). Goal: at most 50 ms
+// with 100,000 notes, at most 200 ms with 3,900,000.
+static void BM_WindowGapWhileALargeSongOpens (benchmark::State& state)
+{
+    const auto file = TestSupport::freshFolder ("open-gaps").getChildFile ("Large.tesk");
+    file.replaceWithText (BenchSongs::largeSong ((int) state.range (0)).toJson());
+    MainComponent::Options options;
+    options.audioDeviceType = std::make_unique<FakeAudioDeviceType>();
+    options.warnWithoutAudioOutput = false;
+    MainComponent main (std::move (options));
+    TestSupport::pumpMessagesUntil ([&main] { return settled (main); }, 120000);
+
+    double longest = 0.0;
+    for (auto _ : state)
+        longest = longestGapOf (main, [&main, &file] { main.openProjectFile (file); });
+    state.counters["longestGapMs"] = longest;
+}
+BENCHMARK (BM_WindowGapWhileALargeSongOpens)->Arg (100000)->Arg (3900000)->Iterations (1)->Unit (benchmark::kMillisecond);
+
 // How far the copy on disk (what kill -9 leaves) is behind an edit of a large song: from the edit
 // until the copy or its journal changes on disk, for the first edit of a song as saved (the copy
 // written whole) and for an edit made a few seconds later (counters "firstEditAgeMs" and
