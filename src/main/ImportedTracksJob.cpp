@@ -8,7 +8,7 @@ ImportedTracksJob::ImportedTracksJob (std::shared_ptr<MusicProject> song, Destin
                                       std::function<void (MusicTrack&)> prepare, std::function<void (Result)> onDoneToCall)
     : onDone (std::move (onDoneToCall))
 {
-    worker = std::thread ([song = std::move (song), destination, prepare = std::move (prepare), stop = stop, alive = alive, this]
+    worker = std::thread ([song = std::move (song), destination, prepare = std::move (prepare), alive = alive, this]
     {
         Result result;
         result.destination = destination;
@@ -16,7 +16,7 @@ ImportedTracksJob::ImportedTracksJob (std::shared_ptr<MusicProject> song, Destin
         result.strips.reserve (song->tracks.size());
         for (size_t i = 0; i < song->tracks.size(); ++i)
         {
-            if (stop->load())
+            if (stop.load())
                 return;   // the job is going: nobody waits for the result
             auto& track = song->tracks[i];
             prepare (track);
@@ -42,7 +42,7 @@ ImportedTracksJob::ImportedTracksJob (std::shared_ptr<MusicProject> song, Destin
 ImportedTracksJob::~ImportedTracksJob()
 {
     *alive = false;
-    *stop = true;
+    stop = true;
     if (worker.joinable())
         worker.join();
 }

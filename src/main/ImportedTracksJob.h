@@ -48,7 +48,7 @@ public:
 private:
     void finish (Result result);
 
-    const std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>> (false);
+    std::atomic<bool> stop { false };                                    // the worker ends before the job
     const std::shared_ptr<bool> alive = std::make_shared<bool> (true);   // message thread
     std::function<void (Result)> onDone;
     std::thread worker;
