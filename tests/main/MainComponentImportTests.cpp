@@ -11,6 +11,7 @@
 #include "support/TickGaps.h"
 #include "support/ui/HeadlessMain.h"
 #include "support/ui/UiInput.h"
+#include "support/ui/X11Desktop.h"
 #include "support/WavHeaders.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -545,7 +546,8 @@ TEST (MidiImportIntoTheSong, AnEmptySongIsReplacedWithoutAQuestionAndFailuresAre
 
 // Files asked for together (dropped at once) join the song one after another: the second, small
 // and read at once, waits until the first, large, is in the song; its question counts what the
-// first added, and its answer adds to that.
+// first added, and the user's click on its answer adds to that and leaves the first file's tracks
+// and tab as they were.
 TEST (MidiImportIntoTheSong, FilesAskedForTogetherJoinTheSongInTurn)
 {
     if (displayMissing())
@@ -562,13 +564,25 @@ TEST (MidiImportIntoTheSong, FilesAskedForTogetherJoinTheSongInTurn)
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return UiInput::findAlert ("Import MIDI") != nullptr; }, 120000));
     EXPECT_EQ (alertMessage ("Import MIDI"),
                "How would you like to import the MIDI file?\n\nCurrent: 16 tracks, 400000 notes\nIncoming: Imported 1 tracks / 1 notes");
-    ASSERT_TRUE (answerAlert ("Import MIDI", 2));   // Add to New Tab
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->getProject().tracks.size() == 17; }, 60000));
     const auto& song = hub->getProject();
-    EXPECT_EQ (song.tracks[0].name, "Part 1");
+    const auto before = song.toJson();
+    std::vector<juce::String> firstFile;
+    for (const auto& track : song.tracks)
+        firstFile.push_back (juce::JSON::toString (track.toVar()));
+
+    auto* question = UiInput::findAlert ("Import MIDI");
+    auto* addToNewTab = buttonOf (*question, "Add to New Tab");
+    ASSERT_NE (addToNewTab, nullptr);
+    ASSERT_TRUE (X11Desktop::click (*question, question->getLocalPoint (addToNewTab, addToNewTab->getLocalBounds().getCentre())));
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&song] { return song.tracks.size() == 17; }, 60000));
+    for (size_t t = 0; t < firstFile.size(); ++t)
+        EXPECT_EQ (juce::JSON::toString (song.tracks[t].toVar()), firstFile[t]) << "the first file's track " << t << " stays";
     EXPECT_EQ (song.tracks[16].name, "Hook - Lead");
     ASSERT_EQ (song.tabs.size(), 2u);
+    EXPECT_EQ (song.tabs[0].trackIndices.size(), 16u);
     EXPECT_EQ (song.tabs[1].trackIndices, std::vector<int> { 16 });
+    ASSERT_TRUE (hub->getProject().undo());
+    EXPECT_EQ (song.toJson(), before) << "the second file is one undo step";
     UiInput::closeAlerts();
 }
 
