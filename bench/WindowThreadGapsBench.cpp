@@ -211,6 +211,33 @@ static void BM_WindowGapWhileALargeSongOpens (benchmark::State& state)
 }
 BENCHMARK (BM_WindowGapWhileALargeSongOpens)->Arg (100000)->Arg (3900000)->Iterations (1)->Unit (benchmark::kMillisecond);
 
+// How long the window's thread stalls while an edit of a large song is saved over its file, from
+// the call until the song counts as saved (counter "longestGapMs").
+static void BM_WindowGapWhileALargeSongIsSaved (benchmark::State& state)
+{
+    const auto file = TestSupport::freshFolder ("save-gaps").getChildFile ("Large.tesk");
+    file.replaceWithText (BenchSongs::largeSong ((int) state.range (0)).toJson());
+    MainComponent::Options options;
+    options.audioDeviceType = std::make_unique<FakeAudioDeviceType>();
+    options.warnWithoutAudioOutput = false;
+    MainComponent main (std::move (options));
+    main.openProjectFile (file);
+    TestSupport::pumpMessagesUntil ([&main] { return settled (main); }, 120000);
+
+    double longest = 0.0;
+    float tempo = 100.0f;
+    for (auto _ : state)
+    {
+        main.getProject().pushUndoSnapshot ("tempo");
+        main.getProject().tempoBpm = (tempo += 1.0f);
+        main.projectChanged();
+        TestSupport::pumpMessagesUntil ([&main] { return settled (main); }, 120000);
+        longest = longestGapOf (main, [&main] { main.saveProject(); });
+    }
+    state.counters["longestGapMs"] = longest;
+}
+BENCHMARK (BM_WindowGapWhileALargeSongIsSaved)->Arg (100000)->Arg (3900000)->Iterations (1)->Unit (benchmark::kMillisecond);
+
 // How far the copy on disk (what kill -9 leaves) is behind an edit of a large song: from the edit
 // until the copy or its journal changes on disk, for the first edit of a song as saved (the copy
 // written whole) and for an edit made a few seconds later (counters "firstEditAgeMs" and

@@ -1,7 +1,5 @@
 #include "main/ImportedTracksJob.h"
 
-#include "app/foundation/Theme.h"
-
 #include <juce_events/juce_events.h>
 
 ImportedTracksJob::ImportedTracksJob (std::shared_ptr<MusicProject> song, Destination destination,
@@ -18,15 +16,8 @@ ImportedTracksJob::ImportedTracksJob (std::shared_ptr<MusicProject> song, Destin
         {
             if (stop.load())
                 return;   // the job is going: nobody waits for the result
-            auto& track = song->tracks[i];
-            prepare (track);
-            track.colour = Theme::settledTrackColour (track.colour, destination.firstIndex + (int) i);
-            track.sanitize();
-            result.records.push_back (std::make_shared<const MusicTrack> (track));
-            // Nothing plays a strip before the engine takes it, so it may be prepared here.
-            auto strip = std::make_shared<TrackProcessor> (track.id);
-            strip->prepareToPlay (destination.sampleRate, destination.blockSize);
-            result.strips.push_back (std::move (strip));
+            prepare (song->tracks[i]);
+            result.add (song->tracks[i]);
         }
         result.song = song;
 

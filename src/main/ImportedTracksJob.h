@@ -1,7 +1,6 @@
 #pragma once
 
-#include "audio/TrackProcessor.h"
-#include "model/SharedSongState.h"
+#include "main/ReadyTracks.h"
 
 #include <juce_core/juce_core.h>
 
@@ -10,30 +9,18 @@
 #include <memory>
 #include <thread>
 
-/** The tracks of a song read from a file made ready, on a worker thread, to join the open song:
-    changed as the way they join asks (fresh ids, the song's time), given the colours of the places
-    they take, held to the ranges of the song file, copied once into the records the audio engine
-    plays, and given the channel strips that play them. The window's thread then only moves them
-    in: at millions of notes each copy or change would hold it for a large part of a second, and
-    each strip costs a millisecond or two to build. Message thread. */
+/** The tracks of a song read from a file made ready (ReadyTracks) on a worker thread to join the
+    open song, changed first as the way they join asks (fresh ids, the song's time). Message
+    thread. */
 class ImportedTracksJob
 {
 public:
-    /** Where the tracks go: their first place in the open song, and how the engine plays. */
-    struct Destination
-    {
-        int firstIndex = 0;
-        double sampleRate = 44100.0;
-        int blockSize = 512;
-    };
+    using Destination = ReadyTracks::Destination;
 
-    /** What a job gives back. */
-    struct Result
+    /** What a job gives back: the tracks made ready, and the song that holds them. */
+    struct Result : ReadyTracks
     {
-        std::shared_ptr<MusicProject> song;                   // its tracks prepared
-        std::vector<SharedSongState::TrackRecord> records;    // a copy of each of its tracks, in order
-        std::vector<std::shared_ptr<TrackProcessor>> strips;  // a channel strip for each, prepared for the destination
-        Destination destination;
+        std::shared_ptr<MusicProject> song;
     };
 
     /** Starts preparing the tracks of `song`, which nothing else touches until `onDone`, for

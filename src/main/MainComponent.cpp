@@ -85,6 +85,15 @@ MainComponent::MainComponent (Options options)
     {
         SongReadProgress::run (file, read, this);
     };
+    // A save writes the text the song-text worker made, which costs only the tracks changed last.
+    projectManager.madeSongText = [this] (const MusicProject& song)
+    {
+        if (&song != &project)
+            return ProjectManager::SongTextParts();
+        publishSongText();
+        songTextPublisher.waitUntilDelivered();
+        return songTextPublisher.deliveredNewestText() ? crashSaveCopy.readyParts() : ProjectManager::SongTextParts();
+    };
     pluginHost.loadPluginList();
     loadKeyBindings();
 
@@ -127,7 +136,7 @@ MainComponent::MainComponent (Options options)
     setSize (1600, 994);
     startTimerHz (kTimerHz);
     projectChanged();
-    backupManager.resetBaseline (project);
+    takePublishedSongAsSaved();
     startupSongUntouched = true;
 
     scheduleStartupTasks();

@@ -337,8 +337,9 @@ public:
     /** Asks Save / Discard / Cancel when the song has unsaved changes; true lets the caller go on. */
     bool confirmSaveOrDiscardUnsavedChanges();
     bool confirmUnsavedChangesBeforeRestore() override;
-    /** Whether the open song differs from its last saved or loaded state. */
-    bool hasUnsavedChanges() const;
+    /** Whether the open song differs from its last saved or loaded state: once the song-text
+        worker has the song as it stands, unless nothing was handed to it since it was saved. */
+    bool hasUnsavedChanges();
     bool newProject();
     bool openProject();
     /** Loads a ".tesk" file into the open song after asking about unsaved changes; false when the
@@ -517,6 +518,11 @@ private:
     /** Hands the open song to the worker that serialises it for the backup bookkeeping and the
         crash handler's copy; every change of the song must call it. */
     void publishSongText();
+    /** The song handed to the song-text worker last counts as saved, its hash made there: a large
+        song is never serialised on this thread only to be taken as saved. */
+    void takePublishedSongAsSaved();
+    /** Hands the engine the records and strips made for tracks about to be moved into the song. */
+    void offerReadyTracks (ReadyTracks& ready);
 
     // Rebuilds (MainComponentRebuild.cpp).
     void runProcessorRebuild (bool hosting, int reopenIndex, std::function<void()> onComplete);
@@ -539,8 +545,6 @@ private:
     void keepCrashCopyOnDisk();
     /** Starts the automatic backup copy when due, written on a worker from the ready song text. */
     void maybeStartAutoBackup();
-    /** Whether the song as the song-text worker last saw it differs from its saved state. */
-    bool differsFromSavedSong() const;
 
     // Project files (MainComponentProject.cpp).
     /** A manual backup labelled "crash-recovery" of `song`, kept with the songs that have no file. */
@@ -587,8 +591,6 @@ private:
         then calls `handOver` with them and ends the import. */
     void prepareImportedMidi (std::shared_ptr<MusicProject> imported, int firstIndex, std::function<void (MusicTrack&)> prepare,
                               std::function<void (ImportedTracksJob::Result)> handOver);
-    /** Hands the engine what the worker made for the prepared tracks, for the edit that moves them in. */
-    void offerPreparedTracks (ImportedTracksJob::Result& prepared);
     /** The open song takes the imported song's tracks (moved out of it) and settings. */
     void replaceSongWithImportedMidi (std::shared_ptr<MusicProject> imported, const juce::String& summary);
     /** The imported song's tracks as a new tab, retimed to sound at their own times at the song's
@@ -644,7 +646,13 @@ private:
     KeyBindings keyBindings;
     AuthManager authManager;
     /** Stopped before the song, the backups and the crash copy it serves are destroyed. */
-    SongTextPublisher songTextPublisher { crashSaveCopy, [this] (juce::int64 hash) { backupManager.notifyProjectHashChanged (hash, {}); } };
+    SongTextPublisher songTextPublisher { crashSaveCopy, [this] (juce::int64 hash, bool saved)
+    {
+        if (saved)
+            backupManager.resetBaseline (hash);
+        else
+            backupManager.notifyProjectHashChanged (hash, {});
+    } };
     LatestJobWorker backupWriter { LatestJobWorker::AtEnd::runWaitingJob };   // the automatic backup copies
 
     int selectedTrackIndex = -1;

@@ -169,6 +169,18 @@ void MainComponent::publishSongText()
     songTextPublisher.publish (project, audioEngine.getPublishedTracks());
 }
 
+void MainComponent::offerReadyTracks (ReadyTracks& ready)
+{
+    audioEngine.offerTrackRecords (std::move (ready.records));
+    audioEngine.offerStrips (std::move (ready.strips), ready.destination.sampleRate, ready.destination.blockSize);
+}
+
+void MainComponent::takePublishedSongAsSaved()
+{
+    backupManager.awaitBaseline();
+    songTextPublisher.markLastAsSaved();
+}
+
 juce::String MainComponent::buildAudioRoutingSignature() const
 {
     juce::String signature;

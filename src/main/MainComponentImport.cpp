@@ -425,18 +425,14 @@ void MainComponent::prepareImportedMidi (std::shared_ptr<MusicProject> imported,
     });
 }
 
-void MainComponent::offerPreparedTracks (ImportedTracksJob::Result& prepared)
-{
-    audioEngine.offerTrackRecords (std::move (prepared.records));
-    audioEngine.offerStrips (std::move (prepared.strips), prepared.destination.sampleRate, prepared.destination.blockSize);
-}
+
 
 void MainComponent::replaceSongWithImportedMidi (std::shared_ptr<MusicProject> imported, const juce::String& summary)
 {
     prepareImportedMidi (std::move (imported), 0, [] (MusicTrack&) {}, [this, summary] (ImportedTracksJob::Result prepared)
     {
         auto& incoming = *prepared.song;
-        offerPreparedTracks (prepared);
+        offerReadyTracks (prepared);
         edit ("midi-import", [this, &incoming] (MusicProject& song)
         {
             const auto previousPpq = song.ppq;
@@ -487,7 +483,7 @@ void MainComponent::addImportedMidiAsNewTab (std::shared_ptr<MusicProject> impor
                 TickRescaling::retimeTrack (track, joining.toPpq, joining.toBpm, project.ppq, project.tempoBpm);
             prepared.records.clear();
         }
-        offerPreparedTracks (prepared);
+        offerReadyTracks (prepared);
         placeTracksAsNewTab (std::move (incoming.tracks), joining.label);
         showMidiImportedMessage (incoming, summary, true);
     });

@@ -63,9 +63,18 @@ void MainComponent::settleLiveChangesIntoSong()
     publishSongText();
 }
 
-bool MainComponent::hasUnsavedChanges() const
+bool MainComponent::hasUnsavedChanges()
 {
-    return backupManager.hasUnsavedChanges (project);
+    // Judged by the song-text worker's hashes of the song as it stands: nothing is serialised here.
+    if (inPlaceEditsDueMs > 0.0)
+    {
+        inPlaceEditsDueMs = 0.0;
+        publishSongText();
+    }
+    if (! songTextPublisher.handedOverSinceSaved())
+        return false;
+    songTextPublisher.waitUntilDelivered();
+    return backupManager.hasUnsavedChanges();
 }
 
 bool MainComponent::confirmSaveOrDiscardUnsavedChanges()
@@ -103,7 +112,7 @@ bool MainComponent::newProject()
     selectedClipIndex = selectedTrackIndex >= 0 && ! project.tracks.front().clips.empty() ? 0 : -1;
     projectChanged();
     switchToTab (project.activeTabIndex);
-    backupManager.resetBaseline (project);
+    takePublishedSongAsSaved();
     refreshAgentComposeStatus();
     return true;
 }
@@ -130,9 +139,26 @@ bool MainComponent::openProjectFile (const juce::File& file)
 bool MainComponent::readAndAdoptSong (const juce::File& file)
 {
     MusicProject loaded;
+    // The engine's copies of the tracks and their strips are made by the thread that reads them.
+    ReadyTracks ready;
+    ready.destination = { 0, audioEngine.getSampleRate(), audioEngine.getBlockSize() };
     try
     {
-        if (! projectManager.readProjectFile (file, loaded))
+        const auto makeReady = [&ready] (MusicProject& song)
+        {
+            // Short of memory here, adopting the song copies the tracks itself (or says it could not).
+            try
+            {
+                for (auto& track : song.tracks)
+                    ready.add (track);
+            }
+            catch (const std::exception&)
+            {
+                ready.records.clear();
+                ready.strips.clear();
+            }
+        };
+        if (! projectManager.readProjectFile (file, loaded, makeReady))
         {
             if (projectManager.lastError.isNotEmpty())
                 showOpenFailure (this, projectManager.lastError);
@@ -152,6 +178,7 @@ bool MainComponent::readAndAdoptSong (const juce::File& file)
                                            "プロジェクトを開く際に不明なエラーが発生しました。"));
         return false;
     }
+    offerReadyTracks (ready);
     return adoptLoadedSong (std::move (loaded), file);
 }
 
@@ -185,9 +212,9 @@ bool MainComponent::adoptLoadedSong (MusicProject loaded, const juce::File& file
         lastRoutingSignature.clear();
         projectLoadPending = true;
         projectChanged();
-        backupManager.resetBaseline (project);
         refreshAgentComposeStatus();
         AudioFileWarnings::showRefusedFiles (this, project);
+        takePublishedSongAsSaved();
         return true;
     }
     catch (const std::exception& e)
@@ -238,7 +265,8 @@ bool MainComponent::writeSong (bool asNewFile)
 
     if (saved)
     {
-        backupManager.resetBaseline (project);
+        publishSongText();
+        takePublishedSongAsSaved();
         repaint();
     }
     else if (projectManager.lastError.isNotEmpty())
@@ -296,7 +324,7 @@ bool MainComponent::restoreFromBackupFile (const juce::File& file)
     lastRoutingSignature.clear();
     projectLoadPending = true;
     projectChanged();
-    backupManager.resetBaseline (project);
+    takePublishedSongAsSaved();
     return true;
 }
 

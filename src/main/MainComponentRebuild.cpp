@@ -137,7 +137,7 @@ void MainComponent::runProcessorRebuild (bool hosting, int reopenIndex, std::fun
 
     // A loaded song gets its plug-ins as its file stores them, never the old song's running ones.
     // Edits made to it since it was loaded stay unsaved, whatever the rebuild writes into it.
-    const bool editedSinceLoad = projectLoadPending && hasUnsavedChanges();
+    const bool editedSinceLoad = projectLoadPending && (inPlaceEditsDueMs > 0.0 || songTextPublisher.handedOverSinceSaved());
     if (projectLoadPending)
         audioEngine.releasePluginInstances();
 
@@ -192,7 +192,7 @@ void MainComponent::completeProcessorRebuild (int reopenIndex, bool editedSinceL
 
     publishSongText();
     if (projectLoadPending && ! editedSinceLoad)
-        backupManager.resetBaseline (project);
+        takePublishedSongAsSaved();
     // The song has opened, plug-ins and all: only now may the next start reopen it.
     if (projectLoadPending)
         projectManager.addRecentFile (projectManager.currentFile);

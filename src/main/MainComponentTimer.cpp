@@ -194,13 +194,6 @@ void MainComponent::maybeStartAutoBackup()
     });
 }
 
-bool MainComponent::differsFromSavedSong() const
-{
-    // From the hashes the song-text worker made, once it has the song as it stands.
-    const auto changes = backupManager.getChangeState();
-    return changes.baselineHash.has_value() && changes.currentHash != changes.baselineHash;
-}
-
 void MainComponent::maybeStartAutosave()
 {
     const auto now = clock();
@@ -208,7 +201,7 @@ void MainComponent::maybeStartAutosave()
         lastAutosaveMs = now;   // the first interval starts at the first tick
 
     if (autosaveIntervalMinutes <= 0 || now - lastAutosaveMs < autosaveIntervalMinutes * 60000.0
-        || autosaveRunning.load() || transport.isRecording() || ! songTextPublisher.isIdle() || ! differsFromSavedSong())
+        || autosaveRunning.load() || transport.isRecording() || ! songTextPublisher.isIdle() || ! backupManager.hasUnsavedChanges())
         return;
 
     lastAutosaveMs = now;

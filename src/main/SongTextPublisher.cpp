@@ -1,6 +1,7 @@
 #include "main/SongTextPublisher.h"
 
 #include "model/BackupManager.h"
+#include "model/SongJsonWriter.h"
 #include "model/SongTextParts.h"
 
 #include <juce_events/juce_events.h>
@@ -37,6 +38,27 @@ private:
     std::unordered_map<const MusicTrack*, Entry> texts;
 };
 
+/** The song marked saved, until its hash reaches the message thread. */
+struct SongTextPublisher::SavedMark
+{
+    std::shared_ptr<const SharedSongState> song;
+    std::uint64_t generation = 0;
+    std::optional<juce::int64> hash;   // worker only: made once, by whichever job comes first
+};
+
+namespace
+{
+    /** The song's text around its tracks, whatever tab it shows: two songs with the same track
+        records and the same frame have the same text. */
+    std::string frameOf (MusicProjectSongFields fields, size_t trackCount)
+    {
+        fields.activeTabIndex = 0;
+        std::string before, after;
+        SongJsonWriter::writeFrame (fields, trackCount, before, after);
+        return before + after;
+    }
+}
+
 SongTextPublisher::SongTextPublisher (CrashSaveCopy& copyToFill, HashReceiver receiver)
     : crashCopy (copyToFill),
       onHash (std::move (receiver)),
@@ -53,20 +75,34 @@ SongTextPublisher::~SongTextPublisher()
 
 void SongTextPublisher::publish (const MusicProject& song, const std::vector<SharedSongState::TrackRecord>& recordsOfTheSong)
 {
+    const auto& candidates = ! recordsOfTheSong.empty() || lastSong == nullptr ? recordsOfTheSong : lastSong->tracks;
+    auto shared = std::make_shared<SharedSongState> (SharedSongState::of (song, candidates, true));
+    auto frame = frameOf (shared->fields, shared->tracks.size());
+    // Nothing changed: the song the worker has, or is about to have, is this one.
+    if (lastSong != nullptr && frame == lastFrame && shared->tracks == lastSong->tracks)
+    {
+        if (song.activeTabIndex != lastShownTab)
+            publishShownTab (song);
+        return;
+    }
+    lastSong = std::move (shared);
+    lastFrame = std::move (frame);
+
     // The first song is serialised at once: a crash early in start-up still leaves it behind.
     if (requested == 0)
     {
         const auto text = song.toJson();
         auto copy = CrashSaveCopy::prepare (text);
         copy->generation = ++requested;
+        lastShownTab = song.activeTabIndex;
         crashCopy.publish (std::move (copy));
-        deliver (requested, true, BackupManager::hashOfSongText (text));
+        Result result;
+        result.generation = requested;
+        result.made = true;
+        result.hash = BackupManager::hashOfSongText (text);
+        deliver (result);
         return;
     }
-
-    const auto& candidates = ! recordsOfTheSong.empty() || lastSong == nullptr ? recordsOfTheSong : lastSong->tracks;
-    auto shared = std::make_shared<SharedSongState> (SharedSongState::of (song, candidates, true));
-    lastSong = std::move (shared);
     serialise (lastSong, song.activeTabIndex);
 }
 
@@ -78,45 +114,113 @@ void SongTextPublisher::publishShownTab (const MusicProject& song)
         serialise (lastSong, song.activeTabIndex);
 }
 
+void SongTextPublisher::markLastAsSaved()
+{
+    if (lastSong == nullptr)
+        return;
+    std::shared_ptr<SavedMark> mark;
+    if (delivered != requested)
+    {
+        mark = std::make_shared<SavedMark>();
+        mark->song = lastSong;
+        mark->generation = requested;
+    }
+    savedSong = lastSong;
+    savedGeneration = requested;
+    pendingMark = std::move (mark);
+    if (pendingMark == nullptr && deliveredHash.has_value())
+        onHash (*deliveredHash, true);
+}
+
+void SongTextPublisher::waitUntilDelivered()
+{
+    worker.waitUntilIdle();
+    deliverFinished();
+}
+
 void SongTextPublisher::serialise (std::shared_ptr<const SharedSongState> song, int shownTab)
 {
     const auto generation = ++requested;
+    lastShownTab = shownTab;
     crashCopy.promise (generation);
-    worker.post ([this, song, shownTab, generation, texts = trackTexts, flag = alive]
+    worker.post ([this, song, shownTab, generation, mark = pendingMark, texts = trackTexts, flag = alive]
     {
         crashCopy.makesCopiesOnThisThread();
-        // A song too large to serialise leaves the previous copy in place; the next edit tries again.
-        juce::int64 hash = 0;
-        bool made = false;
+        Result result;
+        result.generation = generation;
         try
         {
+            // A saved song whose turn a newer one took is still hashed, from the texts of its tracks.
+            if (mark != nullptr && mark->song != song && ! mark->hash.has_value())
+                mark->hash = SongTextParts::assemble (mark->song->fields, texts->of (mark->song->tracks)).hash;
+
             auto fields = song->fields;
             fields.activeTabIndex = shownTab;
             auto text = SongTextParts::assemble (fields, texts->of (song->tracks));
             auto copy = std::make_unique<CrashSaveCopy::Copy>();
             copy->parts = std::move (text.parts);
             copy->generation = generation;
-            hash = text.hash;
+            result.hash = text.hash;
             crashCopy.publish (std::move (copy));
-            made = true;
+            result.made = true;
+            if (mark != nullptr && mark->song == song && ! mark->hash.has_value())
+                mark->hash = text.hash;
         }
         catch (const std::exception& e)
         {
+            // A song too large to serialise leaves the previous copy in place; the next edit tries again.
             juce::Logger::writeToLog (juce::String ("The song could not be serialised: ") + e.what());
         }
         crashCopy.settle (generation);
 
-        juce::MessageManager::callAsync ([this, flag, generation, made, hash]
+        if (mark != nullptr)
+        {
+            result.savedGeneration = mark->generation;
+            result.savedHash = mark->hash;
+        }
+        {
+            const std::lock_guard<std::mutex> guard (finishedLock);
+            finished.push_back (result);
+        }
+        juce::MessageManager::callAsync ([this, flag]
         {
             if (*flag)
-                deliver (generation, made, hash);
+                deliverFinished();
         });
     });
 }
 
-void SongTextPublisher::deliver (std::uint64_t generation, bool made, juce::int64 hash)
+void SongTextPublisher::deliverFinished()
 {
-    delivered = generation;
-    if (made)
-        onHash (hash);
+    std::vector<Result> results;
+    {
+        const std::lock_guard<std::mutex> guard (finishedLock);
+        results.swap (finished);
+    }
+    for (const auto& result : results)
+        deliver (result);
+}
+
+void SongTextPublisher::deliver (const Result& result)
+{
+    delivered = result.generation;
+    deliveredHash = result.made ? std::optional<juce::int64> (result.hash) : std::nullopt;
+
+    // The saved song's hash comes with its own result, or with a newer song's that took its turn.
+    if (pendingMark != nullptr)
+    {
+        std::optional<juce::int64> savedHash;
+        if (result.generation == pendingMark->generation && result.made)
+            savedHash = result.hash;
+        else if (result.savedGeneration == pendingMark->generation)
+            savedHash = result.savedHash;
+        if (savedHash.has_value())
+        {
+            pendingMark = nullptr;
+            onHash (*savedHash, true);
+        }
+    }
+    // Until the saved song's hash has come, and for songs before it, there is nothing to tell.
+    if (result.made && pendingMark == nullptr && result.generation >= savedGeneration)
+        onHash (result.hash, false);
 }

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 
 /** Turns the open song into its file text on a worker thread, so that an edit never waits for a
     large song to be serialised. The message thread hands over the song's own fields and its
@@ -18,37 +21,74 @@
 class SongTextPublisher
 {
 public:
-    using HashReceiver = std::function<void (juce::int64 textHash)>;
+    /** `saved` marks the hash of the song marked saved (markLastAsSaved). */
+    using HashReceiver = std::function<void (juce::int64 textHash, bool saved)>;
 
     /** `crashCopy` must outlive this object; `onHash` is called on the message thread only. */
     SongTextPublisher (CrashSaveCopy& crashCopy, HashReceiver onHash);
     ~SongTextPublisher();
 
-    /** Message thread: hands the song to the worker, copying the tracks changed since the last one.
+    /** Message thread: hands the song to the worker, copying the tracks changed since the last one;
+        a song the same as the last one, shown at the same tab, is not handed over again.
         `recordsOfTheSong`, when given, are records another holder made of the song (held to the
         ranges of the song file): a track one of them holds unchanged is shared, not copied. */
     void publish (const MusicProject& song, const std::vector<SharedSongState::TrackRecord>& recordsOfTheSong = {});
     /** Message thread: the same for a song that differs from the one handed over last only in the
         tab it shows; the message thread copies nothing. */
     void publishShownTab (const MusicProject& song);
+
+    /** Message thread: the song handed over last counts as saved. Its hash reaches `onHash` marked
+        saved before the hash of any song handed over after it, even when a newer song took its
+        turn at the worker; the hashes of the songs handed over before it no longer come. */
+    void markLastAsSaved();
+    /** Message thread: whether another song was handed over since the one marked saved (another
+        tab shown is no other song), or none was ever marked. */
+    bool handedOverSinceSaved() const noexcept { return savedSong == nullptr || savedSong != lastSong; }
+
     /** Message thread: whether the newest song handed over has reached the message thread. */
     bool isIdle() const noexcept { return delivered == requested; }
+    /** Message thread: waits until it has, without the worker's rest. */
+    void waitUntilDelivered();
+    /** Message thread: whether the newest song handed over reached the message thread serialised
+        (then the crash handler's copy is its text). */
+    bool deliveredNewestText() const noexcept { return isIdle() && deliveredHash.has_value(); }
     /** Message thread: counts the songs that reached the message thread (from 1). */
     std::uint64_t deliveredCount() const noexcept { return delivered; }
 
 private:
     class TrackTexts;
+    struct SavedMark;
+
+    /** What the worker made of one song, waiting for the message thread. */
+    struct Result
+    {
+        std::uint64_t generation = 0;
+        bool made = false;
+        juce::int64 hash = 0;
+        std::uint64_t savedGeneration = 0;         // the song marked saved when it was handed over
+        std::optional<juce::int64> savedHash;      // and its hash, once made
+    };
 
     /** Hands `song`, shown at `shownTab`, to the worker to serialise. */
     void serialise (std::shared_ptr<const SharedSongState> song, int shownTab);
-    void deliver (std::uint64_t generation, bool made, juce::int64 hash);
+    /** Message thread: passes on what the worker finished, in order. */
+    void deliverFinished();
+    void deliver (const Result& result);
 
     CrashSaveCopy& crashCopy;
     HashReceiver onHash;
     std::shared_ptr<bool> alive;                          // message thread: false once destroyed
     std::uint64_t requested = 0, delivered = 0;           // message thread
+    std::optional<juce::int64> deliveredHash;             // message thread: of the song delivered last
     std::shared_ptr<const SharedSongState> lastSong;      // message thread: the song handed over last
+    std::string lastFrame;                                // message thread: its text around the tracks
+    int lastShownTab = -1;                                // message thread: the tab it was handed over at
+    std::shared_ptr<const SharedSongState> savedSong;     // message thread: the song marked saved
+    std::uint64_t savedGeneration = 0;                    // message thread: and its generation
+    std::shared_ptr<SavedMark> pendingMark;               // message thread: the mark whose hash has not come
     std::shared_ptr<TrackTexts> trackTexts;               // used on the worker only
+    std::mutex finishedLock;
+    std::vector<Result> finished;                         // guarded by finishedLock
     // Rests as long as each song took before the next: while the user edits a large track without
     // pause, the worker takes at most half a core, and the newest song still comes.
     LatestJobWorker worker { LatestJobWorker::AtEnd::dropWaitingJob, 1.0 };

@@ -56,7 +56,20 @@ void BackupManager::setMaxBackupsPerProject (int count)
 //==============================================================================
 void BackupManager::resetBaseline (const MusicProject& project)
 {
-    currentHash = baselineHash = hashText (project);
+    resetBaseline (hashText (project));
+}
+
+void BackupManager::resetBaseline (juce::int64 textHash)
+{
+    currentHash = baselineHash = textHash;
+    dirty = false;
+    dirtySinceMs = 0;
+    pendingReason = "edit";
+}
+
+void BackupManager::awaitBaseline()
+{
+    currentHash = baselineHash = std::nullopt;
     dirty = false;
     dirtySinceMs = 0;
     pendingReason = "edit";
@@ -80,11 +93,6 @@ void BackupManager::restoreChangeState (const ChangeState& state)
     dirty = state.dirty;
     dirtySinceMs = state.dirtySinceMs;
     pendingReason = state.pendingReason;
-}
-
-bool BackupManager::hasUnsavedChanges (const MusicProject& project) const
-{
-    return baselineHash.has_value() && hashText (project) != *baselineHash;
 }
 
 void BackupManager::notifyProjectChanged (const MusicProject& project, const juce::String& reason)

@@ -57,11 +57,16 @@ public:
 
     /** The song as it is now counts as saved. */
     void resetBaseline (const MusicProject& project);
+    /** The same for the song as it is now, whose text hashes to `textHash` (hashOfSongText). */
+    void resetBaseline (juce::int64 textHash);
+    /** The song as it is now counts as saved once its hash comes (resetBaseline): until then no
+        song is known, and none counts as changed. */
+    void awaitBaseline();
     /** The song whose text hashes to `savedHash` (hashOfSongText) counts as saved; the last song
         seen stays what it is (it may have changed since). */
     void resetBaselineToHash (juce::int64 savedHash);
-    /** Whether the song differs from the baseline; false before any baseline. */
-    bool hasUnsavedChanges (const MusicProject& project) const;
+    /** Whether the last song seen differs from the baseline; false before any baseline. */
+    bool hasUnsavedChanges() const { return baselineHash.has_value() && currentHash != baselineHash; }
     /** Marks the song changed when it differs from the last song seen; reason names the next
         automatic copy (an earlier reason is kept when empty). */
     void notifyProjectChanged (const MusicProject& project, const juce::String& reason);

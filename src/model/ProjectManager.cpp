@@ -165,13 +165,15 @@ bool ProjectManager::loadProjectFromFile (MusicProject& project, const juce::Fil
     return true;
 }
 
-bool ProjectManager::readProjectFile (const juce::File& file, MusicProject& loaded)
+bool ProjectManager::readProjectFile (const juce::File& file, MusicProject& loaded, const std::function<void (MusicProject&)>& prepare)
 {
     lastError.clear();
     bool read = false;
     const ReadWithProgress readFile = [&] (const std::function<void (double)>& onProgress)
     {
         read = readSongFile (file, loaded, lastError, onProgress);
+        if (read && prepare)
+            prepare (loaded);
     };
     if (runSongRead)
         runSongRead (file, readFile);
@@ -303,8 +305,22 @@ juce::File ProjectManager::getDefaultProjectsDirectory()
 
 bool ProjectManager::writeProject (MusicProject& project, const juce::File& file)
 {
-    // The text is streamed from the song record by record; a file larger than a load takes is
-    // never written (lastError says why; it stays empty when the write itself failed).
+    // The text made elsewhere is written as it is; else it is streamed from the song record by
+    // record. A file larger than a load takes is never written (lastError says why; it stays empty
+    // when the write itself failed).
+    if (const auto parts = madeSongText ? madeSongText (project) : SongTextParts(); ! parts.empty())
+    {
+        size_t size = 0;
+        for (const auto& part : parts)
+            size += part->size();
+        if ((juce::int64) size > SongLimits::maxFileBytes())
+        {
+            lastError = tooLargeToSave ((juce::int64) size, SongLimits::maxFileBytes());
+            return false;
+        }
+        return AtomicFile::writePieces (file, parts, reserveWriteTicket()) != AtomicFile::Outcome::failed;
+    }
+
     const auto text = project.toJson();
     if (const auto bytes = (juce::int64) text.getNumBytesAsUTF8(); bytes > SongLimits::maxFileBytes())
     {

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 class MusicProject;
 namespace juce { class Component; }
@@ -45,8 +48,9 @@ public:
         file becomes current but joins the recent files only through addRecentFile, once the
         caller has it open. */
     bool loadProjectFromFile (MusicProject& project, const juce::File& file);
-    /** Reads a song file as a load does (runSongRead, lastError) into `loaded`, changing nothing else. */
-    bool readProjectFile (const juce::File& file, MusicProject& loaded);
+    /** Reads a song file as a load does (runSongRead, lastError) into `loaded`, changing nothing else;
+        `prepare`, when given, runs on the thread that read the song, after a read that succeeded. */
+    bool readProjectFile (const juce::File& file, MusicProject& loaded, const std::function<void (MusicProject&)>& prepare = {});
     /** The song read from `file` is now the open one: the file becomes current and names the
         song's undo copies. */
     void takeOpenedFile (MusicProject& project, const juce::File& file);
@@ -62,6 +66,11 @@ public:
         worker behind a progress window. */
     using ReadWithProgress = std::function<void (const std::function<void (double)>& onProgress)>;
     std::function<void (const juce::File& file, const ReadWithProgress& read)> runSongRead;
+    /** The file text of the song given, in parts made elsewhere (the song-text worker's copy of
+        the open song as it stands): a save writes it rather than serialising the song here. None,
+        or no parts, and the song is serialised here. */
+    using SongTextParts = std::vector<std::shared_ptr<const std::string>>;
+    std::function<SongTextParts (const MusicProject& song)> madeSongText;
     /** The file an autosave should write: the current file, or a new dated file in the projects
         folder that becomes current (nothing is written here). None when the song cannot be prepared. */
     juce::File prepareAutosaveTarget (MusicProject& project);

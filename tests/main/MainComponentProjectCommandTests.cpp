@@ -305,6 +305,42 @@ TEST (MainComponentProject, AnOpenThatFailsHalfWayLeavesTheOpenSongAsItWas)
     }
 }
 
+// A song opened from its file is taken as saved with the hash the song-text worker makes of it,
+// not one made on the window's thread: an edit made before the worker had the opened song still
+// asks to be saved, and undone, the song is the saved one again, before and after the load's
+// rebuild. A save writes the worker's text, which must be the song as it stands.
+TEST (MainComponentProject, AnEditMadeBeforeTheWorkerHadTheSongStillAsksToBeSavedAndSavesWhole)
+{
+    HeadlessMain hub;
+    auto large = BenchSongs::largeSong (100000);
+    large.tempoBpm = 101.0f;
+    const auto file = hub.root.getChildFile ("large.tesk");
+    ASSERT_TRUE (file.replaceWithText (large.toJson()));
+    hub->getProjectManager().runSongRead = nullptr;   // read in place: no message runs before the edit
+
+    ASSERT_TRUE (hub->openProjectFile (file));
+    ASSERT_FALSE (hub->isSongTextPublished()) << "the worker has yet to serialise the opened song";
+    editTempo (hub.main(), 140.0f);
+    EXPECT_TRUE (hub->hasUnsavedChanges());
+    ASSERT_TRUE (hub->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_FLOAT_EQ (hub->getProject().tempoBpm, 101.0f);
+    EXPECT_FALSE (hub->hasUnsavedChanges()) << "undone, the song is the one opened";
+
+    ASSERT_TRUE (hub.settle());
+    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 60000));
+    EXPECT_FALSE (hub->hasUnsavedChanges()) << "nor does the load's rebuild change that";
+    editTempo (hub.main(), 141.0f);
+    EXPECT_TRUE (hub->hasUnsavedChanges());
+
+    // Saved at once after another edit, and a change that reached the song without being handed
+    // to the worker (as a plug-in's state read by the save does): the file holds both.
+    editTempo (hub.main(), 142.0f);
+    hub->getProject().tracks[0].name = "Read by the save";
+    ASSERT_TRUE (hub->saveProject());
+    EXPECT_TRUE (file.loadFileAsString() == hub->getProject().toJson()) << "the file holds the song as it stands";
+    EXPECT_FALSE (hub->hasUnsavedChanges());
+}
+
 TEST (MainComponentProject, APlugInSongOpenedWithHostingOffSwitchesHostingOnForThisRunOnly)
 {
     HeadlessMain::Setup setup;

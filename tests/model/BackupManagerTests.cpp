@@ -34,24 +34,53 @@ TEST (BackupManager, UnsavedChangesFollowTheSongBackToItsSavedState)
 {
     BackupManager manager;
     MusicProject song;
-    EXPECT_FALSE (manager.hasUnsavedChanges (song));
+    EXPECT_FALSE (manager.hasUnsavedChanges());
 
     manager.resetBaseline (song);
     song.pushUndoSnapshot();
     song.tracks[0].name = "Edited";
     manager.notifyProjectChanged (song, {});
-    EXPECT_TRUE (manager.hasUnsavedChanges (song));
+    EXPECT_TRUE (manager.hasUnsavedChanges());
 
     ASSERT_TRUE (song.undo());
     manager.notifyProjectChanged (song, {});
-    EXPECT_FALSE (manager.hasUnsavedChanges (song));
+    EXPECT_FALSE (manager.hasUnsavedChanges());
 
     // The first notification without a baseline makes the song as it is the baseline.
     BackupManager unbased;
     unbased.notifyProjectChanged (song, {});
-    EXPECT_FALSE (unbased.hasUnsavedChanges (song));
+    EXPECT_FALSE (unbased.hasUnsavedChanges());
     song.tempoBpm = 99.0f;
-    EXPECT_TRUE (unbased.hasUnsavedChanges (song));
+    unbased.notifyProjectChanged (song, {});
+    EXPECT_TRUE (unbased.hasUnsavedChanges());
+}
+
+// A song taken as saved before its hash is known: until the hash comes nothing counts as changed
+// and no automatic copy is due, and then the song of that hash is the saved one.
+TEST (BackupManager, ABaselineAwaitedComesWithTheHashOfTheSongTakenAsSaved)
+{
+    ManualClock clock;
+    auto& manager = clock.manager;
+    manager.setAutoBackupIntervalMs (BackupManager::kMinAutoBackupIntervalMs);
+    MusicProject song;
+    manager.resetBaseline (song);
+    song.tempoBpm = 99.0f;
+    manager.notifyProjectChanged (song, {});
+    ASSERT_TRUE (manager.hasUnsavedChanges());
+
+    manager.awaitBaseline();
+    clock.now += BackupManager::kMinAutoBackupIntervalMs * 2;
+    EXPECT_FALSE (manager.hasUnsavedChanges());
+    EXPECT_EQ (manager.claimDueAutoBackup(), juce::File()) << "the changes made before belong to the song replaced";
+    EXPECT_FALSE (manager.getChangeState().currentHash.has_value());
+
+    const auto savedHash = BackupManager::hashOfSongText (song.toJson());
+    manager.resetBaseline (savedHash);
+    EXPECT_EQ (manager.getChangeState().baselineHash, savedHash);
+    EXPECT_FALSE (manager.hasUnsavedChanges());
+    song.tempoBpm = 98.0f;
+    manager.notifyProjectChanged (song, {});
+    EXPECT_TRUE (manager.hasUnsavedChanges());
 }
 
 // Which tab is shown is kept with the song but is no change to save; every other text of the song
@@ -65,7 +94,7 @@ TEST (BackupManager, TheTabShownIsNoChangeToSaveAndEverythingElseIs)
 
     song.activeTabIndex = 1;
     manager.notifyProjectChanged (song, {});
-    EXPECT_FALSE (manager.hasUnsavedChanges (song));
+    EXPECT_FALSE (manager.hasUnsavedChanges());
 
     struct Case
     {
@@ -83,7 +112,9 @@ TEST (BackupManager, TheTabShownIsNoChangeToSaveAndEverythingElseIs)
         auto changed = song;
         c.change (changed);
         EXPECT_NE (BackupManager::hashOfSongText (changed.toJson()), BackupManager::hashOfSongText (song.toJson())) << c.name;
-        EXPECT_TRUE (manager.hasUnsavedChanges (changed)) << c.name;
+        manager.notifyProjectChanged (changed, {});
+        EXPECT_TRUE (manager.hasUnsavedChanges()) << c.name;
+        manager.notifyProjectChanged (song, {});
     }
 
     // Two texts of the song that differ only where they look like the member differ in their hash.

@@ -2,6 +2,7 @@
 
 #include "app/foundation/TemporarySiblings.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -111,7 +112,10 @@ namespace
         return true;
     }
 
-    bool writeReplacement (const juce::File& target, const void* bytes, size_t numBytes)
+    /** Bytes to write, one piece after another. */
+    using Pieces = std::vector<std::pair<const char*, size_t>>;
+
+    bool writeReplacement (const juce::File& target, const Pieces& pieces)
     {
         bool anonymous = false;
         juce::String temporaryPath;
@@ -124,13 +128,35 @@ namespace
         if (::stat (target.getFullPathName().toRawUTF8(), &existing) == 0)
             ::fchmod (fd, existing.st_mode & 07777);
 
-        bool ok = writeAll (fd, static_cast<const char*> (bytes), numBytes) && ::fsync (fd) == 0;
+        bool ok = std::all_of (pieces.begin(), pieces.end(), [fd] (const auto& piece) { return writeAll (fd, piece.first, piece.second); })
+                  && ::fsync (fd) == 0;
         ok = ok && nameTemporaryFile (fd, anonymous, target, temporaryPath);
         ok = ok && renameIntoPlace (temporaryPath, target);   // still locked: never taken for abandoned
         ok = (::close (fd) == 0) && ok;
         if (! ok && temporaryPath.isNotEmpty())
             ::unlink (temporaryPath.toRawUTF8());
         return ok;
+    }
+
+    /** Replaces `file` with the pieces' bytes under `ticket` (see AtomicFile::writeBytes). */
+    AtomicFile::Outcome writeReplacingPieces (const juce::File& file, const Pieces& pieces, AtomicFile::WriteTicket ticket)
+    {
+        if (file == juce::File() || file.isDirectory())
+            return AtomicFile::Outcome::failed;
+
+        // Writing through a link replaces the file it points to, not the link.
+        const auto target = file.isSymbolicLink() ? file.getLinkedTarget() : file;
+        const auto state = stateFor (target.getFullPathName());
+
+        const std::lock_guard<std::mutex> lock (state->writing);
+        if (ticket < state->lastWritten)
+            return AtomicFile::Outcome::superseded;
+        if (! writeReplacement (target, pieces))
+            return AtomicFile::Outcome::failed;
+        state->lastWritten = ticket;
+        // What earlier writers of this file, killed before renaming, left beside it.
+        TemporarySiblings::removeAbandoned (target);
+        return AtomicFile::Outcome::written;
     }
 }
 
@@ -161,22 +187,17 @@ bool AtomicFile::writeData (const juce::File& file, const juce::MemoryBlock& dat
 
 AtomicFile::Outcome AtomicFile::writeBytes (const juce::File& file, const void* bytes, size_t numBytes, WriteTicket ticket)
 {
-    if (file == juce::File() || file.isDirectory())
-        return Outcome::failed;
+    return writeReplacingPieces (file, { { static_cast<const char*> (bytes), numBytes } }, ticket);
+}
 
-    // Writing through a link replaces the file it points to, not the link.
-    const auto target = file.isSymbolicLink() ? file.getLinkedTarget() : file;
-    const auto state = stateFor (target.getFullPathName());
-
-    const std::lock_guard<std::mutex> lock (state->writing);
-    if (ticket < state->lastWritten)
-        return Outcome::superseded;
-    if (! writeReplacement (target, bytes, numBytes))
-        return Outcome::failed;
-    state->lastWritten = ticket;
-    // What earlier writers of this file, killed before renaming, left beside it.
-    TemporarySiblings::removeAbandoned (target);
-    return Outcome::written;
+AtomicFile::Outcome AtomicFile::writePieces (const juce::File& file, const std::vector<std::shared_ptr<const std::string>>& pieces,
+                                             WriteTicket ticket)
+{
+    Pieces bytes;
+    bytes.reserve (pieces.size());
+    for (const auto& piece : pieces)
+        bytes.emplace_back (piece->data(), piece->size());
+    return writeReplacingPieces (file, bytes, ticket);
 }
 
 bool AtomicFile::replaceWith (const juce::File& finished, const juce::File& target)

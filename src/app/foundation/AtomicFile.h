@@ -3,6 +3,9 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 /** The one way the program replaces a file: at any instant the target holds either its old or its
     new complete content. Callable from any thread. */
@@ -31,6 +34,9 @@ namespace AtomicFile
 
     /** write() of any bytes: `numBytes` from `bytes`. */
     Outcome writeBytes (const juce::File& file, const void* bytes, size_t numBytes, WriteTicket ticket);
+
+    /** writeBytes() of the bytes of `pieces` one after the other, never joined in memory. */
+    Outcome writePieces (const juce::File& file, const std::vector<std::shared_ptr<const std::string>>& pieces, WriteTicket ticket);
 
     /** writeBytes() of a whole block (a picture, say) under a new ticket; true once written. */
     bool writeData (const juce::File& file, const juce::MemoryBlock& data);

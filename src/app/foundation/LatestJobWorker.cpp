@@ -33,7 +33,10 @@ void LatestJobWorker::post (std::function<void()> job)
 void LatestJobWorker::waitUntilIdle()
 {
     std::unique_lock<std::mutex> guard (lock);
+    ++idleWaiters;
+    changed.notify_all();
     changed.wait (guard, [this] { return waiting == nullptr && ! running; });
+    --idleWaiters;
 }
 
 void LatestJobWorker::run()
@@ -58,6 +61,6 @@ void LatestJobWorker::run()
         changed.notify_all();
         if (restPerWork > 0.0)
             changed.wait_for (guard, std::chrono::duration_cast<std::chrono::steady_clock::duration> (worked * restPerWork),
-                              [this] { return stopping; });
+                              [this] { return stopping || idleWaiters > 0; });
     }
 }

@@ -25,7 +25,7 @@ public:
 
     /** Hands a job over; it replaces the job waiting, if any. A job must not throw. */
     void post (std::function<void()> job);
-    /** Blocks until no job waits or runs. */
+    /** Blocks until no job waits or runs; the rest before a waiting job ends at once. */
     void waitUntilIdle();
 
 private:
@@ -38,6 +38,7 @@ private:
     std::function<void()> waiting;   // guarded by lock
     bool running = false;            // guarded by lock
     bool stopping = false;           // guarded by lock
+    int idleWaiters = 0;             // guarded by lock: while above 0 the worker does not rest
     std::thread worker;
 
     JUCE_DECLARE_NON_COPYABLE (LatestJobWorker)
