@@ -23,7 +23,7 @@
 #include "main/FixedKeys.h"
 #include "main/ProjectFileChooser.h"
 #include "main/ResponsivePianoRollWindow.h"
-#include "main/SongReadProgress.h"
+#include "main/SongFileProgress.h"
 #include "main/StatusBarComponent.h"
 #include "main/VideoPreviewWindow.h"
 #include "main/WelcomeTipsCard.h"
@@ -83,7 +83,11 @@ MainComponent::MainComponent (Options options)
     projectManager.chooseFile = ProjectFileChooser::chooseWithSystemDialog;
     projectManager.runSongRead = [this] (const juce::File& file, const ProjectManager::ReadWithProgress& read)
     {
-        SongReadProgress::run (file, read, this);
+        SongFileProgress::read (file, read, this);
+    };
+    projectManager.runSongWrite = [this] (const juce::File& file, juce::int64 bytes, const ProjectManager::WriteWithProgress& write)
+    {
+        SongFileProgress::write (file, bytes, write, this);
     };
     // A save writes the text the song-text worker made, which costs only the tracks changed last.
     projectManager.madeSongText = [this] (const MusicProject& song)

@@ -318,7 +318,17 @@ bool ProjectManager::writeProject (MusicProject& project, const juce::File& file
             lastError = tooLargeToSave ((juce::int64) size, SongLimits::maxFileBytes());
             return false;
         }
-        return AtomicFile::writePieces (file, parts, reserveWriteTicket()) != AtomicFile::Outcome::failed;
+        const auto ticket = reserveWriteTicket();
+        auto outcome = AtomicFile::Outcome::failed;
+        const WriteWithProgress writeFile = [&] (const std::function<void (double)>& onProgress)
+        {
+            outcome = AtomicFile::writePieces (file, parts, ticket, onProgress);
+        };
+        if (runSongWrite)
+            runSongWrite (file, (juce::int64) size, writeFile);
+        else
+            writeFile ({});
+        return outcome != AtomicFile::Outcome::failed;
     }
 
     const auto text = project.toJson();

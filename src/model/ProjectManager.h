@@ -66,6 +66,9 @@ public:
         worker behind a progress window. */
     using ReadWithProgress = std::function<void (const std::function<void (double)>& onProgress)>;
     std::function<void (const juce::File& file, const ReadWithProgress& read)> runSongRead;
+    /** Runs a save's writing of `bytes` bytes to `file` (the function given) the same way. */
+    using WriteWithProgress = ReadWithProgress;
+    std::function<void (const juce::File& file, juce::int64 bytes, const WriteWithProgress& write)> runSongWrite;
     /** The file text of the song given, in parts made elsewhere (the song-text worker's copy of
         the open song as it stands): a save writes it rather than serialising the song here. None,
         or no parts, and the song is serialised here. */

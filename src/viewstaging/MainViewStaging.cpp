@@ -8,7 +8,7 @@
 #include "main/InstrumentSelection.h"
 #include "main/MainComponent.h"
 #include "main/MidiReferenceGeneratorWindow.h"
-#include "main/SongReadProgress.h"
+#include "main/SongFileProgress.h"
 #include "main/TemplateManageContent.h"
 #include "main/UpdatePromptText.h"
 #include "viewstaging/OpenDialogs.h"
@@ -197,7 +197,7 @@ namespace MainViewStaging
                   file.getParentDirectory().createDirectory();
                   if (juce::FileOutputStream out (file); out.openedOk())
                   {
-                      out.setPosition (SongReadProgress::kShownFromBytes);
+                      out.setPosition (SongFileProgress::kShownFromBytes);
                       out.writeByte (0);
                   }
                   const ProjectManager::ReadWithProgress read = [] (const std::function<void (double)>& onProgress)
@@ -206,7 +206,19 @@ namespace MainViewStaging
                           onProgress (0.42);
                       juce::Thread::sleep (4000);
                   };
-                  SongReadProgress::run (file, read, &main);
+                  SongFileProgress::read (file, read, &main);
+              } },
+            { "saving-large-song", "song", [] (MainComponent& main)
+              {
+                  // A write by a stand-in that stops part way until the picture is taken.
+                  const ProjectManager::WriteWithProgress write = [] (const std::function<void (double)>& onProgress)
+                  {
+                      if (onProgress)
+                          onProgress (0.64);
+                      juce::Thread::sleep (4000);
+                  };
+                  SongFileProgress::write (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Symphony Sketches.tesk"),
+                                           SongFileProgress::kShownFromBytes, write, &main);
               } },
             { "video-import-no-track", "song", [] (MainComponent& main)
               {

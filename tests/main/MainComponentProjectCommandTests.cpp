@@ -2,7 +2,7 @@
 #include "app/foundation/CrashLog.h"
 #include "app/foundation/L10n.h"
 #include "audio/PluginTestSupport.h"
-#include "main/SongReadProgress.h"
+#include "main/SongFileProgress.h"
 #include "model/ProjectUndoManager.h"
 #include "model/SongLimits.h"
 #include "support/AllocationGuard.h"
@@ -65,6 +65,27 @@ namespace
         song.tabs = { { "tab-a", "A", { 0, 1, 2 } }, { "tab-b", "B", { 1, 3 } } };
         return song;
     }
+
+    /** Reads, every millisecond the window's thread is free, the bar of the progress window titled
+        `title` while it is open. */
+    struct ProgressWatcher : juce::Timer
+    {
+        explicit ProgressWatcher (const juce::String& windowTitle) : title (windowTitle) { startTimer (1); }
+
+        void timerCallback() override
+        {
+            auto* alert = findAlert (title);
+            if (alert == nullptr)
+                return;
+            for (auto* child : alert->getChildren())
+                if (auto* bar = dynamic_cast<juce::ProgressBar*> (child))
+                    if (auto* handler = bar->getAccessibilityHandler(); handler != nullptr && handler->getValueInterface() != nullptr)
+                        progress.push_back (handler->getValueInterface()->getCurrentValue());
+        }
+
+        const juce::String title;
+        std::vector<double> progress;
+    };
 
     /** Lowers the largest song file that opens and saves while it exists. */
     struct ScopedSongFileLimit
@@ -148,25 +169,11 @@ TEST (MainComponentProject, ALargeSongOpensBehindAWindowThatShowsHowFarTheReadIs
     const auto file = hub.root.getChildFile ("songs/large.tesk");
     file.getParentDirectory().createDirectory();
     const auto text = BenchSongs::largeSong (100000).toJson();
-    ASSERT_GE ((juce::int64) text.getNumBytesAsUTF8(), SongReadProgress::kShownFromBytes);
+    ASSERT_GE ((juce::int64) text.getNumBytesAsUTF8(), SongFileProgress::kShownFromBytes);
     ASSERT_TRUE (ProjectManager::atomicWriteTextFile (file, text));
 
     // The read leaves the window's thread free: this timer runs meanwhile and reads the window's bar.
-    struct Watcher : juce::Timer
-    {
-        std::vector<double> progress;
-        void timerCallback() override
-        {
-            auto* alert = findAlert ("Opening Song");
-            if (alert == nullptr)
-                return;
-            for (auto* child : alert->getChildren())
-                if (auto* bar = dynamic_cast<juce::ProgressBar*> (child))
-                    if (auto* handler = bar->getAccessibilityHandler(); handler != nullptr && handler->getValueInterface() != nullptr)
-                        progress.push_back (handler->getValueInterface()->getCurrentValue());
-        }
-    } watcher;
-    watcher.startTimer (1);
+    ProgressWatcher watcher ("Opening Song");
     hub->getProjectManager().chooseFile = [&file] (const ProjectManager::ChooserRequest&) { return file; };
     ASSERT_TRUE (hub->openProject());
     watcher.stopTimer();
@@ -181,6 +188,34 @@ TEST (MainComponentProject, ALargeSongOpensBehindAWindowThatShowsHowFarTheReadIs
             notes += (int) clip.notes.size();
     EXPECT_EQ (notes, 100000);
     EXPECT_EQ (hub->getProjectManager().currentFile, file);
+}
+
+// Saving a large song writes the text the song-text worker made, on a worker behind a window that
+// shows how far the write is; the file then holds the song as it stands.
+TEST (MainComponentProject, ALargeSongIsSavedBehindAWindowThatShowsHowFarTheWriteIs)
+{
+    if (! HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    const ScopedLanguage english (false);
+    HeadlessMain hub (HeadlessMain::inWindow());
+    const auto file = hub.root.getChildFile ("songs/large.tesk");
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithText ("{}"));   // an existing file: the save asks nothing
+    hub->getProjectManager().currentFile = file;
+    UiTestSupport::openSong (hub.main(), BenchSongs::largeSong (100000));
+    editTempo (hub.main(), 133.0f);
+
+    ProgressWatcher watcher ("Saving Song");
+    ASSERT_TRUE (hub->saveProject());
+    watcher.stopTimer();
+
+    ASSERT_FALSE (watcher.progress.empty()) << "no progress window while the song was written";
+    EXPECT_TRUE (std::is_sorted (watcher.progress.begin(), watcher.progress.end()));
+    EXPECT_EQ (findAlert ("Saving Song"), nullptr) << "the window closes with the write";
+    const auto written = file.loadFileAsString();
+    ASSERT_GE ((juce::int64) written.getNumBytesAsUTF8(), SongFileProgress::kShownFromBytes);
+    EXPECT_TRUE (written == hub->getProject().toJson()) << "the file holds the song as it stands";
+    EXPECT_FALSE (hub->hasUnsavedChanges());
 }
 
 TEST (MainComponentProject, AFailedOpenKeepsTheSongAndSaysWhy)

@@ -2,7 +2,6 @@
 
 #include "app/foundation/TemporarySiblings.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -115,7 +114,26 @@ namespace
     /** Bytes to write, one piece after another. */
     using Pieces = std::vector<std::pair<const char*, size_t>>;
 
-    bool writeReplacement (const juce::File& target, const Pieces& pieces)
+    /** Hears how much of the pieces is written, from 0 to 1. */
+    using Progress = std::function<void (double)>;
+
+    bool writeAllPieces (int fd, const Pieces& pieces, const Progress& onProgress)
+    {
+        size_t total = 0, written = 0;
+        for (const auto& piece : pieces)
+            total += piece.second;
+        for (const auto& piece : pieces)
+        {
+            if (! writeAll (fd, piece.first, piece.second))
+                return false;
+            written += piece.second;
+            if (onProgress && total > 0)
+                onProgress ((double) written / (double) total);
+        }
+        return true;
+    }
+
+    bool writeReplacement (const juce::File& target, const Pieces& pieces, const Progress& onProgress)
     {
         bool anonymous = false;
         juce::String temporaryPath;
@@ -128,8 +146,7 @@ namespace
         if (::stat (target.getFullPathName().toRawUTF8(), &existing) == 0)
             ::fchmod (fd, existing.st_mode & 07777);
 
-        bool ok = std::all_of (pieces.begin(), pieces.end(), [fd] (const auto& piece) { return writeAll (fd, piece.first, piece.second); })
-                  && ::fsync (fd) == 0;
+        bool ok = writeAllPieces (fd, pieces, onProgress) && ::fsync (fd) == 0;
         ok = ok && nameTemporaryFile (fd, anonymous, target, temporaryPath);
         ok = ok && renameIntoPlace (temporaryPath, target);   // still locked: never taken for abandoned
         ok = (::close (fd) == 0) && ok;
@@ -139,7 +156,8 @@ namespace
     }
 
     /** Replaces `file` with the pieces' bytes under `ticket` (see AtomicFile::writeBytes). */
-    AtomicFile::Outcome writeReplacingPieces (const juce::File& file, const Pieces& pieces, AtomicFile::WriteTicket ticket)
+    AtomicFile::Outcome writeReplacingPieces (const juce::File& file, const Pieces& pieces, AtomicFile::WriteTicket ticket,
+                                              const Progress& onProgress)
     {
         if (file == juce::File() || file.isDirectory())
             return AtomicFile::Outcome::failed;
@@ -151,7 +169,7 @@ namespace
         const std::lock_guard<std::mutex> lock (state->writing);
         if (ticket < state->lastWritten)
             return AtomicFile::Outcome::superseded;
-        if (! writeReplacement (target, pieces))
+        if (! writeReplacement (target, pieces, onProgress))
             return AtomicFile::Outcome::failed;
         state->lastWritten = ticket;
         // What earlier writers of this file, killed before renaming, left beside it.
@@ -187,17 +205,17 @@ bool AtomicFile::writeData (const juce::File& file, const juce::MemoryBlock& dat
 
 AtomicFile::Outcome AtomicFile::writeBytes (const juce::File& file, const void* bytes, size_t numBytes, WriteTicket ticket)
 {
-    return writeReplacingPieces (file, { { static_cast<const char*> (bytes), numBytes } }, ticket);
+    return writeReplacingPieces (file, { { static_cast<const char*> (bytes), numBytes } }, ticket, {});
 }
 
 AtomicFile::Outcome AtomicFile::writePieces (const juce::File& file, const std::vector<std::shared_ptr<const std::string>>& pieces,
-                                             WriteTicket ticket)
+                                             WriteTicket ticket, const std::function<void (double)>& onProgress)
 {
     Pieces bytes;
     bytes.reserve (pieces.size());
     for (const auto& piece : pieces)
         bytes.emplace_back (piece->data(), piece->size());
-    return writeReplacingPieces (file, bytes, ticket);
+    return writeReplacingPieces (file, bytes, ticket, onProgress);
 }
 
 bool AtomicFile::replaceWith (const juce::File& finished, const juce::File& target)

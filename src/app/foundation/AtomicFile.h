@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,8 +36,10 @@ namespace AtomicFile
     /** write() of any bytes: `numBytes` from `bytes`. */
     Outcome writeBytes (const juce::File& file, const void* bytes, size_t numBytes, WriteTicket ticket);
 
-    /** writeBytes() of the bytes of `pieces` one after the other, never joined in memory. */
-    Outcome writePieces (const juce::File& file, const std::vector<std::shared_ptr<const std::string>>& pieces, WriteTicket ticket);
+    /** writeBytes() of the bytes of `pieces` one after the other, never joined in memory;
+        `onProgress` (when set) hears after each piece how much is written, from 0 to 1. */
+    Outcome writePieces (const juce::File& file, const std::vector<std::shared_ptr<const std::string>>& pieces, WriteTicket ticket,
+                         const std::function<void (double)>& onProgress = {});
 
     /** writeBytes() of a whole block (a picture, say) under a new ticket; true once written. */
     bool writeData (const juce::File& file, const juce::MemoryBlock& data);
