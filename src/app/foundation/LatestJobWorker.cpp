@@ -59,7 +59,7 @@ void LatestJobWorker::run()
         guard.lock();
         running = false;
         changed.notify_all();
-        if (restPerWork > 0.0)
+        if (restPerWork > 0.0 && waiting != nullptr)
             changed.wait_for (guard, std::chrono::duration_cast<std::chrono::steady_clock::duration> (worked * restPerWork),
                               [this] { return stopping || idleWaiters > 0; });
     }

@@ -17,9 +17,9 @@ public:
     /** What destruction does with a job still waiting (a running job always finishes). */
     enum class AtEnd { runWaitingJob, dropWaitingJob };
 
-    /** With restPerWork above 0, after a job that ran for T the next starts no sooner than
+    /** With restPerWork above 0, a job already waiting when a job that ran for T ends starts
         restPerWork * T later (destruction ends the rest): work handed over without pause takes at
-        most 1 / (1 + restPerWork) of a core. */
+        most 1 / (1 + restPerWork) of a core. A job handed over once the worker is free runs at once. */
     explicit LatestJobWorker (AtEnd atEnd, double restPerWork = 0.0);
     ~LatestJobWorker();
 
