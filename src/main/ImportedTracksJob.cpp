@@ -12,12 +12,12 @@ ImportedTracksJob::ImportedTracksJob (std::shared_ptr<MusicProject> song, Destin
         result.destination = destination;
         result.records.reserve (song->tracks.size());
         result.strips.reserve (song->tracks.size());
-        for (size_t i = 0; i < song->tracks.size(); ++i)
+        for (auto& track : song->tracks)
         {
             if (stop.load())
                 return;   // the job is going: nobody waits for the result
-            prepare (song->tracks[i]);
-            result.add (song->tracks[i]);
+            prepare (track);
+            result.add (track);
         }
         result.song = song;
 

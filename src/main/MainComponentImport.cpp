@@ -425,8 +425,6 @@ void MainComponent::prepareImportedMidi (std::shared_ptr<MusicProject> imported,
     });
 }
 
-
-
 void MainComponent::replaceSongWithImportedMidi (std::shared_ptr<MusicProject> imported, const juce::String& summary)
 {
     prepareImportedMidi (std::move (imported), 0, [] (MusicTrack&) {}, [this, summary] (ImportedTracksJob::Result prepared)
