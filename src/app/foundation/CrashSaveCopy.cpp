@@ -14,14 +14,40 @@ namespace
     {
         return (long) ::syscall (SYS_gettid);
     }
+
+    /** Raises `value` to at least `floor`. */
+    void raise (std::atomic<std::uint64_t>& value, std::uint64_t floor) noexcept
+    {
+        for (auto known = value.load(); known < floor && ! value.compare_exchange_weak (known, floor);)
+        {
+        }
+    }
+
+    void sleepAMillisecond() noexcept
+    {
+        const timespec millisecond { 0, 1000000 };
+        ::nanosleep (&millisecond, nullptr);
+    }
 }
+
+/** Both the disk writer and the crash handler replace the target. The handler writes the newest
+    copy, so the last word is its own: it waits for a change of the disk writer under way, and the
+    disk writer makes no change for a copy older than the one the handler wrote. Each says what it
+    does before it looks at what the other does, so one of them always sees the other. */
+struct CrashSaveCopy::DiskTurns
+{
+    std::atomic<bool> changing { false };              // the disk writer is changing the target
+    std::atomic<long> changingThread { 0 };
+    std::atomic<std::uint64_t> crashWrote { 0 };       // the generation the handler wrote last
+};
 
 CrashSaveCopy::CrashSaveCopy (const juce::File& targetFile)
     : target (targetFile),
       targetPath (targetFile.getFullPathName().toStdString()),
       temporaryPath (targetPath + ".tmp"),
       journalPath (CrashCopyJournal::journalFor (targetFile).getFullPathName().toStdString()),
-      disk (std::make_shared<CrashCopyJournal> (targetFile))
+      disk (std::make_shared<CrashCopyJournal> (targetFile)),
+      turns (std::make_shared<DiskTurns>())
 {
     CrashLog::setEmergencySave (this);
 }
@@ -81,9 +107,7 @@ void CrashSaveCopy::promise (std::uint64_t generation) noexcept
 
 void CrashSaveCopy::settle (std::uint64_t generation) noexcept
 {
-    for (auto known = settled.load(); known < generation && ! settled.compare_exchange_weak (known, generation);)
-    {
-    }
+    raise (settled, generation);
 }
 
 void CrashSaveCopy::makesCopiesOnThisThread() noexcept
@@ -93,8 +117,15 @@ void CrashSaveCopy::makesCopiesOnThisThread() noexcept
 
 CrashSaveCopy::Parts CrashSaveCopy::readyParts() const
 {
+    return readyCopy().first;
+}
+
+std::pair<CrashSaveCopy::Parts, std::uint64_t> CrashSaveCopy::readyCopy() const
+{
     const std::lock_guard<std::mutex> guard (lock);
-    return live != nullptr ? live->parts : Parts();
+    if (live == nullptr)
+        return {};
+    return { live->parts, live->generation };
 }
 
 void CrashSaveCopy::replace (std::unique_ptr<Copy> fresh)
@@ -117,10 +148,7 @@ bool CrashSaveCopy::writeNow() const noexcept
     // the edit changed), unless the crash struck the worker itself.
     if (copyingThread.load() != callingThread())
         for (int waited = 0; settled.load() < promised.load() && waited < kPromiseWaitMs; ++waited)
-        {
-            const timespec millisecond { 0, 1000000 };
-            ::nanosleep (&millisecond, nullptr);
-        }
+            sleepAMillisecond();
 
     ++writers;
     const auto* copy = current.load();
@@ -128,6 +156,11 @@ bool CrashSaveCopy::writeNow() const noexcept
 
     if (copy != nullptr)
     {
+        raise (turns->crashWrote, copy->generation);
+        if (turns->changingThread.load() != callingThread())
+            for (int waited = 0; turns->changing.load() && waited < kPromiseWaitMs; ++waited)
+                sleepAMillisecond();
+
         const auto fd = ::open (temporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd >= 0)
         {
@@ -161,20 +194,20 @@ bool CrashSaveCopy::writeNow() const noexcept
 
 void CrashSaveCopy::keepOnDisk()
 {
-    auto parts = readyParts();
+    auto [parts, generation] = readyCopy();
     if (parts.empty())
         return;
     writtenToDisk = true;
-    diskWriter.post ([parts = std::move (parts), journal = disk] { journal->keep (parts); });
+    postToDisk (generation, [parts = std::move (parts)] (CrashCopyJournal& journal) { journal.keep (parts); });
 }
 
 void CrashSaveCopy::keepUnchangedOnDisk()
 {
-    auto parts = readyParts();
+    auto [parts, generation] = readyCopy();
     if (parts.empty())
         return;
     writtenToDisk = true;
-    diskWriter.post ([parts = std::move (parts), journal = disk] { journal->keepUnchanged (parts); });
+    postToDisk (generation, [parts = std::move (parts)] (CrashCopyJournal& journal) { journal.keepUnchanged (parts); });
 }
 
 void CrashSaveCopy::removeFromDisk()
@@ -182,5 +215,17 @@ void CrashSaveCopy::removeFromDisk()
     if (! writtenToDisk)
         return;
     writtenToDisk = false;
-    diskWriter.post ([journal = disk] { journal->remove(); });
+    postToDisk (readyCopy().second, [] (CrashCopyJournal& journal) { journal.remove(); });
+}
+
+void CrashSaveCopy::postToDisk (std::uint64_t generation, std::function<void (CrashCopyJournal&)> change)
+{
+    diskWriter.post ([generation, change = std::move (change), journal = disk, turns = turns]
+    {
+        turns->changingThread = callingThread();
+        turns->changing = true;
+        if (generation >= turns->crashWrote.load())
+            change (*journal);
+        turns->changing = false;
+    });
 }

@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 /** The open song, serialised in advance, kept ready for the crash handler.
@@ -56,8 +58,9 @@ public:
     void makesCopiesOnThisThread() noexcept;
 
     /** Writes the ready copy to the target through a temporary sibling, once the promised copy is
-        ready (up to kPromiseWaitMs), and removes the journal kept beside it; false when there is
-        no copy or writing failed. Async-signal-safe. */
+        ready and the disk writer's change under way is done (each up to kPromiseWaitMs), and
+        removes the journal kept beside it; false when there is no copy or writing failed. No
+        later change of the disk writer for an older copy touches the target. Async-signal-safe. */
     bool writeNow() const noexcept;
     /** How long writeNow() waits for a promised copy. */
     static constexpr int kPromiseWaitMs = 15000;
@@ -81,12 +84,19 @@ public:
     void waitForDisk() { diskWriter.waitUntilIdle(); }
 
 private:
+    struct DiskTurns;
     void replace (std::unique_ptr<Copy> fresh);
+    /** The ready copy's parts and generation (empty parts without one). */
+    std::pair<Parts, std::uint64_t> readyCopy() const;
+    /** Has the disk writer change the target to what the copy of `generation` asks, unless the
+        crash handler has written a newer copy by then. */
+    void postToDisk (std::uint64_t generation, std::function<void (CrashCopyJournal&)> change);
 
     juce::File target;
     std::string targetPath, temporaryPath, journalPath;
     bool writtenToDisk = false;              // message thread
     std::shared_ptr<CrashCopyJournal> disk;  // used on the disk writer's thread only
+    std::shared_ptr<DiskTurns> turns;        // keeps the disk writer and the crash handler apart
     LatestJobWorker diskWriter { LatestJobWorker::AtEnd::runWaitingJob };
     mutable std::mutex lock;                 // guards live and retired; never taken by writeNow()
     std::unique_ptr<Copy> live;

@@ -85,6 +85,44 @@ TEST (CrashSaveCopy, WritesOnlyTheLatestPublishedCopy)
     EXPECT_FALSE (unwritable.writeNow());
 }
 
+TEST (CrashSaveCopy, TheDiskWriterNeverPutsAnOlderCopyOverTheOneTheCrashWrote)
+{
+    const auto folder = TestSupport::freshFolder ("crash-save-copy-disk");
+    const auto target = folder.getChildFile ("recovery.tesk");
+    CrashSaveCopy copy (target);
+    std::uint64_t generation = 0;
+    const auto publish = [&copy, &generation] (const juce::String& text)
+    {
+        auto prepared = CrashSaveCopy::prepare (text);
+        prepared->generation = ++generation;
+        copy.publish (std::move (prepared));
+    };
+
+    // The crash comes while the disk writer still writes an older copy, large enough to take a
+    // while, and with the removal of a saved song's copy waiting behind it.
+    for (const bool savedAfter : { false, true })
+    {
+        SCOPED_TRACE (savedAfter ? "a removal waits" : "a copy is being written");
+        publish (juce::String::repeatedString ("o", 48 << 20));
+        copy.keepOnDisk();
+        if (savedAfter)
+        {
+            publish ("{\"saved\":true}");
+            copy.keepUnchangedOnDisk();
+        }
+        publish ("{\"newest\":true}");
+        ASSERT_TRUE (copy.writeNow());
+        copy.waitForDisk();
+        EXPECT_EQ (target.loadFileAsString(), "{\"newest\":true}");
+
+        // A copy newer than the crash's still reaches the disk.
+        publish ("{\"later\":true}");
+        copy.keepOnDisk();
+        copy.waitForDisk();
+        EXPECT_EQ (target.loadFileAsString(), "{\"later\":true}");
+    }
+}
+
 TEST (CrashLog, AFatalSignalAppendsADatedBacktraceBlockPerCrashAndLeavesTheSongBehind)
 {
     if (! TestSupport::hasDisplay())
