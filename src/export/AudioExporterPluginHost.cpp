@@ -151,6 +151,27 @@ namespace ExportPlugins
                 appendExportLine (warnings, "Master FX could not be prepared, skipped: " + plugin->getName());
     }
 
+    void destroyOnMessageThread (const std::function<void()>& destroy)
+    {
+        auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+        if (messages == nullptr || messages->isThisTheMessageThread() || messages->currentThreadHasLockedMessageManager())
+        {
+            destroy();
+            return;
+        }
+        juce::WaitableEvent done;
+        if (! juce::MessageManager::callAsync ([&destroy, &done]
+            {
+                destroy();
+                done.signal();
+            }))
+        {
+            destroy();   // the message loop has ended: nothing runs there any more
+            return;
+        }
+        done.wait();
+    }
+
     bool runMasterEffects (PluginChain& chain, juce::AudioBuffer<float>& mix, const AudioExporter::Settings& settings,
                            juce::String& warnings, int blockSize)
     {

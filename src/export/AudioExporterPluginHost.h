@@ -4,6 +4,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <functional>
+
 struct MusicTrack;
 class PluginChain;
 class TrackProcessor;
@@ -31,6 +33,11 @@ namespace ExportPlugins
         the ones skipped. */
     void loadMasterEffects (PluginHost* host, const MusicProject& project, PluginChain& chain, juce::String& warnings,
                             double sampleRate, int blockSize);
+
+    /** Runs `destroy`, which destroys the render's plug-ins, on the message thread, where they
+        were created: a plug-in's own timers run there and must never meet its destruction on
+        another thread. Waits for it; on the message thread it runs at once. */
+    void destroyOnMessageThread (const std::function<void()>& destroy);
 
     /** Runs the master chain over the whole mix in blocks; a plug-in that throws stops there and
         gets a warning line. False when cancelled. */

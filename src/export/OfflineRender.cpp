@@ -84,6 +84,29 @@ namespace
         bool instrumentFailureReported = false;
     };
 
+    /** What holds the render's plug-ins: with a host to make them, it is destroyed on the
+        message thread (ExportPlugins). */
+    struct RenderPlugins
+    {
+        explicit RenderPlugins (bool fromHost) : madeByHost (fromHost) {}
+
+        std::vector<TrackRenderState> tracks;
+        PluginChain masterChain;
+        const bool madeByHost;
+
+        struct DestroyOnMessageThread
+        {
+            void operator() (RenderPlugins* plugins) const
+            {
+                if (plugins->madeByHost)
+                    ExportPlugins::destroyOnMessageThread ([plugins] { delete plugins; });
+                else
+                    delete plugins;
+            }
+        };
+        using Owner = std::unique_ptr<RenderPlugins, DestroyOnMessageThread>;
+    };
+
     /** The render's length in frames, 64-bit so that no song can overflow it. */
     juce::int64 renderLength (const MusicProject& project, const AudioExporter::Settings& settings)
     {
@@ -422,13 +445,14 @@ bool renderBuffer (const MusicProject& project, juce::AudioBuffer<float>& output
         return fail (L10n::ExportMsg::songTooLongToRender());
     }
 
-    std::vector<TrackRenderState> states;
+    RenderPlugins::Owner plugins (new RenderPlugins (host != nullptr));
+    auto& states = plugins->tracks;
     RenderAudioFiles audioFiles;
     for (const auto index : selected)
         states.push_back (prepareTrack (project, index, settings, totalSamples, host, audioFiles, *warnings));
 
     // A mix goes through the master chain; a single track does not.
-    PluginChain masterChain;
+    auto& masterChain = plugins->masterChain;
     if (trackIndex < 0)
     {
         masterChain.prepare (settings.sampleRate, kBlockSize);

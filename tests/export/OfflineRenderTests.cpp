@@ -1,3 +1,4 @@
+#include "export/AudioExporterPluginHost.h"
 #include "export/ExportMessages.h"
 #include "export/OfflineRender.h"
 #include "model/MusicProject.h"
@@ -11,6 +12,8 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace AudioTestHelpers;
 using namespace ExportTestSupport;
@@ -403,4 +406,22 @@ TEST (OfflineRender, ASongTooLongForMemoryFailsWithAMessage)
     const auto capped = render (song, at (44100.0, 1.0));
     ASSERT_TRUE (capped.ok);
     EXPECT_EQ (capped.buffer.getNumSamples(), 44100);
+}
+
+TEST (OfflineRender, PluginsAreDestroyedOnTheMessageThreadWhileTheExportThreadWaits)
+{
+    // The export's thread waits while the message thread, dispatching, destroys them.
+    std::atomic<bool> finished { false }, onMessageThread { false };
+    std::thread exportThread ([&]
+    {
+        ExportPlugins::destroyOnMessageThread ([&] { onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread(); });
+        finished = true;
+    });
+    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return finished.load(); }, 60000));
+    exportThread.join();
+    EXPECT_TRUE (onMessageThread.load());
+
+    bool destroyed = false;
+    ExportPlugins::destroyOnMessageThread ([&] { destroyed = true; });
+    EXPECT_TRUE (destroyed) << "on the message thread, at once";
 }

@@ -97,6 +97,12 @@ TEST (CrashSaveCopy, TheDiskWriterNeverPutsAnOlderCopyOverTheOneTheCrashWrote)
         prepared->generation = ++generation;
         copy.publish (std::move (prepared));
     };
+    // What the target holds; a long text shows as its start and its size.
+    const auto onDisk = [&target]
+    {
+        const auto text = target.loadFileAsString();
+        return text.length() <= 64 ? text : text.substring (0, 16) + "... (" + juce::String (text.length()) + " characters)";
+    };
 
     // The crash comes while the disk writer still writes an older copy, large enough to take a
     // while, and with the removal of a saved song's copy waiting behind it.
@@ -113,13 +119,13 @@ TEST (CrashSaveCopy, TheDiskWriterNeverPutsAnOlderCopyOverTheOneTheCrashWrote)
         publish ("{\"newest\":true}");
         ASSERT_TRUE (copy.writeNow());
         copy.waitForDisk();
-        EXPECT_EQ (target.loadFileAsString(), "{\"newest\":true}");
+        EXPECT_EQ (onDisk(), "{\"newest\":true}");
 
         // A copy newer than the crash's still reaches the disk.
         publish ("{\"later\":true}");
         copy.keepOnDisk();
         copy.waitForDisk();
-        EXPECT_EQ (target.loadFileAsString(), "{\"later\":true}");
+        EXPECT_EQ (onDisk(), "{\"later\":true}");
     }
 }
 
