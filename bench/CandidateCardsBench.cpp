@@ -5,7 +5,7 @@
 // under 150 user messages of a transcript near its display limit: at most 4 ms a paint.
 #include "support/TestSupport.h"
 #include "assistant/AIPanelComponent.h"
-#include "audio/FakeAudioDevice.h"
+#include "BenchMainComponent.h"
 #include "main/MainComponent.h"
 
 #include <benchmark/benchmark.h>
@@ -25,10 +25,7 @@ namespace
 
     std::unique_ptr<MainComponent> makeMain()
     {
-        MainComponent::Options options;
-        options.audioDeviceType = std::make_unique<FakeAudioDeviceType>();
-        options.warnWithoutAudioOutput = false;
-        auto main = std::make_unique<MainComponent> (std::move (options));
+        auto main = std::make_unique<MainComponent> (BenchMainComponent::options());
         TestSupport::pumpMessagesUntil ([&main] { return ! main->isRebuildInProgress(); }, 60000);
         return main;
     }

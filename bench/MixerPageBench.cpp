@@ -1,7 +1,7 @@
 // One meter tick plus one paint of a 1400 x 600 mixer page with 32 tracks (two inserts each), with
 // the real main component and a fake audio device: three such pages may tick at once, 24 times a
 // second. Goal: at most 4 ms per tick and paint.
-#include "audio/FakeAudioDevice.h"
+#include "BenchMainComponent.h"
 #include "main/MainComponent.h"
 #include "mixing/MixerWorkspaceComponent.h"
 #include "support/BenchSongs.h"
@@ -11,10 +11,7 @@
 
 static void BM_MixerTickAndPaint (benchmark::State& state)
 {
-    MainComponent::Options options;
-    options.audioDeviceType = std::make_unique<FakeAudioDeviceType>();
-    options.warnWithoutAudioOutput = false;
-    MainComponent main (std::move (options));
+    MainComponent main (BenchMainComponent::options());
     auto song = BenchSongs::largeSong (3200);
     while (song.tracks.size() < 32)
         song.tracks.push_back (song.tracks.front());

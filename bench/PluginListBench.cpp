@@ -1,7 +1,7 @@
 // The settings page's plug-in list over a large known list: typing one character into the search
 // re-filters and repaints the rows, and Refresh (or the end of a scan) copies and sorts the list
 // again. Goal: each at most 5 ms with 2,000 known plug-ins, so typing keeps up with the keys.
-#include "audio/FakeAudioDevice.h"
+#include "BenchMainComponent.h"
 #include "main/MainComponent.h"
 #include "settings/PluginListComponent.h"
 
@@ -24,19 +24,11 @@ namespace
             host.knownPluginList.addType (d);
         }
     }
-
-    MainComponent::Options benchOptions()
-    {
-        MainComponent::Options options;
-        options.audioDeviceType = std::make_unique<FakeAudioDeviceType>();
-        options.warnWithoutAudioOutput = false;
-        return options;
-    }
 }
 
 static void BM_PluginListSearchKeystroke (benchmark::State& state)
 {
-    MainComponent main (benchOptions());
+    MainComponent main (BenchMainComponent::options());
     fillKnownList (main.getPluginHost(), (int) state.range (0));
     PluginListComponent list (main);
     list.setSize (900, 600);
@@ -52,7 +44,7 @@ static void BM_PluginListSearchKeystroke (benchmark::State& state)
 
 static void BM_PluginListRefresh (benchmark::State& state)
 {
-    MainComponent main (benchOptions());
+    MainComponent main (BenchMainComponent::options());
     fillKnownList (main.getPluginHost(), (int) state.range (0));
     PluginListComponent list (main);
 

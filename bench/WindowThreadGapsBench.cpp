@@ -8,7 +8,7 @@
 // (counters "editGapMs", "undoGapMs", "tabSwitchGapMs").
 // Goal: at most 50 ms with 100,000 notes (backup, autosave, edit, undo, tab switch, import) and
 // with 1,000,000 notes (import); at most 200 ms with 3,900,000 notes.
-#include "audio/FakeAudioDevice.h"
+#include "BenchMainComponent.h"
 #include "app/JapaneseLookAndFeel.h"
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/CrashCopyJournal.h"
@@ -33,9 +33,7 @@ static void BM_WindowGapWhileBackupAndAutosaveOfALargeSong (benchmark::State& st
         settings.setValue ("backup.autoIntervalSec", 5);
     }
     auto clockMs = std::make_shared<double> (1000.0);
-    MainComponent::Options options;
-    options.audioDeviceType = std::make_unique<FakeAudioDeviceType>();
-    options.warnWithoutAudioOutput = false;
+    auto options = BenchMainComponent::options();
     options.clock = [clockMs] { return *clockMs; };
     MainComponent main (std::move (options));
     main.getProject() = BenchSongs::largeSong ((int) state.range (0));
@@ -84,9 +82,7 @@ static void BM_WindowGapWhileAMidiFileIsImported (benchmark::State& state)
     const auto notes = (int) state.range (0);
     const bool asNewTab = state.range (1) != 0;
     const auto file = BenchSongs::writeLargeMidiFile (TestSupport::freshFolder ("midi-import-gaps").getChildFile ("Large.mid"), notes);
-    MainComponent::Options options;
-    options.audioDeviceType = std::make_unique<FakeAudioDeviceType>();
-    options.warnWithoutAudioOutput = false;
+    auto options = BenchMainComponent::options();
     // The program's own look and its fonts: the first box of a run loads the glyphs it shows.
     JapaneseLookAndFeel look;
     juce::LookAndFeel::setDefaultLookAndFeel (&look);
@@ -165,10 +161,7 @@ static void BM_WindowGapOfAnEditItsUndoAndATabSwitch (benchmark::State& state)
 {
     auto song = BenchSongs::largeSong ((int) state.range (0));
     song.tabs = { { "first", "First", { 0, 1, 2, 3, 4, 5, 6, 7 } }, { "second", "Second", { 8, 9, 10, 11, 12, 13, 14, 15 } } };
-    MainComponent::Options options;
-    options.audioDeviceType = std::make_unique<FakeAudioDeviceType>();
-    options.warnWithoutAudioOutput = false;
-    MainComponent main (std::move (options));
+    MainComponent main (BenchMainComponent::options());
     main.getProject() = std::move (song);
     main.projectChanged();
     TestSupport::pumpMessagesUntil ([&main] { return settled (main); }, 300000);
@@ -198,10 +191,7 @@ static void BM_WindowGapWhileALargeSongOpens (benchmark::State& state)
 {
     const auto file = TestSupport::freshFolder ("open-gaps").getChildFile ("Large.tesk");
     file.replaceWithText (BenchSongs::largeSong ((int) state.range (0)).toJson());
-    MainComponent::Options options;
-    options.audioDeviceType = std::make_unique<FakeAudioDeviceType>();
-    options.warnWithoutAudioOutput = false;
-    MainComponent main (std::move (options));
+    MainComponent main (BenchMainComponent::options());
     TestSupport::pumpMessagesUntil ([&main] { return settled (main); }, 120000);
 
     double longest = 0.0;
@@ -217,10 +207,7 @@ static void BM_WindowGapWhileALargeSongIsSaved (benchmark::State& state)
 {
     const auto file = TestSupport::freshFolder ("save-gaps").getChildFile ("Large.tesk");
     file.replaceWithText (BenchSongs::largeSong ((int) state.range (0)).toJson());
-    MainComponent::Options options;
-    options.audioDeviceType = std::make_unique<FakeAudioDeviceType>();
-    options.warnWithoutAudioOutput = false;
-    MainComponent main (std::move (options));
+    MainComponent main (BenchMainComponent::options());
     main.openProjectFile (file);
     TestSupport::pumpMessagesUntil ([&main] { return settled (main); }, 120000);
 
@@ -244,10 +231,7 @@ BENCHMARK (BM_WindowGapWhileALargeSongIsSaved)->Arg (100000)->Arg (3900000)->Ite
 // "laterEditAgeMs"). Goal: at most 2,000 ms at every size.
 static void BM_CrashCopyOnDiskAgeAfterAnEdit (benchmark::State& state)
 {
-    MainComponent::Options options;
-    options.audioDeviceType = std::make_unique<FakeAudioDeviceType>();
-    options.warnWithoutAudioOutput = false;
-    MainComponent main (std::move (options));
+    MainComponent main (BenchMainComponent::options());
     main.getProject() = BenchSongs::largeSong ((int) state.range (0));
     main.projectChanged();
     TestSupport::pumpMessagesUntil ([&main] { return settled (main); }, 300000);

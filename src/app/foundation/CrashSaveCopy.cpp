@@ -16,7 +16,7 @@ namespace
     }
 
     /** Raises `value` to at least `floor`. */
-    void raise (std::atomic<std::uint64_t>& value, std::uint64_t floor) noexcept
+    void raiseTo (std::atomic<std::uint64_t>& value, std::uint64_t floor) noexcept
     {
         for (auto known = value.load(); known < floor && ! value.compare_exchange_weak (known, floor);)
         {
@@ -107,7 +107,7 @@ void CrashSaveCopy::promise (std::uint64_t generation) noexcept
 
 void CrashSaveCopy::settle (std::uint64_t generation) noexcept
 {
-    raise (settled, generation);
+    raiseTo (settled, generation);
 }
 
 void CrashSaveCopy::makesCopiesOnThisThread() noexcept
@@ -156,7 +156,7 @@ bool CrashSaveCopy::writeNow() const noexcept
 
     if (copy != nullptr)
     {
-        raise (turns->crashWrote, copy->generation);
+        raiseTo (turns->crashWrote, copy->generation);
         if (turns->changingThread.load() != callingThread())
             for (int waited = 0; turns->changing.load() && waited < kPromiseWaitMs; ++waited)
                 sleepAMillisecond();
