@@ -10,6 +10,8 @@
 
 #include "WindowTestSupport.h"
 
+#include <typeinfo>
+
 using namespace WindowTestSupport;
 
 namespace
@@ -23,6 +25,15 @@ namespace
             if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i); window->getName() == title && window->isShowing())
                 return window;
         return nullptr;
+    }
+
+    /** Where the keys are, for a failure's message: the system's focus and the program's own. */
+    juce::String whereTheKeysAre()
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        return DesktopFocus::describe() + "; the program's focus on "
+               + (focused != nullptr ? juce::String (typeid (*focused).name()) + " in \"" + focused->getTopLevelComponent()->getName() + "\""
+                                     : juce::String ("nothing"));
     }
 
     /** Whether a key pressed now reaches the window (a component in a window of its own). */
@@ -107,7 +118,7 @@ namespace
         {
             const auto song = main().getProject().toJson();
             ASSERT_TRUE (UiInput::pressOnKeyboard (*window, juce::KeyPress (juce::KeyPress::spaceKey)));
-            EXPECT_TRUE (main().getTransport().isPlaying()) << "Space plays";
+            EXPECT_TRUE (main().getTransport().isPlaying()) << "Space plays (" << whereTheKeysAre() << ")";
             ASSERT_TRUE (UiInput::pressOnKeyboard (*window, juce::KeyPress (juce::KeyPress::spaceKey)));
             EXPECT_FALSE (main().getTransport().isPlaying()) << "Space stops";
             EXPECT_TRUE (main().getProject().toJson() == song) << "playing is no edit";
@@ -169,7 +180,7 @@ TEST (KeysFromTheStart, TheWindowsKeysWorkWithoutAClickAfterTheWindowAndEachStar
             ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&c] { return UiInput::alertClosed (c.boxAnsweredWithReturn); }, 10000))
                 << "Return answered the box";
         }
-        ASSERT_TRUE (started.holdsTheKeys()) << "the window got the keys";
+        ASSERT_TRUE (started.holdsTheKeys()) << "the window got the keys (" << whereTheKeysAre() << ")";
         if (c.start.withSong)
             ASSERT_TRUE (started.songOpened());
         EXPECT_FLOAT_EQ (started.main().getProject().tempoBpm, c.tempoAfter);
@@ -223,7 +234,7 @@ TEST (KeysInEveryWindow, TheWindowCommandsWorkInEachFloatingAndDetachedWindow)
         StartedWindow started ({});
         openTwoTrackSong (started);
         auto& main = started.main();
-        ASSERT_TRUE (started.holdsTheKeys());
+        ASSERT_TRUE (started.holdsTheKeys()) << whereTheKeysAre();
         main.getProjectManager().currentFile = juce::File();
         const auto saved = main.getProject().toJson();
         main.getProject().pushUndoSnapshot ("tempo");
@@ -234,7 +245,7 @@ TEST (KeysInEveryWindow, TheWindowCommandsWorkInEachFloatingAndDetachedWindow)
         c.open (main);
         juce::TopLevelWindow* window = nullptr;
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { window = shownWindow (c.title); return window != nullptr && holdsTheKeys (*window); }, 20000))
-            << "the window holds the keys";
+            << "the window holds the keys (" << (window != nullptr ? "shown" : "not shown") << "; " << whereTheKeysAre() << ")";
         const auto press = [window] (const juce::KeyPress& key) { return UiInput::pressOnKeyboard (*window, key); };
         constexpr auto ctrl = juce::ModifierKeys::commandModifier;
         constexpr auto shift = juce::ModifierKeys::shiftModifier;
@@ -244,7 +255,7 @@ TEST (KeysInEveryWindow, TheWindowCommandsWorkInEachFloatingAndDetachedWindow)
         ASSERT_TRUE (press (juce::KeyPress ('z', ctrl | shift, 0)));
         EXPECT_TRUE (main.getProject().toJson() == edited) << "Ctrl+Shift+Z redid it";
         ASSERT_TRUE (press (juce::KeyPress (juce::KeyPress::spaceKey)));
-        EXPECT_TRUE (main.getTransport().isPlaying()) << "Space plays";
+        EXPECT_TRUE (main.getTransport().isPlaying()) << "Space plays (" << whereTheKeysAre() << ")";
         ASSERT_TRUE (press (juce::KeyPress (juce::KeyPress::spaceKey)));
         EXPECT_FALSE (main.getTransport().isPlaying()) << "Space stops";
         ASSERT_TRUE (press (juce::KeyPress ('s', ctrl, 0)));

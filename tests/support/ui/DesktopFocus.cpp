@@ -82,6 +82,62 @@ namespace DesktopFocus
         return true;
     }
 
+    juce::String describe()
+    {
+        auto* display = connection();
+        if (display == nullptr)
+            return "no display";
+
+        // The window and the title of the first window around it that has one.
+        const auto named = [display] (::Window window)
+        {
+            auto text = juce::String::toHexString ((juce::pointer_sized_int) window);
+            for (auto inner = window; inner != 0 && inner != DefaultRootWindow (display);)
+            {
+                Atom type = 0;
+                int format = 0;
+                unsigned long items = 0, after = 0;
+                unsigned char* name = nullptr;
+                const auto found = XGetWindowProperty (display, inner, XA_WM_NAME, 0, 256, False, AnyPropertyType, &type, &format, &items,
+                                                       &after, &name) == Success && name != nullptr && items > 0;
+                if (found)
+                    text << " \"" << juce::String::fromUTF8 (reinterpret_cast<const char*> (name), (int) items) << "\"";
+                if (name != nullptr)
+                    XFree (name);
+                if (found)
+                    break;
+                ::Window root = 0, parent = 0, *children = nullptr;
+                unsigned int count = 0;
+                if (XQueryTree (display, inner, &root, &parent, &children, &count) == 0)
+                    break;
+                if (children != nullptr)
+                    XFree (children);
+                inner = parent;
+            }
+            return text;
+        };
+
+        ::Window focused = 0;
+        int revertTo = 0;
+        XGetInputFocus (display, &focused, &revertTo);
+        juce::String text = "focus on ";
+        text << (focused == PointerRoot ? juce::String ("the pointer's window") : focused == 0 ? juce::String ("no window") : named (focused));
+
+        static const auto activeAtom = XInternAtom (display, "_NET_ACTIVE_WINDOW", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty (display, DefaultRootWindow (display), activeAtom, 0, 1, False, XA_WINDOW, &type, &format,
+                                &items, &after, &data) == Success && data != nullptr)
+        {
+            if (items == 1)
+                text << "; active: " << named (*reinterpret_cast<::Window*> (data));
+            XFree (data);
+        }
+        return text;
+    }
+
     void nudge (juce::ComponentPeer& peer)
     {
         auto* display = connection();

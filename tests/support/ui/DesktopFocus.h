@@ -21,6 +21,10 @@ namespace DesktopFocus
         window it shows; false when the window is not on the screen (yet). */
     bool giveTo (juce::ComponentPeer& peer);
 
+    /** Where the system's keyboard focus is, for a failure's message: the focused window and the
+        title of the top-level window around it, and the window the window manager calls active. */
+    juce::String describe();
+
     /** Sends the window of `peer` a notice of no meaning, so that the program reads whatever
         notices wait in its queue: when this returns, the notice is on its way to the program, whose
         next turn of the message loop reads it and every notice before it. */
