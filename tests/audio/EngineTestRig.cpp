@@ -59,6 +59,7 @@ void EngineRig::load (MusicProject& song)
     refreshAudioFiles (song);
     engine.backfillAudioClipSourceInfo (song);
     engine.rebuildTrackProcessors (song);
+    sequencer.waitUntilPlanned();
 }
 
 void EngineRig::sync (MusicProject& song)

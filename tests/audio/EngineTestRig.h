@@ -34,9 +34,10 @@ struct EngineRig
     explicit EngineRig (FakeDeviceSpec spec = { "Test Output" });
     ~EngineRig();
 
-    /** Refreshes the clip cache, publishes the song everywhere and builds its strips. */
+    /** Refreshes the clip cache, publishes the song everywhere and builds its strips. Returns
+        once the sequencer's worker has planned the song, so the first block plays it. */
     void load (MusicProject& song);
-    /** Publishes an edited song without rebuilding, as an ordinary edit does. */
+    /** Publishes an edited song without rebuilding, as an ordinary edit does; returns once planned. */
     void sync (MusicProject& song);
     /** Refreshes the clip cache and waits until the files it decodes have joined it. */
     void refreshAudioFiles (const MusicProject& song);
