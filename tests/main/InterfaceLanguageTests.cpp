@@ -83,20 +83,28 @@ TEST (InterfaceLanguage, TextsOnceLeftInEnglishReadInJapanese)
         }
 }
 
-// The lower editor says what an empty grid means: an audio track holds sound, not notes.
+// The lower editor says what an empty grid means: an audio track holds sound, not notes. A track
+// is one by its instrument, by its role, or by holding audio clips and no MIDI clip (a take
+// recorded in the program leaves the built-in synth and a new track's role).
 TEST (InterfaceLanguage, TheEmptyNoteGridSaysWhenTheTrackIsAnAudioTrack)
 {
     struct Case
     {
         const char* name;
-        bool audio;
+        const char* role;
+        const char* kind;
+        bool audioClip, midiClip;
         bool japanese;
         const char* startsWith;
     };
     const Case cases[] = {
-        { "an audio track", true, false, "An audio track: its clips hold recorded sound, not notes." },
-        { "an audio track, in Japanese", true, true, "オーディオトラックです。" },
-        { "an instrument track without notes", false, false, "No notes yet" },
+        { "an audio track", "audio", "audio", true, false, false, "An audio track: its clips hold recorded sound, not notes." },
+        { "an audio track, in Japanese", "audio", "audio", true, false, true, u8"オーディオトラックです。" },
+        { "a take recorded in the program", "melody", "builtin_synth", true, false, false, "An audio track:" },
+        { "a take recorded in the program, in Japanese", "melody", "builtin_synth", true, false, true, u8"オーディオトラックです。" },
+        { "a track of the role audio", "audio", "builtin_synth", false, false, false, "An audio track:" },
+        { "an instrument track without notes", "melody", "builtin_synth", false, true, false, "No notes yet" },
+        { "an instrument track with a take beside its clip", "melody", "builtin_synth", true, true, false, "No notes yet" },
     };
     for (const auto& c : cases)
     {
@@ -104,15 +112,16 @@ TEST (InterfaceLanguage, TheEmptyNoteGridSaysWhenTheTrackIsAnAudioTrack)
         const ScopedLanguage language (c.japanese);
         HeadlessMain hub;
         auto song = SongBuilders::emptySong();
-        auto track = SongBuilders::trackWithClip ("Take", "audio", 0, 1920, 0);
-        if (c.audio)
+        auto track = SongBuilders::trackWithClip ("Take", c.role, 0, 1920, 0);
+        track.instrument.kind = c.kind;
+        if (! c.midiClip)
+            track.clips.clear();
+        if (c.audioClip)
         {
-            track.instrument.kind = "audio";
             AudioClip clip;
             clip.id = "audio-clip";
             clip.filePath = "/nowhere/take.wav";
             track.audioClips.push_back (clip);
-            track.clips.clear();
         }
         song.tracks.push_back (track);
         UiTestSupport::openSong (hub.main(), song);

@@ -276,6 +276,21 @@ TEST (MainComponentImport, AudioFilesBecomeClipsAsLongAsTheyPlayOnTheSelectedOrA
         EXPECT_EQ (hub->getSelectedTrackIndex(), (int) song.tracks.size() - 1);
     }
 
+    // A take recorded in the program keeps the built-in synth and a new track's role: its track of
+    // sound still takes the next file.
+    const auto takeIndex = (int) song.tracks.size() - 1;
+    hub->edit ("recorded take", [takeIndex] (MusicProject& edited)
+    {
+        edited.tracks[(size_t) takeIndex].instrument.kind = "builtin_synth";
+        edited.tracks[(size_t) takeIndex].role = "melody";
+    });
+    const auto tracksBefore = song.tracks.size();
+    hub->setSelectedTrackIndex (takeIndex);
+    chooser.answer = folder.getChildFile ("takes/Take 1.wav");
+    hub->showAudioImportDialog();
+    EXPECT_EQ (song.tracks.size(), tracksBefore);
+    EXPECT_EQ (song.tracks[(size_t) takeIndex].audioClips.size(), 2u);
+
     // A remembered folder that has gone gives way to the music folder; cancelling changes nothing.
     folder.getChildFile ("takes").deleteRecursively();
     const auto before = song.toJson();

@@ -302,8 +302,8 @@ AISuggestionResult AISuggestionEngine::buildOfflineFallbackSuggestionResult (con
                                                                               SuggestionFormat format, const juce::String& reason) const
 {
     const auto lower = request.toLowerCase();
-    // At least 120 ticks per quarter, so that the shortest fallback note lasts several ticks.
-    const std::int64_t ppq = juce::jlimit (120, MusicProject::kPpqRange.max, project.ppq);
+    // Everything is measured in the song's own ticks: the notes land on its grid as they are.
+    const std::int64_t ppq = MusicProject::kPpqRange.clamp (project.ppq);
     // Bars and beats of the song's metre: a 3/4 song goes on in bars of three quarters.
     const int beats = juce::jlimit (1, 32, project.timeSigNumerator);
     const auto beatTicks = (int) (4 * ppq / juce::jlimit (1, 64, project.timeSigDenominator));

@@ -165,23 +165,31 @@ TEST (OfflineComposer, ContinuationFollowsEveryTrackFromTheNextWholeBar)
 
 TEST (OfflineComposer, AContinuationGoesOnInTheSongsMetreFromItsNextBarLineAndLeavesAudioTracksAlone)
 {
-    struct Case { int numerator, denominator; int songEnd; int expectedStart; int beatTicks; };
+    // The recorded track is told by its instrument, its role or its clips alone: a take recorded in
+    // the program leaves the built-in synth as the track's instrument.
+    struct Case { int numerator, denominator; int songEnd; int expectedStart; int beatTicks; int ppq; const char* vocalRole; const char* vocalKind; };
     const Case cases[] = {
-        { 3, 4, 2 * 1440, 2 * 1440, 480 },       // two bars of 3/4: not 3840, two beats into bar 3
-        { 3, 4, 2 * 1440 + 10, 3 * 1440, 480 },
-        { 6, 8, 5 * 1440, 5 * 1440, 240 },
-        { 4, 4, 6 * 1920 - 1, 6 * 1920, 480 },
+        { 3, 4, 2 * 1440, 2 * 1440, 480, 480, "audio", "audio" },   // two bars of 3/4: not 3840, two beats into bar 3
+        { 3, 4, 2 * 1440 + 10, 3 * 1440, 480, 480, "audio", "builtin_synth" },
+        { 6, 8, 5 * 1440, 5 * 1440, 240, 480, "melody", "builtin_synth" },
+        { 4, 4, 6 * 1920 - 1, 6 * 1920, 480, 480, "", "audio" },
+        // Fewer ticks per quarter than the patterns were once written in: the song's own ticks.
+        { 4, 4, 4 * 384, 4 * 384, 96, 96, "audio", "builtin_synth" },
+        { 4, 4, 4 * 384 + 1, 5 * 384, 96, 96, "melody", "builtin_synth" },
+        { 3, 4, 2 * 288 + 5, 3 * 288, 96, 96, "audio", "audio" },
+        { 6, 8, 3 * 72, 3 * 72, 12, 24, "", "builtin_synth" },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.numerator) + "/" + juce::String (c.denominator) + " ending at " + juce::String (c.songEnd));
-        auto song = SongBuilders::emptySong();
+        SCOPED_TRACE (juce::String (c.numerator) + "/" + juce::String (c.denominator) + " at " + juce::String (c.ppq) + " ending at "
+                      + juce::String (c.songEnd) + ", vocals " + c.vocalRole + " " + c.vocalKind);
+        auto song = SongBuilders::emptySong (c.ppq);
         song.timeSigNumerator = c.numerator;
         song.timeSigDenominator = c.denominator;
         for (auto* role : { "drums", "bass", "chords", "pad", "melody" })
             song.tracks.push_back (SongBuilders::trackWithClip (role, role, 0, c.songEnd, 2));
-        auto vocals = SongBuilders::trackWithClip ("Vocals", "audio", 0, c.songEnd, 0);
-        vocals.instrument.kind = "audio";
+        auto vocals = SongBuilders::trackWithClip ("Vocals", c.vocalRole, 0, c.songEnd, 0);
+        vocals.instrument.kind = c.vocalKind;
         vocals.clips.clear();
         AudioClip take;
         take.id = "take";
@@ -287,7 +295,7 @@ TEST (OfflineComposer, SmallPpqAndOutOfRangeTempo)
     project.tempoBpm = 310.0f;
     const auto result = compose ("a tune", project);
     EXPECT_EQ ((int) result.suggestions[0].details["bpm"], 120);
-    EXPECT_EQ ((int) withAction (result, "ADD_CLIP")[0]->details["lengthTick"], 8 * 480);   // bars of 4 × 120
+    EXPECT_EQ ((int) withAction (result, "ADD_CLIP")[0]->details["lengthTick"], 8 * 384);   // bars of 4 × 96
 }
 
 TEST (OfflineComposer, SameRequestSameNotesAndEveryNoteFitsItsClip)
