@@ -87,13 +87,22 @@ namespace
         return false;
     }
 
-    /** What Apply would change of the song as it is now: nothing for a card already applied or
-        one that goes into a tab of its own. */
+    /** What Apply would change of the song as it is now, the clips an edit in place removes first:
+        nothing for a card already applied or one that goes into a tab of its own. */
     juce::String changesOf (const MusicProject& song, const AIPanelComponent::PendingAiCandidate& candidate)
     {
         if (candidate.applied || appliesAsNewTab (song, candidate))
             return {};
-        return ComposeResultRules::songChanges (song, candidate.suggestions);
+        juce::StringArray parts;
+        if (candidate.editInPlace)
+        {
+            const auto tab = tabIndexOf (song, candidate.tabId);
+            parts.add (ComposeResultRules::removedClipsWarning (song, tab >= 0 ? song.tabs[(size_t) tab].trackIndices
+                                                                                : song.getActiveTabTrackIndices()));
+        }
+        parts.add (ComposeResultRules::songChanges (song, candidate.suggestions));
+        parts.removeEmptyStrings();
+        return parts.joinIntoString (" | ");
     }
 }
 
@@ -203,7 +212,8 @@ void AIPanelComponent::CandidateOverlay::paint (juce::Graphics& g)
             g.drawVerticalLine (barX, centreY - half, centreY + half);
         }
 
-        // What Apply changes of the song's tempo, key and metre, between the strip and the buttons.
+        // What Apply removes of the tab and changes of the song's tempo, key and metre, between the
+        // strip and the buttons.
         if (candidate.changes.isNotEmpty())
         {
             g.setFont (Theme::fontOptions (12.5f, juce::Font::plain));

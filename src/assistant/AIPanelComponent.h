@@ -657,7 +657,7 @@ struct AIPanelComponent::PendingAiCandidate
     juce::String title;                     // unique in a run; also names the candidate's preview
     juce::String id;                        // unique across runs: links the card to its history entry
     juce::String summary;                   // the card's second line
-    juce::String changes;                   // what Apply changes of the song's tempo, key and metre as it is now; empty when nothing
+    juce::String changes;                   // what Apply removes of the tab and changes of tempo, key and metre now; empty when nothing
     std::vector<AISuggestion> suggestions;
     juce::String tabId;                     // the tab the result was made for; may be empty
     bool applied = false;

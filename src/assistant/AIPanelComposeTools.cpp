@@ -236,7 +236,7 @@ void AIPanelComponent::handleComposeToolResult (const ComposeToolOutcome& outcom
         const auto& reference = outcome.requestText.isNotEmpty() ? outcome.requestText : outcome.composePrompt;
         const auto modeId = getModeId();
         const auto& intent = result.declaredIntent;
-        const bool editInPlace = ConversationRules::composeToolEditsInPlace (modeId, outcome.editExisting, intent, reference);
+        const bool editInPlace = ConversationRules::composeEditsInPlace (modeId, outcome.editExisting, intent, reference);
         const bool newSongFork = ! outcome.editExisting && computeNewSongFork (modeId, editInPlace, intent, reference);
         juce::var summary;
         // Its own history entry, so that an apply of its card can be reverted from the history.

@@ -21,21 +21,6 @@ namespace
     {
         return L10n::withSuffix ("Error: ", "エラー: ", error);
     }
-
-    /** Whether a compose result rewrites the active tab, by the mode selected now and the reply. */
-    bool composeEditsInPlace (int modeId, const juce::String& intent, const juce::String& prompt)
-    {
-        if (modeId == AIPanelComponent::composeMode)
-            return false;
-        if (modeId == AIPanelComponent::arrangeMode)
-            return true;
-        if (intent.isEmpty())
-            return AISuggestionEngine::promptLooksLikeArrangeEditRequest (prompt);
-        if (intent == "edit_in_place" && ! AISuggestionEngine::promptLooksLikeAppendRequest (prompt)
-            && ! AISuggestionEngine::promptLooksLikeAccompanimentRequest (prompt))
-            return ! AISuggestionEngine::promptLooksLikeNewSongRequest (prompt);
-        return false;
-    }
 }
 
 void AIPanelComponent::handleComposeOutcome (const ConversationComposeOutcome& outcome)
@@ -65,7 +50,7 @@ void AIPanelComponent::handleComposeOutcome (const ConversationComposeOutcome& o
         {
             juce::var summary;
             const auto modeId = getModeId();
-            const bool editInPlace = composeEditsInPlace (modeId, result.declaredIntent, outcome.promptText);
+            const bool editInPlace = ConversationRules::composeEditsInPlace (modeId, std::nullopt, result.declaredIntent, outcome.promptText);
             const bool newSongFork = computeNewSongFork (modeId, editInPlace, result.declaredIntent, outcome.promptText);
             stageComposeCandidate (result, summary, outcome.tabId, editInPlace, newSongFork);
             appendHistoryEntry (outcome.promptText, outcome.modelId, outcome.format, result, summary);

@@ -438,6 +438,20 @@ namespace ComposeResultRules
         return parts.isEmpty() ? juce::String() : L10n::text ("Apply changes: ", "適用で変わります: ") + parts;
     }
 
+    juce::String removedClipsWarning (const MusicProject& song, const std::vector<int>& trackIndices)
+    {
+        size_t clips = 0;
+        for (auto index : trackIndices)
+            if (index >= 0 && index < (int) song.tracks.size())
+                clips += song.tracks[(size_t) index].clips.size();
+        if (clips == 0)
+            return {};
+        const juce::String count ((juce::int64) clips);
+        if (L10n::isJapanese())
+            return juce::String::fromUTF8 ("適用でクリップ") + count + juce::String::fromUTF8 ("個が削除されます");
+        return "Apply removes " + count + (clips == 1 ? " clip" : " clips");
+    }
+
     juce::String appliedSongChanges (const MusicProjectSongFields& before, const MusicProjectSongFields& after)
     {
         const auto parts = settingChanges (before, after);

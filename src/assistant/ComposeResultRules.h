@@ -79,6 +79,9 @@ namespace ComposeResultRules
         applier reads them: "Apply changes: 120 → 90 BPM, C major → D minor" in the
         interface language; empty when they change none of them. */
     juce::String songChanges (const MusicProject& song, const std::vector<AISuggestion>& actions);
+    /** What an edit in place removes before its result goes in: "Apply removes 5 clips" for the
+        MIDI clips of those tracks, in the interface language; empty when they have none. */
+    juce::String removedClipsWarning (const MusicProject& song, const std::vector<int>& trackIndices);
     /** What an apply changed of the song's tempo, key and metre: "Changed: 100 → 120 BPM" in the
         interface language; empty when it changed none of them. */
     juce::String appliedSongChanges (const MusicProjectSongFields& before, const MusicProjectSongFields& after);

@@ -167,17 +167,20 @@ namespace ConversationRules
         return lines.joinIntoString ("\n").trim();
     }
 
-    bool composeToolEditsInPlace (int modeId, bool editExisting, const juce::String& declaredIntent, const juce::String& request)
+    bool composeEditsInPlace (int modeId, std::optional<bool> editExisting, const juce::String& declaredIntent, const juce::String& request)
     {
         constexpr int composeMode = 1, arrangeMode = 4;
         if (modeId == arrangeMode)
             return true;
-        if (modeId == composeMode && ! editExisting)
+        // A tool call that said not to edit, and a request to add parts beside the music or to go
+        // on after it, never lose the tab's clips, whatever the reply declares.
+        if (editExisting == false || (modeId == composeMode && ! editExisting.has_value())
+            || AISuggestionEngine::promptLooksLikeAppendRequest (request)
+            || AISuggestionEngine::promptLooksLikeAccompanimentRequest (request))
             return false;
         if (declaredIntent.isEmpty())
-            return editExisting || AISuggestionEngine::promptLooksLikeArrangeEditRequest (request);
-        if (declaredIntent == "edit_in_place" && ! AISuggestionEngine::promptLooksLikeAppendRequest (request)
-            && ! AISuggestionEngine::promptLooksLikeAccompanimentRequest (request))
+            return editExisting.value_or (AISuggestionEngine::promptLooksLikeArrangeEditRequest (request));
+        if (declaredIntent == "edit_in_place")
             return ! AISuggestionEngine::promptLooksLikeNewSongRequest (request);
         return false;
     }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 // The rules a running assistant request follows, apart from the threads that run it: which
 // streamed pieces are posted to the screen, the compose progress line, the retry request of an
 // incomplete composition and the removal of tool-call JSON from a tool chat reply.
@@ -38,8 +40,10 @@ namespace ConversationRules
         code-fence lines around them; unchanged when no block was removed. */
     juce::String removeToolCallJson (const juce::String& text);
 
-    /** Whether a compose tool's result rewrites the active tab: always in Arrange (mode id 4),
-        never in Compose (1) unless `editExisting`; otherwise by the reply's declared intent and the
-        wording of `request`. */
-    bool composeToolEditsInPlace (int modeId, bool editExisting, const juce::String& declaredIntent, const juce::String& request);
+    /** Whether a compose result rewrites the active tab (its MIDI clips removed before the result
+        goes in): always in Arrange (mode id 4); never when `editExisting` (a compose tool call's
+        edit flag, none for a request composed directly) is false, nor in Compose (1) without the
+        flag, nor for a request to add parts or to continue; otherwise by the reply's declared
+        intent and the wording of `request`. */
+    bool composeEditsInPlace (int modeId, std::optional<bool> editExisting, const juce::String& declaredIntent, const juce::String& request);
 }

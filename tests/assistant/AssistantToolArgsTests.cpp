@@ -153,18 +153,37 @@ TEST (AssistantToolArgs, ClipReferences)
     EXPECT_EQ (AssistantToolArgs::findClipForQuantize (track, ""), -1);
 }
 
-TEST (AssistantToolArgs, ComposeToolResultsEditInPlaceByModeFlagAndIntent)
+TEST (AssistantToolArgs, ComposeResultsEditInPlaceByModeFlagIntentAndRequest)
 {
-    const struct { int mode; bool editExisting; const char* intent; const char* request; bool inPlace; } cases[] = {
+    const auto none = std::optional<bool>();
+    const struct { int mode; std::optional<bool> editExisting; const char* intent; const char* request; bool inPlace; } cases[] = {
         { 4, false, "new_song", "write a brand new song", true },   // Arrange always edits in place
+        { 4, none, "", "add a bass line", true },
         { 1, false, "edit_in_place", "fix the melody", false },      // Compose without the flag never
+        { 1, none, "edit_in_place", "fix the melody", false },
         { 1, true, "", "anything", true },
         { 3, true, "", "anything", true },
+        { 3, true, "edit_in_place", "fix the melody", true },
+        { 3, true, "edit_in_place", "write a brand new song", false },
         { 3, false, "", "write a waltz", false },
-        { 3, false, "edit_in_place", "write a waltz", true },
+        // A tool call that said not to edit is never overruled by the reply's declaration.
+        { 3, false, "edit_in_place", "write a waltz", false },
+        { 5, false, "edit_in_place", "fix the melody", false },
         { 3, false, "append", "write a waltz", false },
+        // A request to add a part, or to keep the music, keeps the tab's clips whatever is declared.
+        { 3, true, "edit_in_place", "Compose a bass line for this song, keep everything else", false },
+        { 3, true, "", u8"メロディは今ので十分、ベースを作曲して", false },
+        { 3, none, "edit_in_place", u8"メロディは今ので十分、ベースを作曲して", false },
+        { 3, none, "edit_in_place", "Compose a bass line for this song, keep everything else", false },
+        { 3, none, "edit_in_place", "continue the song", false },
+        // Requests composed directly follow the declaration and the wording.
+        { 3, none, "edit_in_place", "make the chorus brighter", true },
+        { 3, none, "edit_in_place", "Change the bass line, keep everything else", true },
+        { 3, none, "", u8"ベースの弾き間違いを直して", true },
+        { 3, none, "", "write a waltz", false },
+        { 3, none, "new_song", "fix the melody", false },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (ConversationRules::composeToolEditsInPlace (c.mode, c.editExisting, c.intent, c.request), c.inPlace)
-            << c.mode << " " << c.editExisting << " " << c.intent << " " << c.request;
+        EXPECT_EQ (ConversationRules::composeEditsInPlace (c.mode, c.editExisting, c.intent, juce::String::fromUTF8 (c.request)), c.inPlace)
+            << c.mode << " " << (c.editExisting ? (*c.editExisting ? "true" : "false") : "none") << " " << c.intent << " " << c.request;
 }

@@ -97,12 +97,28 @@ bool AISuggestionEngine::promptLooksLikeAccompanimentRequest (const juce::String
         || containsAny (text.lower, { "accompan", "backing", "harmoniz", "play along" }))
         return true;
 
-    const bool adds = containsAny (text.lower, { "add " })
-                   || containsAny (text.trimmed, { "入れて", "足して", "加えて", "追加" });
     const bool namesPart = containsAny (text.lower, { "chord", "bass", "drum", "pad", "string", "instrument", "track" })
                         || containsAny (text.trimmed, { "コード", "ベース", "ドラム", "パッド", "ストリングス", "音源",
                                                         "楽器", "トラック", "パート" });
-    return adds && namesPart;
+    if (! namesPart)
+        return false;
+    if (containsAny (text.lower, { "add " }) || containsAny (text.trimmed, { "入れて", "足して", "加えて", "追加" }))
+        return true;
+
+    // A part written for the song, or beside music the request keeps ("メロディは今ので十分、ベースを作曲して",
+    // "compose a bass line, keep everything else"), unless the request also changes the music or asks
+    // for a new piece. A change the request forbids ("don't change") is no change.
+    const bool writes = containsAny (text.lower, { "compose", "write", "create", "generate", "make a", "make an", "make some" })
+                     || containsAny (text.trimmed, { "作曲", "作って", "書いて", "作成" });
+    const bool keeps = containsAny (text.lower, { "keep", "leave", "as is", "untouched", "don't change", "do not change" })
+                    || containsAny (text.trimmed, { "十分", "そのまま", "今ので", "今のまま", "残して", "変えないで", "変えずに",
+                                                    "いじらないで", "触らないで" });
+    const auto lowerChanges = text.lower.replace ("don't change", " ").replace ("do not change", " ").replace ("without changing", " ");
+    const auto trimmedChanges = text.trimmed.replace (juce::String::fromUTF8 ("変えないで"), " ").replace (juce::String::fromUTF8 ("変えずに"), " ");
+    const bool changes = promptLooksLikeArrangeEditRequest (request)
+                      || containsAny (lowerChanges, { "change", "rewrite", "replace", "redo", "remake", "fix", "improve", "modify" })
+                      || containsAny (trimmedChanges, { "変えて", "変更", "書き直", "差し替え", "作り直", "直して", "良くして", "よくして" });
+    return (writes || keeps) && ! changes && ! promptLooksLikeNewSongRequest (request);
 }
 
 juce::String AISuggestionEngine::parseDeclaredIntent (const juce::String& reply)

@@ -95,6 +95,32 @@ TEST (RequestIntent, RequestTestsInEnglishAndJapanese)
     }
 }
 
+TEST (RequestIntent, APartWrittenBesideMusicTheRequestKeepsIsAnAccompaniment)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { u8"メロディは今ので十分、ベースを作曲して", true },
+        { "Compose a bass line for this song, keep everything else", true },
+        { "Write a drum part", true },
+        { u8"ドラムのパートを作って", true },
+        { "Don't change the melody, just write a bass line", true },
+        { u8"ベースは変えないで、ドラムを作曲して", true },
+        { "Keep the drums and write a pad", true },
+        { u8"ピアノはそのままでストリングスを書いて", true },
+        // A change of the music, a new piece or no part named: not an accompaniment.
+        { "Change the bass line, keep everything else", false },
+        { "Rewrite the bass", false },
+        { u8"ベースを作り直して", false },
+        { u8"ベースを直して、他はそのまま", false },
+        { "make the bass louder", false },
+        { "Compose a new song with drums and bass", false },
+        { u8"ドラムとベースで新しい曲を作って", false },
+        { "compose a melody", false },
+        { "keep it short", false },
+    };
+    for (const auto& [request, accompaniment] : cases)
+        EXPECT_EQ (AISuggestionEngine::promptLooksLikeAccompanimentRequest (juce::String::fromUTF8 (request)), accompaniment) << request;
+}
+
 TEST (RequestIntent, DeclaredIntentIsTheFirstLineThatNamesOne)
 {
     const std::pair<const char*, const char*> cases[] = {
