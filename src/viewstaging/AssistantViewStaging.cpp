@@ -316,6 +316,22 @@ namespace AssistantViewStaging
             panel.stageComposeCandidate (result, summary, {}, false, false);
         }
 
+        /** A bass line written again as an edit in place: its card says how many clips Apply removes. */
+        void stageEditInPlaceCard (AIPanelComponent& panel, MainComponent&)
+        {
+            panel.addChatMessage ("user", L10n::text ("Fix the wrong notes in the bass", "ベースの弾き間違いを直して"));
+            AISuggestionResult rewrite;
+            rewrite.declaredIntent = "edit_in_place";
+            rewrite.suggestions.push_back ({ "ADD_CLIP", juce::JSON::parse (R"({"startTick":0,"lengthTick":7680})"), "Bass", {} });
+            rewrite.suggestions.push_back ({ "ADD_NOTES", juce::JSON::parse (R"({"notes":[{"pitch":36,"startTick":0,"durationTick":400},)"
+                                                                             R"({"pitch":33,"startTick":1920,"durationTick":400},)"
+                                                                             R"({"pitch":29,"startTick":3840,"durationTick":400},)"
+                                                                             R"({"pitch":31,"startTick":5760,"durationTick":400}]})"),
+                                             "Bass", {} });
+            juce::var summary;
+            panel.stageComposeCandidate (rewrite, summary, {}, true, false);
+        }
+
         /** An applied card's summary, then a result that would drop notes and is reverted. */
         void stageApplyMessages (AIPanelComponent& panel, MainComponent&)
         {
@@ -550,6 +566,7 @@ namespace AssistantViewStaging
             chat ("assistant-busy-demo", [] (AIPanelComponent& panel, MainComponent&) { panel.debugStageBusyDemo(); }),
             chat ("assistant-apply-messages", stageApplyMessages),
             chat ("assistant-offline-card", stageOfflineContinuation),
+            chat ("assistant-edit-card", stageEditInPlaceCard),
             { "assistant-sounds-search", "song", [] (MainComponent& main)
               {
                   if (auto* browser = showSounds (main))
