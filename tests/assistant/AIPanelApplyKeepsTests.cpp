@@ -279,9 +279,10 @@ TEST_F (AIPanelApplyKeepsTest, ACardWhoseApplyRemovesClipsSaysHowManyBeforeApply
         GTEST_SKIP() << "no display";
 
     // The tab "Song" holds four MIDI clips (Beat, Fill, Clip 2, Melody); the vocals hold sound only.
-    const struct { bool japanese; const char* request; const char* warning; } cases[] = {
-        { false, "Fix the wrong notes in the bass", "Apply removes 4 clips" },
-        { true, u8"ベースの弾き間違いを直して", u8"適用でクリップ4個が削除されます" },
+    // A clip drawn while the card waits is counted too.
+    const struct { bool japanese; const char* request; const char* warning; const char* drawnToo; } cases[] = {
+        { false, "Fix the wrong notes in the bass", "Apply removes 4 clips", "Apply removes 5 clips" },
+        { true, u8"ベースの弾き間違いを直して", u8"適用でクリップ4個が削除されます", u8"適用でクリップ5個が削除されます" },
     };
     for (const auto& c : cases)
     {
@@ -294,6 +295,19 @@ TEST_F (AIPanelApplyKeepsTest, ACardWhoseApplyRemovesClipsSaysHowManyBeforeApply
         auto& panel = *main().getAIPanel();
         EXPECT_TRUE (card->editInPlace);
         EXPECT_EQ (card->changes, juce::String::fromUTF8 (c.warning));
+
+        main().edit ("draw clip", [] (MusicProject& song)
+        {
+            MusicClip drawn;
+            drawn.id = "drawn";
+            drawn.name = "Drawn";
+            drawn.startTick = 9600;
+            drawn.lengthTick = 1920;
+            song.tracks[2].clips.push_back (drawn);
+        });
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return card->changes == juce::String::fromUTF8 (c.drawnToo); }, 10000))
+            << card->changes;
+        before = saved();
         ASSERT_TRUE (clickApply (panel)) << panel.getTranscriptText();
 
         // Exactly the clips the card counted are gone; the rest of the song is as it was, the
@@ -304,7 +318,8 @@ TEST_F (AIPanelApplyKeepsTest, ACardWhoseApplyRemovesClipsSaysHowManyBeforeApply
         for (const auto& part : partsOf (before))
             (now.count (part) == 0 ? removed : kept).insert (part);
         EXPECT_EQ (removed, (std::set<juce::String> { "fixture-track-drums/fixture-clip-beat", "fixture-track-drums/fixture-clip-fill",
-                                                      "fixture-track-bass/fixture-clip-bass", "fixture-track-lead/fixture-clip-melody" }));
+                                                      "fixture-track-bass/fixture-clip-bass", "fixture-track-lead/fixture-clip-melody",
+                                                      "fixture-track-lead/drawn" }));
         EXPECT_EQ (document (after, onlyIn (kept)), document (before, onlyIn (kept)));
         const auto added = addedBetween (before, after);
         EXPECT_TRUE (added.tracks.isEmpty()) << added.tracks.joinIntoString (", ");
