@@ -8,8 +8,11 @@
 #include "support/ui/X11Desktop.h"
 
 #include "AIPanelTestAccess.h"
+#include "SuggestionBuilders.h"
 
 #include <gtest/gtest.h>
+
+#include <typeinfo>
 
 using AIPanelTestSupport::panelChild;
 using Tab = AIPanelComponent::AssistantTab;
@@ -49,12 +52,23 @@ namespace
         return false;
     }
 
+    /** Clicks into the prompt as a user does and waits until keys typed now reach it. */
+    bool clickIntoPrompt (juce::TextEditor& prompt)
+    {
+        return X11Desktop::click (prompt, { 12, prompt.getHeight() / 2 })
+            && TestSupport::pumpMessagesUntil ([&prompt]
+               {
+                   return prompt.hasKeyboardFocus (false) && prompt.getPeer() != nullptr && DesktopFocus::keysReach (*prompt.getPeer());
+               }, 20000);
+    }
+
     /** Where the keys are, for a failure's message: the system's focus and the program's own. */
     juce::String whereTheKeysAre()
     {
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
         return DesktopFocus::describe() + "; the program's focus on "
-               + (focused != nullptr ? (focused->getComponentID().isNotEmpty() ? focused->getComponentID() : focused->getName())
+               + (focused != nullptr ? (focused->getComponentID().isNotEmpty() ? focused->getComponentID()
+                                                                                : juce::String (typeid (*focused).name()))
                                      : juce::String ("nothing"));
     }
 
@@ -243,7 +257,7 @@ TEST (AIPanelKeys, KeysTypedAfterAMenuOfThePanelGoOnIntoThePrompt)
         {
             SCOPED_TRACE (juce::String (c.button) + " " + juce::String (c.mode) + c.effort + (japanese ? " Japanese" : " English"));
             prompt.clear();
-            ASSERT_TRUE (X11Desktop::click (prompt, { 12, prompt.getHeight() / 2 }));
+            ASSERT_TRUE (clickIntoPrompt (prompt)) << whereTheKeysAre();
             ASSERT_TRUE (X11Desktop::typeText ("ab") && UiInput::readDisplayNotices (panel));
             ASSERT_EQ (prompt.getText(), "ab") << whereTheKeysAre();
 
@@ -286,5 +300,51 @@ TEST (AIPanelKeys, KeysTypedAfterAMenuOfThePanelGoOnIntoThePrompt)
                 hub->setRecordingEnabled (false);
         }
         EXPECT_TRUE (hub->getProject().toJson() == song) << "typing changed no song";
+    }
+}
+
+// Right after an Apply the caret is still in the emptied prompt: Ctrl+Z there undoes the song (an
+// empty prompt with nothing of its own to undo passes the key on), Ctrl+Shift+Z redoes it, while
+// text typed into the prompt is undone in the prompt first. Docked and detached, keys from the display.
+TEST (AIPanelKeys, UndoInTheEmptyPromptUndoesTheSongAfterAnApply)
+{
+    if (! HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+
+    const juce::KeyPress undoKey ('z', juce::ModifierKeys::ctrlModifier, 0);
+    const juce::KeyPress redoKey ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0);
+    for (const bool detached : { false, true })
+    {
+        SCOPED_TRACE (detached ? "detached" : "docked");
+        HeadlessMain hub (AIPanelTestSupport::inWindow());
+        auto& panel = AIPanelTestSupport::settledPanel (hub);
+        if (detached)
+        {
+            hub->toggleAIPanelDetached();
+            ASSERT_TRUE (hub->isAIPanelDetached());
+            ASSERT_TRUE (UiInput::waitForKeys (panel));
+        }
+        auto& prompt = panelChild<juce::TextEditor> (panel, "promptEditor");
+        const auto before = hub->getProject().toJson();
+
+        ASSERT_TRUE (clickIntoPrompt (prompt)) << whereTheKeysAre();
+        ASSERT_TRUE (panel.applySuggestionsToProject (SuggestionBuilders::newTrack ("Lead", "melody", 3), {}, nullptr, nullptr, false, false));
+        const auto applied = hub->getProject().toJson();
+        ASSERT_FALSE (applied == before);
+        ASSERT_TRUE (prompt.hasKeyboardFocus (false) && prompt.isEmpty()) << whereTheKeysAre();
+
+        ASSERT_TRUE (UiInput::pressOnKeyboard (panel, undoKey));
+        EXPECT_TRUE (hub->getProject().toJson() == before) << "Ctrl+Z in the empty prompt undid the Apply (" << whereTheKeysAre() << ")";
+        ASSERT_TRUE (UiInput::pressOnKeyboard (panel, redoKey));
+        EXPECT_TRUE (hub->getProject().toJson() == applied) << "Ctrl+Shift+Z redid it";
+
+        // Text of the prompt's own is undone in the prompt, the song left as it is.
+        ASSERT_TRUE (X11Desktop::typeText ("ab") && UiInput::readDisplayNotices (panel));
+        ASSERT_TRUE (UiInput::pressOnKeyboard (panel, undoKey));
+        EXPECT_TRUE (prompt.isEmpty()) << prompt.getText();
+        EXPECT_TRUE (hub->getProject().toJson() == applied) << "the typing was undone, not the song";
+
+        if (detached)
+            hub->toggleAIPanelDetached();
     }
 }
