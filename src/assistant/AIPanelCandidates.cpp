@@ -292,7 +292,7 @@ bool AIPanelComponent::stageComposeCandidate (const AISuggestionResult& result, 
     if (candidate.tabId.isEmpty() && song.activeTabIndex >= 0 && song.activeTabIndex < (int) song.tabs.size())
         candidate.tabId = song.tabs[(size_t) song.activeTabIndex].id;
     candidate.activityProfile = ComposeResultRules::activityProfile (result.suggestions);
-    candidate.summary = ComposeResultRules::summaryLine (song, ComposeResultRules::tracksWithMusic (result.suggestions), counts.addedNotes);
+    candidate.summary = ComposeResultRules::candidateSummary (song, result.suggestions);
     candidate.changes = changesOf (song, candidate);
     candidate.statusText = L10n::withSuffix ("Music ready: ", "曲ができました: ", candidate.title);
 
@@ -345,6 +345,12 @@ bool AIPanelComponent::refreshCandidateChanges()
         if (auto now = changesOf (song, candidate); now != candidate.changes)
         {
             candidate.changes = std::move (now);
+            changed = true;
+        }
+        // The summary's tempo and key are those of the change line's end, whatever the song became.
+        if (auto now = ComposeResultRules::candidateSummary (song, candidate.suggestions); now != candidate.summary)
+        {
+            candidate.summary = std::move (now);
             changed = true;
         }
     }

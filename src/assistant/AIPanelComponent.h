@@ -379,7 +379,8 @@ public:
     void addCandidateAsNewTab (int index);
     void applyCandidateToProject (int index);
     /** Works out again, for every card, what Apply would change of the song's tempo, key and
-        metre as the song is now; true when some card's line changed. */
+        metre as the song is now, and the summary line's tempo and key; true when some card's
+        line changed. */
     bool refreshCandidateChanges();
     /** Demonstration content for the view shots and the command line. */
     void debugStageDemoCandidate();

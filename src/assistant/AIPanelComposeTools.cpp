@@ -129,6 +129,8 @@ void AIPanelComponent::executeComposeTool (const juce::var& args, const juce::St
         prompt << "\n\n" << context;
 
     addChatMessage ("system", L10n::text ("Starting composition pipeline...", "作曲を始めます..."));
+    if (const auto notice = ComposeLengthTarget::cappedLengthNotice (job.userWords, song); notice.isNotEmpty())
+        addChatMessage ("system", notice);
 
     job.panel = this;
     job.composePrompt = prompt;

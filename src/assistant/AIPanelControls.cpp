@@ -16,8 +16,12 @@ namespace
     using SafePanel = juce::Component::SafePointer<AIPanelComponent>;
 
     /** Gives a button the panel's look: its style properties, fill and text colours. */
+    /** The panel's buttons take no keyboard focus: a click or a menu of theirs leaves the keys where
+        they were (the caret in the prompt), so that typing goes on and no key reaches the main
+        window's bindings. */
     void stylePanelButton (juce::TextButton& button, const char* style, juce::Colour fill, juce::Colour text)
     {
+        button.setWantsKeyboardFocus (false);
         button.getProperties().set ("aiButtonStyle", style);
         button.setColour (juce::TextButton::buttonColourId, fill);
         button.setColour (juce::TextButton::textColourOffId, text);

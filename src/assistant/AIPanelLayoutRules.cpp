@@ -85,6 +85,9 @@ namespace AIPanelLayout
     juce::StringArray placeholderLines (const juce::String& text, const juce::Font& font, float width)
     {
         static const juce::String kBreaksAfter (juce::String::fromUTF8 ("、。，：）」"));
+        // Marks a Japanese line never starts with: a line broken before one takes the character
+        // before it along ("。" or "・Codex" alone at a line's start reads as a fault).
+        static const juce::String kNeverFirst (juce::String::fromUTF8 ("、。，．：；）」』・？！"));
         juce::StringArray lines;
         juce::String line;
         int breakAt = -1;   // where the line may end, in characters of `line`
@@ -93,7 +96,9 @@ namespace AIPanelLayout
             const auto next = c.getAndAdvance();
             if (line.isNotEmpty() && font.getStringWidthFloat (line + juce::String::charToString (next)) > width)
             {
-                const auto end = breakAt > 0 ? breakAt : line.length();
+                auto end = breakAt > 0 ? breakAt : line.length();
+                while (end > 1 && kNeverFirst.containsChar (end < line.length() ? line[end] : next))
+                    --end;
                 lines.add (line.substring (0, end));
                 line = line.substring (end);
                 breakAt = -1;

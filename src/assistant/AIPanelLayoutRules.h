@@ -27,7 +27,8 @@ namespace AIPanelLayout
 
     /** A placeholder of the prompt box broken into lines no wider than `width` in `font`: at the
         last blank or Japanese mark that lets a line fit, else after any character (Japanese runs
-        on without blanks). Joined again, the lines are the text. */
+        on without blanks), never so that a line starts with a closing mark ("。", "、", "・").
+        Joined again, the lines are the text. */
     juce::StringArray placeholderLines (const juce::String& text, const juce::Font& font, float width);
 
     /** The height the prompt box wants for a text of that height. */

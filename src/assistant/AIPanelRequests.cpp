@@ -165,6 +165,8 @@ void AIPanelComponent::sendPromptText (const juce::String& prompt, bool isAgentC
     {
         project = ActiveTabScope::makeActiveTabScopedProject (project, project.getActiveTabTrackIndices());
         addChatMessage ("system", AssistantRequestTexts::buildComposeScopeMessage (project));
+        if (const auto notice = ComposeLengthTarget::cappedLengthNotice (prompt, mainComponent.getProject()); notice.isNotEmpty())
+            addChatMessage ("system", notice);
     }
 
     beginStreamingAssistantMessage();

@@ -118,6 +118,7 @@ void AIPanelComponent::rebuildTemplatesUi()
         previousCategory = &entry.category;
 
         auto* button = templateButtons.add (new juce::TextButton (L10n::isJapanese() ? entry.labelJa : entry.label));
+        button->setWantsKeyboardFocus (false);
         button->getProperties().set ("aiButtonStyle", "secondary");
         button->setLookAndFeel (&AIPanelLookAndFeel::shared());
         button->setColour (juce::TextButton::buttonColourId, Theme::bgPanel);

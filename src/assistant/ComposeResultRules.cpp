@@ -133,6 +133,35 @@ namespace ComposeResultRules
                            + juce::String (to.timeSigNumerator) + "/" + juce::String (to.timeSigDenominator));
             return parts.joinIntoString (L10n::isJapanese() ? juce::String::fromUTF8 ("、") : juce::String (", "));
         }
+
+        /** The summary line from the song's settings, its end and the candidate's counts. */
+        juce::String summaryOf (const MusicProjectSongFields& song, juce::int64 songEndTick, int tracks, int notes)
+        {
+            const auto ppq = std::max (1, song.ppq);
+            const auto ticks = std::max<juce::int64> (songEndTick, 4 * (juce::int64) ppq);
+            const auto seconds = (juce::int64) std::llround ((double) ticks * 60.0 / ((double) ppq * std::max (1.0, (double) song.tempoBpm)));
+
+            juce::String line;
+            line << tempoText (song.tempoBpm) << " BPM | " << keyName (song.keyRootNote, song.scale) << " | " << juce::String (seconds / 60) << ":"
+                 << juce::String (seconds % 60).paddedLeft ('0', 2)
+                 << " | " << tracks << L10n::text (" tracks / ", " トラック / ") << notes << L10n::text (" notes", " ノート");
+            return line;
+        }
+
+        /** The song's settings, without its tracks, as the actions that set tempo, key and metre leave them. */
+        MusicProject settingsAfter (const MusicProject& song, const std::vector<AISuggestion>& actions)
+        {
+            MusicProject changed;
+            static_cast<MusicProjectSongFields&> (changed) = song;
+            changed.tracks.clear();
+            std::vector<AISuggestion> settings;
+            for (const auto& action : actions)
+                if (action.action == "SET_TEMPO" || action.action == "SET_KEY_SCALE" || action.action == "SET_TIME_SIGNATURE")
+                    settings.push_back (action);
+            if (! settings.empty())
+                SuggestionApplier().apply (changed, settings);
+            return changed;
+        }
     }
 
     Counts countActions (const std::vector<AISuggestion>& actions)
@@ -401,14 +430,12 @@ namespace ComposeResultRules
 
     juce::String summaryLine (const MusicProject& song, int tracks, int notes)
     {
-        const auto ppq = std::max (1, song.ppq);
-        const auto ticks = std::max<juce::int64> (song.getSongEndTick(), 4 * (juce::int64) ppq);
-        const auto seconds = (juce::int64) std::llround ((double) ticks * 60.0 / ((double) ppq * std::max (1.0, (double) song.tempoBpm)));
+        return summaryOf (song, song.getSongEndTick(), tracks, notes);
+    }
 
-        juce::String line;
-        line << tempoText (song.tempoBpm) << " BPM | " << keyName (song.keyRootNote, song.scale) << " | " << juce::String (seconds / 60) << ":" << juce::String (seconds % 60).paddedLeft ('0', 2)
-             << " | " << tracks << L10n::text (" tracks / ", " トラック / ") << notes << L10n::text (" notes", " ノート");
-        return line;
+    juce::String candidateSummary (const MusicProject& song, const std::vector<AISuggestion>& actions)
+    {
+        return summaryOf (settingsAfter (song, actions), song.getSongEndTick(), tracksWithMusic (actions), countActions (actions).addedNotes);
     }
 
     juce::String keyName (int root, const juce::String& scale)
@@ -422,19 +449,7 @@ namespace ComposeResultRules
 
     juce::String songChanges (const MusicProject& song, const std::vector<AISuggestion>& actions)
     {
-        // The song's settings without its tracks, changed by the actions that change them.
-        MusicProject changed;
-        static_cast<MusicProjectSongFields&> (changed) = song;
-        changed.tracks.clear();
-        std::vector<AISuggestion> settings;
-        for (const auto& action : actions)
-            if (action.action == "SET_TEMPO" || action.action == "SET_KEY_SCALE" || action.action == "SET_TIME_SIGNATURE")
-                settings.push_back (action);
-        if (settings.empty())
-            return {};
-        SuggestionApplier().apply (changed, settings);
-
-        const auto parts = settingChanges (song, changed);
+        const auto parts = settingChanges (song, settingsAfter (song, actions));
         return parts.isEmpty() ? juce::String() : L10n::text ("Apply changes: ", "適用で変わります: ") + parts;
     }
 

@@ -72,6 +72,11 @@ namespace ComposeResultRules
         the tracks and notes the candidate holds; the key and the counts' words in the interface language. */
     juce::String summaryLine (const MusicProject& song, int tracks, int notes);
 
+    /** The card's summary line for a candidate's actions on the song as it is now: the tempo and key
+        as Apply leaves them (the candidate's own where it sets them, else the song's), the song's
+        length at that tempo, and the tracks and notes the candidate holds. */
+    juce::String candidateSummary (const MusicProject& song, const std::vector<AISuggestion>& actions);
+
     /** A key as the interface names it: "C major", "F# minor pentatonic"; "Cメジャー" in Japanese. */
     juce::String keyName (int root, const juce::String& scale);
 

@@ -49,11 +49,13 @@ namespace
 
 bool MainComponent::keyPressed (const juce::KeyPress& key)
 {
-    // Typing stays in a writable text field; the song's undo and redo keys are the field's too.
+    // Typing stays in a writable text field; the song's undo and redo keys are the field's too,
+    // except in an empty field: one that passed the key on had nothing of its own to undo (the
+    // prompt just emptied by an Apply), so the key undoes the song.
     auto* editor = focusedTextEditor();
-    if (editor != nullptr && ! editor->isReadOnly()
-        && (isTextFieldKey (key) || MainCommands::isKeyOf (keyBindings, MainCommands::undo, key)
-            || MainCommands::isKeyOf (keyBindings, MainCommands::redo, key)))
+    const bool undoOrRedo = MainCommands::isKeyOf (keyBindings, MainCommands::undo, key)
+                         || MainCommands::isKeyOf (keyBindings, MainCommands::redo, key);
+    if (editor != nullptr && ! editor->isReadOnly() && (isTextFieldKey (key) || undoOrRedo) && ! (undoOrRedo && editor->isEmpty()))
         return false;
 
     const auto code = KeyBindingMatch::keyCodeOf (key);

@@ -274,14 +274,22 @@ TEST_F (AIPanelCandidateTest, TheCardsChangeLineFollowsTheSongUntilApplyAndTheRe
         at90.insert (at90.begin(), act ("SET_TEMPO", R"({"bpm":90})"));
         ASSERT_TRUE (stage (panel, at120));
         ASSERT_TRUE (stage (panel, at90));
+        ASSERT_TRUE (stage (panel, newTrack ("Pad", "pad", 2)));   // sets no tempo
         EXPECT_EQ (cards[0].changes, "");
         EXPECT_EQ (cards[1].changes, pick ("Apply changes: 120 \xe2\x86\x92 90 BPM", "適用で変わります: 120 \xe2\x86\x92 90 BPM"));
+        // The summary's tempo is the one Apply leaves, the change line's end.
+        EXPECT_TRUE (cards[0].summary.startsWith ("120 BPM | ")) << cards[0].summary;
+        EXPECT_TRUE (cards[1].summary.startsWith ("90 BPM | ")) << cards[1].summary;
+        EXPECT_TRUE (cards[2].summary.startsWith ("120 BPM | ")) << cards[2].summary;
 
         main().getToolbar()->tempoField.setText ("100", juce::sendNotificationSync);
         ASSERT_EQ (song().tempoBpm, 100.0f);
         const auto from100 = pick ("Apply changes: 100 \xe2\x86\x92 120 BPM", "適用で変わります: 100 \xe2\x86\x92 120 BPM");
         EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return cards[0].changes == from100; }, 10000)) << cards[0].changes;
         EXPECT_EQ (cards[1].changes, pick ("Apply changes: 100 \xe2\x86\x92 90 BPM", "適用で変わります: 100 \xe2\x86\x92 90 BPM"));
+        EXPECT_TRUE (cards[0].summary.startsWith ("120 BPM | ")) << cards[0].summary;
+        EXPECT_TRUE (cards[1].summary.startsWith ("90 BPM | ")) << cards[1].summary;
+        EXPECT_TRUE (cards[2].summary.startsWith ("100 BPM | ")) << "a card that sets no tempo keeps the song's: " << cards[2].summary;
 
         // Apply says what it changed; the other card now starts from the applied song.
         ASSERT_TRUE (TestSupport::deliverPostedCalls());

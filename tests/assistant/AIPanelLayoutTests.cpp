@@ -1,4 +1,6 @@
+#include "app/foundation/Theme.h"
 #include "assistant/AIPanelComponent.h"
+#include "assistant/AIPanelLayoutRules.h"
 #include "assistant/AssistantWelcomePane.h"
 #include "assistant/ConversationRules.h"
 #include "assistant/InstrumentBrowserComponent.h"
@@ -290,4 +292,26 @@ TEST (AIPanelLayout, ATinyPanelGetsEmptyControlsNeverNegativeOnes)
             EXPECT_GE (bounds.getHeight(), 0) << panel.getChildComponent (i)->getComponentID();
         }
     }
+}
+
+// Broken at any width, a Japanese placeholder gives back its text and no line starts with a
+// closing mark or a middle dot: "。" or "・Codex" never begins a line on its own.
+TEST (AIPanelLayout, APlaceholderLineNeverStartsWithAClosingMark)
+{
+    const juce::String texts[] = {
+        juce::String::fromUTF8 ("Codex CLI（codex）が入っていません。別のモデルを選ぶか、設定でオフライン生成をオンにしてください。"),
+        juce::String::fromUTF8 ("オフライン生成で作れるのは、作曲・続き・新しいトラック・ドラム・ベース・コード進行・メロディ・アレンジの編集です。"),
+        juce::String::fromUTF8 ("使えるエージェント: Claude Code・Cursor Agent・Codex。どれかを入れてください。"),
+    };
+    const juce::String neverFirst (juce::String::fromUTF8 ("、。，．：；）」』・？！"));
+    const auto font = Theme::fontOptions (13.0f);
+    for (const auto& text : texts)
+        for (int width = 20; width <= 400; ++width)
+        {
+            const auto lines = AIPanelLayout::placeholderLines (text, font, (float) width);
+            ASSERT_EQ (lines.joinIntoString (""), text) << width;
+            for (int i = 1; i < lines.size(); ++i)
+                ASSERT_FALSE (neverFirst.containsChar (lines[i][0])) << "width " << width << ": \"" << lines[i] << "\" in\n"
+                                                                  << lines.joinIntoString ("\n");
+        }
 }

@@ -214,7 +214,7 @@ TEST_F (AssistantPanelTest, ALengthThatCannotBeReadSendsTheComposeRequestWithout
     panel.setSelectedModel ("vendor/open");
     panel.setComposeMode();
 
-    const struct { juce::String prompt; const char* target; } cases[] = {
+    const struct { juce::String prompt; const char* target; const char* notice = nullptr; } cases[] = {
         { "a song of 1" + juce::String::repeatedString ("0", 400) + " bars", nullptr },
         { "a song of 1" + juce::String::repeatedString (" ", 30000) + "bars", "targetBars=1\n" },
         { "5 minor chords over 3 sections", nullptr },
@@ -224,6 +224,11 @@ TEST_F (AssistantPanelTest, ALengthThatCannotBeReadSendsTheComposeRequestWithout
         { juce::String::fromUTF8 ("八小節のベースを作曲して"), "targetBars=8\n" },
         { juce::String::fromUTF8 ("三分の曲を作って"), "requestedSeconds=180.00\n" },
         { juce::String::fromUTF8 ("4分音符で刻むベース"), nullptr },
+        { juce::String::fromUTF8 ("16分のメロディを追加して"), nullptr },
+        { juce::String::fromUTF8 ("8分の演奏を作って"), nullptr },
+        // A length past what one request composes is asked for capped, and the chat says so.
+        { juce::String::fromUTF8 ("十分くらいのBGMを作って"), "requestedSeconds=600.00\n",
+          "The request names 10 minutes; one request composes at most 4 minutes, so the assistant asks for 120 bars." },
     };
     for (const auto& c : cases)
     {
@@ -239,8 +244,22 @@ TEST_F (AssistantPanelTest, ALengthThatCannotBeReadSendsTheComposeRequestWithout
             EXPECT_FALSE (jobs[0].userMessage.contains ("COMPOSE_TARGET"));
         else
             EXPECT_TRUE (jobs[0].userMessage.contains (c.target));
+        const auto transcript = panel.getTranscriptText();
+        if (c.notice == nullptr)
+            EXPECT_FALSE (transcript.fromLastOccurrenceOf (c.prompt, false, false).contains ("one request composes"));
+        else
+            EXPECT_TRUE (transcript.fromLastOccurrenceOf (c.prompt, false, false).contains (requestSystemLine (c.notice))) << transcript;
         panel.cancelAIRequest();
     }
+
+    ScopedLanguage japanese (true);
+    jobs.clear();
+    panel.sendPromptText (juce::String::fromUTF8 ("十分くらいのBGMを作って"), false);
+    ASSERT_EQ (jobs.size(), 1u);
+    EXPECT_TRUE (panel.getTranscriptText().contains (
+        requestSystemLine (juce::String::fromUTF8 ("リクエストの長さ（10分）は1回で作曲できる4分を超えるため、120小節で作曲します。"))))
+        << panel.getTranscriptText();
+    panel.cancelAIRequest();
 }
 
 TEST_F (AssistantPanelTest, AMissingAgentIsNamedWithWhatToDoAndThePromptBoxSaysWhatWillRun)

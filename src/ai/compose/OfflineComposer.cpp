@@ -426,10 +426,10 @@ ChatToolResult AISuggestionEngine::buildOfflineFallbackToolResult (const juce::S
         result.content << " " << reason;
 
     // The user's words decide, in either language: English ones in lower case, Japanese as written.
-    // Every way of asking to go on is a continuation ("続けて", "keep going", ...).
+    // Every way of asking to go on ("続けて", "keep going", ...) or for a new song is composing.
     const auto words = request.trim();
-    if (promptLooksLikeAppendRequest (request)
-        || containsAny (words.toLowerCase(), { "compose", "generate", "arrange", "add ", "rewrite",
+    if (promptLooksLikeAppendRequest (request) || promptLooksLikeNewSongRequest (request)
+        || containsAny (words.toLowerCase(), { "compose", "generate", "arrange", "add ", "rewrite", "write ",
                                                "drum", "bass", "melody", "chord", "track" })
         || containsAny (words, { "作曲", "作って", "生成", "編曲", "アレンジ", "伸ば", "追加", "足し",
                                  "ドラム", "ベース", "メロディ", "コード", "伴奏", "トラック" }))

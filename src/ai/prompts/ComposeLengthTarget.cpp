@@ -2,6 +2,7 @@
 
 #include "ai/prompts/PromptChars.h"
 #include "ai/prompts/PromptMeasures.h"
+#include "app/foundation/L10n.h"
 #include "app/foundation/Utf8Text.h"
 
 #include <cmath>
@@ -107,29 +108,32 @@ namespace ComposeLengthTarget
             return end > at && end < text.size() && text[end] == U'秒';
         }
 
-        /** Whether the words after "N分の" at `at` name the piece the minutes measure: a phrase
-            that holds a piece word ("ピアノ曲", "明るいジャズ曲", "BGM", "メロディ") before the next particle
+        /** What the words after "N分の" at `at` name: a whole piece ("ピアノ曲", "明るいジャズ曲",
+            "BGM"), a part of one ("メロディ", "イントロ", "演奏"), or neither, before the next particle
             or mark. A number there makes a fraction or a metre ("3分の1", "4分の3拍子"), and a
-            phrase without a piece word a note value ("8分のハイハット"). */
-        bool piecePhraseAt (const std::u32string& text, size_t at)
+            phrase of neither a note value ("8分のハイハット"). */
+        enum class Phrase { none, piece, part };
+
+        Phrase phraseAt (const std::u32string& text, size_t at)
         {
             static const auto kPieces = std::vector<std::u32string> { U"曲", U"楽曲", U"bgm", U"ＢＧＭ", U"ジングル", U"音楽", U"作品",
-                                                                      U"ソング", U"ナンバー", U"デモ", U"メロディ", U"イントロ",
-                                                                      U"アウトロ", U"演奏" };
+                                                                      U"ソング", U"ナンバー", U"デモ" };
+            static const auto kParts = std::vector<std::u32string> { U"メロディ", U"イントロ", U"アウトロ", U"演奏" };
             static const std::u32string_view kParticles (U"のをがはでにともへや");
             constexpr size_t kMaxPhrase = 16;
             if (at >= text.size() || isDigit (text[at]) || isKanjiNumeral (text[at]))
-                return false;
+                return Phrase::none;
             for (auto end = at; end < text.size() && end < at + kMaxPhrase; ++end)
             {
                 const auto c = text[end];
                 if (isBlank (c) || isPunctuation (c) || kParticles.find (c) != std::u32string_view::npos)
-                    return false;
-                for (const auto& piece : kPieces)
-                    if (writtenAt (text, end, piece))
-                        return true;
+                    return Phrase::none;
+                if (anyWrittenAt (text, end, kPieces))
+                    return Phrase::piece;
+                if (anyWrittenAt (text, end, kParts))
+                    return Phrase::part;
             }
-            return false;
+            return Phrase::none;
         }
 
         /** Where a spelling of the unit written at `at` ends (0 when none is); `half` tells that a
@@ -156,7 +160,7 @@ namespace ComposeLengthTarget
                         continue;
                     if (! spelling.onlyBefore.empty() && ! isBlank (text[end]) && ! isPunctuation (text[end])
                         && ! anyWrittenAt (text, end, spelling.onlyBefore) && ! secondsWrittenAt (text, end)
-                        && ! (text[end] == U'の' && piecePhraseAt (text, end + 1)))
+                        && ! (text[end] == U'の' && phraseAt (text, end + 1) != Phrase::none))
                         continue;
                 }
                 half = writtenAt (text, end, kHalf);
@@ -289,11 +293,29 @@ namespace ComposeLengthTarget
             return number;
         }
 
-        /** Whether a kanji "ten" and a bare 分 read "enough" (十分, as in "もう十分", "今ので十分、"),
-            not ten minutes: "十分間" says minutes, and so do digits ("10分"). */
-        bool meansEnough (const std::u32string& chars, size_t at, const Number& number, Unit unit, size_t after, bool half)
+        /** Whether a bare 分 at `unitStart`, after `number` (at `at`), names no minutes.
+            十分 is "enough" ("もう十分", "今ので十分、") unless words of a length follow ("十分くらい");
+            "十分間" and digits ("10分") say minutes. Eighths and shorter ("16分のメロディ", "8分の演奏",
+            "32分で刻んで") are note values unless words of a length follow ("16分くらい", "8分半"), and
+            so are quarters before a part of a piece ("4分のメロディで"): a quarter of a piece is a
+            length ("4分の曲"). */
+        bool namesNoMinutes (const std::u32string& chars, size_t at, const Number& number, Unit unit, size_t unitStart, bool half)
         {
-            return unit == Unit::minutes && ! half && number.end == at + 1 && chars[at] == U'十' && after == at + 2;
+            static const auto kLengthWords = toCharLists ({ "くらい", "ぐらい", "程度", "ほど", "前後", "以内", "以上", "ちょっと",
+                                                            "の長さ", "の尺" });
+            if (unit != Unit::minutes || half || unitStart >= chars.size() || chars[unitStart] != U'分')
+                return false;
+            const auto after = unitStart + 1;
+            if (after < chars.size() && chars[after] == U'間')
+                return false;
+            if (after < chars.size() && (anyWrittenAt (chars, after, kLengthWords) || secondsWrittenAt (chars, after)))
+                return false;
+            if (number.end == at + 1 && chars[at] == U'十')
+                return true;
+            const auto value = number.value;
+            if (value == 8.0 || value == 16.0 || value == 32.0 || value == 64.0)
+                return after < chars.size() && ! isBlank (chars[after]) && ! isPunctuation (chars[after]);
+            return value == 4.0 && after < chars.size() && chars[after] == U'の' && phraseAt (chars, after + 1) == Phrase::part;
         }
 
         /** The first number from `from` on that a unit of `unit` follows, or, with `adjacent`,
@@ -323,7 +345,7 @@ namespace ComposeLengthTarget
                     ++unitStart;
 
                 bool half = false;
-                if (const auto after = unitEnd (chars, unitStart, unit, half); after > 0 && ! meansEnough (chars, at, number, unit, after, half))
+                if (const auto after = unitEnd (chars, unitStart, unit, half); after > 0 && ! namesNoMinutes (chars, at, number, unit, unitStart, half))
                     return { number.usable ? number.value + (half ? 0.5 : 0.0) : 0.0, after };
 
                 if (adjacent)
@@ -353,6 +375,8 @@ namespace ComposeLengthTarget
         {
             int bars = 0;           // 0: the prompt names no length
             double seconds = 0.0;
+            double wantedBars = 0.0;    // the bars asked for before the cap of bars
+            bool barsNamed = false;     // bars named in words, which win over a time
             bool barsWereCapped = false;
         };
 
@@ -377,6 +401,8 @@ namespace ComposeLengthTarget
 
             const auto rounded = std::ceil (barCount);
             target.bars = (int) juce::jlimit (1.0, (double) kMaxTargetBars, rounded);
+            target.wantedBars = rounded;
+            target.barsNamed = bars > 0.0;
             target.barsWereCapped = bars > kMaxTargetBars || (target.seconds > 0.0 && rounded >= kMaxTargetBars);
             return target;
         }
@@ -424,5 +450,36 @@ namespace ComposeLengthTarget
             block << "barsWereCapped=true\n";
         block << "The generated music must cover targetBars bars. Set META bars=" << target.bars << ".\n";
         return block;
+    }
+
+    juce::String cappedLengthNotice (const juce::String& prompt, const MusicProject& project)
+    {
+        const auto target = targetOf (Utf8Text::repaired (prompt), project);
+        const bool timeWasCapped = ! target.barsNamed && target.seconds > kMaxSeconds;
+        if (target.bars == 0 || ! (target.wantedBars > kMaxTargetBars || timeWasCapped))
+            return {};
+
+        const auto bars = juce::String (target.bars);
+        const auto ja = [] (const char* text) { return juce::String::fromUTF8 (text); };
+        if (! timeWasCapped)
+        {
+            const auto wanted = juce::String ((juce::int64) juce::jmin (target.wantedBars, 1.0e15));
+            const auto most = juce::String (kMaxTargetBars);
+            if (L10n::isJapanese())
+                return ja ("リクエストの長さ（") + wanted + ja ("小節）は1回で作曲できる") + most + ja ("小節を超えるため、") + bars
+                     + ja ("小節で作曲します。");
+            return "The request names " + wanted + " bars; one request composes at most " + most + " bars, so the assistant asks for "
+                 + bars + " bars.";
+        }
+
+        // Whole minutes, and the seconds beyond them where there are any: "4分30秒".
+        const auto total = (juce::int64) std::llround (juce::jmin (target.seconds, 1.0e15));
+        const auto minutes = juce::String (total / 60), seconds = juce::String (total % 60);
+        const auto limit = juce::String ((int) kMaxSeconds / 60);
+        if (L10n::isJapanese())
+            return ja ("リクエストの長さ（") + minutes + ja ("分") + (total % 60 != 0 ? seconds + ja ("秒") : juce::String())
+                 + ja ("）は1回で作曲できる") + limit + ja ("分を超えるため、") + bars + ja ("小節で作曲します。");
+        return "The request names " + minutes + " minutes" + (total % 60 != 0 ? " " + seconds + " seconds" : juce::String())
+             + "; one request composes at most " + limit + " minutes, so the assistant asks for " + bars + " bars.";
     }
 }

@@ -16,8 +16,9 @@ namespace ComposeLengthTarget
         ("八小節", "三分") or English number words ("sixteen bars"). English units match in any
         letter case as whole words ("5 minor" is not "5 min"); Japanese units are passed over where
         they name something else: a bar number ("8小節目", "第8小節"), a note value or fraction
-        ("4分音符", "8分のハイハット", "3分の1"), "enough" (十分) or a split (二分する); minutes count
-        before the piece they measure ("2分のピアノ曲", "3分のイントロ") or a request ("2分で作曲して"),
+        ("4分音符", "8分のハイハット", "16分のメロディ", "4分のメロディ", "3分の1"), "enough" (十分, but
+        "十分くらい" is ten minutes) or a split (二分する); minutes count before the piece they measure
+        ("2分のピアノ曲", "3分のイントロ") or a request ("2分で作曲して"),
         and a "half" after the unit adds one half ("2分半"). The first such number counts; 0 when
         there is none or it has more than nine digits before its point. */
     double numberBeforeUnit (const juce::String& text, Unit unit);
@@ -30,4 +31,9 @@ namespace ComposeLengthTarget
 
     /** The "COMPOSE_TARGET" block for the length named in the prompt; empty when it names none. */
     juce::String buildInstruction (const juce::String& prompt, const MusicProject& project);
+
+    /** What the user reads when the prompt names more than one request composes (more bars or
+        minutes than the caps): the length named and the bars asked for instead, in the program's
+        language; empty when the prompt names no length or it fits. */
+    juce::String cappedLengthNotice (const juce::String& prompt, const MusicProject& project);
 }

@@ -13,6 +13,21 @@ namespace
         explicit RequestForms (const juce::String& request)
             : trimmed (request.trim()), lower (trimmed.toLowerCase()) {}
 
+        /** The forms without the words that refuse a continuation ("続けないで", "don't continue"),
+            so that their 続け or "continue" asks for none. */
+        RequestForms withoutRefusedContinuation() const
+        {
+            auto forms = *this;
+            for (auto* words : { "続けないで", "続けなくて", "続けずに", "続けず", "続きではなく", "続きじゃなく", "続きは要らない",
+                                 "続きはいらない", "続きは不要" })
+                forms.trimmed = forms.trimmed.replace (juce::String::fromUTF8 (words), " ");
+            for (auto* words : { "don't continue", "don’t continue", "do not continue", "dont continue", "not continue",
+                                 "instead of continuing", "rather than continuing", "not a continuation", "no continuation",
+                                 "don't extend", "do not extend", "not extend" })
+                forms.lower = forms.lower.replace (juce::String::fromUTF8 (words), " ");
+            return forms;
+        }
+
         bool isEmpty() const { return trimmed.isEmpty(); }
 
         juce::String trimmed;
@@ -35,14 +50,17 @@ namespace
 
 bool AISuggestionEngine::promptLooksLikeAppendRequest (const juce::String& request)
 {
-    const RequestForms text (request);
+    const auto text = RequestForms (request).withoutRefusedContinuation();
     if (text.isEmpty())
         return false;
 
-    // 続け covers 続けて, 続けよう and 続ける.
-    return containsAny (text.lower, { "extend", "continue", "keep going", "add more bars", "append", "add another",
-                                      "after the song", "after the end" })
-        || containsAny (text.trimmed, { "続き", "続け", "伸ばし", "延長", "最後に追加", "後に足し", "後ろに足", "後ろに追加" });
+    // 続け covers 続けて, 続けよう and 続ける; "the next 8 bars" and "次の8小節" go on from the end.
+    return containsAny (text.lower, { "extend", "continue", "continuation", "keep going", "carry on", "go on with", "add more bars",
+                                      "append", "add another", "after the song", "after the end" })
+        || (containsAny (text.lower, { "next " }) && containsAny (text.lower, { "bar", "measure" }))
+        || containsAny (text.trimmed, { "続き", "続け", "つづき", "つづけ", "続行", "伸ばし", "延長", "最後に追加", "後に足し",
+                                        "後ろに足", "後ろに追加" })
+        || (containsAny (text.trimmed, { "次の" }) && containsAny (text.trimmed, { "小節" }));
 }
 
 bool AISuggestionEngine::promptLooksLikeNewSongRequest (const juce::String& request)

@@ -163,16 +163,24 @@ namespace RequestedKeyAndTempo
             }
         }
 
+        /** A key read from the text and where its words end. */
+        struct FoundKey
+        {
+            Key key;
+            size_t end = 0;
+        };
+
         /** A key written with a letter at `at` (a word's start): the letter, an accidental, a mode
-            attached or after it, or words that introduce a key before it. */
-        std::optional<Key> letterKeyAt (const std::u32string& text, size_t at)
+            attached or after it, or words that introduce a key before it (or `introducedHere`, where
+            the caller read such words: "to" after a key it changes from). */
+        std::optional<FoundKey> letterKeyAt (const std::u32string& text, size_t at, bool introducedHere = false)
         {
             const auto natural = naturalRoot (text[at]);
             if (natural < 0 || ! startsWordAt (text, at))
                 return {};
 
             static const auto kSharpWord = fromUtf8 ("sharp"), kFlatWord = fromUtf8 ("flat");
-            const bool introduced = keyIntroducedBefore (text, at);
+            const bool introduced = introducedHere || keyIntroducedBefore (text, at);
             const auto introducedAround = [&] (size_t end) { return introduced || keyNamedAfter (text, end); };
 
             // Read with the accidental a 'b' may be, and without it: "Ab" is A flat, "About" no key.
@@ -224,13 +232,13 @@ namespace RequestedKeyAndTempo
                 if (modeEnd > 0 ? (article && ! introduced) : (! introducedAround (end) || article || ! standsAlone (text, end)))
                     continue;
 
-                return Key { (natural + shift + 12) % 12, scale };
+                return FoundKey { { (natural + shift + 12) % 12, scale }, modeEnd > 0 ? modeEnd : end };
             }
             return {};
         }
 
         /** A Japanese key name at `at`: "ハ長調", "嬰ヘ短調", "変ロ長調". */
-        std::optional<Key> japaneseKeyAt (const std::u32string& text, size_t at)
+        std::optional<FoundKey> japaneseKeyAt (const std::u32string& text, size_t at)
         {
             static const auto kNames = fromUtf8 ("ハニホヘトイロ");
             static const int kRoots[] = { 0, 2, 4, 5, 7, 9, 11 };
@@ -249,7 +257,44 @@ namespace RequestedKeyAndTempo
             const bool major = writtenAt (text, position + 1, kMajor);
             if (! major && ! writtenAt (text, position + 1, kMinor))
                 return {};
-            return Key { (kRoots[name] + shift + 12) % 12, major ? "major" : "minor" };
+            return FoundKey { { (kRoots[name] + shift + 12) % 12, major ? "major" : "minor" }, position + 1 + kMajor.size() };
+        }
+
+        std::optional<FoundKey> keyAt (const std::u32string& text, size_t at, bool introducedHere = false)
+        {
+            if (auto found = japaneseKeyAt (text, at))
+                return found;
+            return letterKeyAt (text, at, introducedHere);
+        }
+
+        /** The key a change goes to after the key it starts from, which ends at `at`: "E minor to G
+            major", "C major into A minor", "EマイナーからGメジャーに". */
+        std::optional<FoundKey> keyChangedTo (const std::u32string& text, size_t at)
+        {
+            static const auto kTo = words ({ "to", "into", "->", "→", "⇒", "から" });
+            auto next = skipBlanks (text, at);
+            const auto link = anyWordAt (text, next, kTo);
+            if (link == 0)
+                return {};
+            next = skipBlanks (text, next + link);
+            return next < text.size() ? keyAt (text, next, true) : std::nullopt;
+        }
+
+        /** Whether a key that ends at `at` names a single chord ("a Dm chord", "Dmのコードを足して"):
+            a chord is no key. A progression or chords in the plural stay one ("F#m chords",
+            "Dmのコード進行"). */
+        bool namesAChord (const std::u32string& text, size_t at)
+        {
+            static const auto kChord = fromUtf8 ("chord"), kChordJa = fromUtf8 ("コード"), kHarmony = fromUtf8 ("和音"),
+                              kProgression = fromUtf8 ("進行"), kOf = fromUtf8 ("の");
+            auto next = skipBlanks (text, at);
+            if (wordAt (text, next, kChord))
+                return true;
+            if (writtenAt (text, next, kOf))
+                next = skipBlanks (text, next + kOf.size());
+            if (writtenAt (text, next, kHarmony))
+                return true;
+            return writtenAt (text, next, kChordJa) && ! writtenAt (text, skipBlanks (text, next + kChordJa.size()), kProgression);
         }
 
         //==============================================================================
@@ -310,6 +355,46 @@ namespace RequestedKeyAndTempo
             return value;
         }
 
+        /** A change from one bare number to another that starts at `at` ("from 120 to 90", "120から
+            90に"): the number it goes to. Read only in a request that speaks of speed, and both
+            numbers lie in the tempo range, so bars ("from 1 to 8") are never read. */
+        std::optional<double> speedChangeAt (const std::u32string& text, size_t at)
+        {
+            static const auto kFrom = fromUtf8 ("from"), kTo = fromUtf8 ("to"), kFromJa = fromUtf8 ("から");
+            static const auto kEnds = words ({ "に", "へ", "まで" });
+
+            double from = 0.0, to = 0.0;
+            auto next = at;
+            const bool english = wordAt (text, at, kFrom) && startsWordAt (text, at);
+            if (english)
+                next = skipBlanks (text, at + kFrom.size());
+            auto end = numberAt (text, next, from);
+            if (end == 0 || from < kMinTempo || from > kMaxTempo)
+                return {};
+            next = skipBlanks (text, end);
+            const auto& link = english ? kTo : kFromJa;
+            if (! wordAt (text, next, link))
+                return {};
+            end = numberAt (text, skipBlanks (text, next + link.size()), to);
+            if (end == 0 || to < kMinTempo || to > kMaxTempo || changeFollows (text, end))
+                return {};
+            if (! english && anyWordAt (text, skipBlanks (text, end), kEnds) == 0)
+                return {};
+
+            return to;
+        }
+
+        /** Whether the request speaks of speed anywhere ("slow", "tempo", "テンポ", "遅く"). */
+        bool speaksOfSpeed (const std::u32string& text)
+        {
+            static const auto kSpeedWords = words ({ "slow", "speed", "fast", "tempo", "bpm", "テンポ", "遅", "速", "早", "ゆっくり" });
+            for (size_t at = 0; at < text.size(); ++at)
+                for (const auto& word : kSpeedWords)
+                    if (writtenAt (text, at, word))
+                        return true;
+            return false;
+        }
+
         /** The tempo named at `at`: "<number> BPM", "<number> beats per minute", or "tempo",
             "BPM" or "テンポ" followed by the number ("tempo of 90", "テンポを90に", "BPM:90"). */
         std::optional<Tempo> tempoAt (const std::u32string& text, size_t at)
@@ -364,10 +449,13 @@ namespace RequestedKeyAndTempo
         const auto text = PromptChars::of (request);
         for (size_t at = 0; at < text.size(); ++at)
         {
-            if (auto found = japaneseKeyAt (text, at))
-                return found;
-            if (auto found = letterKeyAt (text, at))
-                return found;
+            const auto found = keyAt (text, at);
+            if (! found)
+                continue;
+            if (const auto changed = keyChangedTo (text, found->end))
+                return changed->key;
+            if (! namesAChord (text, found->end))
+                return found->key;
         }
         return {};
     }
@@ -375,9 +463,15 @@ namespace RequestedKeyAndTempo
     std::optional<double> tempo (const juce::String& request)
     {
         const auto text = PromptChars::of (request);
+        const bool aboutSpeed = speaksOfSpeed (text);
         for (size_t at = 0; at < text.size(); ++at)
+        {
             if (const auto found = tempoAt (text, at))
                 return changedTo (text, found->end).value_or (found->bpm);
+            if (aboutSpeed)
+                if (const auto changed = speedChangeAt (text, at))
+                    return changed;
+        }
         return {};
     }
 }

@@ -17,10 +17,12 @@ namespace RequestedKeyAndTempo
         juce::String scale;  // a scale name of SET_KEY_SCALE ("minor", "dorian", ...); empty when only the root is named
     };
 
-    /** The first key the request names, if any. */
+    /** The first key the request names, if any; a change of key names the key it goes to ("from E
+        minor to G major", "EマイナーからGメジャーに"), and a single chord names none ("add a Dm chord"). */
     std::optional<Key> key (const juce::String& request);
 
-    /** The first tempo in BPM the request names within 20..300, if any; a change by an amount
-        ("10 BPM faster", "テンポを10上げて") names none. */
+    /** The first tempo in BPM the request names within 20..300, if any; a change to a tempo names
+        the one it goes to ("tempo 120 to 90", "slow it down from 120 to 90", "120から90に遅くして"),
+        a change by an amount ("10 BPM faster", "テンポを10上げて") names none. */
     std::optional<double> tempo (const juce::String& request);
 }

@@ -360,6 +360,40 @@ TEST (OfflineComposer, ToolFallbackAsksForComposeOnlyForMusicRequests)
     EXPECT_TRUE (strings.error.isEmpty());
 }
 
+TEST (OfflineComposer, ToolFallbackComposesForEveryWayOfAskingToGoOnOrForANewSong)
+{
+    const AISuggestionEngine engine;
+    const struct { const char* request; bool composes; } cases[] = {
+        // Going on, in either language and script, and a new song (the welcome pane's own card).
+        { "つづけて", true },
+        { "続行して", true },
+        { "続けて", true },
+        { "Carry on with the song", true },
+        { "Write a continuation in G", true },
+        { "Write the next 8 bars", true },
+        { "次の8小節を書いて", true },
+        { "Write a new song", true },
+        { "Keep going", true },
+        { "続けないで新しい曲を作って", true },
+        { "Don't continue the old song, write a brand new song", true },
+        // Requests offline generation cannot carry out.
+        { "make it louder", false },
+        { "what key is this in?", false },
+        { "ミックスを評価して", false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto request = juce::String::fromUTF8 (c.request);
+        const auto result = engine.buildOfflineFallbackToolResult (request, {});
+        ASSERT_EQ (result.toolCalls.size(), c.composes ? 1u : 0u) << c.request;
+        if (c.composes)
+        {
+            EXPECT_EQ (result.toolCalls[0].name, "compose") << c.request;
+            EXPECT_EQ (result.toolCalls[0].arguments["prompt"].toString(), request) << c.request;
+        }
+    }
+}
+
 TEST (OfflineComposer, AppliedToANewSongOrAfterAnExistingOneItPlays)
 {
     struct Case

@@ -1,4 +1,5 @@
 #include "ai/prompts/ComposeLengthTarget.h"
+#include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,18 @@ TEST (ComposeLengthTarget, TurnsANamedLengthIntoBarsAndTicks)
         { "一分三十秒のジングル", 4, 4, 120.0f, { "requestedSeconds=90.00\n", "targetBars=45\n" }, {} },
         { "三十秒のジングル", 4, 4, 120.0f, { "requestedSeconds=30.00\n" }, {} },
         { "第8小節から八小節", 4, 4, 120.0f, { "targetBars=8\n" }, {} },
+        // Ten minutes, a quarter of a piece, minutes with words of a length, and a note value
+        // before a length: each length is read, and one past the cap says so.
+        { "十分くらいのBGM", 4, 4, 120.0f, { "requestedSeconds=600.00\n", "lengthWasCapped=true\n", "targetBars=120\n" }, {} },
+        { "十分程度の曲を作って", 4, 4, 120.0f, { "requestedSeconds=600.00\n", "lengthWasCapped=true\n" }, {} },
+        { "4分の曲", 4, 4, 120.0f, { "requestedSeconds=240.00\n", "targetBars=120\n" }, { "lengthWasCapped" } },
+        { "四分のBGM", 4, 4, 120.0f, { "requestedSeconds=240.00\n" }, {} },
+        { "4分で作曲して", 4, 4, 120.0f, { "requestedSeconds=240.00\n" }, {} },
+        { "16分くらいの曲", 4, 4, 120.0f, { "requestedSeconds=960.00\n", "lengthWasCapped=true\n" }, {} },
+        { "8分半の曲", 4, 4, 120.0f, { "requestedSeconds=510.00\n", "lengthWasCapped=true\n" }, {} },
+        { "16分のメロディで2分の曲", 4, 4, 120.0f, { "requestedSeconds=120.00\n", "targetBars=60\n" }, {} },
+        { "8分のメロディを16小節", 4, 4, 120.0f, { "targetBars=16\n" }, { "requestedSeconds" } },
+        { "3分のイントロ", 4, 4, 120.0f, { "requestedSeconds=180.00\n" }, {} },
     };
 
     for (const auto& c : cases)
@@ -87,6 +100,13 @@ TEST (ComposeLengthTarget, TurnsANamedLengthIntoBarsAndTicks)
         juce::String::fromUTF8 ("8分のハイハットを刻む曲"), juce::String::fromUTF8 ("8分のリズムの曲"), juce::String::fromUTF8 ("二分の一の速さ"),
         juce::String::fromUTF8 ("四分音符で刻むベース"), juce::String::fromUTF8 ("八分の六拍子"), juce::String::fromUTF8 ("十分な長さの曲"),
         juce::String::fromUTF8 ("第8小節からサビ"), juce::String::fromUTF8 ("第十二小節で転調"), juce::String::fromUTF8 ("八小節目から"),
+        // Note values before a phrase, as a musician writes them: eighths and shorter always, a
+        // quarter before a part of a piece; 十分 as "enough".
+        juce::String::fromUTF8 ("16分のメロディを追加して"), juce::String::fromUTF8 ("8分のメロディを作って"),
+        juce::String::fromUTF8 ("4分のメロディで続けて"), juce::String::fromUTF8 ("16分のイントロ"), juce::String::fromUTF8 ("8分の演奏"),
+        juce::String::fromUTF8 ("32分で刻むハイハット"), juce::String::fromUTF8 ("十六分のメロディ"), juce::String::fromUTF8 ("16分の曲"),
+        juce::String::fromUTF8 ("８分のアウトロ"), juce::String::fromUTF8 ("16分音符のメロディ"), juce::String::fromUTF8 ("四分のイントロ"),
+        juce::String::fromUTF8 ("今ので十分、ベースを作曲して"), juce::String::fromUTF8 ("十分強いビート"),
         "5 minor chords", "3 sections", "2 secondary themes", "8 BARSxyz", "4 bar_lines",
         "a song of 1" + juce::String::repeatedString ("0", 400) + " bars",
         "1" + juce::String::repeatedString ("9", 9) + " measures",
@@ -133,4 +153,32 @@ TEST (ComposeLengthTarget, RequestedBarsReadsTheTargetLineFirst)
     EXPECT_EQ (ComposeLengthTarget::requestedBars ("strings", song), 0);
     EXPECT_EQ (ComposeLengthTarget::requestedBars (juce::String::fromUTF8 ("4小節のベースとメロディを作曲して"), song), 4);
     EXPECT_EQ (ComposeLengthTarget::requestedBars ("targetBars=" + juce::String::repeatedString ("9", 30) + "\nmore strings", song), 0);
+}
+
+TEST (ComposeLengthTarget, ALengthPastWhatOneRequestComposesIsToldInTheProgramsLanguage)
+{
+    const auto song = songWithMeter (4, 4, 120.0f);
+    const struct { const char* prompt; const char* english; const char* japanese; } cases[] = {
+        { "十分くらいのBGM", "The request names 10 minutes; one request composes at most 4 minutes, so the assistant asks for 120 bars.",
+          "リクエストの長さ（10分）は1回で作曲できる4分を超えるため、120小節で作曲します。" },
+        { "a 5 minute song", "The request names 5 minutes; one request composes at most 4 minutes, so the assistant asks for 120 bars.",
+          "リクエストの長さ（5分）は1回で作曲できる4分を超えるため、120小節で作曲します。" },
+        { "4分30秒の曲", "The request names 4 minutes 30 seconds; one request composes at most 4 minutes, so the assistant asks for 120 bars.",
+          "リクエストの長さ（4分30秒）は1回で作曲できる4分を超えるため、120小節で作曲します。" },
+        { "300 bars", "The request names 300 bars; one request composes at most 256 bars, so the assistant asks for 256 bars.",
+          "リクエストの長さ（300小節）は1回で作曲できる256小節を超えるため、256小節で作曲します。" },
+        // Lengths that fit and note values say nothing.
+        { "4分の曲", "", "" },
+        { "16 bars", "", "" },
+        { "16分のメロディを追加して", "", "" },
+        { "8分の演奏", "", "" },
+        { "write a calm intro", "", "" },
+    };
+    for (const bool japanese : { false, true })
+    {
+        const ScopedLanguage language (japanese);
+        for (const auto& c : cases)
+            EXPECT_EQ (ComposeLengthTarget::cappedLengthNotice (juce::String::fromUTF8 (c.prompt), song),
+                       juce::String::fromUTF8 (japanese ? c.japanese : c.english)) << c.prompt;
+    }
 }

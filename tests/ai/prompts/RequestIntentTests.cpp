@@ -80,6 +80,19 @@ TEST (RequestIntent, RequestTestsInEnglishAndJapanese)
         { "harmonize this melody", false, false, false, true },
         { "add some sparkle", false, false, false, false },        // adding, but no part named
         { u8"ベースを入れて", false, false, false, true },
+        // Every way of asking to go on, and refusing to go on in a request for a new song.
+        { u8"つづけて", true, false, false, false },
+        { u8"続行して", true, false, false, false },
+        { "Carry on with the song", true, false, false, false },
+        { "Write a continuation in G", true, false, false, false },
+        { "Write the next 8 bars", true, false, false, false },
+        { u8"次の8小節を作って", true, false, false, false },
+        { "Write a new song", false, true, false, false },
+        { u8"続けないで新しい曲を作って", false, true, false, false },
+        { "Don't continue the old song, write a brand new song", false, true, false, false },
+        { "Do not continue; compose a new song instead", false, true, false, false },
+        { u8"続きではなく新曲を作って", false, true, false, false },
+        { "Write the next song", false, false, false, false },    // "next" with no bars goes on from nothing
         { "   ", false, false, false, false },
         { "", false, false, false, false },
     };

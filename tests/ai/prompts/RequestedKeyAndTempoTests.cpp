@@ -33,6 +33,18 @@ TEST (RequestedKeyAndTempo, AKeyIsReadOnlyFromWordsThatNameOne)
         { "キーはEで", 4, "" },
         { "キーをF#マイナーに変えて", 6, "minor" },
         { "Dmのコード進行", 2, "minor" },
+        // A change of key names the key it goes to.
+        { "キーをEマイナーからGメジャーに変えて続けて", 7, "major" },
+        { "Change the key from E minor to G major", 7, "major" },
+        { "Modulate from C major to A minor", 9, "minor" },
+        { "modulate from C major to a minor", 9, "minor" },
+        { "ハ長調からイ短調に転調して", 9, "minor" },
+        { "Cメジャーから始めて", 0, "major" },                      // から without a key after it starts there
+        { "from F# minor into B major", 11, "major" },
+        // A single chord is no key; the key named after it is.
+        { "Add a Dm chord at the end and continue", -1, "" },
+        { "Dmのコードを最後に足して", -1, "" },
+        { "Add an Em chord, then continue in G major", 7, "major" },
         // No key: articles, letters inside words, a mood, other uses of a letter.
         { "Add a drum part with a funky groove", -1, "" },
         { "Add a sad ballad melody", -1, "" },
@@ -79,6 +91,12 @@ TEST (RequestedKeyAndTempo, ATempoIsReadOnlyWhereItIsNamedAsOne)
         { "テンポを１２０にして", 120.0 },
         { "BPM90のドラム", 90.0 },
         { "テンポは85", 85.0 },
+        // A change from one tempo to another names the one it goes to.
+        { "slow it down from 120 to 90", 90.0 },
+        { "Speed up from 90 to 128", 128.0 },
+        { "テンポを120から90に", 90.0 },
+        { "120から90に遅くして", 90.0 },
+        { "tempo 120 to 96", 96.0 },
         // No tempo: a genre word, a length, a change by an amount, a number outside the song's range.
         { "Add a drum part with a funky groove", 0.0 },
         { "16 bars at a slow tempo", 0.0 },
@@ -89,6 +107,9 @@ TEST (RequestedKeyAndTempo, ATempoIsReadOnlyWhereItIsNamedAsOne)
         { "テンポを2倍に", 0.0 },
         { "at 900 BPM", 0.0 },
         { "4分の3拍子で", 0.0 },
+        { "slow down bars from 1 to 8", 0.0 },
+        { "copy from 120 to 90", 0.0 },                             // no word of speed
+        { "from 120 to 90 % slower", 0.0 },
         { "", 0.0 },
     };
 
