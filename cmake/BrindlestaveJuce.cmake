@@ -64,3 +64,10 @@ set(BRINDLESTAVE_JUCE_CORE_MODULES
 set(BRINDLESTAVE_SANITIZED_JUCE_MODULES_thread juce_core juce_events)
 set(BRINDLESTAVE_SANITIZED_JUCE_MODULES_address
     juce_core juce_events juce_data_structures juce_gui_basics juce_gui_extra)
+
+# The framework modules whose code never runs on the audio thread nor draws: the message loop and
+# timers, the data models, the component tree with its event dispatch, and the checksums. They
+# compile at -O1, in half the time of -O3; the audio modules, the drawing code (juce_graphics) and
+# the program's own code keep the release build's -O3.
+set(BRINDLESTAVE_LIGHTLY_OPTIMISED_JUCE_MODULES
+    juce_events juce_data_structures juce_gui_basics juce_gui_extra juce_cryptography)

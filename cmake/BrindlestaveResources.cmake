@@ -4,8 +4,9 @@
 # - the two Japanese interface faces are cut out of Debian's Noto Sans CJK collections by
 #   src/resources/fonts/extract_japanese_face.py (fontTools). Debian ships the collection in
 #   Regular and Bold only, so the face that renders medium and bold text is cut from the Bold one.
-# JUCE's juceaide then writes the BinaryData sources. juce_add_binary_data is not used because it
-# wants its inputs to exist when CMake configures and does not notice when they change.
+# JUCE's juceaide then writes the BinaryData sources, whose data src/resources/binary_data_as_strings.py
+# turns into string literals (a minute less to compile each face). juce_add_binary_data is not used
+# because it wants its inputs to exist when CMake configures and does not notice when they change.
 
 # A sanitizer build takes them from the plain build (its build folder, BRINDLESTAVE_PREBUILT_RESOURCES):
 # they are the same bytes in every build, and making them again costs minutes.
@@ -86,7 +87,8 @@ file(CONFIGURE OUTPUT "${resource_list_file}" CONTENT "${resource_list_text}\n")
 add_custom_command(
     OUTPUT ${binary_data_sources}
     COMMAND juce::juceaide binarydata BinaryData BinaryData.h "${binary_data_folder}" "${resource_list_file}"
-    DEPENDS ${resource_files} "${resource_list_file}"
+    COMMAND "${BRINDLESTAVE_SYSTEM_PYTHON}" "${resources_source}/binary_data_as_strings.py" "${binary_data_folder}"
+    DEPENDS ${resource_files} "${resource_list_file}" "${resources_source}/binary_data_as_strings.py"
     COMMENT "Writing the BinaryData sources"
     VERBATIM)
 

@@ -31,15 +31,35 @@ namespace WindowTestSupport
         return TestSupport::deliverPostedCalls();   // the answer's follow-up ran
     }
 
-    /** Answers the alert as soon as a modal loop (which this thread is about to enter) shows it. */
-    inline void answerAlertLater (const juce::String& title, int button)
+    /** While it exists, answers with `button` each alert titled `title` that a modal loop of this
+        thread shows, however late it opens: for the questions a command may ask inside its own
+        call. Counts the answers it gave. */
+    class AlertAnswers : private juce::Timer
     {
-        juce::Timer::callAfterDelay (150, [title, button]
+    public:
+        AlertAnswers (const juce::String& titleToAnswer, int buttonToPress) : title (titleToAnswer), button (buttonToPress)
+        {
+            startTimer (10);
+        }
+
+        ~AlertAnswers() override { stopTimer(); }
+
+        int given() const noexcept { return answers; }
+
+    private:
+        void timerCallback() override
         {
             if (auto* alert = findAlert (title))
+            {
                 alert->exitModalState (button);
-        });
-    }
+                ++answers;
+            }
+        }
+
+        const juce::String title;
+        const int button;
+        int answers = 0;
+    };
 
     /** Answers the alert that a modal loop (which this thread is about to enter) shows, however long
         it takes to open: on a loaded machine the steps before it may outlast any fixed pause, and

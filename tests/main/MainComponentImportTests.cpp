@@ -19,8 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <sys/stat.h>
 #include <set>
+#include <thread>
 
 using SongBuilders::twoTabSong;
 using UiTestSupport::HeadlessMain;
@@ -133,6 +136,46 @@ namespace
         static const auto file = BenchSongs::writeLargeMidiFile (TestSupport::freshFolder ("midi-large").getChildFile ("Etudes.mid"), 400000);
         return file;
     }
+
+    /** Reads MIDI files as the program does, but holds the reading of one file at its first report
+        of progress until the test lets it go on or the import is told to stop: whatever the test
+        does meanwhile meets the reading under way, however fast or loaded the machine. */
+    class HeldMidiReading
+    {
+    public:
+        HeldMidiReading (MainComponent& main, const juce::File& fileToHold)
+        {
+            main.setMidiFileReader ([held = fileToHold, state = state] (const juce::File& file, MusicProject& song, juce::String& summary,
+                                                                         juce::String& error, const MidiImportWatch& watch)
+            {
+                if (file != held)
+                    return importMidiAsProject (file, song, summary, error, watch);
+                MidiImportWatch holding = watch;
+                holding.onProgress = [&watch, state] (double progress)
+                {
+                    watch.onProgress (progress);
+                    state->reached = true;
+                    while (! state->released && ! watch.shouldStop())
+                        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                };
+                return importMidiAsProject (file, song, summary, error, holding);
+            });
+        }
+
+        /** Lets the held reading go on: also when the test ends early, so that it never hangs. */
+        ~HeldMidiReading() { release(); }
+
+        /** True once the reading is held part way. */
+        bool reached() const { return state->reached; }
+        void release() { state->released = true; }
+
+    private:
+        struct State
+        {
+            std::atomic<bool> reached { false }, released { false };
+        };
+        const std::shared_ptr<State> state = std::make_shared<State>();
+    };
 }
 
 //==============================================================================
@@ -621,6 +664,7 @@ TEST (MidiImportIntoTheSong, ALargeFileIsReadWhileTheWindowAnswersAndShowsHowFar
         ownTracks.push_back (juce::JSON::toString (track.toVar()));
 
     TestSupport::TickGaps ticks;
+    HeldMidiReading reading (hub.main(), file);
     hub->showMidiImportDialogFromFile (file);
     auto* progress = UiInput::findAlert ("Importing MIDI");
     ASSERT_NE (progress, nullptr) << "the call returns while the file is read, behind a progress window";
@@ -638,6 +682,9 @@ TEST (MidiImportIntoTheSong, ALargeFileIsReadWhileTheWindowAnswersAndShowsHowFar
             ticksWhileReading = ticks.ticks;
             furthestShown = juce::jmax (furthestShown, progressShown (*box));
         }
+        // The reading goes on once the window has shown it answers meanwhile.
+        if (ticksWhileReading >= 3 && furthestShown > 0.0)
+            reading.release();
         songKept = songKept && song.toJson() == before;
         return UiInput::findAlert ("Import MIDI") != nullptr;
     }, 120000)) << "the file was read";
@@ -701,11 +748,14 @@ TEST (MidiImportIntoTheSong, CancellingALargeFilesReadingLeavesTheSongAsItWas)
         auto& song = hub->getProject();
         const auto before = song.toJson();
 
+        HeldMidiReading held (hub.main(), large);
         hub->showMidiImportDialogFromFile (large);
         auto* progress = UiInput::findAlert (reading);
         ASSERT_NE (progress, nullptr);
         auto* cancel = buttonOf (*progress, juce::String::fromUTF8 (c.cancel));
         ASSERT_NE (cancel, nullptr);
+        // The cancel comes part way through the reading.
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&held] { return held.reached(); }, 60000));
         if (c.byEscape)
             EXPECT_TRUE (UiInput::pressKey (*cancel, juce::KeyPress (juce::KeyPress::escapeKey)));
         else

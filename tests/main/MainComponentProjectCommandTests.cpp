@@ -23,7 +23,7 @@
 
 using UiTestSupport::HeadlessMain;
 using WindowTestSupport::answerAlert;
-using WindowTestSupport::answerAlertLater;
+using WindowTestSupport::AlertAnswers;
 using WindowTestSupport::findAlert;
 using UiTestSupport::runningSynth;
 using UiTestSupport::synthSong;
@@ -106,15 +106,13 @@ TEST (MainComponentProject, NewAndOpenAskNothingWithoutChangesAndACancelledSaveS
     const auto file = WindowTestSupport::writeSong (hub.root.getChildFile ("songs/song.tesk"), 101.0f);
 
     // Nothing to save: no question (one would be cancelled here and stop the command).
-    answerAlertLater (kUnsavedQuestion, 0);
-    EXPECT_TRUE (hub->newProject());
-    EXPECT_TRUE (hub->openProjectFile (file));
+    {
+        const AlertAnswers cancel (kUnsavedQuestion, 0);
+        EXPECT_TRUE (hub->newProject());
+        EXPECT_TRUE (hub->openProjectFile (file));
+        EXPECT_EQ (cancel.given(), 0);
+    }
     EXPECT_FLOAT_EQ (hub->getProject().tempoBpm, 101.0f);
-    // That answer must have come and gone before the questions below: on a busy machine it could
-    // otherwise answer the first of them. A timer due after it runs after it.
-    const auto answerGone = std::make_shared<bool> (false);
-    juce::Timer::callAfterDelay (200, [answerGone] { *answerGone = true; });
-    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([answerGone] { return *answerGone; }, 10000));
 
     // Save chosen, its chooser cancelled: the command stops and the song stays as it is.
     struct Command { const char* name; std::function<bool()> run; };
@@ -127,14 +125,18 @@ TEST (MainComponentProject, NewAndOpenAskNothingWithoutChangesAndACancelledSaveS
         SCOPED_TRACE (command.name);
         hub->getProjectManager().currentFile = juce::File();   // a song never saved: Save asks for a file
         editTempo (hub.main(), 140.0f);
-        answerAlertLater (kUnsavedQuestion, 1);
-        EXPECT_FALSE (command.run());
+        {
+            const AlertAnswers save (kUnsavedQuestion, 1);
+            EXPECT_FALSE (command.run());
+            EXPECT_EQ (save.given(), 1);
+        }
         EXPECT_FLOAT_EQ (hub->getProject().tempoBpm, 140.0f);
         EXPECT_TRUE (hub->hasUnsavedChanges());
         EXPECT_EQ (findAlert ("Save Failed"), nullptr) << "a cancelled chooser is no failure";
 
-        answerAlertLater (kUnsavedQuestion, 2);   // Discard
+        const AlertAnswers discard (kUnsavedQuestion, 2);
         EXPECT_TRUE (command.run());
+        EXPECT_EQ (discard.given(), 1);
         EXPECT_FALSE (hub->hasUnsavedChanges());
     }
 }
@@ -284,7 +286,7 @@ TEST (MainComponentProject, AnOpenThatFailsHalfWayLeavesTheOpenSongAsItWas)
     const auto openFirst = [&]
     {
         hub->getProjectManager().runSongRead = nullptr;
-        answerAlertLater (kUnsavedQuestion, 2);   // Discard what the last attempt left unsaved
+        const AlertAnswers discard (kUnsavedQuestion, 2);   // what the last attempt left unsaved
         ASSERT_TRUE (hub->openProjectFile (first));
         ASSERT_TRUE (hub.settle());
         editTempo (hub.main(), 102.0f);   // unsaved: the failed open must keep that too
@@ -302,8 +304,11 @@ TEST (MainComponentProject, AnOpenThatFailsHalfWayLeavesTheOpenSongAsItWas)
             read ({});
             failure.emplace (failAt);
         };
-        answerAlertLater (kUnsavedQuestion, 2);   // Discard the unsaved tempo
-        const auto opened = hub->openProjectFile (second);
+        const auto opened = [&]
+        {
+            const AlertAnswers discard (kUnsavedQuestion, 2);   // the unsaved tempo
+            return hub->openProjectFile (second);
+        }();
         const auto seen = failure.has_value() ? failure->allocationsSeen() : 0;
         failure.reset();
         UiInput::closeAlerts();

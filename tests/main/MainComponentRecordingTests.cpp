@@ -10,7 +10,7 @@
 #include <regex>
 
 using UiTestSupport::HeadlessMain;
-using WindowTestSupport::answerAlertLater;
+using WindowTestSupport::AlertAnswers;
 using WindowTestSupport::findAlert;
 
 namespace
@@ -297,8 +297,11 @@ TEST (MainComponentRecording, ReplacingTheSongWhileRecordingFirstPutsTheTakeInto
         ASSERT_TRUE (hub->getAudioRecorder().isTakeActive());
         playIntoInputs (hub->getAudioEngine(), 20);
 
-        answerAlertLater ("Unsaved Changes", 1);   // Save
-        EXPECT_TRUE (c.replace (hub, other));
+        {
+            const AlertAnswers save ("Unsaved Changes", 1);
+            EXPECT_TRUE (c.replace (hub, other));
+            EXPECT_EQ (save.given(), 1);
+        }
         EXPECT_FALSE (hub->getTransport().isRecording());
 
         MusicProject written;

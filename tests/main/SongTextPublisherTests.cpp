@@ -48,8 +48,14 @@ TEST (SongTextPublisher, TheSongMarkedSavedGivesItsHashFirstEvenWhenANewerSongTo
     publisher.waitUntilDelivered();
     EXPECT_TRUE (publisher.isIdle());
 
-    EXPECT_EQ (heard, (Heard { { hashOf (first), false }, { hashOf (first), true },
-                               { hashOf (saved), true }, { hashOf (edited), false } }));
+    // Whether the worker ran the saved song itself or the edit took its turn is the worker's
+    // business: in the first case the saved song's hash also comes unmarked, after its mark.
+    const Heard newerTookItsTurn { { hashOf (first), false }, { hashOf (first), true },
+                                   { hashOf (saved), true }, { hashOf (edited), false } };
+    const Heard savedRanItself { { hashOf (first), false }, { hashOf (first), true },
+                                 { hashOf (saved), true }, { hashOf (saved), false }, { hashOf (edited), false } };
+    EXPECT_TRUE (heard == newerTookItsTurn || heard == savedRanItself) << testing::PrintToString (heard);
+    const auto heardByTheEnd = heard.size();
     ASSERT_TRUE (TestSupport::deliverPostedCalls());
-    EXPECT_EQ (heard.size(), 4u) << "nothing comes twice";
+    EXPECT_EQ (heard.size(), heardByTheEnd) << "nothing comes twice";
 }

@@ -35,8 +35,11 @@ namespace
 
 TEST (ChildProcessGroup, ReadsOutputInPiecesAndReportsTheExitCode)
 {
+    // The talker writes its second piece only once the first has been read.
     FakeAgents::ScopedBin bin;
-    bin.add ("talker", "printf one; sleep 0.2; printf two; echo problem >&2; exit 3");
+    const auto firstRead = bin.path().getChildFile ("first-read");
+    bin.add ("talker", "printf one; while [ ! -e '" + firstRead.getFullPathName() + "' ]; do sleep 0.01; done; "
+                       "printf two; echo problem >&2; exit 3");
 
     struct Case { ChildProcessGroup::Output streams; const char* expected; };
     const Case cases[] = { { ChildProcessGroup::Output::standardOutput, "onetwo" },
@@ -44,9 +47,15 @@ TEST (ChildProcessGroup, ReadsOutputInPiecesAndReportsTheExitCode)
 
     for (const auto& c : cases)
     {
+        firstRead.deleteFile();
         ChildProcessGroup process;
         ASSERT_TRUE (process.start ({ "talker" }, c.streams));
-        const auto run = pump (process);
+        const auto run = pump (process, [&firstRead] (const PumpRun& r)
+        {
+            if (r.output == "one")
+                firstRead.create();
+            return false;
+        });
         EXPECT_FALSE (run.stopped);
         EXPECT_EQ (run.output, c.expected);
         EXPECT_GE (run.pieces, 2);
@@ -59,13 +68,17 @@ TEST (ChildProcessGroup, AHelperHoldingThePipeOpenDoesNotKeepTheReaderWaiting)
 {
     // The program exits at once but leaves a helper that inherited its output and would write
     // to it later; a reader waiting for the pipe to close would read "late".
+    // The helper writes once the reader has returned, however long that takes.
     FakeAgents::ScopedBin bin;
     const auto pidFile = bin.path().getChildFile ("helper.pid");
-    bin.add ("leaver", "(sleep 2; echo late) &\necho $! > '" + pidFile.getFullPathName() + "'\necho done");
+    const auto readerReturned = bin.path().getChildFile ("reader-returned");
+    bin.add ("leaver", "(while [ ! -e '" + readerReturned.getFullPathName() + "' ]; do sleep 0.01; done; echo late) &\n"
+                       "echo $! > '" + pidFile.getFullPathName() + "'\necho done");
 
     ChildProcessGroup process;
     ASSERT_TRUE (process.start ({ "leaver" }, ChildProcessGroup::Output::standardOutput));
     const auto run = pump (process);
+    ASSERT_TRUE (readerReturned.create());
 
     EXPECT_FALSE (run.stopped);
     EXPECT_EQ (run.output, "done\n");
