@@ -94,7 +94,13 @@ namespace SettingsViewStaging
               {
                   // The song's instrument on the skip list, as a load that met it says.
                   auto& host = main.getPluginHost();
-                  host.getScanSkipListFile().replaceWithText (UiViews::inputFile().getFullPathName() + "\n");
+                  makePluginsKnown (host, {});
+                  juce::String files;
+                  for (const auto& track : main.getProject().tracks)
+                      if (juce::PluginDescription known; track.instrument.namesPlugin()
+                                                         && host.findKnownPluginDescription (track.instrument.pluginId, known))
+                          files << known.fileOrIdentifier << "\n";
+                  host.getScanSkipListFile().replaceWithText (files);
                   SkippedPluginFiles::showSkippedInSong (&main, main.getProject(), host);
               } },
             { "settings-general", "song", [] (MainComponent& main) { main.showSettingsDialog (2, {}); } },
