@@ -98,7 +98,7 @@ void KestrelmoorApp::initialise (const juce::String& commandLine)
     AppBrand::migrateLegacySettingsIfNeeded();
     SettingsFile::removeLeftOverTemporaryFiles (AppBrand::settingsFile());
 
-    logger = std::make_unique<juce::FileLogger> (AppBrand::appDataRoot().getChildFile ("brindlestave.log"),
+    logger = std::make_unique<juce::FileLogger> (AppBrand::logFile(),
                                                  getApplicationName() + " Log", kLogSizeLimit);
     juce::Logger::setCurrentLogger (logger.get());
     juce::Logger::writeToLog ("=== Application starting ===");

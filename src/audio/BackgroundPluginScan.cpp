@@ -114,7 +114,7 @@ namespace BackgroundPluginScan
                     return;
                 const auto added = takeFindings (*job);
                 if (onFinished)
-                    onFinished (added, job->scanner.takeFilesRefusedByScans());
+                    onFinished (added, job->scanner.takeFilesSkippedByScans());
             });
         });
         if (! launched)

@@ -17,9 +17,9 @@ namespace BackgroundPluginScan
     /** Scans the folders as the host's VST3 and VST2 folder scans do, known files again unless
         `knownFilesAgain` is false, with the host's time limit per file. False while the host has a
         background scan. onProgress runs on the scanning thread; onFinished on the message thread
-        with the number of descriptions the known list gained and the files this scan put on the
-        skip list, once the list has them and the list file is saved (never after the host has
-        gone). Message thread. */
+        with the number of descriptions the known list gained and the files this scan skipped
+        (those it put on the skip list and those already on it), once the list has them and the
+        list file is saved (never after the host has gone). Message thread. */
     bool start (PluginHost& host, const juce::FileSearchPath& folders, PluginHost::ScanProgressCallback onProgress,
                 std::function<void (int added, juce::StringArray skipped)> onFinished, bool knownFilesAgain = true);
 

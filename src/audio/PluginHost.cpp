@@ -12,7 +12,6 @@
 namespace
 {
     constexpr const char* kPluginListFileName = "plugin-list.xml";
-    constexpr const char* kInflightFileName = "plugin-scan-inflight.txt";
     constexpr const char* kSkipListFileName = "plugin-scan-blacklist.txt";
     constexpr const char* kLegacyInflightRecordName = "deadmanspedal.txt";
 
@@ -22,29 +21,6 @@ namespace
     {
         juce::MemoryBlock bytes;
         return RegularFile::readBounded (file, kMaxScanFileBytes, bytes) ? bytes.toString() : juce::String();
-    }
-
-    juce::StringArray readSkipList (const juce::File& skipListFile)
-    {
-        juce::StringArray skip;
-        for (const auto& line : juce::StringArray::fromLines (scanFileText (skipListFile)))
-            if (line.trim().isNotEmpty())
-                skip.add (line.trim());
-        return skip;
-    }
-
-    /** A marker left by a scan that never finished names the plug-in it was scanning when the
-        program was ended: it joins the skip list. */
-    void moveLeftOverMarkerToSkipList (const juce::File& inflightFile, const juce::File& skipListFile)
-    {
-        const auto inflight = scanFileText (inflightFile).trim();
-        if (inflight.isNotEmpty())
-        {
-            skipListFile.appendText (inflight + "\n", false, false, "\r\n");
-            juce::Logger::writeToLog ("Plugin scan: '" + inflight
-                                      + "' froze or crashed the previous scan - it will be skipped from now on.");
-        }
-        inflightFile.deleteFile();
     }
 
     juce::AudioPluginFormat* findFormat (juce::AudioPluginFormatManager& manager,
@@ -73,7 +49,7 @@ PluginHost::PluginHost (bool saveOnDestruction)
 
     PluginScanChild::Scanner::Hooks hooks;
     hooks.shouldStop = [this] { return BackgroundPluginScan::isStopRequested (*this); };
-    hooks.isSkipped = [this] (const juce::String& path) { return isOnScanSkipList (path); };
+    hooks.isSkipped = [this] (const juce::String& path) { return skipsFile (path); };
     hooks.onRefused = [this] (const juce::String& path, PluginScanChild::Outcome why)
     {
         refuseScannedFile (path, why == PluginScanChild::Outcome::timedOut);
@@ -109,6 +85,7 @@ void PluginHost::loadPluginList()
     // a plug-in is scanned in a child, so the program's end says nothing about it. Only the skip
     // list refuses files now, and what those versions stored is forgotten.
     file.getSiblingFile (kLegacyInflightRecordName).deleteFile();
+    forgetEarlierVersionsBlame();
     if (! file.existsAsFile())
         return;
     if (const auto xml = juce::parseXML (RegularFile::readText (file, kMaxScanFileBytes)))
@@ -153,20 +130,16 @@ int PluginHost::scanFolders (juce::AudioPluginFormat* format, const juce::FileSe
     if (format == nullptr)
         return 0;
 
+    // No record of the file in flight: each file is scanned in a child, so an end of the program
+    // during its scan says nothing about the file. Only a child that crashed or ran past its time
+    // puts its file on the skip list.
     const auto files = format->searchPathsForPlugins (folders, recursive, false);
-    const auto listFile = getPluginListFile();
-    const auto inflightFile = listFile.getSiblingFile (kInflightFileName);
-    {
-        const std::lock_guard<std::mutex> lock (skipListLock);
-        moveLeftOverMarkerToSkipList (inflightFile, listFile.getSiblingFile (kSkipListFileName));
-    }
-
     for (int i = 0; i < files.size(); ++i)
     {
         const auto& path = files[i];
         if (BackgroundPluginScan::isStopRequested (*this))
             break;
-        if (isOnScanSkipList (path))
+        if (skipsFile (path))
             continue;
 
         {
@@ -175,12 +148,8 @@ int PluginHost::scanFolders (juce::AudioPluginFormat* format, const juce::FileSe
                 onScanProgress (path, i + 1, files.size());
         }
 
-        // Written before the file's child starts: if the program is killed meanwhile, the next
-        // scan does not try it again.
-        inflightFile.replaceWithText (path, false, false, "\r\n");
         juce::OwnedArray<juce::PluginDescription> found;
         scanAndAddFileSafely (knownPluginList, path, ! rescanAll, found, *format, context);
-        inflightFile.deleteFile();
     }
 
     knownPluginList.scanFinished();
@@ -204,25 +173,66 @@ int PluginHost::getScanTimeoutMs() const
     return childScanner->timeoutMs.load();
 }
 
+juce::File PluginHost::getScanSkipListFile() const
+{
+    return getPluginListFile().getSiblingFile (kSkipListFileName);
+}
+
+juce::StringArray PluginHost::readScanSkipList() const
+{
+    juce::StringArray skip;
+    for (const auto& line : juce::StringArray::fromLines (scanFileText (getScanSkipListFile())))
+        if (line.trim().isNotEmpty())
+            skip.add (line.trim());
+    return skip;
+}
+
 bool PluginHost::isOnScanSkipList (const juce::String& path) const
 {
     const std::lock_guard<std::mutex> lock (skipListLock);
-    return readSkipList (getPluginListFile().getSiblingFile (kSkipListFileName)).contains (path.trim());
+    return readScanSkipList().contains (path.trim());
 }
 
-juce::StringArray PluginHost::takeFilesRefusedByScans()
+juce::String PluginHost::skippedFileNamedBy (const juce::String& identifier) const
+{
+    const auto key = identifier.trim();
+    if (key.isEmpty())
+        return {};
+    juce::PluginDescription known;
+    const auto knownFile = findKnownPluginDescription (key, known) ? known.fileOrIdentifier.trim() : juce::String();
+
+    const std::lock_guard<std::mutex> lock (skipListLock);
+    for (const auto& path : readScanSkipList())
+    {
+        // An identifier string made from the file carries the hash of its path.
+        const auto madeFromFile = key.contains ("-" + juce::String::toHexString (path.hashCode()) + "-");
+        if (key == path || knownFile == path || madeFromFile)
+            return path;
+    }
+    return {};
+}
+
+bool PluginHost::skipsFile (const juce::String& path)
 {
     const std::lock_guard<std::mutex> lock (skipListLock);
-    return std::exchange (refusedFiles, {});
+    if (! readScanSkipList().contains (path.trim()))
+        return false;
+    skippedFiles.addIfNotAlreadyThere (path.trim());
+    return true;
+}
+
+juce::StringArray PluginHost::takeFilesSkippedByScans()
+{
+    const std::lock_guard<std::mutex> lock (skipListLock);
+    return std::exchange (skippedFiles, {});
 }
 
 void PluginHost::refuseScannedFile (const juce::String& path, bool timedOut)
 {
     const std::lock_guard<std::mutex> lock (skipListLock);
-    const auto skipListFile = getPluginListFile().getSiblingFile (kSkipListFileName);
-    if (! readSkipList (skipListFile).contains (path.trim()))
-        skipListFile.appendText (path.trim() + "\n", false, false, "\r\n");
-    refusedFiles.addIfNotAlreadyThere (path.trim());
+    if (! readScanSkipList().contains (path.trim()))
+        getScanSkipListFile().appendText (path.trim() + "\n", false, false, "\r\n");
+    skippedFiles.addIfNotAlreadyThere (path.trim());
     juce::Logger::writeToLog ("Plugin scan: '" + path + "' "
                               + (timedOut ? "did not finish its scan within " + juce::String (getScanTimeoutMs() / 1000.0, 1) + " s"
                                           : juce::String ("crashed while it was scanned"))

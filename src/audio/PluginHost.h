@@ -19,9 +19,8 @@
     does not answer within the scan's time limit, is put on the permanent skip list
     "plugin-scan-blacklist.txt" and never opened again, and the scan goes on. Only what a child
     reported joins the known list, so no plug-in's code runs in the program before it was scanned.
-    Before each file's scan its path is written to "plugin-scan-inflight.txt" and deleted
-    afterwards: a program killed during a scan leaves the file named there, and the next scan moves
-    it to the skip list too.
+    A program that ends during a scan blames no file: its end says nothing about the file its
+    child was scanning.
 
     VST3 is the only plug-in format on this platform: the VST2 entry points find nothing.
 
@@ -92,11 +91,18 @@ public:
 
     /** True for a file on the skip list: it is never scanned or loaded. Any thread. */
     bool isOnScanSkipList (const juce::String& path) const;
-    /** The files the scans of this host put on the skip list since the last call. Any thread. */
-    juce::StringArray takeFilesRefusedByScans();
+    /** The skip list's file that a song's plug-in identifier names (the file's path, a known
+        description of the file, or an identifier string made from a description of the file), or
+        empty. Any thread. */
+    juce::String skippedFileNamedBy (const juce::String& identifier) const;
+    /** "plugin-scan-blacklist.txt" in the data folder: one path a line. */
+    juce::File getScanSkipListFile() const;
+    /** The files the scans of this host skipped since the last call, each once in the order met:
+        those they put on the skip list and those already on it. Any thread. */
+    juce::StringArray takeFilesSkippedByScans();
 
-    /** Claims the host for one background folder scan: false while another claimed scan runs, so
-        two scans never share the in-flight file. Any thread. */
+    /** Claims the host for one background folder scan: false while another claimed scan runs.
+        Any thread. */
     bool beginBackgroundScan();
     /** Releases the claim of beginBackgroundScan. Any thread. */
     void endBackgroundScan();
@@ -113,7 +119,9 @@ public:
 
     /** "plugin-list.xml" in the data folder (created when missing). */
     juce::File getPluginListFile() const;
-    /** Replaces the known list with the list file's content; a missing or unreadable file changes nothing. */
+    /** Replaces the known list with the list file's content; a missing or unreadable file changes
+        nothing. First forgets what earlier versions blamed on a plug-in for the end of the program
+        during its scan (see forgetEarlierVersionsBlame). */
     void loadPluginList();
     void savePluginList();
 
@@ -270,12 +278,21 @@ private:
                      const juce::String& context);
     /** A scan child crashed or ran past its time on `path`: it joins the skip list. Any thread. */
     void refuseScannedFile (const juce::String& path, bool timedOut);
+    /** True for a file on the skip list, which is then remembered among the skipped files. Any thread. */
+    bool skipsFile (const juce::String& path);
+    /** The skip list's paths, trimmed, blank lines left out. Under skipListLock. */
+    juce::StringArray readScanSkipList() const;
+    /** Earlier versions wrote the file in flight to a record before each file's scan and moved a
+        record left by a program that ended to the skip list, logging the blame. A record left now
+        is deleted, and each skip-list entry whose last word in the program's log is that blame
+        leaves the list (the rest of the file stays as it is), so that its next scan decides. */
+    void forgetEarlierVersionsBlame();
 
     const bool saveListOnDestruction;
     std::atomic<bool> backgroundScanRunning { false };
     std::mutex scanProgressLock;
-    mutable std::mutex skipListLock;       // the skip list file and refusedFiles
-    juce::StringArray refusedFiles;
+    mutable std::mutex skipListLock;       // the skip list file and skippedFiles
+    juce::StringArray skippedFiles;
     PluginScanChild::Scanner* childScanner = nullptr;   // owned by knownPluginList
     juce::Component::SafePointer<juce::DialogWindow> pluginManagerDialog;
     std::vector<std::unique_ptr<PluginEditorWindow>> editorWindows;

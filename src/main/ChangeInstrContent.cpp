@@ -6,6 +6,7 @@
 #include "audio/PluginHost.h"
 #include "main/InstrumentSelection.h"
 #include "main/MainComponent.h"
+#include "main/SkippedPluginFiles.h"
 #include "main/WindowClosing.h"
 #include "model/InstrumentAssignment.h"
 #include "model/TrackLookup.h"
@@ -127,6 +128,16 @@ juce::StringArray ChangeInstrContent::filesNeverScanned (PluginHost& host)
     for (const auto& entry : host.listAllPluginFilesFast())
         if ((vst2Hosting || ! InstrumentSelection::isVst2Format (entry.format)) && known.count (lowerTrimmed (entry.path)) == 0
             && ! host.isOnScanSkipList (entry.path))
+            files.add (entry.path);
+    return files;
+}
+
+juce::StringArray ChangeInstrContent::filesSkipped (PluginHost& host)
+{
+    const bool vst2Hosting = host.isVST2HostAvailable();
+    juce::StringArray files;
+    for (const auto& entry : host.listAllPluginFilesFast())
+        if ((vst2Hosting || ! InstrumentSelection::isVst2Format (entry.format)) && host.isOnScanSkipList (entry.path))
             files.add (entry.path);
     return files;
 }
@@ -495,7 +506,7 @@ void ChangeInstrContent::checkFilesNeverScanned()
     const auto files = filesNeverScanned (host);
     if (files.isEmpty())
     {
-        explainAnEmptyPluginList();
+        explainWhatIsNotListed();
         return;
     }
 
@@ -545,22 +556,27 @@ void ChangeInstrContent::filesChecked()
     {
         statusLabel.setVisible (false);
         resized();
-        explainAnEmptyPluginList();
+        explainWhatIsNotListed();
     }
 }
 
-void ChangeInstrContent::explainAnEmptyPluginList()
+void ChangeInstrContent::explainWhatIsNotListed()
 {
+    juce::StringArray notes;
     const bool anyPlugin = std::any_of (allRows.begin(), allRows.end(),
                                         [] (const auto& row) { return row.pluginFormatName != kBuiltInFormat; });
-    if (anyPlugin)
-        return;
-    const auto none = L10n::text ("No instrument plug-ins were found (effects are not listed here). ",
-                                  "インストゥルメントのプラグインが見つかりません（エフェクトはここに表示されません）。");
-    showStatus (none + (newTrack ? L10n::text ("For the built-in sounds, cancel and choose \"Built-in Synth\".",
-                                               "内蔵音源を使うには、キャンセルして「内蔵シンセ」を選んでください。")
-                                 : L10n::text ("The built-in sounds are under \"Built-in\".",
-                                               "内蔵音源は「内蔵音源」にあります。")));
+    if (! anyPlugin)
+        notes.add (L10n::text ("No instrument plug-ins were found (effects are not listed here). ",
+                               "インストゥルメントのプラグインが見つかりません（エフェクトはここに表示されません）。")
+                   + (newTrack ? L10n::text ("For the built-in sounds, cancel and choose \"Built-in Synth\".",
+                                             "内蔵音源を使うには、キャンセルして「内蔵シンセ」を選んでください。")
+                               : L10n::text ("The built-in sounds are under \"Built-in\".",
+                                             "内蔵音源は「内蔵音源」にあります。")));
+    if (owner != nullptr)
+        if (const auto skipped = filesSkipped (owner->getPluginHost()); ! skipped.isEmpty())
+            notes.add (SkippedPluginFiles::describe (skipped));
+    if (! notes.isEmpty())
+        showStatus (notes.joinIntoString ("\n"));
 }
 
 void ChangeInstrContent::showStatus (const juce::String& text)
@@ -637,11 +653,13 @@ void ChangeInstrContent::resized()
     buttons.removeFromRight (10);
     selectButton.setBounds (buttons.removeFromRight (150).withHeight (juce::jmin (44, buttons.getHeight())));
 
-    // A status wider than the window takes two lines.
+    // Each line of the status takes two lines where it is wider than the window.
     if (statusLabel.isVisible())
     {
-        const bool wraps = statusLabel.getFont().getStringWidthFloat (statusLabel.getText()) > (float) area.getWidth() - 8.0f;
-        statusLabel.setBounds (bottom (wraps ? 50 : 30).reduced (0, 2));
+        int lines = 0;
+        for (const auto& line : juce::StringArray::fromLines (statusLabel.getText()))
+            lines += statusLabel.getFont().getStringWidthFloat (line) > (float) area.getWidth() - 8.0f ? 2 : 1;
+        statusLabel.setBounds (bottom (10 + 20 * lines).reduced (0, 2));
     }
 
     list.setBounds (area.reduced (0, 4));

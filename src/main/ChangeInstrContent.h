@@ -37,6 +37,8 @@ public:
     static std::vector<juce::PluginDescription> buildRows (PluginHost& host, bool pluginsOnly);
     /** The plug-in files in the plug-in folders that the host has never scanned. */
     static juce::StringArray filesNeverScanned (PluginHost& host);
+    /** The plug-in files of those folders that are on the scan's skip list. */
+    static juce::StringArray filesSkipped (PluginHost& host);
 
     /** For a new track, `trackIndex` is the index it will take: the song's track count. */
     ChangeInstrContent (MainComponent& owner, int trackIndex, bool newTrack, std::vector<juce::PluginDescription> rows);
@@ -73,8 +75,9 @@ private:
     void checkFilesNeverScanned();
     /** The worker's findings are in the host's list: the rows as the host now knows them. */
     void filesChecked();
-    /** With no plug-in instrument to list, the status says why and where the built-in sounds are. */
-    void explainAnEmptyPluginList();
+    /** The status says what the list leaves out: with no plug-in instrument, why and where the
+        built-in sounds are; and the plug-in files skipped because their scan crashed or hung. */
+    void explainWhatIsNotListed();
     void showStatus (const juce::String& text);
     /** Locks the controls and shows `status` while an assignment runs. */
     void showBusy (const juce::String& status);

@@ -2,6 +2,7 @@
 
 #include "app/foundation/L10n.h"
 #include "editors/NoteGridComponent.h"
+#include "main/KeyBindingText.h"
 #include "main/MainCommands.h"
 
 namespace
@@ -56,20 +57,27 @@ namespace FixedKeys
         return {};
     }
 
-    void clearUnreachable (KeyBindings& bindings)
+    std::vector<Unreachable> clearUnreachable (KeyBindings& bindings)
     {
+        std::vector<Unreachable> cleared;
         for (const auto member : KeyBindings::members())
         {
             auto& binding = bindings.*member;
-            if (holderOf (binding).isNotEmpty())
-                binding = {};
+            if (binding.keyCode == 0)
+                continue;
+            auto holder = holderOf (binding);
             for (const auto earlier : KeyBindings::members())
             {
-                if (earlier == member)
+                if (earlier == member || holder.isNotEmpty())
                     break;
                 if (bindings.*earlier == binding)
-                    binding = {};
+                    holder = KeyBindingText::actionName (earlier);
             }
+            if (holder.isEmpty())
+                continue;
+            cleared.push_back ({ member, binding, holder });
+            binding = {};
         }
+        return cleared;
     }
 }

@@ -4,6 +4,26 @@
 
 namespace
 {
+    const struct
+    {
+        const char* english;
+        const char* japanese;
+        KeyBindings::Member member;
+    } kActionNames[] = {
+        { "Play / Pause", "再生 / 一時停止", &KeyBindings::play },
+        { "New Project", "新規プロジェクト", &KeyBindings::newProject },
+        { "Save", "保存", &KeyBindings::save },
+        { "Open Project", "プロジェクトを開く", &KeyBindings::open },
+        { "New Track", "新規トラック", &KeyBindings::newTrack },
+        { "Undo", "元に戻す", &KeyBindings::undo },
+        { "Redo", "やり直す", &KeyBindings::redo },
+        { "Toggle Loop", "ループ切替", &KeyBindings::loopToggle },
+        { "Set Loop Start", "ループ開始を設定", &KeyBindings::loopSetIn },
+        { "Set Loop End", "ループ終了を設定", &KeyBindings::loopSetOut },
+        { "Record", "録音", &KeyBindings::record },
+        { "MIDI Editor", "MIDIエディタ", &KeyBindings::midiEditor },
+    };
+
     /** The name of a key that is no printable character, or empty. */
     juce::String specialKeyName (int code)
     {
@@ -65,5 +85,13 @@ namespace KeyBindingText
         if (code > 32 && code <= 0xffff && juce::CharacterFunctions::isPrintable ((juce::juce_wchar) code))
             return text + juce::String::charToString ((juce::juce_wchar) code).toUpperCase();
         return text + "#" + juce::String (code);
+    }
+
+    juce::String actionName (KeyBindings::Member member)
+    {
+        for (const auto& action : kActionNames)
+            if (action.member == member)
+                return L10n::text (action.english, action.japanese);
+        return {};
     }
 }

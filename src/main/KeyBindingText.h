@@ -2,7 +2,7 @@
 
 #include "main/KeyBindings.h"
 
-/** How a key binding reads in menus, the shortcut pages and the key-capture field. */
+/** How a key binding and its action read in menus, the shortcut pages and the key-capture field. */
 namespace KeyBindingText
 {
     /** "Ctrl+", "Shift+" and "Alt+" as held, then the key: "Space", "Escape", "Enter", "Del", "F1" to
@@ -10,4 +10,7 @@ namespace KeyBindingText
         character in upper case, else "#" and the code; "(none)" (in the interface language)
         without a key. */
     juce::String describe (const KeyBindings::Binding& binding);
+
+    /** The name of a binding's action, as the shortcuts page lists it, in the interface language. */
+    juce::String actionName (KeyBindings::Member member);
 }

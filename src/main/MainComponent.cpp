@@ -20,6 +20,7 @@
 #include "main/ModalScrimComponent.h"
 #include "main/PanelDockWindow.h"
 #include "main/PianoRollWindow.h"
+#include "main/ClearedShortcuts.h"
 #include "main/FixedKeys.h"
 #include "main/ProjectFileChooser.h"
 #include "main/ResponsivePianoRollWindow.h"
@@ -62,6 +63,24 @@ namespace
             return;
         }
         calls.callAfterDelay (kNoticeRetryMs, [&calls, show = std::move (show)]() mutable { showWhenNoBoxIsOpen (calls, std::move (show)); });
+    }
+
+    /** Runs `say` once `window` has held the keys at two checks in a row with no box open: a
+        start-up notice is said where the user is, and never takes the keys from a window that has
+        not had them yet. */
+    void sayWhereTheUserIs (DelayedCalls& calls, juce::Component& window, std::function<void()> say, bool heldBefore = false)
+    {
+        const bool holds = window.isShowing() && window.hasKeyboardFocus (true)
+                        && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0;
+        if (holds && heldBefore)
+        {
+            say();
+            return;
+        }
+        calls.callAfterDelay (kNoticeRetryMs, [&calls, &window, say = std::move (say), holds]() mutable
+        {
+            sayWhereTheUserIs (calls, window, std::move (say), holds);
+        });
     }
 }
 
@@ -278,7 +297,18 @@ void MainComponent::loadKeyBindings()
 {
     if (SettingsFile settings; settings.isValidFile())
         keyBindings.loadFromProperties (settings);
-    FixedKeys::clearUnreachable (keyBindings);
+    const auto cleared = FixedKeys::clearUnreachable (keyBindings);
+    if (cleared.empty() || commandLineAsksForSnapshot (commandLine))
+        return;
+    delayedCalls.callAfterDelay (kWelcomeCardDelayMs, [this, cleared]
+    {
+        sayWhereTheUserIs (delayedCalls, *this, [this, cleared]
+        {
+            ClearedShortcuts::show (this, cleared);
+            // Said once: the settings file keeps the cleared shortcuts, so the next start has none to clear.
+            saveKeyBindings();
+        });
+    });
 }
 
 void MainComponent::loadPersistedMidiSettings()

@@ -3,6 +3,7 @@
 #include "main/MainComponent.h"
 
 #include "audio/BackgroundPluginScan.h"
+#include "main/SkippedPluginFiles.h"
 
 
 namespace
@@ -193,8 +194,10 @@ void MainComponent::completeProcessorRebuild (int reopenIndex, bool editedSinceL
     publishSongText();
     if (projectLoadPending && ! editedSinceLoad)
         takePublishedSongAsSaved();
-    // The song has opened, plug-ins and all: only now may the next start reopen it.
-    if (projectLoadPending)
+    // The song has opened, plug-ins and all: only now may the next start reopen it, and only now
+    // is it known which of its plug-ins were skipped (a scan of this load may have skipped one).
+    const bool loaded = projectLoadPending;
+    if (loaded)
         projectManager.addRecentFile (projectManager.currentFile);
     projectLoadPending = false;
 
@@ -204,6 +207,8 @@ void MainComponent::completeProcessorRebuild (int reopenIndex, bool editedSinceL
     audioEngine.refreshAudioClipCache (project);
 
     refreshViewsAfterChange();
+    if (loaded && pluginHostingEnabled)
+        SkippedPluginFiles::showSkippedInSong (this, project, pluginHost);
 
     if (reopenIndex >= 0 && reopenIndex < (int) project.tracks.size())
         openPluginEditorForTrack (reopenIndex, false, true);

@@ -4,6 +4,7 @@
 #include "app/foundation/Theme.h"
 #include "audio/BackgroundPluginScan.h"
 #include "main/MainComponent.h"
+#include "main/SkippedPluginFiles.h"
 #include "settings/AudioMidiSettingsPage.h"
 #include "settings/DisablingFocus.h"
 #include "settings/SettingsUi.h"
@@ -167,7 +168,7 @@ void PluginSettingsPage::startScan()
         return;
     }
 
-    // Two scans on one host would share its in-flight file, and a crash would blame the wrong plug-in.
+    // One folder scan at a time on a host: a second would scan the same files again beside it.
     auto& host = owner.getPluginHost();
     if (host.isBackgroundScanRunning())
     {
@@ -215,26 +216,8 @@ void PluginSettingsPage::showScanFinished (int found, const juce::StringArray& s
 
     auto text = L10n::text ("Scan complete. Added/detected: ", "スキャン完了。追加/検出: ") + juce::String (found);
     if (! skipped.isEmpty())
-        text << "\n" << skippedFilesText (skipped);
+        text << "\n" << SkippedPluginFiles::describe (skipped);
     statusLabel.setText (text, juce::sendNotificationSync);
-}
-
-juce::String PluginSettingsPage::skippedFilesText (const juce::StringArray& skipped)
-{
-    // A count and the first few names: the line stays readable however many files a scan skipped.
-    constexpr int kNamesShown = 4;
-    juce::StringArray names;
-    for (int i = 0; i < juce::jmin (kNamesShown, skipped.size()); ++i)
-        names.add (skipped[i].fromLastOccurrenceOf ("/", false, false));
-    const auto more = skipped.size() - names.size();
-    const auto count = juce::String (skipped.size());
-
-    if (L10n::isJapanese())
-        return juce::String::fromUTF8 ("スキップ") + count + juce::String::fromUTF8 ("件（クラッシュまたは応答なし）: ")
-             + names.joinIntoString (juce::String::fromUTF8 ("、"))
-             + (more > 0 ? juce::String::fromUTF8 (" 他") + juce::String (more) + juce::String::fromUTF8 ("件") : juce::String());
-    return "Skipped " + count + (skipped.size() == 1 ? " file" : " files") + " (crashed or did not answer): "
-         + names.joinIntoString (", ") + (more > 0 ? " and " + juce::String (more) + " more" : juce::String());
 }
 
 void PluginSettingsPage::resized()

@@ -34,7 +34,7 @@ public:
     juce::TextButton& getPluginManagerButton() noexcept   { return managerButton; }
     juce::Label& getStatusLabel() noexcept                { return statusLabel; }
     PluginListComponent& getPluginList() noexcept         { return pluginList; }
-    /** The scan's result line: what it found, and the files it put on the skip list. */
+    /** The scan's result line: what it found, and the files it skipped (see SkippedPluginFiles). */
     void showScanFinished (int found, const juce::StringArray& skipped);
 
 private:
@@ -42,8 +42,6 @@ private:
 
     void showScanning();
     void showScanProgress (const juce::String& fileName, int index, int total);
-    /** "Skipped 6 files (...): a, b, c, d and 2 more" in the interface language. */
-    static juce::String skippedFilesText (const juce::StringArray& skipped);
 
     static constexpr int kStatusLines = 3;
 

@@ -12,37 +12,6 @@
 
 namespace
 {
-    struct Action
-    {
-        const char* english;
-        const char* japanese;
-        ShortcutsSettingsPage::Member member;
-    };
-
-    const Action kActions[] = {
-        { "Play / Pause", "再生 / 一時停止", &KeyBindings::play },
-        { "New Project", "新規プロジェクト", &KeyBindings::newProject },
-        { "Save", "保存", &KeyBindings::save },
-        { "Open Project", "プロジェクトを開く", &KeyBindings::open },
-        { "New Track", "新規トラック", &KeyBindings::newTrack },
-        { "Undo", "元に戻す", &KeyBindings::undo },
-        { "Redo", "やり直す", &KeyBindings::redo },
-        { "Toggle Loop", "ループ切替", &KeyBindings::loopToggle },
-        { "Set Loop Start", "ループ開始を設定", &KeyBindings::loopSetIn },
-        { "Set Loop End", "ループ終了を設定", &KeyBindings::loopSetOut },
-        { "Record", "録音", &KeyBindings::record },
-        { "MIDI Editor", "MIDIエディタ", &KeyBindings::midiEditor },
-    };
-
-    /** The action's name on this page, in the interface language. */
-    juce::String shortcutActionName (ShortcutsSettingsPage::Member member)
-    {
-        for (const auto& action : kActions)
-            if (action.member == member)
-                return L10n::text (action.english, action.japanese);
-        return {};
-    }
-
     juce::String shortcutJapanese (const char* text)
     {
         return juce::String::fromUTF8 (text);
@@ -137,16 +106,16 @@ void ShortcutsSettingsPage::rebuildRows()
     }
     rows.clear();
 
-    for (const auto& action : kActions)
+    for (const auto member : KeyBindings::members())
     {
         auto row = std::make_unique<ShortcutRow>();
-        row->member = action.member;
-        row->name.setText (L10n::text (action.english, action.japanese), juce::dontSendNotification);
+        row->member = member;
+        row->name.setText (KeyBindingText::actionName (member), juce::dontSendNotification);
         SettingsUi::styleFieldLabel (row->name);
-        row->key.setButtonText (KeyBindingText::describe (bindings.*(action.member)));
+        row->key.setButtonText (KeyBindingText::describe (bindings.*member));
         row->key.setColour (juce::TextButton::buttonColourId, SettingsUi::secondaryButton);
         row->key.setColour (juce::TextButton::textColourOffId, Theme::textBright);
-        row->key.onClick = [safeThis = juce::Component::SafePointer<ShortcutsSettingsPage> (this), member = action.member]
+        row->key.onClick = [safeThis = juce::Component::SafePointer<ShortcutsSettingsPage> (this), member]
         {
             if (safeThis != nullptr)
                 safeThis->captureShortcut (member);
@@ -207,7 +176,7 @@ bool ShortcutsSettingsPage::sayWhoHoldsKey (KeyCaptureComponent& capture, Member
     const auto holder = bindings.holderOf (wanted, member);
     if (holder == nullptr)
         return false;
-    capture.showNotice (heldKeyNotice (key, shortcutActionName (holder), shortcutActionName (member)),
+    capture.showNotice (heldKeyNotice (key, KeyBindingText::actionName (holder), KeyBindingText::actionName (member)),
                         [page = juce::Component::SafePointer<ShortcutsSettingsPage> (this), member, holder, wanted, close]
                         {
                             close();

@@ -1,6 +1,8 @@
 #include "viewstaging/UiViews.h"
 
+#include "main/ClearedShortcuts.h"
 #include "main/MainComponent.h"
+#include "main/SkippedPluginFiles.h"
 #include "settings/GeneralSettingsPage.h"
 #include "settings/KeyCaptureComponent.h"
 #include "settings/PluginSettingsPage.h"
@@ -88,6 +90,19 @@ namespace SettingsViewStaging
                       if (auto* page = settings->getPage<PluginSettingsPage> (1))
                           page->showScanFinished (1, skipped);
               } },
+            { "song-plugin-skipped", "song+synth", [] (MainComponent& main)
+              {
+                  // The song's instrument on the skip list, as a load that met it says.
+                  auto& host = main.getPluginHost();
+                  makePluginsKnown (host, {});
+                  juce::String files;
+                  for (const auto& track : main.getProject().tracks)
+                      if (juce::PluginDescription known; track.instrument.namesPlugin()
+                                                         && host.findKnownPluginDescription (track.instrument.pluginId, known))
+                          files << known.fileOrIdentifier << "\n";
+                  host.getScanSkipListFile().replaceWithText (files);
+                  SkippedPluginFiles::showSkippedInSong (&main, main.getProject(), host);
+              } },
             { "settings-general", "song", [] (MainComponent& main) { main.showSettingsDialog (2, {}); } },
             { "settings-general-signed-in", "song", [] (MainComponent& main)
               {
@@ -138,6 +153,13 @@ namespace SettingsViewStaging
                           page->captureShortcut (&KeyBindings::record);
                   if (auto* capture = OpenDialogs::findContent<KeyCaptureComponent>())
                       capture->keyPressed (juce::KeyPress ('E', juce::ModifierKeys::ctrlModifier, 0), capture);
+              } },
+            { "shortcuts-cleared", "song", [] (MainComponent& main)
+              {
+                  // What a start says of shortcuts an earlier version stored on keys the program keeps.
+                  const KeyBindings::Binding one { '1', 0 }, ctrlE { 'E', juce::ModifierKeys::commandModifier };
+                  ClearedShortcuts::show (&main, { { &KeyBindings::record, one, FixedKeys::holderOf (one) },
+                                                   { &KeyBindings::loopToggle, ctrlE, FixedKeys::holderOf (ctrlE) } });
               } },
             { "backup-browser", "song", [] (MainComponent& main)
               {

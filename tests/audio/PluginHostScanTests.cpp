@@ -32,7 +32,7 @@ namespace
     }
 }
 
-TEST_F (PluginScan, AScanWithoutPluginFilesStillMovesALeftOverMarkerToTheSkipListAndSavesTheList)
+TEST_F (PluginScan, AScanWithoutPluginFilesSavesTheListAndBlamesNoFileForARecordLeftInFlight)
 {
     ASSERT_TRUE (marker.replaceWithText ("  /plugins/Crashy.vst3 \r\n"));
     TestSupport::ScopedLogCapture log;
@@ -40,14 +40,76 @@ TEST_F (PluginScan, AScanWithoutPluginFilesStillMovesALeftOverMarkerToTheSkipLis
     PluginHost host (false);
     EXPECT_EQ (host.scanVST3Folders (juce::FileSearchPath (TestSupport::freshFolder ("empty").getFullPathName()), true, true), 0);
 
-    EXPECT_EQ (skipList.loadFileAsString(), "/plugins/Crashy.vst3\r\n");
-    EXPECT_FALSE (marker.exists());
+    EXPECT_FALSE (skipList.exists());
     EXPECT_TRUE (listFile.existsAsFile());
-    EXPECT_TRUE (log.contains ("Plugin scan: '/plugins/Crashy.vst3' froze or crashed the previous scan - it will be skipped from now on."))
-        << log.text();
+    EXPECT_FALSE (log.contains ("Crashy")) << log.text();
 }
 
-TEST_F (PluginScan, SkippedFilesAreNeitherScannedNorReportedButKeepTheirPlaceInTheCount)
+// An earlier version wrote the file in flight to a record before each file's scan, and its next
+// scan moved a record left by a program that ended to the skip list, with a line in the log. The
+// end of the program says nothing about a file scanned in a child: a record left is forgotten, and
+// a skip-list entry whose last word in the log is that blame leaves the list (the rest of the file
+// stays byte for byte) and is scanned again. An entry the log says nothing of, or whose own scan
+// crashed or hung since, stays.
+TEST_F (PluginScan, WhatAnEarlierVersionBlamedOnAPluginForTheProgramsEndIsForgotten)
+{
+    const auto folder = fixtureFolder();
+    const auto synth = folder.getChildFile ("FixtureSineSynth.vst3").getFullPathName();
+    const auto blame = "Plugin scan: '" + synth + "' froze or crashed the previous scan - it will be skipped from now on.\n";
+    const auto released = "Plugin scan: '" + synth + "' was skipped only because an earlier version blamed it for the end of "
+                          "the program during its scan; its next scan decides.";
+    const juce::String crashyRefused ("Plugin scan: '/plugins/Crashy.vst3' crashed while it was scanned - it will be skipped from now on.\n");
+    const auto storedSkipList = "/plugins/By Hand.vst3\r\n" + synth + "\r\n/plugins/Crashy.vst3\r\n";
+
+    struct Case { const char* name; juce::String log; bool forgotten; };
+    const Case cases[] = {
+        { "blamed by an earlier version", "=== Application starting ===\n" + crashyRefused + blame, true },
+        { "blamed, then crashed its own scan", blame + "Plugin scan: '" + synth + "' crashed while it was scanned - it will be skipped from now on.\n", false },
+        { "blamed, then ran past its time", blame + "Plugin scan: '" + synth + "' did not finish its scan within 20.0 s - it will be skipped from now on.\n", false },
+        { "released once, then put back by hand", blame + released + "\n", false },
+        { "no word of it in the log", crashyRefused, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        listFile.deleteFile();
+        ASSERT_TRUE (skipList.replaceWithText (storedSkipList));
+        ASSERT_TRUE (marker.replaceWithText (synth + "\r\n"));
+        ASSERT_TRUE (data.getChildFile ("brindlestave.log").replaceWithText (c.log));
+        TestSupport::ScopedLogCapture log;
+
+        PluginHost host (false);
+        host.loadPluginList();
+        EXPECT_FALSE (marker.exists()) << "the record left in flight is forgotten";
+        EXPECT_EQ (skipList.loadFileAsString(), c.forgotten ? "/plugins/By Hand.vst3\r\n/plugins/Crashy.vst3\r\n" : storedSkipList);
+        EXPECT_EQ (log.contains (released), c.forgotten) << log.text();
+
+        // Once the program's log has the release, a later start changes nothing.
+        ASSERT_TRUE (data.getChildFile ("brindlestave.log").appendText (log.text()));
+        const auto afterFirstStart = skipList.loadFileAsString();
+        host.loadPluginList();
+        EXPECT_EQ (skipList.loadFileAsString(), afterFirstStart);
+
+        // A forgotten plug-in is scanned again, listed and loads; a kept one is still skipped.
+        juce::StringArray scanned;
+        host.onScanProgress = [&] (const juce::String& path, int, int) { scanned.add (path); };
+        host.scanVST3Folders (juce::FileSearchPath (folder.getFullPathName()), true, true);
+        EXPECT_EQ (scanned.contains (synth), c.forgotten);
+        juce::PluginDescription known;
+        EXPECT_EQ (host.findKnownPluginDescription (synth, known), c.forgotten);
+        if (c.forgotten)
+        {
+            juce::String error;
+            EXPECT_NE (host.loadPlugin (known, 44100.0, 512, error), nullptr) << error;
+        }
+        else
+        {
+            EXPECT_EQ (host.takeFilesSkippedByScans(), juce::StringArray (synth));
+        }
+    }
+}
+
+TEST_F (PluginScan, SkippedFilesAreNeitherScannedNorReportedButKeepTheirPlaceInTheCountAndAreNamed)
 {
     auto folder = TestSupport::freshFolder ("plugin-scan-five");
     for (auto* name : { "A", "B", "C", "D", "E" })
@@ -58,9 +120,8 @@ TEST_F (PluginScan, SkippedFilesAreNeitherScannedNorReportedButKeepTheirPlaceInT
     const auto order = host.formatManager.getFormat (0)->searchPathsForPlugins (folders, true, false);
     ASSERT_EQ (order.size(), 5);
 
-    // The second file is on the skip list; the third is named by a marker a crashed scan left.
-    ASSERT_TRUE (skipList.replaceWithText (order[1] + "\r\n\r\n   \r\n"));
-    ASSERT_TRUE (marker.replaceWithText (" " + order[2] + " "));
+    // The second and fourth files are on the skip list.
+    ASSERT_TRUE (skipList.replaceWithText (order[1] + "\r\n\r\n   \r\n " + order[3] + " \r\n"));
 
     std::vector<int> indexes;
     juce::StringArray reported;
@@ -69,15 +130,16 @@ TEST_F (PluginScan, SkippedFilesAreNeitherScannedNorReportedButKeepTheirPlaceInT
         indexes.push_back (index);
         reported.add (path);
         EXPECT_EQ (total, 5);
-        EXPECT_FALSE (marker.exists()) << "the previous file's marker outlived its scan";
+        EXPECT_FALSE (marker.exists()) << "no record of the file in flight";
     };
     EXPECT_EQ (host.scanVST3Folders (folders, true, true), 0);
 
-    EXPECT_EQ (indexes, (std::vector<int> { 1, 4, 5 }));
+    EXPECT_EQ (indexes, (std::vector<int> { 1, 3, 5 }));
     EXPECT_FALSE (reported.contains (order[1]));
-    EXPECT_FALSE (reported.contains (order[2]));
+    EXPECT_FALSE (reported.contains (order[3]));
+    EXPECT_EQ (host.takeFilesSkippedByScans(), juce::StringArray (order[1], order[3]));
     EXPECT_FALSE (marker.exists());
-    EXPECT_EQ (skipList.loadFileAsString(), order[1] + "\r\n\r\n   \r\n" + order[2] + "\r\n");
+    EXPECT_EQ (skipList.loadFileAsString(), order[1] + "\r\n\r\n   \r\n " + order[3] + " \r\n");
 }
 
 TEST_F (PluginScan, ScanningTheFixturesFillsTheKnownListAndItsFile)
@@ -200,7 +262,7 @@ TEST_F (PluginScan, APluginThatCrashesOrHangsItsScanIsSkippedAndTheScanGoesOn)
         EXPECT_EQ (namesOf (host.knownPluginList.getTypes()), juce::StringArray ("Fixture Gain"));
         EXPECT_EQ (skipList.loadFileAsString(), culprit + "\r\n");
         EXPECT_TRUE (log.contains ("Plugin scan: '" + culprit + "' " + c.logged)) << log.text();
-        EXPECT_EQ (host.takeFilesRefusedByScans(), juce::StringArray (culprit));
+        EXPECT_EQ (host.takeFilesSkippedByScans(), juce::StringArray (culprit));
         EXPECT_FALSE (marker.exists());
         EXPECT_TRUE (TestSupport::childProcessesWith ("--scan-plugin-file=").isEmpty()) << "every scan child ended";
 

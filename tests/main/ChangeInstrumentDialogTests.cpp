@@ -407,7 +407,7 @@ TEST_F (ChangeInstrumentDialog, FilesNeverScannedAreScannedOnAWorkerAndOnlyTheir
 
 // A file a scan skipped (it crashed or hung its scan) is on the skip list: it is not announced as
 // never scanned, no scan starts for it, and a window without instruments says why its list is
-// empty and where the built-in sounds are.
+// empty, where the built-in sounds are, and which file was skipped.
 TEST_F (ChangeInstrumentDialog, AFileTheScanSkippedIsNotScannedAgainAndAnEmptyListSaysWhy)
 {
     auto& host = main().getPluginHost();
@@ -443,7 +443,9 @@ TEST_F (ChangeInstrumentDialog, AFileTheScanSkippedIsNotScannedAgainAndAnEmptyLi
         ASSERT_NE (content, nullptr);
         auto& status = child<juce::Label> (*content, "status");
         EXPECT_TRUE (status.isVisible());
-        EXPECT_EQ (status.getText(), juce::String::fromUTF8 (c.note));
+        EXPECT_EQ (status.getText(), juce::String::fromUTF8 (c.note) + "\n"
+                                         + (c.japanese ? juce::String::fromUTF8 ("スキップ1件（クラッシュまたは応答なし）: Blocking Plugin.vst3")
+                                                       : juce::String ("Skipped 1 file (crashed or did not answer): Blocking Plugin.vst3")));
         EXPECT_FALSE (host.isBackgroundScanRunning()) << "no scan for a skipped file";
         EXPECT_TRUE (TestSupport::childProcessesWith ("--scan-plugin-file=").isEmpty());
         EXPECT_TRUE (child<juce::ListBox> (*content, "list").isEnabled());

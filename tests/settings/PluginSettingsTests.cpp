@@ -399,11 +399,10 @@ namespace
                 return testing::AssertionFailure() << "no plug-in page";
             page->getFolderEditor().setText (folder.getFullPathName(), false);
             UiInput::click (page->getScanButton(), page->getScanButton().getLocalBounds().getCentre());
-            const auto marker = hub.root.getChildFile ("data/plugin-scan-inflight.txt");
             if (! TestSupport::pumpMessagesUntil ([&]
                 {
                     return page->getStatusLabel().getText() == "Scanning: Blocking Plugin.vst3 (1/1)"
-                        && marker.loadFileAsString() == blocking.getFullPathName();
+                        && ! TestSupport::childProcessesWith ("--scan-plugin-file=" + blocking.getFullPathName()).isEmpty();
                 }, 30000))
                 return testing::AssertionFailure() << page->getStatusLabel().getText();
             return testing::AssertionSuccess();
@@ -637,7 +636,10 @@ namespace
             const ScopedLanguage japanese (true);
             page->startScan();
             ASSERT_TRUE (TestSupport::pumpMessagesUntil ([page] { return page->getScanButton().isEnabled(); }, 60000));
-            EXPECT_EQ (page->getStatusLabel().getText(), juce::String::fromUTF8 ("スキャン完了。追加/検出: 0")) << "skipped for good: not tried again";
+            EXPECT_EQ (page->getStatusLabel().getText(),
+                       juce::String::fromUTF8 ("スキャン完了。追加/検出: 0\nスキップ1件（クラッシュまたは応答なし）: Blocking Plugin.vst3"))
+                << "skipped for good, and named";
+            EXPECT_TRUE (TestSupport::childProcessesWith ("--scan-plugin-file=").isEmpty()) << "not tried again";
         }
     }
 

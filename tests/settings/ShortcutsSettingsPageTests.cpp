@@ -2,6 +2,7 @@
 #include "main/AddTrackDialogContent.h"
 #include "main/DialogTestSupport.h"
 #include "main/KeyBindingText.h"
+#include "main/WelcomeTipsCard.h"
 #include "settings/KeyCaptureComponent.h"
 #include "settings/ShortcutListComponent.h"
 #include "settings/ShortcutsSettingsPage.h"
@@ -466,6 +467,69 @@ namespace
             HeadlessMain older (setup);
             EXPECT_EQ (older->getKeyBindings().loopToggle.keyCode, 'G');
             expectReboundKeysInTheWindow (older.main());
+        }
+    }
+
+    // A shortcut an earlier version stored on a key the program now keeps for itself never works
+    // (Record on 1, an edit tool's key; Toggle Loop on Ctrl+E, Quick Export's): the start clears
+    // it, and a box says so once, naming each action, its key and what holds the key. The
+    // settings file keeps the cleared shortcuts, so the next start says nothing, and the shortcuts
+    // page reads "(none)" for them.
+    TEST (ShortcutConflicts, AShortcutClearedAtStartIsNamedOnceInEitherLanguage)
+    {
+        SKIP_WITHOUT_DISPLAY();
+        struct Case { bool japanese; const char* title; const char* record; const char* loop; const char* none; };
+        const Case cases[] = {
+            { false, "Shortcuts Cleared", "- Record: 1 (the key of Edit Tools (1-7))",
+              "- Toggle Loop: Ctrl+E (the key of Quick Export)", "(none)" },
+            { true, "ショートカットを解除しました", "・「録音」の 1（このキーは「編集ツール（1〜7）」に使われています）",
+              "・「ループ切替」の Ctrl+E（このキーは「クイック書き出し」に使われています）", "(なし)" },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.japanese ? "Japanese" : "English");
+            const ScopedLanguage language (c.japanese);
+            const auto title = juce::String::fromUTF8 (c.title);
+            auto setup = HeadlessMain::inWindow();
+            setup.settings.set ("shortcut.record.keyCode", juce::String ((int) '1'));
+            setup.settings.set ("shortcut.record.modifiers", "0");
+            setup.settings.set ("shortcut.loopToggle.keyCode", juce::String ((int) 'E'));
+            setup.settings.set ("shortcut.loopToggle.modifiers", "8");
+            juce::File root;
+            {
+                HeadlessMain hub (setup);
+                root = hub.root;
+                auto* box = UiInput::waitForAlert (title, 30000);
+                ASSERT_NE (box, nullptr) << "nothing said the shortcuts were cleared";
+                const auto message = UiInput::messageOf (*box);
+                EXPECT_TRUE (message.contains (juce::String::fromUTF8 (c.record))) << message;
+                EXPECT_TRUE (message.contains (juce::String::fromUTF8 (c.loop))) << message;
+                EXPECT_FALSE (message.contains (KeyBindingText::actionName (&KeyBindings::save))) << "only the cleared ones";
+
+                // Answered with the keyboard, as a user does.
+                ASSERT_TRUE (UiInput::pressOnKeyboard (*box, juce::KeyPress (juce::KeyPress::returnKey)));
+                ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return UiInput::alertClosed (title); }, 10000));
+                SettingsFile stored (0);
+                EXPECT_EQ (stored.getIntValue ("shortcut.record.keyCode", -1), 0);
+                EXPECT_EQ (stored.getIntValue ("shortcut.loopToggle.keyCode", -1), 0);
+                EXPECT_EQ (stored.getIntValue ("shortcut.save.keyCode", -1), 'S') << "the others are stored as they were";
+            }
+
+            // The next start, on the settings the first one left, with the welcome card that
+            // comes as late as the box would: no box.
+            AlertWatch watch (title);
+            auto next = HeadlessMain::inWindow();
+            next.root = root;
+            next.settings.set ("welcomeCardShown", "0");
+            HeadlessMain hub (next);
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return hub->getWelcomeCard() != nullptr && hub->getWelcomeCard()->isVisible(); }, 30000));
+            EXPECT_EQ (watch.opened, 0) << "said again at the next start";
+            auto* settings = openSettings (hub.main(), 3);
+            auto* page = settings != nullptr ? settings->getPage<ShortcutsSettingsPage> (3) : nullptr;
+            ASSERT_NE (page, nullptr);
+            EXPECT_EQ (page->getRowButton (kRecordRow).getButtonText(), juce::String::fromUTF8 (c.none));
+            EXPECT_EQ (page->getRowButton (kLoopToggleRow).getButtonText(), juce::String::fromUTF8 (c.none));
+            SettingsDialogTestSupport::closeSettings();
         }
     }
 }

@@ -78,6 +78,8 @@ namespace AppBrand
         return xdgDataHome().getChildFile (kAppName);
     }
 
+    juce::File logFile() { return appDataRoot().getChildFile ("brindlestave.log"); }
+
     juce::File xdgDataHome()   { return xdgFolder ("XDG_DATA_HOME", ".local/share"); }
     juce::File xdgConfigHome() { return xdgFolder ("XDG_CONFIG_HOME", ".config"); }
 

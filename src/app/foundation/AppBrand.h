@@ -17,6 +17,9 @@ namespace AppBrand
         $XDG_DATA_HOME/Brindlestave. Computes the path only; does not create it. */
     juce::File appDataRoot();
 
+    /** The program's log, "brindlestave.log" in the data folder. */
+    juce::File logFile();
+
     /** $XDG_DATA_HOME (default ~/.local/share): where earlier product names kept their folders. */
     juce::File xdgDataHome();
 

@@ -96,7 +96,7 @@ namespace UiTestSupport
     HeadlessMain::HeadlessMain() : HeadlessMain (Setup()) {}
 
     HeadlessMain::HeadlessMain (Setup setup)
-        : root (freshRoot()),
+        : root (setup.root != juce::File() ? setup.root : freshRoot()),
           home ("HOME", root.getChildFile ("home").getFullPathName()),
           config ("XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName()),
           data (AppBrand::kDataFolderVariable, root.getChildFile ("data").getFullPathName())

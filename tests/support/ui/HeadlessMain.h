@@ -39,6 +39,9 @@ namespace UiTestSupport
             std::function<AtomicFile::Outcome (const juce::File&, const juce::String&, ProjectManager::WriteTicket)> writeAutosave;
             /** Makes the only audio device type (default: one without devices). */
             std::function<std::unique_ptr<juce::AudioIODeviceType>()> audioDevices;
+            /** The folder of home, config and data; none: a fresh one. A component built on the
+                folder of an earlier one starts as the program starts again after that one. */
+            juce::File root;
         };
 
         /** A setup whose component stands in a window of its own. */
