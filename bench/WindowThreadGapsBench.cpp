@@ -226,9 +226,9 @@ static void BM_WindowGapWhileALargeSongIsSaved (benchmark::State& state)
 BENCHMARK (BM_WindowGapWhileALargeSongIsSaved)->Arg (100000)->Arg (3900000)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 // How far the copy on disk (what kill -9 leaves) is behind an edit of a large song: from the edit
-// until the copy or its journal changes on disk, for the first edit of a song as saved (the copy
-// written whole) and for an edit made a few seconds later (counters "firstEditAgeMs" and
-// "laterEditAgeMs"). Goal: at most 2,000 ms at every size.
+// until the copy or its journal holds it, written and flushed, as a kill finds it, for the first
+// edit of a song as saved (its copy the base of the journal) and for an edit made a few seconds
+// later (counters "firstEditAgeMs" and "laterEditAgeMs"). Goal: at most 2,000 ms at every size.
 static void BM_CrashCopyOnDiskAgeAfterAnEdit (benchmark::State& state)
 {
     MainComponent main (BenchMainComponent::options());
@@ -252,6 +252,8 @@ static void BM_CrashCopyOnDiskAgeAfterAnEdit (benchmark::State& state)
         main.projectChanged();
         if (! TestSupport::pumpMessagesUntil ([&] { return stamp() != before; }, 300000))
             state.SkipWithError ("the copy on disk never changed");
+        // A kill sees the edit once the disk writer's append is complete and flushed.
+        main.waitForCrashCopyOnDisk();
         return juce::Time::getMillisecondCounterHiRes() - start;
     };
 

@@ -3,6 +3,7 @@
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/CrashCopyJournal.h"
 #include "app/foundation/CrashLog.h"
+#include "app/foundation/CrashSaveCopy.h"
 #include "app/foundation/L10n.h"
 #include "app/MainWindow.h"
 #include "main/MainComponent.h"
@@ -23,9 +24,14 @@ namespace CrashRecovery
     void offerIfPresent (MainWindow& window, std::function<void()> afterwards)
     {
         const auto programFolder = juce::File::getSpecialLocation (juce::File::currentApplicationFile).getParentDirectory();
-        // A copy kept on disk by a program that was killed holds its newest edits in its journal.
+        // A copy kept on disk by a program that was killed holds its newest edits in its journal;
+        // a crash handler's copy cut short by a kill is left half written beside it.
         for (const auto& folder : { AppBrand::appDataRoot(), programFolder })
-            CrashCopyJournal::fold (folder.getChildFile (CrashLog::kRecoveryFileName));
+        {
+            const auto copy = folder.getChildFile (CrashLog::kRecoveryFileName);
+            CrashSaveCopy::temporaryFor (copy).deleteFile();
+            CrashCopyJournal::fold (copy);
+        }
         const auto file = findRecoveryCandidate (AppBrand::appDataRoot(), programFolder);
         if (file == juce::File())
         {

@@ -2,6 +2,7 @@
 
 #include "app/foundation/L10n.h"
 #include "app/foundation/RegularFile.h"
+#include "audio/Mp3BitReservoir.h"
 
 #include <algorithm>
 
@@ -83,6 +84,13 @@ namespace
                          + sizeText ((double) file.getSize()) + ": the file is damaged.";
     }
 
+    juce::String damagedMp3 (const juce::File& file)
+    {
+        return L10n::isJapanese()
+                   ? japaneseQuoted (file) + juce::String::fromUTF8 ("は壊れています。MP3のフレームが、ファイルに含まれていないオーディオデータを参照しています。")
+                   : quoted (file) + " is damaged: its MP3 frames refer back to audio data the file does not hold.";
+    }
+
     juce::String tooLong (const juce::File& file, double decodedBytes)
     {
         return L10n::isJapanese()
@@ -142,6 +150,10 @@ namespace AudioFileCheck
         {
             return refuse (claimsMoreThanItHolds (file, (double) length * 2.0 * keptChannels (*reader)));
         }
+
+        // The framework's MP3 decoder copies from outside its buffers for such frames.
+        if (reader->getFormatName() == "MP3 file" && ! Mp3BitReservoir::isSafeToDecode (file))
+            return refuse (damagedMp3 (file));
 
         const auto decodedBytes = (double) length * keptChannels (*reader) * (double) sizeof (float);
         if (decodedBytes > (double) kMaxDecodedBytes)

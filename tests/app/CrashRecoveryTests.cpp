@@ -1,9 +1,12 @@
 #include "app/CommandLineHandler.h"
 #include "app/CrashRecovery.h"
+#include "app/foundation/CrashCopyJournal.h"
 #include "app/foundation/CrashLog.h"
+#include "app/foundation/CrashSaveCopy.h"
 
 #include "WindowTestSupport.h"
 #include "mixing/InspectorComponent.h"
+#include "support/BenchSongs.h"
 
 #include <csignal>
 
@@ -225,6 +228,70 @@ TEST_F (CrashRecoveryTest, AfterAKillTheNextStartOffersTheLastEditBack)
     ASSERT_TRUE (answerAlert (kQuestion, 1));
     EXPECT_TRUE (main().getProject().tracks[0].muted) << "the edit made before the kill is back";
     EXPECT_TRUE (main().hasUnsavedChanges());
+}
+
+// The life of the kill test below that is killed while it rewrites the copy whole: it writes two
+// songs' texts whole by turns, as the disk writer does when a change is too large to append.
+TEST (CrashCopyKillChild, DISABLED_RewritesTheCopyWholeUntilKilled)
+{
+    const auto report = juce::SystemStats::getEnvironmentVariable ("BRINDLESTAVE_KILL_CHILD_REPORT", {});
+    if (report.isEmpty())
+        GTEST_SKIP() << "started only by the kill test";
+
+    auto song = BenchSongs::largeSong (40000);
+    CrashCopyJournal::Parts texts[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        song.tempoBpm = 97.0f + (float) i;
+        texts[i] = CrashSaveCopy::prepare (song.toJson())->parts;
+    }
+    CrashCopyJournal disk (CrashLog::recoveryFile());
+    ASSERT_TRUE (disk.keep (texts[0]));
+    ASSERT_TRUE (juce::File (report).replaceWithText (CrashLog::recoveryFile().getFullPathName()));
+    for (int i = 1;; i ^= 1)
+        disk.keep (texts[i]);
+}
+
+// A kill in the middle of a whole rewrite leaves the rewrite's temporary, as large as the song,
+// and a crash handler killed while it wrote leaves its own: the next start removes both and still
+// offers the copy back.
+TEST_F (CrashRecoveryTest, AKillDuringAWholeRewriteLeavesNothingBesideTheCopyAfterTheNextStart)
+{
+    const auto report = folder.getChildFile ("rewriting-child.txt");
+    const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+
+    // The child's loop leaves the moments between two rewrites short, but a kill may still fall into one.
+    juce::File copy, rewrite;
+    bool struckARewrite = false;
+    for (int attempt = 0; attempt < 10 && ! struckARewrite; ++attempt)
+    {
+        report.deleteFile();
+        TestSupport::BackgroundProcess child ({ executable, "--gtest_also_run_disabled_tests",
+                                                "--gtest_filter=CrashCopyKillChild.DISABLED_RewritesTheCopyWholeUntilKilled" },
+                                              { { "BRINDLESTAVE_KILL_CHILD_REPORT", report.getFullPathName().toStdString() } });
+        ASSERT_TRUE (TestSupport::waitUntil ([&] { return report.loadFileAsString().isNotEmpty(); }, 120000))
+            << "the child never had its copy on disk";
+        copy = juce::File (report.loadFileAsString().trim());
+        rewrite = copy.getSiblingFile (copy.getFileName() + ".writing");
+        ASSERT_TRUE (TestSupport::waitUntil ([&] { return rewrite.existsAsFile(); }, 120000)) << "the child never rewrote its copy";
+        ASSERT_EQ (::kill (child.pid(), SIGKILL), 0);
+        ASSERT_TRUE (TestSupport::waitUntil ([&] { return ! child.isRunning(); }, 30000));
+        struckARewrite = rewrite.existsAsFile();
+    }
+    ASSERT_TRUE (struckARewrite) << "no kill fell into a rewrite";
+    const auto handlers = CrashSaveCopy::temporaryFor (copy);
+    ASSERT_TRUE (handlers.replaceWithText ("{\"tempoBpm\": 1"));
+
+    // This start finds the killed program's data folder as its own.
+    const TestSupport::ScopedEnvironmentVariable childsData (AppBrand::kDataFolderVariable, copy.getParentDirectory().getFullPathName());
+    ASSERT_EQ (recoveryFile(), copy);
+    CrashRecovery::offerIfPresent (*window);
+    EXPECT_FALSE (rewrite.exists()) << "the rewrite's temporary is gone";
+    EXPECT_FALSE (handlers.exists()) << "the crash handler's temporary is gone";
+    ASSERT_TRUE (answerAlert (kQuestion, 1));
+    const auto tempo = main().getProject().tempoBpm;
+    EXPECT_TRUE (tempo == 97.0f || tempo == 98.0f) << "the copy of one of the songs written whole comes back, not " << tempo;
+    EXPECT_EQ (main().getProject().tracks.size(), 16u);
 }
 
 // A saved song leaves no copy behind, nor does a program that ends normally; a crash's copy that

@@ -928,8 +928,12 @@ TEST (MainComponentImport, AudioFilesWhoseHeaderLiesAreRefusedAtImportAndLeaveTh
     const auto lying = TestSupport::writeWavHeader (folder.getChildFile ("lying.wav"), 2, 16, 44100, 0xfffffff0u, 4000);
     const juce::String wideReason = juce::String::fromUTF8 ("\xe2\x80\x9cwide.wav\xe2\x80\x9d has 6000 channels; an audio clip plays files of at most 64 channels.");
     const juce::String lyingReason = juce::String::fromUTF8 ("The header of \xe2\x80\x9clying.wav\xe2\x80\x9d claims 4.0 GB of audio, but the file holds only 3.9 KB: the file is damaged.");
+    // And an MP3 whose frames drive the framework's decoder into copying from outside its buffers.
+    const auto damaged = folder.getChildFile ("damaged.mp3");
+    ASSERT_TRUE (juce::File (BRINDLESTAVE_FIXTURES_DIR).getChildFile ("mp3/reservoir-past-skipped-bytes.mp3").copyFileTo (damaged));
+    const juce::String damagedReason = juce::String::fromUTF8 ("\xe2\x80\x9c" "damaged.mp3\xe2\x80\x9d is damaged: its MP3 frames refer back to audio data the file does not hold.");
 
-    for (const auto& [file, reason] : { std::pair (wide, wideReason), std::pair (lying, lyingReason) })
+    for (const auto& [file, reason] : { std::pair (wide, wideReason), std::pair (lying, lyingReason), std::pair (damaged, damagedReason) })
     {
         SCOPED_TRACE (file.getFileName());
         const auto before = hub->getProject().toJson();
@@ -942,7 +946,7 @@ TEST (MainComponentImport, AudioFilesWhoseHeaderLiesAreRefusedAtImportAndLeaveTh
 
     // A song that refers to them opens (it used to hang), says why they stay silent, and takes edits.
     auto song = twoTabSong();
-    for (const auto& file : { wide, lying })
+    for (const auto& file : { wide, lying, damaged })
     {
         AudioClip clip;
         clip.id = juce::Uuid().toString();
@@ -954,9 +958,10 @@ TEST (MainComponentImport, AudioFilesWhoseHeaderLiesAreRefusedAtImportAndLeaveTh
     hub->getBackupManager().resetBaseline (hub->getProject());   // nothing to save: no question
     ASSERT_TRUE (hub->openProjectFile (songFile));
     EXPECT_EQ (alertMessage ("Audio File Not Played"),
-               wideReason + "\n\n" + lyingReason + "\n\nThe clips that play these files stay silent.");
+               wideReason + "\n\n" + lyingReason + "\n\n" + damagedReason + "\n\nThe clips that play these files stay silent.");
     UiInput::closeAlerts();
     EXPECT_EQ (hub->getAudioEngine().getCachedAudioFile (wide.getFullPathName()), nullptr);
+    EXPECT_EQ (hub->getAudioEngine().getCachedAudioFile (damaged.getFullPathName()), nullptr);
 
     // The first edit used to end the program.
     auto& project = hub->getProject();

@@ -2,7 +2,9 @@
 
 #include "app/foundation/AtomicFile.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,6 +19,39 @@ namespace
     constexpr std::uint64_t kSpanBytes = 3 * 8;
     // A text below this size is always written whole: it costs little, and the target alone holds it.
     constexpr std::uint64_t kWholeBelowBytes = 4u << 20;
+    // A changed part below this size is appended whole: finding what it shares saves little.
+    constexpr std::uint64_t kDiffFromBytes = 64u << 10;
+    // A part in more pieces than this is appended whole, so that the list of pieces every block
+    // repeats stays short while one track is edited at many places.
+    constexpr size_t kMostPieces = 1024;
+    // Marks a planned piece among the bytes the block itself appends.
+    constexpr std::uint64_t kFreshInThisBlock = 2;
+
+    /** How many bytes `a` and `b` share at their start. */
+    size_t sharedHead (const std::string& a, const std::string& b)
+    {
+        const auto size = std::min (a.size(), b.size());
+        constexpr size_t kChunk = 4096;
+        size_t at = 0;
+        while (at + kChunk <= size && std::memcmp (a.data() + at, b.data() + at, kChunk) == 0)
+            at += kChunk;
+        while (at < size && a[at] == b[at])
+            ++at;
+        return at;
+    }
+
+    /** How many bytes `a` and `b` share at their end, at most `limit`. */
+    size_t sharedTail (const std::string& a, const std::string& b, size_t limit)
+    {
+        constexpr size_t kChunk = 4096;
+        size_t length = 0;
+        while (length + kChunk <= limit
+               && std::memcmp (a.data() + a.size() - length - kChunk, b.data() + b.size() - length - kChunk, kChunk) == 0)
+            length += kChunk;
+        while (length < limit && a[a.size() - length - 1] == b[b.size() - length - 1])
+            ++length;
+        return length;
+    }
 
     std::uint64_t fnv (std::uint64_t hash, const void* data, size_t size)
     {
@@ -85,6 +120,18 @@ namespace
         return true;
     }
 
+    // What a whole rewrite and a fold write before they rename it over the target; a kill in
+    // between leaves it behind, as large as the text.
+    juce::File rewriteOf (const juce::File& target)
+    {
+        return target.getSiblingFile (target.getFileName() + ".writing");
+    }
+
+    juce::File foldOf (const juce::File& target)
+    {
+        return target.getSiblingFile (target.getFileName() + ".folding");
+    }
+
     std::uint64_t hashOfFile (const juce::File& file)
     {
         juce::FileInputStream in (file);
@@ -112,16 +159,15 @@ juce::File CrashCopyJournal::journalFor (const juce::File& target)
 
 bool CrashCopyJournal::keep (const Parts& text)
 {
-    std::uint64_t total = 0, fresh = 0;
+    std::uint64_t total = 0;
     for (const auto& part : text)
-    {
         total += part->size();
-        if (onDisk.count (part.get()) == 0)
-            fresh += part->size();
-    }
-    if (! baseOnDisk || total < kWholeBelowBytes || appendedBytes + fresh > baseBytes / 2)
+    if (! baseOnDisk || total < kWholeBelowBytes)
         return writeWhole (text);
-    return append (text);
+    const auto plan = planFor (text);
+    if (appendedBytes + plan.freshBytes > baseBytes / 2)
+        return writeWhole (text);
+    return append (text, plan);
 }
 
 bool CrashCopyJournal::keepUnchanged (const Parts& text)
@@ -142,7 +188,7 @@ bool CrashCopyJournal::keepUnchanged (const Parts& text)
         if (! writeWhole (text))
             return false;
     }
-    return append (text, true);
+    return append (text, {}, true);
 }
 
 void CrashCopyJournal::remove()
@@ -150,19 +196,102 @@ void CrashCopyJournal::remove()
     target.deleteFile();
     journal.deleteFile();
     baseOnDisk = false;
-    onDisk.clear();
-    held.clear();
+    last.clear();
+    lastPieces.clear();
+}
+
+void CrashCopyJournal::addSlice (Pieces& out, const Pieces& pieces, std::uint64_t start, std::uint64_t length)
+{
+    std::uint64_t at = 0;
+    for (const auto& piece : pieces)
+    {
+        if (length == 0)
+            return;
+        const auto end = at + piece.length;
+        if (end > start)
+        {
+            const auto skipped = start - at;
+            const Span slice { piece.inJournal, piece.offset + skipped, std::min (piece.length - skipped, length) };
+            if (! out.empty() && out.back().inJournal == slice.inJournal && out.back().offset + out.back().length == slice.offset)
+                out.back().length += slice.length;
+            else
+                out.push_back (slice);
+            start += slice.length;
+            length -= slice.length;
+        }
+        at = end;
+    }
+}
+
+CrashCopyJournal::Plan CrashCopyJournal::planFor (const Parts& text) const
+{
+    std::unordered_map<const std::string*, size_t> lastIndex;
+    for (size_t i = 0; i < last.size(); ++i)
+        lastIndex.emplace (last[i].get(), i);
+    std::unordered_map<const std::string*, size_t> freshIndex;   // a fresh part the text holds twice is appended once
+
+    Plan plan;
+    const auto addFresh = [&plan] (std::string_view bytes)
+    {
+        const Span span { kFreshInThisBlock, plan.freshBytes, bytes.size() };
+        plan.fresh.push_back (bytes);
+        plan.freshBytes += bytes.size();
+        return span;
+    };
+    // Parts are paired by their place while the text has as many as the one before.
+    const auto paired = text.size() == last.size();
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const auto* part = text[i].get();
+        if (const auto found = lastIndex.find (part); found != lastIndex.end())
+        {
+            plan.parts.push_back (lastPieces[found->second]);
+            continue;
+        }
+        if (const auto found = freshIndex.find (part); found != freshIndex.end())
+        {
+            plan.parts.push_back (plan.parts[found->second]);
+            continue;
+        }
+        freshIndex.emplace (part, i);
+
+        Pieces pieces;
+        if (paired && part->size() >= kDiffFromBytes && last[i]->size() >= kDiffFromBytes)
+        {
+            const auto& before = *last[i];
+            const auto head = sharedHead (before, *part);
+            const auto tail = sharedTail (before, *part, std::min (before.size(), part->size()) - head);
+            Pieces after;
+            addSlice (pieces, lastPieces[i], 0, head);
+            addSlice (after, lastPieces[i], before.size() - tail, tail);
+            if (pieces.size() + 1 + after.size() <= kMostPieces)
+            {
+                if (head + tail < part->size())
+                    pieces.push_back (addFresh (std::string_view (*part).substr (head, part->size() - head - tail)));
+                pieces.insert (pieces.end(), after.begin(), after.end());
+            }
+            else
+            {
+                pieces.clear();
+            }
+        }
+        if (pieces.empty())
+            pieces = { addFresh (*part) };
+        plan.parts.push_back (std::move (pieces));
+    }
+    return plan;
 }
 
 bool CrashCopyJournal::writeWhole (const Parts& text)
 {
     baseOnDisk = false;
-    onDisk.clear();
-    held.clear();
+    last.clear();
+    lastPieces.clear();
 
-    const auto temporary = target.getSiblingFile (target.getFileName() + ".writing");
+    const auto temporary = rewriteOf (target);
     auto hash = kFnvStart;
     std::uint64_t offset = 0;
+    std::vector<Pieces> pieces;
     {
         temporary.deleteFile();
         juce::FileOutputStream out (temporary);
@@ -171,20 +300,18 @@ bool CrashCopyJournal::writeWhole (const Parts& text)
             if (! out.write (part->data(), part->size()))
                 break;
             hash = fnv (hash, part->data(), part->size());
-            onDisk.emplace (part.get(), Span { 0, offset, part->size() });
+            pieces.push_back ({ Span { 0, offset, part->size() } });
             offset += part->size();
         }
         out.flush();
         if (out.getStatus().failed() || (juce::int64) offset != out.getPosition())
         {
-            onDisk.clear();
             temporary.deleteFile();
             return false;
         }
     }
     if (! AtomicFile::replaceWith (temporary, target))
     {
-        onDisk.clear();
         temporary.deleteFile();
         return false;
     }
@@ -196,11 +323,12 @@ bool CrashCopyJournal::writeWhole (const Parts& text)
     baseHash = hash;
     journalBytes = 0;
     appendedBytes = 0;
-    held = text;
+    last = text;
+    lastPieces = std::move (pieces);
     return true;
 }
 
-bool CrashCopyJournal::append (const Parts& text, bool unchanged)
+bool CrashCopyJournal::append (const Parts& text, const Plan& plan, bool unchanged)
 {
     std::string block;
     if (journalBytes == 0)
@@ -211,32 +339,30 @@ bool CrashCopyJournal::append (const Parts& text, bool unchanged)
     }
     const auto blockStart = journalBytes + block.size();
     block.append (kBlockMark, 4);
-    const auto literalCountAt = block.size();
-    putNumber (block, 0);
-    const auto literalStart = journalBytes + block.size();
+    putNumber (block, plan.freshBytes);
+    const auto freshStart = journalBytes + block.size();
+    for (const auto& bytes : plan.fresh)
+        block.append (bytes.data(), bytes.size());
 
-    // The parts the disk lacks, each once, then where every part of the text lies.
-    std::unordered_map<const std::string*, Span> added;
-    std::uint64_t literalBytes = 0;
-    for (const auto& part : text)
-        if (! unchanged && onDisk.count (part.get()) == 0 && added.count (part.get()) == 0)
+    // Where every piece of the text lies, the fresh ones now at their place in the journal.
+    auto placed = plan.parts;
+    size_t count = 0;
+    for (auto& pieces : placed)
+        for (auto& piece : pieces)
         {
-            added.emplace (part.get(), Span { 1, literalStart + literalBytes, part->size() });
-            block.append (*part);
-            literalBytes += part->size();
+            if (piece.inJournal == kFreshInThisBlock)
+                piece = Span { 1, freshStart + piece.offset, piece.length };
+            ++count;
         }
-    for (int i = 0; i < 8; ++i)
-        block[literalCountAt + (size_t) i] = (char) ((literalBytes >> (8 * i)) & 0xff);
-
-    putNumber (block, unchanged ? 0 : text.size());
-    for (const auto& part : unchanged ? Parts() : text)
-    {
-        const auto found = onDisk.find (part.get());
-        const auto& span = found != onDisk.end() ? found->second : added.at (part.get());
-        putNumber (block, span.inJournal);
-        putNumber (block, span.offset);
-        putNumber (block, span.length);
-    }
+    putNumber (block, unchanged ? 0 : count);
+    if (! unchanged)
+        for (const auto& pieces : placed)
+            for (const auto& piece : pieces)
+            {
+                putNumber (block, piece.inJournal);
+                putNumber (block, piece.offset);
+                putNumber (block, piece.length);
+            }
     const auto checkedFrom = (size_t) (blockStart - journalBytes) + 4;
     putNumber (block, fnv (kFnvStart, block.data() + checkedFrom, block.size() - checkedFrom));
     block.append (kEndMark, 4);
@@ -253,18 +379,21 @@ bool CrashCopyJournal::append (const Parts& text, bool unchanged)
     }
 
     journalBytes += block.size();
-    appendedBytes += literalBytes;
-    for (const auto& part : text)
-        if (added.count (part.get()) != 0)
-        {
-            onDisk.emplace (part.get(), added.at (part.get()));
-            held.push_back (part);
-        }
+    appendedBytes += block.size();
+    if (! unchanged)
+    {
+        last = text;
+        lastPieces = std::move (placed);
+    }
     return true;
 }
 
 bool CrashCopyJournal::fold (const juce::File& target)
 {
+    // No writer runs before the start folds: whatever a write left half done is a kill's.
+    rewriteOf (target).deleteFile();
+    foldOf (target).deleteFile();
+
     const auto journal = journalFor (target);
     juce::MemoryBlock bytes;
     if (! journal.existsAsFile() || ! journal.loadFileAsData (bytes))
@@ -316,7 +445,7 @@ bool CrashCopyJournal::fold (const juce::File& target)
     if (newest.empty())
         return target.deleteFile() && journal.deleteFile();
 
-    const auto temporary = target.getSiblingFile (target.getFileName() + ".folding");
+    const auto temporary = foldOf (target);
     {
         temporary.deleteFile();
         juce::FileInputStream base (target);

@@ -44,7 +44,7 @@ struct CrashSaveCopy::DiskTurns
 CrashSaveCopy::CrashSaveCopy (const juce::File& targetFile)
     : target (targetFile),
       targetPath (targetFile.getFullPathName().toStdString()),
-      temporaryPath (targetPath + ".tmp"),
+      temporaryPath (temporaryFor (targetFile).getFullPathName().toStdString()),
       journalPath (CrashCopyJournal::journalFor (targetFile).getFullPathName().toStdString()),
       disk (std::make_shared<CrashCopyJournal> (targetFile)),
       turns (std::make_shared<DiskTurns>())
@@ -190,6 +190,11 @@ bool CrashSaveCopy::writeNow() const noexcept
 
     --writers;
     return written;
+}
+
+juce::File CrashSaveCopy::temporaryFor (const juce::File& target)
+{
+    return target.getSiblingFile (target.getFileName() + ".tmp");
 }
 
 void CrashSaveCopy::keepOnDisk()

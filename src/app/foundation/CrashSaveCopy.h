@@ -62,6 +62,8 @@ public:
         removes the journal kept beside it; false when there is no copy or writing failed. No
         later change of the disk writer for an older copy touches the target. Async-signal-safe. */
     bool writeNow() const noexcept;
+    /** The temporary writeNow() writes beside `target` before it renames it over it. */
+    static juce::File temporaryFor (const juce::File& target);
     /** How long writeNow() waits for a promised copy. */
     static constexpr int kPromiseWaitMs = 15000;
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
     using Part = std::shared_ptr<const std::string>;
@@ -167,4 +169,111 @@ TEST (CrashCopyJournal, ASavedSongLeavesNothingToRecoverAndALargeOneItsBaseForTh
     ASSERT_TRUE (disk.keepUnchanged (text));
     foldedCopyOf (target, elsewhere);
     EXPECT_FALSE (offered.exists()) << "saved again: nothing to recover";
+}
+
+// A kill during a whole rewrite or during the start's fold leaves its temporary beside the
+// target; the next fold removes it, with or without a journal to fold, and folds as before.
+TEST (CrashCopyJournal, AFoldRemovesTheTemporariesAKillLeftAndFoldsAsBefore)
+{
+    const auto folder = TestSupport::freshFolder ("crash-copy-journal-leftovers");
+    const auto target = folder.getChildFile ("copy.tesk");
+    const juce::File leftovers[] = { target.getSiblingFile ("copy.tesk.writing"), target.getSiblingFile ("copy.tesk.folding") };
+
+    for (const bool journalled : { false, true })
+    {
+        SCOPED_TRACE (journalled ? "with a journal" : "without a journal");
+        CrashCopyJournal disk (target);
+        CrashCopyJournal::Parts text { part ('a', 8 << 20), part ('b', 1 << 20) };
+        ASSERT_TRUE (disk.keep (text));
+        if (journalled)
+        {
+            text[1] = part ('B', 1 << 20);
+            ASSERT_TRUE (disk.keep (text));
+            ASSERT_TRUE (CrashCopyJournal::journalFor (target).existsAsFile());
+        }
+        for (const auto& leftover : leftovers)
+            ASSERT_TRUE (leftover.replaceWithText (juce::String::repeatedString ("x", 3000)));
+
+        EXPECT_TRUE (CrashCopyJournal::fold (target));
+        for (const auto& leftover : leftovers)
+            EXPECT_FALSE (leftover.exists()) << leftover.getFileName();
+        EXPECT_EQ (contentOf (target), joined (text));
+        EXPECT_FALSE (CrashCopyJournal::journalFor (target).exists());
+    }
+}
+
+// A track's text runs to tens of megabytes in a large song, and an edit changes a few of its bytes:
+// the journal gets the bytes that changed, and each text still folds back byte for byte.
+TEST (CrashCopyJournal, AnEditedPartCostsTheBytesItChangedAndFoldsBackWhole)
+{
+    const auto folder = TestSupport::freshFolder ("crash-copy-journal-bytes");
+    const auto target = folder.getChildFile ("copy.tesk");
+    const auto elsewhere = folder.getChildFile ("next-start");
+    elsewhere.createDirectory();
+    const auto journal = CrashCopyJournal::journalFor (target);
+
+    // Text as a track's is: no long runs of one byte, so that what two versions share is found, not guessed.
+    const auto trackText = [] (int seed, size_t bytes)
+    {
+        juce::Random random (seed);
+        std::string text;
+        text.reserve (bytes);
+        while (text.size() < bytes)
+            text += "{\"pitch\": " + std::to_string (36 + random.nextInt (60)) + ", \"start\": " + std::to_string (random.nextInt (100000)) + "},\r\n";
+        return std::make_shared<const std::string> (text);
+    };
+    const auto edited = [] (const Part& before, size_t at, size_t removed, const std::string& inserted)
+    {
+        auto text = *before;
+        text.replace (at, removed, inserted);
+        return std::make_shared<const std::string> (text);
+    };
+
+    CrashCopyJournal disk (target);
+    const auto separator = part (',', 2);
+    CrashCopyJournal::Parts text { part ('{', 100), trackText (1, 3 << 19), separator, trackText (2, 3 << 19), separator,
+                                   trackText (3, 3 << 19), part ('}', 100) };
+    ASSERT_TRUE (disk.keep (text));
+
+    struct Step
+    {
+        const char* what;
+        std::function<void (CrashCopyJournal::Parts&)> change;
+        juce::int64 mostAppended;   // bytes the journal may grow by
+    };
+    const Step steps[] = {
+        { "a note's pitch changed", [&] (auto& t) { t[3] = edited (t[3], 1 << 20, 2, "99"); }, 4096 },
+        { "the same part changed again elsewhere", [&] (auto& t) { t[3] = edited (t[3], 1200000, 1, "7"); }, 4096 },
+        { "a note added at the start of another", [&] (auto& t) { t[1] = edited (t[1], 0, 0, "{\"pitch\": 60},\r\n"); }, 4096 },
+        { "the last note of a part removed", [&] (auto& t) { t[5] = edited (t[5], t[5]->size() - 40, 40, ""); }, 4096 },
+        { "two parts changed at once", [&] (auto& t) { t[1] = edited (t[1], 500, 3, "abc"); t[5] = edited (t[5], 900000, 0, "xyz"); }, 4096 },
+        { "a part's notes changed all over", [&] (auto& t) { t[3] = edited (edited (t[3], 10, 1, "1"), t[3]->size() - 10, 1, "2"); },
+          (3 << 19) + 4096 },
+        { "the text around the parts changed", [&] (auto& t) { t[0] = part ('[', 100); }, 4096 },
+        { "a part added", [&] (auto& t) { t.insert (t.begin() + 6, trackText (4, 100000)); t.insert (t.begin() + 6, separator); }, 100000 + 4096 },
+        { "the new part edited", [&] (auto& t) { t[7] = edited (t[7], 50000, 5, ""); }, 4096 },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        const auto before = journal.getSize();
+        step.change (text);
+        ASSERT_TRUE (disk.keep (text));
+        EXPECT_EQ (foldedCopyOf (target, elsewhere), joined (text));
+        EXPECT_LE (journal.getSize() - before, step.mostAppended);
+    }
+
+    // A kill in the middle of the last append leaves the text before it.
+    const auto complete = journal.getSize();
+    const auto previous = joined (text);
+    text[3] = edited (text[3], 123456, 4, "5555");
+    ASSERT_TRUE (disk.keep (text));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (journal.loadFileAsData (bytes));
+    for (auto cut = (juce::int64) 1; cut < (juce::int64) bytes.getSize() - complete; cut += 29)
+    {
+        SCOPED_TRACE (cut);
+        ASSERT_TRUE (journal.replaceWithData (bytes.getData(), bytes.getSize() - (size_t) cut));
+        ASSERT_EQ (foldedCopyOf (target, elsewhere), previous);
+    }
 }
