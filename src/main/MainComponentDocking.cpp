@@ -42,13 +42,6 @@ namespace
         }
     };
 
-    /** What a window beside the main one does with the keys its content leaves unused: it runs
-        the window commands. */
-    std::function<bool (const juce::KeyPress&)> windowCommandKeys (MainComponent& main)
-    {
-        return [&main] (const juce::KeyPress& key) { return MainCommands::performEditorWindowKey (main, key); };
-    }
-
     /** The close callback of a dock window: on a later turn of the message loop (never inside the
         window's own handler), docks the panel again unless that happened meanwhile. */
     std::function<void()> asyncReattach (MainComponent* main, void (MainComponent::*toggle)(),
@@ -168,7 +161,7 @@ void MainComponent::showWorkspaceWindow (WorkspaceView view)
     }
 
     auto* window = new FloatingWorkspaceWindow (title);
-    window->onUnusedKey = windowCommandKeys (*this);
+    window->onUnusedKey = MainCommands::editorWindowKeys (*this);
     window->setContentOwned (page.release(), true);
     window->setResizeLimits (520, 360, 2400, 1600);
     window->centreAroundComponent (this, width, height);
@@ -193,7 +186,7 @@ void MainComponent::toggleAIPanelDetached()
     auto window = std::make_unique<PanelDockWindow> (L10n::text ("AI Assistant", "AIアシスタント"),
                                                      asyncReattach (this, &MainComponent::toggleAIPanelDetached,
                                                                     &MainComponent::isAIPanelDetached));
-    window->onUnusedKey = windowCommandKeys (*this);
+    window->onUnusedKey = MainCommands::editorWindowKeys (*this);
     removeChildComponent (aiPanel.get());
     aiPanelDockWindow = std::move (window);
     aiPanelDockWindow->setContentNonOwned (aiPanel.get(), false);
@@ -221,7 +214,7 @@ void MainComponent::toggleLowerPanelDetached()
     auto window = std::make_unique<PanelDockWindow> (L10n::text ("Editor Panel", "編集パネル"),
                                                      asyncReattach (this, &MainComponent::toggleLowerPanelDetached,
                                                                     &MainComponent::isLowerPanelDetached));
-    window->onUnusedKey = windowCommandKeys (*this);
+    window->onUnusedKey = MainCommands::editorWindowKeys (*this);
     removeChildComponent (lowerPanel.get());
     lowerPanelDockWindow = std::move (window);
     lowerPanelDockWindow->setContentNonOwned (lowerPanel.get(), false);

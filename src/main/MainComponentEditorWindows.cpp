@@ -84,7 +84,7 @@ void MainComponent::showDrumSequencerWindow (int trackIndex)
     // The title keeps the name the track has now.
     auto window = std::make_unique<DrumSequencerWindow> ("Drum Sequencer - " + project.tracks[(size_t) trackIndex].name,
                                                          juce::Colour (0xff26262a));
-    window->onUnusedKey = [this] (const juce::KeyPress& key) { return MainCommands::performEditorWindowKey (*this, key); };
+    window->onUnusedKey = MainCommands::editorWindowKeys (*this);
     window->setResizable (true, false);
     window->setResizeLimits (480, 200, 1400, 800);
     window->setContentOwned (sequencer.release(), true);
@@ -121,7 +121,7 @@ void MainComponent::showResponsivePianoRollWindow()
 
     auto window = std::make_unique<ResponsivePianoRollWindow> ("Responsive Piano Roll", Theme::bgDarkest);
     window->view = responsivePianoRoll;
-    window->onUnusedKey = [this] (const juce::KeyPress& key) { return MainCommands::performEditorWindowKey (*this, key); };
+    window->onUnusedKey = MainCommands::editorWindowKeys (*this);
     window->setResizable (true, true);
     window->setResizeLimits (600, 400, 3840, 2160);
     window->setContentOwned (view.release(), false);
@@ -156,7 +156,7 @@ void MainComponent::showMidiReferenceGeneratorWindow()
 
     auto window = std::make_unique<MidiReferenceGeneratorWindow> (L10n::text ("MIDI Reference Generator", "MIDI参照ジェネレーター"),
                                                                   juce::Colour (0xff222226));
-    window->onUnusedKey = [this] (const juce::KeyPress& key) { return MainCommands::performEditorWindowKey (*this, key); };
+    window->onUnusedKey = MainCommands::editorWindowKeys (*this);
     window->setResizable (true, false);
     window->setContentOwned (page.release(), true);
     window->setResizeLimits (720, 520, 1600, 1200);
@@ -202,6 +202,7 @@ void MainComponent::showVideoPreviewWindow (const juce::String& path)
     };
 
     auto window = std::make_unique<VideoPreviewWindow> ("Video Preview", juce::Colour (0xff141420));
+    window->onUnusedKey = MainCommands::editorWindowKeys (*this);
     window->setResizable (true, true);
     window->setAlwaysOnTop (true);
     window->setContentOwned (content.release(), false);

@@ -4,14 +4,16 @@
 #include "mixing/EQEditor.h"
 #include "mixing/ReverbDelayEditors.h"
 
+#include "main/MainCommands.h"
 #include "main/MainComponent.h"
 
 EffectEditorWindow::EffectEditorWindow (MainComponent& mainComponent, int trackIndex, const juce::String& title)
-    : juce::DocumentWindow (title, juce::Colour (0xff141416), juce::DocumentWindow::closeButton, true),
+    : EditorWindow (title, juce::Colour (0xff141416), juce::DocumentWindow::closeButton, true),
       owner (mainComponent),
       target (mainComponent, trackIndex),
       kind (title)
 {
+    onUnusedKey = MainCommands::editorWindowKeys (mainComponent);
     updateTitle();
     setUsingNativeTitleBar (false);
     setResizable (true, false);
