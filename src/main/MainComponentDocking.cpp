@@ -3,6 +3,7 @@
 #include "main/MainComponent.h"
 
 #include "app/foundation/L10n.h"
+#include "app/foundation/WindowPlacement.h"
 #include "assistant/AIPanelComponent.h"
 #include "editors/PianoRollComponent.h"
 #include "editors/TimelineComponent.h"
@@ -164,7 +165,7 @@ void MainComponent::showWorkspaceWindow (WorkspaceView view)
     window->onUnusedKey = MainCommands::editorWindowKeys (*this);
     window->setContentOwned (page.release(), true);
     window->setResizeLimits (520, 360, 2400, 1600);
-    window->centreAroundComponent (this, width, height);
+    WindowPlacement::centreOver (*window, this, width, height);
     window->setVisible (true);
     window->toFront (true);
     entry = window;
@@ -191,7 +192,7 @@ void MainComponent::toggleAIPanelDetached()
     aiPanelDockWindow = std::move (window);
     aiPanelDockWindow->setContentNonOwned (aiPanel.get(), false);
     aiPanelDockWindow->setResizeLimits (340, 420, 2400, 1800);
-    aiPanelDockWindow->centreAroundComponent (this, juce::jmax (aiPanelWidth, 380), juce::jmax (getHeight(), 680) - 120);
+    WindowPlacement::centreOver (*aiPanelDockWindow, this, juce::jmax (aiPanelWidth, 380), juce::jmax (getHeight(), 680) - 120);
     aiPanel->setVisible (true);
     aiPanelDockWindow->setVisible (true);
     aiPanelDockWindow->toFront (true);
@@ -222,7 +223,7 @@ void MainComponent::toggleLowerPanelDetached()
     // The panel keeps its height in the window: the title bar is the system's, outside the window's
     // bounds, so room added for one would come back as panel height at each dock.
     lowerPanelDockWindow->setContentComponentSize (juce::jmax (getWidth(), 1140) - 240, juce::jmax (lowerPanelHeight, 320));
-    lowerPanelDockWindow->centreAroundComponent (this, lowerPanelDockWindow->getWidth(), lowerPanelDockWindow->getHeight());
+    WindowPlacement::recentreOver (*lowerPanelDockWindow, this);
     lowerPanel->setVisible (true);
     lowerPanelDockWindow->setVisible (true);
     lowerPanelDockWindow->toFront (true);

@@ -3,6 +3,7 @@
 #include "main/MainComponent.h"
 
 #include "app/foundation/L10n.h"
+#include "app/foundation/WindowPlacement.h"
 #include "app/foundation/Theme.h"
 #include "editors/DrumSequencerComponent.h"
 #include "editors/MidiReferenceGeneratorComponent.h"
@@ -36,9 +37,13 @@ void MainComponent::showMidiEditorWindow (int focusTick)
     if (midiEditorWindow == nullptr)
         return;
 
-    // The window joins the desktop when first shown, so the hub builds without a display.
+    // The window joins the desktop when first shown, so the hub builds without a display; later
+    // it opens where the user left it.
     if (! midiEditorWindow->isOnDesktop())
+    {
         midiEditorWindow->addToDesktop();
+        WindowPlacement::recentreOver (*midiEditorWindow, this);
+    }
     midiEditorWindow->setVisible (true);
     midiEditorWindow->toFront (true);
 
@@ -89,7 +94,7 @@ void MainComponent::showDrumSequencerWindow (int trackIndex)
     window->setResizeLimits (480, 200, 1400, 800);
     window->setContentOwned (sequencer.release(), true);
     // Taller for a pattern of more than the eight default voices.
-    window->centreAroundComponent (this, 720, juce::jmax (348, drumSequencer->getHeight() + 18));
+    WindowPlacement::centreOver (*window, this, 720, juce::jmax (348, drumSequencer->getHeight() + 18));
     window->onClose = [safeThis = SafeThis (this), closed = juce::Component::SafePointer<DrumSequencerWindow> (window.get())]
     {
         if (safeThis == nullptr || ! closeStillWanted (closed, safeThis->drumSequencerWindow))
@@ -125,7 +130,7 @@ void MainComponent::showResponsivePianoRollWindow()
     window->setResizable (true, true);
     window->setResizeLimits (600, 400, 3840, 2160);
     window->setContentOwned (view.release(), false);
-    window->centreAroundComponent (this, 1000, 750);
+    WindowPlacement::centreOver (*window, this, 1000, 750);
     window->onClose = [safeThis = SafeThis (this), closed = juce::Component::SafePointer<ResponsivePianoRollWindow> (window.get())]
     {
         if (safeThis == nullptr || ! closeStillWanted (closed, safeThis->responsivePianoRollWindow))
@@ -160,7 +165,7 @@ void MainComponent::showMidiReferenceGeneratorWindow()
     window->setResizable (true, false);
     window->setContentOwned (page.release(), true);
     window->setResizeLimits (720, 520, 1600, 1200);
-    window->centreAroundComponent (this, 980, 720);
+    WindowPlacement::centreOver (*window, this, 980, 720);
     window->onClose = [safeThis = SafeThis (this), closed = juce::Component::SafePointer<MidiReferenceGeneratorWindow> (window.get())]
     {
         if (safeThis != nullptr && closeStillWanted (closed, safeThis->referenceGeneratorWindow))
@@ -206,7 +211,7 @@ void MainComponent::showVideoPreviewWindow (const juce::String& path)
     window->setResizable (true, true);
     window->setAlwaysOnTop (true);
     window->setContentOwned (content.release(), false);
-    window->centreAroundComponent (this, 480, 320);
+    WindowPlacement::centreOver (*window, this, 480, 320);
     window->setResizeLimits (320, 220, 1920, 1080);
     window->onClose = [] {};
     window->setVisible (true);

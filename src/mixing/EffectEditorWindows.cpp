@@ -1,5 +1,6 @@
 #include "mixing/EffectEditorWindows.h"
 
+#include "app/foundation/WindowPlacement.h"
 #include "mixing/CompEditor.h"
 #include "mixing/EQEditor.h"
 #include "mixing/ReverbDelayEditors.h"
@@ -30,9 +31,9 @@ void EffectEditorWindow::showWithContent (juce::Component* content, int width, i
 {
     setContentOwned (content, true);
     if (width > 0 && height > 0)
-        centreAroundComponent (&owner, width, height);
+        WindowPlacement::centreOver (*this, &owner, width, height);
     else
-        centreAroundComponent (&owner, getWidth(), getHeight());
+        WindowPlacement::recentreOver (*this, &owner);
     setVisible (true);
     toFront (true);
 }
