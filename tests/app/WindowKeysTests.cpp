@@ -192,6 +192,43 @@ TEST (KeysFromTheStart, TheWindowsKeysWorkWithoutAClickAfterTheWindowAndEachStar
     }
 }
 
+// On a first start after a crash the first-start notice comes first, and "Recover project?" only
+// once it is answered: never both on the screen at once. Each is answered with Return from the
+// keyboard, and the crash copy is recovered. English and Japanese.
+TEST (KeysFromTheStart, TheFirstStartsNoticeAndTheRecoveryQuestionComeOneAfterTheOther)
+{
+    if (! TestSupport::enableInProcessWindows())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    for (const bool japanese : { false, true })
+    {
+        SCOPED_TRACE (japanese ? "Japanese" : "English");
+        const ScopedLanguage language (japanese);
+        const auto notice = L10n::text ("Brindlestave Alpha Preview", "Brindlestave アルファ版");
+        const auto recovery = L10n::text ("Recover project?", "プロジェクトを復元しますか？");
+        StartedWindow started ({ true, false, true, false });
+        // Checked at every turn of the message loop while the boxes come and go.
+        bool bothShown = false;
+        const auto boxShown = [&] (const juce::String& title)
+        {
+            bothShown = bothShown || (UiInput::findAlert (notice) != nullptr && UiInput::findAlert (recovery) != nullptr);
+            return UiInput::findAlert (title) != nullptr;
+        };
+        for (const auto& title : { notice, recovery })
+        {
+            SCOPED_TRACE (title);
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return boxShown (title); }, 20000)) << "the box came";
+            auto* box = UiInput::findAlert (title);
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { boxShown (title); return holdsTheKeys (*box); }, 20000))
+                << "the box holds the keys (" << whereTheKeysAre() << ")";
+            ASSERT_TRUE (UiInput::pressOnKeyboard (*box, juce::KeyPress (juce::KeyPress::returnKey)));
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { boxShown (title); return UiInput::alertClosed (title); }, 10000))
+                << "Return answered it";
+        }
+        EXPECT_FALSE (bothShown) << "the two boxes stood on the screen together";
+        EXPECT_FLOAT_EQ (started.main().getProject().tempoBpm, 97.0f) << "the crash copy was recovered";
+    }
+}
+
 namespace
 {
     /** A song open in the window, saved to a file: a melody, a bass, drums and a track playing the
