@@ -19,6 +19,9 @@
 
 namespace
 {
+    /** How far a playing preview may run apart from the transport before it is moved back. */
+    constexpr double kVideoDriftSeconds = 0.1;
+
     VideoPreviewContent* contentOf (VideoPreviewWindow* window)
     {
         return window != nullptr ? dynamic_cast<VideoPreviewContent*> (window->getContentComponent()) : nullptr;
@@ -269,7 +272,13 @@ void MainComponent::syncVideoPreviewToTransport()
     if (duration <= 0.0 || duration <= seconds)
         return;
 
-    video.setPlayPosition (seconds);
+    // The video runs on its own clock while both play: it is moved only when the playhead jumped
+    // (a seek, a loop's return) or the two drifted apart by more than a picture; while they stand
+    // still, only when the playhead moved. Each move asks the decoder for a picture.
+    const auto drift = std::abs (video.getPlayPosition() - seconds);
+    const bool running = transport.isPlaying() && video.isPlaying();
+    if (running ? drift > kVideoDriftSeconds : drift > 0.0)
+        video.setPlayPosition (seconds);
     if (transport.isPlaying())
         video.play();
 }
