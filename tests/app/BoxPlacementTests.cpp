@@ -42,6 +42,16 @@ namespace
         around which the frame then hangs: its centre may lie off by half the frame's height. */
     void expectCentredOverAndInFront (juce::Component& window, juce::Component& over)
     {
+        // A window manager carries out a move in its own time: the box may stand where it was a
+        // moment longer.
+        TestSupport::pumpMessagesUntil ([&]
+        {
+            const auto frame = X11Desktop::frameOnScreen (window), overFrame = X11Desktop::frameOnScreen (over);
+            const auto place = X11Desktop::placeOnScreen (window);
+            const auto offset = frame.getCentre() - overFrame.getCentre();
+            return std::abs (offset.x) <= (frame.getWidth() - place.getWidth()) / 2 + 1
+                && std::abs (offset.y) <= (frame.getHeight() - place.getHeight()) / 2 + 1;
+        }, kWindowManagerMs);
         const auto frame = X11Desktop::frameOnScreen (window), overFrame = X11Desktop::frameOnScreen (over);
         const auto place = X11Desktop::placeOnScreen (window);
         const auto offset = frame.getCentre() - overFrame.getCentre();
