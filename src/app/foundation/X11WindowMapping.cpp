@@ -91,11 +91,6 @@ namespace
             kept.max_height = given->max_height;
         }
         auto written = kept;
-        // The place the program gives is that of the window's own area, which the window
-        // manager's frame goes around; by default it takes it as the frame's corner, which put the
-        // window's area lower by the title bar's height (and again at each later move).
-        written.flags |= PWinGravity;
-        written.win_gravity = StaticGravity;
         setHintsNow (display, window, &written);
     }
 

@@ -15,8 +15,7 @@
     component is; its place and size limits, which the framework writes as two hints each
     replacing the other, are kept together (without its place, a window manager places a window
     where it likes); until the window manager has put a shown window on the screen, the window's
-    place reads as the one it was shown at; the place of a window is that of its own area, which
-    the window manager's frame goes around. Call once the display is open (it opens it), on the
+    place reads as the one it was shown at. Call once the display is open (it opens it), on the
     message thread; later calls do nothing. */
 namespace X11WindowMapping
 {
