@@ -40,6 +40,7 @@ set(BRINDLESTAVE_LAYER_shell_USES staging ui export ai audio model foundation)
 set(BRINDLESTAVE_FUZZ_LEFT_OUT app/foundation/Theme.cpp app/foundation/X11WindowStacking.cpp app/foundation/X11WindowMapping.cpp
     app/foundation/X11EventReading.cpp
     app/foundation/ModalWindowFocus.cpp
+    app/foundation/WindowPlacement.cpp
     ai/prompts/MidiFilePromptSummary.cpp)
 
 # Read the framework's table of X functions, whose header needs the X headers before the

@@ -37,13 +37,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Runs $program (default: the built program) with every folder under $1 and the service address
-# $service when set; the remaining arguments are passed on.
+# $service when set; the remaining arguments are passed on. The program replaces the shell that
+# runs this (call it in a subshell or in the background), so that the process id of a run in the
+# background is the program's own, which a kill then ends.
 run_in() {
     folder=$1
     shift
     mkdir -p "$folder/home" "$folder/config" "$folder/share" "$folder/data" "$folder/run"
     chmod 700 "$folder/run"
-    env HOME="$folder/home" XDG_CONFIG_HOME="$folder/config" XDG_DATA_HOME="$folder/share" \
+    exec env HOME="$folder/home" XDG_CONFIG_HOME="$folder/config" XDG_DATA_HOME="$folder/share" \
         XDG_RUNTIME_DIR="$folder/run" TMPDIR="$folder/home" BRINDLESTAVE_APPDATA="$folder/data" \
         ${service:+BRINDLESTAVE_SERVICE_URL=$service} "${program:-$app}" "$@"
 }
@@ -107,7 +109,7 @@ fixture_plugin() {
     find "$plugins" -type d -name "$1.vst3" | head -n 1
 }
 
-run_in "$work/list" --list-ui-views > "$work/views.txt"
+(run_in "$work/list" --list-ui-views) > "$work/views.txt"
 filter=" $* "
 failed=0
 

@@ -40,7 +40,8 @@ namespace CrashRecovery
             return;
         }
 
-        juce::MessageManager::callAsync ([file, afterwards, safeWindow = juce::Component::SafePointer<MainWindow> (&window)]
+        // After the first-start notice, never beside it.
+        window.afterStartNotice ([file, afterwards, safeWindow = juce::Component::SafePointer<MainWindow> (&window)]
         {
             auto options = juce::MessageBoxOptions()
                                .withIconType (juce::MessageBoxIconType::WarningIcon)

@@ -68,7 +68,10 @@ void MainWindow::showAlphaNoticeIfNeeded()
         SettingsFile settings (0);
         // An unreadable settings file suppresses the notice: its acceptance could not be stored either.
         if (! settings.isValidFile() || settings.getBoolValue (kAlphaNoticeKey, false))
+        {
+            startNoticeDone();
             return;
+        }
     }
 
     auto options = juce::MessageBoxOptions()
@@ -77,12 +80,33 @@ void MainWindow::showAlphaNoticeIfNeeded()
                        .withMessage (alphaNoticeMessage())
                        .withButton (L10n::text ("I understand", "理解しました"));
 
-    juce::AlertWindow::showAsync (options, [] (int)
+    juce::AlertWindow::showAsync (options, [safeThis = juce::Component::SafePointer<MainWindow> (this)] (int)
     {
-        SettingsFile settings (0);
-        if (settings.isValidFile())
-            settings.setValue (kAlphaNoticeKey, true);
+        {
+            SettingsFile settings (0);
+            if (settings.isValidFile())
+                settings.setValue (kAlphaNoticeKey, true);
+        }
+        if (safeThis != nullptr)
+            safeThis->startNoticeDone();
     });
+}
+
+void MainWindow::startNoticeDone()
+{
+    startNoticeSettled = true;
+    // Each may open a box of its own: the next waits for none of them, as the first box holds the
+    // others back by itself (those shown only while no box is open).
+    for (auto& call : std::exchange (waitingForStartNotice, {}))
+        call();
+}
+
+void MainWindow::afterStartNotice (std::function<void()> call)
+{
+    if (startNoticeSettled)
+        juce::MessageManager::callAsync (std::move (call));
+    else
+        waitingForStartNotice.push_back (std::move (call));
 }
 
 void MainWindow::closeButtonPressed()

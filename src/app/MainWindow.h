@@ -24,6 +24,11 @@ public:
     /** What quitting does: asks the application to end its message loop. */
     std::function<void()> quitApplication = [] { juce::JUCEApplicationBase::quit(); };
 
+    /** Runs `call` once the first-start notice is answered, or, when the notice is not needed
+        or was answered already, on a later turn of the message loop: the boxes of a start come
+        one after the other. */
+    void afterStartNotice (std::function<void()> call);
+
     /** The content, when it is the main component (always, except while the window is torn down). */
     MainComponent* getMainComponent() const;
 
@@ -31,10 +36,14 @@ public:
 
 private:
     void showAlphaNoticeIfNeeded();
+    /** The notice was answered or is not needed: what waited for it runs. */
+    void startNoticeDone();
     /** Quits at once, or, while an export runs, cancels it and quits once it has ended. */
     void quitOnceExportEnded();
 
     DelayedCalls delayedCalls;
+    bool startNoticeSettled = false;
+    std::vector<std::function<void()>> waitingForStartNotice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

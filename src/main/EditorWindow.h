@@ -4,11 +4,13 @@
 
 #include <functional>
 
-/** A floating editor's window (MIDI editor, drum sequencer, falling-note view, variation generator)
-    or a workspace page's (mixer, effects, assistant): the keys its content does not use go to
-    onUnusedKey, which runs the window commands only (undo, redo, save, play / stop, record), so
-    they work whichever window is in front while the main window's tools, tabs and clips never
-    change unseen. */
+/** Every window the program opens beside the main one and keeps open beside it: the floating
+    editors (MIDI editor, drum sequencer, falling-note view, variation generator), the workspace
+    pages and detached panels, the built-in effect editors and the video preview. The keys its
+    content does not use go to onUnusedKey, which runs the window commands only (undo, redo, save,
+    play / stop, record), so they work whichever window is in front while the main window's tools,
+    tabs and clips never change unseen; Escape, when the content leaves it, does what the close
+    button does. */
 class EditorWindow : public juce::DocumentWindow
 {
 public:
@@ -18,6 +20,9 @@ public:
     std::function<bool (const juce::KeyPress&)> onUnusedKey;
 
     bool keyPressed (const juce::KeyPress& key) override;
+
+    /** Whether the key closes a window beside the main one: Escape, alone. */
+    static bool isCloseKey (const juce::KeyPress& key);
 
 private:
     JUCE_DECLARE_NON_COPYABLE (EditorWindow)

@@ -320,6 +320,11 @@ namespace MainCommands
         });
     }
 
+    std::function<bool (const juce::KeyPress&)> editorWindowKeys (MainComponent& main)
+    {
+        return [&main] (const juce::KeyPress& key) { return performEditorWindowKey (main, key); };
+    }
+
     juce::String fixedKeyHolder (const KeyBindings::Binding& key)
     {
         for (const auto& command : kCommands)

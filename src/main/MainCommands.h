@@ -44,6 +44,8 @@ namespace MainCommands
         undo, redo, record and quit run, so a key never changes the main window's tool, tab or view
         unseen. True when the key is one of theirs, run or not. */
     bool performEditorWindowKey (MainComponent& main, const juce::KeyPress& key);
+    /** performEditorWindowKey for `main`, as a window's onUnusedKey. */
+    std::function<bool (const juce::KeyPress&)> editorWindowKeys (MainComponent& main);
 
     /** The text of the command whose fixed key (not one of the user's bindings) `key` is, in the
         interface language; empty when none. */

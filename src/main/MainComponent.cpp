@@ -267,8 +267,18 @@ void MainComponent::buildPanels()
     auto roll = std::make_unique<PianoRollComponent> (*this);
     midiEditorWindowRoll = roll.get();
     midiEditorWindow = std::make_unique<PianoRollWindow> (std::move (roll));
-    midiEditorWindow->onUnusedKey = [this] (const juce::KeyPress& key) { return MainCommands::performEditorWindowKey (*this, key); };
-    pluginHost.onUnusedEditorKey = [this] (const juce::KeyPress& key) { return MainCommands::performEditorWindowKey (*this, key); };
+    midiEditorWindow->onUnusedKey = MainCommands::editorWindowKeys (*this);
+    pluginHost.onUnusedEditorKey = [keys = MainCommands::editorWindowKeys (*this)] (const juce::KeyPress& key)
+    {
+        if (! EditorWindow::isCloseKey (key))
+            return keys (key);
+        // The host shows one editor window at a time: Escape hides it, as its close button does.
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (auto* window = dynamic_cast<PluginHost::PluginEditorWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                if (window->isVisible())
+                    window->closeButtonPressed();
+        return true;
+    };
 
     aiPanel = std::make_unique<AIPanelComponent> (*this);
     aiPanelResizeHandle = std::make_unique<AiPanelResizeHandleComponent>();

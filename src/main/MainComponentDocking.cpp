@@ -3,6 +3,7 @@
 #include "main/MainComponent.h"
 
 #include "app/foundation/L10n.h"
+#include "app/foundation/WindowPlacement.h"
 #include "assistant/AIPanelComponent.h"
 #include "editors/PianoRollComponent.h"
 #include "editors/TimelineComponent.h"
@@ -41,13 +42,6 @@ namespace
             });
         }
     };
-
-    /** What a window beside the main one does with the keys its content leaves unused: it runs
-        the window commands. */
-    std::function<bool (const juce::KeyPress&)> windowCommandKeys (MainComponent& main)
-    {
-        return [&main] (const juce::KeyPress& key) { return MainCommands::performEditorWindowKey (main, key); };
-    }
 
     /** The close callback of a dock window: on a later turn of the message loop (never inside the
         window's own handler), docks the panel again unless that happened meanwhile. */
@@ -168,10 +162,10 @@ void MainComponent::showWorkspaceWindow (WorkspaceView view)
     }
 
     auto* window = new FloatingWorkspaceWindow (title);
-    window->onUnusedKey = windowCommandKeys (*this);
+    window->onUnusedKey = MainCommands::editorWindowKeys (*this);
     window->setContentOwned (page.release(), true);
     window->setResizeLimits (520, 360, 2400, 1600);
-    window->centreAroundComponent (this, width, height);
+    WindowPlacement::centreOver (*window, this, width, height);
     window->setVisible (true);
     window->toFront (true);
     entry = window;
@@ -193,12 +187,12 @@ void MainComponent::toggleAIPanelDetached()
     auto window = std::make_unique<PanelDockWindow> (L10n::text ("AI Assistant", "AIアシスタント"),
                                                      asyncReattach (this, &MainComponent::toggleAIPanelDetached,
                                                                     &MainComponent::isAIPanelDetached));
-    window->onUnusedKey = windowCommandKeys (*this);
+    window->onUnusedKey = MainCommands::editorWindowKeys (*this);
     removeChildComponent (aiPanel.get());
     aiPanelDockWindow = std::move (window);
     aiPanelDockWindow->setContentNonOwned (aiPanel.get(), false);
     aiPanelDockWindow->setResizeLimits (340, 420, 2400, 1800);
-    aiPanelDockWindow->centreAroundComponent (this, juce::jmax (aiPanelWidth, 380), juce::jmax (getHeight(), 680) - 120);
+    WindowPlacement::centreOver (*aiPanelDockWindow, this, juce::jmax (aiPanelWidth, 380), juce::jmax (getHeight(), 680) - 120);
     aiPanel->setVisible (true);
     aiPanelDockWindow->setVisible (true);
     aiPanelDockWindow->toFront (true);
@@ -221,7 +215,7 @@ void MainComponent::toggleLowerPanelDetached()
     auto window = std::make_unique<PanelDockWindow> (L10n::text ("Editor Panel", "編集パネル"),
                                                      asyncReattach (this, &MainComponent::toggleLowerPanelDetached,
                                                                     &MainComponent::isLowerPanelDetached));
-    window->onUnusedKey = windowCommandKeys (*this);
+    window->onUnusedKey = MainCommands::editorWindowKeys (*this);
     removeChildComponent (lowerPanel.get());
     lowerPanelDockWindow = std::move (window);
     lowerPanelDockWindow->setContentNonOwned (lowerPanel.get(), false);
@@ -229,7 +223,7 @@ void MainComponent::toggleLowerPanelDetached()
     // The panel keeps its height in the window: the title bar is the system's, outside the window's
     // bounds, so room added for one would come back as panel height at each dock.
     lowerPanelDockWindow->setContentComponentSize (juce::jmax (getWidth(), 1140) - 240, juce::jmax (lowerPanelHeight, 320));
-    lowerPanelDockWindow->centreAroundComponent (this, lowerPanelDockWindow->getWidth(), lowerPanelDockWindow->getHeight());
+    WindowPlacement::recentreOver (*lowerPanelDockWindow, this);
     lowerPanel->setVisible (true);
     lowerPanelDockWindow->setVisible (true);
     lowerPanelDockWindow->toFront (true);

@@ -3,6 +3,7 @@
 #include "main/MainComponent.h"
 
 #include "app/foundation/L10n.h"
+#include "app/foundation/WindowPlacement.h"
 #include "app/foundation/Theme.h"
 #include "editors/DrumSequencerComponent.h"
 #include "editors/MidiReferenceGeneratorComponent.h"
@@ -18,6 +19,9 @@
 
 namespace
 {
+    /** How far a playing preview may run apart from the transport before it is moved back. */
+    constexpr double kVideoDriftSeconds = 0.1;
+
     VideoPreviewContent* contentOf (VideoPreviewWindow* window)
     {
         return window != nullptr ? dynamic_cast<VideoPreviewContent*> (window->getContentComponent()) : nullptr;
@@ -36,9 +40,13 @@ void MainComponent::showMidiEditorWindow (int focusTick)
     if (midiEditorWindow == nullptr)
         return;
 
-    // The window joins the desktop when first shown, so the hub builds without a display.
+    // The window joins the desktop when first shown, so the hub builds without a display; later
+    // it opens where the user left it.
     if (! midiEditorWindow->isOnDesktop())
+    {
         midiEditorWindow->addToDesktop();
+        WindowPlacement::recentreOver (*midiEditorWindow, this);
+    }
     midiEditorWindow->setVisible (true);
     midiEditorWindow->toFront (true);
 
@@ -84,12 +92,12 @@ void MainComponent::showDrumSequencerWindow (int trackIndex)
     // The title keeps the name the track has now.
     auto window = std::make_unique<DrumSequencerWindow> ("Drum Sequencer - " + project.tracks[(size_t) trackIndex].name,
                                                          juce::Colour (0xff26262a));
-    window->onUnusedKey = [this] (const juce::KeyPress& key) { return MainCommands::performEditorWindowKey (*this, key); };
+    window->onUnusedKey = MainCommands::editorWindowKeys (*this);
     window->setResizable (true, false);
     window->setResizeLimits (480, 200, 1400, 800);
     window->setContentOwned (sequencer.release(), true);
     // Taller for a pattern of more than the eight default voices.
-    window->centreAroundComponent (this, 720, juce::jmax (348, drumSequencer->getHeight() + 18));
+    WindowPlacement::centreOver (*window, this, 720, juce::jmax (348, drumSequencer->getHeight() + 18));
     window->onClose = [safeThis = SafeThis (this), closed = juce::Component::SafePointer<DrumSequencerWindow> (window.get())]
     {
         if (safeThis == nullptr || ! closeStillWanted (closed, safeThis->drumSequencerWindow))
@@ -121,11 +129,11 @@ void MainComponent::showResponsivePianoRollWindow()
 
     auto window = std::make_unique<ResponsivePianoRollWindow> ("Responsive Piano Roll", Theme::bgDarkest);
     window->view = responsivePianoRoll;
-    window->onUnusedKey = [this] (const juce::KeyPress& key) { return MainCommands::performEditorWindowKey (*this, key); };
+    window->onUnusedKey = MainCommands::editorWindowKeys (*this);
     window->setResizable (true, true);
     window->setResizeLimits (600, 400, 3840, 2160);
     window->setContentOwned (view.release(), false);
-    window->centreAroundComponent (this, 1000, 750);
+    WindowPlacement::centreOver (*window, this, 1000, 750);
     window->onClose = [safeThis = SafeThis (this), closed = juce::Component::SafePointer<ResponsivePianoRollWindow> (window.get())]
     {
         if (safeThis == nullptr || ! closeStillWanted (closed, safeThis->responsivePianoRollWindow))
@@ -156,11 +164,11 @@ void MainComponent::showMidiReferenceGeneratorWindow()
 
     auto window = std::make_unique<MidiReferenceGeneratorWindow> (L10n::text ("MIDI Reference Generator", "MIDI参照ジェネレーター"),
                                                                   juce::Colour (0xff222226));
-    window->onUnusedKey = [this] (const juce::KeyPress& key) { return MainCommands::performEditorWindowKey (*this, key); };
+    window->onUnusedKey = MainCommands::editorWindowKeys (*this);
     window->setResizable (true, false);
     window->setContentOwned (page.release(), true);
     window->setResizeLimits (720, 520, 1600, 1200);
-    window->centreAroundComponent (this, 980, 720);
+    WindowPlacement::centreOver (*window, this, 980, 720);
     window->onClose = [safeThis = SafeThis (this), closed = juce::Component::SafePointer<MidiReferenceGeneratorWindow> (window.get())]
     {
         if (safeThis != nullptr && closeStillWanted (closed, safeThis->referenceGeneratorWindow))
@@ -202,10 +210,11 @@ void MainComponent::showVideoPreviewWindow (const juce::String& path)
     };
 
     auto window = std::make_unique<VideoPreviewWindow> ("Video Preview", juce::Colour (0xff141420));
+    window->onUnusedKey = MainCommands::editorWindowKeys (*this);
     window->setResizable (true, true);
     window->setAlwaysOnTop (true);
     window->setContentOwned (content.release(), false);
-    window->centreAroundComponent (this, 480, 320);
+    WindowPlacement::centreOver (*window, this, 480, 320);
     window->setResizeLimits (320, 220, 1920, 1080);
     window->onClose = [] {};
     window->setVisible (true);
@@ -263,7 +272,13 @@ void MainComponent::syncVideoPreviewToTransport()
     if (duration <= 0.0 || duration <= seconds)
         return;
 
-    video.setPlayPosition (seconds);
+    // The video runs on its own clock while both play: it is moved only when the playhead jumped
+    // (a seek, a loop's return) or the two drifted apart by more than a picture; while they stand
+    // still, only when the playhead moved. Each move asks the decoder for a picture.
+    const auto drift = std::abs (video.getPlayPosition() - seconds);
+    const bool running = transport.isPlaying() && video.isPlaying();
+    if (running ? drift > kVideoDriftSeconds : drift > 0.0)
+        video.setPlayPosition (seconds);
     if (transport.isPlaying())
         video.play();
 }

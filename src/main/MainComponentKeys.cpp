@@ -9,6 +9,7 @@
 #include "main/KeyBindingMatch.h"
 #include "main/KeyboardFocusKeeper.h"
 #include "main/MainCommands.h"
+#include "main/WelcomeTipsCard.h"
 #include "mixing/InspectorComponent.h"
 #include "mixing/LowerPanelComponent.h"
 
@@ -75,6 +76,11 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         if (backupBrowser != nullptr && backupBrowser->isVisible())
         {
             backupBrowser->setVisible (false);
+            return true;
+        }
+        if (welcomeCard != nullptr && welcomeCard->isVisible())
+        {
+            welcomeCard->setVisible (false);
             return true;
         }
     }

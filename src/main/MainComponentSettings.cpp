@@ -3,6 +3,7 @@
 #include "main/MainComponent.h"
 
 #include "app/foundation/L10n.h"
+#include "app/foundation/WindowPlacement.h"
 #include "app/foundation/Theme.h"
 #include "settings/SettingsComponent.h"
 #include "settings/ShortcutListComponent.h"
@@ -75,6 +76,7 @@ void MainComponent::showSettingsDialog (int page, std::function<void()> onClosed
         window->setResizeLimits (1040, 720, 1900, 1400);
         // The settings component draws its own header, which drags and closes the dialog.
         window->setTitleBarHeight (0);
+        WindowPlacement::recentreOver (*window, this);
         window->addComponentListener (new CloseHandler (std::move (onClosed), *this));
     }
 }
@@ -92,5 +94,8 @@ void MainComponent::showShortcutList()
     options.useNativeTitleBar = true;
 
     if (auto* window = options.launchAsync())
+    {
         window->setResizeLimits (400, 300, 800, 900);
+        WindowPlacement::recentreOver (*window, this);
+    }
 }

@@ -2,6 +2,7 @@
 #include "main/MainComponent.h"
 
 #include "app/foundation/L10n.h"
+#include "app/foundation/WindowPlacement.h"
 #include "app/foundation/Theme.h"
 #include "main/AddTrackDialogContent.h"
 #include "main/ChangeInstrContent.h"
@@ -9,10 +10,15 @@
 
 namespace
 {
-    /** Opens `content` (owned by the window) as a dialog centred on `centreAround`, closed by
-        Escape, running modally without blocking. */
+    struct SizeLimits
+    {
+        int minWidth, minHeight, maxWidth, maxHeight;
+    };
+
+    /** Opens `content` (owned by the window) as a dialog within `limits`, centred on
+        `centreAround`, closed by Escape, running modally without blocking. */
     juce::DialogWindow* launchDialog (const juce::String& title, juce::Component* content, juce::Component& centreAround,
-                                      bool resizable)
+                                      bool resizable, const SizeLimits& limits)
     {
         juce::DialogWindow::LaunchOptions options;
         options.dialogTitle = title;
@@ -31,7 +37,9 @@ namespace
         if (window != nullptr)
         {
             window->setContentComponentSize (size.getWidth(), size.getHeight());
-            window->centreAroundComponent (&centreAround, window->getWidth(), window->getHeight());
+            // The limits may change the size: the window is centred at the size it keeps.
+            window->setResizeLimits (limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight);
+            WindowPlacement::recentreOver (*window, &centreAround);
         }
         return window;
     }
@@ -46,8 +54,7 @@ void MainComponent::showAddTrackDialog()
 {
     auto* content = new AddTrackDialogContent (*this);
     const auto height = content->getHeight();
-    if (auto* window = launchDialog (L10n::text ("Choose Instrument", "インストゥルメントを選択"), content, *this, false))
-        window->setResizeLimits (440, 250, 640, height + 40);
+    launchDialog (L10n::text ("Choose Instrument", "インストゥルメントを選択"), content, *this, false, { 440, 250, 640, height + 40 });
 }
 
 void MainComponent::showChangeInstrumentDialog (int trackIndex, bool newTrack)
@@ -57,13 +64,11 @@ void MainComponent::showChangeInstrumentDialog (int trackIndex, bool newTrack)
         return;
 
     auto* content = new ChangeInstrContent (*this, trackIndex, newTrack, ChangeInstrContent::buildRows (pluginHost, newTrack));
-    if (auto* window = launchDialog (L10n::text ("Change Instrument", "インストゥルメントを変更"), content, *this, true))
-        window->setResizeLimits (700, 480, 1600, 1200);
+    launchDialog (L10n::text ("Change Instrument", "インストゥルメントを変更"), content, *this, true, { 700, 480, 1600, 1200 });
 }
 
 void MainComponent::showTemplateManagementDialog()
 {
     auto* content = new TemplateManageContent (*this);
-    if (auto* window = launchDialog (L10n::text ("Template Management", "テンプレート管理"), content, *this, true))
-        window->setResizeLimits (620, 420, 1200, 900);
+    launchDialog (L10n::text ("Template Management", "テンプレート管理"), content, *this, true, { 620, 420, 1200, 900 });
 }

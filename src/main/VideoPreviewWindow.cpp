@@ -3,7 +3,7 @@
 #include "main/VideoPreviewContent.h"
 
 VideoPreviewWindow::VideoPreviewWindow (const juce::String& title, juce::Colour background)
-    : juce::DocumentWindow (title, background, juce::DocumentWindow::allButtons, true)
+    : EditorWindow (title, background, juce::DocumentWindow::allButtons, true)
 {
     setUsingNativeTitleBar (true);
 }

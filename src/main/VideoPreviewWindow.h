@@ -1,11 +1,11 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "main/EditorWindow.h"
 
 #include <functional>
 
 /** The silent "Video Preview" window that follows the transport; its close button hides it. */
-class VideoPreviewWindow : public juce::DocumentWindow
+class VideoPreviewWindow : public EditorWindow
 {
 public:
     VideoPreviewWindow (const juce::String& title, juce::Colour background);

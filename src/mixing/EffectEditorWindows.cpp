@@ -1,17 +1,20 @@
 #include "mixing/EffectEditorWindows.h"
 
+#include "app/foundation/WindowPlacement.h"
 #include "mixing/CompEditor.h"
 #include "mixing/EQEditor.h"
 #include "mixing/ReverbDelayEditors.h"
 
+#include "main/MainCommands.h"
 #include "main/MainComponent.h"
 
 EffectEditorWindow::EffectEditorWindow (MainComponent& mainComponent, int trackIndex, const juce::String& title)
-    : juce::DocumentWindow (title, juce::Colour (0xff141416), juce::DocumentWindow::closeButton, true),
+    : EditorWindow (title, juce::Colour (0xff141416), juce::DocumentWindow::closeButton, true),
       owner (mainComponent),
       target (mainComponent, trackIndex),
       kind (title)
 {
+    onUnusedKey = MainCommands::editorWindowKeys (mainComponent);
     updateTitle();
     setUsingNativeTitleBar (false);
     setResizable (true, false);
@@ -28,9 +31,9 @@ void EffectEditorWindow::showWithContent (juce::Component* content, int width, i
 {
     setContentOwned (content, true);
     if (width > 0 && height > 0)
-        centreAroundComponent (&owner, width, height);
+        WindowPlacement::centreOver (*this, &owner, width, height);
     else
-        centreAroundComponent (&owner, getWidth(), getHeight());
+        WindowPlacement::recentreOver (*this, &owner);
     setVisible (true);
     toFront (true);
 }

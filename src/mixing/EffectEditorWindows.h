@@ -1,16 +1,16 @@
 #pragma once
 
+#include "main/EditorWindow.h"
 #include "mixing/EffectEditorTarget.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
 
 class MainComponent;
 
 /** The frame the four built-in effect editors share: a desktop window with its own title bar, a
     close button that only hides it, resizable by its border and centred at its kind's size. It
     edits the effect of one track, bound to that track's id when it opens, or of the master bus
-    (track index -1); a track's editor is titled with the effect and the track ("EQ — Bass"). */
-class EffectEditorWindow : public juce::DocumentWindow
+    (track index -1); a track's editor is titled with the effect and the track ("EQ — Bass"). The
+    keys its controls leave unused run the window commands, and Escape hides it. */
+class EffectEditorWindow : public EditorWindow
 {
 public:
     /** Reloads the editor's controls from the song. */

@@ -1,6 +1,7 @@
 #include "settings/KeyCaptureComponent.h"
 
 #include "app/foundation/L10n.h"
+#include "app/foundation/WindowPlacement.h"
 #include "app/foundation/Theme.h"
 
 KeyCaptureComponent::KeyCaptureComponent (std::function<void (const juce::KeyPress&)> onKey)
@@ -53,6 +54,8 @@ void KeyCaptureComponent::showNotice (const juce::String& message, std::function
     // Room for three lines of the message and the button; the dialog follows its content's size.
     setSize (460, replaceButton.isVisible() ? 176 : 128);
     resized();
+    if (auto* window = getTopLevelComponent(); window != this)
+        WindowPlacement::recentreOver (*window, belongsTo.getComponent());
 }
 
 void KeyCaptureComponent::parentHierarchyChanged()

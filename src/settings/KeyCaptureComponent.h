@@ -27,6 +27,9 @@ public:
         "Replace" button runs it when clicked. */
     void showNotice (const juce::String& message, std::function<void()> onReplace);
 
+    /** The window the dialog stands centred over, also once it has grown. */
+    juce::Component::SafePointer<juce::Component> belongsTo;
+
     juce::Label& getPromptLabel() noexcept { return prompt; }
     juce::TextButton& getReplaceButton() noexcept { return replaceButton; }
 

@@ -3,6 +3,7 @@
 #include "app/foundation/L10n.h"
 #include "app/foundation/ModalWindowFocus.h"
 #include "app/foundation/Theme.h"
+#include "app/foundation/WindowPlacement.h"
 #include "main/FixedKeys.h"
 #include "main/KeyBindingMatch.h"
 #include "main/KeyBindingText.h"
@@ -150,6 +151,7 @@ void ShortcutsSettingsPage::captureShortcut (Member member)
         page->applyBindings();
     });
     *capture = content.get();
+    content->belongsTo = this;
 
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = L10n::text ("Enter Shortcut", "ショートカットを入力");
@@ -157,7 +159,10 @@ void ShortcutsSettingsPage::captureShortcut (Member member)
     options.useNativeTitleBar = false;
     options.resizable = false;
     if (auto* window = options.launchAsync())
+    {
+        WindowPlacement::recentreOver (*window, this);
         ModalWindowFocus::returnAfterClosing (*window);   // to the settings
+    }
 
     if (auto* component = capture->getComponent())
         component->grabKeyboardFocus();

@@ -4,6 +4,9 @@
 #include "app/CommandLineHandler.h"
 #include "app/CrashRecovery.h"
 #include "app/foundation/CrashLog.h"
+#include "app/foundation/L10n.h"
+#include "audio/PluginTestSupport.h"
+#include "main/WelcomeTipsCard.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/ui/DesktopFocus.h"
@@ -52,6 +55,7 @@ namespace
             bool withoutAudioOutput = false; // "No Audio Output" comes
             bool crashCopy = false;          // "Recover project?" asks
             bool withSong = false;           // a song named on the command line
+            bool quickGuide = false;         // the quick guide comes
         };
 
         explicit StartedWindow (const Start& start)
@@ -59,7 +63,7 @@ namespace
             AppBrand::settingsFile().deleteFile();
             {
                 SettingsFile settings (0);
-                settings.setValue ("welcomeCardShown", true);
+                settings.setValue ("welcomeCardShown", ! start.quickGuide);
                 if (! start.firstStart)
                     settings.setValue ("alphaNoticeAccepted", true);
             }
@@ -188,81 +192,216 @@ TEST (KeysFromTheStart, TheWindowsKeysWorkWithoutAClickAfterTheWindowAndEachStar
     }
 }
 
+// On a first start after a crash the first-start notice comes first, and "Recover project?" only
+// once it is answered: never both on the screen at once. Each is answered with Return from the
+// keyboard, and the crash copy is recovered. English and Japanese.
+TEST (KeysFromTheStart, TheFirstStartsNoticeAndTheRecoveryQuestionComeOneAfterTheOther)
+{
+    if (! TestSupport::enableInProcessWindows())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    for (const bool japanese : { false, true })
+    {
+        SCOPED_TRACE (japanese ? "Japanese" : "English");
+        const ScopedLanguage language (japanese);
+        const auto notice = L10n::text ("Brindlestave Alpha Preview", "Brindlestave アルファ版");
+        const auto recovery = L10n::text ("Recover project?", "プロジェクトを復元しますか？");
+        StartedWindow started ({ true, false, true, false });
+        // Checked at every turn of the message loop while the boxes come and go.
+        bool bothShown = false;
+        const auto boxShown = [&] (const juce::String& title)
+        {
+            bothShown = bothShown || (UiInput::findAlert (notice) != nullptr && UiInput::findAlert (recovery) != nullptr);
+            return UiInput::findAlert (title) != nullptr;
+        };
+        for (const auto& title : { notice, recovery })
+        {
+            SCOPED_TRACE (title);
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return boxShown (title); }, 20000)) << "the box came";
+            auto* box = UiInput::findAlert (title);
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { boxShown (title); return holdsTheKeys (*box); }, 20000))
+                << "the box holds the keys (" << whereTheKeysAre() << ")";
+            ASSERT_TRUE (UiInput::pressOnKeyboard (*box, juce::KeyPress (juce::KeyPress::returnKey)));
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { boxShown (title); return UiInput::alertClosed (title); }, 10000))
+                << "Return answered it";
+        }
+        EXPECT_FALSE (bothShown) << "the two boxes stood on the screen together";
+        EXPECT_FLOAT_EQ (started.main().getProject().tempoBpm, 97.0f) << "the crash copy was recovered";
+    }
+}
+
 namespace
 {
-    /** A song with two tracks, saved to a file, open in the window. */
-    void openTwoTrackSong (StartedWindow& started)
+    /** A song open in the window, saved to a file: a melody, a bass, drums and a track playing the
+        test synth, "Lead" selected. */
+    void openSongOfEveryKind (StartedWindow& started)
     {
         auto song = SongBuilders::emptySong();
         song.tracks.push_back (SongBuilders::trackWithClip ("Lead", "melody", 0, 1920, 4));
         song.tracks.push_back (SongBuilders::trackWithClip ("Bass", "bass", 0, 1920, 4));
+        song.tracks.push_back (SongBuilders::trackWithClip ("Drums", "drums", 0, 1920, 4));
+        auto synth = SongBuilders::trackWithClip ("Synth", "melody", 0, 1920, 2);
+        synth.instrument.kind = "vst3";
+        synth.instrument.pluginId = PluginTestSupport::synthBundle().getFullPathName();
+        synth.instrument.preset = "Fixture Sine Synth";
+        song.tracks.push_back (synth);
         song.ensureTabsExist();
-        const auto file = started.folder.getChildFile ("songs/two.tesk");
+        const auto file = started.folder.getChildFile ("songs/kinds.tesk");
         file.getParentDirectory().createDirectory();
         ASSERT_TRUE (ProjectManager::atomicWriteTextFile (file, song.toJson()));
         ASSERT_TRUE (started.main().openProjectFile (file));
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&started] { return ! started.main().isRebuildInProgress(); }, 20000));
+        started.main().setSelectedTrackIndex (0);
+    }
+
+    /** A short video file for the preview window. */
+    juce::File makeVideo (const juce::File& folder)
+    {
+        const auto file = folder.getChildFile ("clip.mp4");
+        const auto run = TestSupport::runProcess ({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                                                    "testsrc=duration=1:size=160x120:rate=25", "-pix_fmt", "yuv420p",
+                                                    "-c:v", "mpeg4", file.getFullPathName() },
+                                                  {}, 60000);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        return file;
+    }
+
+    juce::String effectTitle (const char* effect)
+    {
+        return effect + juce::String::fromUTF8 (" \u2014 Lead");
     }
 }
 
-// Every window the program opens beside the main one (a workspace page in a window of its own, a
-// detached panel) passes the window commands on: undo and redo, play and
-// stop, save and quit, each from the keyboard with the keys where the window put them.
-TEST (KeysInEveryWindow, TheWindowCommandsWorkInEachFloatingAndDetachedWindow)
+// Every kind of window the program opens beside the main one passes the window commands on: undo
+// and redo, play and stop, save and quit, each from the keyboard with the keys where the window put
+// them; and Escape closes it, as its close button does. A kind of window missing here is a kind
+// whose keys nobody checked. English and Japanese.
+TEST (KeysInEveryWindow, TheWindowCommandsWorkInEachWindowBesideTheMainOneAndEscapeClosesIt)
 {
     if (! TestSupport::enableInProcessWindows())
         GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
-    const ScopedLanguage english (false);
     using View = MainComponent::WorkspaceView;
+    const auto video = makeVideo (TestSupport::freshFolder ("window-keys-video"));
 
     struct Case
     {
-        const char* title;
+        const char* what;
         std::function<void (MainComponent&)> open;
+        std::function<juce::String()> title;
+        /** Without a window manager the window does not take the keys itself: they come with a
+            click on it, as a user gives them. */
+        bool keysByClick = false;
     };
     const Case cases[] = {
-        { "Mixer", [] (MainComponent& m) { m.showWorkspaceWindow (View::mixer); } },
-        { "Effects", [] (MainComponent& m) { m.showWorkspaceWindow (View::effects); } },
-        { "AI Assistant", [] (MainComponent& m) { m.showWorkspaceWindow (View::aiWorkspace); } },
-        { "AI Assistant", [] (MainComponent& m) { m.toggleAIPanelDetached(); } },
-        { "Editor Panel", [] (MainComponent& m) { m.toggleLowerPanelDetached(); } },
+        { "the floating mixer", [] (MainComponent& m) { m.showWorkspaceWindow (View::mixer); },
+          [] { return L10n::text ("Mixer", "ミキサー"); } },
+        { "the floating effects page", [] (MainComponent& m) { m.showWorkspaceWindow (View::effects); },
+          [] { return L10n::text ("Effects", "エフェクト"); } },
+        { "the floating assistant page", [] (MainComponent& m) { m.showWorkspaceWindow (View::aiWorkspace); },
+          [] { return L10n::text ("AI Assistant", "AIアシスタント"); } },
+        { "the detached assistant panel", [] (MainComponent& m) { m.toggleAIPanelDetached(); },
+          [] { return L10n::text ("AI Assistant", "AIアシスタント"); } },
+        { "the detached editor panel", [] (MainComponent& m) { m.toggleLowerPanelDetached(); },
+          [] { return L10n::text ("Editor Panel", "編集パネル"); } },
+        { "the MIDI editor", [] (MainComponent& m) { m.showMidiEditorWindow (-1); },
+          [] { return juce::String ("MIDI Editor"); } },
+        { "the drum sequencer", [] (MainComponent& m) { m.showDrumSequencerWindow (2); },
+          [] { return juce::String ("Drum Sequencer - Drums"); } },
+        { "the falling-note view", [] (MainComponent& m) { m.showResponsivePianoRollWindow(); },
+          [] { return juce::String ("Responsive Piano Roll"); } },
+        { "the MIDI reference generator", [] (MainComponent& m) { m.showMidiReferenceGeneratorWindow(); },
+          [] { return L10n::text ("MIDI Reference Generator", "MIDI参照ジェネレーター"); } },
+        { "the video preview", [&video] (MainComponent& m) { m.showVideoPreviewWindow (video.getFullPathName()); },
+          [] { return juce::String ("Video Preview"); } },
+        { "the EQ", [] (MainComponent& m) { m.getInspector()->showEQEditorForSelectedTrack(); },
+          [] { return effectTitle ("EQ"); } },
+        { "the compressor", [] (MainComponent& m) { m.getInspector()->showCompEditorForSelectedTrack(); },
+          [] { return effectTitle ("PRO-COMP"); } },
+        { "the reverb", [] (MainComponent& m) { m.getInspector()->showReverbEditorForSelectedTrack(); },
+          [] { return effectTitle ("REVERB"); } },
+        { "the delay", [] (MainComponent& m) { m.getInspector()->showDelayEditorForSelectedTrack(); },
+          [] { return effectTitle ("DELAY"); } },
+        { "a plug-in's editor", [] (MainComponent& m) { m.openPluginEditorForTrack (3, true, true); },
+          [] { return juce::String ("Synth - Fixture Sine Synth"); }, true },
     };
-    for (const auto& c : cases)
+    for (const bool japanese : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + (japanese ? ", Japanese" : ", English"));
+            const ScopedLanguage language (japanese);
+            [&c] {
+            StartedWindow started ({});
+            openSongOfEveryKind (started);
+            auto& main = started.main();
+            ASSERT_TRUE (started.holdsTheKeys()) << whereTheKeysAre();
+            main.getProjectManager().currentFile = juce::File();
+
+            c.open (main);
+            juce::Component::SafePointer<juce::TopLevelWindow> window;
+            if (c.keysByClick)
+            {
+                ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { window = shownWindow (c.title()); return window != nullptr; }, 20000));
+                ASSERT_TRUE (UiInput::waitForKeys (*window));
+            }
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { window = shownWindow (c.title()); return window != nullptr && holdsTheKeys (*window); }, 20000))
+                << "the window holds the keys (" << (window != nullptr ? "shown" : "not shown") << "; " << whereTheKeysAre() << ")";
+
+            // An edit made now, for the window's undo and redo.
+            const auto saved = main.getProject().toJson();
+            main.getProject().pushUndoSnapshot ("tempo");
+            main.getProject().tempoBpm = 88.0f;
+            main.projectChanged();
+            const auto edited = main.getProject().toJson();
+
+            const auto press = [&window] (const juce::KeyPress& key) { return window != nullptr && UiInput::pressOnKeyboard (*window, key); };
+            constexpr auto ctrl = juce::ModifierKeys::commandModifier;
+            constexpr auto shift = juce::ModifierKeys::shiftModifier;
+
+            ASSERT_TRUE (press (juce::KeyPress ('z', ctrl, 0)));
+            EXPECT_TRUE (main.getProject().toJson() == saved) << "Ctrl+Z undid the edit (" << whereTheKeysAre() << ")";
+            ASSERT_TRUE (press (juce::KeyPress ('z', ctrl | shift, 0)));
+            EXPECT_TRUE (main.getProject().toJson() == edited) << "Ctrl+Shift+Z redid it";
+            ASSERT_TRUE (press (juce::KeyPress (juce::KeyPress::spaceKey)));
+            EXPECT_TRUE (main.getTransport().isPlaying()) << "Space plays (" << whereTheKeysAre() << ")";
+            ASSERT_TRUE (press (juce::KeyPress (juce::KeyPress::spaceKey)));
+            EXPECT_FALSE (main.getTransport().isPlaying()) << "Space stops";
+            ASSERT_TRUE (press (juce::KeyPress ('s', ctrl, 0)));
+            EXPECT_EQ (started.savesAsked, 1) << "Ctrl+S asked where to save";
+            ASSERT_TRUE (press (juce::KeyPress ('q', ctrl, 0)));
+            EXPECT_EQ (started.quitRequests, 1) << "Ctrl+Q asked to quit";
+            EXPECT_TRUE (main.getProject().toJson() == edited) << "no key but the undo and redo changed the song";
+
+            ASSERT_TRUE (press (juce::KeyPress (juce::KeyPress::escapeKey)));
+            EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return window == nullptr || ! window->isShowing(); }, 20000))
+                << "Escape closed the window";
+            EXPECT_TRUE (main.getProject().toJson() == edited) << "closing is no edit";
+            }();
+        }
+}
+
+// The quick guide shown over a first start's window goes with Escape, as with its Close button,
+// and the window's keys go on working.
+TEST (KeysInEveryWindow, EscapeClosesTheQuickGuide)
+{
+    if (! TestSupport::enableInProcessWindows())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    for (const bool japanese : { false, true })
     {
-        SCOPED_TRACE (c.title);
-        [&c] {
-        StartedWindow started ({});
-        openTwoTrackSong (started);
-        auto& main = started.main();
+        SCOPED_TRACE (japanese ? "Japanese" : "English");
+        const ScopedLanguage language (japanese);
+        StartedWindow::Start start;
+        start.quickGuide = true;
+        StartedWindow started (start);
+        juce::Component* card = nullptr;
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&]
+        {
+            for (auto* child : started.main().getChildren())
+                if (dynamic_cast<WelcomeTipsCard*> (child) != nullptr && child->isVisible())
+                    card = child;
+            return card != nullptr;
+        }, 20000)) << "the quick guide came";
         ASSERT_TRUE (started.holdsTheKeys()) << whereTheKeysAre();
-        main.getProjectManager().currentFile = juce::File();
-        const auto saved = main.getProject().toJson();
-        main.getProject().pushUndoSnapshot ("tempo");
-        main.getProject().tempoBpm = 88.0f;
-        main.projectChanged();
-        const auto edited = main.getProject().toJson();
-
-        c.open (main);
-        juce::TopLevelWindow* window = nullptr;
-        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { window = shownWindow (c.title); return window != nullptr && holdsTheKeys (*window); }, 20000))
-            << "the window holds the keys (" << (window != nullptr ? "shown" : "not shown") << "; " << whereTheKeysAre() << ")";
-        const auto press = [window] (const juce::KeyPress& key) { return UiInput::pressOnKeyboard (*window, key); };
-        constexpr auto ctrl = juce::ModifierKeys::commandModifier;
-        constexpr auto shift = juce::ModifierKeys::shiftModifier;
-
-        ASSERT_TRUE (press (juce::KeyPress ('z', ctrl, 0)));
-        EXPECT_TRUE (main.getProject().toJson() == saved) << "Ctrl+Z undid the edit";
-        ASSERT_TRUE (press (juce::KeyPress ('z', ctrl | shift, 0)));
-        EXPECT_TRUE (main.getProject().toJson() == edited) << "Ctrl+Shift+Z redid it";
-        ASSERT_TRUE (press (juce::KeyPress (juce::KeyPress::spaceKey)));
-        EXPECT_TRUE (main.getTransport().isPlaying()) << "Space plays (" << whereTheKeysAre() << ")";
-        ASSERT_TRUE (press (juce::KeyPress (juce::KeyPress::spaceKey)));
-        EXPECT_FALSE (main.getTransport().isPlaying()) << "Space stops";
-        ASSERT_TRUE (press (juce::KeyPress ('s', ctrl, 0)));
-        EXPECT_EQ (started.savesAsked, 1) << "Ctrl+S asked where to save";
-        ASSERT_TRUE (press (juce::KeyPress ('q', ctrl, 0)));
-        EXPECT_EQ (started.quitRequests, 1) << "Ctrl+Q asked to quit";
-        EXPECT_TRUE (main.getProject().toJson() == edited) << "no key but the undo and redo changed the song";
-        }();
+        ASSERT_TRUE (UiInput::pressOnKeyboard (*started.window, juce::KeyPress (juce::KeyPress::escapeKey)));
+        EXPECT_FALSE (card->isVisible()) << "Escape closed it (" << whereTheKeysAre() << ")";
+        started.expectTheWindowsKeysWork();
     }
 }

@@ -65,6 +65,8 @@ TEST (WindowPlacement, EveryWindowAndBoxOpensAtItsSizeCentredOverTheMainWindowIn
     const Case cases[] = {
         { "the drum sequencer", [] (MainComponent& main) { main.showDrumSequencerWindow (0); },
           [] { return juce::String ("Drum Sequencer - Kick"); }, { 720, 348 } },
+        { "the MIDI editor", [] (MainComponent& main) { main.showMidiEditorWindow (-1); },
+          [] { return juce::String ("MIDI Editor"); }, { 1220, 540 } },
         { "the falling-note view", [] (MainComponent& main) { main.showResponsivePianoRollWindow(); },
           [] { return juce::String ("Responsive Piano Roll"); }, { 1000, 750 } },
         { "the MIDI reference generator", [] (MainComponent& main) { main.showMidiReferenceGeneratorWindow(); },
