@@ -7,6 +7,7 @@
 #include "editors/TimelineComponent.h"
 #include "main/AddTrackDialogContent.h"
 #include "main/DialogTestSupport.h"
+#include "main/DrumSequencerWindow.h"
 #include "main/MainCommands.h"
 #include "main/PianoRollWindow.h"
 #include "mixing/LowerPanelComponent.h"
