@@ -23,6 +23,7 @@
 #include "main/MainCommands.h"
 #include "main/MainComponent.h"
 #include "mixing/ToolbarComponent.h"
+#include "model/ClipOverlapRule.h"
 #include "model/ProjectUndoManager.h"
 
 #include <benchmark/benchmark.h>
@@ -235,3 +236,33 @@ static void BM_RecordedNoteLargeSong (benchmark::State& state)
 }
 
 BENCHMARK (BM_RecordedNoteLargeSong)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+
+// The rule that keeps the clips of a track apart, checked as every edit ends: the tracks the edit
+// changed are found against the copies its undo step holds (counter "findChangedMs", the same
+// comparison the step makes when it is taken), then only those are checked (counter "ruleMs").
+// A note moved in a song of 16 tracks, at 100,000 and 3,900,000 notes. Goal: the rule at most 1 ms
+// with 100,000 notes and 16 ms with 3,900,000 (one track of 240,000 notes), and no copy of the song.
+static void BM_ClipRuleOfANoteEdit (benchmark::State& state)
+{
+    auto song = BenchSongs::largeSong ((int) state.range (0));
+    auto& history = *song.getUndoManager();
+    int edits = 0;
+    double findMs = 0.0, ruleMs = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        song.pushUndoSnapshot ("Move note");
+        song.tracks[3].clips[5].notes[7].startTick = 15 * (edits++ % 64);
+        state.ResumeTiming();
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto changed = history.tracksChangedByCurrentStep();
+        const auto found = juce::Time::getMillisecondCounterHiRes();
+        benchmark::DoNotOptimize (ClipOverlapRule::runsClipsTogether (song, *changed));
+        findMs += found - started;
+        ruleMs += juce::Time::getMillisecondCounterHiRes() - found;
+    }
+    state.counters["findChangedMs"] = findMs / (double) state.iterations();
+    state.counters["ruleMs"] = ruleMs / (double) state.iterations();
+}
+
+BENCHMARK (BM_ClipRuleOfANoteEdit)->Arg (100000)->Arg (3900000)->Unit (benchmark::kMillisecond)->MinTime (2.0);

@@ -139,8 +139,8 @@ bool ArrangementComponent::isClipInSelectionList (int track, int clip) const
 
 bool ArrangementComponent::isClipSelected (int track, int clip) const
 {
-    if (clipSelection.empty())
-        return track == context.getSelectedTrackIndex() && clip == context.getSelectedClipIndex();
+    // The clips chosen in the lanes, which the keys act on; the main selection's clip may be no
+    // more than the first clip of a track chosen elsewhere (a header, a mixer strip, an import).
     return clipSelection.contains (track, clip);
 }
 

@@ -33,7 +33,9 @@ public:
     struct ClipDragOrigin
     {
         int track = -1, clip = -1;
-        int startTick = 0, lengthTick = 0;
+        int startTick = 0;
+        /** The clip's length, with the notes that ring past its end. */
+        int spanTicks = 0;
     };
 
     /** The two lines of a track's header; the label is empty when only the title shows. */

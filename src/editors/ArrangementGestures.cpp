@@ -516,7 +516,7 @@ void ArrangementComponent::dragMove (int tick)
         auto index = tracksByStart.find (origin.track);
         if (index == tracksByStart.end())
             index = tracksByStart.emplace (origin.track, ClipOverlapIndex (song.tracks[(size_t) origin.track])).first;
-        if (index->second.overlaps (start, origin.lengthTick, [self = origin.clip] (int i) { return i == self; }))
+        if (index->second.overlaps (start, origin.spanTicks, [self = origin.clip] (int i) { return i == self; }))
             continue;
         changeInGesture ("move clip");
         const auto oldStart = clip->startTick;
@@ -587,7 +587,7 @@ void ArrangementComponent::finishSingleClipRowChange (juce::Point<int> position)
 
     auto& song = context.getProject();
     auto& destination = song.tracks[(size_t) target];
-    if (destination.wouldClipOverlap (clip->startTick, clip->lengthTick, -1))
+    if (destination.wouldClipOverlap (clip->startTick, clip->endTick() - clip->startTick, -1))
         return;
 
     changeInGesture ("move clip to track");

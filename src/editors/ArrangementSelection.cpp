@@ -86,7 +86,7 @@ void ArrangementComponent::beginClipDragBatch (int track, int clip)
     const auto add = [this] (int t, int c)
     {
         if (const auto* found = findClip (t, c))
-            dragOrigins.push_back ({ t, c, found->startTick, found->lengthTick });
+            dragOrigins.push_back ({ t, c, found->startTick, found->endTick() - found->startTick });
     };
 
     // The selection holds each place once.
@@ -132,7 +132,7 @@ void ArrangementComponent::moveClipBatchToTrackRow (int targetTrack)
         if (still == stillByTrack.end())
             still = stillByTrack.emplace (destination, ClipOverlapIndex (song.tracks[(size_t) destination])).first;
         const auto inBatch = [&batch, destination] (int i) { return batch.count (ArrangementClipSelection::keyOf (destination, i)) != 0; };
-        if (still->second.overlaps (clip->startTick, clip->lengthTick, inBatch))
+        if (still->second.overlaps (clip->startTick, clip->endTick() - clip->startTick, inBatch))
             return;
         // Clips of two tracks landing on one track could overlap each other.
         if (const auto source = sourceOfDestination.emplace (destination, origin.track).first->second; source != origin.track)
@@ -200,7 +200,8 @@ void ArrangementComponent::pasteClip()
         clip.lengthTick = TickMath::clampLength (clip.lengthTick);
         clip.startTick = TickMath::clampTick (snapTick (context.getTransport().getPlayheadTick()));
         auto& target = song.tracks[(size_t) track];
-        clip.startTick = TickMath::clampTick (target.findNextFreePosition (clip.startTick, clip.lengthTick));
+        // The first place where the clip and the notes that ring past its end fit.
+        clip.startTick = TickMath::clampTick (target.findNextFreePosition (clip.startTick, clip.endTick() - clip.startTick));
         target.clips.push_back (std::move (clip));
         context.setSelectedClipIndex ((int) target.clips.size() - 1);
     });
@@ -229,8 +230,6 @@ void ArrangementComponent::nudgeSelectedClips (int deltaTicks)
     if (deltaTicks == 0 || clipSelection.empty())
         return;
 
-    auto& song = context.getProject();
-    std::unordered_map<int, ClipOverlapIndex> stillByTrack;
     for (const auto& [t, c] : clipSelection.places())
     {
         const auto* clip = findClip (t, c);
@@ -239,13 +238,9 @@ void ArrangementComponent::nudgeSelectedClips (int deltaTicks)
         const auto start = (std::int64_t) clip->startTick + deltaTicks;
         if (start < 0 || start > TickMath::kMaxTick)
             return;
-        auto still = stillByTrack.find (t);
-        if (still == stillByTrack.end())
-            still = stillByTrack.emplace (t, ClipOverlapIndex (song.tracks[(size_t) t])).first;
-        if (still->second.overlaps ((int) start, clip->lengthTick, [this, t = t] (int i) { return clipSelection.contains (t, i); }))
-            return;
     }
 
+    // A nudge into a clip that is not moved along is refused by the edit, which says why.
     context.edit ("nudge clips", [&] (MusicProject&)
     {
         for (const auto& [t, c] : clipSelection.places())

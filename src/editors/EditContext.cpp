@@ -1,20 +1,51 @@
 #include "editors/EditContext.h"
 
+#include "app/foundation/L10n.h"
+#include "model/ClipOverlapRule.h"
 #include "model/ProjectUndoManager.h"
 
-void EditContext::edit (const juce::String& name, const std::function<void (MusicProject&)>& change)
+bool EditContext::edit (const juce::String& name, const std::function<void (MusicProject&)>& change)
 {
     auto& song = getProject();
+    const auto chosen = chosenNow();
     song.pushUndoSnapshot (name);
     change (song);
-    dropStepIfUnchanged (song);
+    const auto kept = endEdit (chosen);
     projectChanged();
+    return kept;
 }
 
 void EditContext::dropStepIfUnchanged (MusicProject& song)
 {
     if (auto* history = song.getUndoManager())
         history->dropStepIfUnchanged();
+}
+
+bool EditContext::endEdit (const ChosenBefore& before)
+{
+    auto& song = getProject();
+    auto* history = song.getUndoManager();
+    if (history == nullptr)
+        return true;
+    // Only the tracks the edit changed are checked, against the step's copies of them.
+    const auto changed = history->tracksChangedByCurrentStep();
+    if (! changed.has_value())
+        return true;
+    if (changed->empty())
+    {
+        history->dropStepIfUnchanged();
+        return true;
+    }
+    if (! ClipOverlapRule::runsClipsTogether (song, *changed))
+        return true;
+    history->takeBackCurrentStep();
+    if (getSelectedTrackIndex() != before.track)
+        setSelectedTrackIndex (before.track);
+    if (getSelectedClipIndex() != before.clip)
+        setSelectedClipIndex (before.clip);
+    setStatusMessage (L10n::text ("The notes would run into the next clip of their track: nothing was changed.",
+                                  "ノートが同じトラックの次のクリップに重なるため、変更しませんでした。"));
+    return false;
 }
 
 //==============================================================================
@@ -30,19 +61,21 @@ MusicProject& EditGesture::change()
         changed = ended = false;   // a change after the end is a step of its own, never one without undo
     if (! changed)
     {
+        chosen = context.chosenNow();
         song.pushUndoSnapshot (name);
         changed = true;
     }
     return song;
 }
 
-void EditGesture::end()
+bool EditGesture::end()
 {
     if (ended)
-        return;
+        return true;
     ended = true;
     if (! changed)
-        return;
-    EditContext::dropStepIfUnchanged (context.getProject());
+        return true;
+    const auto kept = context.endEdit (chosen);
     context.projectChanged();
+    return kept;
 }

@@ -89,10 +89,24 @@ public:
     /** A short note to the user in the status bar. */
     virtual void setStatusMessage (const juce::String& text) = 0;
 
-    /** The one road of an edit: an undo step named `name`, the change, the fan-out, in that order. */
-    void edit (const juce::String& name, const std::function<void (MusicProject&)>& change);
+    /** The one road of an edit: an undo step named `name`, the change, the fan-out, in that order.
+        An edit that would run two clips of a track into each other (ClipOverlapRule) is taken back
+        whole: the song and the selected track and clip are as they were, no undo step stays and
+        the status bar says why. False for such an edit. */
+    bool edit (const juce::String& name, const std::function<void (MusicProject&)>& change);
     /** Takes back the undo step an edit of `song` just recorded when the edit changed nothing. */
     static void dropStepIfUnchanged (MusicProject& song);
+
+    /** The selected track and clip as an edit found them. */
+    struct ChosenBefore
+    {
+        int track = -1, clip = -1;
+    };
+    ChosenBefore chosenNow() const { return { getSelectedTrackIndex(), getSelectedClipIndex() }; }
+    /** Ends the edit of the song's open undo step: takes it back whole when it breaks the song's
+        rules (the selection goes back to `chosen`, the status bar says why; false), else drops
+        the step when the edit changed nothing. The caller fans the change out. */
+    bool endEdit (const ChosenBefore& chosen);
 };
 
 /** One undo step for the edits of one gesture (a drag, a run of painted notes): the step is taken
@@ -109,12 +123,14 @@ public:
     /** Call before each change of the song: the first call takes the undo step. */
     MusicProject& change();
     bool hasChanged() const noexcept { return changed; }
-    /** Fans the change out once, when there was one; later calls do nothing. */
-    void end();
+    /** Fans the change out once, when there was one; later calls do nothing. False when the
+        gesture's change broke the song's rules and was taken back (EditContext::edit). */
+    bool end();
 
 private:
     EditContext& context;
     const juce::String name;
+    EditContext::ChosenBefore chosen;
     bool changed = false, ended = false;
 
     JUCE_DECLARE_NON_COPYABLE (EditGesture)

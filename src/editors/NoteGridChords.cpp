@@ -111,7 +111,7 @@ void NoteGridComponent::insertChord (int rootPitch, const juce::String& quality)
 
     // The playhead may lie past the last tick a song stores: the chord goes to the song's end then.
     const auto tick = TickMath::clampTick (context.getTransport().getPlayheadTick());
-    editKeepingClipsApart ([&] (MusicProject& song)
+    editNotes ([&] (MusicProject& song)
     {
         // A clip made for the chord belongs to the chord's undo step.
         const auto clipIndex = findOrCreateClipForTick (track, tick);

@@ -109,7 +109,7 @@ void NoteGridComponent::deleteSelectedNotes()
     purgeInvalidSelections();
     if (selection.empty())
         return;
-    context.edit ("edit", [this] (MusicProject&) { eraseSelectedNotes(); });
+    editNotes ([this] (MusicProject&) { eraseSelectedNotes(); });
     repaint();
 }
 
@@ -166,7 +166,7 @@ void NoteGridComponent::pasteClipboardAt (int tick)
     // The playhead a ruler click leaves stands anywhere: the copy lands on the nearest grid step.
     const auto grid = juce::jmax (1, snapTicks);
     tick = TickMath::clampTick ((std::int64_t) std::llround ((double) juce::jmax (0, tick) / grid) * grid);
-    editKeepingClipsApart ([&] (MusicProject& song)
+    editNotes ([&] (MusicProject& song)
     {
         const auto earliest = std::min_element (clipboard.begin(), clipboard.end(),
                                                 [] (const ClipboardNote& a, const ClipboardNote& b) { return a.absStart < b.absStart; })->absStart;
@@ -220,7 +220,7 @@ void NoteGridComponent::duplicateSelection()
     if (snapTicks > 0)
         span = (span + snapTicks - 1) / snapTicks * snapTicks;
 
-    editKeepingClipsApart ([&] (MusicProject&)
+    editNotes ([&] (MusicProject&)
     {
         const auto originals = selection;
         clearSelection();
@@ -248,7 +248,7 @@ void NoteGridComponent::quantizeSelection (int amountPercent, bool lengthsToo, i
     if (! snap && ! newMeter)
         return;
     const NoteQuantize::Settings settings { snapTicks, amountPercent, lengthsToo, NoteQuantize::Policy::clipGrid };
-    context.edit ("edit", [&] (MusicProject& song)
+    editNotes ([&] (MusicProject& song)
     {
         if (newMeter)
         {
@@ -272,7 +272,7 @@ void NoteGridComponent::setSelectedNotesVelocity (int velocity)
     purgeInvalidSelections();
     if (selection.empty())
         return;
-    context.edit ("edit", [&] (MusicProject& song)
+    editNotes ([&] (MusicProject& song)
     {
         for (const auto& ref : selection)
             song.tracks[(size_t) ref.trackIndex].clips[(size_t) ref.clipIndex].notes[(size_t) ref.noteIndex].velocity = juce::jlimit (1, 127, velocity);
@@ -305,7 +305,7 @@ void NoteGridComponent::setToolAndSyncStrip (NoteEditTool tool)
 
 void NoteGridComponent::moveSelectionPitch (int delta)
 {
-    context.edit ("edit", [&] (MusicProject& song)
+    editNotes ([&] (MusicProject& song)
     {
         for (const auto& ref : selection)
         {
@@ -318,7 +318,7 @@ void NoteGridComponent::moveSelectionPitch (int delta)
 
 void NoteGridComponent::moveSelectionTime (int delta)
 {
-    editKeepingClipsApart ([&] (MusicProject& song)
+    editNotes ([&] (MusicProject& song)
     {
         for (const auto& ref : selection)
         {
@@ -529,7 +529,7 @@ void NoteGridComponent::chooseSnap (int ticks)
 
 void NoteGridComponent::addNoteAndSelect (int tick, int pitch)
 {
-    editKeepingClipsApart ([&] (MusicProject&)
+    editNotes ([&] (MusicProject&)
     {
         NoteRef added;
         if (placeNewNoteAt (getActiveTrackIndex(), tick, pitch, added))

@@ -1,6 +1,5 @@
 #include "editors/NoteGridComponent.h"
 
-#include "editors/ClipOverlapGuard.h"
 #include "editors/PianoRollComponent.h"
 #include "editors/TimelineGeometry.h"
 #include "model/ClipPlacement.h"
@@ -353,30 +352,22 @@ MusicProject& NoteGridComponent::changeInGesture()
 {
     if (! gesture)
     {
-        tracksBeforeGesture = context.getProject().tracks;
-        selectionBeforeGesture = selection;
+        selectionBeforeGesture = { selection, selectionIds };
         gesture.emplace (context, "edit");
     }
     return gesture->change();
 }
 
-void NoteGridComponent::editKeepingClipsApart (const std::function<void (MusicProject&)>& change)
+void NoteGridComponent::editNotes (const std::function<void (MusicProject&)>& change)
 {
-    const auto tracksBefore = context.getProject().tracks;
-    const auto selectionBefore = selection;
-    // An edit put back leaves the song as it was, which takes no undo step.
-    context.edit ("edit", [&] (MusicProject& song)
-    {
-        change (song);
-        putBackIfClipsNowOverlap (tracksBefore, selectionBefore);
-    });
+    const ChosenNotes before { selection, selectionIds };
+    if (! context.edit ("edit", change))
+        chooseNotes (before);
 }
 
-bool NoteGridComponent::putBackIfClipsNowOverlap (const std::vector<MusicTrack>& tracksBefore, const std::vector<NoteRef>& selectionBefore)
+void NoteGridComponent::chooseNotes (const ChosenNotes& chosen)
 {
-    if (! ClipOverlapGuard::putBackIfClipsNowOverlap (context, tracksBefore))
-        return false;
-    selection = selectionBefore;
+    selection = chosen.refs;
+    selectionIds = chosen.ids;
     rebuildSelectionIndex();
-    return true;
 }

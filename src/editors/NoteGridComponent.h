@@ -240,11 +240,16 @@ private:
     int grabVelocity = 0, velocityLastY = 0;
     int grabOffsetTicks = 0;
     int axisLock = 0;
-    /** The undo step and fan-out of the mouse gesture under way, and the tracks and selected
-        notes as they were before it. */
+    /** The selected notes by place and by id. */
+    struct ChosenNotes
+    {
+        std::vector<NoteRef> refs;
+        std::vector<juce::String> ids;
+    };
+    /** The undo step and fan-out of the mouse gesture under way, and the selected notes as they
+        were before it. */
     std::optional<EditGesture> gesture;
-    std::vector<MusicTrack> tracksBeforeGesture;
-    std::vector<NoteRef> selectionBeforeGesture;
+    ChosenNotes selectionBeforeGesture;
     int lastNoteLength = 0;
     int paintCellTick = -1, paintCellPitch = -1;
     std::vector<OrigNote> origNotes;
@@ -259,13 +264,10 @@ private:
     juce::String noteIdAt (const NoteRef& ref) const;
     /** Grows the clips of the selected notes to hold them (never shrinks one). */
     void growClipsOfSelection();
-    /** A note edit as one undo step, unless it would make two clips of a row overlap: then
-        nothing changes and the status bar says why. */
-    void editKeepingClipsApart (const std::function<void (MusicProject&)>& change);
-    /** When the song's tracks now hold two clips of a row overlapping that did not in
-        `tracksBefore`, puts the tracks and the selected notes back, says why in the status bar
-        and returns true. */
-    bool putBackIfClipsNowOverlap (const std::vector<MusicTrack>& tracksBefore, const std::vector<NoteRef>& selectionBefore);
+    /** A note edit as one undo step (EditContext::edit); an edit the song's rules refuse leaves
+        the selected notes as they were. */
+    void editNotes (const std::function<void (MusicProject&)>& change);
+    void chooseNotes (const ChosenNotes& chosen);
     void eraseNote (const NoteRef& ref);
     void startNoteDrag (const NoteRef& hit, const juce::MouseEvent& event);
     void placeNoteWithPencil (const juce::MouseEvent& event);
@@ -275,6 +277,8 @@ private:
     void dragRubberBand (const juce::MouseEvent& event);
     void dragVelocity (const juce::MouseEvent& event);
     void dragPaintRun (const juce::MouseEvent& event);
+    /** Ends the gesture's edit, if any; a refused one gives back the notes chosen before it. */
+    void endGestureEdit();
     /** Mode None and the drag fields cleared, without the release's follow-up. */
     void resetGesture();
     /** The release's follow-up for the gesture under way: lengths, clips and the fan-out. */

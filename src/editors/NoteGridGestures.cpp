@@ -94,7 +94,7 @@ void NoteGridComponent::mouseDown (const juce::MouseEvent& event)
         case NoteEditTool::Eraser:
             if (const auto hit = findNoteAtMultiTrack (event.x, event.y); hit.trackIndex >= 0)
             {
-                context.edit ("edit", [&] (MusicProject&) { eraseNote (hit); });
+                editNotes ([&] (MusicProject&) { eraseNote (hit); });
                 repaint();
             }
             break;
@@ -431,7 +431,7 @@ void NoteGridComponent::mouseDoubleClick (const juce::MouseEvent& event)
     resetGesture();
     if (const auto hit = findNoteAtMultiTrack (event.x, event.y); hit.trackIndex >= 0)
     {
-        context.edit ("edit", [&] (MusicProject&)
+        editNotes ([&] (MusicProject&)
         {
             eraseNote (hit);
             clearSelection();
@@ -455,16 +455,19 @@ void NoteGridComponent::finishGesture()
             lastNoteLength = juce::jmax (1, tracks[(size_t) dragRef.trackIndex].clips[(size_t) dragRef.clipIndex].notes[(size_t) dragRef.noteIndex].durationTick);
         }
         growClipsOfSelection();
-        putBackIfClipsNowOverlap (tracksBeforeGesture, selectionBeforeGesture);
     }
     else if (dragMode == NoteDragMode::PaintRun)
     {
         growClipsOfSelection();
-        putBackIfClipsNowOverlap (tracksBeforeGesture, selectionBeforeGesture);
     }
-    if (gesture)
-        gesture->end();
-    tracksBeforeGesture.clear();
+    endGestureEdit();
+}
+
+void NoteGridComponent::endGestureEdit()
+{
+    // A gesture the song's rules refuse is taken back whole, and the notes it chose with it.
+    if (gesture && ! gesture->end())
+        chooseNotes (selectionBeforeGesture);
 }
 
 void NoteGridComponent::resetGesture()
@@ -472,8 +475,7 @@ void NoteGridComponent::resetGesture()
     dragMode = NoteDragMode::None;
     dragRef = {};
     axisLock = 0;
-    if (gesture)
-        gesture->end();
+    endGestureEdit();
     gesture.reset();
     origNotes.clear();
 }

@@ -241,8 +241,6 @@ private:
     int dragOrigStart = 0, dragOrigPitch = 0, dragOrigDuration = 0, dragOrigVelocity = 0;
     /** The note gesture under way: one undo step, fanned out when it ends. */
     std::optional<EditGesture> gestureEdit;
-    /** The tracks as they were before the gesture's first change. */
-    std::vector<MusicTrack> tracksBeforeGesture;
     juce::Point<int> pressPosition;
     std::vector<OrigNotePos> origPositions;
 

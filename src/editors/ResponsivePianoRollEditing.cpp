@@ -1,4 +1,3 @@
-#include "editors/ClipOverlapGuard.h"
 #include "editors/NoteGridComponent.h"
 #include "editors/ResponsivePianoRollComponent.h"
 #include "model/ClipPlacement.h"
@@ -324,20 +323,19 @@ void ResponsivePianoRollComponent::finishGesture()
             grow (dragNote.trackIndex, dragNote.clipIndex, dragNote.noteIndex);
             for (const auto& entry : selectedNotes)
                 grow (entry.trackIndex, entry.clipIndex, entry.noteIndex);
-            // A note drawn there is gone again; the notes moved back stay selected.
-            if (ClipOverlapGuard::putBackIfClipsNowOverlap (context, tracksBeforeGesture))
-                followSelectedNotes();
         }
-        // The focus follows the pressed note's clip from here on.
-        rebuildNoteCache();
     }
-    gestureEdit->end();
+    // A gesture the song's rules refuse is taken back: a note drawn there is gone again, the
+    // notes moved back stay selected.
+    if (! gestureEdit->end())
+        followSelectedNotes();
+    // The focus follows the pressed note's clip from here on.
+    if (noteDragMode == DragMode::Move || noteDragMode == DragMode::Resize)
+        rebuildNoteCache();
 }
 
 MusicProject& ResponsivePianoRollComponent::changeInGesture()
 {
-    if (! gestureEdit->hasChanged())
-        tracksBeforeGesture = context.getProject().tracks;
     return gestureEdit->change();
 }
 
@@ -346,7 +344,6 @@ void ResponsivePianoRollComponent::resetGesture()
     noteDragMode = DragMode::None;
     dragNote = {};
     gestureEdit.reset();
-    tracksBeforeGesture.clear();
     origPositions.clear();
 }
 

@@ -296,7 +296,8 @@ public:
         rebuild is retried 150 ms later. */
     void rebuildProcessorsAsync (std::function<void()> onComplete);
     /** The road of an edit that gives tracks other instruments: an undo step named `name`, the
-        change, then a processor rebuild, which fans the song out; `onRebuilt` runs after it. */
+        change, then a processor rebuild, which fans the song out; `onRebuilt` runs after it. An
+        edit the song's rules refuse is taken back as EditContext::edit does, with no rebuild. */
     void editThenRebuild (const juce::String& name, const std::function<void (MusicProject&)>& change,
                           std::function<void()> onRebuilt);
 

@@ -111,7 +111,8 @@ namespace
     };
 
     /** Quantises the notes of the clips (copies, so a failure leaves the song as it was) and
-        applies the result and the new metre, when anything changes, as one undo step. */
+        applies the result and the new metre, when anything changes, as one undo step; false when
+        nothing changed or the edit was refused (a clip would run into the next). */
     bool quantizeClips (MainComponent& main, const std::vector<ClipRef>& targets, int gridTicks, int amountPercent,
                         bool quantizeLengths, int meterNumerator, int meterDenominator, int rangeFrom, int rangeTo)
     {
@@ -136,7 +137,7 @@ namespace
             if (changes.empty() && ! meterChanges)
                 return false;
 
-            main.edit ("Quantize Clip", [&] (MusicProject& song)
+            return main.edit ("Quantize Clip", [&] (MusicProject& song)
             {
                 if (meterChanges)
                 {
@@ -152,7 +153,6 @@ namespace
                 for (const auto ref : targets)
                     fitClipLength (clipOf (song, ref), song.ppq);
             });
-            return true;
         }
         catch (const std::exception& e)
         {
@@ -204,7 +204,7 @@ namespace
         if (newStarts.empty() && changes.empty())
             return false;
 
-        main.edit ("Move Notes", [&] (MusicProject& song)
+        return main.edit ("Move Notes", [&] (MusicProject& song)
         {
             for (const auto& [ref, start] : newStarts)
                 clipOf (song, ref).startTick = start;
@@ -216,7 +216,6 @@ namespace
                 fitClipLength (clip, song.ppq);
             }
         });
-        return true;
     }
 }
 

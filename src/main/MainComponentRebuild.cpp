@@ -83,8 +83,14 @@ void MainComponent::rebuildProcessorsAsync (std::function<void()> onComplete)
 void MainComponent::editThenRebuild (const juce::String& name, const std::function<void (MusicProject&)>& change,
                                      std::function<void()> onRebuilt)
 {
+    const auto chosen = chosenNow();
     project.pushUndoSnapshot (name);
     change (project);
+    if (! endEdit (chosen))
+    {
+        projectChanged();
+        return;
+    }
     rebuildProcessorsAsync (std::move (onRebuilt));
 }
 

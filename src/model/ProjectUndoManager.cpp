@@ -43,6 +43,14 @@ public:
 
     int getSizeInUnits() override { return sizeInUnits; }
 
+    /** The tracks of `song` that differ from the ones the step holds. */
+    std::vector<SharedSongState::ChangedTrack> changedTracksOf (const MusicProject& song) const
+    {
+        return SharedSongState::changedTracks (state.song, song);
+    }
+
+    bool isFirstPerformed() const noexcept { return performedOnce; }
+
     /** Whether the step holds `song` as it is now, before its first undo. */
     bool holdsTheSongOf (const MusicProject& song) const
     {
@@ -154,17 +162,39 @@ void ProjectUndoManager::swapState (SongState& state)
     state = std::move (previous);
 }
 
-bool ProjectUndoManager::dropStepIfUnchanged()
+const ProjectUndoManager::SnapshotSwapAction* ProjectUndoManager::currentStep() const
 {
     juce::Array<const juce::UndoableAction*> actions;
     history.getActionsInCurrentTransaction (actions);
     const auto* step = actions.size() == 1 ? dynamic_cast<const SnapshotSwapAction*> (actions.getFirst()) : nullptr;
+    return step != nullptr && step->isFirstPerformed() ? step : nullptr;
+}
+
+bool ProjectUndoManager::dropStepIfUnchanged()
+{
+    const auto* step = currentStep();
     if (step == nullptr || ! step->holdsTheSongOf (*owner))
         return false;
     // Undoing the step swaps in a song equal to the owner's; the selection stays as it is now.
     const auto kept = selection;
     history.undoCurrentTransactionOnly();
     selection = kept;
+    inPlaceStepOpen = false;
+    return true;
+}
+
+std::optional<std::vector<SharedSongState::ChangedTrack>> ProjectUndoManager::tracksChangedByCurrentStep() const
+{
+    if (const auto* step = currentStep())
+        return step->changedTracksOf (*owner);
+    return std::nullopt;
+}
+
+bool ProjectUndoManager::takeBackCurrentStep()
+{
+    if (currentStep() == nullptr)
+        return false;
+    history.undoCurrentTransactionOnly();
     inPlaceStepOpen = false;
     return true;
 }

@@ -7,6 +7,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 /** The undo history of one MusicProject: each step holds the whole song, held to the ranges of its
@@ -37,6 +38,12 @@ public:
         redo). Only the step of the edit now ending counts: after an undo, a redo or any other
         step, nothing happens. True when a step was dropped. */
     bool dropStepIfUnchanged();
+    /** The tracks the edit now ending changed since its step was recorded (see
+        dropStepIfUnchanged for which step counts), or nothing when there is no such step. */
+    std::optional<std::vector<SharedSongState::ChangedTrack>> tracksChangedByCurrentStep() const;
+    /** Takes back the edit now ending with its step: the song and the selection are as the step
+        holds them and the steps to redo stay. False when there is no such step. */
+    bool takeBackCurrentStep();
 
     /** Opens the step of an in-place gesture (changes that carry no step of their own: an effect
         editor's moves, a volume or pan slider): the first call records the song as one step, later
@@ -97,6 +104,8 @@ private:
     /** Puts `state` into the owner and leaves the owner's previous state, held to the ranges of its
         file, in `state`. */
     void swapState (SongState& state);
+    /** The step of the edit now ending, or null. */
+    const SnapshotSwapAction* currentStep() const;
     /** The records of `tracks` still held by someone. */
     static std::vector<SharedSongState::TrackRecord> lockedRecords (const std::vector<std::weak_ptr<const MusicTrack>>& tracks);
 

@@ -97,6 +97,21 @@ SharedSongState SharedSongState::takeOver (MusicProject& song, const std::vector
     });
 }
 
+std::vector<SharedSongState::ChangedTrack> SharedSongState::changedTracks (const SharedSongState& before, const MusicProject& song)
+{
+    std::vector<ChangedTrack> changed;
+    RecordMatcher matcher (before.tracks);
+    for (size_t i = 0; i < song.tracks.size(); ++i)
+    {
+        const auto* record = matcher.find (song.tracks[i], i);
+        if (record == nullptr)
+            changed.push_back ({ i, nullptr });
+        else if (! TrackEquality::same (**record, song.tracks[i]))
+            changed.push_back ({ i, record->get() });
+    }
+    return changed;
+}
+
 std::int64_t SharedSongState::approximateFileBytes (const MusicTrack& track)
 {
     auto bytes = kTrackBytes + fileTextBytes (track.name) + fileStateBytes (track.instrument.state)

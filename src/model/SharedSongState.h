@@ -24,6 +24,17 @@ struct SharedSongState
         (and held to the ranges of the song file), not copied. */
     static SharedSongState takeOver (MusicProject& song, const std::vector<TrackRecord>& candidates);
 
+    /** A track of a song that differs from the state it was taken from: its place in the song, and
+        the track the state holds for it (none for a track added since). */
+    struct ChangedTrack
+    {
+        size_t index;
+        const MusicTrack* before;
+    };
+    /** The tracks of `song` that differ from `before`, compared field by field; each is matched to
+        the record at its place when that has its id, else to one with its id. */
+    static std::vector<ChangedTrack> changedTracks (const SharedSongState& before, const MusicProject& song);
+
     /** About the bytes a track takes in the song file: what undo steps are counted in. */
     static std::int64_t approximateFileBytes (const MusicTrack& track);
     /** The same for the song's own fields. */

@@ -254,34 +254,35 @@ TEST (ArrangementLanes, AReplacedWavIsReadAgainByItsThumbnail)
     EXPECT_NEAR (entryFor().thumbnail.getApproximatePeak(), 0.5f, 0.02f) << "the new file's samples, not the cached ones";
 }
 
-TEST (ArrangementLanes, SelectionUsesTheListOrElseTheMainSelection)
+// The clips drawn selected are the list the keys act on (Delete, the arrows): a clip that is the
+// main selection's only because its track was chosen (a header, a mixer strip) is not drawn so.
+TEST (ArrangementLanes, TheClipsDrawnSelectedAreTheListTheKeysActOn)
 {
     TimelineRig rig (TimelineRig::fixtureSong());
     auto& lanes = rig.lanes();
     rig.main().setSelectedTrackIndex (1);
-    EXPECT_TRUE (lanes.isClipSelected (1, 0));
+    ASSERT_EQ (rig.main().getSelectedClipIndex(), 0);
+    EXPECT_FALSE (lanes.isClipSelected (1, 0));
     EXPECT_FALSE (lanes.isClipInSelectionList (1, 0));
-    EXPECT_FALSE (lanes.isClipSelected (0, 0));
 
-    // A selected clip's top edge is white (its weakest channel is strong); the list replaces the
-    // main selection.
+    // A selected clip's top edge is white (its weakest channel is strong).
     const auto whiteness = [] (const juce::Image& image, int y)
     {
         const auto pixel = image.getPixelAt (180, y);
         return juce::jmin (pixel.getRed(), pixel.getGreen(), pixel.getBlue());
     };
     const auto beatEdge = 1, bassEdge = 68 + 1;
-    const auto mainSelection = UiInput::paintEntire (lanes);
+    const auto trackChosen = UiInput::paintEntire (lanes);
 
-    lanes.setSelectedClips ({ { 0, 0 }, { 0, 1 } });
+    lanes.setSelectedClips ({ { 0, 0 }, { 0, 1 }, { 1, 0 } });
     EXPECT_TRUE (lanes.isClipSelected (0, 1));
-    EXPECT_FALSE (lanes.isClipSelected (1, 0));
+    EXPECT_TRUE (lanes.isClipSelected (1, 0));
     const auto listSelection = UiInput::paintEntire (lanes);
-    EXPECT_GT (whiteness (mainSelection, bassEdge), whiteness (listSelection, bassEdge) + 50);
-    EXPECT_GT (whiteness (listSelection, beatEdge), whiteness (mainSelection, beatEdge) + 50);
+    EXPECT_GT (whiteness (listSelection, bassEdge), whiteness (trackChosen, bassEdge) + 50);
+    EXPECT_GT (whiteness (listSelection, beatEdge), whiteness (trackChosen, beatEdge) + 50);
 
     lanes.clearClipSelection();
-    EXPECT_TRUE (lanes.isClipSelected (1, 0));
+    EXPECT_FALSE (lanes.isClipSelected (1, 0));
 }
 
 TEST (ArrangementLanes, GridPlayheadAndDropIndicatorsAreDrawnWhereTheyBelong)

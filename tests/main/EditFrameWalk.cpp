@@ -13,6 +13,7 @@
 #include "support/SongBuilders.h"
 
 #include <iostream>
+#include <set>
 
 namespace
 {
@@ -22,6 +23,57 @@ namespace
     juce::String ordinal (int index, int count)
     {
         return juce::String (index + 1) + " of " + juce::String (count);
+    }
+
+    /** Where a clip's content ends: its end or its last-ending note's, whichever is later. */
+    std::int64_t contentEnd (const MusicClip& clip)
+    {
+        std::int64_t end = (std::int64_t) clip.startTick + juce::jmax (1, clip.lengthTick);
+        for (const auto& note : clip.notes)
+            end = juce::jmax (end, (std::int64_t) clip.startTick + juce::jmax (0, note.startTick) + juce::jmax (1, note.durationTick));
+        return end;
+    }
+
+    /** Each pair of clips of a track that overlap, their notes included, as "track: clip / clip". */
+    std::set<juce::String> overlappingClips (const MusicProject& song)
+    {
+        std::set<juce::String> pairs;
+        for (const auto& track : song.tracks)
+            for (size_t a = 0; a < track.clips.size(); ++a)
+                for (size_t b = a + 1; b < track.clips.size(); ++b)
+                {
+                    const auto& first = track.clips[a];
+                    const auto& second = track.clips[b];
+                    if (first.startTick < contentEnd (second) && second.startTick < contentEnd (first))
+                        pairs.insert (track.id + ": " + juce::jmin (first.id, second.id) + " / " + juce::jmax (first.id, second.id));
+                }
+        return pairs;
+    }
+
+    std::set<juce::String> trackIds (const MusicProject& song)
+    {
+        std::set<juce::String> ids;
+        for (const auto& track : song.tracks)
+            ids.insert (track.id);
+        return ids;
+    }
+
+    /** The ids of the song's MIDI clips. */
+    std::set<juce::String> clipIds (const MusicProject& song)
+    {
+        std::set<juce::String> ids;
+        for (const auto& track : song.tracks)
+            for (const auto& clip : track.clips)
+                ids.insert (clip.id);
+        return ids;
+    }
+
+    juce::String joined (const std::set<juce::String>& texts)
+    {
+        juce::StringArray all;
+        for (const auto& text : texts)
+            all.add (text);
+        return all.isEmpty() ? juce::String ("none") : all.joinIntoString (", ");
     }
 }
 
@@ -346,7 +398,11 @@ void EditFrameWalk::doubleClick (juce::Component& target, juce::Point<int> posit
 /** Polls on the message thread until the box opens, then answers it once. */
 struct EditFrameWalk::Answer : juce::Timer
 {
-    Answer (juce::String boxTitle, juce::KeyPress answerKey) : title (std::move (boxTitle)), key (answerKey) { startTimer (5); }
+    Answer (juce::String boxTitle, juce::KeyPress answerKey, std::function<void (juce::AlertWindow&)> fillIn)
+        : title (std::move (boxTitle)), key (answerKey), fill (std::move (fillIn))
+    {
+        startTimer (5);
+    }
 
     void timerCallback() override
     {
@@ -354,12 +410,15 @@ struct EditFrameWalk::Answer : juce::Timer
         {
             stopTimer();
             answered = true;
+            if (fill != nullptr)
+                fill (*box);
             UiInput::pressKey (*box, key);
         }
     }
 
     const juce::String title;
     const juce::KeyPress key;
+    const std::function<void (juce::AlertWindow&)> fill;
     bool answered = false;
 };
 
@@ -391,9 +450,9 @@ struct EditFrameWalk::StrayBoxWatch : juce::Timer
     juce::String stray;
 };
 
-void EditFrameWalk::answerWhenOpen (const juce::String& title, const juce::KeyPress& key)
+void EditFrameWalk::answerWhenOpen (const juce::String& title, const juce::KeyPress& key, std::function<void (juce::AlertWindow&)> fill)
 {
-    answer = std::make_unique<Answer> (title, key);
+    answer = std::make_unique<Answer> (title, key, std::move (fill));
 }
 
 bool EditFrameWalk::awaitAnswer (bool mayStillOpen)
@@ -474,6 +533,8 @@ juce::String EditFrameWalk::failure (const juce::String& what, const juce::Strin
 juce::String EditFrameWalk::takeStep (const Kind& kind, float undoChance)
 {
     const auto before = SongFrame::savedForm (song());
+    const auto overlapsBefore = overlappingClips (song());
+    const auto tracksBefore = trackIds (song());
     const auto stepsBefore = undoSteps();
     // A user never starts an edit within one tick of the program's timer after the last one: the
     // tick that closes a finished slider or colour run comes first.
@@ -502,6 +563,15 @@ juce::String EditFrameWalk::takeStep (const Kind& kind, float undoChance)
         return failure ("a click opened a box that waits for an answer the step never gives", watch.stray);
     if (auto* modal = juce::Component::getCurrentlyModalComponent())
         return failure ("it left a window open that holds the keys and the mouse", modal->getName());
+
+    // No step runs two clips of a track into each other that were apart before it (a track the
+    // step added comes as it is).
+    std::set<juce::String> newOverlaps;
+    for (const auto& pair : overlappingClips (song()))
+        if (overlapsBefore.count (pair) == 0 && tracksBefore.count (pair.upToFirstOccurrenceOf (": ", false, false)) != 0)
+            newOverlaps.insert (pair);
+    if (! newOverlaps.empty())
+        return failure ("it ran clips of a track into each other, notes included (track: clip / clip)", joined (newOverlaps));
 
     const auto after = SongFrame::savedForm (song());
     const auto changes = SongFrame::compare (before, after);
@@ -553,6 +623,40 @@ juce::String EditFrameWalk::takeStep (const Kind& kind, float undoChance)
     if (const auto now = SongFrame::savedForm (song()); ! SongFrame::same (now, after))
         return failure (redoHow + " did not give back the song after the edit (after -> after the redo)",
                         SongFrame::describe (SongFrame::compare (after, now)));
+    return {};
+}
+
+juce::String EditFrameWalk::probeChosenClips()
+{
+    if (! lanes().isShowing())
+        return {};
+    std::set<juce::String> drawn;
+    for (const auto track : shownTracks())
+        for (int clip = 0; clip < (int) song().tracks[(size_t) track].clips.size(); ++clip)
+            if (lanes().isClipSelected (track, clip))
+                drawn.insert (song().tracks[(size_t) track].clips[(size_t) clip].id);
+    const auto before = SongFrame::savedForm (song());
+    const auto idsBefore = clipIds (song());
+    const auto stepsBefore = undoSteps();
+
+    bringToFront (main());
+    UiInput::pressKey (lanes(), juce::KeyPress (juce::KeyPress::deleteKey));
+    settle();
+    ++made;
+    log.add (juce::String (made) + " Delete in the lanes, where the clips drawn selected are " + joined (drawn));
+    std::set<juce::String> taken;
+    const auto idsAfter = clipIds (song());
+    for (const auto& id : idsBefore)
+        if (idsAfter.count (id) == 0)
+            taken.insert (id);
+    if (taken != drawn)
+        return failure ("Delete did not take the clips the lanes draw selected", "drawn selected: " + joined (drawn) + "\ntaken: " + joined (taken));
+    if (taken.empty())
+        return undoSteps() == stepsBefore ? juce::String() : failure ("a Delete that took no clip took an undo step", {});
+    UiInput::pressKey (main(), juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+    waitForRebuild();
+    if (const auto now = SongFrame::savedForm (song()); ! SongFrame::same (now, before))
+        return failure ("Ctrl+Z did not give back the clips Delete took (before -> after the undo)", SongFrame::describe (SongFrame::compare (before, now)));
     return {};
 }
 
@@ -616,6 +720,10 @@ juce::String EditFrameWalk::run (const std::vector<Kind>& kinds)
                 {
                     kindName = kind.name;
                     broken = takeStep (kind, 0.6f);
+                    // Now and then the clips drawn selected are checked against the ones Delete takes
+                    // (undone at once; only with nothing undone, whose redo a Delete would drop).
+                    if (broken.isEmpty() && undone == 0 && chance (0.3f))
+                        broken = probeChosenClips();
                     break;
                 }
         }

@@ -135,8 +135,8 @@ public:
     /** Two clicks that make a double-click. */
     void doubleClick (juce::Component& target, juce::Point<int> position);
     /** Presses `key` in the alert box with this title as soon as it opens, also inside the modal
-        loop of a box that waits for its answer. */
-    void answerWhenOpen (const juce::String& title, const juce::KeyPress& key);
+        loop of a box that waits for its answer; `fill` first sets its fields as a user does. */
+    void answerWhenOpen (const juce::String& title, const juce::KeyPress& key, std::function<void (juce::AlertWindow&)> fill = {});
     /** Waits until the box of answerWhenOpen has opened and been answered (a box a menu opens
         comes a turn of the loop later), or gives up at once when `mayStillOpen` is false; true
         when it was answered. */
@@ -151,6 +151,9 @@ private:
     void openSong (MusicProject song, const juce::String& text);
     /** One step of a kind; the edit it made is undone and redone at once with `undoChance`. */
     juce::String takeStep (const Kind& kind, float undoChance);
+    /** Delete pressed in the lanes must take exactly the clips they draw selected; a Ctrl+Z then
+        gives them back. An empty text when it did. */
+    juce::String probeChosenClips();
     /** A run of undos and redos of a random length through the history. */
     juce::String undoRun();
     juce::String undoRun (int back, int forth);
