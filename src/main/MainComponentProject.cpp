@@ -67,7 +67,14 @@ void MainComponent::retireSong (MusicProject song, std::vector<SharedSongState::
     // A change message of its history still waiting would otherwise reach it once it is gone.
     if (auto* history = song.getUndoManager())
         history->getHistory().dispatchPendingMessages();
-    songReaper.dispose (std::make_pair (std::move (song), std::move (records)));
+    // Short of memory to hand it over, it is freed here: the song that replaced it stays.
+    try
+    {
+        songReaper.dispose (std::make_pair (std::move (song), std::move (records)));
+    }
+    catch (const std::exception&)
+    {
+    }
 }
 
 bool MainComponent::hasUnsavedChanges()
@@ -200,7 +207,7 @@ bool MainComponent::readAndAdoptSong (const juce::File& file)
 bool MainComponent::adoptLoadedSong (MusicProject loaded, const juce::File& file)
 {
     // What adopting changes, kept to be put back should it fail half way.
-    auto previousRecords = audioEngine.getPublishedTracks();
+    std::vector<SharedSongState::TrackRecord> previousRecords;
     auto previousSong = std::move (project);
     const auto previousFile = projectManager.currentFile;
     const auto previousChanges = backupManager.getChangeState();
@@ -210,6 +217,7 @@ bool MainComponent::adoptLoadedSong (MusicProject loaded, const juce::File& file
 
     try
     {
+        previousRecords = audioEngine.getPublishedTracks();
         project = std::move (loaded);
         projectManager.takeOpenedFile (project, file);
 
