@@ -189,6 +189,11 @@ BENCHMARK (BM_WindowGapOfAnEditItsUndoAndATabSwitch)->Arg (100000)->Arg (3900000
 // with 100,000 notes, at most 200 ms with 3,900,000.
 static void BM_WindowGapWhileALargeSongOpens (benchmark::State& state)
 {
+    if (! TestSupport::enableInProcessWindows())
+    {
+        state.SkipWithError ("needs an X display for the main component");
+        return;
+    }
     const auto file = TestSupport::freshFolder ("open-gaps").getChildFile ("Large.tesk");
     file.replaceWithText (BenchSongs::largeSong ((int) state.range (0)).toJson());
     MainComponent main (BenchMainComponent::options());

@@ -56,6 +56,9 @@ void AudioEngine::connect (const Connections& parts)
 
     parts.sequencer.setTransport (&parts.transport);
     connectedSequencer = &parts.sequencer;
+    // The song published before plays too: the callback waits for a plan of it.
+    if (const auto song = publishedSong.load(); song != 0)
+        parts.sequencer.updateTracks (publishedTracks, song);
     pluginHost = parts.pluginHost;
     wiring.publish ([&] (Wiring& slot, const Wiring*)
     {
@@ -84,8 +87,9 @@ void AudioEngine::updateProjectSnapshot (const MusicProject& project)
     offeredTracks.clear();
     const auto tracks = SharedSongState::of (project, candidates, true).tracks;
     publishedTracks = tracks;
+    publishedSong.store (project.getIdentity());
     if (connectedSequencer != nullptr)
-        connectedSequencer->updateTracks (tracks);
+        connectedSequencer->updateTracks (tracks, project.getIdentity());
 
     auto clips = AudioClipMixer::resolve (tracks, clipCache);
     masterSettings.publish ([&] (MasterBusProcessor::Settings& slot, const MasterBusProcessor::Settings*)
@@ -127,6 +131,18 @@ std::vector<int> AudioEngine::getStandInTrackIndices() const
             indices.push_back (index);
     });
     return indices;
+}
+
+bool AudioEngine::songIsReady (const MidiSequencer& sequencer) const noexcept
+{
+    const auto song = publishedSong.load();
+    const auto stripsSong = songOfStrips.load();
+    return (stripsSong == 0 || stripsSong == song) && sequencer.getPlannedSong() == song;
+}
+
+bool AudioEngine::isWaitingForSong() const noexcept
+{
+    return connectedSequencer != nullptr && ! songIsReady (*connectedSequencer);
 }
 
 AudioEngine::StripList AudioEngine::currentStrips() const
@@ -336,6 +352,15 @@ void AudioEngine::renderChunk (const Wiring& parts, const float* const* inputs, 
     auto* clock = parts.transport;
     auto* seq = parts.sequencer;
     const auto rate = sampleRate.load();
+
+    // Another song was published and its strips or plan are still to come: nothing of the song
+    // before may play it, and the playhead waits for it where it stands.
+    if (! songIsReady (*seq))
+    {
+        masterLevel.store (0.0f);
+        return;
+    }
+
     const auto startTick = clock->getPlayheadTick();
 
     if (auto* rec = parts.recorder)

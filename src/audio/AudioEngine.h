@@ -54,8 +54,8 @@ public:
     };
 
     /** Message thread: connects the parts in one step, replacing an earlier connection: the
-        sequencer follows the transport, songs published from now on reach the sequencer, and the
-        audio callback plays them from its next block. */
+        sequencer follows the transport, the song published last and those published from now on
+        reach the sequencer, and the audio callback plays them from its next block. */
     void connect (const Connections& parts);
     /** Message thread: once this returns the audio callback no longer touches the parts, and
         every block is silent until the next connect. */
@@ -89,6 +89,11 @@ public:
     /** Publishes the song to the audio thread: one copy held to the song's ranges, with its
         decoded audio clips, feeds the callback and the connected sequencer alike. */
     void updateProjectSnapshot (const MusicProject& project);
+    /** True while the song published last is not yet what the strips were built for or what the
+        sequencer plays (another song was published, its rebuild or its plan is still to come):
+        the audio callback then holds the transport where it stands and is silent, so that no
+        song plays through another's strips or plan. */
+    bool isWaitingForSong() const noexcept;
     /** The song's tracks as the last publication copied them (message thread). */
     const std::vector<SharedSongState::TrackRecord>& getPublishedTracks() const noexcept { return publishedTracks; }
     /** Copies of tracks about to join the song, made elsewhere (an import's worker): the next
@@ -120,8 +125,17 @@ public:
     /** Loads the song's master effect slots into the master effect strip (empties it with
         plug-in hosting off), keeping the instances of unchanged slots; may rewrite slot ids. */
     void rebuildMasterFxChain (MusicProject& project);
-    /** Stores the state of every running master effect plug-in in its slot of the song. */
-    void captureMasterFxState (MusicProject& project);
+
+    // The captures read the running plug-ins' states into the song, each into the slot or
+    // instrument that names it, and only into the song the strips or the master chain were last
+    // built for (see MusicProject::getIdentity): a song they were not built for keeps what it
+    // holds. True when a state was read.
+
+    /** Each track's instrument and effect plug-ins (only those that said their state changed,
+        with `onlyChanged`), and the instrument's program. */
+    bool captureTrackPluginStates (MusicProject& project, bool onlyChanged);
+    /** Every running master effect plug-in. */
+    bool captureMasterFxState (MusicProject& project);
 
     /** The tracks whose strips play the built-in program in place of the plug-in their instrument
         names (missing, failed to load or to play, or plug-in hosting off). */
@@ -226,6 +240,8 @@ private:
         state or program; none (the built-in stand-in) when that fails. */
     void updateInstrument (TrackProcessor& strip, MusicTrack& track);
     void prepareBuffers (int numSamples);
+    /** Whether the song published last, its strips and the sequencer's plan are one song. */
+    bool songIsReady (const MidiSequencer& sequencer) const noexcept;
     void renderChunk (const Wiring& parts, const float* const* inputs, int numInputChannels, float* const* outputs,
                       int numOutputChannels, int offset, int numSamples);
     /** Adds the block's live MIDI to the monitored track's MIDI; the track index, or -1 when the
@@ -243,6 +259,12 @@ private:
     double offeredStripsRate = 0.0;                               // what they were prepared for
     int offeredStripsBlockSize = 0;
     PluginHost* pluginHost = nullptr;              // message thread
+    // The identity of the song the strips and the master chain were last built for; 0 while a
+    // rebuild is under way (message thread).
+    std::uint64_t stripsBuiltFor = 0, masterChainBuiltFor = 0;
+    // For the audio thread: the song published last, and the song of the strips published last
+    // (0 before the first rebuild, while the fallback synthesiser plays the song).
+    std::atomic<std::uint64_t> publishedSong { 0 }, songOfStrips { 0 };
 
     std::atomic<bool> pluginHostingEnabled { false };
     std::atomic<bool> midiTakeActive { false };

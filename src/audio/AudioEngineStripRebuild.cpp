@@ -133,6 +133,8 @@ void AudioEngine::offerStrips (std::vector<std::shared_ptr<TrackProcessor>> buil
 void AudioEngine::rebuildTrackProcessors (MusicProject& project)
 {
     updateProjectSnapshot (project);
+    // Until this rebuild is done the strips hold plug-ins of no one song.
+    stripsBuiltFor = 0;
 
     const auto hosting = pluginHostingEnabled.load() && pluginHost != nullptr;
     const auto rate = sampleRate.load();
@@ -197,6 +199,7 @@ void AudioEngine::rebuildTrackProcessors (MusicProject& project)
 
     offeredStrips.clear();   // offered for this rebuild only
     strips.publish ([&] (StripList& slot, const StripList*) { slot = std::move (next); });
+    songOfStrips.store (project.getIdentity());
     // Once the audio thread has let go of the earlier lists, the strips of tracks that left end
     // here, on this thread.
     strips.clearStaleSlots ([] (StripList& slot) { slot.clear(); });
@@ -205,6 +208,7 @@ void AudioEngine::rebuildTrackProcessors (MusicProject& project)
         if (left != nullptr)
             left->releaseResources();
     previous.clear();
+    stripsBuiltFor = project.getIdentity();
 
     rebuildMasterFxChain (project);
 }
@@ -315,38 +319,12 @@ void AudioEngine::releasePluginInstances()
 
 void AudioEngine::rebuildMasterFxChain (MusicProject& project)
 {
+    masterChainBuiltFor = 0;
     auto& chain = masterFxProcessor.getPluginChain();
     if (pluginHostingEnabled.load() && pluginHost != nullptr)
         installChain (chain, loadEffectSlots (*pluginHost, project.masterFxChain, chain, sampleRate.load(), deviceBlockSize,
                                               std::nullopt));
     else if (chain.getNumSlots() > 0)
         chain.clear();
-}
-
-void AudioEngine::captureMasterFxState (MusicProject& project)
-{
-    auto& chain = masterFxProcessor.getPluginChain();
-    for (size_t i = 0; i < project.masterFxChain.size(); ++i)
-    {
-        auto plugin = chain.getSlot ((int) i);
-        if (plugin == nullptr)
-            continue;
-
-        try
-        {
-            juce::MemoryBlock state;
-            plugin->getInstance().getStateInformation (state);
-            project.masterFxChain[i].state = state;
-            // The song now holds this state: the next rebuild of the chain keeps the instance.
-            plugin->setSavedState (std::move (state));
-        }
-        catch (const std::exception& e)
-        {
-            juce::Logger::writeToLog ("Failed to capture master FX state for slot " + juce::String ((int) i) + ": " + e.what());
-        }
-        catch (...)
-        {
-            juce::Logger::writeToLog ("Failed to capture master FX state for slot " + juce::String ((int) i) + " (unknown error).");
-        }
-    }
+    masterChainBuiltFor = project.getIdentity();
 }

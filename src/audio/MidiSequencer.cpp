@@ -174,15 +174,16 @@ void MidiSequencer::buildPlan (Plan& plan, const std::vector<SharedSongState::Tr
 
 void MidiSequencer::updateProjectSnapshot (const MusicProject& project)
 {
-    updateTracks (SharedSongState::of (project, plannedTracks, false).tracks);
+    updateTracks (SharedSongState::of (project, plannedTracks, false).tracks, project.getIdentity());
 }
 
-void MidiSequencer::updateTracks (const std::vector<SharedSongState::TrackRecord>& tracks)
+void MidiSequencer::updateTracks (const std::vector<SharedSongState::TrackRecord>& tracks, std::uint64_t song)
 {
     plannedTracks = tracks;
-    planner.post ([this, tracks]
+    planner.post ([this, tracks, song]
     {
         plans.publish ([&] (Plan& plan, const Plan* current) { buildPlan (plan, tracks, current); });
+        plannedSong.store (song);
     });
 }
 

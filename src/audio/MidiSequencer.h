@@ -57,13 +57,16 @@ public:
 
     /** Message thread: the song for the following blocks, as it is. */
     void updateProjectSnapshot (const MusicProject& project);
-    /** Message thread: the song's tracks for the following blocks (the engine hands on the records
-        it publishes, held to the song's ranges). A track whose record the song before had too is
-        not planned again. The plan is built on a thread of its own, so a large song never holds
-        the caller; until it is done the blocks play the plan before. */
-    void updateTracks (const std::vector<SharedSongState::TrackRecord>& tracks);
+    /** Message thread: the tracks of the song `song` (its MusicProject::getIdentity) for the
+        following blocks (the engine hands on the records it publishes, held to the song's ranges).
+        A track whose record the song before had too is not planned again. The plan is built on a
+        thread of its own, so a large song never holds the caller; until it is done the blocks
+        play the plan before (see getPlannedSong). */
+    void updateTracks (const std::vector<SharedSongState::TrackRecord>& tracks, std::uint64_t song);
     /** Blocks until the plan of the tracks handed over last is what the blocks play. */
     void waitUntilPlanned();
+    /** Any thread: the identity of the song whose plan the blocks play (0 before the first). */
+    std::uint64_t getPlannedSong() const noexcept { return plannedSong.load(); }
 
     /** Message thread: only these tracks produce events from now on (an empty list: none). */
     void setActiveTrackIndices (const std::vector<int>& trackIndices);
@@ -149,6 +152,7 @@ private:
     std::vector<SharedSongState::TrackRecord> plannedTracks;   // message thread: the tracks handed over last
     // Builds the newest plan; destroyed before the plans it writes.
     LatestJobWorker planner { LatestJobWorker::AtEnd::dropWaitingJob };
+    std::atomic<std::uint64_t> plannedSong { 0 };
     RealtimeSnapshot<AudibleTracks> audibleTracks;
     std::atomic<TransportState*> transport { nullptr };
 

@@ -3,6 +3,7 @@
 #include "ai/account/AuthManager.h"
 #include "app/foundation/CrashSaveCopy.h"
 #include "app/foundation/DelayedCalls.h"
+#include "app/foundation/Reaper.h"
 #include "audio/AudioEngine.h"
 #include "audio/AudioRecorder.h"
 #include "audio/MidiEngine.h"
@@ -276,11 +277,12 @@ public:
     MidiMonitorState getMidiMonitorState() const;
     juce::String getMidiMonitorStatusText() const;
     juce::Colour getMidiMonitorStatusColour() const;
-    /** Copies the live plug-in programs and states into the song. */
-    void capturePluginProgramStateFromProcessors() { capturePluginStates (false); }
+    /** Copies the live plug-in programs and states of the tracks into the song, when the strips
+        were built for it (see AudioEngine::captureTrackPluginStates). */
+    void capturePluginProgramStateFromProcessors() { audioEngine.captureTrackPluginStates (project, false); }
     /** Copies only the states of the plug-ins that reported a change since they were last read;
         true when there was any. */
-    bool captureChangedPluginStates() { return capturePluginStates (true); }
+    bool captureChangedPluginStates() { return audioEngine.captureTrackPluginStates (project, true); }
     /** Whether the worker has serialised the song as it stood at the last change (the crash copy
         and the backup bookkeeping hold it). */
     bool isSongTextPublished() const noexcept { return songTextPublisher.isIdle(); }
@@ -480,6 +482,9 @@ public:
     /** Ends a running take and copies the live plug-in and master-effect states into the song (not
         while a load's rebuild is pending), so that a question about unsaved changes sees them all. */
     void settleLiveChangesIntoSong();
+    /** Hands a song that left the window (with its undo history) and the engine's copies of its
+        tracks to the reaper: freeing millions of notes must not hold the window. */
+    void retireSong (MusicProject song, std::vector<SharedSongState::TrackRecord> records);
     /** The version of the update known to be available; empty when none is known. */
     juce::String getPendingUpdateVersion() const;
     bool isUpdateCheckRunning() const noexcept                   { return updateCheckRunning; }
@@ -515,7 +520,6 @@ private:
     void audioClipFilesDecoded();
     void refreshSelectionViews (bool includeTimeline);
     void refreshViewsAfterChange();
-    bool capturePluginStates (bool onlyChanged);
     /** Hands the open song to the worker that serialises it for the backup bookkeeping and the
         crash handler's copy; every change of the song must call it. */
     void publishSongText();
@@ -655,6 +659,8 @@ private:
             backupManager.notifyProjectHashChanged (hash, {});
     } };
     LatestJobWorker backupWriter { LatestJobWorker::AtEnd::runWaitingJob };   // the automatic backup copies
+    /** Destroys the songs (and track lists) that left the window, off its thread. */
+    Reaper songReaper;
 
     int selectedTrackIndex = -1;
     int selectedClipIndex = -1;

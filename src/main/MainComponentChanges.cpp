@@ -60,18 +60,6 @@ namespace
         return rows[(size_t) state];
     }
 
-    /** Whether the running plug-in is the one the instrument names (by the identifier it was loaded
-        with, or as the same known plug-in under another of its names). */
-    bool playsInstrument (const PluginHost& host, const HostedPlugin& plugin, const MusicInstrument& instrument)
-    {
-        const auto id = instrument.pluginId.trim();
-        if (plugin.getIdentifier().equalsIgnoreCase (id))
-            return true;
-        juce::PluginDescription known;
-        return host.findKnownPluginDescription (id, known)
-            && known.createIdentifierString() == plugin.getInstance().getPluginDescription().createIdentifierString();
-    }
-
     void appendEffectSlots (juce::String& signature, const std::vector<TrackFxSlot>& slots)
     {
         signature << "FX:";
@@ -93,9 +81,9 @@ void MainComponent::projectChanged()
     normalizeSelection();
     selectionChosenSinceChange = false;
 
-    // Between a load and the end of its rebuild the processors still play the previous song.
-    if (! projectLoadPending)
-        captureChangedPluginStates();
+    // Between a load and the end of its rebuild the processors still play the previous song,
+    // whose states the engine keeps out of this one.
+    captureChangedPluginStates();
 
     transport.setTempoBpm (project.tempoBpm);
     transport.setPpq (project.ppq);
@@ -184,7 +172,9 @@ void MainComponent::takePublishedSongAsSaved()
 juce::String MainComponent::buildAudioRoutingSignature() const
 {
     juce::String signature;
-    signature << "VST:" << (pluginHostingEnabled ? 1 : 0) << '|'
+    // Another song (opened, new, restored) is rebuilt whatever it holds: the strips serve one song.
+    signature << "S:" << juce::String ((juce::uint64) project.getIdentity()) << '|'
+              << "VST:" << (pluginHostingEnabled ? 1 : 0) << '|'
               << "N:" << (int) project.tracks.size() << '|';
     for (const auto& track : project.tracks)
         signature << track.id << '#' << track.instrument.kind << '#' << track.instrument.pluginId << '#'
@@ -202,85 +192,6 @@ void MainComponent::migrateTrackColours()
 {
     for (size_t i = 0; i < project.tracks.size(); ++i)
         project.tracks[i].colour = Theme::settledTrackColour (project.tracks[i].colour, (int) i);
-}
-
-bool MainComponent::capturePluginStates (bool onlyChanged)
-{
-    // Reading a plug-in's state can cost megabytes: an edit reads only those that said they changed.
-    bool captured = false;
-    const auto count = juce::jmin ((int) project.tracks.size(), audioEngine.getTrackProcessorCount());
-    for (int i = 0; i < count; ++i)
-    {
-        auto* strip = audioEngine.getTrackProcessor (i);
-        auto& track = project.tracks[(size_t) i];
-        // A strip built for another track (the song was replaced) has nothing of this track's.
-        if (strip == nullptr || strip->getTrackId() != track.id)
-            continue;
-
-        if (track.instrument.namesPlugin())
-        {
-            // A plug-in other than the track's (its instrument was changed and the rebuild is
-            // still to come) holds no state of the track's instrument.
-            auto plugin = strip->getInstrument().getPlugin();
-            if (plugin != nullptr && playsInstrument (pluginHost, *plugin, track.instrument)
-                && (plugin->takeStateChange() || ! onlyChanged))
-            {
-                captured = true;
-                auto& instance = plugin->getInstance();
-                try
-                {
-                    juce::MemoryBlock state;
-                    instance.getStateInformation (state);
-                    track.instrument.state = state;
-                    // The song now holds this state: a rebuild keeps the running instance.
-                    plugin->setSavedState (std::move (state));
-                }
-                catch (const std::exception& e)
-                {
-                    juce::Logger::writeToLog ("Failed to capture plugin state for track '" + track.name + "': " + e.what());
-                }
-                catch (...)
-                {
-                    juce::Logger::writeToLog ("Failed to capture plugin state for track '" + track.name + "' (unknown error).");
-                }
-
-                if (instance.getNumPrograms() > 0)
-                {
-                    track.instrument.pluginProgramIndex = instance.getCurrentProgram();
-                    const auto name = instance.getProgramName (track.instrument.pluginProgramIndex).trim();
-                    if (name.isNotEmpty())
-                        track.instrument.pluginProgramName = name;
-                }
-            }
-        }
-
-        auto& chain = strip->getPluginChain();
-        for (size_t slot = 0; slot < track.fxChain.size(); ++slot)
-        {
-            auto plugin = chain.getSlot ((int) slot);
-            if (plugin == nullptr || (! plugin->takeStateChange() && onlyChanged))
-                continue;
-            captured = true;
-            try
-            {
-                juce::MemoryBlock state;
-                plugin->getInstance().getStateInformation (state);
-                track.fxChain[slot].state = state;
-                plugin->setSavedState (std::move (state));
-            }
-            catch (const std::exception& e)
-            {
-                juce::Logger::writeToLog ("Failed to capture FX state for track '" + track.name + "' slot "
-                                          + juce::String ((int) slot) + ": " + e.what());
-            }
-            catch (...)
-            {
-                juce::Logger::writeToLog ("Failed to capture FX state for track '" + track.name + "' slot "
-                                          + juce::String ((int) slot) + " (unknown error).");
-            }
-        }
-    }
-    return captured;
 }
 
 void MainComponent::stopSoundingNotes()

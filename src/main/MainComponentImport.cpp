@@ -440,8 +440,9 @@ void MainComponent::replaceSongWithImportedMidi (std::shared_ptr<MusicProject> i
             song.masterVolume = incoming.masterVolume;
             song.timeSigNumerator = incoming.timeSigNumerator;
             song.timeSigDenominator = incoming.timeSigDenominator;
-            // Moved, not copied: a file of a million notes is the song's alone.
-            song.tracks = std::move (incoming.tracks);
+            // Moved, not copied: a file of a million notes is the song's alone. The tracks it
+            // replaces are freed off the window's thread (the undo step keeps its own copies).
+            songReaper.dispose (std::exchange (song.tracks, std::move (incoming.tracks)));
 
             // The old tabs named tracks that are gone, and the old positions counted another resolution.
             ProjectTab tab;

@@ -31,12 +31,9 @@ void MainComponent::previewGeneratedProject (const MusicProject& generated, cons
 
     // The preview's rebuild replaces the open song's plug-in instances: what was tweaked in them
     // goes into the song first, so that the song's own rebuild at the end brings it back.
-    if (! projectLoadPending)
-    {
-        capturePluginProgramStateFromProcessors();
-        audioEngine.captureMasterFxState (project);
-        publishSongText();
-    }
+    capturePluginProgramStateFromProcessors();
+    audioEngine.captureMasterFxState (project);
+    publishSongText();
 
     previewProject = generated;
     previewProject.ensureTabsExist();

@@ -55,12 +55,26 @@ void MainComponent::settleLiveChangesIntoSong()
     setRecordingEnabled (false);
 
     // Tweaks made in a plug-in's own window reach the song only when its state is read. Until a
-    // load's rebuild is done the processors still hold the previous song's plug-ins.
-    if (projectLoadPending)
-        return;
-    capturePluginProgramStateFromProcessors();
-    audioEngine.captureMasterFxState (project);
-    publishSongText();
+    // load's rebuild is done the processors still hold the previous song's plug-ins, which the
+    // engine's captures leave out.
+    const auto tracks = audioEngine.captureTrackPluginStates (project, false);
+    if (audioEngine.captureMasterFxState (project) || tracks)
+        publishSongText();
+}
+
+void MainComponent::retireSong (MusicProject song, std::vector<SharedSongState::TrackRecord> records)
+{
+    // A change message of its history still waiting would otherwise reach it once it is gone.
+    if (auto* history = song.getUndoManager())
+        history->getHistory().dispatchPendingMessages();
+    // Short of memory to hand it over, it is freed here: the song that replaced it stays.
+    try
+    {
+        songReaper.dispose (std::make_pair (std::move (song), std::move (records)));
+    }
+    catch (const std::exception&)
+    {
+    }
 }
 
 bool MainComponent::hasUnsavedChanges()
@@ -107,10 +121,18 @@ bool MainComponent::newProject()
     if (! confirmSaveOrDiscardUnsavedChanges())
         return false;
 
+    // The new song takes the place of this one, which goes to the reaper.
+    MusicProject fresh;
+    fresh.loopEnabled = project.loopEnabled;
+    fresh.snapGridTicks = project.snapGridTicks;
+    auto records = audioEngine.getPublishedTracks();
+    auto previous = std::exchange (project, std::move (fresh));
     projectManager.newProject (project);
     selectedTrackIndex = project.tracks.empty() ? -1 : 0;
     selectedClipIndex = selectedTrackIndex >= 0 && ! project.tracks.front().clips.empty() ? 0 : -1;
     projectChanged();
+    // Once the engine let go of its copies too.
+    retireSong (std::move (previous), std::move (records));
     switchToTab (project.activeTabIndex);
     takePublishedSongAsSaved();
     refreshAgentComposeStatus();
@@ -185,6 +207,7 @@ bool MainComponent::readAndAdoptSong (const juce::File& file)
 bool MainComponent::adoptLoadedSong (MusicProject loaded, const juce::File& file)
 {
     // What adopting changes, kept to be put back should it fail half way.
+    std::vector<SharedSongState::TrackRecord> previousRecords;
     auto previousSong = std::move (project);
     const auto previousFile = projectManager.currentFile;
     const auto previousChanges = backupManager.getChangeState();
@@ -194,6 +217,7 @@ bool MainComponent::adoptLoadedSong (MusicProject loaded, const juce::File& file
 
     try
     {
+        previousRecords = audioEngine.getPublishedTracks();
         project = std::move (loaded);
         projectManager.takeOpenedFile (project, file);
 
@@ -215,6 +239,7 @@ bool MainComponent::adoptLoadedSong (MusicProject loaded, const juce::File& file
         refreshAgentComposeStatus();
         AudioFileWarnings::showRefusedFiles (this, project);
         takePublishedSongAsSaved();
+        retireSong (std::move (previousSong), std::move (previousRecords));
         return true;
     }
     catch (const std::exception& e)
@@ -254,8 +279,7 @@ bool MainComponent::saveProjectAs()
 
 bool MainComponent::writeSong (bool asNewFile)
 {
-    if (! projectLoadPending)
-        capturePluginProgramStateFromProcessors();
+    capturePluginProgramStateFromProcessors();
     audioEngine.captureMasterFxState (project);
 
     const auto saved = asNewFile ? projectManager.saveProjectAs (project, this)
@@ -290,8 +314,7 @@ void MainComponent::showBackupHistory()
 juce::File MainComponent::captureAIPreApplyBackup (const juce::String& label)
 {
     syncBackupContext();
-    if (! projectLoadPending)
-        captureChangedPluginStates();
+    captureChangedPluginStates();
     return backupManager.writeAIPreApplySnapshot (project, label);
 }
 
@@ -317,13 +340,15 @@ bool MainComponent::restoreFromBackupFile (const juce::File& file)
     backupManager.writeManualSnapshot (project, kBeforeRestoreLabel, file);
 
     // The song's file stays: a later save writes the restored state over it.
-    project = std::move (restored);
+    auto records = audioEngine.getPublishedTracks();
+    auto previous = std::exchange (project, std::move (restored));
     project.setUndoBackupProjectFile (projectManager.currentFile);
     project.setUndoBackupProjectName (displayNameOf (projectManager.currentFile));
     selectedTrackIndex = selectedClipIndex = -1;
     lastRoutingSignature.clear();
     projectLoadPending = true;
     projectChanged();
+    retireSong (std::move (previous), std::move (records));
     takePublishedSongAsSaved();
     return true;
 }
@@ -353,7 +378,8 @@ bool MainComponent::recoverFromCrashFile (const juce::File& file)
     // The recovered song belongs to no file: the recovery file is about to go, and saving must ask
     // where to. Its baseline stays the song it replaces, so it counts as unsaved.
     endEditGestures();
-    project = recovered;
+    auto records = audioEngine.getPublishedTracks();
+    auto previous = std::exchange (project, std::move (recovered));
     projectManager.currentFile = juce::File();
     project.setUndoBackupProjectFile ({});
     project.setUndoBackupProjectName (kUntitled);
@@ -361,6 +387,7 @@ bool MainComponent::recoverFromCrashFile (const juce::File& file)
     lastRoutingSignature.clear();
     projectLoadPending = false;
     projectChanged();
+    retireSong (std::move (previous), std::move (records));
 
     return writeCrashRecoveryBackup (project);
 }

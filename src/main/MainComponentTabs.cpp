@@ -47,8 +47,10 @@ namespace
     }
 
     /** Removes tab `index` (one of at least two), with the tracks no other tab lists when asked. An
-        active tab after it keeps being active; the removed active tab hands over to the one before. */
-    void removeTab (MusicProject& song, int index, bool removeExclusiveTracks)
+        active tab after it keeps being active; the removed active tab hands over to the one before.
+        The removed tracks are moved into `removed`, for the caller to free where it costs the
+        window nothing. */
+    void removeTab (MusicProject& song, int index, bool removeExclusiveTracks, std::vector<MusicTrack>& removed)
     {
         auto doomed = removeExclusiveTracks ? tracksOnlyIn (song, index) : std::vector<int>();
         song.tabs.erase (song.tabs.begin() + index);
@@ -59,7 +61,10 @@ namespace
         // Highest first: removing a track renumbers the tracks after it in every tab.
         std::sort (doomed.begin(), doomed.end(), std::greater<int>());
         for (const auto track : doomed)
+        {
+            removed.push_back (std::move (song.tracks[(size_t) track]));
             song.removeTrackAt (track);
+        }
         song.ensureTabsExist();
     }
 }
@@ -122,7 +127,9 @@ void MainComponent::deleteTab (int index, bool removeExclusiveTracks, bool pushU
     index = juce::jlimit (0, (int) project.tabs.size() - 1, index);
     const auto remove = [this, index, removeExclusiveTracks] (MusicProject& song)
     {
-        removeTab (song, index, removeExclusiveTracks);
+        std::vector<MusicTrack> removed;
+        removeTab (song, index, removeExclusiveTracks, removed);
+        songReaper.dispose (std::move (removed));
         selectedTrackIndex = selectedClipIndex = -1;
     };
     if (pushUndo)
@@ -148,9 +155,11 @@ void MainComponent::closeOtherTabs (int keepIndex)
     // One step and one fan-out, however many tabs go.
     edit ("close other song tabs", [this, &keptId] (MusicProject& song)
     {
+        std::vector<MusicTrack> removed;
         for (int i = (int) song.tabs.size(); --i >= 0;)
             if (i < (int) song.tabs.size() && song.tabs[(size_t) i].id != keptId)
-                removeTab (song, i, true);
+                removeTab (song, i, true, removed);
+        songReaper.dispose (std::move (removed));
 
         for (int i = 0; i < (int) song.tabs.size(); ++i)
             if (song.tabs[(size_t) i].id == keptId)

@@ -159,7 +159,8 @@ void MainComponent::publishInPlaceEdits()
 
 void MainComponent::notePluginStateChanges()
 {
-    // Until a load's rebuild is done the processors still hold the previous song's plug-ins.
+    // Until a load's rebuild is done the processors still hold the previous song's plug-ins: no
+    // state is read from them meanwhile.
     const auto now = clock();
     if (projectLoadPending || now < nextPluginStateCheckMs)
         return;

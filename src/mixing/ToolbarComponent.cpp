@@ -24,6 +24,11 @@ namespace
         button.setLookAndFeel (&getToolbarLookAndFeel());
     }
 
+    juce::String playTooltip()
+    {
+        return L10n::text ("Play / Pause - Space (keeps position)", "再生 / 一時停止：Space（位置を保持）");
+    }
+
     void restyle (juce::TextButton& button, const char* icon, juce::Colour background, juce::Colour content)
     {
         if (icon != nullptr)
@@ -104,8 +109,7 @@ void ToolbarComponent::buildControls()
 
     struct Transport { juce::TextButton* button; const char* icon; juce::Colour content; juce::String tooltip; };
     const Transport transport[] = {
-        { &playButton, "play", Theme::textBright,
-          L10n::text ("Play / Pause - Space (keeps position)", "再生 / 一時停止：Space（位置を保持）") },
+        { &playButton, "play", Theme::textBright, playTooltip() },
         { &recordButton, "record", juce::Colour (0xffff4b58),
           L10n::text ("Record start / stop - R (right-click: record mode)", "録音の開始 / 停止：R（右クリックで録音モードを選択）") },
         { &stopButton, "stop", Theme::textSecondary, L10n::text ("Stop (playhead returns to start)", "停止（再生位置を先頭に戻す）") },
@@ -319,13 +323,19 @@ void ToolbarComponent::updateTransportDisplay()
     auto& transport = owner.getTransport();
     const auto& song = owner.getProject();
 
-    // While recording the transport runs, but play keeps its play icon.
+    // While recording the transport runs, but play keeps its play icon. Play pressed while a song
+    // that has just opened gets its instruments waits: its pause icon is dimmed until it sounds.
     const bool pause = transport.isPlaying() && ! transport.isRecording();
-    if (pause != shownPause)
+    const bool waiting = pause && owner.getAudioEngine().isWaitingForSong();
+    if (pause != shownPause || waiting != shownWaiting)
     {
         shownPause = pause;
+        shownWaiting = waiting;
         restyle (playButton, pause ? "pause" : "play", pause ? juce::Colour (0xff4a3820) : kRefreshedButtonBackground,
-                 pause ? Theme::accentWarmBright : Theme::textBright);
+                 waiting ? Theme::textFaint : pause ? Theme::accentWarmBright : Theme::textBright);
+        playButton.setTooltip (waiting ? L10n::text ("Waiting for the song's instruments to load - Space pauses",
+                                                     "曲の楽器を読み込んでいます。読み込み後に再生します：Space で一時停止")
+                                       : playTooltip());
         timeDisplay.setColour (juce::Label::textColourId, pause ? Theme::accentWarmBright : Theme::textBright);
     }
 

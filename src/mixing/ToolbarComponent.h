@@ -71,7 +71,7 @@ private:
     MainComponent& owner;
     bool updateAvailable = false;
     juce::String updateVersion;
-    bool shownPause = false, shownRecording = false, shownLooping = false;
+    bool shownPause = false, shownWaiting = false, shownRecording = false, shownLooping = false;
     /** The tempo last shown or accepted: bad entries fall back to it. */
     float lastTempo = 120.0f;
     std::optional<float> masterVolumeAtPress;   // the song's master volume while a drag of the slider runs

@@ -7,6 +7,8 @@
 #include "model/TickMath.h"
 #include "model/VarHelper.h"
 
+#include <atomic>
+
 namespace
 {
     using JsonKeys::kDrumPattern;
@@ -128,14 +130,22 @@ bool AgentProjectMetadata::isEmpty() const
 }
 
 //==============================================================================
+std::uint64_t MusicProject::newIdentity()
+{
+    static std::atomic<std::uint64_t> last { 0 };
+    return ++last;
+}
+
 MusicProject::MusicProject()
-    : undoManager (std::make_unique<ProjectUndoManager> (*this))
+    : undoManager (std::make_unique<ProjectUndoManager> (*this)),
+      identity (newIdentity())
 {
     createDefaultProject();
 }
 
 MusicProject::MusicProject (WithoutDefaultSong)
-    : undoManager (std::make_unique<ProjectUndoManager> (*this))
+    : undoManager (std::make_unique<ProjectUndoManager> (*this)),
+      identity (newIdentity())
 {
 }
 
@@ -143,7 +153,8 @@ MusicProject::~MusicProject() = default;
 
 MusicProject::MusicProject (const MusicProject& other)
     : MusicProjectFields (other),
-      undoManager (std::make_unique<ProjectUndoManager> (*this))
+      undoManager (std::make_unique<ProjectUndoManager> (*this)),
+      identity (other.identity)
 {
 }
 
@@ -153,6 +164,7 @@ MusicProject& MusicProject::operator= (const MusicProject& other)
         return *this;
 
     MusicProjectFields::operator= (other);
+    identity = other.identity;
     if (undoManager != nullptr)
         undoManager->getHistory().clearUndoHistory();
     else
@@ -162,7 +174,8 @@ MusicProject& MusicProject::operator= (const MusicProject& other)
 
 MusicProject::MusicProject (MusicProject&& other) noexcept
     : MusicProjectFields (std::move (other)),
-      undoManager (std::move (other.undoManager))
+      undoManager (std::move (other.undoManager)),
+      identity (other.identity)
 {
     if (undoManager != nullptr)
         undoManager->setOwner (*this);
@@ -175,6 +188,7 @@ MusicProject& MusicProject::operator= (MusicProject&& other) noexcept
 
     MusicProjectFields::operator= (std::move (other));
     undoManager = std::move (other.undoManager);
+    identity = other.identity;
     if (undoManager != nullptr)
         undoManager->setOwner (*this);
     return *this;
@@ -245,7 +259,8 @@ bool MusicProject::loadFromVarInternal (const juce::var& value, LoadRefusal* ref
     if (const auto tooLarge = sizeRefusal (*trackArray); tooLarge.kind != LoadRefusal::Kind::none)
         return refuse (tooLarge);
 
-    // From here on the load always completes.
+    // From here on the load always completes: the document holds another song.
+    identity = newIdentity();
     version = VarHelper::getString (object, kVersion, "1.0.0", BoundedText::kMaxNameLength);
     ppq = VarHelper::getInt (object, kPpq, 480);
     tempoBpm = VarHelper::getFloat (object, kTempoBpm, 120.0f);

@@ -2,6 +2,7 @@
 
 #include "model/MusicTrack.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -85,7 +86,11 @@ struct MusicProjectFields : MusicProjectSongFields
 
     Edits follow one order: pushUndoSnapshot(description), change the fields, then the owner's
     change fan-out. Copies get a fresh, empty undo history; moves carry the history along, and a
-    moved-from document has none (its undo operations then do nothing). */
+    moved-from document has none (its undo operations then do nothing).
+
+    Each document also has an identity for this run of the program (never saved): the audio
+    engine tells by it which song its plug-ins were built for. A new, default or loaded song gets
+    a new one; copies and moves carry it along, and edits and undo keep it. */
 class MusicProject : public MusicProjectFields
 {
 public:
@@ -167,15 +172,21 @@ public:
     /** Null only for a moved-from document. */
     ProjectUndoManager* getUndoManager() const noexcept { return undoManager.get(); }
 
+    /** Which song this document holds, for this run of the program: never 0, never saved. */
+    std::uint64_t getIdentity() const noexcept { return identity; }
+
 private:
     /** Clamps every field and record, mends an empty or inverted loop and makes the tabs valid. */
     void sanitizeAll();
     /** The song-level fields and markers (the loader's records arrive held to their ranges). */
     void sanitizeSongFields (int loopEndAsStored);
 
+    static std::uint64_t newIdentity();
+
     struct WithoutDefaultSong {};
     /** New values and an undo manager, but no tracks: the target of internal reloads. */
     explicit MusicProject (WithoutDefaultSong);
 
     std::unique_ptr<ProjectUndoManager> undoManager;
+    std::uint64_t identity;
 };

@@ -82,6 +82,7 @@ void MusicProject::createDefaultProject()
     const auto keptLoopEnabled = loopEnabled;
     const auto keptSnapGrid = snapGridTicks;
     static_cast<MusicProjectFields&> (*this) = MusicProjectFields {};
+    identity = newIdentity();
     loopEnabled = keptLoopEnabled;
     snapGridTicks = keptSnapGrid;
 

@@ -1,0 +1,100 @@
+// How long the window's thread stalls when another song takes the place of a large open one: a
+// song of 100,000 notes opened over it, New, and the restore of a backup of 100,000 notes (counter
+// "longestGapMs": the longest gap between ticks of a 10 ms timer on the message thread, from the
+// call until the new song is published and its processors are rebuilt); and the unsaved-changes
+// test right after an edit of the large song (counter "unsavedTestMs", the call alone).
+// Goal: at most 50 ms over 100,000 notes and 200 ms over 1,000,000.
+#include "BenchMainComponent.h"
+#include "main/MainComponent.h"
+#include "support/BenchSongs.h"
+#include "support/TestSupport.h"
+#include "support/TickGaps.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+    constexpr int kReplacingNotes = 100000;
+
+    bool songInPlace (MainComponent& main)
+    {
+        return ! main.isRebuildInProgress() && main.isSongTextPublished();
+    }
+
+    /** The longest gap of the window's thread from `action` until the song it put in place is. */
+    double gapUntilInPlace (MainComponent& main, const std::function<void()>& action)
+    {
+        TestSupport::TickGaps gaps;
+        TestSupport::pumpMessagesUntil ([&gaps] { return gaps.ticks >= 3; }, 10000);
+        action();
+        TestSupport::pumpMessagesUntil ([&] { return gaps.ticks >= 6 && songInPlace (main); }, 300000);
+        return gaps.longest;
+    }
+
+    /** A main component with a large song opened from its file. */
+    struct LargeSongOpen
+    {
+        explicit LargeSongOpen (int notes)
+        {
+            const auto large = folder.getChildFile ("Large.tesk");
+            large.replaceWithText (BenchSongs::largeSong (notes).toJson());
+            replacing.replaceWithText (BenchSongs::largeSong (kReplacingNotes).toJson());
+            TestSupport::pumpMessagesUntil ([this] { return songInPlace (main); }, 120000);
+            main.openProjectFile (large);
+            TestSupport::pumpMessagesUntil ([this] { return songInPlace (main); }, 300000);
+        }
+
+        const juce::File folder = TestSupport::freshFolder ("replacement-gaps");
+        const juce::File replacing = folder.getChildFile ("Replacing.tesk");
+        MainComponent main { BenchMainComponent::options() };
+    };
+}
+
+// Second argument: 0 opens a song, 1 New, 2 restores a backup.
+static void BM_WindowGapWhenASongReplacesALargeOne (benchmark::State& state)
+{
+    if (! TestSupport::enableInProcessWindows())
+    {
+        state.SkipWithError ("needs an X display for the main component");
+        return;
+    }
+    LargeSongOpen open ((int) state.range (0));
+    const auto how = state.range (1);
+    double longest = 0.0;
+    for (auto _ : state)
+        longest = gapUntilInPlace (open.main, [&open, how]
+        {
+            if (how == 0)
+                open.main.openProjectFile (open.replacing);
+            else if (how == 1)
+                open.main.newProject();
+            else
+                open.main.restoreFromBackupFile (open.replacing);
+        });
+    state.counters["longestGapMs"] = longest;
+}
+BENCHMARK (BM_WindowGapWhenASongReplacesALargeOne)->ArgsProduct ({ { 100000, 1000000 }, { 0, 1, 2 } })
+    ->Iterations (1)->Unit (benchmark::kMillisecond);
+
+static void BM_UnsavedChangesTestAfterAnEditOfALargeSong (benchmark::State& state)
+{
+    if (! TestSupport::enableInProcessWindows())
+    {
+        state.SkipWithError ("needs an X display for the main component");
+        return;
+    }
+    LargeSongOpen open ((int) state.range (0));
+    auto& main = open.main;
+    double took = 0.0;
+    for (auto _ : state)
+    {
+        main.getProject().pushUndoSnapshot ("Move note");
+        main.getProject().tracks[3].clips[5].notes[7].startTick += 15;
+        main.projectChanged();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        benchmark::DoNotOptimize (main.hasUnsavedChanges());
+        took = juce::Time::getMillisecondCounterHiRes() - start;
+    }
+    state.counters["unsavedTestMs"] = took;
+}
+BENCHMARK (BM_UnsavedChangesTestAfterAnEditOfALargeSong)->Arg (100000)->Arg (1000000)->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -1,0 +1,112 @@
+// AudioEngine: reading the running plug-ins' states into the song they were built for, and only
+// into that song: between a song's replacement and its rebuild the strips hold the previous
+// song's plug-ins, whose states the new song must never take.
+#include "audio/AudioEngine.h"
+
+#include "audio/PluginHost.h"
+
+namespace
+{
+    /** Whether the running plug-in is the one `id` names (by the identifier it was loaded with,
+        or as the same known plug-in under another of its names). */
+    bool runsPlugin (const PluginHost* host, const HostedPlugin& plugin, const juce::String& id)
+    {
+        const auto named = id.trim();
+        if (plugin.getIdentifier().equalsIgnoreCase (named))
+            return true;
+        juce::PluginDescription known;
+        return host != nullptr && host->findKnownPluginDescription (named, known)
+            && known.createIdentifierString() == plugin.getInstance().getPluginDescription().createIdentifierString();
+    }
+
+    /** Reads the plug-in's state into `state` and makes it the instance's saved state (the next
+        rebuild keeps the instance); false, with the reason logged, when the plug-in threw. */
+    bool readState (HostedPlugin& plugin, juce::MemoryBlock& state, const juce::String& where)
+    {
+        try
+        {
+            juce::MemoryBlock read;
+            plugin.getInstance().getStateInformation (read);
+            state = read;
+            plugin.setSavedState (std::move (read));
+            return true;
+        }
+        catch (const std::exception& e)
+        {
+            juce::Logger::writeToLog ("Failed to capture " + where + ": " + e.what());
+        }
+        catch (...)
+        {
+            juce::Logger::writeToLog ("Failed to capture " + where + " (unknown error).");
+        }
+        return false;
+    }
+
+    /** The states of a chain's plug-ins into their slots: each slot only from the plug-in it names. */
+    bool captureChain (const PluginHost* host, PluginChain& chain, std::vector<TrackFxSlot>& slots, bool onlyChanged,
+                       const juce::String& where)
+    {
+        bool captured = false;
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            auto plugin = chain.getSlot ((int) i);
+            if (plugin == nullptr || ! runsPlugin (host, *plugin, slots[i].pluginId)
+                || (! plugin->takeStateChange() && onlyChanged))
+                continue;
+            captured = true;
+            readState (*plugin, slots[i].state, where + " slot " + juce::String ((int) i));
+        }
+        return captured;
+    }
+}
+
+bool AudioEngine::captureTrackPluginStates (MusicProject& project, bool onlyChanged)
+{
+    if (stripsBuiltFor != project.getIdentity())
+        return false;
+
+    // Reading a plug-in's state can cost megabytes: an edit reads only those that said they changed.
+    bool captured = false;
+    const auto list = currentStrips();
+    const auto count = std::min (project.tracks.size(), list.size());
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto& strip = *list[i];
+        auto& track = project.tracks[i];
+        // A strip built for another track (a track was added or removed and the rebuild is still
+        // to come) has nothing of this track's.
+        if (strip.getTrackId() != track.id)
+            continue;
+
+        // A plug-in other than the track's (its instrument was changed and the rebuild is still
+        // to come) holds no state of the track's instrument.
+        auto instrument = track.instrument.namesPlugin() ? strip.getInstrument().getPlugin() : nullptr;
+        if (instrument != nullptr && runsPlugin (pluginHost, *instrument, track.instrument.pluginId)
+            && (instrument->takeStateChange() || ! onlyChanged))
+        {
+            captured = true;
+            readState (*instrument, track.instrument.state, "plugin state for track '" + track.name + "'");
+
+            auto& instance = instrument->getInstance();
+            if (instance.getNumPrograms() > 0)
+            {
+                track.instrument.pluginProgramIndex = instance.getCurrentProgram();
+                const auto name = instance.getProgramName (track.instrument.pluginProgramIndex).trim();
+                if (name.isNotEmpty())
+                    track.instrument.pluginProgramName = name;
+            }
+        }
+
+        captured = captureChain (pluginHost, strip.getPluginChain(), track.fxChain, onlyChanged,
+                                 "FX state for track '" + track.name + "'")
+                || captured;
+    }
+    return captured;
+}
+
+bool AudioEngine::captureMasterFxState (MusicProject& project)
+{
+    if (masterChainBuiltFor != project.getIdentity())
+        return false;
+    return captureChain (pluginHost, masterFxProcessor.getPluginChain(), project.masterFxChain, false, "master FX state");
+}
