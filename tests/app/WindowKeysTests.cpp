@@ -7,6 +7,7 @@
 #include "app/foundation/L10n.h"
 #include "audio/PluginTestSupport.h"
 #include "main/WelcomeTipsCard.h"
+#include "mixing/InspectorComponent.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/ui/DesktopFocus.h"

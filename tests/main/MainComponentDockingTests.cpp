@@ -7,6 +7,7 @@
 #include "mixing/EffectsWorkspaceComponent.h"
 #include "mixing/LowerPanelComponent.h"
 #include "mixing/MixerWorkspaceComponent.h"
+#include "mixing/ToolbarComponent.h"
 #include "support/ScopedLanguage.h"
 #include "support/FixtureSong.h"
 #include "support/ui/HeadlessMain.h"
