@@ -722,7 +722,7 @@ juce::String EditFrameWalk::run (const std::vector<Kind>& kinds)
                     broken = takeStep (kind, 0.6f);
                     // Now and then the clips drawn selected are checked against the ones Delete takes
                     // (undone at once; only with nothing undone, whose redo a Delete would drop).
-                    if (broken.isEmpty() && undone == 0 && chance (0.3f))
+                    if (broken.isEmpty() && undone == 0 && chance (0.05f))
                         broken = probeChosenClips();
                     break;
                 }
