@@ -3,7 +3,9 @@
 #include "audio/FakeAudioDevice.h"
 #include "main/MainComponent.h"
 #include "support/TestSupport.h"
+#include "support/TickGaps.h"
 
+#include <functional>
 #include <memory>
 
 namespace BenchMainComponent
@@ -26,5 +28,22 @@ namespace BenchMainComponent
         main->projectChanged();
         TestSupport::pumpMessagesUntil ([&main] { return ! main->isRebuildInProgress(); }, 60000);
         return main;
+    }
+
+    /** True once the song is published to the workers and its processors are rebuilt. */
+    inline bool settled (MainComponent& main)
+    {
+        return ! main.isRebuildInProgress() && main.isSongTextPublished();
+    }
+
+    /** The longest gap of the window's thread from `action` until what it handed the workers is
+        done. */
+    inline double longestGapOf (MainComponent& main, const std::function<void()>& action)
+    {
+        TestSupport::TickGaps gaps;
+        TestSupport::pumpMessagesUntil ([&gaps] { return gaps.ticks >= 3; }, 10000);
+        action();
+        TestSupport::pumpMessagesUntil ([&] { return gaps.ticks >= 6 && settled (main); }, 300000);
+        return gaps.longest;
     }
 }

@@ -16,21 +16,6 @@ namespace
 {
     constexpr int kReplacingNotes = 100000;
 
-    bool songInPlace (MainComponent& main)
-    {
-        return ! main.isRebuildInProgress() && main.isSongTextPublished();
-    }
-
-    /** The longest gap of the window's thread from `action` until the song it put in place is. */
-    double gapUntilInPlace (MainComponent& main, const std::function<void()>& action)
-    {
-        TestSupport::TickGaps gaps;
-        TestSupport::pumpMessagesUntil ([&gaps] { return gaps.ticks >= 3; }, 10000);
-        action();
-        TestSupport::pumpMessagesUntil ([&] { return gaps.ticks >= 6 && songInPlace (main); }, 300000);
-        return gaps.longest;
-    }
-
     /** A main component with a large song opened from its file. */
     struct LargeSongOpen
     {
@@ -39,9 +24,9 @@ namespace
             const auto large = folder.getChildFile ("Large.tesk");
             large.replaceWithText (BenchSongs::largeSong (notes).toJson());
             replacing.replaceWithText (BenchSongs::largeSong (kReplacingNotes).toJson());
-            TestSupport::pumpMessagesUntil ([this] { return songInPlace (main); }, 120000);
+            TestSupport::pumpMessagesUntil ([this] { return BenchMainComponent::settled (main); }, 120000);
             main.openProjectFile (large);
-            TestSupport::pumpMessagesUntil ([this] { return songInPlace (main); }, 300000);
+            TestSupport::pumpMessagesUntil ([this] { return BenchMainComponent::settled (main); }, 300000);
         }
 
         const juce::File folder = TestSupport::freshFolder ("replacement-gaps");
@@ -62,7 +47,7 @@ static void BM_WindowGapWhenASongReplacesALargeOne (benchmark::State& state)
     const auto how = state.range (1);
     double longest = 0.0;
     for (auto _ : state)
-        longest = gapUntilInPlace (open.main, [&open, how]
+        longest = BenchMainComponent::longestGapOf (open.main, [&open, how]
         {
             if (how == 0)
                 open.main.openProjectFile (open.replacing);

@@ -138,24 +138,8 @@ static void BM_WindowGapWhileAMidiFileIsImported (benchmark::State& state)
 BENCHMARK (BM_WindowGapWhileAMidiFileIsImported)->ArgsProduct ({ { 100000, 1000000, 3900000 }, { 0, 1 } })->ArgNames ({ "notes", "newTab" })
     ->Iterations (1)->Unit (benchmark::kMillisecond);
 
-namespace
-{
-    bool settled (MainComponent& main)
-    {
-        return ! main.isRebuildInProgress() && main.isSongTextPublished();
-    }
-
-    /** The longest gap of the window's thread from `action` until what it handed the workers is
-        done. */
-    double longestGapOf (MainComponent& main, const std::function<void()>& action)
-    {
-        TestSupport::TickGaps gaps;
-        TestSupport::pumpMessagesUntil ([&gaps] { return gaps.ticks >= 3; }, 10000);
-        action();
-        TestSupport::pumpMessagesUntil ([&] { return gaps.ticks >= 6 && settled (main); }, 300000);
-        return gaps.longest;
-    }
-}
+using BenchMainComponent::longestGapOf;
+using BenchMainComponent::settled;
 
 static void BM_WindowGapOfAnEditItsUndoAndATabSwitch (benchmark::State& state)
 {
