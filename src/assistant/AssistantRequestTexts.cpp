@@ -2,6 +2,7 @@
 
 #include "app/foundation/AppBrand.h"
 #include "app/foundation/L10n.h"
+#include "model/TrackKind.h"
 
 #include <cstdio>
 
@@ -63,7 +64,8 @@ namespace AssistantRequestTexts
 
             juce::String line;
             line << "- id=" << track.id << " name=" << track.name << " role=" << track.role
-                 << " instrument=" << (track.instrument.preset.isNotEmpty() ? track.instrument.preset : track.instrument.kind)
+                 << " instrument=" << (TrackKind::isAudio (track) ? juce::String (TrackKind::kAudio)
+                                      : track.instrument.preset.isNotEmpty() ? track.instrument.preset : track.instrument.kind)
                  << " clips=" << (int) track.clips.size() << " notes=" << notes << " rangeTick=" << start << "-" << end
                  << " volume=" << twoDecimals (track.volume) << " pan=" << twoDecimals (track.pan)
                  << " mute=" << boolText (track.muted) << " solo=" << boolText (track.solo);
@@ -77,7 +79,7 @@ namespace AssistantRequestTexts
             const auto& instrument = track.instrument;
             juce::String line;
             line << "- trackId=" << track.id << " name=" << track.name << " role=" << track.role
-                 << " instrumentKind=" << instrument.kind
+                 << " instrumentKind=" << TrackKind::describedKind (track)
                  << " preset=" << (instrument.preset.isNotEmpty() ? instrument.preset : juce::String ("(none)"))
                  << " midiCh=" << instrument.midiChannel << " volume=" << twoDecimals (track.volume)
                  << " pan=" << twoDecimals (track.pan) << " mute=" << boolText (track.muted) << " solo=" << boolText (track.solo);

@@ -14,4 +14,11 @@ namespace TrackKind
     {
         return track.instrument.kind == kAudio || track.role.equalsIgnoreCase (kAudio) || (track.clips.empty() && ! track.audioClips.empty());
     }
+
+    /** The kind a track is described by to the assistant: "audio" for a track of recorded sound,
+        else its instrument's kind. */
+    inline juce::String describedKind (const MusicTrack& track)
+    {
+        return isAudio (track) ? juce::String (kAudio) : track.instrument.kind;
+    }
 }

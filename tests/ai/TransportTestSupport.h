@@ -72,6 +72,16 @@ namespace TransportTestSupport
         return index < requests.size() ? juce::JSON::parse (juce::String (requests[index].body)) : juce::var();
     }
 
+    /** Every message text of a request the server received, joined, each followed by a line break. */
+    inline juce::String messageTexts (const TestSupport::LocalHttpServer::Request& request)
+    {
+        juce::String text;
+        const auto messages = juce::JSON::parse (juce::String (request.body)).getProperty ("messages", {});
+        for (int i = 0; i < messages.size(); ++i)
+            text << messages[i].getProperty ("content", {}).toString() << "\n";
+        return text;
+    }
+
     /** What a request handed to its callbacks; cancel() makes its cancel poll return true. */
     struct CallbackLog
     {

@@ -39,16 +39,6 @@ namespace
 
     bool isToolChat (const Request& request) { return juce::String (request.body).contains ("\"tools\""); }
 
-    /** Every message text of a request, joined. */
-    juce::String messageTexts (const Request& request)
-    {
-        juce::String text;
-        const auto messages = juce::JSON::parse (juce::String (request.body)).getProperty ("messages", {});
-        for (int i = 0; i < messages.size(); ++i)
-            text << messages[i].getProperty ("content", {}).toString() << "\n";
-        return text;
-    }
-
     /** The last user message of a request. */
     juce::String lastUserMessage (const Request& request)
     {
@@ -195,7 +185,7 @@ TEST_F (AgentStepsTest, ComposeToolsCarryTheEditLockAndTheTemplatesToTheModel)
 
     const auto compose = openRouterRequests (false);
     ASSERT_FALSE (compose.empty());
-    const auto texts = messageTexts (compose[0]);
+    const auto texts = TransportTestSupport::messageTexts (compose[0]);
     EXPECT_TRUE (texts.contains ("The user LOCKED edit mode for this request")) << "Arrange locks the edit";
     const auto request = lastUserMessage (compose[0]);
     EXPECT_TRUE (request.startsWith ("a slow string part\n\nIMPORTANT: Use these specific instrument templates for the composition: "
@@ -230,8 +220,8 @@ TEST_F (AgentStepsTest, TheStoredEffortAndInstructionsReachTheModelFromComposeRe
         for (const auto& request : composes)
         {
             EXPECT_EQ (juce::JSON::parse (juce::String (request.body)).getProperty ("reasoning_effort", {}).toString(), "high");
-            EXPECT_TRUE (messageTexts (request).contains ("# User Instructions\n")) << messageTexts (request);
-            EXPECT_TRUE (messageTexts (request).contains ("Prefer warm sounds.")) << messageTexts (request);
+            EXPECT_TRUE (TransportTestSupport::messageTexts (request).contains ("# User Instructions\n")) << TransportTestSupport::messageTexts (request);
+            EXPECT_TRUE (TransportTestSupport::messageTexts (request).contains ("Prefer warm sounds.")) << TransportTestSupport::messageTexts (request);
         }
     };
 

@@ -150,6 +150,23 @@ namespace
     }
 
     bool callsForTools (const Request& request) { return juce::String (request.body).contains ("\"tools\""); }
+
+    /** A compose reply that aims notes at the fixture song's recorded vocals by every name the
+        model has for them (id, name, place in the tab, the current track) and adds a string pad. */
+    juce::String notesForTheVocals()
+    {
+        const auto vocals = juce::String::fromUTF8 ("ボーカル");
+        const auto notes = "[" + noteJson (67, 0, 480) + "," + noteJson (69, 480, 480) + "]";
+        return R"({"suggestions":[{"action":"ADD_CLIP","trackId":"fixture-track-vocals","details":{"startTick":0,"lengthTick":1920}},)"
+               R"({"action":"ADD_NOTES","details":{"notes":)" + notes + "}},"
+               R"({"action":"ADD_NOTES","trackId":")" + vocals + R"(","details":{"notes":)" + notes + "}},"
+               R"({"action":"REPLACE_NOTES","trackId":"4","details":{"notes":)" + notes + "}},"
+               R"({"action":"SET_DRUM_PATTERN","trackId":")" + vocals + R"(","details":{"rows":[{"name":"Kick","pitch":36,"steps":"x..."}]}},)"
+               R"({"action":"ADD_NOTES","details":{"trackName":")" + vocals + R"(","notes":)" + notes + "}},"
+               R"({"action":"ADD_TRACK","details":{"name":"Strings","role":"pad"}},)"
+               R"({"action":"ADD_CLIP","trackId":"Strings","details":{"startTick":0,"lengthTick":9600}},)"
+               R"({"action":"ADD_NOTES","trackId":"Strings","details":{"notes":[)" + noteJson (60, 0, 9600) + "]}}]}";
+    }
 }
 
 // The fixture song (Drums, Bass, Lead and the recorded "ボーカル") opened from its file in a main
@@ -157,10 +174,10 @@ namespace
 class AIPanelApplyKeepsTest : public AssistantPanelTest
 {
 protected:
-    AIPanelComponent& startWithSong (const juce::File& file, bool online)
+    AIPanelComponent& startWithSong (const juce::File& file, bool online, const juce::String& composeFormat = "json")
     {
         juce::StringPairArray settings;
-        settings.set ("ai.composeFormat", "json");
+        settings.set ("ai.composeFormat", composeFormat);
         if (! online)
             settings.set ("ai.offlineFallbackEnabled", "1");
         auto& panel = start (settings, true);
@@ -185,10 +202,11 @@ protected:
         call of that edit flag (none when void) and the compose request with `content`; `before`
         takes the song file as saved before the request. */
     const AIPanelComponent::PendingAiCandidate* askOfTheFixtureSong (const juce::String& request, const juce::var& editExisting,
-                                                                    const juce::String& content, juce::String& before)
+                                                                    const juce::String& content, juce::String& before,
+                                                                    const juce::String& composeFormat = "json")
     {
         hub.reset();
-        auto& panel = startWithSong (FixtureSong::writeTo (TestSupport::freshFolder ("apply-keeps")), true);
+        auto& panel = startWithSong (FixtureSong::writeTo (TestSupport::freshFolder ("apply-keeps")), true, composeFormat);
         before = saved();
 
         auto* arguments = new juce::DynamicObject();
@@ -410,6 +428,54 @@ TEST_F (AIPanelApplyKeepsTest, TheOfflineContinuationLeavesRecordedTracksAloneAn
             for (const auto& [index, places] : bars)
                 EXPECT_EQ (places.count (0), 1u) << "bar " << index;
         }
+        hub.reset();
+    }
+}
+
+TEST_F (AIPanelApplyKeepsTest, TheRecordedVocalsAreDescribedAsAudioAndAnApplyWritesNoNotesOnThem)
+{
+    if (! UiTestSupport::HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "no display";
+
+    // "ボーカル" has the role "audio", audio clips and the built-in synth a recorded take leaves.
+    // Each compose format describes the tracks its own way; the reply (JSON, which every format
+    // reads) aims notes at the vocals by id, name, place and as the current track.
+    const struct { bool japanese; const char* request; const char* format; const char* composeSays; } cases[] = {
+        { false, "Add a string pad", "lane_score", u8"Track 4: ボーカル (audio) - audio track of recorded sound, never write notes to it, 0 clips" },
+        { true, u8"ストリングスを追加して", "compact_pitch", u8"Track 4: ボーカル (audio) - audio track of recorded sound, never write notes to it, 0 clips" },
+        { false, "Add a string pad", "markdown_kv", u8"name: ボーカル\nrole: audio\ninstrument: audio:\ninstrumentKind: audio\n" },
+        { true, u8"ストリングスを追加して", "markdown_blueprint", u8"name: ボーカル\nrole: audio\ninstrumentKind: audio\n" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto request = juce::String::fromUTF8 (c.request);
+        SCOPED_TRACE (request + " in " + c.format);
+        const ScopedLanguage language (c.japanese);
+        juce::String before;
+        const auto earlier = server.requests().size();
+        const auto* card = askOfTheFixtureSong (request, false, notesForTheVocals(), before, c.format);
+        ASSERT_NE (card, nullptr);
+        auto& panel = *main().getAIPanel();
+
+        // The tool chat's snapshot and track list, and the compose request, call the vocals audio.
+        juce::String toolChat, compose;
+        const auto requests = server.requests();
+        for (auto index = earlier; index < requests.size(); ++index)
+            (callsForTools (requests[index]) ? toolChat : compose) << TransportTestSupport::messageTexts (requests[index]);
+        EXPECT_TRUE (toolChat.contains (juce::String::fromUTF8 ("- id=fixture-track-vocals name=ボーカル role=audio instrument=audio clips=0 ")))
+            << toolChat;
+        EXPECT_TRUE (toolChat.contains (juce::String::fromUTF8 ("- trackId=fixture-track-vocals name=ボーカル role=audio instrumentKind=audio ")))
+            << toolChat;
+        EXPECT_FALSE (toolChat.contains ("instrumentKind=builtin_synth preset=(none)")) << toolChat;
+        EXPECT_TRUE (compose.contains (juce::String::fromUTF8 (c.composeSays))) << compose;
+
+        // Apply: the song as it was, the vocals byte for byte, apart from the new string pad.
+        ASSERT_TRUE (clickApply (panel)) << panel.getTranscriptText();
+        const auto after = saved();
+        EXPECT_EQ (document (after, onlyIn (partsOf (before))), document (before, onlyIn (partsOf (before))));
+        const auto added = addedBetween (before, after);
+        EXPECT_EQ (added.tracks, (juce::StringArray { "Strings" }));
+        EXPECT_TRUE (added.clips.empty()) << "a clip on a track the song had: " << added.clips.begin()->first;
         hub.reset();
     }
 }

@@ -1,6 +1,7 @@
 #include "ai/apply/SuggestionApplier.h"
 
 #include "ai/apply/SuggestionApplierDetail.h"
+#include "model/TrackKind.h"
 
 #include <algorithm>
 #include <set>
@@ -67,7 +68,7 @@ namespace
 
         for (const auto& track : project.tracks)
         {
-            if (track.role != role || track.clips.empty() || state.createdTrackIds.count (track.id) != 0)
+            if (track.role != role || track.clips.empty() || state.createdTrackIds.count (track.id) != 0 || TrackKind::isAudio (track))
                 continue;
 
             state.setCurrent (track);
@@ -239,6 +240,19 @@ SuggestionApplier::ApplyResult SuggestionApplier::apply (MusicProject& project, 
         const auto addsToClips = row->handler == &SuggestionApplier::applyAddClip || row->handler == &SuggestionApplier::applyAddNotes;
         if (addsToClips && resolveTrackWithMapping (project, suggestion, state.trackIdMap) == nullptr)
             return false;
+        // A track of recorded sound takes no notes (nor a clip for them), whatever names it; it
+        // stays the current track, so that the actions meant for it after this one stay off it too.
+        const auto writesNotes = addsToClips || row->handler == &SuggestionApplier::applyReplaceNotes
+                              || row->handler == &SuggestionApplier::applySetDrumPattern;
+        if (writesNotes)
+        {
+            if (const auto* target = resolveTrack (project, suggestion, false); target != nullptr && TrackKind::isAudio (*target))
+            {
+                state.lastTrackId = target->id;
+                state.lastClipId.clear();
+                return false;
+            }
+        }
         if (! addsToClips)
             known.forgetExtents();
         // A drum pattern without a row, given or kept, has nothing to write: the track stays as it is.

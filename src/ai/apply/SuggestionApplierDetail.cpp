@@ -1,6 +1,7 @@
 #include "ai/apply/SuggestionApplierDetail.h"
 
 #include "model/TickMath.h"
+#include "model/TrackKind.h"
 
 #include "ai/apply/EditTargets.h"
 #include "ai/parsing/ReplyParsing.h"
@@ -143,6 +144,8 @@ namespace SuggestionApplierDetail
         int fewestNotes = 0;
         for (auto& track : project.tracks)
         {
+            if (TrackKind::isAudio (track))
+                continue;
             const auto notes = noteCount (track);
             if (fallback == nullptr || notes < fewestNotes || (notes == fewestNotes && track.clips.size() < fallback->clips.size()))
             {

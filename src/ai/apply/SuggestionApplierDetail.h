@@ -42,7 +42,7 @@ namespace SuggestionApplierDetail
     MusicTrack* resolveTrackStrict (MusicProject& project, const AISuggestion& suggestion);
 
     /** resolveTrackStrict; else, in a song without tracks, a new "Track 1" when `create`; else the
-        track with the fewest notes (then the fewest clips, then the first). */
+        track of notes (no audio track) with the fewest notes (then the fewest clips, then the first). */
     MusicTrack* resolveTrack (MusicProject& project, const AISuggestion& suggestion, bool create);
 
     /** The track the model's own name for it maps to, else resolveTrack without creation. */

@@ -4,6 +4,7 @@
 #include "app/foundation/BoundedText.h"
 #include "ai/parsing/ReplyParsing.h"
 #include "ai/apply/SuggestionApplierDetail.h"
+#include "model/TrackKind.h"
 #include "model/TrackSolo.h"
 
 #include <set>
@@ -272,6 +273,7 @@ void SuggestionApplier::applyUpdateTrack (MusicProject& project, const AISuggest
         return;
 
     auto& instrument = track->instrument;
+    const auto recorded = TrackKind::isAudio (*track);
     const auto oldPreset = instrument.preset;
     const auto oldKind = instrument.kind;
     const auto oldPluginId = instrument.pluginId;
@@ -320,7 +322,9 @@ void SuggestionApplier::applyUpdateTrack (MusicProject& project, const AISuggest
     if (! instrument.pluginId.trim().equalsIgnoreCase (oldPluginId.trim()))
         instrument.state.reset();
 
-    enforceRoleInstrumentDefaults (*track);
+    // A track of recorded sound keeps its role and sound: the defaults are for tracks of notes.
+    if (! recorded)
+        enforceRoleInstrumentDefaults (*track);
 
     // A track still carrying a placeholder name is named after its new sound.
     const auto soundChanged = ! instrument.preset.equalsIgnoreCase (oldPreset) || ! instrument.kind.equalsIgnoreCase (oldKind)

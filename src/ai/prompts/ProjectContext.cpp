@@ -2,6 +2,7 @@
 
 #include "ai/prompts/PromptMeasures.h"
 #include "app/foundation/AppBrand.h"
+#include "model/TrackKind.h"
 
 namespace
 {
@@ -75,11 +76,12 @@ namespace
     void appendTrackHeader (juce::String& text, const MusicTrack& track)
     {
         const auto& instrument = track.instrument;
+        const auto kind = TrackKind::describedKind (track);
         text << "\n## Track " << track.id << "\n"
              << "name: " << track.name << "\n"
              << "role: " << track.role << "\n"
-             << "instrument: " << instrument.kind << ":" << instrument.preset << "\n"
-             << "instrumentKind: " << instrument.kind << "\n"
+             << "instrument: " << kind << ":" << instrument.preset << "\n"
+             << "instrumentKind: " << kind << "\n"
              << "instrumentPreset: " << instrument.preset << "\n";
         if (instrument.pluginId.isNotEmpty())
             text << "instrumentPluginId: " << AppBrand::redactPathForPrompt (instrument.pluginId) << "\n";
@@ -198,7 +200,7 @@ juce::String AISuggestionEngine::renderProjectBlueprintContextMarkdown (const Mu
         text << "\n### Track " << track.id << "\n"
              << "name: " << track.name << "\n"
              << "role: " << track.role << "\n"
-             << "instrumentKind: " << track.instrument.kind << "\n"
+             << "instrumentKind: " << TrackKind::describedKind (track) << "\n"
              << "instrumentPreset: " << track.instrument.preset << "\n"
              << "clipCount: " << (int) track.clips.size() << "\n"
              << "noteCount: " << PromptMeasures::noteCount (track) << "\n"

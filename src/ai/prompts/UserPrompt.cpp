@@ -1,6 +1,7 @@
 #include "ai/AISuggestionEngine.h"
 
 #include "ai/prompts/PromptMeasures.h"
+#include "model/TrackKind.h"
 
 namespace
 {
@@ -133,8 +134,10 @@ juce::String AISuggestionEngine::buildUserPrompt (const juce::String& request, c
         for (size_t t = 0; t < project.tracks.size(); ++t)
         {
             const auto& track = project.tracks[t];
-            prompt << "  Track " << (int) (t + 1) << ": " << track.name << " (" << track.role << ") - "
-                   << (int) track.clips.size() << " clips, " << PromptMeasures::noteCount (track) << " notes, endTick "
+            prompt << "  Track " << (int) (t + 1) << ": " << track.name << " (" << track.role << ") - ";
+            if (TrackKind::isAudio (track))
+                prompt << "audio track of recorded sound, never write notes to it, ";
+            prompt << (int) track.clips.size() << " clips, " << PromptMeasures::noteCount (track) << " notes, endTick "
                    << PromptMeasures::latestClipEnd (track) << "\n";
         }
         if (edit || accompaniment)

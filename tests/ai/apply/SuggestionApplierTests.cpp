@@ -173,3 +173,61 @@ TEST (SuggestionApplier, ASongFullOfTracksTakesNoMore)
     MusicProject reloaded;
     EXPECT_TRUE (reloaded.fromJson (project.toJson()));
 }
+
+TEST (SuggestionApplier, ATrackOfRecordedSoundTakesNoNotesWhateverNamesIt)
+{
+    // The recorded track as each road leaves it: an imported file (kind and role "audio"), a take
+    // recorded in the program (the built-in synth, role "audio" or the role it was made with).
+    struct Recorded { const char* kind; const char* role; };
+    const Recorded recordedTracks[] = { { "audio", "audio" }, { "builtin_synth", "audio" }, { "builtin_synth", "melody" },
+                                        { "builtin_synth", "" }, { "vst3", "Audio" } };
+
+    // Actions that would write notes on it, by each name the model has for it; what follows a
+    // refused action without a track of its own stays off it too.
+    const std::vector<std::vector<AISuggestion>> attempts = {
+        { action ("ADD_CLIP", R"({"startTick": 0, "lengthTick": 1920})", "vox") },
+        { action ("ADD_CLIP", R"({"startTick": 0})", "Vocals"), action ("ADD_NOTES", R"({"notes": [{"pitch": 60, "startTick": 0, "durationTick": 120}]})") },
+        { action ("ADD_NOTES", R"({"notes": [{"pitch": 60, "startTick": 0, "durationTick": 120}]})", "2") },
+        { action ("ADD_NOTES", R"({"trackName": "Vocals", "notes": [{"pitch": 60, "startTick": 0, "durationTick": 120}]})") },
+        { action ("REPLACE_NOTES", R"({"notes": [{"pitch": 62, "startTick": 0, "durationTick": 120}]})", "vox") },
+        { action ("SET_DRUM_PATTERN", R"({"rows": [{"name": "Kick", "pitch": 36, "steps": "x..."}]})", "Vocals") },
+        { action ("SELECT_TRACK", "", "vox"), action ("ADD_CLIP"), action ("ADD_NOTES", R"({"notes": [{"pitch": 60}]})") },
+    };
+
+    for (const auto& recorded : recordedTracks)
+    {
+        for (size_t a = 0; a < attempts.size(); ++a)
+        {
+            SCOPED_TRACE (juce::String (recorded.kind) + " role '" + recorded.role + "', attempt " + juce::String ((int) a));
+            auto vocals = track ("vox", "Vocals", recorded.role);
+            vocals.instrument.kind = recorded.kind;
+            AudioClip take;
+            take.id = "take";
+            take.filePath = "/takes/take.wav";
+            take.lengthTick = 1920;
+            vocals.audioClips.push_back (take);
+            auto project = song ({ track ("lead", "Lead", "melody", { clip ("m", 0, 1920, { note (72, 0, 120, "n1") }) }), vocals });
+            const auto before = juce::JSON::toString (project.toVar(), true);
+
+            apply (project, attempts[a]);
+            EXPECT_EQ (juce::JSON::toString (project.toVar(), true), before) << "the song changed";
+        }
+    }
+
+    // A note action without any track goes to a track of notes, never to the recorded one, which
+    // has the fewest notes; a mix change on the recorded track keeps its role and sound.
+    auto vocals = track ("vox", "Vocals", "audio");
+    vocals.audioClips.push_back (AudioClip {});
+    vocals.audioClips.back().lengthTick = 480;
+    auto project = song ({ vocals, track ("lead", "Lead", "melody", { clip ("m", 0, 1920, { note (72, 0) }) }) });
+    const auto result = apply (project, { action ("ADD_NOTES", R"({"notes": [{"pitch": 60, "startTick": 480, "durationTick": 120}]})"),
+                                          action ("UPDATE_TRACK", R"({"volume": 0.5})", "vox") });
+    EXPECT_EQ (result.applied, 2);
+    EXPECT_TRUE (project.tracks[0].clips.empty());
+    EXPECT_EQ (project.tracks[1].clips[0].notes.size(), 2u);
+    EXPECT_EQ (project.tracks[0].role, "audio");
+    EXPECT_EQ (project.tracks[0].instrument.preset, vocals.instrument.preset);
+    EXPECT_EQ (project.tracks[0].instrument.gmProgram, vocals.instrument.gmProgram);
+    EXPECT_FLOAT_EQ (project.tracks[0].volume, 0.5f);
+    expectValidSong (project);
+}
