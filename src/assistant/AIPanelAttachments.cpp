@@ -65,14 +65,13 @@ void AIPanelComponent::handleAttachMenuResult (int result)
 
 void AIPanelComponent::launchAttachChooser()
 {
-    // One file a time: the program's own box then takes its name typed at once.
     attachChooser = std::make_unique<FileBox> (L10n::text ("Attach files (text / MIDI / image / audio)",
                                                            "ファイルを添付（テキスト / MIDI / 画像 / 音声）"),
                                                juce::File::getSpecialLocation (juce::File::userHomeDirectory), juce::String(), false);
-    attachChooser->launch ([safeThis = juce::Component::SafePointer<AIPanelComponent> (this)] (const juce::File& chosen)
+    attachChooser->launchForSeveral ([safeThis = juce::Component::SafePointer<AIPanelComponent> (this)] (const juce::Array<juce::File>& chosen)
     {
-        if (safeThis != nullptr && chosen != juce::File())
-            safeThis->addPendingAttachments ({ chosen });
+        if (safeThis != nullptr)
+            safeThis->addPendingAttachments (chosen);
     });
 }
 

@@ -21,3 +21,18 @@ void FileBox::launch (std::function<void (const juce::File&)> onChosen)
     desktopChooser->launchAsync (Browser::canSelectFiles | (saving ? Browser::saveMode | Browser::warnAboutOverwriting : Browser::openMode),
                                  [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser) { onChosen (chooser.getResult()); });
 }
+
+void FileBox::launchForSeveral (std::function<void (const juce::Array<juce::File>&)> onChosen)
+{
+    if (! juce::FileChooser::isPlatformDialogAvailable())
+    {
+        box = std::make_unique<FileChooserBox> (title, initialFile, patterns, juce::String(), false, true);
+        box->launchForSeveral (std::move (onChosen));
+        return;
+    }
+
+    using Browser = juce::FileBrowserComponent;
+    desktopChooser = std::make_unique<juce::FileChooser> (title, initialFile, patterns, true);
+    desktopChooser->launchAsync (Browser::canSelectFiles | Browser::openMode | Browser::canSelectMultipleItems,
+                                 [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser) { onChosen (chooser.getResults()); });
+}

@@ -21,6 +21,9 @@ public:
     /** Shows the question; `onChosen` gets the file chosen, or none when cancelled. No answer
         comes once this object is gone. */
     void launch (std::function<void (const juce::File&)> onChosen);
+    /** Shows a question for files to open, several at once (chosen with Ctrl or Shift held, or
+        named in quotes in the program's own box); `onChosen` gets them, or none when cancelled. */
+    void launchForSeveral (std::function<void (const juce::Array<juce::File>&)> onChosen);
 
 private:
     const juce::String title, patterns;

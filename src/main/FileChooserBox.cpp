@@ -4,10 +4,11 @@
 
 namespace
 {
-    int browserFlags (bool saving)
+    int browserFlags (bool saving, bool several)
     {
         using Browser = juce::FileBrowserComponent;
-        return Browser::canSelectFiles | (saving ? Browser::saveMode | Browser::warnAboutOverwriting : Browser::openMode);
+        return Browser::canSelectFiles | (saving ? Browser::saveMode | Browser::warnAboutOverwriting : Browser::openMode)
+             | (several ? Browser::canSelectMultipleItems : 0);
     }
 
     /** The box's one-line file name field: the browser's own text editor (the folder box's editor
@@ -22,11 +23,14 @@ namespace
 }
 
 FileChooserBox::FileChooserBox (const juce::String& title, const juce::File& initialFile, const juce::String& patterns,
-                                const juce::String& patternsDescription, bool saving)
+                                const juce::String& patternsDescription, bool saving, bool several)
     : filter (patterns, "*", patternsDescription),
-      browser (browserFlags (saving), initialFile, &filter, nullptr),
+      browser (browserFlags (saving, several), initialFile, &filter, nullptr),
+      severalNames (several && fileNameFieldOf (browser) != nullptr ? std::make_unique<SeveralFileNames> (browser, *fileNameFieldOf (browser)) : nullptr),
       box (title, {}, browser, saving, Theme::bgPanel)
 {
+    if (severalNames != nullptr)
+        severalNames->watchOpenButtonOf (box);
     // Whoever focuses the box (its opening, the window manager's activation) reaches the name
     // field first: the window itself takes no keys, and the field leads the focus order.
     box.setWantsKeyboardFocus (false);
@@ -62,13 +66,26 @@ juce::File FileChooserBox::runModally()
 
 void FileChooserBox::launch (std::function<void (const juce::File&)> onChosen)
 {
+    show ([this, onChosen = std::move (onChosen)] (bool chosen) { onChosen (chosen ? browser.getSelectedFile (0) : juce::File()); });
+}
+
+void FileChooserBox::launchForSeveral (std::function<void (const juce::Array<juce::File>&)> onChosen)
+{
+    show ([this, onChosen = std::move (onChosen)] (bool chosen)
+    {
+        onChosen (chosen && severalNames != nullptr ? severalNames->chosen() : juce::Array<juce::File>());
+    });
+}
+
+void FileChooserBox::show (std::function<void (bool)> onAnswer)
+{
     box.centreWithDefaultSize (nullptr);
-    box.enterModalState (true, juce::ModalCallbackFunction::create ([this, flag = alive, onChosen = std::move (onChosen)] (int result)
+    box.enterModalState (true, juce::ModalCallbackFunction::create ([this, flag = alive, onAnswer = std::move (onAnswer)] (int result)
     {
         if (! *flag)
             return;
         box.setVisible (false);
-        onChosen (result != 0 ? browser.getSelectedFile (0) : juce::File());
+        onAnswer (result != 0);
     }));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main/KeyboardFocusKeeper.h"
+#include "main/SeveralFileNames.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,9 +19,10 @@ class FileChooserBox : private juce::ComponentListener
 {
 public:
     /** `patterns` such as "*.mid;*.midi"; `saving` asks for a file to write (with a warning before
-        one is replaced), else for one to open. */
+        one is replaced), else for one to open; `several` lets several files be opened at once
+        (see SeveralFileNames). */
     FileChooserBox (const juce::String& title, const juce::File& initialFile, const juce::String& patterns,
-                    const juce::String& patternsDescription, bool saving);
+                    const juce::String& patternsDescription, bool saving, bool several = false);
     ~FileChooserBox() override;
 
     /** Shows the box and waits for its answer: the file chosen, or none when cancelled. */
@@ -28,13 +30,18 @@ public:
     /** Shows the box and calls `onChosen` with its answer once given (none when cancelled); no
         answer comes once this object is gone. */
     void launch (std::function<void (const juce::File&)> onChosen);
+    /** The same for a box made for several files: the files chosen, or none when cancelled. */
+    void launchForSeveral (std::function<void (const juce::Array<juce::File>&)> onChosen);
 
 private:
+    /** Shows the box and calls `onAnswer` with whether a file was chosen (not with the box gone). */
+    void show (std::function<void (bool)> onAnswer);
     /** Called when the window is mapped: asks the window manager to activate it once. */
     void componentBroughtToFront (juce::Component&) override;
 
     juce::WildcardFileFilter filter;
     juce::FileBrowserComponent browser;
+    std::unique_ptr<SeveralFileNames> severalNames;   // between the two: see SeveralFileNames
     juce::FileChooserDialogBox box;
     /** Hands the keys to the name field when they reach the box with the focus nowhere inside. */
     std::unique_ptr<KeyboardFocusKeeper> nameFieldKeeper;

@@ -236,6 +236,46 @@ namespace AssistantViewStaging
             panel.showAttachMenu (&main);
         }
 
+        /** Chooses `names` in the list of the open attach box once its folder has been read, as
+            clicks with Ctrl held do; gives up after `triesLeft` looks. */
+        void chooseInTheAttachBox (juce::StringArray names, int triesLeft)
+        {
+            juce::ListBox* list = nullptr;
+            for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0 && list == nullptr;)
+                if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                    if (auto* content = box->getContentComponent())
+                        for (auto* part : content->getChildren())
+                            for (auto* child : part->getChildren())
+                                if (auto* found = dynamic_cast<juce::ListBox*> (child))
+                                    list = found;
+
+            auto* model = list != nullptr ? list->getModel() : nullptr;
+            juce::Array<int> rows;
+            for (int row = 0; model != nullptr && row < model->getNumRows(); ++row)
+                if (names.contains (model->getNameForRow (row)))
+                    rows.add (row);
+            if (rows.size() < names.size())
+            {
+                if (triesLeft > 0)
+                    juce::Timer::callAfterDelay (50, [names, triesLeft] { chooseInTheAttachBox (names, triesLeft - 1); });
+                return;
+            }
+            // The list may not have heard of the rows its folder read yet.
+            list->updateContent();
+            for (auto row : rows)
+                list->selectRow (row, false, row == rows.getFirst());
+        }
+
+        void stageAttachBox (AIPanelComponent& panel, MainComponent&)
+        {
+            // The box opens in the home folder (the shooting script's own).
+            const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+            for (auto* name : { "bassline-reference.mid", "chorus-notes.txt", "lyrics.txt", "mixer-screenshot.png" })
+                home.getChildFile (name).replaceWithText (name);
+            panel.launchAttachChooser();
+            chooseInTheAttachBox ({ "bassline-reference.mid", "chorus-notes.txt", "mixer-screenshot.png" }, 100);
+        }
+
         void stageAttachmentWarnings (AIPanelComponent& panel, MainComponent&)
         {
             panel.addPendingAttachments ({ viewFile ("lyrics.txt", "Verse one"),
@@ -559,6 +599,7 @@ namespace AssistantViewStaging
                 AIPanelViewStaging::showBusyButton (panel);
             }),
             chat ("assistant-attach-menu", stageAttachMenu),
+            chat ("assistant-attach-box", stageAttachBox),
             chat ("assistant-attachment-warnings", stageAttachmentWarnings),
             chat ("assistant-compose-progress", stageComposeProgress),
             chat ("assistant-tool-reply", stageToolReply),

@@ -14,6 +14,8 @@
 
 #include <typeinfo>
 
+using AIPanelTestSupport::highlightRow;
+using AIPanelTestSupport::menuOpen;
 using AIPanelTestSupport::panelChild;
 using Tab = AIPanelComponent::AssistantTab;
 using UiTestSupport::HeadlessMain;
@@ -33,23 +35,6 @@ namespace
         setup.settings.set ("shortcut.loopToggle.keyCode", "76");
         setup.settings.set ("shortcut.loopToggle.modifiers", "8");
         return setup;
-    }
-
-    /** The panel's pop-up menu while one is open: it holds the keys as the modal component. */
-    bool menuOpen()
-    {
-        auto* modal = juce::Component::getCurrentlyModalComponent();
-        return modal != nullptr && modal->isShowing() && dynamic_cast<juce::TopLevelWindow*> (modal) == nullptr;
-    }
-
-    /** Highlights the row of the open menu with that text, as a screen reader moves to it. */
-    bool highlightRow (const juce::String& text)
-    {
-        auto* menu = juce::Component::getCurrentlyModalComponent();
-        for (int i = 0; menu != nullptr && i < menu->getNumChildComponents(); ++i)
-            if (auto* row = menu->getChildComponent (i)->getAccessibilityHandler(); row != nullptr && row->getTitle() == text)
-                return row->getActions().invoke (juce::AccessibilityActionType::focus);
-        return false;
     }
 
     /** Clicks into the prompt as a user does and waits until keys typed now reach it. */

@@ -55,6 +55,24 @@ struct AIPanelTestAccess
 
 namespace AIPanelTestSupport
 {
+    /** The panel's pop-up menu while one is open: it holds the keys as the modal component. */
+    inline bool menuOpen()
+    {
+        auto* modal = juce::Component::getCurrentlyModalComponent();
+        return modal != nullptr && modal->isShowing() && dynamic_cast<juce::TopLevelWindow*> (modal) == nullptr;
+    }
+
+    /** Highlights the row of the open menu with that text, as a screen reader moves to it (the
+        menu's own pointer tracking polls, and a synthetic click is shorter than its poll). */
+    inline bool highlightRow (const juce::String& text)
+    {
+        auto* menu = juce::Component::getCurrentlyModalComponent();
+        for (int i = 0; menu != nullptr && i < menu->getNumChildComponents(); ++i)
+            if (auto* row = menu->getChildComponent (i)->getAccessibilityHandler(); row != nullptr && row->getTitle() == text)
+                return row->getActions().invoke (juce::AccessibilityActionType::focus);
+        return false;
+    }
+
     /** The set-up of a main window on the desktop, so that clicks and keys go through its peer. */
     inline UiTestSupport::HeadlessMain::Setup inWindow()
     {

@@ -243,7 +243,7 @@ namespace X11Desktop
         return withDisplay ([&] (Display* display) { return hasProperty (display, windowOf (window), "_NET_FRAME_EXTENTS"); });
     }
 
-    bool click (juce::Component& target, juce::Point<int> position)
+    bool click (juce::Component& target, juce::Point<int> position, juce::ModifierKeys held)
     {
         // A window the window manager still places, or another one over the point, would take
         // the click: it waits until the point shows the target's window.
@@ -258,9 +258,18 @@ namespace X11Desktop
         return withDisplay ([&] (Display* display)
         {
             const auto point = serverPoint (display, target, position);
+            std::vector<KeyCode> modifiers;
+            if (held.isCtrlDown())
+                modifiers.push_back (XKeysymToKeycode (display, XK_Control_L));
+            if (held.isShiftDown())
+                modifiers.push_back (XKeysymToKeycode (display, XK_Shift_L));
+            for (const auto modifier : modifiers)
+                XTestFakeKeyEvent (display, modifier, True, CurrentTime);
             XTestFakeMotionEvent (display, -1, point.x, point.y, CurrentTime);
             XTestFakeButtonEvent (display, Button1, True, CurrentTime);
             XTestFakeButtonEvent (display, Button1, False, CurrentTime);
+            for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier)
+                XTestFakeKeyEvent (display, *modifier, False, CurrentTime);
             XSync (display, False);
             return true;
         });

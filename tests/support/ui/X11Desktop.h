@@ -20,8 +20,9 @@ namespace X11Desktop
     /** Clicks the left button at `position` (in `target`'s coordinates) through the X server, as a
         user's mouse does: the pointer moves there, the button goes down and up; the window manager,
         where one runs, sees the click first. It waits (up to 30 s, the messages delivered) until the
-        point shows the target's window. False when there is no display or the point never does. */
-    bool click (juce::Component& target, juce::Point<int> position);
+        point shows the target's window. False when there is no display or the point never does.
+        `held` (Ctrl, Shift) is held down through the click. */
+    bool click (juce::Component& target, juce::Point<int> position, juce::ModifierKeys held = {});
 
     /** Where the server shows the component's window on the screen (its own area, without a
         window manager's frame), once the window is mapped and the window manager has placed it;
