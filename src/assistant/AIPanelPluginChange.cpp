@@ -7,6 +7,7 @@
 #include "audio/AudioEngine.h"
 #include "audio/PluginHost.h"
 #include "main/MainComponent.h"
+#include "model/TrackKind.h"
 
 #include <algorithm>
 #include <optional>
@@ -165,10 +166,16 @@ void AIPanelComponent::executeChangeVstTool (const juce::var& args)
     std::vector<int> targets;
     if (isAllTracksTarget (trackRef))
     {
-        targets = activeTracks;
+        // A track of recorded sound plays no instrument: every track means every track of notes.
+        for (const auto index : activeTracks)
+            if (! TrackKind::isAudio (song.tracks[(size_t) index]))
+                targets.push_back (index);
         if (targets.empty())
         {
-            addChatMessage ("error", L10n::text ("change_vst: no tracks in the active tab.", "change_vst: アクティブタブにトラックがありません。"));
+            addChatMessage ("error", activeTracks.empty()
+                                         ? L10n::text ("change_vst: no tracks in the active tab.", "change_vst: アクティブタブにトラックがありません。")
+                                         : L10n::text ("change_vst: the active tab holds only audio tracks.",
+                                                       "change_vst: アクティブタブにはオーディオトラックしかありません。"));
             return;
         }
     }

@@ -1,6 +1,7 @@
 #include "model/ProjectUndoManager.h"
 #include "audio/AudioEngine.h"
 #include "audio/PluginTestSupport.h"
+#include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 
 #include "AssistantPanelFixture.h"
@@ -160,6 +161,38 @@ TEST_F (AIPanelPluginTools, AllTracksSkipTheOneThatAlreadyUsesItUnderOneBackupAn
     EXPECT_EQ (pending[0].trackId, song().tracks[2].id);
     EXPECT_EQ (pending[1].trackId, song().tracks[0].id);
     EXPECT_EQ (pending[1].program, "Deep Bass");
+}
+
+TEST_F (AIPanelPluginTools, AllTracksLeaveATrackOfRecordedSoundAlone)
+{
+    // Track 2 holds a take recorded in the program: the built-in synth and its role stay.
+    auto& take = song().tracks[1];
+    take.clips.clear();
+    take.audioClips.push_back (AudioClip {});
+    main().projectChanged();
+    const auto before = juce::JSON::toString (song().tracks[1].toVar());
+
+    changeVst (R"({"trackId":"all","pluginName":"Fixture Sine Synth"})");
+    EXPECT_TRUE (transcript().contains ("Assigning Fixture Sine Synth (VST3) to track 1, 3.")) << transcript();
+    ASSERT_EQ (AIPanelTestAccess::pendingVstApplies (panel()).size(), 2u);
+    EXPECT_EQ (juce::JSON::toString (song().tracks[1].toVar()), before);
+
+    // A tab of recorded tracks only is refused with its reason, in both languages.
+    for (const bool japanese : { false, true })
+    {
+        const ScopedLanguage language (japanese);
+        main().edit ("only takes", [] (MusicProject& edited)
+        {
+            for (auto& track : edited.tracks)
+                track.role = "audio";
+        });
+        const auto songBefore = juce::JSON::toString (song().toVar());
+        changeVst (R"({"trackId":"all","pluginName":"Fixture Sine Synth"})");
+        EXPECT_TRUE (transcript().contains (japanese ? juce::String::fromUTF8 (u8"change_vst: アクティブタブにはオーディオトラックしかありません。")
+                                                     : juce::String ("change_vst: the active tab holds only audio tracks.")))
+            << transcript();
+        EXPECT_EQ (juce::JSON::toString (song().toVar()), songBefore);
+    }
 }
 
 TEST_F (AIPanelPluginTools, RefusedCallsChangeNothing)
