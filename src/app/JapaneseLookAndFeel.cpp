@@ -1,6 +1,7 @@
 #include "app/JapaneseLookAndFeel.h"
 
 #include "app/GlyphFallbackTypeface.h"
+#include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
 
 #include <BinaryData.h>
@@ -336,6 +337,21 @@ void JapaneseLookAndFeel::drawDocumentWindowTitleBar (juce::DocumentWindow& wind
 juce::Button* JapaneseLookAndFeel::createDocumentWindowButton (int buttonType)
 {
     return new TitleBarButton (buttonType);
+}
+
+juce::String JapaneseLookAndFeel::fileTimeText (juce::Time time)
+{
+    return time.formatted (L10n::isJapanese() ? "%Y/%m/%d %H:%M" : "%d %b '%y %H:%M");
+}
+
+void JapaneseLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File& file, const juce::String& filename,
+                                              juce::Image* icon, const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
+                                              bool isDirectory, bool isItemSelected, int itemIndex, juce::DirectoryContentsDisplayComponent& list)
+{
+    // The framework writes the date in English month names whatever the language.
+    const auto shownTime = fileTimeDescription.isNotEmpty() ? fileTimeText (file.getLastModificationTime()) : fileTimeDescription;
+    LookAndFeel_V4::drawFileBrowserRow (g, width, height, file, filename, icon, fileSizeDescription, shownTime,
+                                        isDirectory, isItemSelected, itemIndex, list);
 }
 
 void JapaneseLookAndFeel::layoutFileBrowserComponent (juce::FileBrowserComponent& browser,

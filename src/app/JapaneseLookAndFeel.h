@@ -51,6 +51,13 @@ public:
     void positionDocumentWindowButtons (juce::DocumentWindow&, int titleBarX, int titleBarY, int titleBarW, int titleBarH,
                                         juce::Button* minimiseButton, juce::Button* maximiseButton,
                                         juce::Button* closeButton, bool positionTitleBarButtonsOnLeft) override;
+    /** The framework's row, its date in the form of the interface's language (fileTimeText). */
+    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File&, const juce::String& filename,
+                             juce::Image* icon, const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
+                             bool isDirectory, bool isItemSelected, int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
+    /** A file's time as the file box shows it: "16 Dec '26 23:18" in English (the framework's
+        form), "2026/12/16 23:18" in Japanese. */
+    static juce::String fileTimeText (juce::Time);
     /** The framework's layout, with the name field moved right as far as its label's text needs. */
     void layoutFileBrowserComponent (juce::FileBrowserComponent&, juce::DirectoryContentsDisplayComponent*,
                                      juce::FilePreviewComponent*, juce::ComboBox* currentPathBox,

@@ -4,6 +4,7 @@
 #include "app/foundation/L10n.h"
 #include "app/foundation/ModalWindowFocus.h"
 #include "app/foundation/Theme.h"
+#include "app/foundation/WindowPlacement.h"
 
 namespace
 {
@@ -131,12 +132,15 @@ void PluginHost::showPluginManagerDialog (juce::Component* parent)
     options.resizable = true;
     options.useBottomRightCornerResizer = true;
 
-    pluginManagerDialog = options.launchAsync();
+    // Sized and placed before it is shown, so that it shows once, where it belongs.
+    pluginManagerDialog = options.create();
     if (pluginManagerDialog != nullptr)
     {
         pluginManagerDialog->setResizeLimits (760, 480, 1800, 1200);
         // The framework sized the window for its own title bar before switching to the native one.
         pluginManagerDialog->setContentComponentSize (880, 600);
+        WindowPlacement::recentreOver (*pluginManagerDialog, parent);
+        pluginManagerDialog->enterModalState (true, nullptr, true);
         ModalWindowFocus::returnAfterClosing (*pluginManagerDialog);   // to the settings it was opened from
     }
 }

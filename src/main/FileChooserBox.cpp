@@ -46,6 +46,15 @@ FileChooserBox::FileChooserBox (const juce::String& title, const juce::File& ini
         // The field keeps Escape from the Cancel button's shortcut: there it closes the box as
         // the button does (hiding it ends its modal state with no file chosen).
         field->onEscapeKey = [this] { box.setVisible (false); };
+        // A whole path typed to a file: the framework's Return only goes to the file's folder and
+        // leaves its name in the field. The name then answers the box, as a second Return would.
+        field->onReturnKey = [field, returnOfTheFramework = field->onReturnKey]
+        {
+            const auto wholePath = field->getText().containsChar (juce::File::getSeparatorChar());
+            returnOfTheFramework();
+            if (wholePath && field->getText().isNotEmpty() && ! field->getText().containsChar (juce::File::getSeparatorChar()))
+                returnOfTheFramework();
+        };
     }
     box.addComponentListener (this);
 }

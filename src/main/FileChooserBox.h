@@ -14,7 +14,8 @@
     it (the framework would give the keys to the window itself, where typing goes nowhere), and a
     key reaching the box with the focus nowhere inside goes to the field. The name without its
     extension is selected, so typing replaces it. Escape is Cancel, in the field as elsewhere in
-    the box. Message thread only. */
+    the box. A whole path typed to a file and Return answer the box with that file (the framework's
+    field would only go to its folder). Message thread only. */
 class FileChooserBox : private juce::ComponentListener
 {
 public:

@@ -59,6 +59,7 @@ InspectorComponent::InspectorComponent (MainComponent& mainComponent) : owner (m
 
     trackNameLabel.setFont (Theme::fontOptions (15.0f, juce::Font::bold));
     trackNameLabel.setColour (juce::Label::textColourId, Theme::textBright);
+    trackNameLabel.onTextChange = [this] { renameTrack (trackNameLabel.getText()); };
 
     muteButton.getProperties().set ("trackStateIcon", "mute");
     soloButton.getProperties().set ("trackStateIcon", "solo");
@@ -153,6 +154,7 @@ void InspectorComponent::updateContent()
     if (! hasSelectedTrack())
     {
         trackNameLabel.setText (L10n::text ("No Track", "トラックなし"), juce::dontSendNotification);
+        trackNameLabel.setEditable (false);
         midiInputDisplay.setText ("-", juce::dontSendNotification);
         outputDisplay.setText ({}, juce::dontSendNotification);
         volumeReadout.setText ("-inf", juce::dontSendNotification);
@@ -167,6 +169,9 @@ void InspectorComponent::updateContent()
 
     const auto& track = owner.getProject().tracks[(size_t) owner.getSelectedTrackIndex()];
     trackNameLabel.setText (track.name, juce::dontSendNotification);
+    // Editable on a double-click; a click gives it the keys, so Return edits the name rather than
+    // reaching a button of the column.
+    trackNameLabel.setEditable (false, true, false);
     volumeSlider.setColour (juce::Slider::trackColourId, Theme::textSecondary);
     panSlider.setColour (juce::Slider::trackColourId, Theme::textSecondary);
     showState (muteButton, track.muted, Theme::rose500.withAlpha (0.66f), juce::Colours::white);

@@ -100,8 +100,17 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** The selected track's name. A click gives it the keys; a double-click, or Return while it
+        has the keys, edits the name, which Return in the field gives the track (one undo step)
+        and Escape leaves as it was. */
+    class TrackNameLabel : public juce::Label
+    {
+    public:
+        bool keyPressed (const juce::KeyPress& key) override;
+    };
+
     // The controls, for the main window's tests and views.
-    juce::Label trackNameLabel;
+    TrackNameLabel trackNameLabel;
     juce::TextButton muteButton { "M" }, soloButton { "S" }, instrumentButton { "I" };
     /** Leaves a right-button press to the MIDI-learn menu instead of moving the value. */
     class LearnableSlider : public juce::Slider
@@ -146,6 +155,8 @@ private:
     void openInSlot (std::unique_ptr<Window>& slot, int trackIndex, const juce::String& title);
 
     // Handlers of the visible controls.
+    /** Gives the selected track the name typed into its label (trimmed; an empty one is refused). */
+    void renameTrack (const juce::String& typed);
     void muteClicked();
     void soloClicked();
     void instrumentClicked();

@@ -36,6 +36,25 @@ void InspectorComponent::deleteClicked()
     updateContent();
 }
 
+bool InspectorComponent::TrackNameLabel::keyPressed (const juce::KeyPress& key)
+{
+    if (! key.isKeyCode (juce::KeyPress::returnKey) || ! isEditable())
+        return false;
+    showEditor();
+    return true;
+}
+
+void InspectorComponent::renameTrack (const juce::String& typed)
+{
+    if (! hasSelectedTrack())
+        return;
+    const auto name = typed.trim();
+    const int index = owner.getSelectedTrackIndex();
+    if (name.isNotEmpty() && name != owner.getProject().tracks[(size_t) index].name)
+        owner.edit ("rename track", [index, name] (MusicProject& song) { song.tracks[(size_t) index].name = name; });
+    updateContent();
+}
+
 void InspectorComponent::muteClicked()
 {
     if (! hasSelectedTrack())

@@ -3,6 +3,7 @@
 #include "app/foundation/L10n.h"
 #include "app/foundation/SettingsFile.h"
 #include "app/foundation/Theme.h"
+#include "support/ScopedLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -250,4 +251,27 @@ TEST (ButtonCursorInstaller, OnlyEnabledButtonsWithTheNormalArrowGetAPointingHan
     EXPECT_TRUE (disabled.getMouseCursor() == juce::MouseCursor::NormalCursor);
     EXPECT_TRUE (crosshair.getMouseCursor() == juce::MouseCursor::CrosshairCursor);
     EXPECT_TRUE (label.getMouseCursor() == juce::MouseCursor::NormalCursor);
+}
+
+// The file box's rows give a file's time in the interface's language: Japanese in the order year,
+// month, day with no English month name; English as the framework writes it.
+TEST_F (LookAndFeelTest, TheFileBoxShowsDatesInTheInterfacesLanguage)
+{
+    struct Case { juce::Time time; const char* english; const char* japanese; };
+    const Case cases[] = {
+        { juce::Time (2026, 11, 16, 23, 18), "16 Dec '26 23:18", "2026/12/16 23:18" },
+        { juce::Time (2027, 0, 3, 7, 5), "03 Jan '27 07:05", "2027/01/03 07:05" },
+    };
+    for (const auto& c : cases)
+    {
+        {
+            const ScopedLanguage language (false);
+            EXPECT_EQ (JapaneseLookAndFeel::fileTimeText (c.time), c.english);
+        }
+        const ScopedLanguage language (true);
+        const auto japanese = JapaneseLookAndFeel::fileTimeText (c.time);
+        EXPECT_EQ (japanese, c.japanese);
+        for (const auto* month : { "Jan", "Dec" })
+            EXPECT_FALSE (japanese.contains (month)) << japanese;
+    }
 }

@@ -280,3 +280,80 @@ TEST (FileBoxTyping, TheImportQuestionOpensOnceTheFileBoxIsOffTheScreen)
         EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return callsToCome == 0; }, 40000));
     }
 }
+
+// A whole path to a file typed into a file box and one Return answer the box with that file,
+// whichever folder the box shows. English and Japanese.
+TEST (FileBoxTyping, AWholePathTypedWithOneReturnAnswersTheBox)
+{
+    if (! HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the desktop's own chooser answers here";
+
+    const ScopedFileBoxLook look;
+    juce::File answer;
+    bool answered = false;
+    struct Case
+    {
+        const char* name;
+        /** What is typed before Return, given the song's folder. */
+        std::function<juce::String (const juce::File&)> typed;
+        std::function<void (MainComponent&, const juce::File& shown)> open;
+        const char* expected;   // the answer's name, in the song's folder
+    };
+    const auto songsFolder = [] (const juce::File& folder) { return folder.getChildFile ("Songs"); };
+    const Case cases[] = {
+        { "Open Project, the song's whole path",
+          [&] (const juce::File& folder) { return songsFolder (folder).getChildFile ("Night Drive.tesk").getFullPathName(); },
+          [&] (MainComponent&, const juce::File& shown)
+          {
+              answer = ProjectFileChooser::chooseWithSystemDialog ({ false, "Open Project", shown });
+              answered = true;
+          }, "Night Drive.tesk" },
+        // The typing replaces the proposed name, not its extension.
+        { "Save Project, a new song's whole path",
+          [&] (const juce::File& folder) { return songsFolder (folder).getChildFile ("Dawn").getFullPathName(); },
+          [&] (MainComponent&, const juce::File& shown)
+          {
+              answer = ProjectFileChooser::chooseWithSystemDialog ({ true, "Save Project", shown.getChildFile ("Song.tesk") });
+              answered = true;
+          }, "Dawn.tesk" },
+        { "MIDI Import, the file's whole path",
+          [&] (const juce::File& folder) { return songsFolder (folder).getChildFile ("Night Drive.mid").getFullPathName(); },
+          [&] (MainComponent& main, const juce::File& shown)
+          {
+              main.chooseImportFile ({ "Import MIDI File", shown, "*.mid;*.midi" }, [&] (const juce::File& file) { answer = file; answered = true; });
+          }, "Night Drive.mid" },
+    };
+
+    for (const bool japanese : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + (japanese ? " (Japanese)" : " (English)"));
+            const ScopedLanguage language (japanese);
+            const auto folder = TestSupport::freshFolder ("file-box-whole-path");
+            const auto shown = folder.getChildFile ("Elsewhere");
+            ASSERT_TRUE (shown.createDirectory());
+            ASSERT_TRUE (shown.getChildFile ("Night Drive.tesk").replaceWithText ("not this one"));
+            ASSERT_TRUE (songsFolder (folder).createDirectory());
+            for (const auto* name : { "Night Drive.tesk", "Night Drive.mid", "Other.tesk" })
+                ASSERT_TRUE (songsFolder (folder).getChildFile (name).replaceWithText ("picked by path"));
+            HeadlessMain hub (HeadlessMain::inWindow());
+            const auto songBefore = juce::JSON::toString (hub->getProject().toVar());
+
+            answer = juce::File();
+            answered = false;
+            boxesTypedInto = 0;
+            typeIntoTheBoxWhenItOpens (c.typed (folder));
+            c.open (hub.main(), shown);
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return answered; }, 40000)) << "the box answered";
+            EXPECT_EQ (boxesTypedInto, 1) << "the box opened and took the keys";
+            EXPECT_EQ (answer.getFullPathName(), songsFolder (folder).getChildFile (c.expected).getFullPathName());
+            EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return showingFileBox() == nullptr; }, 40000)) << "the box closed";
+            EXPECT_EQ (juce::JSON::toString (hub->getProject().toVar()), songBefore) << "the song is as it was";
+            closeMessageBoxes();
+            EXPECT_TRUE (TestSupport::pumpMessagesUntil ([] { return callsToCome == 0; }, 40000));
+        }
+    }
+}

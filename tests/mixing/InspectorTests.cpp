@@ -1,10 +1,12 @@
 #include "app/foundation/Theme.h"
 #include "audio/PluginTestSupport.h"
+#include "main/MainCommands.h"
 #include "mixing/InspectorComponent.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/ui/HeadlessMain.h"
 #include "support/ui/UiInput.h"
+#include "support/ui/X11Desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,15 @@ using UiTestSupport::HeadlessMain;
 namespace
 {
     juce::Colour background (const juce::Button& b)  { return b.findColour (juce::TextButton::buttonColourId); }
+
+    juce::DialogWindow* showingDialogNamed (const juce::String& title)
+    {
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                if (dialog->getName() == title && dialog->isShowing())
+                    return dialog;
+        return nullptr;
+    }
 }
 
 TEST (Inspector, WithoutATrackItShowsTheEmptyStateAndDisablesTheTrackButtons)
@@ -264,4 +275,58 @@ TEST (Inspector, TheAddEffectMenuInsertsOnTheTrackItOpenedFor)
 
     for (const auto& track : hub->getProject().tracks)
         EXPECT_EQ (track.fxChain.size(), track.id == openedFor ? 1u : 0u) << track.name;
+}
+
+// Return on the track's name in the inspector edits the name, as a musician expects, instead of
+// reaching a button of the column (it opened "Change Instrument"): Return in the field renames
+// the track as one undo step, Escape leaves the song as it was. Real X clicks and keys, English
+// and Japanese.
+TEST (Inspector, ReturnOnTheTrackNameEditsTheName)
+{
+    if (! HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    struct Case { const char* name; const char* typed; juce::KeyPress ending; bool renames; };
+    const Case cases[] = {
+        { "Return gives the name", "Lead Line", juce::KeyPress (juce::KeyPress::returnKey), true },
+        { "Escape leaves it", "Other", juce::KeyPress (juce::KeyPress::escapeKey), false },
+    };
+    for (const bool japanese : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + (japanese ? " (Japanese)" : " (English)"));
+            const ScopedLanguage language (japanese);
+            HeadlessMain hub (HeadlessMain::inWindow());
+            UiTestSupport::openSong (hub.main(), SongBuilders::keysTracks (2));
+            hub->setSelectedTrackIndex (0);
+            auto& inspector = *hub->getInspector();
+            inspector.updateContent();
+            const auto before = juce::JSON::toString (hub->getProject().toVar());
+            auto& label = inspector.trackNameLabel;
+            ASSERT_TRUE (UiInput::waitForKeys (hub.main()));
+
+            ASSERT_TRUE (X11Desktop::click (label, label.getLocalBounds().getCentre()));
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return label.hasKeyboardFocus (true); }, 20000)) << "the click gave the name the keys";
+            ASSERT_TRUE (X11Desktop::pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return label.isBeingEdited(); }, 20000)) << "Return edits the name";
+            EXPECT_EQ (showingDialogNamed ("Change Instrument"), nullptr);
+            EXPECT_EQ (showingDialogNamed (juce::String::fromUTF8 ("インストゥルメントを変更")), nullptr);
+
+            ASSERT_TRUE (X11Desktop::typeText (c.typed));
+            ASSERT_TRUE (X11Desktop::pressKey (c.ending));
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! label.isBeingEdited(); }, 20000));
+            TestSupport::deliverPostedCalls();
+            const auto& tracks = hub->getProject().tracks;
+            EXPECT_EQ (tracks[0].name, c.renames ? juce::String (c.typed) : juce::String ("T0"));
+            EXPECT_EQ (tracks[1].name, "T1");
+            EXPECT_EQ (label.getText(), tracks[0].name);
+            EXPECT_EQ (showingDialogNamed ("Change Instrument"), nullptr);
+            if (c.renames)
+            {
+                ASSERT_TRUE (MainCommands::perform (hub.main(), MainCommands::undo));
+                TestSupport::deliverPostedCalls();
+                EXPECT_EQ (juce::JSON::toString (hub->getProject().toVar()), before) << "one undo step";
+            }
+            else
+                EXPECT_EQ (juce::JSON::toString (hub->getProject().toVar()), before) << "the song is as it was";
+        }
 }

@@ -4,14 +4,50 @@
 
 namespace
 {
-    /** The frame the window manager put around the window, when it has told it; none before it
-        framed the window, and none without a window manager. */
+    bool hasTitleBarOfTheSystem (const juce::ComponentPeer& peer)
+    {
+        return (peer.getStyleFlags() & juce::ComponentPeer::windowHasTitleBar) != 0;
+    }
+
+    /** The frame the window manager put around the window, when it has told it. Before it framed
+        the window, the frame of another of the program's windows with a title bar of the same kind
+        (the system's, or none): a window manager frames windows of one kind alike, and a window
+        placed by its own area would stand low by half its frame (the manager takes the place asked
+        for as that of the frame's corner). None without a window manager. */
     juce::BorderSize<int> knownFrame (const juce::Component& window)
     {
-        if (auto* peer = window.getPeer())
-            if (const auto frame = peer->getFrameSizeIfPresent())
-                return *frame;
+        auto* peer = window.getPeer();
+        if (peer == nullptr)
+            return {};
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            return *frame;
+        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+            if (auto* other = juce::ComponentPeer::getPeer (i); other != peer && hasTitleBarOfTheSystem (*other) == hasTitleBarOfTheSystem (*peer))
+                if (const auto frame = other->getFrameSizeIfPresent())
+                    return *frame;
         return {};
+    }
+
+    bool standsBeside (const juce::Component* window, const juce::Component& box)
+    {
+        return window != nullptr && window != &box && window->isOnDesktop() && window->isShowing();
+    }
+
+    /** The window a box opens over (see WindowPlacement::centreBox), or null. */
+    const juce::Component* windowBelow (const juce::Component& box)
+    {
+        auto& modal = *juce::ModalComponentManager::getInstance();
+        for (int i = 0; i < modal.getNumModalComponents(); ++i)
+            if (auto* window = modal.getModalComponent (i); window != nullptr && standsBeside (window->getTopLevelComponent(), box))
+                return window->getTopLevelComponent();
+        if (auto* active = juce::TopLevelWindow::getActiveTopLevelWindow(); standsBeside (active, box))
+            return active;
+        const juce::Component* largest = nullptr;
+        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+            if (auto* window = &juce::ComponentPeer::getPeer (i)->getComponent(); standsBeside (window, box)
+                && (largest == nullptr || window->getWidth() * window->getHeight() > largest->getWidth() * largest->getHeight()))
+                largest = window;
+        return largest;
     }
 
     juce::Rectangle<int> displayArea (juce::Rectangle<int> around)
@@ -53,5 +89,10 @@ namespace WindowPlacement
     void recentreOver (juce::Component& window, const juce::Component* owner)
     {
         centreOver (window, owner, window.getWidth(), window.getHeight());
+    }
+
+    void centreBox (juce::Component& box)
+    {
+        recentreOver (box, windowBelow (box));
     }
 }

@@ -15,4 +15,11 @@ namespace WindowPlacement
 
     /** The same at the window's present size: a window whose content changed its size. */
     void recentreOver (juce::Component& window, const juce::Component* owner);
+
+    /** Centres a box (a message box, a question, a progress box) at its present size over the
+        window it opens over: the front modal window beside it (the settings, the plug-in manager),
+        else the active window, else the program's largest window shown (the main window). Every
+        box passes here just before it is shown (X11WindowMapping), whoever made it, so a box the
+        framework opens with no window to belong to stands where the user looks too. */
+    void centreBox (juce::Component& box);
 }

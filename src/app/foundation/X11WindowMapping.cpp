@@ -6,6 +6,7 @@
 #include "app/foundation/X11WindowMapping.h"
 
 #include "app/foundation/ProgramWindows.h"
+#include "app/foundation/WindowPlacement.h"
 
 #include <map>
 #include <set>
@@ -58,6 +59,11 @@ namespace
         // component is.
         if (! component->isVisible())
             return;
+        // A box stands over the window it opens over, however it was made: the framework's own
+        // boxes (a scan's progress) know no window to belong to and would stand in the screen's
+        // middle. Placed here its request is held, and goes out below with the window.
+        if (dynamic_cast<juce::AlertWindow*> (component) != nullptr)
+            WindowPlacement::centreBox (*component);
         if (const auto place = held.find (window); place != held.end())
         {
             moveResizeNow (display, window, place->second.x, place->second.y, place->second.width, place->second.height);
@@ -65,7 +71,10 @@ namespace
             held.erase (place);
         }
         shown.insert (window);
-        mapNow (display, window);
+        // A window shown stands in front of the program's others, as a window manager would put
+        // it: without one, a window mapped where it was made stands behind every window raised
+        // since (the plug-in manager's progress box opened behind the manager and the settings).
+        juce::X11Symbols::getInstance()->xMapRaised (display, window);
     }
 
     /** Keeps both halves: a window whose limits were written last would lose the place the

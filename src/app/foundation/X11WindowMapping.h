@@ -15,7 +15,10 @@
     component is; its place and size limits, which the framework writes as two hints each
     replacing the other, are kept together (without its place, a window manager places a window
     where it likes); until the window manager has put a shown window on the screen, the window's
-    place reads as the one it was shown at. Call once the display is open (it opens it), on the
+    place reads as the one it was shown at. A window shown is raised in front of the others (as a
+    window manager does; without one a window mapped keeps the place in the stack it was made at),
+    and a box (an alert window of the framework's) is centred over the window it opens over
+    (WindowPlacement::centreBox) just before it is shown. Call once the display is open (it opens it), on the
     message thread; later calls do nothing. */
 namespace X11WindowMapping
 {
