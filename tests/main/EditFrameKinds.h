@@ -28,6 +28,8 @@ namespace EditFrameKinds
     std::vector<EditFrameWalk::Kind> choosers();
     /** The song's tabs: switch, create, rename, delete, close others. */
     std::vector<EditFrameWalk::Kind> tabs();
+    /** Quantise to quarter notes beside a touching clip: both note grids and the Quantize box. */
+    std::vector<EditFrameWalk::Kind> quantizeBesideTouchingClips();
     /** The assistant's tool calls and applied results, through its panel. */
     std::vector<EditFrameWalk::Kind> assistant();
 
