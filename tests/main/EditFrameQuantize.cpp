@@ -10,7 +10,6 @@
 #include "editors/PianoRollComponent.h"
 #include "main/PianoRollWindow.h"
 #include "mixing/LowerPanelComponent.h"
-#include "mixing/ToolbarComponent.h"
 #include "model/NoteQuantize.h"
 #include "support/TestSupport.h"
 #include "support/ui/UiInput.h"
@@ -117,19 +116,7 @@ namespace
             box.getComboBoxComponent ("grid")->setSelectedId (1);
             box.getComboBoxComponent ("target")->setSelectedId (lengths ? 2 : 1);
         });
-        // The key opens the box at once; the menu's choice opens it a turn of the loop later.
-        bool mayStillOpen = false;
-        if (walk.chance (0.6f))
-        {
-            UiInput::pressKey (walk.lanes(), juce::KeyPress ('q', {}, 'q'));
-            attempt.said << "Q";
-        }
-        else
-        {
-            mayStillOpen = walk.chooseFromToolbar (walk.main().getToolbar()->editButton, "Quantize Selected Clip");
-            attempt.said << "Edit > Quantize Selected Clip" << (mayStillOpen ? "" : " (not offered)");
-        }
-        if (walk.awaitAnswer (mayStillOpen))
+        if (EditFrameKinds::quantizeChosenClip (walk, attempt))
             attempt.said << ", 1/4 and " << (lengths ? "Starts and lengths" : "Starts only") << " in the box, Return";
         return attempt;
     }
@@ -138,8 +125,8 @@ namespace
 std::vector<EditFrameWalk::Kind> EditFrameKinds::quantizeBesideTouchingClips()
 {
     return {
-        { "quantize notes beside a touching clip in the piano roll", 1, [] (Walk& walk) { return quantizeTrackInGrid (walk, false); } },
-        { "quantize notes beside a touching clip in the MIDI Editor window", 1, [] (Walk& walk) { return quantizeTrackInGrid (walk, true); } },
-        { "quantize a clip beside a touching clip in the Quantize box", 1, quantizeClipInBox },
+        { "quantize notes beside a touching clip in the piano roll", 2, [] (Walk& walk) { return quantizeTrackInGrid (walk, false); } },
+        { "quantize notes beside a touching clip in the MIDI Editor window", 2, [] (Walk& walk) { return quantizeTrackInGrid (walk, true); } },
+        { "quantize a clip beside a touching clip in the Quantize box", 2, quantizeClipInBox },
     };
 }

@@ -14,6 +14,7 @@
 
 #include <iostream>
 #include <set>
+#include <utility>
 
 namespace
 {
@@ -471,8 +472,9 @@ bool EditFrameWalk::awaitAnswer (bool mayStillOpen)
 {
     if (answer == nullptr)
         return false;
-    if (mayStillOpen)
-        TestSupport::pumpMessagesUntil ([this] { return answer->answered && juce::Component::getCurrentlyModalComponent() == nullptr; }, 60000);
+    if (mayStillOpen
+        && ! TestSupport::pumpMessagesUntil ([this] { return answer->answered && juce::Component::getCurrentlyModalComponent() == nullptr; }, 60000))
+        unopenedBox = answer->title;
     const auto answered = answer->answered;
     answer.reset();
     return answered;
@@ -578,6 +580,8 @@ juce::String EditFrameWalk::takeStep (const Kind& kind, float undoChance)
                         windowInFront() != nullptr ? windowInFront()->getName() : juce::String ("no window shown"));
     if (watch.stray.isNotEmpty())
         return failure ("a click opened a box that waits for an answer the step never gives", watch.stray);
+    if (const auto unopened = std::exchange (unopenedBox, {}); unopened.isNotEmpty())
+        return failure ("a menu offered the command, but its box did not open within a minute", unopened);
     if (auto* modal = juce::Component::getCurrentlyModalComponent())
         return failure ("it left a window open that holds the keys and the mouse", modal->getName());
 

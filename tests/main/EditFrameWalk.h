@@ -146,7 +146,8 @@ public:
     void answerWhenOpen (const juce::String& title, const juce::KeyPress& key, std::function<void (juce::AlertWindow&)> fill = {});
     /** Waits until the box of answerWhenOpen has opened and been answered (a box a menu opens
         comes a turn of the loop later), or gives up at once when `mayStillOpen` is false; true
-        when it was answered. */
+        when it was answered. A box that may still open but does not within a minute fails the
+        step: the menu offered a command that did nothing. */
     bool awaitAnswer (bool mayStillOpen);
     /** Opens the toolbar menu under `button` and chooses the item; false when it is not there. */
     bool chooseFromToolbar (juce::Button& button, const juce::String& item);
@@ -174,6 +175,8 @@ private:
 
     struct Answer;
     std::unique_ptr<Answer> answer;
+    /** The title of a box a menu's command should have opened and did not. */
+    juce::String unopenedBox;
     struct StrayBoxWatch;
 
     Options options;
