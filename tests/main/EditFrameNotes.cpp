@@ -212,13 +212,16 @@ namespace
         const auto selected = selectNotes (walk, 1 + walk.pick (3));
         if (! selected)
             return {};
-        // The copies go to the track they were copied from, into the clip at the playhead or a new one.
-        const auto track = gridOf (walk).getSelection().front().trackIndex;
-        const auto trackId = SongFrame::entry (walk.song().tracks[(size_t) track].id);
+        // Each copy goes to the track it was copied from (the grid shows other tracks' notes too,
+        // and a click may take one of them), into the clip at the playhead or a new one.
         Attempt attempt { *selected, {}, firstSelectedPlace (walk) };
-        attempt.names.add ({ "tracks", trackId, "clips", SongFrame::anyEntry, "notes", SongFrame::newEntry })
-                     .add ({ "tracks", trackId, "clips", SongFrame::anyEntry, "lengthTick" })
-                     .add ({ "tracks", trackId, "clips", SongFrame::newEntry });
+        for (const auto& ref : gridOf (walk).getSelection())
+        {
+            const auto trackId = SongFrame::entry (walk.song().tracks[(size_t) ref.trackIndex].id);
+            attempt.names.add ({ "tracks", trackId, "clips", SongFrame::anyEntry, "notes", SongFrame::newEntry })
+                         .add ({ "tracks", trackId, "clips", SongFrame::anyEntry, "lengthTick" })
+                         .add ({ "tracks", trackId, "clips", SongFrame::newEntry });
+        }
         attempt.said << ", " << runNoteCommand (walk, juce::KeyPress ('c', UiInput::cmd, 0), "Ctrl+C", "Copy");
         // A click on the roll's ruler moves the playhead, where the copies go.
         if (walk.chance (0.6f))
@@ -350,12 +353,14 @@ namespace
             return {};
         auto& grid = gridOf (walk);
         const auto ref = grid.getSelection().front();
-        const auto& track = walk.song().tracks[(size_t) ref.trackIndex];
-        const auto trackId = SongFrame::entry (track.id);
         Attempt attempt { {}, {}, notePlace (walk, ref) };
         if (draw)
         {
-            // A new note beside the one in view: into the clip under it, or a new clip.
+            // A new note beside the one in view, in the track the roll edits (the selected note may
+            // be another track's, shown beside it): into the clip under it, or a new clip.
+            if (! juce::isPositiveAndBelow (grid.getActiveTrackIndex(), (int) walk.song().tracks.size()))
+                return {};
+            const auto trackId = SongFrame::entry (walk.song().tracks[(size_t) grid.getActiveTrackIndex()].id);
             attempt.names.add ({ "tracks", trackId, "clips", SongFrame::anyEntry, "notes", SongFrame::newEntry })
                          .add ({ "tracks", trackId, "clips", SongFrame::anyEntry, "lengthTick" })
                          .add ({ "tracks", trackId, "clips", SongFrame::newEntry });
