@@ -84,6 +84,16 @@ namespace
                 UiInput::click (panel, LowerPanelComponent::getTabBounds (0).getCentre());
             grid = &panel.getPianoRoll().getNoteGrid();
         }
+        // Ctrl+A takes the notes of the track the roll edits: the clicked clip's, unless the click
+        // left another track chosen.
+        const auto edited = grid->getActiveTrackIndex();
+        if (! juce::isPositiveAndBelow (edited, (int) walk.song().tracks.size()))
+            return attempt;
+        if (edited != chosen->track)
+        {
+            attempt.names = walk.trackNames (edited, "clips");
+            attempt.said << " (the roll stays on " << walk.trackText (edited) << ")";
+        }
         if (grid->getTool() != NoteEditTool::Select)
             UiInput::pressKey (*grid, juce::KeyPress ('1', {}, '1'));
         UiInput::pressKey (*grid, juce::KeyPress ('2', juce::ModifierKeys::altModifier, 0));
