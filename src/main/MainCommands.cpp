@@ -32,6 +32,13 @@ namespace
                                          (int) main.getProject().tracks[(size_t) main.getSelectedTrackIndex()].clips.size());
     }
 
+    /** Quantise has something to move: a chosen clip without notes has nothing. */
+    bool clipWithNotesSelected (MainComponent& main)
+    {
+        return clipSelected (main)
+            && ! main.getProject().tracks[(size_t) main.getSelectedTrackIndex()].clips[(size_t) main.getSelectedClipIndex()].notes.empty();
+    }
+
     bool canCopyClip (MainComponent& main)
     {
         auto* timeline = main.getTimeline();
@@ -195,7 +202,7 @@ namespace
 
         // Q alone: Ctrl+Q is the desktop's key for Quit.
         { MainCommands::quantizeClip, "Quantize Selected Clip", "選択クリップをクオンタイズ", nullptr, { 'Q', 0 }, kNoKey, kWindow,
-          clipSelected, [] (MainComponent& m) { m.quantizeSelectedClipNotes(); } },
+          clipWithNotesSelected, [] (MainComponent& m) { m.quantizeSelectedClipNotes(); } },
 
         { MainCommands::copyClip, "Copy Clip", "クリップをコピー", nullptr, { 'C', kCtrl }, kNoKey, KeyOwner::lanes, canCopyClip,
           [] (MainComponent& m) { if (auto* t = m.getTimeline()) t->getArrangement().copySelectedClip(); } },

@@ -194,16 +194,42 @@ namespace
         return attempt;
     }
 
+    /** The clip the glue tool joins to `clip`: the one that follows it in time
+        (ArrangementComponent::glueClip), or -1. */
+    int gluePartner (const MusicTrack& lane, int clip)
+    {
+        const auto& hit = lane.clips[(size_t) clip];
+        int partner = -1;
+        for (int i = 0; i < (int) lane.clips.size(); ++i)
+            if (i != clip && lane.clips[(size_t) i].startTick >= hit.startTick
+                && (partner < 0 || lane.clips[(size_t) i].startTick < lane.clips[(size_t) partner].startTick))
+                partner = i;
+        return partner;
+    }
+
     /** A click with one of the clip tools. */
     std::optional<Attempt> clickWithTool (Walk& walk, EditTool tool)
     {
-        const auto picks = walk.pickClips (1, tool == EditTool::Cut ? 20 : 8);
+        auto picks = walk.pickClips (tool == EditTool::Glue ? 6 : 1, tool == EditTool::Cut ? 20 : 8);
+        if (tool == EditTool::Glue)
+        {
+            // Mostly a clip with a clip to join within a quarter note after it, as a user aims the
+            // glue; now and then any clip, where the click joins nothing.
+            const auto joinable = [&walk] (const Walk::ClipPick& chosen)
+            {
+                const auto& lane = walk.song().tracks[(size_t) chosen.track];
+                const auto partner = gluePartner (lane, chosen.clip);
+                const auto& hit = lane.clips[(size_t) chosen.clip];
+                return partner >= 0 && lane.clips[(size_t) partner].startTick - ((std::int64_t) hit.startTick + hit.lengthTick) <= walk.song().ppq;
+            };
+            if (! walk.chance (0.2f))
+                picks.erase (std::remove_if (picks.begin(), picks.end(), [&] (const Walk::ClipPick& chosen) { return ! joinable (chosen); }), picks.end());
+        }
         if (picks.empty())
             return {};
         const auto& chosen = picks[0];
         Attempt attempt { {}, walk.clipNames (chosen.track, chosen.clip), walk.picksPlace (picks) };
         const auto& lane = walk.song().tracks[(size_t) chosen.track];
-        const auto& hit = lane.clips[(size_t) chosen.clip];
         const char* toolName = "";
         switch (tool)
         {
@@ -214,13 +240,7 @@ namespace
             case EditTool::Glue:
             {
                 toolName = "the glue tool";
-                // The clip that follows it in time is glued on (ArrangementComponent::glueClip).
-                int partner = -1;
-                for (int i = 0; i < (int) lane.clips.size(); ++i)
-                    if (i != chosen.clip && lane.clips[(size_t) i].startTick >= hit.startTick
-                        && (partner < 0 || lane.clips[(size_t) i].startTick < lane.clips[(size_t) partner].startTick))
-                        partner = i;
-                if (partner >= 0)
+                if (const auto partner = gluePartner (lane, chosen.clip); partner >= 0)
                     attempt.names.add (walk.clipNames (chosen.track, partner));
                 break;
             }
@@ -251,19 +271,7 @@ namespace
         attempt.names.add ({ "timeSignature" });
         walk.selectInLanes (picks);
         walk.answerWhenOpen ("Quantize", juce::KeyPress (confirm ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
-        // The key opens the box at once; the menu's choice opens it a turn of the loop later.
-        bool mayStillOpen = false;
-        if (walk.chance (0.6f))
-        {
-            UiInput::pressKey (walk.lanes(), juce::KeyPress ('q', {}, 'q'));
-            attempt.said << "Q";
-        }
-        else
-        {
-            mayStillOpen = walk.chooseFromToolbar (walk.main().getToolbar()->editButton, "Quantize Selected Clip");
-            attempt.said << "Edit > Quantize Selected Clip" << (mayStillOpen ? "" : " (not offered)");
-        }
-        if (walk.awaitAnswer (mayStillOpen))
+        if (EditFrameKinds::quantizeChosenClip (walk, attempt))
             attempt.said << (confirm ? ", Return in the box" : ", Escape in the box");
         return attempt;
     }
@@ -285,6 +293,23 @@ namespace
         UiInput::click (walk.lanes(), *point);
         return attempt;
     }
+}
+
+bool EditFrameKinds::quantizeChosenClip (EditFrameWalk& walk, EditFrameWalk::Attempt& attempt)
+{
+    // The key opens the box at once; the menu's choice opens it a turn of the loop later.
+    bool mayStillOpen = false;
+    if (walk.chance (0.6f))
+    {
+        UiInput::pressKey (walk.lanes(), juce::KeyPress ('q', {}, 'q'));
+        attempt.said << "Q";
+    }
+    else
+    {
+        mayStillOpen = walk.chooseFromToolbar (walk.main().getToolbar()->editButton, "Quantize Selected Clip");
+        attempt.said << "Edit > Quantize Selected Clip" << (mayStillOpen ? "" : " (not offered)");
+    }
+    return walk.awaitAnswer (mayStillOpen);
 }
 
 std::vector<EditFrameWalk::Kind> EditFrameKinds::arrangement()

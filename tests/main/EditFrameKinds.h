@@ -28,6 +28,12 @@ namespace EditFrameKinds
     std::vector<EditFrameWalk::Kind> choosers();
     /** The song's tabs: switch, create, rename, delete, close others. */
     std::vector<EditFrameWalk::Kind> tabs();
+    /** Quantise to quarter notes beside a touching clip: both note grids and the Quantize box. */
+    std::vector<EditFrameWalk::Kind> quantizeBesideTouchingClips();
+    /** Q or Edit > Quantize Selected Clip on the clip chosen in the lanes, with the box's answer
+        set up beforehand (EditFrameWalk::answerWhenOpen); adds how to the step's text. True when
+        the box opened and was answered. */
+    bool quantizeChosenClip (EditFrameWalk& walk, EditFrameWalk::Attempt& attempt);
     /** The assistant's tool calls and applied results, through its panel. */
     std::vector<EditFrameWalk::Kind> assistant();
 

@@ -47,6 +47,16 @@ namespace
         return gridOf (walk).getLocalBounds().reduced (6).contains (point);
     }
 
+    /** A selected note in the mouse's reach (the grid shows it), or none: a press meant for a note
+        the roll has scrolled away lands on whatever lies there (the roll's track box). */
+    std::optional<NoteRef> selectedNoteInView (Walk& walk)
+    {
+        for (const auto& ref : gridOf (walk).getSelection())
+            if (inGrid (walk, notePoint (walk, ref)))
+                return ref;
+        return {};
+    }
+
     /** The place of a note in its clip's list. */
     juce::String notePlace (Walk& walk, const NoteRef& ref)
     {
@@ -212,13 +222,16 @@ namespace
         const auto selected = selectNotes (walk, 1 + walk.pick (3));
         if (! selected)
             return {};
-        // The copies go to the track they were copied from, into the clip at the playhead or a new one.
-        const auto track = gridOf (walk).getSelection().front().trackIndex;
-        const auto trackId = SongFrame::entry (walk.song().tracks[(size_t) track].id);
+        // Each copy goes to the track it was copied from (the grid shows other tracks' notes too,
+        // and a click may take one of them), into the clip at the playhead or a new one.
         Attempt attempt { *selected, {}, firstSelectedPlace (walk) };
-        attempt.names.add ({ "tracks", trackId, "clips", SongFrame::anyEntry, "notes", SongFrame::newEntry })
-                     .add ({ "tracks", trackId, "clips", SongFrame::anyEntry, "lengthTick" })
-                     .add ({ "tracks", trackId, "clips", SongFrame::newEntry });
+        for (const auto& ref : gridOf (walk).getSelection())
+        {
+            const auto trackId = SongFrame::entry (walk.song().tracks[(size_t) ref.trackIndex].id);
+            attempt.names.add ({ "tracks", trackId, "clips", SongFrame::anyEntry, "notes", SongFrame::newEntry })
+                         .add ({ "tracks", trackId, "clips", SongFrame::anyEntry, "lengthTick" })
+                         .add ({ "tracks", trackId, "clips", SongFrame::newEntry });
+        }
         attempt.said << ", " << runNoteCommand (walk, juce::KeyPress ('c', UiInput::cmd, 0), "Ctrl+C", "Copy");
         // A click on the roll's ruler moves the playhead, where the copies go.
         if (walk.chance (0.6f))
@@ -263,10 +276,14 @@ namespace
         Attempt attempt { *selected, selectedNotes (walk, "velocity"), firstSelectedPlace (walk) };
         const juce::String velocity = juce::StringArray { "32", "48", "64", "80", "96", "112", "127" }[walk.pick (7)];
         auto& grid = gridOf (walk);
-        if (walk.chance (0.5f))
+        const auto pressed = selectedNoteInView (walk);
+        if (! pressed)
         {
-            const auto selection = grid.getSelection();
-            UiInput::rightClick (grid, notePoint (walk, selection.back()));
+            attempt.said << ", no selected note in view";
+        }
+        else if (walk.chance (0.5f))
+        {
+            UiInput::rightClick (grid, notePoint (walk, *pressed));
             UiInput::chooseMenuItem ("Set velocity");
             UiInput::chooseMenuItem (velocity);
             juce::PopupMenu::dismissAllActiveMenus();
@@ -275,7 +292,7 @@ namespace
         else
         {
             // Ctrl+drag up or down on a note sets the velocity of the selection.
-            const auto from = notePoint (walk, grid.getSelection().front());
+            const auto from = notePoint (walk, *pressed);
             const auto dy = (walk.chance (0.5f) ? -1 : 1) * (5 + walk.pick (40));
             UiInput::drag (grid, from, { from.x, from.y + dy }, 3, UiInput::cmd.withFlags (juce::ModifierKeys::shiftModifier));
             attempt.said << ", Shift+Ctrl+drag " << dy << " px";
@@ -316,7 +333,13 @@ namespace
         Attempt attempt { *selected, selectedNotes (walk, "startTick"), firstSelectedPlace (walk) };
         attempt.names.add (selectedNotes (walk, "pitch")).add (clipsOfSelection (walk, "lengthTick"));
         auto& grid = gridOf (walk);
-        const auto from = notePoint (walk, grid.getSelection().front(), 0.4f);
+        const auto pressed = selectedNoteInView (walk);
+        if (! pressed)
+        {
+            attempt.said << ", no selected note in view";
+            return attempt;
+        }
+        const auto from = notePoint (walk, *pressed, 0.4f);
         const juce::Point<int> to (from.x + walk.pick (81) - 40, from.y + walk.pick (41) - 20);
         UiInput::drag (grid, from, to, 4);
         attempt.said << ", drag by " << (to - from).toString();
@@ -337,6 +360,11 @@ namespace
         if (! grid.getNoteXBounds (ref, x, width) || width < 8.0f)
             return {};
         const juce::Point<int> from ((int) (x + width) - 2, notePoint (walk, ref).y);
+        if (! inGrid (walk, from))
+        {
+            attempt.said << ", its end out of view";
+            return attempt;
+        }
         const auto dx = walk.pick (61) - 30;
         UiInput::drag (grid, from, { from.x + dx, from.y }, 3);
         attempt.said << ", drag its end " << dx << " px";
@@ -350,12 +378,14 @@ namespace
             return {};
         auto& grid = gridOf (walk);
         const auto ref = grid.getSelection().front();
-        const auto& track = walk.song().tracks[(size_t) ref.trackIndex];
-        const auto trackId = SongFrame::entry (track.id);
         Attempt attempt { {}, {}, notePlace (walk, ref) };
         if (draw)
         {
-            // A new note beside the one in view: into the clip under it, or a new clip.
+            // A new note beside the one in view, in the track the roll edits (the selected note may
+            // be another track's, shown beside it): into the clip under it, or a new clip.
+            if (! juce::isPositiveAndBelow (grid.getActiveTrackIndex(), (int) walk.song().tracks.size()))
+                return {};
+            const auto trackId = SongFrame::entry (walk.song().tracks[(size_t) grid.getActiveTrackIndex()].id);
             attempt.names.add ({ "tracks", trackId, "clips", SongFrame::anyEntry, "notes", SongFrame::newEntry })
                          .add ({ "tracks", trackId, "clips", SongFrame::anyEntry, "lengthTick" })
                          .add ({ "tracks", trackId, "clips", SongFrame::newEntry });

@@ -77,7 +77,7 @@ TEST (EditFrame, EveryEditChangesOnlyWhatItNamesAndUndoAndRedoGiveTheSongBackExa
     // A walk of full length reaches every kind of edit; a kind that never changed the song tested nothing.
     if (broken.isEmpty() && options.steps >= kFrameSteps && kFrameSteps >= 1000)
     {
-        EXPECT_EQ (walk.kindsWithoutEffect (kinds), juce::StringArray());
+        EXPECT_TRUE (walk.kindsWithoutEffect (kinds).isEmpty()) << "never changed the song: " << walk.kindsWithoutEffect (kinds).joinIntoString (", ");
     }
 }
 

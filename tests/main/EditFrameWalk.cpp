@@ -14,10 +14,13 @@
 
 #include <iostream>
 #include <set>
+#include <utility>
 
 namespace
 {
     constexpr int kFrameBar = 1920;
+    /** What the status bar says when the song's rules refuse an edit. */
+    const char* const kRefusedEdit = "The notes would run into the next clip of their track: nothing was changed.";
     const char* const kFrameTrackNames[] = { "Drums", "Keys", "Bass", "Lead", "Pad" };
 
     juce::String ordinal (int index, int count)
@@ -272,19 +275,29 @@ void EditFrameWalk::settle()
     waitForRebuild();
 }
 
-void EditFrameWalk::bringToFront (juce::Component& component)
+juce::Component* EditFrameWalk::windowInFront()
+{
+    // Hidden windows take no clicks: a closed MIDI Editor window stays on the desktop, and as it
+    // is kept on top of the others it stays after every window in the desktop's order.
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* shown = desktop.getComponent (i); shown->isVisible())
+            return shown;
+    return nullptr;
+}
+
+bool EditFrameWalk::bringToFront (juce::Component& component)
 {
     // The window in front takes the clicks where windows overlap. The order follows the window
     // system's reports of raised and mapped windows, which arrive later: the window is raised
     // again until it is still in front once the reports have been read.
     auto* window = component.getTopLevelComponent();
-    auto& desktop = juce::Desktop::getInstance();
-    const auto inFront = [&desktop, window] { return desktop.getNumComponents() > 0 && desktop.getComponent (desktop.getNumComponents() - 1) == window; };
-    for (int raises = 0; window != nullptr && ! inFront() && raises < 50; ++raises)
+    for (int raises = 0; window != nullptr && windowInFront() != window && raises < 50; ++raises)
     {
         window->toFront (false);
         TestSupport::deliverPostedCalls();
     }
+    return window != nullptr && windowInFront() == window;
 }
 
 void EditFrameWalk::waitForRebuild()
@@ -459,8 +472,9 @@ bool EditFrameWalk::awaitAnswer (bool mayStillOpen)
 {
     if (answer == nullptr)
         return false;
-    if (mayStillOpen)
-        TestSupport::pumpMessagesUntil ([this] { return answer->answered && juce::Component::getCurrentlyModalComponent() == nullptr; }, 60000);
+    if (mayStillOpen
+        && ! TestSupport::pumpMessagesUntil ([this] { return answer->answered && juce::Component::getCurrentlyModalComponent() == nullptr; }, 60000))
+        unopenedBox = answer->title;
     const auto answered = answer->answered;
     answer.reset();
     return answered;
@@ -544,7 +558,9 @@ juce::String EditFrameWalk::takeStep (const Kind& kind, float undoChance)
     for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
         if (auto* shownTip = dynamic_cast<juce::TooltipWindow*> (juce::Desktop::getInstance().getComponent (i)))
             shownTip->hideTip();
-    bringToFront (main());
+    const auto mainInFront = bringToFront (main());
+    // The status bar is read after the step: what it says then is the step's.
+    main().setStatusMessage ({});
     StrayBoxWatch watch (answer);
     auto attempt = kind.act (*this);
     watch.stopTimer();
@@ -559,8 +575,13 @@ juce::String EditFrameWalk::takeStep (const Kind& kind, float undoChance)
     ++tries[kind.name];
     if (juce::SystemStats::getEnvironmentVariable ("BRINDLESTAVE_FRAME_TRACE", {}).isNotEmpty())
         std::cout << log[log.size() - 1] << std::endl;
+    if (! mainInFront)
+        return failure ("the step began with a window in front of the main window, which takes its clicks",
+                        windowInFront() != nullptr ? windowInFront()->getName() : juce::String ("no window shown"));
     if (watch.stray.isNotEmpty())
         return failure ("a click opened a box that waits for an answer the step never gives", watch.stray);
+    if (const auto unopened = std::exchange (unopenedBox, {}); unopened.isNotEmpty())
+        return failure ("a menu offered the command, but its box did not open within a minute", unopened);
     if (auto* modal = juce::Component::getCurrentlyModalComponent())
         return failure ("it left a window open that holds the keys and the mouse", modal->getName());
 
@@ -581,6 +602,15 @@ juce::String EditFrameWalk::takeStep (const Kind& kind, float undoChance)
         return failure ("it changed what it does not name (it names " + attempt->names.describe() + ")", SongFrame::describe (stray));
 
     const auto steps = undoSteps() - stepsBefore;
+    // A refused edit leaves nothing behind.
+    if (main().getStatusMessage() == kRefusedEdit)
+    {
+        if (! changes.empty() || steps != 0)
+            return failure ("it said the edit was refused but left " + juce::String (steps) + " undo step(s) and changed", SongFrame::describe (changes));
+        if (attempt->mayBeRefused)
+            ++effects[kind.name]["refused " + attempt->place];
+        return {};
+    }
     if (! attempt->isEdit)
     {
         if (steps != 0)

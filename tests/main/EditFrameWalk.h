@@ -45,6 +45,9 @@ public:
         /** False for a step that changes what the song shows but is no edit (a tab switch): it
             takes no undo step. */
         bool isEdit = true;
+        /** True for an edit the song's rules may refuse (one that may run a clip into the next):
+            refused, it leaves the song byte-identical and no undo step, and counts as tried. */
+        bool mayBeRefused = false;
     };
 
     /** One kind of edit: it picks a target, acts through the window and says what it did, or
@@ -67,9 +70,10 @@ public:
         undone at once; then undoes them all and redoes them all, each undo and redo checked
         against the song as it was at that point. An empty text when every frame held. */
     juce::String runScript (MusicProject song, const juce::String& text, const std::vector<Kind>& steps);
-    /** How often each kind changed the song, by the place of its target. */
+    /** How often each kind changed the song (or was refused, where it may be), by the place of its
+        target. */
     juce::String coverage() const;
-    /** The kinds that never changed the song in the walk. */
+    /** The kinds that never changed the song in the walk (nor were refused, where they may be). */
     juce::StringArray kindsWithoutEffect (const std::vector<Kind>& kinds) const;
     /** The steps made. */
     int stepsMade() const noexcept { return made; }
@@ -101,8 +105,11 @@ public:
     /** Lets posted calls, a processor rebuild and its follow-ups run. */
     void settle();
     /** Brings the window of `component` in front of the others, as a click on its title does: a
-        click goes to the window in front where windows overlap. */
-    void bringToFront (juce::Component& component);
+        click goes to the window in front where windows overlap. False when another window stayed
+        in front (one kept on top of the others). */
+    bool bringToFront (juce::Component& component);
+    /** The shown window in front of the others, or null. */
+    juce::Component* windowInFront();
 
     //==============================================================================
     // The arrangement and the toolbar, as a user reaches them.
@@ -139,7 +146,8 @@ public:
     void answerWhenOpen (const juce::String& title, const juce::KeyPress& key, std::function<void (juce::AlertWindow&)> fill = {});
     /** Waits until the box of answerWhenOpen has opened and been answered (a box a menu opens
         comes a turn of the loop later), or gives up at once when `mayStillOpen` is false; true
-        when it was answered. */
+        when it was answered. A box that may still open but does not within a minute fails the
+        step: the menu offered a command that did nothing. */
     bool awaitAnswer (bool mayStillOpen);
     /** Opens the toolbar menu under `button` and chooses the item; false when it is not there. */
     bool chooseFromToolbar (juce::Button& button, const juce::String& item);
@@ -167,6 +175,8 @@ private:
 
     struct Answer;
     std::unique_ptr<Answer> answer;
+    /** The title of a box a menu's command should have opened and did not. */
+    juce::String unopenedBox;
     struct StrayBoxWatch;
 
     Options options;
@@ -182,7 +192,7 @@ private:
     int undone = 0;
     /** The song at the top of the history while some of it is undone. */
     juce::var tip;
-    /** kind name -> place -> times it changed the song. */
+    /** kind name -> place -> times it changed the song (a refusal counts under "refused <place>"). */
     std::map<juce::String, std::map<juce::String, int>> effects;
     std::map<juce::String, int> tries;
 };

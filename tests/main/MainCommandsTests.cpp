@@ -182,6 +182,21 @@ TEST (MainCommands, ACommandThatCannotRunIsGreyedAndItsKeyDoesNothing)
         ASSERT_TRUE (rig.main().getTransport().isRecording());
     };
     const auto stillRecording = [] (CommandRig& rig) { EXPECT_TRUE (rig.main().getTransport().isRecording()); };
+    // A Quantize box that opens is closed at once (it would wait for an answer) and remembered.
+    struct QuantizeBoxWatch : juce::Timer
+    {
+        QuantizeBoxWatch() { startTimer (5); }
+        void timerCallback() override
+        {
+            if (auto* box = UiInput::findAlert ("Quantize"))
+            {
+                opened = true;
+                box->exitModalState (0);
+            }
+        }
+        bool opened = false;
+    };
+    const auto quantizeBox = std::make_shared<std::unique_ptr<QuantizeBoxWatch>>();
     const Case cases[] = {
         { "undo with nothing to undo leaves the take running", MainCommands::undo, juce::KeyPress ('z', kMenuCtrl, 0), arm,
           stillRecording },
@@ -198,6 +213,21 @@ TEST (MainCommands, ACommandThatCannotRunIsGreyedAndItsKeyDoesNothing)
           {
               EXPECT_EQ (rig.song().tracks[0].clips[0].notes[0].startTick, 7);
               EXPECT_FALSE (rig.song().canUndo());
+          } },
+        // As the tool strip's Quantize button: a clip without notes has nothing to quantise.
+        { "quantize on a chosen clip without notes opens no box", MainCommands::quantizeClip, juce::KeyPress ('q', {}, 'q'),
+          [quantizeBox] (CommandRig& rig)
+          {
+              rig.song().tracks[0].clips[0].notes.clear();
+              rig.main().setSelectedTrackIndex (0);
+              rig.main().setSelectedClipIndex (0);
+              *quantizeBox = std::make_unique<QuantizeBoxWatch>();
+          },
+          [quantizeBox] (CommandRig& rig)
+          {
+              EXPECT_FALSE ((*quantizeBox)->opened);
+              EXPECT_FALSE (rig.song().canUndo());
+              quantizeBox->reset();
           } },
     };
 

@@ -1,0 +1,142 @@
+// The frame walk's quantise steps beside a touching clip: a clip followed at once by the next clip
+// of its track, its notes quantised to quarter notes, so that a note near its end may snap onto the
+// next clip (the edit is then refused whole). Through both note grids (the piano roll under the
+// lanes and the MIDI Editor window: Alt+2, Ctrl+A, Shift+Q) and through the main window's Quantize
+// box (Q or the Edit menu).
+#include "main/EditFrameKinds.h"
+
+#include "editors/ArrangementComponent.h"
+#include "editors/NoteGridComponent.h"
+#include "editors/PianoRollComponent.h"
+#include "main/PianoRollWindow.h"
+#include "mixing/LowerPanelComponent.h"
+#include "model/NoteQuantize.h"
+#include "support/TestSupport.h"
+#include "support/ui/UiInput.h"
+
+namespace
+{
+    using Walk = EditFrameWalk;
+    using Attempt = EditFrameWalk::Attempt;
+
+    constexpr int kQuarter = 480;
+
+    /** Whether quantising the clip's notes to quarter notes moves any of them: once a track's notes
+        lie on the grid, a quantise changes nothing and tests nothing. */
+    bool quantizeMovesANote (const MusicClip& clip, bool lengths, NoteQuantize::Policy policy)
+    {
+        const NoteQuantize::Settings settings { kQuarter, 100, lengths, policy };
+        return std::any_of (clip.notes.begin(), clip.notes.end(), [&] (MusicNote note)
+        {
+            return NoteQuantize::quantizeNote (note, clip.startTick, settings);
+        });
+    }
+
+    /** A clip of a shown track, in view, that the next clip of its track starts right at the end
+        of, where the quantise moves a note (of the clip, or with `wholeTrack` of its track). */
+    std::optional<Walk::ClipPick> pickClipBeforeTouchingClip (Walk& walk, bool wholeTrack, bool lengths, NoteQuantize::Policy policy)
+    {
+        std::vector<Walk::ClipPick> candidates;
+        for (const auto track : walk.shownTracks())
+        {
+            const auto& clips = walk.song().tracks[(size_t) track].clips;
+            const auto trackMoves = std::any_of (clips.begin(), clips.end(), [&] (const MusicClip& clip) { return quantizeMovesANote (clip, lengths, policy); });
+            for (int c = 0; c < (int) clips.size(); ++c)
+            {
+                const auto& clip = clips[(size_t) c];
+                const auto end = (std::int64_t) clip.startTick + clip.lengthTick;
+                const auto touched = std::any_of (clips.begin(), clips.end(), [end] (const MusicClip& other) { return other.startTick == end; });
+                const auto moves = wholeTrack ? trackMoves : quantizeMovesANote (clip, lengths, policy);
+                if (touched && moves && ! clip.notes.empty() && walk.clipInView (track, c))
+                    candidates.push_back ({ track, c, clip.id });
+            }
+        }
+        if (candidates.empty())
+            return {};
+        return candidates[(size_t) walk.pick ((int) candidates.size())];
+    }
+
+    /** Alt+2, Ctrl+A and Shift+Q in a note grid showing the clip's track: every note of the track
+        quantised to quarter notes, lengths too. The MIDI Editor window is opened with Ctrl+M and
+        closed with Escape, as a user does. */
+    std::optional<Attempt> quantizeTrackInGrid (Walk& walk, bool inWindow)
+    {
+        const auto chosen = pickClipBeforeTouchingClip (walk, true, true, NoteQuantize::Policy::clipGrid);
+        if (! chosen)
+            return {};
+        Attempt attempt { {}, walk.trackNames (chosen->track, "clips"), Walk::place (chosen->clip, (int) walk.song().tracks[(size_t) chosen->track].clips.size()) };
+        attempt.mayBeRefused = true;
+        walk.useTool (EditTool::Select);
+        UiInput::click (walk.lanes(), walk.clipPoint (chosen->track, chosen->clip));
+        attempt.said << "beside the clip after it, click " << walk.clipText (chosen->track, chosen->clip);
+        NoteGridComponent* grid = nullptr;
+        if (inWindow)
+        {
+            UiInput::pressKey (walk.main(), juce::KeyPress ('m', juce::ModifierKeys::commandModifier, 0));
+            walk.settle();
+            grid = &walk.main().getMidiEditorWindowRoll()->getNoteGrid();
+            attempt.said << ", Ctrl+M";
+        }
+        else
+        {
+            auto& panel = *walk.main().getLowerPanel();
+            if (panel.getSelectedTab() != 0)
+                UiInput::click (panel, LowerPanelComponent::getTabBounds (0).getCentre());
+            grid = &panel.getPianoRoll().getNoteGrid();
+        }
+        // Ctrl+A takes the notes of the track the roll edits: the clicked clip's, unless the click
+        // left another track chosen.
+        const auto edited = grid->getActiveTrackIndex();
+        if (! juce::isPositiveAndBelow (edited, (int) walk.song().tracks.size()))
+            return attempt;
+        if (edited != chosen->track)
+        {
+            attempt.names = walk.trackNames (edited, "clips");
+            attempt.said << " (the roll stays on " << walk.trackText (edited) << ")";
+        }
+        if (grid->getTool() != NoteEditTool::Select)
+            UiInput::pressKey (*grid, juce::KeyPress ('1', {}, '1'));
+        UiInput::pressKey (*grid, juce::KeyPress ('2', juce::ModifierKeys::altModifier, 0));
+        UiInput::pressKey (*grid, juce::KeyPress ('a', UiInput::cmd, 0));
+        UiInput::pressKey (*grid, UiInput::keyboardLetter ('q', juce::ModifierKeys::shiftModifier));
+        attempt.said << ", Alt+2, Ctrl+A, Shift+Q in " << (inWindow ? "its grid" : "the piano roll under the lanes");
+        if (inWindow)
+        {
+            UiInput::pressKey (*walk.main().getMidiEditorWindow(), juce::KeyPress (juce::KeyPress::escapeKey));
+            attempt.said << ", Escape";
+        }
+        return attempt;
+    }
+
+    /** The clip chosen in the lanes, Q or Edit > Quantize Selected Clip, the box set to quarter
+        notes (starts only, or starts and lengths) and confirmed. */
+    std::optional<Attempt> quantizeClipInBox (Walk& walk)
+    {
+        const auto lengths = walk.chance (0.5f);
+        const auto chosen = pickClipBeforeTouchingClip (walk, false, lengths, NoteQuantize::Policy::songGrid);
+        if (! chosen)
+            return {};
+        Attempt attempt { {}, walk.clipNames (chosen->track, chosen->clip), Walk::place (chosen->clip, (int) walk.song().tracks[(size_t) chosen->track].clips.size()) };
+        attempt.names.add ({ "timeSignature" });
+        attempt.mayBeRefused = true;
+        walk.selectInLanes ({ *chosen });
+        attempt.said << "beside the clip after it, select " << walk.clipText (chosen->track, chosen->clip) << ", ";
+        walk.answerWhenOpen ("Quantize", juce::KeyPress (juce::KeyPress::returnKey), [lengths] (juce::AlertWindow& box)
+        {
+            box.getComboBoxComponent ("grid")->setSelectedId (1);
+            box.getComboBoxComponent ("target")->setSelectedId (lengths ? 2 : 1);
+        });
+        if (EditFrameKinds::quantizeChosenClip (walk, attempt))
+            attempt.said << ", 1/4 and " << (lengths ? "Starts and lengths" : "Starts only") << " in the box, Return";
+        return attempt;
+    }
+}
+
+std::vector<EditFrameWalk::Kind> EditFrameKinds::quantizeBesideTouchingClips()
+{
+    return {
+        { "quantize notes beside a touching clip in the piano roll", 2, [] (Walk& walk) { return quantizeTrackInGrid (walk, false); } },
+        { "quantize notes beside a touching clip in the MIDI Editor window", 2, [] (Walk& walk) { return quantizeTrackInGrid (walk, true); } },
+        { "quantize a clip beside a touching clip in the Quantize box", 2, quantizeClipInBox },
+    };
+}
