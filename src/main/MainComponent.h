@@ -632,6 +632,10 @@ private:
     /** True until the song is replaced or changed after start: the start-up reopen may replace it. */
     bool startupSongUntouched = true;
 
+    /** Destroys the songs (and track lists) that left the window and the steps the undo history
+        drops, off its thread. Declared before the song: the song's history hands it its steps
+        while the song is destroyed. */
+    Reaper songReaper;
     // Built in this order, destroyed in reverse: the engines outlive every panel.
     MusicProject project;
     ProjectManager projectManager;
@@ -659,8 +663,6 @@ private:
             backupManager.notifyProjectHashChanged (hash, {});
     } };
     LatestJobWorker backupWriter { LatestJobWorker::AtEnd::runWaitingJob };   // the automatic backup copies
-    /** Destroys the songs (and track lists) that left the window, off its thread. */
-    Reaper songReaper;
 
     int selectedTrackIndex = -1;
     int selectedClipIndex = -1;
