@@ -333,9 +333,15 @@ bool MainComponent::restoreFromBackupFile (const juce::File& file)
     // A running take belongs to the song it was recorded into, not to the restored one.
     setRecordingEnabled (false);
 
+    // A large backup is read on a worker behind a progress window, as an open reads a song.
     MusicProject restored;
     juce::String error;
-    if (! backupManager.loadBackupProject (file, restored, &error))
+    bool loaded = false;
+    SongFileProgress::read (file, [&] (const std::function<void (double)>&)
+    {
+        loaded = backupManager.loadBackupProject (file, restored, &error);
+    }, this);
+    if (! loaded)
     {
         if (error.isNotEmpty())
             juce::Logger::writeToLog ("Backup restore failed: " + error);
