@@ -3,7 +3,7 @@
 // "longestGapMs": the longest gap between ticks of a 10 ms timer on the message thread, from the
 // call until the new song is published and its processors are rebuilt); and the unsaved-changes
 // test right after an edit of the large song (counter "unsavedTestMs", the call alone).
-// Goal: at most 50 ms over 100,000 notes and 200 ms over 1,000,000.
+// Goal: at most 50 ms over 100,000 notes and 200 ms over 1,000,000 and 3,900,000.
 #include "BenchMainComponent.h"
 #include "main/MainComponent.h"
 #include "support/BenchSongs.h"
@@ -58,7 +58,7 @@ static void BM_WindowGapWhenASongReplacesALargeOne (benchmark::State& state)
         });
     state.counters["longestGapMs"] = longest;
 }
-BENCHMARK (BM_WindowGapWhenASongReplacesALargeOne)->ArgsProduct ({ { 100000, 1000000 }, { 0, 1, 2 } })
+BENCHMARK (BM_WindowGapWhenASongReplacesALargeOne)->ArgsProduct ({ { 100000, 1000000, 3900000 }, { 0, 1, 2 } })
     ->Iterations (1)->Unit (benchmark::kMillisecond);
 
 static void BM_UnsavedChangesTestAfterAnEditOfALargeSong (benchmark::State& state)
@@ -82,4 +82,4 @@ static void BM_UnsavedChangesTestAfterAnEditOfALargeSong (benchmark::State& stat
     }
     state.counters["unsavedTestMs"] = took;
 }
-BENCHMARK (BM_UnsavedChangesTestAfterAnEditOfALargeSong)->Arg (100000)->Arg (1000000)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_UnsavedChangesTestAfterAnEditOfALargeSong)->Arg (100000)->Arg (1000000)->Arg (3900000)->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -485,6 +485,9 @@ public:
     /** Hands a song that left the window (with its undo history) and the engine's copies of its
         tracks to the reaper: freeing millions of notes must not hold the window. */
     void retireSong (MusicProject song, std::vector<SharedSongState::TrackRecord> records);
+    /** Writes the song as it stands as the "before-restore" copy, before a backup's restore
+        replaces it; the pruning that follows keeps `keep`. False when it could not be written. */
+    bool writeCopyBeforeRestore (const juce::File& keep);
     /** The version of the update known to be available; empty when none is known. */
     juce::String getPendingUpdateVersion() const;
     bool isUpdateCheckRunning() const noexcept                   { return updateCheckRunning; }
@@ -632,6 +635,10 @@ private:
     /** True until the song is replaced or changed after start: the start-up reopen may replace it. */
     bool startupSongUntouched = true;
 
+    /** Destroys the songs (and track lists) that left the window and the steps the undo history
+        drops, off its thread. Declared before the song: the song's history hands it its steps
+        while the song is destroyed. */
+    Reaper songReaper;
     // Built in this order, destroyed in reverse: the engines outlive every panel.
     MusicProject project;
     ProjectManager projectManager;
@@ -654,13 +661,21 @@ private:
     SongTextPublisher songTextPublisher { crashSaveCopy, [this] (juce::int64 hash, bool saved)
     {
         if (saved)
+        {
             backupManager.resetBaseline (hash);
+            baselineSong = songTextPublisher.savedHandedOver();
+            baselineSongHash = hash;
+        }
         else
             backupManager.notifyProjectHashChanged (hash, {});
     } };
     LatestJobWorker backupWriter { LatestJobWorker::AtEnd::runWaitingJob };   // the automatic backup copies
-    /** Destroys the songs (and track lists) that left the window, off its thread. */
-    Reaper songReaper;
+    /** The song whose hash became the saved state last (saved, opened or autosaved), and that
+        hash: the unsaved-changes question compares the newest song with it while the worker's
+        hash of the newest song has not come. */
+    SongTextPublisher::Handed baselineSong;
+    juce::int64 baselineSongHash = 0;
+    SongTextPublisher::Handed autosavingSong;   // the song an autosave under way writes
 
     int selectedTrackIndex = -1;
     int selectedClipIndex = -1;

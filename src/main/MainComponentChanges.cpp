@@ -73,6 +73,9 @@ namespace
 void MainComponent::projectChanged()
 {
     startupSongUntouched = false;
+    // A song that took this one's place (open, New, restore) came with a history of its own.
+    if (auto* history = project.getUndoManager())
+        history->setReaper (&songReaper);
 
     restoreMainProjectAudioAfterPreview();
     syncBackupContext();

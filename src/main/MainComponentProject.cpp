@@ -5,8 +5,11 @@
 #include "app/foundation/L10n.h"
 #include "export/dialog/ExportDialogComponent.h"
 #include "main/AudioFileWarnings.h"
+#include "main/SongFileProgress.h"
+#include "model/SongTextParts.h"
 
 #include <exception>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -87,6 +90,11 @@ bool MainComponent::hasUnsavedChanges()
     }
     if (! songTextPublisher.handedOverSinceSaved())
         return false;
+    // Until the worker's hash of the newest song comes, the song is compared record by record
+    // with the song whose hash is the saved state: a large song's text is not waited for.
+    if (! songTextPublisher.isIdle() && baselineSong.song != nullptr
+        && backupManager.getChangeState().baselineHash == baselineSongHash)
+        return ! SongTextPublisher::sameText (songTextPublisher.lastHandedOver(), baselineSong);
     songTextPublisher.waitUntilDelivered();
     return backupManager.hasUnsavedChanges();
 }
@@ -325,9 +333,15 @@ bool MainComponent::restoreFromBackupFile (const juce::File& file)
     // A running take belongs to the song it was recorded into, not to the restored one.
     setRecordingEnabled (false);
 
+    // A large backup is read on a worker behind a progress window, as an open reads a song.
     MusicProject restored;
     juce::String error;
-    if (! backupManager.loadBackupProject (file, restored, &error))
+    bool loaded = false;
+    SongFileProgress::read (file, [&] (const std::function<void (double)>&)
+    {
+        loaded = backupManager.loadBackupProject (file, restored, &error);
+    }, this);
+    if (! loaded)
     {
         if (error.isNotEmpty())
             juce::Logger::writeToLog ("Backup restore failed: " + error);
@@ -337,7 +351,8 @@ bool MainComponent::restoreFromBackupFile (const juce::File& file)
     syncBackupContext();
     // The restored song becomes the baseline while the song's file still holds the state before
     // it, so the copy being restored must survive the pruning of the "before-restore" copy.
-    backupManager.writeManualSnapshot (project, kBeforeRestoreLabel, file);
+    if (! writeCopyBeforeRestore (file))
+        juce::Logger::writeToLog ("The copy of the song before the restore could not be written.");
 
     // The song's file stays: a later save writes the restored state over it.
     auto records = audioEngine.getPublishedTracks();
@@ -350,6 +365,57 @@ bool MainComponent::restoreFromBackupFile (const juce::File& file)
     projectChanged();
     retireSong (std::move (previous), std::move (records));
     takePublishedSongAsSaved();
+    return true;
+}
+
+bool MainComponent::writeCopyBeforeRestore (const juce::File& keep)
+{
+    // The copy is on disk whole before the restored song takes this one's place: killed at any
+    // moment, the program leaves that copy, or this song still open with its crash copy. A large
+    // song's copy is written on a worker while the window's thread draws a progress window.
+    const auto target = backupManager.manualCopyFile (kBeforeRestoreLabel);
+    if (target == juce::File())
+        return false;
+
+    // The song-text worker's text when it has the song as it stands; else the tracks are shared
+    // with the engine's copies here and their text is made on the worker.
+    publishSongText();
+    auto parts = songTextPublisher.deliveredNewestText() ? crashSaveCopy.readyParts() : ProjectManager::SongTextParts();
+    std::optional<SharedSongState> song;
+    juce::int64 bytes = 0;
+    if (parts.empty())
+    {
+        song = SharedSongState::of (project, audioEngine.getPublishedTracks(), true);
+        bytes = SharedSongState::approximateFileBytes (song->fields);
+        for (const auto& track : song->tracks)
+            bytes += SharedSongState::approximateFileBytes (*track);
+    }
+    for (const auto& part : parts)
+        bytes += (juce::int64) part->size();
+
+    auto outcome = AtomicFile::Outcome::failed;
+    SongFileProgress::keepCopy (target, bytes, [&] (const std::function<void (double)>& onProgress)
+    {
+        try
+        {
+            if (song.has_value())
+            {
+                std::vector<SongTextParts::Part> tracks;
+                tracks.reserve (song->tracks.size());
+                for (const auto& track : song->tracks)
+                    tracks.push_back (SongTextParts::ofTrack (*track));
+                parts = SongTextParts::assemble (song->fields, tracks).parts;
+            }
+            outcome = AtomicFile::writePieces (target, parts, ProjectManager::reserveWriteTicket(), onProgress);
+        }
+        catch (const std::exception&)
+        {
+            outcome = AtomicFile::Outcome::failed;
+        }
+    }, this);
+    if (outcome == AtomicFile::Outcome::failed)
+        return false;
+    backupManager.pruneAfter (target, keep);
     return true;
 }
 

@@ -16,6 +16,8 @@
 #include "model/ProjectUndoManager.h"
 #include "model/SongLimits.h"
 
+#include <utility>
+
 namespace
 {
     constexpr double kInPlacePublishDelayMs = 500.0;
@@ -218,6 +220,7 @@ void MainComponent::maybeStartAutosave()
         return;
     const auto ticket = ProjectManager::reserveWriteTicket();
     autosaveRunning.store (true);
+    autosavingSong = songTextPublisher.lastHandedOver();
 
     const bool launched = juce::Thread::launch ([parts = std::move (parts), target, ticket, writer = autosaveWriter, safeThis = SafeThis (this),
                                                  limit = SongLimits::maxFileBytes()]
@@ -240,6 +243,7 @@ void MainComponent::maybeStartAutosave()
 void MainComponent::finishAutosave (AtomicFile::Outcome outcome, juce::int64 savedHash, const juce::File& target)
 {
     autosaveRunning.store (false);
+    auto autosaved = std::exchange (autosavingSong, {});
 
     // A save made while the worker wrote came first: the file holds it, and it set the baseline.
     // The older copy neither reached the disk nor counts as saved.
@@ -256,6 +260,8 @@ void MainComponent::finishAutosave (AtomicFile::Outcome outcome, juce::int64 sav
 
     // Edits made while the worker wrote still count as unsaved.
     backupManager.resetBaselineToHash (savedHash);
+    baselineSong = std::move (autosaved);
+    baselineSongHash = savedHash;
     setStatusMessage (L10n::text ("Autosaved: ", "自動保存: ") + target.getFileName());
     if (toolbar != nullptr)
         toolbar->repaint();

@@ -50,4 +50,9 @@ namespace SongFileProgress
     {
         run (L10n::text ("Saving Song", "曲を保存しています"), file, bytes, writeFile, parent);
     }
+
+    void keepCopy (const juce::File& file, juce::int64 bytes, const ProjectManager::WriteWithProgress& writeFile, juce::Component* parent)
+    {
+        run (L10n::text ("Keeping a Copy of the Song", "曲のコピーを残しています"), file, bytes, writeFile, parent);
+    }
 }

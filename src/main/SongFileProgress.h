@@ -18,4 +18,7 @@ namespace SongFileProgress
     /** Runs `write` of `bytes` bytes to `file`, behind a window titled "Saving Song" over `parent`
         when they are many, and returns once it is done. Message thread. */
     void write (const juce::File& file, juce::int64 bytes, const ProjectManager::WriteWithProgress& write, juce::Component* parent);
+    /** The same for a copy of the song kept aside (the copy before a backup's restore), behind a
+        window titled "Keeping a Copy of the Song". */
+    void keepCopy (const juce::File& file, juce::int64 bytes, const ProjectManager::WriteWithProgress& write, juce::Component* parent);
 }

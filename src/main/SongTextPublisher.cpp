@@ -3,9 +3,11 @@
 #include "model/BackupManager.h"
 #include "model/SongJsonWriter.h"
 #include "model/SongTextParts.h"
+#include "model/TrackEquality.h"
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 /** The text of each track record of the song serialised last, kept for the next song that holds
@@ -126,10 +128,24 @@ void SongTextPublisher::markLastAsSaved()
         mark->generation = requested;
     }
     savedSong = lastSong;
+    savedFrame = lastFrame;
     savedGeneration = requested;
     pendingMark = std::move (mark);
     if (pendingMark == nullptr && deliveredHash.has_value())
         onHash (*deliveredHash, true);
+}
+
+bool SongTextPublisher::sameText (const Handed& a, const Handed& b)
+{
+    if (a.song == nullptr || b.song == nullptr)
+        return a.song == b.song;
+    if (a.song == b.song)
+        return true;
+    const auto& tracks = a.song->tracks;
+    const auto& others = b.song->tracks;
+    return a.frame == b.frame && tracks.size() == others.size()
+        && std::equal (tracks.begin(), tracks.end(), others.begin(),
+                       [] (const auto& x, const auto& y) { return x == y || TrackEquality::same (*x, *y); });
 }
 
 void SongTextPublisher::waitUntilDelivered()

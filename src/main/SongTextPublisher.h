@@ -45,6 +45,22 @@ public:
         tab shown is no other song), or none was ever marked. */
     bool handedOverSinceSaved() const noexcept { return savedSong == nullptr || savedSong != lastSong; }
 
+    /** A song handed over, as songs are compared without their text: its records and its text
+        around the tracks (the tab shown aside). */
+    struct Handed
+    {
+        std::shared_ptr<const SharedSongState> song;
+        std::string frame;
+    };
+    /** Message thread: the song handed over last (none before the first). */
+    Handed lastHandedOver() const { return { lastSong, lastFrame }; }
+    /** Message thread: the song marked saved last (none before the first mark). */
+    Handed savedHandedOver() const { return { savedSong, savedFrame }; }
+    /** Whether two songs handed over have the same file text, the tab shown aside, without
+        writing it: the same text around the tracks, and tracks that are the same records or equal
+        field by field. Any thread. */
+    static bool sameText (const Handed& a, const Handed& b);
+
     /** Message thread: whether the newest song handed over has reached the message thread. */
     bool isIdle() const noexcept { return delivered == requested; }
     /** Message thread: waits until it has, without the worker's rest. */
@@ -84,6 +100,7 @@ private:
     std::string lastFrame;                                // message thread: its text around the tracks
     int lastShownTab = -1;                                // message thread: the tab it was handed over at
     std::shared_ptr<const SharedSongState> savedSong;     // message thread: the song marked saved
+    std::string savedFrame;                               // message thread: its text around the tracks
     std::uint64_t savedGeneration = 0;                    // message thread: and its generation
     std::shared_ptr<SavedMark> pendingMark;               // message thread: the mark whose hash has not come
     std::shared_ptr<TrackTexts> trackTexts;               // used on the worker only

@@ -186,6 +186,11 @@ bool BackupManager::writeManualSnapshot (const MusicProject& project, const juce
     return writeCopy (project, "manual", label.isNotEmpty() ? label : juce::String ("manual-snapshot"), keep).existsAsFile();
 }
 
+juce::File BackupManager::manualCopyFile (const juce::String& label) const
+{
+    return copyFile ("manual", label.isNotEmpty() ? label : juce::String ("manual-snapshot"));
+}
+
 juce::File BackupManager::copyFile (const juce::String& kind, const juce::String& summary) const
 {
     const auto folder = getCurrentBackupDirectory();

@@ -99,14 +99,17 @@ public:
     /** The copy claimed could not be written: it is tried again one interval later. */
     void autoBackupFailed();
     /** After a copy was written to `file` (any thread: touches only the folder's files): the
-        oldest copies beyond the maximum go. */
-    void pruneAfter (const juce::File& file) const { prune (file.getParentDirectory(), {}); }
+        oldest copies beyond the maximum go, never `keep`. */
+    void pruneAfter (const juce::File& file, const juce::File& keep = {}) const { prune (file.getParentDirectory(), keep); }
 
     /** A copy of kind "ai" labelled `label` ("ai-apply" when empty); none on failure. */
     juce::File writeAIPreApplySnapshot (const MusicProject& project, const juce::String& label);
     /** A copy of kind "manual" labelled `label` ("manual-snapshot" when empty). The pruning that
         follows never deletes `keep` (the copy a restore is reading from). */
     bool writeManualSnapshot (const MusicProject& project, const juce::String& label, const juce::File& keep = {});
+    /** The same in two halves, for a writer that has the song's text elsewhere: the file a manual
+        copy labelled `label` is to be written to (its folder made), or none; pruneAfter follows the write. */
+    juce::File manualCopyFile (const juce::String& label) const;
 
     /** data folder/backups/<project segment>; need not exist. */
     juce::File getCurrentBackupDirectory() const;

@@ -1,5 +1,6 @@
 #include "model/ProjectUndoManager.h"
 
+#include "app/foundation/Reaper.h"
 #include "model/BackupNaming.h"
 #include "model/MusicProject.h"
 #include "model/ProjectManager.h"
@@ -22,6 +23,9 @@ public:
           sizeInUnits ((int) std::clamp<std::int64_t> (bytes / 1024, 1, std::numeric_limits<int>::max()))
     {
     }
+
+    // A dropped step may be the last holder of copies of large tracks.
+    ~SnapshotSwapAction() override { manager.retire (std::move (state)); }
 
     bool perform() override
     {
@@ -159,7 +163,21 @@ void ProjectUndoManager::swapState (SongState& state)
     owner->sanitizeAllButTracks();
     selection = state.selection;
     recentTracks.assign (state.song.tracks.begin(), state.song.tracks.end());
-    state = std::move (previous);
+    retire (std::exchange (state, std::move (previous)));
+}
+
+void ProjectUndoManager::retire (SongState&& state) noexcept
+{
+    if (reaper == nullptr)
+        return;
+    // Short of memory to hand it over, the caller's copy is destroyed where it is.
+    try
+    {
+        reaper->dispose (std::move (state));
+    }
+    catch (...)
+    {
+    }
 }
 
 const ProjectUndoManager::SnapshotSwapAction* ProjectUndoManager::currentStep() const

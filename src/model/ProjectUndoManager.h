@@ -6,6 +6,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+class Reaper;
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -75,6 +77,12 @@ public:
         the first step after a song opens copies no more than later ones. */
     void offerRecordsOfCurrentSong (const std::vector<SharedSongState::TrackRecord>& records);
 
+    /** The steps the history drops (the oldest beyond its size, the steps to redo that a new step
+        replaces, a cleared history, the history itself) and the states an undo or a redo leaves
+        behind are destroyed by `reaperToUse`, off the thread that drops them; null destroys them in
+        place. The reaper must outlive this history. */
+    void setReaper (Reaper* reaperToUse) noexcept { reaper = reaperToUse; }
+
     /** Called by the document when it is moved: later undo and redo act on the new owner. */
     void setOwner (MusicProject& newOwner) noexcept { owner = &newOwner; }
     MusicProject& getOwner() const noexcept { return *owner; }
@@ -104,6 +112,8 @@ private:
     /** Puts `state` into the owner and leaves the owner's previous state, held to the ranges of its
         file, in `state`. */
     void swapState (SongState& state);
+    /** Hands a state no step holds any more to the reaper, or destroys it here. */
+    void retire (SongState&& state) noexcept;
     /** The step of the edit now ending, or null. */
     const SnapshotSwapAction* currentStep() const;
     /** The records of `tracks` still held by someone. */
@@ -116,6 +126,7 @@ private:
     juce::String inPlaceDescription;
     double lastInPlaceChangeMs = 0.0;
     bool lastInPlaceChangeByMouse = false;
+    Reaper* reaper = nullptr;   // declared before the history: its steps reach it while they are destroyed
     juce::UndoManager history { kMaxUnitsToKeep, kMinTransactionsToKeep };
 
     JUCE_DECLARE_NON_COPYABLE (ProjectUndoManager)

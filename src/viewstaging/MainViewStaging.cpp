@@ -220,6 +220,19 @@ namespace MainViewStaging
                   SongFileProgress::write (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Symphony Sketches.tesk"),
                                            SongFileProgress::kShownFromBytes, write, &main);
               } },
+            { "keeping-copy-before-restore", "song", [] (MainComponent& main)
+              {
+                  // The copy a restore writes first, by a stand-in that stops part way.
+                  const ProjectManager::WriteWithProgress write = [] (const std::function<void (double)>& onProgress)
+                  {
+                      if (onProgress)
+                          onProgress (0.37);
+                      juce::Thread::sleep (4000);
+                  };
+                  SongFileProgress::keepCopy (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                                  .getChildFile ("20261216-231500-120-manual-before-restore.tesk"),
+                                              SongFileProgress::kShownFromBytes, write, &main);
+              } },
             { "video-import-no-track", "song", [] (MainComponent& main)
               {
                   main.setSelectedTrackIndex (-1);

@@ -220,6 +220,64 @@ TEST (MainComponentProject, ALargeSongIsSavedBehindAWindowThatShowsHowFarTheWrit
     EXPECT_FALSE (hub->hasUnsavedChanges());
 }
 
+// A backup's restore first writes the song as it stands, whole, as the "before-restore" copy, and
+// only then puts the backup in its place: killed at any moment, the program leaves either that copy
+// or the song still open. A large song's copy is written behind a progress window while the
+// window's thread draws; right after an edit (the song-text worker still busy) the copy holds it.
+TEST (MainComponentProject, ARestoreWritesTheSongBeforeItWholeThenPutsTheBackupInItsPlace)
+{
+    if (! HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    const ScopedLanguage english (false);
+    struct Case
+    {
+        const char* name;
+        int notes;
+        bool workerHadTheEdit;
+    };
+    const Case cases[] = {
+        { "a small song right after an edit", 0, false },
+        { "a small song the worker had", 0, true },
+        { "a large song right after an edit", 100000, false },
+        { "a large song the worker had", 100000, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        HeadlessMain hub (HeadlessMain::inWindow());
+        UiTestSupport::openSong (hub.main(), c.notes > 0 ? BenchSongs::largeSong (c.notes) : SongBuilders::songEndingAt (1920));
+        const auto backup = hub->captureAIPreApplyBackup ("before");
+        ASSERT_TRUE (backup.existsAsFile());
+        const auto backupText = backup.loadFileAsString();
+        editTempo (hub.main(), 133.0f);
+        hub->getProject().tracks[0].name = "Edited before the restore";
+        hub->projectChanged();
+        if (c.workerHadTheEdit)
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 60000));
+        const auto before = hub->getProject().toJson();
+
+        ProgressWatcher watcher ("Keeping a Copy of the Song");
+        ASSERT_TRUE (hub->restoreFromBackupFile (backup));
+        watcher.stopTimer();
+
+        juce::File copy;
+        for (const auto& entry : hub->getBackupManager().listBackupsForCurrentProject())
+            if (entry.file.getFileName().contains ("-manual-before-restore"))
+                copy = entry.file;
+        ASSERT_TRUE (copy.existsAsFile());
+        EXPECT_TRUE (copy.loadFileAsString() == before) << "the copy is the song as it stood, byte for byte";
+        EXPECT_EQ (watcher.progress.empty(), c.notes == 0) << "a progress window shows while a large copy is written";
+        EXPECT_EQ (findAlert ("Keeping a Copy of the Song"), nullptr);
+
+        MusicProject restored;
+        ASSERT_TRUE (restored.fromJson (backupText));
+        EXPECT_TRUE (hub->getProject().toJson() == restored.toJson()) << "the backup is the song now";
+        EXPECT_TRUE (backup.existsAsFile());
+        EXPECT_FALSE (hub->hasUnsavedChanges());
+    }
+}
+
 TEST (MainComponentProject, AFailedOpenKeepsTheSongAndSaysWhy)
 {
     if (! HeadlessMain::windowsAvailable())

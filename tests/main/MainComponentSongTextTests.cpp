@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 // What an edit promises besides itself: the unsaved-changes question, the crash copy and the
 // backups see it; plug-ins are read when they say they changed, not at every edit.
 using UiTestSupport::HeadlessMain;
@@ -55,6 +57,63 @@ TEST (MainComponentSongText, AnEditUndoneBackToTheSavedSongLeavesNothingUnsaved)
     ASSERT_TRUE (pressUndo (hub.main()));
     EXPECT_FALSE (hub->hasUnsavedChanges()) << "the song is the saved one again";
     EXPECT_FLOAT_EQ (crashCopy (hub).tempoBpm, 120.0f);
+}
+
+// Asked right after an edit, before the song-text worker's hash of the song has come, the question
+// compares the song with the saved one by what it holds: it answers without waiting for the worker,
+// and as the hashes answer once they come. An edit undone, or made and made back, is no change.
+TEST (MainComponentSongText, TheQuestionRightAfterAnEditAnswersAsTheHashesWillWithoutWaitingForThem)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (MainComponent&)> edit;
+        bool unsaved;
+    };
+    const auto change = [] (MainComponent& main, const juce::String& name, std::function<void (MusicProject&)> how)
+    {
+        main.getProject().pushUndoSnapshot (name);
+        how (main.getProject());
+        main.projectChanged();
+    };
+    const Case cases[] = {
+        { "a note moved", [&change] (MainComponent& main)
+          { change (main, "move", [] (MusicProject& song) { song.tracks[0].clips[0].notes[0].startTick += 15; }); }, true },
+        { "a track renamed", [&change] (MainComponent& main)
+          { change (main, "rename", [] (MusicProject& song) { song.tracks[0].name = "Renamed"; }); }, true },
+        { "the tempo changed", [&change] (MainComponent& main)
+          { change (main, "tempo", [] (MusicProject& song) { song.tempoBpm = 99.0f; }); }, true },
+        { "a note moved and undone", [&change] (MainComponent& main)
+          {
+              change (main, "move", [] (MusicProject& song) { song.tracks[0].clips[0].notes[0].startTick += 15; });
+              ASSERT_TRUE (pressUndo (main));
+          }, false },
+        { "the tempo changed and changed back", [&change] (MainComponent& main)
+          {
+              change (main, "tempo", [] (MusicProject& song) { song.tempoBpm = 99.0f; });
+              change (main, "tempo", [] (MusicProject& song) { song.tempoBpm = 120.0f; });
+          }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        HeadlessMain hub;
+        const auto file = hub.root.getChildFile ("question.tesk");
+        ASSERT_TRUE (file.replaceWithText (SongBuilders::songEndingAt (1920).toJson()));
+        ASSERT_TRUE (hub->openProjectFile (file));
+        ASSERT_TRUE (hub.settle());
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 10000));
+        ASSERT_FALSE (hub->hasUnsavedChanges());
+
+        c.edit (hub.main());
+        ASSERT_FALSE (hub->isSongTextPublished());
+        EXPECT_EQ (hub->hasUnsavedChanges(), c.unsaved);
+        EXPECT_FALSE (hub->isSongTextPublished()) << "the question waited for the song-text worker";
+
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 10000));
+        EXPECT_EQ (hub->hasUnsavedChanges(), c.unsaved) << "as the hashes say";
+    }
 }
 
 TEST (MainComponentSongText, APlugInTweakMadeOnlyInItsOwnWindowReachesTheSongWithoutAnEdit)

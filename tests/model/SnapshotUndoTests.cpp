@@ -1,10 +1,15 @@
 #include "app/foundation/AppBrand.h"
+#include "app/foundation/Reaper.h"
 #include "model/MusicProject.h"
 #include "model/ProjectUndoManager.h"
 #include "model/SharedSongState.h"
 #include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <future>
+#include <optional>
 
 namespace
 {
@@ -324,4 +329,77 @@ TEST (SnapshotUndo, EachStepKeepsTheSelectionItWasTakenWith)
     ASSERT_TRUE (song.redo());
     EXPECT_EQ (history->selection.trackId, song.tracks[1].id);
     EXPECT_EQ (history->selection.clipId, song.tracks[1].clips[0].id);
+}
+
+// Whatever way a step leaves the history (the history cleared, the oldest step beyond its size, an
+// edit that changed nothing, the state an undo leaves behind, the song destroyed with its history),
+// the copies of tracks it was the last to hold are freed by the history's reaper, never by the
+// thread that dropped it: a step of a large song holds millions of notes.
+TEST (SnapshotUndo, TheStepsTheHistoryDropsAreFreedByItsReaper)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (std::optional<MusicProject>& song)> drop;
+    };
+    const auto megabyte = juce::String::repeatedString ("x", 1024 * 1024);
+    const Case cases[] = {
+        { "the history cleared", [] (auto& song) { song->clearUndoHistory(); } },
+        { "the oldest step beyond the history's size", [&megabyte] (auto& song)
+          {
+              for (int i = 0; i < 60; ++i)
+              {
+                  song->agentMetadata.prompt = juce::String (i) + megabyte;
+                  song->pushUndoSnapshot ("big " + juce::String (i));
+              }
+          } },
+        { "an edit that changed nothing", [] (auto& song)
+          {
+              song->tracks[0].name = "Track 1";
+              ASSERT_TRUE (song->getUndoManager()->dropStepIfUnchanged());
+          } },
+        { "an undo", [] (auto& song) { ASSERT_TRUE (song->undo()); } },
+        { "the song destroyed", [] (auto& song) { song.reset(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Reaper reaper;
+        std::optional<MusicProject> song (songOfTracks (3, 2, 50));
+        song->getUndoManager()->setReaper (&reaper);
+
+        // The step is the only holder of the copy of the first track.
+        std::weak_ptr<const MusicTrack> stepCopy;
+        {
+            const auto records = SharedSongState::of (*song, {}, true).tracks;
+            stepCopy = records[0];
+            song->getUndoManager()->offerRecordsOfCurrentSong (records);
+            song->pushUndoSnapshot ("first");
+        }
+        ASSERT_FALSE (stepCopy.expired());
+        if (std::string (c.name) != "an edit that changed nothing")
+            song->tracks[0].name = "Renamed";
+
+        // The reaper is held busy: what it was handed stays until it is let go.
+        std::promise<void> letGo;
+        struct Blocker
+        {
+            std::shared_future<void> until;
+            Blocker (std::shared_future<void> f) : until (std::move (f)) {}
+            Blocker (Blocker&&) = default;
+            ~Blocker()
+            {
+                if (until.valid())
+                    until.wait();
+            }
+        };
+        reaper.dispose (Blocker (letGo.get_future().share()));
+
+        c.drop (song);
+        EXPECT_FALSE (stepCopy.expired()) << "freed by the thread that dropped the step";
+        letGo.set_value();
+        reaper.waitUntilIdle();
+        EXPECT_TRUE (stepCopy.expired()) << "the reaper freed it";
+    }
 }
