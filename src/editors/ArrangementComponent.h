@@ -94,9 +94,18 @@ public:
     //==============================================================================
     // The multi-clip selection beside the main component's selected clip.
     bool isClipInSelectionList (int track, int clip) const;
-    /** In the list; with an empty list, the main component's selected clip. */
+    /** Drawn selected: in the list (a clip that is the main component's only because its track
+        was chosen elsewhere is not). */
     bool isClipSelected (int track, int clip) const;
     const std::vector<std::pair<int, int>>& getSelectedClips() const noexcept { return clipSelection.places(); }
+    /** The clips every clip command acts on (Delete, the arrows, Copy, Quantize Selected Clip):
+        the ones drawn selected, followed to their places and kept to the tab in view. */
+    const std::vector<std::pair<int, int>>& chosenClips();
+    /** The one of them a single-clip command (Copy) takes: the main component's clip when it is
+        among them (the clip clicked last), else the first chosen; none when none is. */
+    std::optional<std::pair<int, int>> leadingChosenClip();
+    /** Some clip drawn selected holds a note (a quantise has something to act on). */
+    bool hasChosenClipWithNotes() const;
     void setSelectedClips (const std::vector<std::pair<int, int>>& clips);
     /** Empties the list and repaints (a tab switch does). */
     void clearClipSelection();

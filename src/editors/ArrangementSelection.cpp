@@ -181,10 +181,14 @@ void ArrangementComponent::moveClipBatchToTrackRow (int targetTrack)
 //==============================================================================
 void ArrangementComponent::copySelectedClip()
 {
-    if (const auto* clip = findClip (context.getSelectedTrackIndex(), context.getSelectedClipIndex()))
+    // One of the clips drawn selected; with none, the clipboard keeps what it held.
+    if (const auto chosen = leadingChosenClip())
     {
-        clipboardClip = *clip;
-        hasClipboardClip = true;
+        if (const auto* clip = findClip (chosen->first, chosen->second))
+        {
+            clipboardClip = *clip;
+            hasClipboardClip = true;
+        }
     }
 }
 
