@@ -122,8 +122,9 @@ public:
     /** Fills the drag batch from the selection list, or with the one clip when the list is empty. */
     void beginClipDragBatch (int track, int clip);
     /** Moves the whole batch by the rows between the leading clip's track and targetTrack, or
-        nothing when any clip would not fit. */
-    void moveClipBatchToTrackRow (int targetTrack);
+        nothing when any clip would not fit. A drag stops at a clip in the way (`stopAtClips`); a
+        key leaves that to the edit, which refuses the move and says why. */
+    void moveClipBatchToTrackRow (int targetTrack, bool stopAtClips = true);
     void copySelectedClip();
     /** The clipboard clip at the playhead (snapped), or at the next free place after it. */
     void pasteClip();

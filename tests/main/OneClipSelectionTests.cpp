@@ -282,3 +282,4 @@ TEST (OneClipSelection, KeysOnAPageWithoutClipsTakeNone)
             }
     }
 }
+
