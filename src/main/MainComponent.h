@@ -189,6 +189,8 @@ public:
     WorkspaceView getWorkspaceView() const noexcept              { return workspaceView; }
     bool isInspectorCollapsed() const noexcept                   { return inspectorCollapsed; }
     int getLowerPanelHeight() const noexcept                     { return lowerPanelHeight; }
+    /** The lower panel's smallest height, docked or in its window. */
+    static constexpr int kMinLowerPanelHeight = 260;
     int getAIPanelWidth() const noexcept                         { return aiPanelWidth; }
     bool isAIPanelDetached() const noexcept                      { return aiPanelDockWindow != nullptr; }
     bool isLowerPanelDetached() const noexcept                   { return lowerPanelDockWindow != nullptr; }
