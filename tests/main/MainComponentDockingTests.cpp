@@ -168,8 +168,9 @@ TEST_F (Docking, PopOutAndDockRoundTripsLeaveThePanelAndTheLayoutAsTheyWere)
     }
 }
 
-// The lower panel's pop-out button, clicked through the X server, takes the panel to its window
-// and back at any height from its smallest up: the window holds no larger minimum of its own.
+// The lower panel's pop-out button, clicked through the X server, takes the panel to its window,
+// and the View menu brings it back, at any height from its smallest up: the window holds no larger
+// minimum of its own.
 TEST_F (Docking, ThePopOutButtonKeepsTheLowerPanelsHeightFromItsSmallestUp)
 {
     HeadlessMain hub (HeadlessMain::inWindow());
@@ -188,7 +189,8 @@ TEST_F (Docking, ThePopOutButtonKeepsTheLowerPanelsHeightFromItsSmallestUp)
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([window] { return window->isShowing(); }, 10000));
         EXPECT_EQ (panel.getHeight(), height) << "the panel in its window";
 
-        ASSERT_TRUE (X11Desktop::click (button, button.getLocalBounds().getCentre()));
+        // Back by the View menu's choice (the window's first click may go to the window manager).
+        hub->getToolbar()->handleViewChoice (26);
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return ! hub->isLowerPanelDetached(); }, 10000));
         EXPECT_EQ (hub->getLowerPanelHeight(), height) << "docked again";
         EXPECT_EQ (panel.getHeight(), height);
