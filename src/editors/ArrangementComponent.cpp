@@ -144,6 +144,30 @@ bool ArrangementComponent::isClipSelected (int track, int clip) const
     return clipSelection.contains (track, clip);
 }
 
+const std::vector<std::pair<int, int>>& ArrangementComponent::chosenClips()
+{
+    followClipLists();
+    return clipSelection.places();
+}
+
+std::optional<std::pair<int, int>> ArrangementComponent::leadingChosenClip()
+{
+    const auto& chosen = chosenClips();
+    if (chosen.empty())
+        return std::nullopt;
+    if (clipSelection.contains (context.getSelectedTrackIndex(), context.getSelectedClipIndex()))
+        return std::make_pair (context.getSelectedTrackIndex(), context.getSelectedClipIndex());
+    return chosen.front();
+}
+
+bool ArrangementComponent::hasChosenClipWithNotes() const
+{
+    for (const auto& [track, clip] : clipSelection.places())
+        if (const auto* found = findClip (track, clip); found != nullptr && ! found->notes.empty())
+            return true;
+    return false;
+}
+
 void ArrangementComponent::setSelectedClips (const std::vector<std::pair<int, int>>& clips)
 {
     clipSelection.assign (context.getProject(), clips);

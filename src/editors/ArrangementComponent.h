@@ -94,9 +94,18 @@ public:
     //==============================================================================
     // The multi-clip selection beside the main component's selected clip.
     bool isClipInSelectionList (int track, int clip) const;
-    /** In the list; with an empty list, the main component's selected clip. */
+    /** Drawn selected: in the list (a clip that is the main component's only because its track
+        was chosen elsewhere is not). */
     bool isClipSelected (int track, int clip) const;
     const std::vector<std::pair<int, int>>& getSelectedClips() const noexcept { return clipSelection.places(); }
+    /** The clips every clip command acts on (Delete, the arrows, Copy, Quantize Selected Clip):
+        the ones drawn selected, followed to their places and kept to the tab in view. */
+    const std::vector<std::pair<int, int>>& chosenClips();
+    /** The one of them a single-clip command (Copy) takes: the main component's clip when it is
+        among them (the clip clicked last), else the first chosen; none when none is. */
+    std::optional<std::pair<int, int>> leadingChosenClip();
+    /** Some clip drawn selected holds a note (a quantise has something to act on). */
+    bool hasChosenClipWithNotes() const;
     void setSelectedClips (const std::vector<std::pair<int, int>>& clips);
     /** Empties the list and repaints (a tab switch does). */
     void clearClipSelection();
@@ -113,8 +122,9 @@ public:
     /** Fills the drag batch from the selection list, or with the one clip when the list is empty. */
     void beginClipDragBatch (int track, int clip);
     /** Moves the whole batch by the rows between the leading clip's track and targetTrack, or
-        nothing when any clip would not fit. */
-    void moveClipBatchToTrackRow (int targetTrack);
+        nothing when any clip would not fit. A drag stops at a clip in the way (`stopAtClips`); a
+        key leaves that to the edit, which refuses the move and says why. */
+    void moveClipBatchToTrackRow (int targetTrack, bool stopAtClips = true);
     void copySelectedClip();
     /** The clipboard clip at the playhead (snapped), or at the next free place after it. */
     void pasteClip();

@@ -96,7 +96,7 @@ void ArrangementComponent::beginClipDragBatch (int track, int clip)
         add (track, clip);
 }
 
-void ArrangementComponent::moveClipBatchToTrackRow (int targetTrack)
+void ArrangementComponent::moveClipBatchToTrackRow (int targetTrack, bool stopAtClips)
 {
     if (! isValidTrack (targetTrack) || ! isValidTrack (dragTrack))
         return;
@@ -128,12 +128,15 @@ void ArrangementComponent::moveClipBatchToTrackRow (int targetTrack)
         if (! isValidTrack (destination))
             return;
 
-        auto still = stillByTrack.find (destination);
-        if (still == stillByTrack.end())
-            still = stillByTrack.emplace (destination, ClipOverlapIndex (song.tracks[(size_t) destination])).first;
-        const auto inBatch = [&batch, destination] (int i) { return batch.count (ArrangementClipSelection::keyOf (destination, i)) != 0; };
-        if (still->second.overlaps (clip->startTick, clip->endTick() - clip->startTick, inBatch))
-            return;
+        if (stopAtClips)
+        {
+            auto still = stillByTrack.find (destination);
+            if (still == stillByTrack.end())
+                still = stillByTrack.emplace (destination, ClipOverlapIndex (song.tracks[(size_t) destination])).first;
+            const auto inBatch = [&batch, destination] (int i) { return batch.count (ArrangementClipSelection::keyOf (destination, i)) != 0; };
+            if (still->second.overlaps (clip->startTick, clip->endTick() - clip->startTick, inBatch))
+                return;
+        }
         // Clips of two tracks landing on one track could overlap each other.
         if (const auto source = sourceOfDestination.emplace (destination, origin.track).first->second; source != origin.track)
             return;
@@ -181,10 +184,14 @@ void ArrangementComponent::moveClipBatchToTrackRow (int targetTrack)
 //==============================================================================
 void ArrangementComponent::copySelectedClip()
 {
-    if (const auto* clip = findClip (context.getSelectedTrackIndex(), context.getSelectedClipIndex()))
+    // One of the clips drawn selected; with none, the clipboard keeps what it held.
+    if (const auto chosen = leadingChosenClip())
     {
-        clipboardClip = *clip;
-        hasClipboardClip = true;
+        if (const auto* clip = findClip (chosen->first, chosen->second))
+        {
+            clipboardClip = *clip;
+            hasClipboardClip = true;
+        }
     }
 }
 
@@ -267,7 +274,7 @@ void ArrangementComponent::moveSelectionByRows (int rows)
     beginClipDragBatch (track, clip);
     dragTrack = track;
     dragMoved = false;
-    moveClipBatchToTrackRow (shown[(size_t) target]);
+    moveClipBatchToTrackRow (shown[(size_t) target], false);
     dragOrigins.clear();
     dragTrack = -1;
     dragMoved = false;

@@ -198,7 +198,6 @@ void ArrangementComponent::setTrackVolumePreset (int track, float volume)
 juce::PopupMenu ArrangementComponent::buildTrackMenu (int track) const
 {
     const auto& lane = context.getProject().tracks[(size_t) track];
-    const auto selectedTrack = context.getSelectedTrackIndex(), selectedClip = context.getSelectedClipIndex();
 
     juce::PopupMenu menu;
     menu.addItem (addTrackItem, L10n::text ("Add Track", "トラック追加"));
@@ -214,7 +213,7 @@ juce::PopupMenu ArrangementComponent::buildTrackMenu (int track) const
     menu.addSeparator();
     menu.addItem (drumSequencerItem, L10n::text ("Open Drum Sequencer...", "ドラムシーケンサーを開く..."), lane.role == "drums");
     menu.addSeparator();
-    menu.addItem (copyClipItem, L10n::text ("Copy Clip", "クリップをコピー"), hasClipboardClip || (selectedTrack >= 0 && selectedClip >= 0));
+    menu.addItem (copyClipItem, L10n::text ("Copy Clip", "クリップをコピー"), ! clipSelection.empty());
     menu.addItem (pasteClipItem, L10n::text ("Paste Clip", "クリップを貼り付け"), hasClipboardClip);
     menu.addItem (deleteClipItem, L10n::text ("Delete Clip", "クリップを削除"), ! clipSelection.empty());
 

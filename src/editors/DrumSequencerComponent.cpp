@@ -100,13 +100,12 @@ DrumSequencerComponent::DrumSequencerComponent (EditContext& context, int trackI
     swingSlider.onDragStart = [this]
     {
         swingDragEnded = false;
+        swingAtDragStart = swingSlider.getValue();
         swingGesture.emplace (owner, kUndoDescription);
     };
     swingSlider.onDragEnd = [this]
     {
-        if (swingGesture)
-            swingGesture->end();
-        swingGesture.reset();
+        finishSwingGesture();
         if (std::exchange (swingDragEnded, false))
             refresh();   // the slider shows the song's swing again
     };
@@ -353,9 +352,20 @@ void DrumSequencerComponent::endGesture()
 {
     if (! swingGesture)
         return;
-    swingGesture->end();
-    swingGesture.reset();
+    finishSwingGesture();
     swingDragEnded = true;
+}
+
+void DrumSequencerComponent::finishSwingGesture()
+{
+    if (! swingGesture)
+        return;
+    // Its first change stored the track's pattern, which a drag back to its start leaves behind.
+    if (swingSlider.getValue() == swingAtDragStart)
+        swingGesture->takeBack();
+    else
+        swingGesture->end();
+    swingGesture.reset();
 }
 
 //==============================================================================

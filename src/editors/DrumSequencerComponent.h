@@ -129,6 +129,8 @@ private:
 
     /** A drag of the Swing slider: one undo step, one fan-out when it ends. */
     std::optional<EditGesture> swingGesture;
+    /** The swing the drag started from: a drag that ends there leaves the song as it was. */
+    double swingAtDragStart = 0.0;
     /** The drag's step was ended under it: its further moves change nothing. */
     bool swingDragEnded = false;
 
@@ -138,6 +140,8 @@ private:
     juce::TextButton clearButton, fillButton;
 
     MusicTrack* findTrack() const;
+    /** Ends the Swing drag's step, or takes it back when the swing is where the drag began. */
+    void finishSwingGesture();
     /** One "drum pattern" edit of the shown pattern: the undo step (the gesture's, when given),
         the change and its writing, then the fan-out. Nothing when the change changes nothing. */
     void editPattern (const std::function<void (DrumPattern&)>& change, EditGesture* gesture = nullptr);

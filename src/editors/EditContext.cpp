@@ -38,14 +38,20 @@ bool EditContext::endEdit (const ChosenBefore& before)
     }
     if (! ClipOverlapRule::runsClipsTogether (song, *changed))
         return true;
-    history->takeBackCurrentStep();
+    takeBackEdit (before);
+    setStatusMessage (L10n::text ("The notes would run into the next clip of their track: nothing was changed.",
+                                  "ノートが同じトラックの次のクリップに重なるため、変更しませんでした。"));
+    return false;
+}
+
+void EditContext::takeBackEdit (const ChosenBefore& before)
+{
+    if (auto* history = getProject().getUndoManager())
+        history->takeBackCurrentStep();
     if (getSelectedTrackIndex() != before.track)
         setSelectedTrackIndex (before.track);
     if (getSelectedClipIndex() != before.clip)
         setSelectedClipIndex (before.clip);
-    setStatusMessage (L10n::text ("The notes would run into the next clip of their track: nothing was changed.",
-                                  "ノートが同じトラックの次のクリップに重なるため、変更しませんでした。"));
-    return false;
 }
 
 //==============================================================================
@@ -78,4 +84,15 @@ bool EditGesture::end()
     const auto kept = context.endEdit (chosen);
     context.projectChanged();
     return kept;
+}
+
+void EditGesture::takeBack()
+{
+    if (ended)
+        return;
+    ended = true;
+    if (! changed)
+        return;
+    context.takeBackEdit (chosen);
+    context.projectChanged();
 }

@@ -107,6 +107,9 @@ public:
         rules (the selection goes back to `chosen`, the status bar says why; false), else drops
         the step when the edit changed nothing. The caller fans the change out. */
     bool endEdit (const ChosenBefore& chosen);
+    /** Takes back the song's open undo step whole (the song and the selected track and clip as
+        they were, the redo steps kept). The caller fans the change out. */
+    void takeBackEdit (const ChosenBefore& chosen);
 };
 
 /** One undo step for the edits of one gesture (a drag, a run of painted notes): the step is taken
@@ -126,6 +129,9 @@ public:
     /** Fans the change out once, when there was one; later calls do nothing. False when the
         gesture's change broke the song's rules and was taken back (EditContext::edit). */
     bool end();
+    /** Ends a gesture that came back where it began: its step is taken back whole, so the song is
+        as it was even where its way there wrote more than it shows (a stored drum pattern). */
+    void takeBack();
 
 private:
     EditContext& context;

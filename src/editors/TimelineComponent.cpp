@@ -27,7 +27,7 @@ namespace
 }
 
 TimelineComponent::TimelineComponent (EditContext& editContext, WindowRequests& windows)
-    : context (editContext), tabBar (editContext), toolStrip (editContext, windows), ruler (editContext),
+    : context (editContext), tabBar (editContext), toolStrip (editContext, windows, arrangement), ruler (editContext),
       arrangement (editContext, windows)
 {
     for (juce::Component* child : { (juce::Component*) &tabBar, (juce::Component*) &toolStrip, (juce::Component*) &ruler,

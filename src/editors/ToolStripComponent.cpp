@@ -2,6 +2,7 @@
 
 #include "app/foundation/L10n.h"
 #include "app/foundation/Theme.h"
+#include "editors/ArrangementComponent.h"
 
 namespace
 {
@@ -73,8 +74,8 @@ const std::array<ToolStripComponent::ToolInfo, 7> ToolStripComponent::tools { {
     { EditTool::Range, "Range", '7' },
 } };
 
-ToolStripComponent::ToolStripComponent (EditContext& editContext, WindowRequests& windowRequests)
-    : context (editContext), windows (windowRequests)
+ToolStripComponent::ToolStripComponent (EditContext& editContext, WindowRequests& windowRequests, const ArrangementComponent& arrangement)
+    : context (editContext), windows (windowRequests), lanes (arrangement)
 {
 }
 
@@ -98,12 +99,7 @@ int ToolStripComponent::getToolAtPosition (juce::Point<int> position) const
 
 bool ToolStripComponent::hasQuantizableSelection() const
 {
-    const auto& song = context.getProject();
-    const auto track = context.getSelectedTrackIndex(), clip = context.getSelectedClipIndex();
-    if (track < 0 || track >= (int) song.tracks.size())
-        return false;
-    const auto& clips = song.tracks[(size_t) track].clips;
-    return clip >= 0 && clip < (int) clips.size() && ! clips[(size_t) clip].notes.empty();
+    return lanes.hasChosenClipWithNotes();
 }
 
 //==============================================================================

@@ -7,10 +7,10 @@
 
 #include <array>
 
-class MainComponent;
+class ArrangementComponent;
 
 /** The strip of the arrangement's edit tools under the tab bar, with a "Quantize" button for the
-    selected clip. The current tool belongs to the seam; the strip reads it when painting. */
+    clips drawn selected in the lanes. The current tool belongs to the seam; the strip reads it when painting. */
 class ToolStripComponent : public juce::Component,
                            public juce::TooltipClient
 {
@@ -25,15 +25,14 @@ public:
     /** The buttons, left to right. */
     static const std::array<ToolInfo, 7> tools;
 
-    ToolStripComponent (EditContext& context, WindowRequests& windows);
-    /** Over the main component, which is both. */
-    explicit ToolStripComponent (MainComponent& owner);
+    /** `lanes` may be built after the strip: the strip reads its chosen clips only once shown. */
+    ToolStripComponent (EditContext& context, WindowRequests& windows, const ArrangementComponent& lanes);
 
     juce::Rectangle<int> getToolButtonBounds (int index) const;
     juce::Rectangle<int> getQuantizeButtonBounds() const;
     /** The tool button under the point, or -1 (the 2-pixel gaps between buttons hit none). */
     int getToolAtPosition (juce::Point<int> position) const;
-    /** The selected track and clip exist and the clip holds a note. */
+    /** A clip drawn selected in the lanes holds a note. */
     bool hasQuantizableSelection() const;
     int getHoveredTool() const noexcept { return hoveredTool; }
 
@@ -49,6 +48,7 @@ public:
 private:
     EditContext& context;
     WindowRequests& windows;
+    const ArrangementComponent& lanes;
     int hoveredTool = -1;
     /** Where the pointer last moved over the strip; outside it after it left. */
     juce::Point<int> pointer { -1, -1 };

@@ -29,7 +29,7 @@ public:
     virtual bool openPluginEditorForTrack (int trackIndex, bool showAlerts, bool allowRebuild) = 0;
     /** The collections to file the track's instrument in, at `screenPosition` or else at the mouse. */
     virtual void addTrackInstrumentToCollection (int trackIndex, std::optional<juce::Point<int>> screenPosition) = 0;
-    /** The Quantize box for the selected clip's notes, then the quantise as one undo step; false
-        when nothing was quantised. */
+    /** The Quantize box for the notes of the clips drawn selected in the lanes, then the quantise
+        as one undo step; false when nothing was quantised. */
     virtual bool quantizeSelectedClipNotes() = 0;
 };

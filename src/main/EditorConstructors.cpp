@@ -10,7 +10,6 @@
 #include "editors/RulerComponent.h"
 #include "editors/TimelineComponent.h"
 #include "editors/TimelineTabBarComponent.h"
-#include "editors/ToolStripComponent.h"
 #include "editors/VelocityLaneComponent.h"
 
 ArrangementComponent::ArrangementComponent (MainComponent& mainComponent)
@@ -50,11 +49,6 @@ ResponsivePianoRollComponent::ResponsivePianoRollComponent (MainComponent& mainC
 
 TimelineComponent::TimelineComponent (MainComponent& mainComponent)
     : TimelineComponent (mainComponent, mainComponent)
-{
-}
-
-ToolStripComponent::ToolStripComponent (MainComponent& mainComponent)
-    : ToolStripComponent (mainComponent, mainComponent)
 {
 }
 

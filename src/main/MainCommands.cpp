@@ -25,31 +25,17 @@ namespace
         return juce::isPositiveAndBelow (main.getSelectedTrackIndex(), (int) main.getProject().tracks.size());
     }
 
-    bool clipSelected (MainComponent& main)
-    {
-        return trackSelected (main)
-            && juce::isPositiveAndBelow (main.getSelectedClipIndex(),
-                                         (int) main.getProject().tracks[(size_t) main.getSelectedTrackIndex()].clips.size());
-    }
-
-    /** Quantise has something to move: a chosen clip without notes has nothing. */
-    bool clipWithNotesSelected (MainComponent& main)
-    {
-        return clipSelected (main)
-            && ! main.getProject().tracks[(size_t) main.getSelectedTrackIndex()].clips[(size_t) main.getSelectedClipIndex()].notes.empty();
-    }
-
-    bool canCopyClip (MainComponent& main)
+    // The clip commands act on the clips drawn selected in the lanes only (never on a track's
+    // first clip chosen with its track elsewhere).
+    bool clipsChosen (MainComponent& main)
     {
         auto* timeline = main.getTimeline();
-        return timeline != nullptr && (clipSelected (main) || ! timeline->getArrangement().getSelectedClips().empty());
+        return timeline != nullptr && ! timeline->getArrangement().chosenClips().empty();
     }
 
-    /** Delete acts on the clips chosen in the lanes only (never a track's first clip chosen with its track). */
-    bool canDeleteClips (MainComponent& main)
+    bool canQuantizeClips (MainComponent& main)
     {
-        auto* timeline = main.getTimeline();
-        return timeline != nullptr && ! timeline->getArrangement().getSelectedClips().empty();
+        return clipsChosen (main) && main.getTimeline()->getArrangement().hasChosenClipWithNotes();
     }
 
     bool canPasteClip (MainComponent& main)
@@ -202,14 +188,14 @@ namespace
 
         // Q alone: Ctrl+Q is the desktop's key for Quit.
         { MainCommands::quantizeClip, "Quantize Selected Clip", "選択クリップをクオンタイズ", nullptr, { 'Q', 0 }, kNoKey, kWindow,
-          clipWithNotesSelected, [] (MainComponent& m) { m.quantizeSelectedClipNotes(); } },
+          canQuantizeClips, [] (MainComponent& m) { m.quantizeSelectedClipNotes(); } },
 
-        { MainCommands::copyClip, "Copy Clip", "クリップをコピー", nullptr, { 'C', kCtrl }, kNoKey, KeyOwner::lanes, canCopyClip,
+        { MainCommands::copyClip, "Copy Clip", "クリップをコピー", nullptr, { 'C', kCtrl }, kNoKey, KeyOwner::lanes, clipsChosen,
           [] (MainComponent& m) { if (auto* t = m.getTimeline()) t->getArrangement().copySelectedClip(); } },
         { MainCommands::pasteClip, "Paste Clip", "クリップを貼り付け", nullptr, { 'V', kCtrl }, kNoKey, KeyOwner::lanes, canPasteClip,
           [] (MainComponent& m) { if (auto* t = m.getTimeline()) t->getArrangement().pasteClip(); } },
         { MainCommands::deleteClip, "Delete Clip", "クリップを削除", nullptr, { juce::KeyPress::deleteKey, 0 }, kNoKey,
-          KeyOwner::lanes, canDeleteClips,
+          KeyOwner::lanes, clipsChosen,
           [] (MainComponent& m) { if (auto* t = m.getTimeline()) t->getArrangement().deleteSelectedClip(); } },
 
         { MainCommands::importVideo, "Video Import...", "動画をインポート...", nullptr, kNoKey, kNoKey, kWindow, nullptr,

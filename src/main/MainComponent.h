@@ -189,6 +189,8 @@ public:
     WorkspaceView getWorkspaceView() const noexcept              { return workspaceView; }
     bool isInspectorCollapsed() const noexcept                   { return inspectorCollapsed; }
     int getLowerPanelHeight() const noexcept                     { return lowerPanelHeight; }
+    /** The lower panel's smallest height, docked or in its window. */
+    static constexpr int kMinLowerPanelHeight = 260;
     int getAIPanelWidth() const noexcept                         { return aiPanelWidth; }
     bool isAIPanelDetached() const noexcept                      { return aiPanelDockWindow != nullptr; }
     bool isLowerPanelDetached() const noexcept                   { return lowerPanelDockWindow != nullptr; }
@@ -469,6 +471,8 @@ public:
     //==============================================================================
     // Note edits.
     bool quantizeSelectedClipNotes() override;
+    /** The main selection's clip (the one the editors show), without a box: the assistant's scope
+        of the selected clip. */
     bool quantizeSelectedClipNotes (int gridTicks, int amountPercent, bool quantizeLengths, int meterNumerator, int meterDenominator);
     bool quantizeClipNotes (int trackIndex, int clipIndex, int gridTicks, int amountPercent, bool quantizeLengths,
                             int meterNumerator, int meterDenominator, int rangeFrom, int rangeTo);
@@ -580,6 +584,9 @@ private:
     /** True when the keyboard focus lies on a page that shows no clips: the inspector, the
         panel's mixer or effects page. */
     bool keysAreOnAPageWithoutClips() const;
+    /** The clip keys pressed now reach the clips drawn selected: the lanes are in view and the
+        keys are not on a page that shows no clips. */
+    bool clipKeysReachTheLanes() const;
     /** Clamps the selection into the active tab's tracks and the selected track's clips. */
     void limitSelectionToSong();
     /** Appends a track to the song and the active tab and selects it: no undo step, no fan-out. */

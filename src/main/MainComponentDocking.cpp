@@ -203,7 +203,7 @@ void MainComponent::toggleLowerPanelDetached()
 {
     if (lowerPanelDockWindow != nullptr)
     {
-        lowerPanelHeight = juce::jmax (lowerPanel->getHeight(), 260);
+        lowerPanelHeight = juce::jmax (lowerPanel->getHeight(), kMinLowerPanelHeight);
         lowerPanelDockWindow->clearContentComponent();
         lowerPanelDockWindow.reset();
         // Back at its place under the centre pages.
@@ -219,10 +219,10 @@ void MainComponent::toggleLowerPanelDetached()
     removeChildComponent (lowerPanel.get());
     lowerPanelDockWindow = std::move (window);
     lowerPanelDockWindow->setContentNonOwned (lowerPanel.get(), false);
-    lowerPanelDockWindow->setResizeLimits (640, 300, 3200, 1800);
+    lowerPanelDockWindow->setResizeLimits (640, kMinLowerPanelHeight, 3200, 1800);
     // The panel keeps its height in the window: the title bar is the system's, outside the window's
     // bounds, so room added for one would come back as panel height at each dock.
-    lowerPanelDockWindow->setContentComponentSize (juce::jmax (getWidth(), 1140) - 240, juce::jmax (lowerPanelHeight, 320));
+    lowerPanelDockWindow->setContentComponentSize (juce::jmax (getWidth(), 1140) - 240, juce::jmax (lowerPanelHeight, kMinLowerPanelHeight));
     WindowPlacement::recentreOver (*lowerPanelDockWindow, this);
     lowerPanel->setVisible (true);
     lowerPanelDockWindow->setVisible (true);

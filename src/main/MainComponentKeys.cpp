@@ -63,6 +63,9 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
     const auto modifiers = key.getModifiers();
     const bool command = modifiers.isCommandDown(), shift = modifiers.isShiftDown();
 
+    // Q quantises the clips drawn selected, only while they are in view (as Delete below).
+    if (MainCommands::isKeyOf (keyBindings, MainCommands::quantizeClip, key) && ! clipKeysReachTheLanes())
+        return false;
     if (MainCommands::performKey (*this, key))
         return true;
 
@@ -89,8 +92,7 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
     // selected passes them on) they act on the clips selected there, while the lanes are in view.
     // A page that shows no clips (the mixer, the effects page, the inspector) gives them no meaning.
     if (key.isKeyCode (juce::KeyPress::deleteKey) || key.isKeyCode (juce::KeyPress::backspaceKey))
-        return workspaceView == WorkspaceView::arrangement && timeline != nullptr && ! keysAreOnAPageWithoutClips()
-            && timeline->getArrangement().keyPressed (key);
+        return clipKeysReachTheLanes() && timeline->getArrangement().keyPressed (key);
 
     // Ctrl+Shift+D: Ctrl+D duplicates the selected notes in a piano roll.
     if (command && shift && code == 'D' && selectedTrackIndex >= 0 && selectedTrackIndex < (int) project.tracks.size()
@@ -136,6 +138,11 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         return true;
     }
     return false;
+}
+
+bool MainComponent::clipKeysReachTheLanes() const
+{
+    return workspaceView == WorkspaceView::arrangement && timeline != nullptr && ! keysAreOnAPageWithoutClips();
 }
 
 bool MainComponent::keysAreOnAPageWithoutClips() const

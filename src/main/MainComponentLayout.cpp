@@ -28,7 +28,6 @@ namespace
     constexpr int kMinAIPanelWidth = 320;
     constexpr int kMaxAIPanelWidth = 760;
     constexpr int kMinCentreWidth = 360;
-    constexpr int kMinLowerPanelHeight = 260;
 
     /** The assistant panel's width: at least 320, at most 760, and leaving the centre 360 pixels
         beside an inspector of `inspectorWidth` when the window is wide enough. */
@@ -42,8 +41,8 @@ namespace
     /** The docked lower panel's height within `available` pixels between toolbar and status bar. */
     int clampLowerPanelHeight (int height, int available)
     {
-        if (height < kMinLowerPanelHeight)
-            return kMinLowerPanelHeight;
+        if (height < MainComponent::kMinLowerPanelHeight)
+            return MainComponent::kMinLowerPanelHeight;
         return juce::jmin (height, juce::jmax (available, 410) - 150);
     }
 }

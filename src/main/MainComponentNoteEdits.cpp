@@ -2,6 +2,8 @@
 // strength, and moving notes or whole clips in time, for one clip or the whole active tab.
 #include "main/MainComponent.h"
 
+#include "editors/ArrangementComponent.h"
+#include "editors/TimelineComponent.h"
 #include "main/QuantizeDialog.h"
 #include "model/NoteQuantize.h"
 #include "model/TickMath.h"
@@ -95,6 +97,18 @@ namespace
                 if (! clips[(size_t) clip].notes.empty())
                     refs.push_back ({ trackIndex, clip });
         }
+        return refs;
+    }
+
+    /** The clips drawn selected in the lanes that hold notes: what Quantize Selected Clip takes,
+        as every clip command takes the clips drawn selected. */
+    std::vector<ClipRef> chosenClipsWithNotes (MainComponent& main)
+    {
+        std::vector<ClipRef> refs;
+        if (auto* timeline = main.getTimeline())
+            for (const auto& [track, clip] : timeline->getArrangement().chosenClips())
+                if (isEditableClip (main.getProject(), { track, clip }))
+                    refs.push_back ({ track, clip });
         return refs;
     }
 
@@ -222,9 +236,7 @@ namespace
 //==============================================================================
 bool MainComponent::quantizeSelectedClipNotes()
 {
-    normalizeSelection();
-    if (selectedTrackIndex < 0 || selectedClipIndex < 0
-        || project.tracks[(size_t) selectedTrackIndex].clips[(size_t) selectedClipIndex].notes.empty())
+    if (chosenClipsWithNotes (*this).empty())
         return false;
 
     const auto quarter = std::max (1, project.ppq);
@@ -237,9 +249,11 @@ bool MainComponent::quantizeSelectedClipNotes()
 
     // The grid chosen here is the default of the next quantise, in the dialog and elsewhere.
     midiRecorder.quantizeTicks = choice->gridTicks;
-    normalizeSelection();
-    return quantizeClipNotes (selectedTrackIndex, selectedClipIndex, choice->gridTicks, choice->amountPercent,
-                              choice->quantizeLengths, choice->meterNumerator, choice->meterDenominator, -1, -1);
+    // The box waited in a loop of its own: the clips are looked up again.
+    const auto targets = chosenClipsWithNotes (*this);
+    return ! targets.empty()
+        && quantizeClips (*this, targets, choice->gridTicks, choice->amountPercent, choice->quantizeLengths,
+                          choice->meterNumerator, choice->meterDenominator, -1, -1);
 }
 
 bool MainComponent::quantizeSelectedClipNotes (int gridTicks, int amountPercent, bool quantizeLengths,

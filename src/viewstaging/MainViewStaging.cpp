@@ -2,8 +2,10 @@
 
 #include "app/foundation/L10n.h"
 #include "audio/TrackProcessor.h"
+#include "editors/ArrangementComponent.h"
 #include "editors/DrumSequencerComponent.h"
 #include "editors/MidiReferenceGeneratorComponent.h"
+#include "editors/TimelineComponent.h"
 #include "main/AudioFileWarnings.h"
 #include "main/InstrumentSelection.h"
 #include "main/MainComponent.h"
@@ -266,8 +268,9 @@ namespace MainViewStaging
               } },
             { "quantize", "song", [] (MainComponent& main)
               {
-                  main.setSelectedTrackIndex (1);   // the bass line's clip
+                  main.setSelectedTrackIndex (1);   // the bass line's clip, chosen in the lanes
                   main.setSelectedClipIndex (0);
+                  main.getTimeline()->getArrangement().setSelectedClips ({ { 1, 0 } });
                   askLater (main, [] (MainComponent& m) { m.quantizeSelectedClipNotes(); });
               } },
             { "update-offer", "song", [] (MainComponent& main)

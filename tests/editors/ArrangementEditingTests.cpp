@@ -267,8 +267,7 @@ TEST (ArrangementSelection, PasteLandsAtTheNextFreePlaceWithFreshIds)
 {
     TimelineRig rig (songWith (1, { { 0, editingClipAt (0, 1920, { note ("n1", 0, 480) }) } }));
     auto& lanes = rig.lanes();
-    rig.main().setSelectedTrackIndex (0);
-    rig.main().setSelectedClipIndex (0);
+    UiInput::click (lanes, { xOf (960), rowY (0) });
     EXPECT_TRUE (UiInput::pressKey (lanes, juce::KeyPress ('c', juce::ModifierKeys::commandModifier, 0)));
 
     rig.main().getTransport().seek (1000);   // snapped to 960, where the copy would overlap

@@ -141,9 +141,10 @@ TEST (TimelineOverSeam, TheToolStripSetsTheSeamsToolAndAsksForTheQuantizeBox)
         EXPECT_EQ (context.tool, ToolStripComponent::tools[(size_t) i].tool) << ToolStripComponent::tools[(size_t) i].name;
     }
 
+    timeline.getArrangement().setSelectedClips ({ { 0, 0 } });
     ASSERT_TRUE (strip.hasQuantizableSelection());
     UiInput::click (strip, strip.getQuantizeButtonBounds().getCentre());
-    context.setSelectedClipIndex (-1);
+    timeline.getArrangement().clearClipSelection();
     UiInput::click (strip, strip.getQuantizeButtonBounds().getCentre());
     EXPECT_EQ (windows.asked.joinIntoString (", "), "quantize") << "without a clip the button asks for nothing";
 }

@@ -1,6 +1,7 @@
 #include "editors/DrumSequencerComponent.h"
 #include "main/DrumSequencerWindow.h"
 #include "model/ProjectUndoManager.h"
+#include "support/FixtureSong.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/ui/HeadlessMain.h"
@@ -501,6 +502,60 @@ TEST_F (DrumSequencer, ASwingDragThatEndsWhereItBeganTakesNoUndoStep)
     UiInput::mouseUp (slider, thumb);
     EXPECT_EQ (song().toJson(), pressed);
     EXPECT_EQ (undoSteps(), steps) << "Ctrl+Z would seem to do nothing";
+}
+
+// The first Swing drag on a track with no stored pattern writes the pattern on its way; one that
+// comes back where it began leaves the song file as it was and no undo step all the same.
+TEST_F (DrumSequencer, TheFirstSwingDragThatEndsWhereItBeganLeavesTheSongAsItWas)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<MusicProject()> song;
+        int track;
+    };
+    const Case cases[] = {
+        { "the fixture song's drums", [] { return FixtureSong::build (FixtureSong::committedFolder()); }, 0 },
+        { "a drum track of notes", []
+          {
+              auto song = SongBuilders::emptySong();
+              auto beat = SongBuilders::trackWithClip ("Beat", "drums", 0, 1920, 4);
+              beat.clips[0].notes[1].startTick = 120;   // an odd step, which the swing moves
+              song.tracks.push_back (beat);
+              return song;
+          }, 0 },
+        { "an empty drum track", []
+          {
+              auto song = SongBuilders::emptySong();
+              auto kit = SongBuilders::trackWithClip ("Kit", "drums", 0, 1920, 0);
+              kit.clips.clear();
+              song.tracks.push_back (kit);
+              return song;
+          }, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        UiTestSupport::openSong (hub.main(), c.song());
+        ASSERT_FALSE (song().tracks[(size_t) c.track].hasDrumPattern);
+        auto& sequencer = open (c.track);
+        const auto before = song().toJson();
+        const auto steps = undoSteps();
+
+        auto& slider = sequencer.getSwingSlider();
+        const auto y = slider.getHeight() / 2;
+        const juce::Point<int> thumb ((int) slider.getPositionOfValue (slider.getValue()), y);
+        UiInput::mouseDown (slider, thumb);
+        UiInput::dragTo (slider, { slider.getWidth() * 2 / 3, y });
+        ASSERT_NE (song().toJson(), before) << "the drag writes the pattern on its way";
+        UiInput::dragTo (slider, thumb);
+        UiInput::mouseUp (slider, thumb);
+
+        EXPECT_EQ (song().toJson(), before);
+        EXPECT_EQ (undoSteps(), steps) << "Ctrl+Z would seem to do nothing";
+        EXPECT_FALSE (song().tracks[(size_t) c.track].hasDrumPattern);
+        hub->getDrumSequencerWindow()->closeButtonPressed();
+    }
 }
 
 TEST_F (DrumSequencer, AnUndoDuringASwingDragEndsItAndTheRestOfTheDragChangesNothing)

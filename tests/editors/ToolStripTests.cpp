@@ -91,6 +91,8 @@ TEST (ToolStrip, QuantizeNeedsASelectedClipWithNotes)
         SCOPED_TRACE (c.name);
         rig.main().setSelectedTrackIndex (c.track);
         rig.main().setSelectedClipIndex (c.clip);
+        // The clip chosen in the lanes, as a click chooses it.
+        rig.lanes().setSelectedClips (c.track < 0 ? std::vector<std::pair<int, int>> {} : std::vector<std::pair<int, int>> { { c.track, c.clip } });
         EXPECT_EQ (strip.hasQuantizableSelection(), c.enabled);
         UiInput::moveTo (strip, button.getCentre());
         EXPECT_EQ (strip.getTooltip(), c.enabled ? "Quantize the selected clip's notes to the grid"

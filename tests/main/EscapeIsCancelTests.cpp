@@ -172,10 +172,12 @@ namespace
 
     void nothing (MainComponent&) {}
 
+    /** The first clip, chosen as a click in the lanes chooses it. */
     void selectFirstClip (MainComponent& main)
     {
         main.setSelectedTrackIndex (0);
         main.setSelectedClipIndex (0);
+        main.getTimeline()->getArrangement().setSelectedClips ({ { 0, 0 } });
     }
 }
 

@@ -1,5 +1,6 @@
 #include "editors/NoteGridComponent.h"
 #include "editors/PianoRollComponent.h"
+#include "editors/TimelineComponent.h"
 #include "mixing/InspectorComponent.h"
 #include "mixing/LowerPanelComponent.h"
 #include "support/ScopedLanguage.h"
@@ -35,6 +36,7 @@ namespace
         });
         main.setSelectedTrackIndex (0);
         main.setSelectedClipIndex (0);
+        main.getTimeline()->getArrangement().setSelectedClips ({ { 0, 0 } });
         main.quantizeSelectedClipNotes();
         return choice;
     }

@@ -1,3 +1,5 @@
+#include "editors/ArrangementComponent.h"
+#include "editors/TimelineComponent.h"
 #include "main/AddTrackDialogContent.h"
 #include "main/DialogTestSupport.h"
 #include "main/MainCommands.h"
@@ -221,6 +223,7 @@ TEST (MainCommands, ACommandThatCannotRunIsGreyedAndItsKeyDoesNothing)
               rig.song().tracks[0].clips[0].notes.clear();
               rig.main().setSelectedTrackIndex (0);
               rig.main().setSelectedClipIndex (0);
+              rig.main().getTimeline()->getArrangement().setSelectedClips ({ { 0, 0 } });
               *quantizeBox = std::make_unique<QuantizeBoxWatch>();
           },
           [quantizeBox] (CommandRig& rig)

@@ -12,6 +12,7 @@
 #include "support/FixtureSong.h"
 #include "support/ui/HeadlessMain.h"
 #include "support/ui/UiInput.h"
+#include "support/ui/X11Desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,35 @@ TEST_F (Docking, PopOutAndDockRoundTripsLeaveThePanelAndTheLayoutAsTheyWere)
             EXPECT_EQ (c.panel->getBounds().withZeroOrigin().toString(), dockedSize.toString());
             EXPECT_EQ (layout(), docked);
         }
+    }
+}
+
+// The lower panel's pop-out button, clicked through the X server, takes the panel to its window,
+// and the View menu brings it back, at any height from its smallest up: the window holds no larger
+// minimum of its own.
+TEST_F (Docking, ThePopOutButtonKeepsTheLowerPanelsHeightFromItsSmallestUp)
+{
+    HeadlessMain hub (HeadlessMain::inWindow());
+    hub->setSize (1600, 1000);
+    auto& panel = *hub->getLowerPanel();
+    for (const int height : { 350, 300, 280, 260 })   // 260: the smallest
+    {
+        SCOPED_TRACE (height);
+        hub->setLowerPanelHeight (height);
+        ASSERT_EQ (panel.getHeight(), height);
+        auto& button = panel.getPopOutButton();
+
+        ASSERT_TRUE (X11Desktop::click (button, button.getLocalBounds().getCentre()));
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isLowerPanelDetached(); }, 10000));
+        auto* window = hub->getLowerPanelDockWindow();
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([window] { return window->isShowing(); }, 10000));
+        EXPECT_EQ (panel.getHeight(), height) << "the panel in its window";
+
+        // Back by the View menu's choice (the window's first click may go to the window manager).
+        hub->getToolbar()->handleViewChoice (26);
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return ! hub->isLowerPanelDetached(); }, 10000));
+        EXPECT_EQ (hub->getLowerPanelHeight(), height) << "docked again";
+        EXPECT_EQ (panel.getHeight(), height);
     }
 }
 

@@ -572,6 +572,7 @@ TEST (MainComponentKeys, CtrlQIsQuitAndQOpensTheQuantizeBox)
 
     rig.main().setSelectedTrackIndex (0);
     rig.main().setSelectedClipIndex (0);
+    rig.main().getTimeline()->getArrangement().setSelectedClips ({ { 0, 0 } });
     EXPECT_TRUE (rig.press (juce::KeyPress ('q', kKeyCtrl, 0), Focus::mainWindow));
     EXPECT_TRUE (TestSupport::deliverPostedCalls());
     EXPECT_EQ (UiInput::findAlert ("Quantize"), nullptr) << "Ctrl+Q is not the quantise box";
@@ -682,6 +683,7 @@ TEST (MainComponentKeys, AfterABoxOrDialogClosesTheKeysGoBackWhereTheyWere)
             });
             rig.main().setSelectedTrackIndex (0);
             rig.main().setSelectedClipIndex (0);
+            rig.main().getTimeline()->getArrangement().setSelectedClips ({ { 0, 0 } });
             // The window is settled (its own focus grab at opening done) before the user puts the keys somewhere.
             ASSERT_TRUE (TestSupport::deliverPostedCalls());
             if (inField)

@@ -1,4 +1,6 @@
 #include "app/WindowTestSupport.h"
+#include "editors/ArrangementComponent.h"
+#include "editors/TimelineComponent.h"
 #include "model/ProjectUndoManager.h"
 #include "model/TickMath.h"
 #include "support/ScopedLanguage.h"
@@ -196,6 +198,7 @@ TEST (MainComponentNoteEdits, TheQuantiseDialogReadsMeterGridAmountAndTarget)
     HeadlessMain hub;
     openNoteEditSong (hub, songWithClip (0, 1920, { { 100, 10 }, { 250, 10 } }));
     hub->setSelectedTrackIndex (0);
+    hub->getTimeline()->getArrangement().setSelectedClips ({ { 0, 0 } });
     hub->getMidiRecorder().quantizeTicks = 60;
 
     struct Answer

@@ -65,8 +65,8 @@ TEST (ToolbarMenus, EditItemsFollowTheSelectionWhenTheMenuOpens)
     const Case cases[] = {
         { -1, -1, false, false, false, false, false },
         { 0, -1, false, false, false, false, true },
-        { 0, 0, false, true, false, true, true },
-        { 1, -1, true, true, false, false, true },     // clips chosen in the lanes: copy, not quantize
+        { 0, 0, false, false, false, false, true },    // the track's clip, none chosen in the lanes
+        { 1, -1, true, true, false, true, true },      // clips chosen in the lanes: copy and quantize them
     };
     for (const auto& c : cases)
     {
@@ -88,6 +88,7 @@ TEST (ToolbarMenus, EditItemsFollowTheSelectionWhenTheMenuOpens)
     // With a clip on the clipboard, Paste needs a selected track.
     hub->setSelectedTrackIndex (0);
     hub->setSelectedClipIndex (0);
+    arrangement.setSelectedClips ({ { 0, 0 } });
     arrangement.copySelectedClip();
     ASSERT_TRUE (arrangement.hasClipboard());
     EXPECT_TRUE (itemsOf (toolbar.buildEditMenu()).at (MainCommands::pasteClip).enabled);
