@@ -107,6 +107,10 @@ public:
         rules (the selection goes back to `chosen`, the status bar says why; false), else drops
         the step when the edit changed nothing. The caller fans the change out. */
     bool endEdit (const ChosenBefore& chosen);
+
+private:
+    /** endEdit's check, before the song's notes of written tracks are cleared. */
+    bool keepSongRules (MusicProject& song, const ChosenBefore& chosen);
 };
 
 /** One undo step for the edits of one gesture (a drag, a run of painted notes): the step is taken
