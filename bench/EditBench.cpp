@@ -238,14 +238,16 @@ static void BM_RecordedNoteLargeSong (benchmark::State& state)
 BENCHMARK (BM_RecordedNoteLargeSong)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 
 // The rule that keeps the clips of a track apart, checked as every edit ends: the tracks the edit
-// changed are found against the copies its undo step holds (counter "findChangedMs", the same
-// comparison the step makes when it is taken), then only those are checked (counter "ruleMs").
-// A note moved in a song of 16 tracks, at 100,000 and 3,900,000 notes. Goal: the rule at most 1 ms
-// with 100,000 notes and 16 ms with 3,900,000 (one track of 240,000 notes), and no copy of the song.
+// changed are found against the copies its undo step holds (counter "findChangedMs": only the
+// tracks the song's list noted as written are compared), then only those are checked (counter
+// "ruleMs"), and the notes are cleared as the edit road does. A note moved in a song of 16
+// tracks, at 100,000 and 3,900,000 notes. Goal: both cost the edited track, not the song: at most
+// 1 ms with 100,000 notes and 16 ms with 3,900,000 (one track of 240,000 notes), no copy of the song.
 static void BM_ClipRuleOfANoteEdit (benchmark::State& state)
 {
     auto song = BenchSongs::largeSong ((int) state.range (0));
     auto& history = *song.getUndoManager();
+    song.tracks.forgetWrites();   // as the end of the edit before this one did
     int edits = 0;
     double findMs = 0.0, ruleMs = 0.0;
     for (auto _ : state)
@@ -260,6 +262,7 @@ static void BM_ClipRuleOfANoteEdit (benchmark::State& state)
         benchmark::DoNotOptimize (ClipOverlapRule::runsClipsTogether (song, *changed));
         findMs += found - started;
         ruleMs += juce::Time::getMillisecondCounterHiRes() - found;
+        song.tracks.forgetWrites();
     }
     state.counters["findChangedMs"] = findMs / (double) state.iterations();
     state.counters["ruleMs"] = ruleMs / (double) state.iterations();

@@ -1,4 +1,5 @@
 #include "audio/PluginScanChild.h"
+#include "model/ProjectUndoManager.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,9 @@ int main (int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juceRuntime;
         parkRealPointer();
         ::testing::InitGoogleTest (&argc, argv);
+        // Every edit any test makes through the edit road is also compared whole: a track it
+        // changed that the song's write notes left out fails the test that made the edit.
+        ProjectUndoManager::auditWriteNotes ([] (const juce::String& missed) { ADD_FAILURE() << missed; });
         result = RUN_ALL_TESTS();
         // As the program does at its end: a drag image still flying back goes while the display is open.
         juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);

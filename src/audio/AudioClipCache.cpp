@@ -281,18 +281,27 @@ std::shared_ptr<const CachedAudioFile> AudioClipCache::get (const juce::String& 
 
 void AudioClipCache::backfillSourceInfo (MusicProject& project) const
 {
-    for (auto& track : project.tracks)
+    // Read through the const list, written only where a value is filled in: a track reached for
+    // writing is one the next edit's end compares (SongTracks).
+    const auto& tracks = std::as_const (project.tracks);
+    for (size_t t = 0; t < tracks.size(); ++t)
     {
-        for (auto& clip : track.audioClips)
+        for (size_t c = 0; c < tracks[t].audioClips.size(); ++c)
         {
+            const auto& clip = tracks[t].audioClips[c];
             const auto entry = get (clip.filePath);
             if (entry == nullptr || entry->buffer.getNumSamples() < 1)
                 continue;
 
-            if (clip.sourceSampleRate <= 1000.0 && entry->sampleRate > 1000.0)
-                clip.sourceSampleRate = entry->sampleRate;
-            if (clip.sourceLengthSamples < 1 || clip.sourceLengthSamples > entry->buffer.getNumSamples())
-                clip.sourceLengthSamples = entry->buffer.getNumSamples();
+            const bool fillRate = clip.sourceSampleRate <= 1000.0 && entry->sampleRate > 1000.0;
+            const bool fillLength = clip.sourceLengthSamples < 1 || clip.sourceLengthSamples > entry->buffer.getNumSamples();
+            if (! fillRate && ! fillLength)
+                continue;
+            auto& written = project.tracks[t].audioClips[c];
+            if (fillRate)
+                written.sourceSampleRate = entry->sampleRate;
+            if (fillLength)
+                written.sourceLengthSamples = entry->buffer.getNumSamples();
         }
     }
 }

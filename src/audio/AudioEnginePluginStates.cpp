@@ -5,6 +5,8 @@
 
 #include "audio/PluginHost.h"
 
+#include <utility>
+
 namespace
 {
     /** Whether the running plug-in is the one `id` names (by the identifier it was loaded with,
@@ -69,10 +71,13 @@ bool AudioEngine::captureTrackPluginStates (MusicProject& project, bool onlyChan
     bool captured = false;
     const auto list = currentStrips();
     const auto count = std::min (project.tracks.size(), list.size());
+    // Read through the const list; a track is reached for writing only when it has a state to
+    // take: a track so reached is one the next edit's end compares (SongTracks).
+    const auto& readOnly = std::as_const (project.tracks);
     for (size_t i = 0; i < count; ++i)
     {
         auto& strip = *list[i];
-        auto& track = project.tracks[i];
+        const auto& track = readOnly[i];
         // A strip built for another track (a track was added or removed and the rebuild is still
         // to come) has nothing of this track's.
         if (strip.getTrackId() != track.id)
@@ -85,21 +90,23 @@ bool AudioEngine::captureTrackPluginStates (MusicProject& project, bool onlyChan
             && (instrument->takeStateChange() || ! onlyChanged))
         {
             captured = true;
-            readState (*instrument, track.instrument.state, "plugin state for track '" + track.name + "'");
+            auto& written = project.tracks[i].instrument;
+            readState (*instrument, written.state, "plugin state for track '" + track.name + "'");
 
             auto& instance = instrument->getInstance();
             if (instance.getNumPrograms() > 0)
             {
-                track.instrument.pluginProgramIndex = instance.getCurrentProgram();
-                const auto name = instance.getProgramName (track.instrument.pluginProgramIndex).trim();
+                written.pluginProgramIndex = instance.getCurrentProgram();
+                const auto name = instance.getProgramName (written.pluginProgramIndex).trim();
                 if (name.isNotEmpty())
-                    track.instrument.pluginProgramName = name;
+                    written.pluginProgramName = name;
             }
         }
 
-        captured = captureChain (pluginHost, strip.getPluginChain(), track.fxChain, onlyChanged,
-                                 "FX state for track '" + track.name + "'")
-                || captured;
+        if (! track.fxChain.empty())
+            captured = captureChain (pluginHost, strip.getPluginChain(), project.tracks[i].fxChain, onlyChanged,
+                                     "FX state for track '" + track.name + "'")
+                    || captured;
     }
     return captured;
 }

@@ -24,6 +24,14 @@ void EditContext::dropStepIfUnchanged (MusicProject& song)
 bool EditContext::endEdit (const ChosenBefore& before)
 {
     auto& song = getProject();
+    const auto kept = keepSongRules (song, before);
+    // The next edit compares only the tracks written from here on.
+    song.tracks.forgetWrites();
+    return kept;
+}
+
+bool EditContext::keepSongRules (MusicProject& song, const ChosenBefore& before)
+{
     auto* history = song.getUndoManager();
     if (history == nullptr)
         return true;

@@ -110,6 +110,10 @@ public:
     /** Takes back the song's open undo step whole (the song and the selected track and clip as
         they were, the redo steps kept). The caller fans the change out. */
     void takeBackEdit (const ChosenBefore& chosen);
+
+private:
+    /** endEdit's check, before the song's notes of written tracks are cleared. */
+    bool keepSongRules (MusicProject& song, const ChosenBefore& chosen);
 };
 
 /** One undo step for the edits of one gesture (a drag, a run of painted notes): the step is taken

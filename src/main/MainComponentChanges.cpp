@@ -22,6 +22,8 @@
 #include "model/ProjectUndoManager.h"
 #include "model/TrackLookup.h"
 
+#include <utility>
+
 namespace
 {
     constexpr double kMidiActivityMs = 500.0;
@@ -193,8 +195,11 @@ juce::String MainComponent::buildAudioRoutingSignature() const
 
 void MainComponent::migrateTrackColours()
 {
+    // Written only where the colour changes: a track reached for writing is one the next edit's end compares.
     for (size_t i = 0; i < project.tracks.size(); ++i)
-        project.tracks[i].colour = Theme::settledTrackColour (project.tracks[i].colour, (int) i);
+        if (const auto colour = Theme::settledTrackColour (std::as_const (project.tracks)[i].colour, (int) i);
+            colour != std::as_const (project.tracks)[i].colour)
+            project.tracks[i].colour = colour;
 }
 
 void MainComponent::stopSoundingNotes()

@@ -222,7 +222,7 @@ juce::var MusicProject::toVar() const
     object->setProperty (kSnapGridTicks, snapGridTicks);
     if (! markers.empty())
         object->setProperty (kMarkers, VarHelper::toVarArray (markers));
-    object->setProperty (kTracks, VarHelper::toVarArray (tracks));
+    object->setProperty (kTracks, VarHelper::toVarArray (tracks.asVector()));
     if (! tabs.empty())
     {
         object->setProperty (kTabs, VarHelper::toVarArray (tabs));

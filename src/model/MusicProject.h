@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/MusicTrack.h"
+#include "model/SongTracks.h"
 
 #include <cstdint>
 #include <functional>
@@ -78,7 +79,7 @@ struct MusicProjectSongFields
 /** Every saved field of the song, apart from the machinery of MusicProject. */
 struct MusicProjectFields : MusicProjectSongFields
 {
-    std::vector<MusicTrack> tracks;
+    SongTracks tracks;
 };
 
 /** The song document: the one value every part of the program reads and edits, on the message

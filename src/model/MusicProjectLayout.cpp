@@ -6,6 +6,7 @@
 #include "model/TickTime.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -178,9 +179,18 @@ int MusicProject::getSongEndTick() const
 void MusicProject::syncAudioClipLengthsToTempo()
 {
     const auto time = TickTime::of (*this);
-    for (auto& track : tracks)
-        for (auto& clip : track.audioClips)
-            if (clip.sourceLengthSamples > 0 && clip.sourceSampleRate > 1000.0)
-                clip.lengthTick = TickMath::clampLength (
-                    (std::int64_t) std::round (time.ticksAt ((double) clip.sourceLengthSamples / clip.sourceSampleRate)));
+    // Read through the const list and written only where a length changes: every change of the
+    // song runs this, and a track reached for writing is one the next edit's end compares.
+    const auto& readOnly = std::as_const (tracks);
+    for (size_t t = 0; t < readOnly.size(); ++t)
+        for (size_t c = 0; c < readOnly[t].audioClips.size(); ++c)
+        {
+            const auto& clip = readOnly[t].audioClips[c];
+            if (clip.sourceLengthSamples <= 0 || clip.sourceSampleRate <= 1000.0)
+                continue;
+            const auto length = TickMath::clampLength (
+                (std::int64_t) std::round (time.ticksAt ((double) clip.sourceLengthSamples / clip.sourceSampleRate)));
+            if (length != clip.lengthTick)
+                tracks[t].audioClips[c].lengthTick = length;
+        }
 }

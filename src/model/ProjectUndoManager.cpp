@@ -7,6 +7,7 @@
 #include "model/TrackEquality.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
@@ -16,9 +17,10 @@
 class ProjectUndoManager::SnapshotSwapAction : public juce::UndoableAction
 {
 public:
-    SnapshotSwapAction (ProjectUndoManager& managerToUse, SongState song, std::int64_t bytes)
+    SnapshotSwapAction (ProjectUndoManager& managerToUse, SongState song, std::int64_t bytes, std::uint64_t writeEpoch)
         : manager (managerToUse),
           state (std::move (song)),
+          writeEpochWhenTaken (writeEpoch),
           // Fixed at creation: the framework's running total must see the same size when the step is dropped.
           sizeInUnits ((int) std::clamp<std::int64_t> (bytes / 1024, 1, std::numeric_limits<int>::max()))
     {
@@ -47,10 +49,18 @@ public:
 
     int getSizeInUnits() override { return sizeInUnits; }
 
-    /** The tracks of `song` that differ from the ones the step holds. */
-    std::vector<SharedSongState::ChangedTrack> changedTracksOf (const MusicProject& song) const
+    /** The tracks of `song` that differ from the ones the step holds; with `onlyTracksWrittenTo`
+        only those the song's list noted as written are compared. */
+    std::vector<SharedSongState::ChangedTrack> changedTracksOf (const MusicProject& song, bool onlyTracksWrittenTo) const
     {
-        return SharedSongState::changedTracks (state.song, song);
+        return SharedSongState::changedTracks (state.song, song, onlyTracksWrittenTo);
+    }
+
+    /** Whether the song's notes of written tracks cover the edit since the step was taken: they were
+        last cleared before it (SongTracks::getWriteEpoch). */
+    bool writeNotesCoverStepOf (const MusicProject& song) const noexcept
+    {
+        return writeEpochWhenTaken != 0 && song.tracks.getWriteEpoch() == writeEpochWhenTaken;
     }
 
     bool isFirstPerformed() const noexcept { return performedOnce; }
@@ -88,9 +98,15 @@ private:
 
     ProjectUndoManager& manager;
     SongState state;
+    const std::uint64_t writeEpochWhenTaken;
     const int sizeInUnits;
     bool performedOnce = false;
 };
+
+namespace
+{
+    std::function<void (const juce::String&)> writeNoteAudit;
+}
 
 //==============================================================================
 ProjectUndoManager::ProjectUndoManager (MusicProject& ownerToUse)
@@ -121,7 +137,7 @@ void ProjectUndoManager::captureSnapshot (const juce::String& description)
     recentTracks.assign (state.song.tracks.begin(), state.song.tracks.end());
 
     history.beginNewTransaction (name);
-    history.perform (new SnapshotSwapAction (*this, std::move (state), bytes));
+    history.perform (new SnapshotSwapAction (*this, std::move (state), bytes, owner->tracks.getWriteEpoch()));
 }
 
 void ProjectUndoManager::offerRecordsOfCurrentSong (const std::vector<SharedSongState::TrackRecord>& records)
@@ -160,6 +176,8 @@ void ProjectUndoManager::swapState (SongState& state)
 
     static_cast<MusicProjectSongFields&> (*owner) = std::move (state.song.fields);
     owner->tracks = std::move (tracks);
+    // Every track now lies in new storage: no reference taken before can write to it.
+    owner->tracks.forgetWrites();
     owner->sanitizeAllButTracks();
     selection = state.selection;
     recentTracks.assign (state.song.tracks.begin(), state.song.tracks.end());
@@ -203,9 +221,32 @@ bool ProjectUndoManager::dropStepIfUnchanged()
 
 std::optional<std::vector<SharedSongState::ChangedTrack>> ProjectUndoManager::tracksChangedByCurrentStep() const
 {
-    if (const auto* step = currentStep())
-        return step->changedTracksOf (*owner);
-    return std::nullopt;
+    const auto* step = currentStep();
+    if (step == nullptr)
+        return std::nullopt;
+    const bool useNotes = step->writeNotesCoverStepOf (*owner);
+    auto changed = step->changedTracksOf (*owner, useNotes);
+    if (useNotes && writeNoteAudit)
+        for (const auto& missed : step->changedTracksOf (*owner, false))
+            if (std::none_of (changed.begin(), changed.end(), [&missed] (const auto& track) { return track.index == missed.index; }))
+                auditMissedTrack (missed);
+    return changed;
+}
+
+void ProjectUndoManager::auditWriteNotes (std::function<void (const juce::String&)> onMissed)
+{
+    writeNoteAudit = std::move (onMissed);
+}
+
+void ProjectUndoManager::auditMissedTrack (const SharedSongState::ChangedTrack& track) const
+{
+    // The step holds a track held to the ranges of its file: a difference by those alone is no change.
+    auto held = owner->tracks[track.index];
+    held.sanitize();
+    if (track.before != nullptr && TrackEquality::same (*track.before, held))
+        return;
+    writeNoteAudit ("Track " + juce::String ((int) track.index) + " (\"" + held.name + "\") was changed by the edit \""
+                    + history.getCurrentTransactionName() + "\" without being noted as written.");
 }
 
 bool ProjectUndoManager::takeBackCurrentStep()

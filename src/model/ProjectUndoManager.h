@@ -6,11 +6,12 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-class Reaper;
-
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class Reaper;
 
 /** The undo history of one MusicProject: each step holds the whole song, held to the ranges of its
     file, and undoing swaps it with the current state, so the same step can be redone by swapping
@@ -41,8 +42,15 @@ public:
         step, nothing happens. True when a step was dropped. */
     bool dropStepIfUnchanged();
     /** The tracks the edit now ending changed since its step was recorded (see
-        dropStepIfUnchanged for which step counts), or nothing when there is no such step. */
+        dropStepIfUnchanged for which step counts), or nothing when there is no such step. Only the
+        tracks the song's list noted as written are compared, when its notes were cleared before
+        the step was taken (SongTracks::forgetWrites, at the end of every edit and every undo):
+        the cost is the edited tracks', not the song's. */
     std::optional<std::vector<SharedSongState::ChangedTrack>> tracksChangedByCurrentStep() const;
+    /** For tests: from now on every call of tracksChangedByCurrentStep also compares every track
+        and calls `onMissed` with a description of each changed track the notes left out (an
+        empty function ends the audit). */
+    static void auditWriteNotes (std::function<void (const juce::String&)> onMissed);
     /** Takes back the edit now ending with its step: the song and the selection are as the step
         holds them and the steps to redo stay. False when there is no such step. */
     bool takeBackCurrentStep();
@@ -116,6 +124,9 @@ private:
     void retire (SongState&& state) noexcept;
     /** The step of the edit now ending, or null. */
     const SnapshotSwapAction* currentStep() const;
+    /** Reports a track the write notes left out to the audit, unless it differs from the step's
+        record only by the ranges the record was held to. */
+    void auditMissedTrack (const SharedSongState::ChangedTrack& track) const;
     /** The records of `tracks` still held by someone. */
     static std::vector<SharedSongState::TrackRecord> lockedRecords (const std::vector<std::weak_ptr<const MusicTrack>>& tracks);
 

@@ -97,13 +97,17 @@ SharedSongState SharedSongState::takeOver (MusicProject& song, const std::vector
     });
 }
 
-std::vector<SharedSongState::ChangedTrack> SharedSongState::changedTracks (const SharedSongState& before, const MusicProject& song)
+std::vector<SharedSongState::ChangedTrack> SharedSongState::changedTracks (const SharedSongState& before, const MusicProject& song,
+                                                                           bool onlyTracksWrittenTo)
 {
     std::vector<ChangedTrack> changed;
     RecordMatcher matcher (before.tracks);
     for (size_t i = 0; i < song.tracks.size(); ++i)
     {
+        // Every track is matched, written or not, so that a written one finds the record it would without the notes.
         const auto* record = matcher.find (song.tracks[i], i);
+        if (onlyTracksWrittenTo && ! song.tracks.mayHaveWritten (i))
+            continue;
         if (record == nullptr)
             changed.push_back ({ i, nullptr });
         else if (! TrackEquality::same (**record, song.tracks[i]))

@@ -32,8 +32,10 @@ struct SharedSongState
         const MusicTrack* before;
     };
     /** The tracks of `song` that differ from `before`, compared field by field; each is matched to
-        the record at its place when that has its id, else to one with its id. */
-    static std::vector<ChangedTrack> changedTracks (const SharedSongState& before, const MusicProject& song);
+        the record at its place when that has its id, else to one with its id. With
+        `onlyTracksWrittenTo` a track the song's list has not noted as written (SongTracks) counts
+        as unchanged uncompared: the caller knows the notes were cleared before `before` was taken. */
+    static std::vector<ChangedTrack> changedTracks (const SharedSongState& before, const MusicProject& song, bool onlyTracksWrittenTo);
 
     /** About the bytes a track takes in the song file: what undo steps are counted in. */
     static std::int64_t approximateFileBytes (const MusicTrack& track);

@@ -46,7 +46,7 @@ namespace SongJsonWriter
         // The sanitised copy is ours to take apart (its notes share their id texts with the song).
         auto copy = song.sanitizedCopy();
         auto tracks = std::move (copy.tracks);
-        copy.tracks = {};
+        copy.tracks.clear();
 
         SafeJson::StreamWriter writer (out);
         writer.writeObject (copy.toVar(), [&] (const juce::Identifier& name)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using UiTestSupport::HeadlessMain;
 
 namespace
@@ -245,4 +247,27 @@ TEST (MainComponentNoteEdits, TheQuantiseDialogReadsMeterGridAmountAndTarget)
     // Nothing selected that holds notes: no dialog at all.
     openNoteEditSong (hub, songWithClip (0, 1920, {}));
     EXPECT_FALSE (hub->quantizeSelectedClipNotes());
+}
+
+// The end of an edit compares only the tracks the edit reached: the fan-out of the edit before and
+// the window painting the song in every view reach no track for writing but the chosen one (the
+// inspector's), so they leave the next edit no more than that to compare.
+TEST (MainComponentNoteEdits, AfterAnEditAndItsRepaintOnlyTheChosenTrackIsLeftToCompare)
+{
+    SKIP_WITHOUT_DISPLAY();
+    HeadlessMain hub (HeadlessMain::inWindow());
+    UiTestSupport::openSong (hub.main(), SongBuilders::keysTracks (6));
+    hub->setSelectedTrackIndex (4);
+    for (int edit = 0; edit < 2; ++edit)
+    {
+        SCOPED_TRACE (edit);
+        ASSERT_TRUE (hub->edit ("raise note", [] (MusicProject& song) { song.tracks[2].clips[0].notes[0].pitch += 1; }));
+        ASSERT_TRUE (hub.settle());
+        hub->createComponentSnapshot (hub->getLocalBounds());
+        const auto& tracks = std::as_const (hub->getProject()).tracks;
+        std::string noted;
+        for (size_t i = 0; i < tracks.size(); ++i)
+            noted += tracks.mayHaveWritten (i) ? '1' : '0';
+        EXPECT_EQ (noted, "000010");
+    }
 }

@@ -305,7 +305,7 @@ TEST (SuggestionApplierClipActions, AStepCountAloneChangesThePatternsCountOrIsSk
                            track ("d", "Beat", "melody") });
     apply (project, { action ("SET_DRUM_PATTERN", R"({"numSteps": 16, "rows": [{"name": "Kick", "pitch": 36, "pattern": "x...x...x...x..."}]})", "d") });
     ASSERT_EQ (project.tracks[1].drumPattern.rows.size(), 1u);
-    const auto tracksText = [&project] { return juce::JSON::toString (VarHelper::toVarArray (project.tracks)); };
+    const auto tracksText = [&project] { return juce::JSON::toString (VarHelper::toVarArray (project.tracks.asVector())); };
     const auto before = tracksText();
     const auto keys = juce::JSON::toString (project.tracks[0].toVar());
 
