@@ -18,7 +18,7 @@ namespace CommandLineHandler
         constexpr int kSnapshotDelayMs = 2000;
         // A view is staged once the song is open, its processors are built and the window holds
         // the keyboard (asked every kReadyPollMs, for at most kReadyWaitMs) and shot kSettleMs
-        // after its staging began.
+        // after its staging began, or later when its state is not on the screen by then.
         constexpr int kReadyPollMs = 50;
         constexpr int kReadyWaitMs = 20000;
         constexpr int kSettleMs = 1300;
@@ -42,6 +42,21 @@ namespace CommandLineHandler
             juce::Timer::callAfterDelay (kReadyPollMs, [main, call = std::move (call), waitedMs]() mutable
             {
                 whenReadyToStage (main, std::move (call), waitedMs + kReadyPollMs);
+            });
+        }
+
+        /** Runs `shoot` once `isStaged` (when given) says the view's state is on the screen: a
+            state that comes from a worker takes as long as the machine needs. */
+        void shootWhenStaged (std::function<bool()> isStaged, std::function<void()> shoot)
+        {
+            if (isStaged == nullptr || isStaged())
+            {
+                shoot();
+                return;
+            }
+            juce::Timer::callAfterDelay (kReadyPollMs, [isStaged = std::move (isStaged), shoot = std::move (shoot)]() mutable
+            {
+                shootWhenStaged (std::move (isStaged), std::move (shoot));
             });
         }
 
@@ -178,13 +193,13 @@ namespace CommandLineHandler
                 // The command line's song opens first (posted above). The picture is taken a
                 // settling time after the staging began, however long the start took; it is
                 // scheduled first because a staging may wait in a modal loop of its own.
-                juce::Timer::callAfterDelay (kStagingDelayMs, [safeMain = SafeMain (main), stage = view->stage,
+                juce::Timer::callAfterDelay (kStagingDelayMs, [safeMain = SafeMain (main), stage = view->stage, isStaged = view->isStaged,
                                                                shoot = shotPath.isNotEmpty() ? std::function<void()> (shoot) : nullptr]
                 {
-                    whenReadyToStage (safeMain, [safeMain, stage, shoot]
+                    whenReadyToStage (safeMain, [safeMain, stage, isStaged, shoot]
                     {
                         if (shoot)
-                            juce::Timer::callAfterDelay (kSettleMs, shoot);
+                            juce::Timer::callAfterDelay (kSettleMs, [isStaged, shoot] { shootWhenStaged (isStaged, shoot); });
                         if (safeMain != nullptr)
                             stage (*safeMain);
                     });

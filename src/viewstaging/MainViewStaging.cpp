@@ -59,11 +59,22 @@ namespace
         return answered;
     }
 
-    /** Answers the box titled `title` with `result` as soon as it is open (polled for five seconds). */
-    void answerWhenOpen (const juce::String& title, int result, int attemptsLeft = 250)
+    /** True while a box titled `title` is open. */
+    bool isBoxOpen (const juce::String& title)
     {
-        if (! answerBox (title, result) && attemptsLeft > 0)
-            juce::Timer::callAfterDelay (20, [title, result, attemptsLeft] { answerWhenOpen (title, result, attemptsLeft - 1); });
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                if (box->getName() == title)
+                    return true;
+        return false;
+    }
+
+    /** Answers the box titled `title` with `result` as soon as it is open, however long the work
+        before it takes. */
+    void answerWhenOpen (const juce::String& title, int result)
+    {
+        if (! answerBox (title, result))
+            juce::Timer::callAfterDelay (20, [title, result] { answerWhenOpen (title, result); });
     }
 
     /** Makes the imports open `file` in place of asking for one. */
@@ -145,7 +156,8 @@ namespace MainViewStaging
               {
                   main.showMidiImportDialogFromFile (midiFileFromCommandLine());
                   answerWhenOpen (L10n::text ("Import MIDI", "MIDIのインポート"), 2);   // Add to New Tab, once the file is read
-              } },
+              },
+              [] { return isBoxOpen (L10n::text ("MIDI Imported", "MIDIをインポートしました")); } },
             { "midi-import-progress", "song", [] (MainComponent& main)
               {
                   // A sparse file large enough for the progress window, read by a stand-in that
