@@ -47,16 +47,16 @@ namespace CommandLineHandler
 
         /** Runs `shoot` once `isStaged` (when given) says the view's state is on the screen: a
             state that comes from a worker takes as long as the machine needs. */
-        void shootWhenStaged (std::function<bool()> isStaged, std::function<void()> shoot)
+        void shootWhenStaged (SafeMain main, std::function<bool (MainComponent&)> isStaged, std::function<void()> shoot)
         {
-            if (isStaged == nullptr || isStaged())
+            if (main == nullptr || isStaged == nullptr || isStaged (*main))
             {
                 shoot();
                 return;
             }
-            juce::Timer::callAfterDelay (kReadyPollMs, [isStaged = std::move (isStaged), shoot = std::move (shoot)]() mutable
+            juce::Timer::callAfterDelay (kReadyPollMs, [main, isStaged = std::move (isStaged), shoot = std::move (shoot)]() mutable
             {
-                shootWhenStaged (std::move (isStaged), std::move (shoot));
+                shootWhenStaged (main, std::move (isStaged), std::move (shoot));
             });
         }
 
@@ -199,7 +199,7 @@ namespace CommandLineHandler
                     whenReadyToStage (safeMain, [safeMain, stage, isStaged, shoot]
                     {
                         if (shoot)
-                            juce::Timer::callAfterDelay (kSettleMs, [isStaged, shoot] { shootWhenStaged (isStaged, shoot); });
+                            juce::Timer::callAfterDelay (kSettleMs, [safeMain, isStaged, shoot] { shootWhenStaged (safeMain, isStaged, shoot); });
                         if (safeMain != nullptr)
                             stage (*safeMain);
                     });

@@ -77,6 +77,17 @@ namespace
             juce::Timer::callAfterDelay (20, [title, result] { answerWhenOpen (title, result); });
     }
 
+    /** True once the main window has `size`. A window manager placing the window can put back the
+        size it opened at after the staging set another: then the size is asked for again. */
+    bool holdsSize (MainComponent& main, juce::Rectangle<int> size)
+    {
+        auto* window = main.getTopLevelComponent();
+        if (window->getLocalBounds() == size)
+            return true;
+        window->setSize (size.getWidth(), size.getHeight());
+        return false;
+    }
+
     /** Makes the imports open `file` in place of asking for one. */
     void chooseForImports (MainComponent& main, const juce::File& file)
     {
@@ -123,18 +134,21 @@ namespace MainViewStaging
               {
                   main.getTopLevelComponent()->setSize (1024, 720);
                   main.setSelectedTrackIndex (0);
-              } },
+              },
+              [] (MainComponent& main) { return holdsSize (main, { 1024, 720 }); } },
             { "wide-window", "song", [] (MainComponent& main)
               {
                   // A window filling a 1920 x 1200 screen.
                   main.getTopLevelComponent()->setBounds (0, 0, 1920, 1200);
                   main.setSelectedTrackIndex (0);
-              } },
+              },
+              [] (MainComponent& main) { return holdsSize (main, { 1920, 1200 }); } },
             { "smallest-window-mixer", "song", [] (MainComponent& main)
               {
                   main.getTopLevelComponent()->setSize (1024, 720);
                   main.switchWorkspace (MainComponent::WorkspaceView::mixer);
-              } },
+              },
+              [] (MainComponent& main) { return holdsSize (main, { 1024, 720 }); } },
             { "welcome-card", "song", [] (MainComponent& main) { main.showWelcomeCard(); } },
             { "loading-overlay", "song", [] (MainComponent& main)
               {
@@ -157,7 +171,7 @@ namespace MainViewStaging
                   main.showMidiImportDialogFromFile (midiFileFromCommandLine());
                   answerWhenOpen (L10n::text ("Import MIDI", "MIDIのインポート"), 2);   // Add to New Tab, once the file is read
               },
-              [] { return isBoxOpen (L10n::text ("MIDI Imported", "MIDIをインポートしました")); } },
+              [] (MainComponent&) { return isBoxOpen (L10n::text ("MIDI Imported", "MIDIをインポートしました")); } },
             { "midi-import-progress", "song", [] (MainComponent& main)
               {
                   // A sparse file large enough for the progress window, read by a stand-in that

@@ -21,9 +21,11 @@ struct UiView
     juce::String needs;
     /** Brings the window into the view's state; runs once the window is up and the song is open. */
     std::function<void (MainComponent&)> stage;
-    /** For a view whose state comes from a worker (a file read, a box that follows it): true once
-        that state is on the screen. The picture waits for it; none means the settling time alone. */
-    std::function<bool()> isStaged = nullptr;
+    /** For a view whose state can come late (from a worker, or a size the window manager may put
+        back while it places the window): true once that state is on the screen, asked until it
+        is; it may bring the state back. The picture waits for it; none means the settling time
+        alone. */
+    std::function<bool (MainComponent&)> isStaged = nullptr;
 };
 
 // The staging of the views of each interface folder (main window, editors, mixing, assistant,
