@@ -445,7 +445,7 @@ void PianoRollComponent::showQuantizeDialog()
     grid.purgeInvalidSelections();
     if (grid.getSelection().empty())
     {
-        windows.quantizeSelectedClipNotes();
+        windows.quantizeShownClipNotes();
         refresh();
         return;
     }

@@ -32,4 +32,7 @@ public:
     /** The Quantize box for the notes of the clips drawn selected in the lanes, then the quantise
         as one undo step; false when nothing was quantised. */
     virtual bool quantizeSelectedClipNotes() = 0;
+    /** The Quantize box for the notes of the clip the editors show, as the piano roll's Quantize
+        takes it with no note selected; false when nothing was quantised. */
+    virtual bool quantizeShownClipNotes() = 0;
 };

@@ -471,9 +471,13 @@ public:
     //==============================================================================
     // Note edits.
     bool quantizeSelectedClipNotes() override;
+    bool quantizeShownClipNotes() override;
     /** The main selection's clip (the one the editors show), without a box: the assistant's scope
         of the selected clip. */
     bool quantizeSelectedClipNotes (int gridTicks, int amountPercent, bool quantizeLengths, int meterNumerator, int meterDenominator);
+    /** The Quantize box, then the quantise of the clips drawn selected in the lanes, or of the
+        clip the editors show when `shownClip`. */
+    bool quantizeThroughTheBox (bool shownClip);
     bool quantizeClipNotes (int trackIndex, int clipIndex, int gridTicks, int amountPercent, bool quantizeLengths,
                             int meterNumerator, int meterDenominator, int rangeFrom, int rangeTo);
     bool quantizeActiveTabNotes (int gridTicks, int amountPercent, bool quantizeLengths, int meterNumerator,

@@ -236,7 +236,25 @@ namespace
 //==============================================================================
 bool MainComponent::quantizeSelectedClipNotes()
 {
-    if (chosenClipsWithNotes (*this).empty())
+    return quantizeThroughTheBox (false);
+}
+
+bool MainComponent::quantizeShownClipNotes()
+{
+    normalizeSelection();
+    return quantizeThroughTheBox (true);
+}
+
+bool MainComponent::quantizeThroughTheBox (bool shownClip)
+{
+    const auto clipsToQuantize = [this, shownClip]
+    {
+        const ClipRef shown { selectedTrackIndex, selectedClipIndex };
+        if (! shownClip)
+            return chosenClipsWithNotes (*this);
+        return isEditableClip (project, shown) ? std::vector<ClipRef> { shown } : std::vector<ClipRef> {};
+    };
+    if (clipsToQuantize().empty())
         return false;
 
     const auto quarter = std::max (1, project.ppq);
@@ -250,7 +268,7 @@ bool MainComponent::quantizeSelectedClipNotes()
     // The grid chosen here is the default of the next quantise, in the dialog and elsewhere.
     midiRecorder.quantizeTicks = choice->gridTicks;
     // The box waited in a loop of its own: the clips are looked up again.
-    const auto targets = chosenClipsWithNotes (*this);
+    const auto targets = clipsToQuantize();
     return ! targets.empty()
         && quantizeClips (*this, targets, choice->gridTicks, choice->amountPercent, choice->quantizeLengths,
                           choice->meterNumerator, choice->meterDenominator, -1, -1);

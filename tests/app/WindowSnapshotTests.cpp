@@ -87,7 +87,9 @@ TEST (WindowSnapshot, DialogsAreDrawnOverTheMainWindowAndOtherWindowsWrittenInTu
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 3);
         EXPECT_EQ (load (folder.getChildFile ("shot-2.png")).getWidth() + load (folder.getChildFile ("shot-3.png")).getWidth(), 500 + 200);
         EXPECT_EQ (image.getPixelAt (140, 160), juce::Colours::black) << "the dialog's background";
-        EXPECT_EQ (image.getPixelAt (410, 385), box.findColour (juce::AlertWindow::backgroundColourId)) << "the box";
+        // A box is centred over the window it opens from as it shows: it is drawn where it stands.
+        const auto inBox = box.getScreenPosition() + juce::Point<int> (10, 85);
+        EXPECT_EQ (image.getPixelAt (inBox.x, inBox.y), box.findColour (juce::AlertWindow::backgroundColourId)) << "the box";
 
         // Without a main component a dialog is written alone.
         EXPECT_EQ (WindowSnapshot::saveOpenWindows (target, nullptr), 1);

@@ -1,4 +1,6 @@
 #include "app/foundation/SettingsFile.h"
+#include "editors/ArrangementComponent.h"
+#include "editors/TimelineComponent.h"
 #include "main/AddTrackDialogContent.h"
 #include "main/DialogTestSupport.h"
 #include "main/KeyBindingText.h"
@@ -388,7 +390,8 @@ namespace
         using UiInput::keyboardLetter;
         const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
         main.setSelectedTrackIndex (0);
-        main.setSelectedClipIndex (0);   // Quantize would have a clip to work on
+        main.setSelectedClipIndex (0);
+        main.getTimeline()->getArrangement().setSelectedClips ({ { 0, 0 } });   // Quantize would have a clip to work on
         auto& song = main.getProject();
 
         const auto looping = song.loopEnabled;

@@ -31,6 +31,7 @@ namespace UiTestSupport
         }
 
         bool quantizeSelectedClipNotes() override                          { asked.add ("quantize"); return false; }
+        bool quantizeShownClipNotes() override                             { asked.add ("quantize"); return false; }
 
         juce::StringArray asked;
         /** What openPluginEditorForTrack answers: whether the track has a plug-in window to show. */
