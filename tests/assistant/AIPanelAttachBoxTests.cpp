@@ -180,9 +180,10 @@ TEST_F (AIPanelAttachBoxTest, SeveralFilesChosenInTheListOrNamedInTheFieldAreAtt
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return field.hasKeyboardFocus (false); }, 20000)) << "the click reached the field";
         ASSERT_TRUE (X11Desktop::pressKey (juce::KeyPress (juce::KeyPress::endKey)));
         ASSERT_TRUE (X11Desktop::typeText (" \"missing.txt\""));
-        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return field.getText() == juce::String (two) + " \"missing.txt\""; }, 10000))
-            << field.getText();
-        EXPECT_FALSE (open.isEnabled()) << "Open with a name that is no file";
+        // The field tells its listeners of a change by a message after the text is in: every
+        // shorter text here ends in an open quote, which leaves the names before it and Open on.
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return field.getText() == juce::String (two) + " \"missing.txt\"" && ! open.isEnabled(); }, 10000))
+            << field.getText() << ": Open with a name that is no file";
         for (int i = 0; i < juce::String (" \"missing.txt\"").length(); ++i)
             ASSERT_TRUE (X11Desktop::pressKey (juce::KeyPress (juce::KeyPress::backspaceKey)));
         ASSERT_TRUE (X11Desktop::typeText (" \"attach-b-beat.mid\""));
