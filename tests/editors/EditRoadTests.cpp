@@ -92,18 +92,6 @@ TEST (EditRoad, AChangeAfterAGesturesEndIsAStepOfItsOwn)
 
 namespace
 {
-    /** A clip "id" at `start`, `length` long, with one note from `noteStart` (clip-relative) for `noteLength`. */
-    MusicClip roadClip (const juce::String& id, int start, int length, int noteStart = 0, int noteLength = 120)
-    {
-        MusicClip clip;
-        clip.id = id;
-        clip.name = id;
-        clip.startTick = start;
-        clip.lengthTick = length;
-        clip.notes.push_back (SongBuilders::note (id + "-n", 60, noteStart, noteLength));
-        return clip;
-    }
-
     /** Keys, Bass and Pad, then Drums (last, id "drums"): "Beat" 0-1920 and "Fill" 1920-2880 touch. */
     MusicProject touchingClipsSong()
     {
@@ -112,7 +100,7 @@ namespace
             song.tracks.push_back (SongBuilders::trackWithClip (name, "melody", 0, 1920, 2));
         auto drums = SongBuilders::trackWithClip ("Drums", "drums", 0, 1920, 0);
         drums.id = "drums";
-        drums.clips = { roadClip ("beat", 0, 1920, 1680, 240), roadClip ("fill", 1920, 960) };
+        drums.clips = { SongBuilders::clipWithOneNote ("beat", 0, 1920, 1680, 240), SongBuilders::clipWithOneNote ("fill", 1920, 960) };
         song.tracks.push_back (drums);
         song.ensureTabsExist();
         return song;
@@ -139,7 +127,7 @@ TEST (EditRoad, TheClipRuleSeesEveryChangedTrackWhicheverWayTheEditReachedIt)
         { "a note grows one tick into the next clip", [] (MusicTrack& t) { t.clips[0].notes[0].durationTick = 241; }, true },
         { "the clip grows into the next", [] (MusicTrack& t) { t.clips[0].lengthTick = 2000; }, true },
         { "the next clip moves onto the first", [] (MusicTrack& t) { t.clips[1].startTick = 1900; }, true },
-        { "a new clip on the first", [] (MusicTrack& t) { t.clips.push_back (roadClip ("new", 960, 480)); }, true },
+        { "a new clip on the first", [] (MusicTrack& t) { t.clips.push_back (SongBuilders::clipWithOneNote ("new", 960, 480)); }, true },
         { "the next clip moves away", [] (MusicTrack& t) { t.clips[1].startTick = 4000; }, false },
     };
     MusicTrack guest;

@@ -6,18 +6,6 @@
 
 namespace
 {
-    /** A clip "id" at `start`, `length` long, with one note from `noteStart` (clip-relative) for `noteLength`. */
-    MusicClip ruleClip (const juce::String& id, int start, int length, int noteStart = 0, int noteLength = 120)
-    {
-        MusicClip clip;
-        clip.id = id;
-        clip.name = id;
-        clip.startTick = start;
-        clip.lengthTick = length;
-        clip.notes.push_back (SongBuilders::note (id + "-n", 60, noteStart, noteLength));
-        return clip;
-    }
-
     MusicTrack ruleTrack (std::vector<MusicClip> clips)
     {
         MusicTrack track;
@@ -33,8 +21,8 @@ namespace
 // go on doing so, while a clip the edit moves, grows or adds may not come to overlap another.
 TEST (ClipOverlapRule, AnEditMayNotRunTwoClipsOfATrackTogether)
 {
-    const auto beat = [] { return ruleClip ("beat", 0, 1920, 1680, 240); };
-    const auto fill = [] { return ruleClip ("fill", 1920, 960); };
+    const auto beat = [] { return SongBuilders::clipWithOneNote ("beat", 0, 1920, 1680, 240); };
+    const auto fill = [] { return SongBuilders::clipWithOneNote ("fill", 1920, 960); };
     struct Case
     {
         const char* name;
@@ -52,13 +40,13 @@ TEST (ClipOverlapRule, AnEditMayNotRunTwoClipsOfATrackTogether)
         { "the next clip moves onto the first", { beat(), fill() }, { beat(), moved (fill(), 1900) }, true },
         { "the next clip moves away", { beat(), fill() }, { beat(), moved (fill(), 4000) }, false },
         { "a clip in the list's other order grows into its neighbour", { fill(), beat() }, { fill(), longer (beat(), 1921) }, true },
-        { "a new clip on the first", { beat(), fill() }, { beat(), fill(), ruleClip ("new", 960, 480) }, true },
-        { "a new clip in a gap", { beat(), fill() }, { beat(), fill(), ruleClip ("new", 2880, 480) }, false },
+        { "a new clip on the first", { beat(), fill() }, { beat(), fill(), SongBuilders::clipWithOneNote ("new", 960, 480) }, true },
+        { "a new clip in a gap", { beat(), fill() }, { beat(), fill(), SongBuilders::clipWithOneNote ("new", 2880, 480) }, false },
         { "a note that rang into the next clip before rings on, the note moved within its clip",
           { noteEnding (beat(), 2100), fill() }, { [&] { auto c = noteEnding (beat(), 2100); c.notes[0].pitch = 62; return c; }(), fill() }, false },
         { "a note that rang into the next clip now rings into the one after it",
-          { noteEnding (beat(), 2100), fill(), ruleClip ("third", 2880, 960) },
-          { noteEnding (beat(), 3000), fill(), ruleClip ("third", 2880, 960) }, true },
+          { noteEnding (beat(), 2100), fill(), SongBuilders::clipWithOneNote ("third", 2880, 960) },
+          { noteEnding (beat(), 3000), fill(), SongBuilders::clipWithOneNote ("third", 2880, 960) }, true },
         { "the clip deleted that the note rang into", { noteEnding (beat(), 2100), fill() }, { noteEnding (beat(), 2100) }, false },
         { "two clips moved together keep their distance", { beat(), fill() }, { moved (beat(), 960), moved (fill(), 2880) }, false },
     };
@@ -77,7 +65,7 @@ TEST (ClipOverlapRule, TheUndoStepNamesTheChangedTracksAndTakesTheEditBack)
     song.tracks.clear();
     for (const auto* id : { "a", "b", "c" })
     {
-        auto track = ruleTrack ({ ruleClip (juce::String (id) + "1", 0, 1920), ruleClip (juce::String (id) + "2", 1920, 1920) });
+        auto track = ruleTrack ({ SongBuilders::clipWithOneNote (juce::String (id) + "1", 0, 1920), SongBuilders::clipWithOneNote (juce::String (id) + "2", 1920, 1920) });
         track.id = id;
         song.tracks.push_back (track);
     }

@@ -60,6 +60,17 @@ namespace SongBuilders
         return t;
     }
 
+    MusicClip clipWithOneNote (const juce::String& id, int start, int length, int noteStart, int noteLength)
+    {
+        MusicClip clip;
+        clip.id = id;
+        clip.name = id;
+        clip.startTick = start;
+        clip.lengthTick = length;
+        clip.notes.push_back (note (id + "-n", 60, noteStart, noteLength));
+        return clip;
+    }
+
     MusicTrack trackWithClip (const juce::String& name, const juce::String& role, int start, int length, int notes)
     {
         MusicTrack track;

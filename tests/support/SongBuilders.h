@@ -34,6 +34,10 @@ namespace SongBuilders
         `notes` short notes, ten ticks apart. */
     MusicTrack trackWithClip (const juce::String& name, const juce::String& role, int start, int length, int notes);
 
+    /** A clip "id" (named so too) at `start`, `length` long, with one note of pitch 60 from
+        `noteStart` (clip-relative) for `noteLength`. */
+    MusicClip clipWithOneNote (const juce::String& id, int start, int length, int noteStart = 0, int noteLength = 120);
+
     /** Three tracks in two tabs, the second active: "Keys" (4 notes, bar 1) alone in "A", then
         "Bass" (2 notes, from beat 3) and "Pad" (1 note, bar 1) in "B". */
     MusicProject twoTabSong (int ppq = 480);
