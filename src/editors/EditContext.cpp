@@ -15,12 +15,6 @@ bool EditContext::edit (const juce::String& name, const std::function<void (Musi
     return kept;
 }
 
-void EditContext::dropStepIfUnchanged (MusicProject& song)
-{
-    if (auto* history = song.getUndoManager())
-        history->dropStepIfUnchanged();
-}
-
 bool EditContext::endEdit (const ChosenBefore& before)
 {
     auto& song = getProject();

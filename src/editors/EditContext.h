@@ -94,8 +94,6 @@ public:
         whole: the song and the selected track and clip are as they were, no undo step stays and
         the status bar says why. False for such an edit. */
     bool edit (const juce::String& name, const std::function<void (MusicProject&)>& change);
-    /** Takes back the undo step an edit of `song` just recorded when the edit changed nothing. */
-    static void dropStepIfUnchanged (MusicProject& song);
 
     /** The selected track and clip as an edit found them. */
     struct ChosenBefore
