@@ -15,11 +15,8 @@ void FileBox::launch (std::function<void (const juce::File&)> onChosen)
         box->launch (std::move (onChosen));
         return;
     }
-
-    using Browser = juce::FileBrowserComponent;
-    desktopChooser = std::make_unique<juce::FileChooser> (title, initialFile, patterns, true);
-    desktopChooser->launchAsync (Browser::canSelectFiles | (saving ? Browser::saveMode | Browser::warnAboutOverwriting : Browser::openMode),
-                                 [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser) { onChosen (chooser.getResult()); });
+    launchDesktopChooser (FileChooserBox::browserFlags (saving, false),
+                          [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser) { onChosen (chooser.getResult()); });
 }
 
 void FileBox::launchForSeveral (std::function<void (const juce::Array<juce::File>&)> onChosen)
@@ -30,9 +27,12 @@ void FileBox::launchForSeveral (std::function<void (const juce::Array<juce::File
         box->launchForSeveral (std::move (onChosen));
         return;
     }
+    launchDesktopChooser (FileChooserBox::browserFlags (false, true),
+                          [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser) { onChosen (chooser.getResults()); });
+}
 
-    using Browser = juce::FileBrowserComponent;
+void FileBox::launchDesktopChooser (int browserFlags, std::function<void (const juce::FileChooser&)> onAnswer)
+{
     desktopChooser = std::make_unique<juce::FileChooser> (title, initialFile, patterns, true);
-    desktopChooser->launchAsync (Browser::canSelectFiles | Browser::openMode | Browser::canSelectMultipleItems,
-                                 [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser) { onChosen (chooser.getResults()); });
+    desktopChooser->launchAsync (browserFlags, std::move (onAnswer));
 }

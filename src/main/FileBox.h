@@ -26,6 +26,9 @@ public:
     void launchForSeveral (std::function<void (const juce::Array<juce::File>&)> onChosen);
 
 private:
+    /** Shows the desktop's own chooser with the browser's `browserFlags`. */
+    void launchDesktopChooser (int browserFlags, std::function<void (const juce::FileChooser&)> onAnswer);
+
     const juce::String title, patterns;
     const juce::File initialFile;
     const bool saving;

@@ -4,13 +4,6 @@
 
 namespace
 {
-    int browserFlags (bool saving, bool several)
-    {
-        using Browser = juce::FileBrowserComponent;
-        return Browser::canSelectFiles | (saving ? Browser::saveMode | Browser::warnAboutOverwriting : Browser::openMode)
-             | (several ? Browser::canSelectMultipleItems : 0);
-    }
-
     /** The box's one-line file name field: the browser's own text editor (the folder box's editor
         exists only while it is being typed into). */
     juce::TextEditor* fileNameFieldOf (juce::FileBrowserComponent& browser)
@@ -20,6 +13,13 @@ namespace
                 return field;
         return nullptr;
     }
+}
+
+int FileChooserBox::browserFlags (bool saving, bool several)
+{
+    using Browser = juce::FileBrowserComponent;
+    return Browser::canSelectFiles | (saving ? Browser::saveMode | Browser::warnAboutOverwriting : Browser::openMode)
+         | (several ? Browser::canSelectMultipleItems : 0);
 }
 
 FileChooserBox::FileChooserBox (const juce::String& title, const juce::File& initialFile, const juce::String& patterns,

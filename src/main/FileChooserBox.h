@@ -26,6 +26,9 @@ public:
                     const juce::String& patternsDescription, bool saving, bool several = false);
     ~FileChooserBox() override;
 
+    /** The framework's browser flags of a box for a file to save or open, or several to open. */
+    static int browserFlags (bool saving, bool several);
+
     /** Shows the box and waits for its answer: the file chosen, or none when cancelled. */
     juce::File runModally();
     /** Shows the box and calls `onChosen` with its answer once given (none when cancelled); no
