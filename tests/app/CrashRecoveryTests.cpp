@@ -231,7 +231,8 @@ TEST_F (CrashRecoveryTest, AfterAKillTheNextStartOffersTheLastEditBack)
 }
 
 // The life of the kill test below that is killed while it rewrites the copy whole: it writes two
-// songs' texts whole by turns, as the disk writer does when a change is too large to append.
+// songs' texts whole by turns, as the disk writer does when a change is too large to append. The
+// two differ in every note of every track, so that no turn is small enough to be appended.
 TEST (CrashCopyKillChild, DISABLED_RewritesTheCopyWholeUntilKilled)
 {
     const auto report = juce::SystemStats::getEnvironmentVariable ("BRINDLESTAVE_KILL_CHILD_REPORT", {});
@@ -243,6 +244,10 @@ TEST (CrashCopyKillChild, DISABLED_RewritesTheCopyWholeUntilKilled)
     for (int i = 0; i < 2; ++i)
     {
         song.tempoBpm = 97.0f + (float) i;
+        for (auto& track : song.tracks)
+            for (auto& clip : track.clips)
+                for (auto& note : clip.notes)
+                    note.velocity = 90 + i;
         texts[i] = CrashSaveCopy::prepare (song.toJson())->parts;
     }
     CrashCopyJournal disk (CrashLog::recoveryFile());
