@@ -19,19 +19,6 @@ namespace
     using Walk = EditFrameWalk;
     using Attempt = EditFrameWalk::Attempt;
 
-    constexpr int kQuarter = 480;
-
-    /** Whether quantising the clip's notes to quarter notes moves any of them: once a track's notes
-        lie on the grid, a quantise changes nothing and tests nothing. */
-    bool quantizeMovesANote (const MusicClip& clip, bool lengths, NoteQuantize::Policy policy)
-    {
-        const NoteQuantize::Settings settings { kQuarter, 100, lengths, policy };
-        return std::any_of (clip.notes.begin(), clip.notes.end(), [&] (MusicNote note)
-        {
-            return NoteQuantize::quantizeNote (note, clip.startTick, settings);
-        });
-    }
-
     /** A clip of a shown track, in view, that the next clip of its track starts right at the end
         of, where the quantise moves a note (of the clip, or with `wholeTrack` of its track). */
     std::optional<Walk::ClipPick> pickClipBeforeTouchingClip (Walk& walk, bool wholeTrack, bool lengths, NoteQuantize::Policy policy)
@@ -40,13 +27,13 @@ namespace
         for (const auto track : walk.shownTracks())
         {
             const auto& clips = walk.song().tracks[(size_t) track].clips;
-            const auto trackMoves = std::any_of (clips.begin(), clips.end(), [&] (const MusicClip& clip) { return quantizeMovesANote (clip, lengths, policy); });
+            const auto trackMoves = std::any_of (clips.begin(), clips.end(), [&] (const MusicClip& clip) { return Walk::quarterQuantizeMovesANote (clip, lengths, policy); });
             for (int c = 0; c < (int) clips.size(); ++c)
             {
                 const auto& clip = clips[(size_t) c];
                 const auto end = (std::int64_t) clip.startTick + clip.lengthTick;
                 const auto touched = std::any_of (clips.begin(), clips.end(), [end] (const MusicClip& other) { return other.startTick == end; });
-                const auto moves = wholeTrack ? trackMoves : quantizeMovesANote (clip, lengths, policy);
+                const auto moves = wholeTrack ? trackMoves : Walk::quarterQuantizeMovesANote (clip, lengths, policy);
                 if (touched && moves && ! clip.notes.empty() && walk.clipInView (track, c))
                     candidates.push_back ({ track, c, clip.id });
             }
@@ -137,6 +124,6 @@ std::vector<EditFrameWalk::Kind> EditFrameKinds::quantizeBesideTouchingClips()
     return {
         { "quantize notes beside a touching clip in the piano roll", 2, [] (Walk& walk) { return quantizeTrackInGrid (walk, false); } },
         { "quantize notes beside a touching clip in the MIDI Editor window", 2, [] (Walk& walk) { return quantizeTrackInGrid (walk, true); } },
-        { "quantize a clip beside a touching clip in the Quantize box", 2, quantizeClipInBox },
+        { "quantize a clip beside a touching clip in the Quantize box", 3, quantizeClipInBox },
     };
 }
