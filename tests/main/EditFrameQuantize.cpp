@@ -108,6 +108,15 @@ namespace
         attempt.mayBeRefused = true;
         walk.selectInLanes ({ *chosen });
         attempt.said << "beside the clip after it, select " << walk.clipText (chosen->track, chosen->clip) << ", ";
+        // Should the click choose other clips, the step says which, as the command takes what is drawn.
+        if (const auto drawn = walk.clipsDrawnSelected(); drawn != std::set<juce::String> { chosen->id })
+            attempt.said << "the lanes then drawing selected " << [&drawn]
+            {
+                juce::StringArray ids;
+                for (const auto& id : drawn)
+                    ids.add (id);
+                return ids.isEmpty() ? juce::String ("none") : ids.joinIntoString (" ");
+            }() << ", ";
         walk.answerWhenOpen ("Quantize", juce::KeyPress (juce::KeyPress::returnKey), [lengths] (juce::AlertWindow& box)
         {
             box.getComboBoxComponent ("grid")->setSelectedId (1);

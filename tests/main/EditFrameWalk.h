@@ -138,6 +138,9 @@ public:
     juce::String picksText (const std::vector<ClipPick>& picks);
     juce::String picksPlace (const std::vector<ClipPick>& picks);
 
+    /** The ids of the clips the lanes draw selected. */
+    std::set<juce::String> clipsDrawnSelected();
+
     /** A point of the track's lane where no clip lies, or none. */
     std::optional<juce::Point<int>> emptyLanePoint (int track);
 
@@ -165,8 +168,6 @@ private:
     void openSong (MusicProject song, const juce::String& text);
     /** One step of a kind; the edit it made is undone and redone at once with `undoChance`. */
     juce::String takeStep (const Kind& kind, float undoChance);
-    /** The ids of the clips the lanes draw selected. */
-    std::set<juce::String> clipsDrawnSelected();
     /** The clips the clip commands would act on (Delete and the arrows, Copy, Quantize Selected
         Clip, and whether their menu items are offered) are the ones the lanes draw selected; read
         from the program's answers, cheap enough for every step. An empty text when they are. */
