@@ -131,8 +131,8 @@ namespace
 std::vector<EditFrameWalk::Kind> EditFrameKinds::quantizeBesideTouchingClips()
 {
     return {
-        { "quantize notes beside a touching clip in the piano roll", 2, [] (Walk& walk) { return quantizeTrackInGrid (walk, false); } },
-        { "quantize notes beside a touching clip in the MIDI Editor window", 2, [] (Walk& walk) { return quantizeTrackInGrid (walk, true); } },
+        { "quantize notes beside a touching clip in the piano roll", 3, [] (Walk& walk) { return quantizeTrackInGrid (walk, false); } },
+        { "quantize notes beside a touching clip in the MIDI Editor window", 3, [] (Walk& walk) { return quantizeTrackInGrid (walk, true); } },
         { "quantize a clip beside a touching clip in the Quantize box", 3, quantizeClipInBox },
     };
 }
