@@ -99,8 +99,12 @@ namespace
         notes (starts only, or starts and lengths) and confirmed. */
     std::optional<Attempt> quantizeClipInBox (Walk& walk)
     {
-        const auto lengths = walk.chance (0.5f);
-        const auto chosen = pickClipBeforeTouchingClip (walk, false, lengths, NoteQuantize::Policy::songGrid);
+        // Starts only, or starts and lengths; the lengths too where no start is off the grid, as
+        // notes of uneven lengths outlast starts already quantised.
+        auto lengths = walk.chance (0.5f);
+        auto chosen = pickClipBeforeTouchingClip (walk, false, lengths, NoteQuantize::Policy::songGrid);
+        if (! chosen && ! lengths)
+            chosen = pickClipBeforeTouchingClip (walk, false, lengths = true, NoteQuantize::Policy::songGrid);
         if (! chosen)
             return {};
         Attempt attempt { {}, walk.clipNames (chosen->track, chosen->clip), Walk::place (chosen->clip, (int) walk.song().tracks[(size_t) chosen->track].clips.size()) };
