@@ -711,9 +711,9 @@ juce::String EditFrameWalk::checkChosenClips()
                     "drawn selected: " + joined (drawn) + " (with notes: " + joined (withNotes) + ")\n" + wrong.joinIntoString ("\n"));
 }
 
-bool EditFrameWalk::quarterQuantizeMovesANote (const MusicClip& clip, bool lengths, NoteQuantize::Policy policy)
+bool EditFrameWalk::quantizeMovesANote (const MusicClip& clip, int gridTicks, bool lengths, NoteQuantize::Policy policy)
 {
-    const NoteQuantize::Settings settings { 480, 100, lengths, policy };
+    const NoteQuantize::Settings settings { gridTicks, 100, lengths, policy };
     return std::any_of (clip.notes.begin(), clip.notes.end(), [&] (MusicNote note)
     {
         return NoteQuantize::quantizeNote (note, clip.startTick, settings);
@@ -791,7 +791,7 @@ juce::String EditFrameWalk::probeQuantize (const std::set<juce::String>& drawn)
             clipsBefore[clip.id] = clipPrint (clip);
             if (drawn.count (clip.id) != 0 && ! clip.notes.empty())
                 withNotes.insert (clip.id);
-            if (drawn.count (clip.id) != 0 && quarterQuantizeMovesANote (clip, lengths, NoteQuantize::Policy::songGrid))
+            if (drawn.count (clip.id) != 0 && quantizeMovesANote (clip, 480, lengths, NoteQuantize::Policy::songGrid))
                 moving.insert (clip.id);
         }
     const auto before = SongFrame::savedForm (song());

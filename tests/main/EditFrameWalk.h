@@ -157,9 +157,9 @@ public:
     /** Opens the toolbar menu under `button` and chooses the item; false when it is not there. */
     bool chooseFromToolbar (juce::Button& button, const juce::String& item);
 
-    /** Whether quantising the clip's notes to quarter notes (at full strength) moves any of them:
-        once they lie on the grid, a quantise changes nothing and tests nothing. */
-    static bool quarterQuantizeMovesANote (const MusicClip& clip, bool lengths, NoteQuantize::Policy policy);
+    /** Whether quantising the clip's notes to the grid (at full strength) moves any of them: once
+        they lie on the grid, a quantise changes nothing and tests nothing. */
+    static bool quantizeMovesANote (const MusicClip& clip, int gridTicks, bool lengths, NoteQuantize::Policy policy);
 
 private:
     MusicProject makeSong();
