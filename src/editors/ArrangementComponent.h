@@ -133,6 +133,8 @@ public:
     /** Moves every listed clip by delta ticks, or none when any cannot move. */
     void nudgeSelectedClips (int deltaTicks);
     bool hasClipboard() const noexcept { return hasClipboardClip; }
+    /** The clip Copy took last, or null before the first copy. */
+    const MusicClip* getClipboardClip() const noexcept { return hasClipboardClip ? &clipboardClip : nullptr; }
     bool keyPressed (const juce::KeyPress& key) override;
 
     //==============================================================================

@@ -13,6 +13,8 @@
 #include "support/TestSupport.h"
 #include "support/ui/UiInput.h"
 
+#include <typeinfo>
+
 namespace
 {
     using Walk = EditFrameWalk;
@@ -231,13 +233,26 @@ namespace
             UiInput::click (box, box.getLocalBounds().getCentre());
             const auto listOpen = [] { return juce::Component::getCurrentlyModalComponent() != nullptr; };
             TestSupport::pumpMessagesUntil (listOpen, 5000);
+            // Should the track not be offered, the step says what lay under the click and what the box held.
+            auto& window = *box.getTopLevelComponent();
+            const auto* under = window.getComponentAt (window.getLocalPoint (&box, box.getLocalBounds().getCentre()));
+            const auto wasOpen = listOpen();
             const auto chose = UiInput::chooseMenuItem (walk.song().tracks[(size_t) track].name);
+            juce::String notOffered;
             if (! chose)
+            {
                 juce::PopupMenu::dismissAllActiveMenus();
+                juce::StringArray items;
+                for (int i = 0; i < box.getNumItems(); ++i)
+                    items.add (box.getItemText (i));
+                notOffered << " (not offered: the click landed on "
+                           << (under == &box || box.isParentOf (under) ? juce::String ("the box")
+                               : under != nullptr ? juce::String (typeid (*under).name()) + " \"" + under->getName() + "\"" : juce::String ("nothing"))
+                           << ", " << (wasOpen ? "a window held the mouse" : "nothing held the mouse") << ", the box held " << items.joinIntoString (" / ") << ")";
+            }
             TestSupport::pumpMessagesUntil ([&listOpen] { return ! listOpen(); }, 5000);
             keysIn = &grid;
-            attempt.said << ", choose " << walk.trackText (track) << " in the piano roll's track box" << (chose ? "" : " (not offered)")
-                         << ", then in the piano roll";
+            attempt.said << ", choose " << walk.trackText (track) << " in the piano roll's track box" << notOffered << ", then in the piano roll";
         }
         else if (const auto click = choosingClick (walk, view, track))
         {

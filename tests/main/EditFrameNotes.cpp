@@ -365,7 +365,9 @@ namespace
             attempt.said << ", its end out of view";
             return attempt;
         }
-        const auto dx = walk.pick (61) - 30;
+        // Far enough to reach another step of the snap at the usual zooms: a few pixels come back
+        // to the length the note had.
+        const auto dx = (walk.chance (0.5f) ? -1 : 1) * (12 + walk.pick (19));
         UiInput::drag (grid, from, { from.x + dx, from.y }, 3);
         attempt.said << ", drag its end " << dx << " px";
         return attempt;

@@ -1,7 +1,7 @@
 // The frame walk's quantise steps beside a touching clip: a clip followed at once by the next clip
-// of its track, its notes quantised to quarter notes, so that a note near its end may snap onto the
+// of its track, its notes quantised to quarter notes (or bars), so that a note near its end may snap onto the
 // next clip (the edit is then refused whole). Through both note grids (the piano roll under the
-// lanes and the MIDI Editor window: Alt+2, Ctrl+A, Shift+Q) and through the main window's Quantize
+// lanes and the MIDI Editor window: Alt+2 or Alt+1, Ctrl+A, Shift+Q) and through the main window's Quantize
 // box (Q or the Edit menu).
 #include "main/EditFrameKinds.h"
 
@@ -19,34 +19,23 @@ namespace
     using Walk = EditFrameWalk;
     using Attempt = EditFrameWalk::Attempt;
 
-    constexpr int kQuarter = 480;
-
-    /** Whether quantising the clip's notes to quarter notes moves any of them: once a track's notes
-        lie on the grid, a quantise changes nothing and tests nothing. */
-    bool quantizeMovesANote (const MusicClip& clip, bool lengths, NoteQuantize::Policy policy)
-    {
-        const NoteQuantize::Settings settings { kQuarter, 100, lengths, policy };
-        return std::any_of (clip.notes.begin(), clip.notes.end(), [&] (MusicNote note)
-        {
-            return NoteQuantize::quantizeNote (note, clip.startTick, settings);
-        });
-    }
+    constexpr int kQuarter = 480, kBar = 1920;
 
     /** A clip of a shown track, in view, that the next clip of its track starts right at the end
-        of, where the quantise moves a note (of the clip, or with `wholeTrack` of its track). */
-    std::optional<Walk::ClipPick> pickClipBeforeTouchingClip (Walk& walk, bool wholeTrack, bool lengths, NoteQuantize::Policy policy)
+        of, where the quantise to `grid` moves a note (of the clip, or with `wholeTrack` of its track). */
+    std::optional<Walk::ClipPick> pickClipBeforeTouchingClip (Walk& walk, bool wholeTrack, int grid, bool lengths, NoteQuantize::Policy policy)
     {
         std::vector<Walk::ClipPick> candidates;
         for (const auto track : walk.shownTracks())
         {
             const auto& clips = walk.song().tracks[(size_t) track].clips;
-            const auto trackMoves = std::any_of (clips.begin(), clips.end(), [&] (const MusicClip& clip) { return quantizeMovesANote (clip, lengths, policy); });
+            const auto trackMoves = std::any_of (clips.begin(), clips.end(), [&] (const MusicClip& clip) { return Walk::quantizeMovesANote (clip, grid, lengths, policy); });
             for (int c = 0; c < (int) clips.size(); ++c)
             {
                 const auto& clip = clips[(size_t) c];
                 const auto end = (std::int64_t) clip.startTick + clip.lengthTick;
                 const auto touched = std::any_of (clips.begin(), clips.end(), [end] (const MusicClip& other) { return other.startTick == end; });
-                const auto moves = wholeTrack ? trackMoves : quantizeMovesANote (clip, lengths, policy);
+                const auto moves = wholeTrack ? trackMoves : Walk::quantizeMovesANote (clip, grid, lengths, policy);
                 if (touched && moves && ! clip.notes.empty() && walk.clipInView (track, c))
                     candidates.push_back ({ track, c, clip.id });
             }
@@ -56,12 +45,17 @@ namespace
         return candidates[(size_t) walk.pick ((int) candidates.size())];
     }
 
-    /** Alt+2, Ctrl+A and Shift+Q in a note grid showing the clip's track: every note of the track
-        quantised to quarter notes, lengths too. The MIDI Editor window is opened with Ctrl+M and
+    /** Alt+2 (or Alt+1), Ctrl+A and Shift+Q in a note grid showing the clip's track: every note of
+        the track quantised to quarter notes (or bars), lengths too. The MIDI Editor window is opened with Ctrl+M and
         closed with Escape, as a user does. */
     std::optional<Attempt> quantizeTrackInGrid (Walk& walk, bool inWindow)
     {
-        const auto chosen = pickClipBeforeTouchingClip (walk, true, true, NoteQuantize::Policy::clipGrid);
+        // Quarter notes; whole bars where every note of the tracks beside a touching clip lies on
+        // quarter notes already (as a grid quantise leaves the whole track).
+        auto gridTicks = kQuarter;
+        auto chosen = pickClipBeforeTouchingClip (walk, true, gridTicks, true, NoteQuantize::Policy::clipGrid);
+        if (! chosen)
+            chosen = pickClipBeforeTouchingClip (walk, true, gridTicks = kBar, true, NoteQuantize::Policy::clipGrid);
         if (! chosen)
             return {};
         Attempt attempt { {}, walk.trackNames (chosen->track, "clips"), Walk::place (chosen->clip, (int) walk.song().tracks[(size_t) chosen->track].clips.size()) };
@@ -96,10 +90,11 @@ namespace
         }
         if (grid->getTool() != NoteEditTool::Select)
             UiInput::pressKey (*grid, juce::KeyPress ('1', {}, '1'));
-        UiInput::pressKey (*grid, juce::KeyPress ('2', juce::ModifierKeys::altModifier, 0));
+        const auto gridKey = gridTicks == kQuarter ? '2' : '1';
+        UiInput::pressKey (*grid, juce::KeyPress (gridKey, juce::ModifierKeys::altModifier, 0));
         UiInput::pressKey (*grid, juce::KeyPress ('a', UiInput::cmd, 0));
         UiInput::pressKey (*grid, UiInput::keyboardLetter ('q', juce::ModifierKeys::shiftModifier));
-        attempt.said << ", Alt+2, Ctrl+A, Shift+Q in " << (inWindow ? "its grid" : "the piano roll under the lanes");
+        attempt.said << ", Alt+" << juce::String::charToString (gridKey) << ", Ctrl+A, Shift+Q in " << (inWindow ? "its grid" : "the piano roll under the lanes");
         if (inWindow)
         {
             UiInput::pressKey (*walk.main().getMidiEditorWindow(), juce::KeyPress (juce::KeyPress::escapeKey));
@@ -112,8 +107,12 @@ namespace
         notes (starts only, or starts and lengths) and confirmed. */
     std::optional<Attempt> quantizeClipInBox (Walk& walk)
     {
-        const auto lengths = walk.chance (0.5f);
-        const auto chosen = pickClipBeforeTouchingClip (walk, false, lengths, NoteQuantize::Policy::songGrid);
+        // Starts only, or starts and lengths; the lengths too where no start is off the grid, as
+        // notes of uneven lengths outlast starts already quantised.
+        auto lengths = walk.chance (0.5f);
+        auto chosen = pickClipBeforeTouchingClip (walk, false, kQuarter, lengths, NoteQuantize::Policy::songGrid);
+        if (! chosen && ! lengths)
+            chosen = pickClipBeforeTouchingClip (walk, false, kQuarter, lengths = true, NoteQuantize::Policy::songGrid);
         if (! chosen)
             return {};
         Attempt attempt { {}, walk.clipNames (chosen->track, chosen->clip), Walk::place (chosen->clip, (int) walk.song().tracks[(size_t) chosen->track].clips.size()) };
@@ -121,6 +120,15 @@ namespace
         attempt.mayBeRefused = true;
         walk.selectInLanes ({ *chosen });
         attempt.said << "beside the clip after it, select " << walk.clipText (chosen->track, chosen->clip) << ", ";
+        // Should the click choose other clips, the step says which, as the command takes what is drawn.
+        if (const auto drawn = walk.clipsDrawnSelected(); drawn != std::set<juce::String> { chosen->id })
+            attempt.said << "the lanes then drawing selected " << [&drawn]
+            {
+                juce::StringArray ids;
+                for (const auto& id : drawn)
+                    ids.add (id);
+                return ids.isEmpty() ? juce::String ("none") : ids.joinIntoString (" ");
+            }() << ", ";
         walk.answerWhenOpen ("Quantize", juce::KeyPress (juce::KeyPress::returnKey), [lengths] (juce::AlertWindow& box)
         {
             box.getComboBoxComponent ("grid")->setSelectedId (1);
@@ -135,8 +143,8 @@ namespace
 std::vector<EditFrameWalk::Kind> EditFrameKinds::quantizeBesideTouchingClips()
 {
     return {
-        { "quantize notes beside a touching clip in the piano roll", 2, [] (Walk& walk) { return quantizeTrackInGrid (walk, false); } },
-        { "quantize notes beside a touching clip in the MIDI Editor window", 2, [] (Walk& walk) { return quantizeTrackInGrid (walk, true); } },
-        { "quantize a clip beside a touching clip in the Quantize box", 2, quantizeClipInBox },
+        { "quantize notes beside a touching clip in the piano roll", 3, [] (Walk& walk) { return quantizeTrackInGrid (walk, false); } },
+        { "quantize notes beside a touching clip in the MIDI Editor window", 3, [] (Walk& walk) { return quantizeTrackInGrid (walk, true); } },
+        { "quantize a clip beside a touching clip in the Quantize box", 3, quantizeClipInBox },
     };
 }

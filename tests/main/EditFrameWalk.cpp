@@ -5,6 +5,7 @@
 #include "editors/PianoRollComponent.h"
 #include "editors/TimelineComponent.h"
 #include "editors/TimelineGeometry.h"
+#include "main/MainCommands.h"
 #include "mixing/LowerPanelComponent.h"
 #include "mixing/ToolbarComponent.h"
 #include "model/ProjectUndoManager.h"
@@ -69,6 +70,16 @@ namespace
             for (const auto& clip : track.clips)
                 ids.insert (clip.id);
         return ids;
+    }
+
+    /** A clip's place and notes, to tell whether an edit changed it. */
+    juce::String clipPrint (const MusicClip& clip)
+    {
+        juce::String text;
+        text << clip.startTick << "+" << clip.lengthTick;
+        for (const auto& note : clip.notes)
+            text << " " << note.pitch << "@" << note.startTick << "+" << note.durationTick << "v" << note.velocity;
+        return text;
     }
 
     juce::String joined (const std::set<juce::String>& texts)
@@ -656,20 +667,80 @@ juce::String EditFrameWalk::takeStep (const Kind& kind, float undoChance)
     return {};
 }
 
-juce::String EditFrameWalk::probeChosenClips()
+std::set<juce::String> EditFrameWalk::clipsDrawnSelected()
 {
-    if (! lanes().isShowing())
-        return {};
     std::set<juce::String> drawn;
     for (const auto track : shownTracks())
         for (int clip = 0; clip < (int) song().tracks[(size_t) track].clips.size(); ++clip)
             if (lanes().isClipSelected (track, clip))
                 drawn.insert (song().tracks[(size_t) track].clips[(size_t) clip].id);
+    return drawn;
+}
+
+juce::String EditFrameWalk::checkChosenClips()
+{
+    if (! lanes().isShowing())
+        return {};
+    // What the lanes draw is read first: the answers below follow the clip lists to their places.
+    const auto drawn = clipsDrawnSelected();
+    std::set<juce::String> withNotes;
+    for (const auto& track : song().tracks)
+        for (const auto& clip : track.clips)
+            if (drawn.count (clip.id) != 0 && ! clip.notes.empty())
+                withNotes.insert (clip.id);
+
+    juce::StringArray wrong;
+    std::set<juce::String> acted;
+    for (const auto& [track, clip] : lanes().chosenClips())
+        acted.insert (song().tracks[(size_t) track].clips[(size_t) clip].id);
+    if (acted != drawn)
+        wrong.add ("Delete and the arrows take " + joined (acted));
+    const auto leading = lanes().leadingChosenClip();
+    const auto copied = leading.has_value() ? song().tracks[(size_t) leading->first].clips[(size_t) leading->second].id : juce::String();
+    if (drawn.empty() ? leading.has_value() : drawn.count (copied) == 0)
+        wrong.add ("Ctrl+C takes " + (leading.has_value() ? copied : juce::String ("none")));
+    const std::pair<MainCommands::Id, bool> commands[] = { { MainCommands::copyClip, ! drawn.empty() },
+                                                           { MainCommands::deleteClip, ! drawn.empty() },
+                                                           { MainCommands::quantizeClip, ! withNotes.empty() } };
+    for (const auto& [id, expected] : commands)
+        if (MainCommands::canRun (main(), id) != expected)
+            wrong.add (MainCommands::menuItem (main(), id).text + (expected ? " is greyed" : " is offered"));
+    if (wrong.isEmpty())
+        return {};
+    return failure ("the clips the commands act on are not the clips the lanes draw selected",
+                    "drawn selected: " + joined (drawn) + " (with notes: " + joined (withNotes) + ")\n" + wrong.joinIntoString ("\n"));
+}
+
+bool EditFrameWalk::quantizeMovesANote (const MusicClip& clip, int gridTicks, bool lengths, NoteQuantize::Policy policy)
+{
+    const NoteQuantize::Settings settings { gridTicks, 100, lengths, policy };
+    return std::any_of (clip.notes.begin(), clip.notes.end(), [&] (MusicNote note)
+    {
+        return NoteQuantize::quantizeNote (note, clip.startTick, settings);
+    });
+}
+
+juce::String EditFrameWalk::probeChosenClips()
+{
+    if (! lanes().isShowing())
+        return {};
+    const auto drawn = clipsDrawnSelected();
+    bringToFront (main());
+    main().setStatusMessage ({});
+    const auto roll = pick (3);
+    ++tries[roll == 0 ? "probe: Delete in the lanes" : roll == 1 ? "probe: Ctrl+C in the lanes" : "probe: Q in the lanes"];
+    if (roll == 0)
+        return probeDelete (drawn);
+    if (roll == 1)
+        return probeCopy (drawn);
+    return probeQuantize (drawn);
+}
+
+juce::String EditFrameWalk::probeDelete (const std::set<juce::String>& drawn)
+{
     const auto before = SongFrame::savedForm (song());
     const auto idsBefore = clipIds (song());
     const auto stepsBefore = undoSteps();
-
-    bringToFront (main());
     UiInput::pressKey (lanes(), juce::KeyPress (juce::KeyPress::deleteKey));
     settle();
     ++made;
@@ -681,12 +752,92 @@ juce::String EditFrameWalk::probeChosenClips()
             taken.insert (id);
     if (taken != drawn)
         return failure ("Delete did not take the clips the lanes draw selected", "drawn selected: " + joined (drawn) + "\ntaken: " + joined (taken));
+    ++effects["probe: Delete in the lanes"][taken.empty() ? "took none" : "took clips"];
     if (taken.empty())
         return undoSteps() == stepsBefore ? juce::String() : failure ("a Delete that took no clip took an undo step", {});
+    return undoProbe ("Delete", before);
+}
+
+juce::String EditFrameWalk::probeCopy (const std::set<juce::String>& drawn)
+{
+    const auto before = SongFrame::savedForm (song());
+    const auto stepsBefore = undoSteps();
+    const auto heldId = [this] { auto* held = lanes().getClipboardClip(); return held != nullptr ? held->id : juce::String ("none"); };
+    const auto heldBefore = heldId();
+    UiInput::pressKey (lanes(), juce::KeyPress ('c', juce::ModifierKeys::commandModifier, 0));
+    settle();
+    ++made;
+    log.add (juce::String (made) + " Ctrl+C in the lanes, where the clips drawn selected are " + joined (drawn));
+    // With none drawn selected the clipboard keeps what it held.
+    const auto copied = heldId();
+    if (drawn.empty() ? copied != heldBefore : drawn.count (copied) == 0)
+        return failure ("Ctrl+C did not copy a clip the lanes draw selected",
+                        "drawn selected: " + joined (drawn) + "\nthe clipboard held " + heldBefore + " and now holds " + copied);
+    if (const auto now = SongFrame::savedForm (song()); ! SongFrame::same (now, before) || undoSteps() != stepsBefore)
+        return failure ("Ctrl+C changed the song", SongFrame::describe (SongFrame::compare (before, now)));
+    ++effects["probe: Ctrl+C in the lanes"][drawn.empty() ? "kept the clipboard" : "copied a clip"];
+    return {};
+}
+
+juce::String EditFrameWalk::probeQuantize (const std::set<juce::String>& drawn)
+{
+    // The clips drawn selected with notes, and those of them whose notes a quarter-note quantise moves.
+    const auto lengths = chance (0.5f);
+    std::set<juce::String> withNotes, moving;
+    std::map<juce::String, juce::String> clipsBefore;
+    for (const auto& track : song().tracks)
+        for (const auto& clip : track.clips)
+        {
+            clipsBefore[clip.id] = clipPrint (clip);
+            if (drawn.count (clip.id) != 0 && ! clip.notes.empty())
+                withNotes.insert (clip.id);
+            if (drawn.count (clip.id) != 0 && quantizeMovesANote (clip, 480, lengths, NoteQuantize::Policy::songGrid))
+                moving.insert (clip.id);
+        }
+    const auto before = SongFrame::savedForm (song());
+    const auto stepsBefore = undoSteps();
+    answerWhenOpen ("Quantize", juce::KeyPress (juce::KeyPress::returnKey), [lengths] (juce::AlertWindow& box)
+    {
+        box.getComboBoxComponent ("grid")->setSelectedId (1);
+        box.getComboBoxComponent ("target")->setSelectedId (lengths ? 2 : 1);
+    });
+    UiInput::pressKey (lanes(), juce::KeyPress ('q', {}, 'q'));
+    const auto opened = awaitAnswer (false);
+    settle();
+    ++made;
+    log.add (juce::String (made) + " Q in the lanes, 1/4 and " + (lengths ? "Starts and lengths" : "Starts only") + " in its box if it opens, where the clips drawn selected are "
+             + joined (drawn) + " (with notes: " + joined (withNotes) + ")");
+    if (opened != ! withNotes.empty())
+        return failure (opened ? "Q opened the Quantize box with no clip with notes drawn selected" : "Q opened no Quantize box for the clips with notes drawn selected",
+                        "drawn selected: " + joined (drawn));
+    const auto now = SongFrame::savedForm (song());
+    if (main().getStatusMessage() == kRefusedEdit || moving.empty())
+    {
+        if (! SongFrame::same (now, before) || undoSteps() != stepsBefore)
+            return failure ("a quantise that was refused or moved no note changed the song", SongFrame::describe (SongFrame::compare (before, now)));
+        ++effects["probe: Q in the lanes"][! opened ? "no box" : moving.empty() ? "nothing off the grid" : "refused"];
+        return {};
+    }
+    std::set<juce::String> changed;
+    for (const auto& track : song().tracks)
+        for (const auto& clip : track.clips)
+            if (const auto found = clipsBefore.find (clip.id); found != clipsBefore.end() && found->second != clipPrint (clip))
+                changed.insert (clip.id);
+    if (changed != moving)
+        return failure ("Q did not quantise the clips drawn selected whose notes are off the grid",
+                        "drawn selected: " + joined (drawn) + "\noff the grid: " + joined (moving) + "\nquantised: " + joined (changed));
+    if (undoSteps() != stepsBefore + 1)
+        return failure ("the quantise took " + juce::String (undoSteps() - stepsBefore) + " undo steps", {});
+    ++effects["probe: Q in the lanes"]["quantised"];
+    return undoProbe ("Q", before);
+}
+
+juce::String EditFrameWalk::undoProbe (const juce::String& key, const juce::var& before)
+{
     UiInput::pressKey (main(), juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
     waitForRebuild();
     if (const auto now = SongFrame::savedForm (song()); ! SongFrame::same (now, before))
-        return failure ("Ctrl+Z did not give back the clips Delete took (before -> after the undo)", SongFrame::describe (SongFrame::compare (before, now)));
+        return failure ("Ctrl+Z did not take back what " + key + " did (before -> after the undo)", SongFrame::describe (SongFrame::compare (before, now)));
     return {};
 }
 
@@ -750,13 +901,16 @@ juce::String EditFrameWalk::run (const std::vector<Kind>& kinds)
                 {
                     kindName = kind.name;
                     broken = takeStep (kind, 0.6f);
-                    // Now and then the clips drawn selected are checked against the ones Delete takes
-                    // (undone at once; only with nothing undone, whose redo a Delete would drop).
-                    if (broken.isEmpty() && undone == 0 && chance (0.05f))
+                    // Now and then one of the clip keys is pressed on the clips drawn selected (what it
+                    // changes is undone at once; only with nothing undone, whose redo it would drop).
+                    if (broken.isEmpty() && undone == 0 && chance (0.06f))
                         broken = probeChosenClips();
                     break;
                 }
         }
+        // After every step the clip commands would act on the clips drawn selected.
+        if (broken.isEmpty() && made > before)
+            broken = checkChosenClips();
         sinceSong += made - before;
         if (broken.isEmpty())
             continue;
@@ -781,6 +935,8 @@ juce::String EditFrameWalk::runScript (MusicProject opened, const juce::String& 
         const auto before = made;
         if (const auto broken = takeStep (step, 0.0f); broken.isNotEmpty())
             return broken;
+        if (const auto broken = checkChosenClips(); broken.isNotEmpty())
+            return broken;
         if (made == before)
             return "The script \"" + text + "\" found nothing for its step \"" + step.name + "\"";
     }
@@ -792,7 +948,7 @@ juce::String EditFrameWalk::coverage() const
     juce::String text;
     for (const auto& [kind, count] : tries)
     {
-        text << kind << ": " << count << " steps, changed the song with its target";
+        text << kind << ": " << count << (kind.startsWith ("probe: ") ? " presses, outcomes" : " steps, changed the song with its target");
         if (const auto found = effects.find (kind); found != effects.end())
             for (const auto& [where, changes] : found->second)
                 text << " " << where << " " << changes;

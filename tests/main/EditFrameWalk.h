@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editors/EditTool.h"
+#include "model/NoteQuantize.h"
 #include "support/SongFrame.h"
 #include "support/ui/HeadlessMain.h"
 
@@ -8,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class ArrangementComponent;
@@ -136,6 +138,9 @@ public:
     juce::String picksText (const std::vector<ClipPick>& picks);
     juce::String picksPlace (const std::vector<ClipPick>& picks);
 
+    /** The ids of the clips the lanes draw selected. */
+    std::set<juce::String> clipsDrawnSelected();
+
     /** A point of the track's lane where no clip lies, or none. */
     std::optional<juce::Point<int>> emptyLanePoint (int track);
 
@@ -152,6 +157,10 @@ public:
     /** Opens the toolbar menu under `button` and chooses the item; false when it is not there. */
     bool chooseFromToolbar (juce::Button& button, const juce::String& item);
 
+    /** Whether quantising the clip's notes to the grid (at full strength) moves any of them: once
+        they lie on the grid, a quantise changes nothing and tests nothing. */
+    static bool quantizeMovesANote (const MusicClip& clip, int gridTicks, bool lengths, NoteQuantize::Policy policy);
+
 private:
     MusicProject makeSong();
     void openNewSong();
@@ -159,9 +168,20 @@ private:
     void openSong (MusicProject song, const juce::String& text);
     /** One step of a kind; the edit it made is undone and redone at once with `undoChance`. */
     juce::String takeStep (const Kind& kind, float undoChance);
-    /** Delete pressed in the lanes must take exactly the clips they draw selected; a Ctrl+Z then
-        gives them back. An empty text when it did. */
+    /** The clips the clip commands would act on (Delete and the arrows, Copy, Quantize Selected
+        Clip, and whether their menu items are offered) are the ones the lanes draw selected; read
+        from the program's answers, cheap enough for every step. An empty text when they are. */
+    juce::String checkChosenClips();
+    /** One of the clip keys pressed in the lanes: Delete must take exactly the clips drawn
+        selected, Ctrl+C copy one of them (with none, keep what the clipboard held), Q quantise
+        those of them whose notes are off the grid (with none holding notes, open no box). What
+        changed the song is taken back with Ctrl+Z. An empty text when it did. */
     juce::String probeChosenClips();
+    juce::String probeDelete (const std::set<juce::String>& drawn);
+    juce::String probeCopy (const std::set<juce::String>& drawn);
+    juce::String probeQuantize (const std::set<juce::String>& drawn);
+    /** Ctrl+Z after a probe's key must give back the song as it was before it. */
+    juce::String undoProbe (const juce::String& key, const juce::var& before);
     /** A run of undos and redos of a random length through the history. */
     juce::String undoRun();
     juce::String undoRun (int back, int forth);
