@@ -38,14 +38,17 @@ set(BRINDLESTAVE_LAYER_shell_USES staging ui export ai audio model foundation)
 # The fuzz build compiles only the framework's core modules (BRINDLESTAVE_JUCE_CORE_MODULES): the files
 # of its layers that need others are left out of it (the fuzz targets do not reach them).
 set(BRINDLESTAVE_FUZZ_LEFT_OUT app/foundation/Theme.cpp app/foundation/X11WindowStacking.cpp app/foundation/X11WindowMapping.cpp
+    app/foundation/X11FrameExtents.cpp
+    app/foundation/X11ErrorHandler.cpp
     app/foundation/X11EventReading.cpp
     app/foundation/ModalWindowFocus.cpp
     app/foundation/WindowPlacement.cpp
     ai/prompts/MidiFilePromptSummary.cpp)
 
 # Read the framework's table of X functions, whose header needs the X headers before the
-# framework's own: compiled alone.
+# framework's own, or the X headers alone, whose names clash with the framework's: compiled alone.
 set(BRINDLESTAVE_ALONE_SOURCES app/foundation/X11WindowStacking.cpp app/foundation/X11WindowMapping.cpp
+    app/foundation/X11FrameExtents.cpp app/foundation/X11ErrorHandler.cpp
     app/foundation/X11EventReading.cpp)
 
 # The sources of a layer (its folders, not their sub-folders), without the program's entry point.

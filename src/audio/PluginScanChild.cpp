@@ -4,6 +4,7 @@
 #include "app/foundation/AtomicFile.h"
 #include "app/foundation/ChildProcessGroup.h"
 #include "app/foundation/RegularFile.h"
+#include "app/foundation/X11ErrorHandler.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +102,8 @@ namespace PluginScanChild
 
         const juce::File resultFile (scanChildArgument (argc, argv, kResultSwitch));
         const juce::ScopedJuceInitialiser_GUI juceRuntime;
+        // The plug-in may open windows of its own: an X error there is no crash of the plug-in.
+        X11ErrorHandler::install();
         const auto result = scanInThisProcess (path, scanChildArgument (argc, argv, kFormatSwitch));
         const bool written = resultFile != juce::File() && AtomicFile::writeText (resultFile, result.toString());
         // The plug-in stays loaded: unloading it may crash once the result is safe, and the

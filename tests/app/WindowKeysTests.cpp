@@ -5,13 +5,11 @@
 #include "app/CrashRecovery.h"
 #include "app/foundation/CrashLog.h"
 #include "app/foundation/L10n.h"
-#include "audio/PluginTestSupport.h"
 #include "main/WelcomeTipsCard.h"
-#include "mixing/InspectorComponent.h"
 #include "support/ScopedLanguage.h"
-#include "support/SongBuilders.h"
 #include "support/ui/DesktopFocus.h"
 
+#include "WindowKinds.h"
 #include "WindowTestSupport.h"
 
 #include <typeinfo>
@@ -98,11 +96,7 @@ namespace
 
         ~StartedWindow()
         {
-            // A box or dialog a failed case left open goes first.
-            for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
-                if (auto* box = juce::TopLevelWindow::getTopLevelWindow (i); box->isCurrentlyModal (false))
-                    box->exitModalState (0);
-            TestSupport::deliverPostedCalls();
+            endOpenBoxes();
             window.reset();
             AppBrand::settingsFile().deleteFile();
             CrashLog::recoveryFile().deleteFile();
@@ -230,48 +224,6 @@ TEST (KeysFromTheStart, TheFirstStartsNoticeAndTheRecoveryQuestionComeOneAfterTh
     }
 }
 
-namespace
-{
-    /** A song open in the window, saved to a file: a melody, a bass, drums and a track playing the
-        test synth, "Lead" selected. */
-    void openSongOfEveryKind (StartedWindow& started)
-    {
-        auto song = SongBuilders::emptySong();
-        song.tracks.push_back (SongBuilders::trackWithClip ("Lead", "melody", 0, 1920, 4));
-        song.tracks.push_back (SongBuilders::trackWithClip ("Bass", "bass", 0, 1920, 4));
-        song.tracks.push_back (SongBuilders::trackWithClip ("Drums", "drums", 0, 1920, 4));
-        auto synth = SongBuilders::trackWithClip ("Synth", "melody", 0, 1920, 2);
-        synth.instrument.kind = "vst3";
-        synth.instrument.pluginId = PluginTestSupport::synthBundle().getFullPathName();
-        synth.instrument.preset = "Fixture Sine Synth";
-        song.tracks.push_back (synth);
-        song.ensureTabsExist();
-        const auto file = started.folder.getChildFile ("songs/kinds.tesk");
-        file.getParentDirectory().createDirectory();
-        ASSERT_TRUE (ProjectManager::atomicWriteTextFile (file, song.toJson()));
-        ASSERT_TRUE (started.main().openProjectFile (file));
-        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&started] { return ! started.main().isRebuildInProgress(); }, 20000));
-        started.main().setSelectedTrackIndex (0);
-    }
-
-    /** A short video file for the preview window. */
-    juce::File makeVideo (const juce::File& folder)
-    {
-        const auto file = folder.getChildFile ("clip.mp4");
-        const auto run = TestSupport::runProcess ({ "ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                                                    "testsrc=duration=1:size=160x120:rate=25", "-pix_fmt", "yuv420p",
-                                                    "-c:v", "mpeg4", file.getFullPathName() },
-                                                  {}, 60000);
-        EXPECT_EQ (run.exitCode, 0) << run.output;
-        return file;
-    }
-
-    juce::String effectTitle (const char* effect)
-    {
-        return effect + juce::String::fromUTF8 (" \u2014 Lead");
-    }
-}
-
 // Every kind of window the program opens beside the main one passes the window commands on: undo
 // and redo, play and stop, save and quit, each from the keyboard with the keys where the window put
 // them; and Escape closes it, as its close button does. A kind of window missing here is a kind
@@ -280,50 +232,8 @@ TEST (KeysInEveryWindow, TheWindowCommandsWorkInEachWindowBesideTheMainOneAndEsc
 {
     if (! TestSupport::enableInProcessWindows())
         GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
-    using View = MainComponent::WorkspaceView;
-    const auto video = makeVideo (TestSupport::freshFolder ("window-keys-video"));
-
-    struct Case
-    {
-        const char* what;
-        std::function<void (MainComponent&)> open;
-        std::function<juce::String()> title;
-        /** Without a window manager the window does not take the keys itself: they come with a
-            click on it, as a user gives them. */
-        bool keysByClick = false;
-    };
-    const Case cases[] = {
-        { "the floating mixer", [] (MainComponent& m) { m.showWorkspaceWindow (View::mixer); },
-          [] { return L10n::text ("Mixer", "ミキサー"); } },
-        { "the floating effects page", [] (MainComponent& m) { m.showWorkspaceWindow (View::effects); },
-          [] { return L10n::text ("Effects", "エフェクト"); } },
-        { "the floating assistant page", [] (MainComponent& m) { m.showWorkspaceWindow (View::aiWorkspace); },
-          [] { return L10n::text ("AI Assistant", "AIアシスタント"); } },
-        { "the detached assistant panel", [] (MainComponent& m) { m.toggleAIPanelDetached(); },
-          [] { return L10n::text ("AI Assistant", "AIアシスタント"); } },
-        { "the detached editor panel", [] (MainComponent& m) { m.toggleLowerPanelDetached(); },
-          [] { return L10n::text ("Editor Panel", "編集パネル"); } },
-        { "the MIDI editor", [] (MainComponent& m) { m.showMidiEditorWindow (-1); },
-          [] { return juce::String ("MIDI Editor"); } },
-        { "the drum sequencer", [] (MainComponent& m) { m.showDrumSequencerWindow (2); },
-          [] { return juce::String ("Drum Sequencer - Drums"); } },
-        { "the falling-note view", [] (MainComponent& m) { m.showResponsivePianoRollWindow(); },
-          [] { return juce::String ("Responsive Piano Roll"); } },
-        { "the MIDI reference generator", [] (MainComponent& m) { m.showMidiReferenceGeneratorWindow(); },
-          [] { return L10n::text ("MIDI Reference Generator", "MIDI参照ジェネレーター"); } },
-        { "the video preview", [&video] (MainComponent& m) { m.showVideoPreviewWindow (video.getFullPathName()); },
-          [] { return juce::String ("Video Preview"); } },
-        { "the EQ", [] (MainComponent& m) { m.getInspector()->showEQEditorForSelectedTrack(); },
-          [] { return effectTitle ("EQ"); } },
-        { "the compressor", [] (MainComponent& m) { m.getInspector()->showCompEditorForSelectedTrack(); },
-          [] { return effectTitle ("PRO-COMP"); } },
-        { "the reverb", [] (MainComponent& m) { m.getInspector()->showReverbEditorForSelectedTrack(); },
-          [] { return effectTitle ("REVERB"); } },
-        { "the delay", [] (MainComponent& m) { m.getInspector()->showDelayEditorForSelectedTrack(); },
-          [] { return effectTitle ("DELAY"); } },
-        { "a plug-in's editor", [] (MainComponent& m) { m.openPluginEditorForTrack (3, true, true); },
-          [] { return juce::String ("Synth - Fixture Sine Synth"); }, true },
-    };
+    const auto video = WindowKinds::makeVideo (TestSupport::freshFolder ("window-keys-video"));
+    const auto cases = WindowKinds::every (video);
     for (const bool japanese : { false, true })
         for (const auto& c : cases)
         {
@@ -331,7 +241,7 @@ TEST (KeysInEveryWindow, TheWindowCommandsWorkInEachWindowBesideTheMainOneAndEsc
             const ScopedLanguage language (japanese);
             [&c] {
             StartedWindow started ({});
-            openSongOfEveryKind (started);
+            WindowKinds::openSongOfEveryKind (started.main(), started.folder);
             auto& main = started.main();
             ASSERT_TRUE (started.holdsTheKeys()) << whereTheKeysAre();
             main.getProjectManager().currentFile = juce::File();

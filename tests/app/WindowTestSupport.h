@@ -92,6 +92,16 @@ namespace WindowTestSupport
         new Answer (title, button, timeoutMs);
     }
 
+    /** Ends each box or dialog a failed case left open, and runs what their ends posted: they go
+        before the window they stand over. */
+    inline void endOpenBoxes()
+    {
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (auto* box = juce::TopLevelWindow::getTopLevelWindow (i); box->isCurrentlyModal (false))
+                box->exitModalState (0);
+        TestSupport::deliverPostedCalls();
+    }
+
     /** A song file with a recognisable tempo. */
     inline juce::File writeSong (const juce::File& file, float tempo)
     {

@@ -100,14 +100,18 @@ TEST (WindowPlacement, EveryWindowAndBoxOpensAtItsSizeCentredOverTheMainWindowIn
             {
                 EXPECT_EQ (juce::Point<int> (place.getWidth(), place.getHeight()).toString(), c.size.toString()) << "shown at " << place.toString();
             }
+            // The window manager's frame counts, also the one it gives a window it has not framed
+            // before: a pixel either way for an odd difference. It frames the window in its own time.
+            const auto centred = [&]
+            {
+                const auto off = X11Desktop::frameOnScreen (*window).getCentre() - X11Desktop::frameOnScreen (hub.main()).getCentre();
+                return std::abs (off.x) <= 1 && std::abs (off.y) <= 1;
+            };
+            TestSupport::pumpMessagesUntil (centred, kWindowManagerMs / 6);
             const auto frame = X11Desktop::frameOnScreen (*window), mainFrame = X11Desktop::frameOnScreen (hub.main());
-            // The program centres the window's own area; the window manager's frame, whose size it
-            // learns only once the window is shown, hangs from its top left.
             const auto offset = frame.getCentre() - mainFrame.getCentre();
-            EXPECT_LE (std::abs (offset.x), (frame.getWidth() - place.getWidth()) / 2 + 2) << "the frame " << frame.toString()
-                                                                                          << " over the main window " << mainFrame.toString();
-            EXPECT_LE (std::abs (offset.y), (frame.getHeight() - place.getHeight()) / 2 + 2) << "the frame " << frame.toString()
-                                                                                            << " over the main window " << mainFrame.toString();
+            EXPECT_LE (std::abs (offset.x), 1) << "the frame " << frame.toString() << " over the main window " << mainFrame.toString();
+            EXPECT_LE (std::abs (offset.y), 1) << "the frame " << frame.toString() << " over the main window " << mainFrame.toString();
             EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return X11Desktop::isAbove (*window, hub.main()); }, kWindowManagerMs))
                 << "above it: " << X11Desktop::namesAbove (*window);
             if (auto* alert = dynamic_cast<juce::AlertWindow*> (window))

@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "app/foundation/X11ErrorHandler.h"
 #include "app/foundation/X11EventReading.h"
 #include "app/foundation/X11WindowMapping.h"
 #include "app/foundation/X11WindowStacking.h"
@@ -13,7 +14,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <dlfcn.h>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -329,14 +329,7 @@ namespace TestSupport
         static const bool ready = []
         {
             juce::Desktop::getInstance().getDisplays();   // opens the display and loads Xlib
-
-            using ErrorHandler = int (*) (void*, void*);
-            using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-            auto* xlib = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-            auto* setHandler = xlib != nullptr ? (SetErrorHandler) ::dlsym (xlib, "XSetErrorHandler") : nullptr;
-            if (setHandler == nullptr)
-                return false;
-            setHandler ([] (void*, void*) { return 0; });
+            X11ErrorHandler::install();   // the framework installs one only in a whole application
             X11WindowStacking::install();   // as the program's start does
             X11WindowMapping::install();
             X11EventReading::install();

@@ -1,31 +1,20 @@
 #include "app/foundation/WindowPlacement.h"
 
+#include "app/foundation/X11FrameExtents.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
 {
-    bool hasTitleBarOfTheSystem (const juce::ComponentPeer& peer)
-    {
-        return (peer.getStyleFlags() & juce::ComponentPeer::windowHasTitleBar) != 0;
-    }
-
-    /** The frame the window manager put around the window, when it has told it. Before it framed
-        the window, the frame of another of the program's windows with a title bar of the same kind
-        (the system's, or none): a window manager frames windows of one kind alike, and a window
-        placed by its own area would stand low by half its frame (the manager takes the place asked
-        for as that of the frame's corner). None without a window manager. */
+    /** The frame the window manager puts around the window, or will put when it shows it (it
+        says so when asked); none without a window manager. */
     juce::BorderSize<int> knownFrame (const juce::Component& window)
     {
         auto* peer = window.getPeer();
         if (peer == nullptr)
             return {};
-        if (const auto frame = peer->getFrameSizeIfPresent())
-            return *frame;
-        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
-            if (auto* other = juce::ComponentPeer::getPeer (i); other != peer && hasTitleBarOfTheSystem (*other) == hasTitleBarOfTheSystem (*peer))
-                if (const auto frame = other->getFrameSizeIfPresent())
-                    return *frame;
-        return {};
+        const auto frame = X11FrameExtents::of ((juce::pointer_sized_uint) peer->getNativeHandle());
+        return frame ? frame->multipliedBy (1.0 / peer->getPlatformScaleFactor()) : juce::BorderSize<int>();
     }
 
     bool standsBeside (const juce::Component* window, const juce::Component& box)
@@ -58,17 +47,15 @@ namespace
         return { 0, 0, 1920, 1080 };
     }
 
-    /** The place to ask for a window of `width` × `height` whose frame is `frame`, the frame
-        centred at `centre` inside `area`. A window manager takes the place asked for as that of
-        the frame's corner (the framework's windows keep the default gravity): a window not framed
-        yet stands with its own area there, and its frame then hangs around it. */
+    /** The place of the own area of a window of `width` × `height` whose frame is `frame`, the
+        frame centred at `centre` inside `area`. */
     juce::Rectangle<int> placeFor (juce::BorderSize<int> frame, juce::Point<int> centre, juce::Rectangle<int> area, int width, int height)
     {
         auto framed = frame.addedTo (juce::Rectangle<int> (width, height)).withCentre (centre);
         // The title bar stays on the screen: a window larger than the screen hangs from its top left.
         framed.setPosition (juce::jmax (area.getX(), juce::jmin (framed.getX(), area.getRight() - framed.getWidth())),
                             juce::jmax (area.getY(), juce::jmin (framed.getY(), area.getBottom() - framed.getHeight())));
-        return { framed.getX(), framed.getY(), width, height };
+        return { framed.getX() + frame.getLeft(), framed.getY() + frame.getTop(), width, height };
     }
 }
 

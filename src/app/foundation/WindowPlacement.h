@@ -4,8 +4,8 @@ namespace juce { class Component; }
 
 /** Where a window or box the program opens beside its main window goes: at its size, its frame
     centred over the whole window it belongs to (that window's frame included, not only the
-    component asking), with or without a window manager. A window the window manager has not
-    framed yet is centred by its own area, its frame hanging around it. */
+    component asking), with or without a window manager, also a window the window manager has not
+    framed yet (X11FrameExtents). */
 namespace WindowPlacement
 {
     /** Gives `window` (a top-level window, shown or not) `width` × `height` of its own area (its

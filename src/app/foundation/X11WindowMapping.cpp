@@ -7,6 +7,7 @@
 
 #include "app/foundation/ProgramWindows.h"
 #include "app/foundation/WindowPlacement.h"
+#include "app/foundation/X11FrameExtents.h"
 
 #include <map>
 #include <set>
@@ -26,24 +27,48 @@ namespace
     juce::X11Symbols::XSetWMNormalHints setHintsNow = nullptr;
     juce::X11Symbols::XTranslateCoordinates translateNow = nullptr;
 
-    /** The program's windows the server shows, and the place last asked for each hidden one. */
+    /** The program's windows the server shows, and the place of its own area last asked for each
+        hidden one. */
     std::set<::Window> shown;
     std::map<::Window, Place> held;
     /** The windows shown whose window manager has not yet put them on the screen, with the place
-        they were shown at. */
+        of their own area they were shown at. */
     std::map<::Window, Place> placing;
     /** The hints last given for each window: the framework writes its place and its size limits
         as two separate sets, each replacing the other. */
     std::map<::Window, XSizeHints> hints;
 
+    /** Puts the window's own area at `place`: its frame's corner goes where the frame's top and
+        left leave room for it (a window manager takes the place asked for as that of its frame's
+        corner), also for a window not framed yet, whose frame the window manager says when
+        asked. */
+    void moveOwnAreaTo (::Display* display, ::Window window, const Place& place)
+    {
+        const auto frame = X11FrameExtents::of (window).value_or (juce::BorderSize<int>());
+        moveResizeNow (display, window, place.x - frame.getLeft(), place.y - frame.getTop(), place.width, place.height);
+    }
+
     void moveResize (::Display* display, ::Window window, int x, int y, unsigned int width, unsigned int height)
     {
-        if (shown.count (window) != 0 || ProgramWindows::componentOf (window) == nullptr)
+        auto* component = ProgramWindows::componentOf (window);
+        auto* peer = component != nullptr ? component->getPeer() : nullptr;
+        if (peer == nullptr)
         {
             moveResizeNow (display, window, x, y, width, height);
             return;
         }
-        held[window] = { x, y, width, height };
+        // The framework means the window's own area to stand at its component's place: it asks for
+        // that place less the frame it knows of, and for the place itself while it knows none
+        // (before the window manager framed the window; always for a window with a title bar of
+        // its own), where the frame would then hang from that place.
+        juce::BorderSize<int> known;
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            known = frame->multipliedBy (peer->getPlatformScaleFactor());
+        const Place ownArea { x + known.getLeft(), y + known.getTop(), width, height };
+        if (shown.count (window) != 0)
+            moveOwnAreaTo (display, window, ownArea);
+        else
+            held[window] = ownArea;
     }
 
     void map (::Display* display, ::Window window)
@@ -66,7 +91,7 @@ namespace
             WindowPlacement::centreBox (*component);
         if (const auto place = held.find (window); place != held.end())
         {
-            moveResizeNow (display, window, place->second.x, place->second.y, place->second.width, place->second.height);
+            moveOwnAreaTo (display, window, place->second);
             placing[window] = place->second;
             held.erase (place);
         }

@@ -15,11 +15,15 @@
     component is; its place and size limits, which the framework writes as two hints each
     replacing the other, are kept together (without its place, a window manager places a window
     where it likes); until the window manager has put a shown window on the screen, the window's
-    place reads as the one it was shown at. A window shown is raised in front of the others (as a
-    window manager does; without one a window mapped keeps the place in the stack it was made at),
-    and a box (an alert window of the framework's) is centred over the window it opens over
-    (WindowPlacement::centreBox) just before it is shown. Call once the display is open (it opens it), on the
-    message thread; later calls do nothing. */
+    place reads as the one it was shown at. A window's own area stands at its component's place:
+    the framework leaves the window manager's frame out until it has framed the window (the frame
+    then hung from that place), so the frame's corner is asked for where the frame leaves room for
+    the window, a frame not given yet as the window manager says it will give it
+    (X11FrameExtents). A window shown is raised in front of the others (as a window manager does;
+    without one a window mapped keeps the place in the stack it was made at), and a box (an alert
+    window of the framework's) is centred over the window it opens over
+    (WindowPlacement::centreBox) just before it is shown. Call once the display is open (it opens
+    it), on the message thread; later calls do nothing. */
 namespace X11WindowMapping
 {
     void install();

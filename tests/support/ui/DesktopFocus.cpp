@@ -1,3 +1,8 @@
+// Compiled alone: it reads the framework's table of X functions, whose header needs the X headers
+// before the framework's own.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "support/ui/DesktopFocus.h"
 
 #include <X11/Xatom.h>
@@ -138,15 +143,58 @@ namespace DesktopFocus
         return text;
     }
 
-    void nudge (juce::ComponentPeer& peer)
+    namespace
+    {
+        Atom nudgeAtom = None;
+        int nudgesSent = 0, nudgesRead = 0;
+        juce::X11Symbols::XNextEvent nextEventBefore = nullptr;
+        juce::X11Symbols::XCheckWindowEvent windowEventBefore = nullptr;
+
+        void count (const XEvent& event)
+        {
+            if (event.type == PropertyNotify && event.xproperty.atom == nudgeAtom && nudgeAtom != None)
+                ++nudgesRead;
+        }
+
+        /** The program's reading of its display's events, counting the nudges it has read. */
+        int readNextEvent (::Display* display, XEvent* event)
+        {
+            const auto result = nextEventBefore (display, event);
+            count (*event);
+            return result;
+        }
+
+        /** The same for the events of a window the program ends, which it drops unread. */
+        Bool readWindowEvent (::Display* display, ::Window window, long mask, XEvent* event)
+        {
+            const auto found = windowEventBefore (display, window, mask, event);
+            if (found == True)
+                count (*event);
+            return found;
+        }
+    }
+
+    int nudge (juce::ComponentPeer& peer)
     {
         auto* display = connection();
         if (display == nullptr)
-            return;
-        static const auto atom = XInternAtom (display, "BRINDLESTAVE_TEST_NUDGE", False);
+            return 0;
+        if (nudgeAtom == None)
+            nudgeAtom = XInternAtom (display, "BRINDLESTAVE_TEST_NUDGE", False);
+        if (auto* symbols = juce::X11Symbols::getInstanceWithoutCreating(); symbols != nullptr && symbols->xNextEvent != &readNextEvent)
+        {
+            nextEventBefore = std::exchange (symbols->xNextEvent, &readNextEvent);
+            windowEventBefore = std::exchange (symbols->xCheckWindowEvent, &readWindowEvent);
+        }
         const unsigned char value = 0;
-        XChangeProperty (display, windowOf (peer), atom, XA_INTEGER, 8, PropModeReplace, &value, 1);
+        XChangeProperty (display, windowOf (peer), nudgeAtom, XA_INTEGER, 8, PropModeReplace, &value, 1);
         // Once the server answered this connection, it has sent the notice to the program.
         XSync (display, False);
+        return ++nudgesSent;
+    }
+
+    bool hasRead (int nudgeNumber)
+    {
+        return nextEventBefore == nullptr || nudgesRead >= nudgeNumber;
     }
 }

@@ -26,7 +26,13 @@ namespace DesktopFocus
     juce::String describe();
 
     /** Sends the window of `peer` a notice of no meaning, so that the program reads whatever
-        notices wait in its queue: when this returns, the notice is on its way to the program, whose
-        next turn of the message loop reads it and every notice before it. */
-    void nudge (juce::ComponentPeer& peer);
+        notices wait in its queue: when this returns, the notice is on its way to the program. The
+        program reads it in one of its next turns of the message loop (not always the next: the
+        server may still be writing it, or a request of the program's may have read it into Xlib's
+        queue, which its turns do not look at), and every notice before it. Its number, for
+        hasRead. */
+    int nudge (juce::ComponentPeer& peer);
+
+    /** Whether the program has read the nudge of this number (and so every notice sent before it). */
+    bool hasRead (int nudgeNumber);
 }

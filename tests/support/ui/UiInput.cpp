@@ -175,16 +175,17 @@ namespace UiInput
 
     bool readDisplayNotices (juce::Component& inWindow)
     {
-        if (auto* peer = inWindow.getPeer())
-            DesktopFocus::nudge (*peer);
+        const auto nudge = inWindow.getPeer() != nullptr ? DesktopFocus::nudge (*inWindow.getPeer()) : 0;
         // Turn by turn rather than in the ten-millisecond slices of pumpMessagesUntil: this runs
-        // before every press.
+        // before every press. The program has read the nudge, then a turn runs what it posted.
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        while (! DesktopFocus::hasRead (nudge) && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
         auto turned = std::make_shared<bool> (false);
         juce::MessageManager::callAsync ([turned] { *turned = true; });
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
         while (! *turned && juce::Time::getMillisecondCounter() < deadline)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
-        return *turned;
+        return DesktopFocus::hasRead (nudge) && *turned;
     }
 
     bool pressOnKeyboard (juce::Component& anyWindow, const juce::KeyPress& key)

@@ -51,8 +51,8 @@ namespace UiInput
     /** Lets the program read every notice the display has sent so far (the focus coming or going
         among them), as the next event of a user's desktop (a pointer move, a key) would make it do:
         the program reads the display only when something new arrives, and its own questions to the
-        display can leave notices unread until then. False when the message loop did not turn
-        within twenty seconds. */
+        display can leave notices unread until then. False when it had not read them within twenty
+        seconds. */
     bool readDisplayNotices (juce::Component& inWindow);
 
     /** Presses the key on the display's keyboard (X11Desktop::pressKey) without moving any focus,
