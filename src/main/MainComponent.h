@@ -292,6 +292,8 @@ public:
     void waitForCrashCopyOnDisk() { crashSaveCopy.waitForDisk(); }
     /** True from an autosave's start until its result reached the message thread. */
     bool isAutosaveRunning() const noexcept { return autosaveRunning.load(); }
+    /** The worker that frees the songs, track lists and undo steps that left the window. */
+    Reaper& getSongReaper() noexcept { return songReaper; }
 
     //==============================================================================
     // Processor rebuilds.
@@ -493,6 +495,12 @@ public:
     /** Hands a song that left the window (with its undo history) and the engine's copies of its
         tracks to the reaper: freeing millions of notes must not hold the window. */
     void retireSong (MusicProject song, std::vector<SharedSongState::TrackRecord> records);
+    /** Hands a song the song-text worker had to the reaper: it may be the last holder of the tracks
+        of a song that left the window. */
+    void retireHandedSong (SongTextPublisher::Handed song);
+    /** Makes `song`, whose text has `hash`, the song the saved state is compared with; the one
+        before goes to the reaper. */
+    void takeBaselineSong (SongTextPublisher::Handed song, juce::int64 hash);
     /** Writes the song as it stands as the "before-restore" copy, before a backup's restore
         replaces it; the pruning that follows keeps `keep`. False when it could not be written. */
     bool writeCopyBeforeRestore (const juce::File& keep);
@@ -674,8 +682,7 @@ private:
         if (saved)
         {
             backupManager.resetBaseline (hash);
-            baselineSong = songTextPublisher.savedHandedOver();
-            baselineSongHash = hash;
+            takeBaselineSong (songTextPublisher.savedHandedOver(), hash);
         }
         else
             backupManager.notifyProjectHashChanged (hash, {});

@@ -80,6 +80,26 @@ void MainComponent::retireSong (MusicProject song, std::vector<SharedSongState::
     }
 }
 
+void MainComponent::retireHandedSong (SongTextPublisher::Handed song)
+{
+    if (song.song == nullptr)
+        return;
+    // Short of memory to hand it over, it is freed here.
+    try
+    {
+        songReaper.dispose (std::move (song));
+    }
+    catch (const std::exception&)
+    {
+    }
+}
+
+void MainComponent::takeBaselineSong (SongTextPublisher::Handed song, juce::int64 hash)
+{
+    retireHandedSong (std::exchange (baselineSong, std::move (song)));
+    baselineSongHash = hash;
+}
+
 bool MainComponent::hasUnsavedChanges()
 {
     // Judged by the song-text worker's hashes of the song as it stands: nothing is serialised here.

@@ -243,16 +243,21 @@ void MainComponent::maybeStartAutosave()
 void MainComponent::finishAutosave (AtomicFile::Outcome outcome, juce::int64 savedHash, const juce::File& target)
 {
     autosaveRunning.store (false);
+    // The song written may have left the window meanwhile: it is freed off the window's thread.
     auto autosaved = std::exchange (autosavingSong, {});
 
     // A save made while the worker wrote came first: the file holds it, and it set the baseline.
     // The older copy neither reached the disk nor counts as saved.
     if (outcome == AtomicFile::Outcome::superseded)
+    {
+        retireHandedSong (std::move (autosaved));
         return;
+    }
 
     // A failure waits a full interval before the next attempt, like a success.
     if (outcome == AtomicFile::Outcome::failed)
     {
+        retireHandedSong (std::move (autosaved));
         juce::Logger::writeToLog ("Autosave failed: " + target.getFullPathName());
         setStatusMessage (L10n::text ("Autosave failed: ", "自動保存に失敗: ") + target.getFileName());
         return;
@@ -260,8 +265,7 @@ void MainComponent::finishAutosave (AtomicFile::Outcome outcome, juce::int64 sav
 
     // Edits made while the worker wrote still count as unsaved.
     backupManager.resetBaselineToHash (savedHash);
-    baselineSong = std::move (autosaved);
-    baselineSongHash = savedHash;
+    takeBaselineSong (std::move (autosaved), savedHash);
     setStatusMessage (L10n::text ("Autosaved: ", "自動保存: ") + target.getFileName());
     if (toolbar != nullptr)
         toolbar->repaint();

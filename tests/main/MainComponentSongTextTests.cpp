@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <future>
+#include <memory>
+#include <vector>
 
 // What an edit promises besides itself: the unsaved-changes question, the crash copy and the
 // backups see it; plug-ins are read when they say they changed, not at every edit.
@@ -169,4 +173,74 @@ TEST (MainComponentSongText, AnEditReadsAPlugInOnlyAfterItReportedAChange)
     juce::MemoryBlock live;
     synth->getStateInformation (live);
     EXPECT_EQ (hub->getProject().tracks[0].instrument.state, live) << "read after its report";
+}
+
+// The song the saved state is compared with can be the last holder of a song that left the window:
+// when the next song's hash takes its place, it is freed by the reaper, never by the window's thread
+// (millions of notes freed one by one). Open, New and a backup's restore each take a new saved state.
+TEST (MainComponentSongText, TheSongBeforeIsFreedByTheReaperWhenTheNextSongBecomesTheSavedOne)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool (MainComponent&, const juce::File& other)> replace;
+    };
+    const Case cases[] = {
+        { "a song opened", [] (MainComponent& main, const juce::File& other) { return main.openProjectFile (other); } },
+        { "New", [] (MainComponent& main, const juce::File&) { return main.newProject(); } },
+        { "a backup restored", [] (MainComponent& main, const juce::File& other) { return main.restoreFromBackupFile (other); } },
+    };
+
+    /** Holds the reaper busy until its future is ready (or its promise is gone). */
+    struct Hold
+    {
+        explicit Hold (std::shared_future<void> f) : until (std::move (f)) {}
+        Hold (Hold&&) = default;
+        ~Hold()
+        {
+            if (until.valid())
+                until.wait();
+        }
+        std::shared_future<void> until;
+    };
+    const auto alive = [] (const std::vector<std::weak_ptr<const MusicTrack>>& records)
+    {
+        return std::count_if (records.begin(), records.end(), [] (const auto& record) { return ! record.expired(); });
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        HeadlessMain hub;
+        const auto first = hub.root.getChildFile ("first.tesk");
+        const auto other = hub.root.getChildFile ("other.tesk");
+        ASSERT_TRUE (first.replaceWithText (SongBuilders::keysTracks (4).toJson()));
+        ASSERT_TRUE (other.replaceWithText (SongBuilders::songEndingAt (3840).toJson()));
+        ASSERT_TRUE (hub->openProjectFile (first));
+        ASSERT_TRUE (hub.settle());
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 10000));
+        ASSERT_FALSE (hub->hasUnsavedChanges());
+
+        std::vector<std::weak_ptr<const MusicTrack>> before;
+        for (const auto& record : hub->getAudioEngine().getPublishedTracks())
+            before.push_back (record);
+        ASSERT_EQ (before.size(), 4u);
+
+        // What the window handed the reaper with the song is gone; the new song's hash has not
+        // reached the window, so the song before is still the saved one.
+        ASSERT_TRUE (c.replace (hub.main(), other));
+        hub->getSongReaper().waitUntilIdle();
+        ASSERT_FALSE (hub->isSongTextPublished());
+        ASSERT_EQ (alive (before), 4) << "nothing holds the song before but the saved state";
+
+        std::promise<void> letGo;
+        hub->getSongReaper().dispose (Hold (letGo.get_future().share()));
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 10000));
+        EXPECT_FALSE (hub->hasUnsavedChanges()) << "the new song is the saved one";
+        EXPECT_EQ (alive (before), 4) << "the window's thread freed the song before when the new song's hash came";
+
+        letGo.set_value();
+        hub->getSongReaper().waitUntilIdle();
+        EXPECT_EQ (alive (before), 0) << "the song before is kept after it left";
+    }
 }
