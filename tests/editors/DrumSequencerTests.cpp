@@ -71,6 +71,20 @@ namespace
         }
         int undoSteps() { return song().getUndoManager()->getHistory().getUndoDescriptions().size(); }
         void undo() { hub->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)); }
+        /** Drags the Swing slider's thumb two thirds along and back where it began, in one press;
+            whether the song changed on the way. */
+        bool dragSwingOutAndBack (juce::Slider& slider)
+        {
+            const auto before = song().toJson();
+            const auto y = slider.getHeight() / 2;
+            const juce::Point<int> thumb ((int) slider.getPositionOfValue (slider.getValue()), y);
+            UiInput::mouseDown (slider, thumb);
+            UiInput::dragTo (slider, { slider.getWidth() * 2 / 3, y });
+            const auto changedOnTheWay = song().toJson() != before;
+            UiInput::dragTo (slider, thumb);
+            UiInput::mouseUp (slider, thumb);
+            return changedOnTheWay;
+        }
 
         HeadlessMain hub;
     };
@@ -494,12 +508,7 @@ TEST_F (DrumSequencer, ASwingDragThatEndsWhereItBeganTakesNoUndoStep)
     const auto pressed = song().toJson();
     const auto steps = undoSteps();
 
-    const juce::Point<int> thumb ((int) slider.getPositionOfValue (slider.getValue()), y);
-    UiInput::mouseDown (slider, thumb);
-    UiInput::dragTo (slider, { slider.getWidth() * 2 / 3, y });
-    ASSERT_NE (song().toJson(), pressed) << "the drag swings the step on its way";
-    UiInput::dragTo (slider, thumb);
-    UiInput::mouseUp (slider, thumb);
+    ASSERT_TRUE (dragSwingOutAndBack (slider)) << "the drag swings the step on its way";
     EXPECT_EQ (song().toJson(), pressed);
     EXPECT_EQ (undoSteps(), steps) << "Ctrl+Z would seem to do nothing";
 }
@@ -542,15 +551,7 @@ TEST_F (DrumSequencer, TheFirstSwingDragThatEndsWhereItBeganLeavesTheSongAsItWas
         const auto before = song().toJson();
         const auto steps = undoSteps();
 
-        auto& slider = sequencer.getSwingSlider();
-        const auto y = slider.getHeight() / 2;
-        const juce::Point<int> thumb ((int) slider.getPositionOfValue (slider.getValue()), y);
-        UiInput::mouseDown (slider, thumb);
-        UiInput::dragTo (slider, { slider.getWidth() * 2 / 3, y });
-        ASSERT_NE (song().toJson(), before) << "the drag writes the pattern on its way";
-        UiInput::dragTo (slider, thumb);
-        UiInput::mouseUp (slider, thumb);
-
+        ASSERT_TRUE (dragSwingOutAndBack (sequencer.getSwingSlider())) << "the drag writes the pattern on its way";
         EXPECT_EQ (song().toJson(), before);
         EXPECT_EQ (undoSteps(), steps) << "Ctrl+Z would seem to do nothing";
         EXPECT_FALSE (song().tracks[(size_t) c.track].hasDrumPattern);
