@@ -70,28 +70,13 @@ void MainComponent::retireSong (MusicProject song, std::vector<SharedSongState::
     // A change message of its history still waiting would otherwise reach it once it is gone.
     if (auto* history = song.getUndoManager())
         history->getHistory().dispatchPendingMessages();
-    // Short of memory to hand it over, it is freed here: the song that replaced it stays.
-    try
-    {
-        songReaper.dispose (std::make_pair (std::move (song), std::move (records)));
-    }
-    catch (const std::exception&)
-    {
-    }
+    songReaper.dispose (std::make_pair (std::move (song), std::move (records)));
 }
 
 void MainComponent::retireHandedSong (SongTextPublisher::Handed song)
 {
-    if (song.song == nullptr)
-        return;
-    // Short of memory to hand it over, it is freed here.
-    try
-    {
+    if (song.song != nullptr)
         songReaper.dispose (std::move (song));
-    }
-    catch (const std::exception&)
-    {
-    }
 }
 
 void MainComponent::takeBaselineSong (SongTextPublisher::Handed song, juce::int64 hash)

@@ -186,16 +186,8 @@ void ProjectUndoManager::swapState (SongState& state)
 
 void ProjectUndoManager::retire (SongState&& state) noexcept
 {
-    if (reaper == nullptr)
-        return;
-    // Short of memory to hand it over, the caller's copy is destroyed where it is.
-    try
-    {
+    if (reaper != nullptr)
         reaper->dispose (std::move (state));
-    }
-    catch (...)
-    {
-    }
 }
 
 const ProjectUndoManager::SnapshotSwapAction* ProjectUndoManager::currentStep() const

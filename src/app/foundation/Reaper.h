@@ -19,11 +19,18 @@ public:
     Reaper();
     ~Reaper();
 
-    /** Takes the value; it is destroyed on the worker. */
+    /** Takes the value; it is destroyed on the worker, or here when there is no memory left to
+        hand it over. */
     template <typename Value>
-    void dispose (Value&& value)
+    void dispose (Value&& value) noexcept
     {
-        post (std::make_unique<Held<std::decay_t<Value>>> (std::forward<Value> (value)));
+        try
+        {
+            post (std::make_unique<Held<std::decay_t<Value>>> (std::forward<Value> (value)));
+        }
+        catch (...)
+        {
+        }
     }
 
     /** Blocks until everything handed over so far is destroyed. */
