@@ -100,14 +100,8 @@ MainComponent::MainComponent (Options options)
 {
     instanceForCrashSave.store (this);
     projectManager.chooseFile = ProjectFileChooser::chooseWithSystemDialog;
-    projectManager.runSongRead = [this] (const juce::File& file, const ProjectManager::ReadWithProgress& read)
-    {
-        SongFileProgress::read (file, read, this);
-    };
-    projectManager.runSongWrite = [this] (const juce::File& file, juce::int64 bytes, const ProjectManager::WriteWithProgress& write)
-    {
-        SongFileProgress::write (file, bytes, write, this);
-    };
+    projectManager.runSongRead = SongFileProgress::read;
+    projectManager.runSongWrite = SongFileProgress::write;
     // A save writes the text the song-text worker made, which costs only the tracks changed last.
     projectManager.madeSongText = [this] (const MusicProject& song)
     {

@@ -345,7 +345,7 @@ bool MainComponent::restoreFromBackupFile (const juce::File& file)
     SongFileProgress::read (file, [&] (const std::function<void (double)>&)
     {
         loaded = backupManager.loadBackupProject (file, restored, &error);
-    }, this);
+    });
     if (! loaded)
     {
         if (error.isNotEmpty())
@@ -417,7 +417,7 @@ bool MainComponent::writeCopyBeforeRestore (const juce::File& keep)
         {
             outcome = AtomicFile::Outcome::failed;
         }
-    }, this);
+    });
     if (outcome == AtomicFile::Outcome::failed)
         return false;
     backupManager.pruneAfter (target, keep);

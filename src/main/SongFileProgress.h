@@ -2,23 +2,27 @@
 
 #include "model/ProjectManager.h"
 
-namespace juce { class Component; }
-
-// A large song file is read or written on a worker while a window shows how far it is; the
-// window's thread stays free to draw. Smaller files are read and written in place, too quickly for
-// a window to help.
+// A large song file is read or written on a worker while the program's windows take no input; the
+// window's thread stays free to draw. When that lasts, a box in front of the windows shows how far
+// it is (centred over the window it opens over). Smaller files are read and written in place, too
+// quickly for a worker to help.
 namespace SongFileProgress
 {
-    /** Files from this size on are read and written behind the progress window. */
+    /** Files from this size on are read and written on a worker. */
     inline constexpr juce::int64 kShownFromBytes = (juce::int64) 8 * 1024 * 1024;
+    /** How long such a read or write runs before its box shows. */
+    inline constexpr int kBoxAfterMs = 400;
 
-    /** Runs `read` for `file`, behind a window titled "Opening Song" over `parent` when the file is
-        large, and returns once it is done. Message thread. */
-    void read (const juce::File& file, const ProjectManager::ReadWithProgress& read, juce::Component* parent);
-    /** Runs `write` of `bytes` bytes to `file`, behind a window titled "Saving Song" over `parent`
-        when they are many, and returns once it is done. Message thread. */
-    void write (const juce::File& file, juce::int64 bytes, const ProjectManager::WriteWithProgress& write, juce::Component* parent);
+    /** Runs `read` for `file`, behind a box titled "Opening Song" when the file is large and the
+        read lasts, and returns once it is done (throwing what `read` threw). Message thread. */
+    void read (const juce::File& file, const ProjectManager::ReadWithProgress& read);
+    /** Runs `write` of `bytes` bytes to `file`, behind a box titled "Saving Song" when they are
+        many, and returns once it is done. Message thread. */
+    void write (const juce::File& file, juce::int64 bytes, const ProjectManager::WriteWithProgress& write);
     /** The same for a copy of the song kept aside (the copy before a backup's restore), behind a
-        window titled "Keeping a Copy of the Song". */
-    void keepCopy (const juce::File& file, juce::int64 bytes, const ProjectManager::WriteWithProgress& write, juce::Component* parent);
+        box titled "Keeping a Copy of the Song". */
+    void keepCopy (const juce::File& file, juce::int64 bytes, const ProjectManager::WriteWithProgress& write);
+
+    /** For tests: how long a read or write runs before its box shows, from now on (message thread). */
+    void setBoxAfterMs (int ms);
 }

@@ -217,7 +217,7 @@ namespace MainViewStaging
                   AudioFileWarnings::showFilesWithoutMemory (&main, { juce::File::getSpecialLocation (juce::File::tempDirectory)
                                                                           .getChildFile ("Orchestra Stems 96k.wav").getFullPathName() });
               } },
-            { "opening-large-song", "song", [] (MainComponent& main)
+            { "opening-large-song", "song", [] (MainComponent&)
               {
                   // A sparse file large enough for the progress window, read by a stand-in that
                   // stops part way until the picture is taken.
@@ -234,9 +234,9 @@ namespace MainViewStaging
                           onProgress (0.42);
                       juce::Thread::sleep (4000);
                   };
-                  SongFileProgress::read (file, read, &main);
+                  SongFileProgress::read (file, read);
               } },
-            { "saving-large-song", "song", [] (MainComponent& main)
+            { "saving-large-song", "song", [] (MainComponent&)
               {
                   // A write by a stand-in that stops part way until the picture is taken.
                   const ProjectManager::WriteWithProgress write = [] (const std::function<void (double)>& onProgress)
@@ -246,9 +246,9 @@ namespace MainViewStaging
                       juce::Thread::sleep (4000);
                   };
                   SongFileProgress::write (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Symphony Sketches.tesk"),
-                                           SongFileProgress::kShownFromBytes, write, &main);
+                                           SongFileProgress::kShownFromBytes, write);
               } },
-            { "keeping-copy-before-restore", "song", [] (MainComponent& main)
+            { "keeping-copy-before-restore", "song", [] (MainComponent&)
               {
                   // The copy a restore writes first, by a stand-in that stops part way.
                   const ProjectManager::WriteWithProgress write = [] (const std::function<void (double)>& onProgress)
@@ -259,7 +259,7 @@ namespace MainViewStaging
                   };
                   SongFileProgress::keepCopy (juce::File::getSpecialLocation (juce::File::tempDirectory)
                                                   .getChildFile ("20261216-231500-120-manual-before-restore.tesk"),
-                                              SongFileProgress::kShownFromBytes, write, &main);
+                                              SongFileProgress::kShownFromBytes, write);
               } },
             { "video-import-no-track", "song", [] (MainComponent& main)
               {

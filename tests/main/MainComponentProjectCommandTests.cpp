@@ -2,6 +2,7 @@
 #include "app/foundation/CrashLog.h"
 #include "app/foundation/L10n.h"
 #include "audio/PluginTestSupport.h"
+#include "main/ProgressBoxTiming.h"
 #include "main/SongFileProgress.h"
 #include "model/ProjectUndoManager.h"
 #include "model/SongLimits.h"
@@ -175,6 +176,7 @@ TEST (MainComponentProject, ALargeSongOpensBehindAWindowThatShowsHowFarTheReadIs
     ASSERT_TRUE (ProjectManager::atomicWriteTextFile (file, text));
 
     // The read leaves the window's thread free: this timer runs meanwhile and reads the window's bar.
+    const ProgressBoxTiming boxAtOnce (0);
     ProgressWatcher watcher ("Opening Song");
     hub->getProjectManager().chooseFile = [&file] (const ProjectManager::ChooserRequest&) { return file; };
     ASSERT_TRUE (hub->openProject());
@@ -207,6 +209,7 @@ TEST (MainComponentProject, ALargeSongIsSavedBehindAWindowThatShowsHowFarTheWrit
     UiTestSupport::openSong (hub.main(), BenchSongs::largeSong (100000));
     editTempo (hub.main(), 133.0f);
 
+    const ProgressBoxTiming boxAtOnce (0);
     ProgressWatcher watcher ("Saving Song");
     ASSERT_TRUE (hub->saveProject());
     watcher.stopTimer();
@@ -257,6 +260,7 @@ TEST (MainComponentProject, ARestoreWritesTheSongBeforeItWholeThenPutsTheBackupI
             ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 60000));
         const auto before = hub->getProject().toJson();
 
+        const ProgressBoxTiming boxAtOnce (0);
         ProgressWatcher watcher ("Keeping a Copy of the Song");
         ASSERT_TRUE (hub->restoreFromBackupFile (backup));
         watcher.stopTimer();

@@ -5,9 +5,13 @@
 
 #include "app/foundation/X11FrameExtents.h"
 
+#include "app/foundation/ProgramWindows.h"
+
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <poll.h>
+#include <string>
 
 namespace
 {
@@ -15,6 +19,47 @@ namespace
         within a few scheduling rounds on a busy one; one that never answers costs this once for
         each window, which then stands as if it had no frame. */
     constexpr juce::uint32 kAnswerWithinMs = 1000;
+
+    /** What the program learnt of its display's window manager. Atoms are asked for once (an atom,
+        once made, stays for the server's life). The frames are those the window manager said it
+        would give a new window, by the window's style (its title bar, its border, whether it is a
+        pop-up): it frames windows of one style alike, so it is not asked again for a later window
+        of a style it answered for; each question waits for it, which on a busy machine was a large
+        part of the opening of a window. */
+    struct Learnt
+    {
+        ::Display* display = nullptr;
+        std::map<std::string, Atom> atoms;
+        std::map<int, juce::BorderSize<int>> framesForNewWindows;
+    };
+
+    Learnt& learntOf (::Display* display)
+    {
+        static Learnt learnt;
+        if (learnt.display != display)
+            learnt = { display, {}, {} };
+        return learnt;
+    }
+
+    Atom atomOf (::Display* display, const char* name)
+    {
+        auto& atoms = learntOf (display).atoms;
+        if (const auto atom = atoms.find (name); atom != atoms.end())
+            return atom->second;
+        const auto atom = juce::XWindowSystemUtilities::Atoms::getIfExists (display, name);
+        if (atom != None)
+            atoms[name] = atom;
+        return atom;
+    }
+
+    /** The style the framework made the window with; none for a window not the program's own. */
+    std::optional<int> styleOf (juce::pointer_sized_uint window)
+    {
+        if (auto* component = ProgramWindows::componentOf (window))
+            if (auto* peer = component->getPeer())
+                return peer->getStyleFlags();
+        return {};
+    }
 
     std::optional<juce::BorderSize<int>> framePropertyOf (::Display* display, ::Window window, Atom extents)
     {
@@ -31,7 +76,7 @@ namespace
     bool windowManagerAnswers (::Display* display, Atom request)
     {
         juce::XWindowSystemUtilities::ScopedXLock lock;
-        const auto supported = juce::XWindowSystemUtilities::Atoms::getIfExists (display, "_NET_SUPPORTED");
+        const auto supported = atomOf (display, "_NET_SUPPORTED");
         if (supported == None)
             return false;
         juce::XWindowSystemUtilities::GetXProperty property (display, DefaultRootWindow (display), supported, 0, 4096, false, XA_ATOM);
@@ -73,13 +118,19 @@ namespace X11FrameExtents
         const auto window = (::Window) handle;
         if (display == nullptr || window == 0)
             return {};
-        const auto extents = juce::XWindowSystemUtilities::Atoms::getIfExists (display, "_NET_FRAME_EXTENTS");
+        const auto extents = atomOf (display, "_NET_FRAME_EXTENTS");
         if (extents == None)
             return {};
         if (auto frame = framePropertyOf (display, window, extents))
             return frame;
 
-        const auto request = juce::XWindowSystemUtilities::Atoms::getIfExists (display, "_NET_REQUEST_FRAME_EXTENTS");
+        auto& framesForNewWindows = learntOf (display).framesForNewWindows;
+        const auto style = styleOf (handle);
+        if (style.has_value())
+            if (const auto known = framesForNewWindows.find (*style); known != framesForNewWindows.end())
+                return known->second;
+
+        const auto request = atomOf (display, "_NET_REQUEST_FRAME_EXTENTS");
         if (request == None || ! windowManagerAnswers (display, request) || ! framedByTheWindowManager (display, window))
             return {};
         askForTheFrame (display, window, request);
@@ -89,7 +140,11 @@ namespace X11FrameExtents
         for (;;)
         {
             if (auto frame = framePropertyOf (display, window, extents))
+            {
+                if (style.has_value())
+                    framesForNewWindows[*style] = *frame;
                 return frame;
+            }
             const auto now = juce::Time::getMillisecondCounter();
             if (now >= deadline)
                 return {};

@@ -13,7 +13,8 @@ namespace X11FrameExtents
 {
     /** The frame (in the display's pixels) around `window`, a window of the program: the one the
         window manager gave it, else, for a window it has not framed yet, the one it answers it will
-        give it, waited for a moment. None without a window manager, or when it does not answer.
-        Message thread. */
+        give it, waited for a moment (once for each style of window: a later window of that style
+        takes the answer given for the first). None without a window manager, or when it does not
+        answer. Message thread. */
     std::optional<juce::BorderSize<int>> of (juce::pointer_sized_uint window);
 }
