@@ -15,6 +15,8 @@
 #include "main/UpdatePromptText.h"
 #include "viewstaging/OpenDialogs.h"
 
+#include <cstdlib>
+
 namespace
 {
     using SafeMain = juce::Component::SafePointer<MainComponent>;
@@ -351,6 +353,26 @@ namespace MainViewStaging
                               safeMain->getPluginHost().showPluginEditor (&plugin->getInstance(), "Fixture Gain", {}, {});
                   });
               } },
+            { "play-waiting-for-song", "song+gain", [] (MainComponent& main)
+              {
+                  // A song whose first track has the effect in its first slot, named by its file, is
+                  // opened while the effect is held as it loads (the fixture's switch, which the
+                  // scan of it beside the window inherits): the engine waits for the song's strips,
+                  // and play pressed meanwhile waits with it.
+                  const auto temporary = juce::File::getSpecialLocation (juce::File::tempDirectory);
+                  const auto hold = temporary.getChildFile ("fixture-gain-held");
+                  hold.create();
+                  ::setenv ("BRINDLESTAVE_FIXTURE_GAIN_HOLD_FILE", hold.getFullPathName().toRawUTF8(), 1);
+                  auto song = main.getProject();
+                  TrackFxSlot slot;
+                  slot.pluginId = UiViews::inputFile().getFullPathName();
+                  slot.pluginName = "Fixture Gain";
+                  song.tracks.front().fxChain.push_back (slot);
+                  const auto file = temporary.getChildFile ("Waiting Song.tesk");
+                  if (ProjectManager::atomicWriteTextFile (file, song.toJson()) && main.openProjectFile (file))
+                      main.getTransport().play();
+              },
+              [] (MainComponent& main) { return main.getTransport().isPlaying() && main.getAudioEngine().isWaitingForSong(); } },
             { "plugin-manager", "song+synth", [] (MainComponent& main)
               {
                   makeInputPluginKnown (main.getPluginHost());
