@@ -19,10 +19,16 @@ namespace
     constexpr const char* kCrashRecoveryLabel = "crash-recovery";
     constexpr const char* kBeforeRestoreLabel = "before-restore";
 
+    /** A large copy is read on a worker, as an open reads a song: the window stays free. */
     bool readRecoveredSong (const juce::File& file, MusicProject& song)
     {
         juce::String error;
-        return ProjectManager::readSongFile (file, song, error);
+        bool read = false;
+        SongFileProgress::read (file, [&] (const std::function<void (double)>& onProgress)
+        {
+            read = ProjectManager::readSongFile (file, song, error, onProgress);
+        });
+        return read;
     }
 
     /** The name the backups and undo copies file the song under: its file's name, else "Untitled". */

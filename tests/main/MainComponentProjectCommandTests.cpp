@@ -194,6 +194,49 @@ TEST (MainComponentProject, ALargeSongOpensBehindAWindowThatShowsHowFarTheReadIs
     EXPECT_EQ (hub->getProjectManager().currentFile, file);
 }
 
+// The song a crash left behind, large, is read behind the same window as an open, whether it is
+// recovered or only kept among the backups; the window's thread stays free meanwhile.
+TEST (MainComponentProject, ALargeSongACrashLeftBehindIsReadBehindAWindowThatShowsHowFarTheReadIs)
+{
+    if (! HeadlessMain::windowsAvailable())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    const ScopedLanguage english (false);
+    struct Case
+    {
+        const char* name;
+        bool recover;
+    };
+    for (const auto& c : { Case { "recovered", true }, Case { "kept among the backups", false } })
+    {
+        SCOPED_TRACE (c.name);
+        HeadlessMain hub (HeadlessMain::inWindow());
+        const auto file = hub.root.getChildFile ("crash/recovery.tesk");
+        file.getParentDirectory().createDirectory();
+        const auto text = BenchSongs::largeSong (100000).toJson();
+        ASSERT_GE ((juce::int64) text.getNumBytesAsUTF8(), SongFileProgress::kShownFromBytes);
+        ASSERT_TRUE (ProjectManager::atomicWriteTextFile (file, text));
+        const auto openSong = hub->getProject().toJson();
+
+        const ProgressBoxTiming boxAtOnce (0);
+        ProgressWatcher watcher ("Opening Song");
+        ASSERT_TRUE (c.recover ? hub->recoverFromCrashFile (file) : hub->keepCrashFileInBackups (file));
+        watcher.stopTimer();
+
+        EXPECT_FALSE (watcher.progress.empty()) << "no progress window while the song was read";
+        EXPECT_EQ (findAlert ("Opening Song"), nullptr) << "the window closes with the read";
+        if (c.recover)
+        {
+            int notes = 0;
+            for (const auto& track : hub->getProject().tracks)
+                for (const auto& clip : track.clips)
+                    notes += (int) clip.notes.size();
+            EXPECT_EQ (notes, 100000) << "the recovered song is open";
+        }
+        else
+            EXPECT_TRUE (hub->getProject().toJson() == openSong) << "the open song stays";
+    }
+}
+
 // Saving a large song writes the text the song-text worker made, on a worker behind a window that
 // shows how far the write is; the file then holds the song as it stands.
 TEST (MainComponentProject, ALargeSongIsSavedBehindAWindowThatShowsHowFarTheWriteIs)
