@@ -365,8 +365,16 @@ TEST (KeysOfANewWindow, StayWithItWhileTheProgramReadsThatTheMainWindowGotThemLa
 
             // A click on the main window's title bar gives it the keys.
             ASSERT_TRUE (X11Desktop::click (*started.window, { started.window->getWidth() / 8, MainWindow::kTitleBarHeight / 2 }));
-            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return holdsTheKeys (*started.window); }, 20000))
-                << "the click gave the main window the keys (" << whereTheKeysAre() << ")";
+            // The window manager has settled on the main window when it calls it the active one.
+            const auto mainHoldsTheKeys = [&started]
+            {
+                return TestSupport::pumpMessagesUntil ([&started]
+                {
+                    auto* peer = started.window->getPeer();
+                    return peer != nullptr && DesktopFocus::keysReach (*peer) && DesktopFocus::isActive (*peer);
+                }, 20000);
+            };
+            ASSERT_TRUE (mainHoldsTheKeys()) << "the click gave the main window the keys (" << whereTheKeysAre() << ")";
             ASSERT_TRUE (UiInput::pressOnKeyboard (*started.window, juce::KeyPress (juce::KeyPress::spaceKey)));
             EXPECT_TRUE (main.getTransport().isPlaying()) << "Space played in the main window (" << whereTheKeysAre() << ")";
             ASSERT_TRUE (UiInput::pressOnKeyboard (*started.window, juce::KeyPress (juce::KeyPress::spaceKey)));
@@ -377,7 +385,7 @@ TEST (KeysOfANewWindow, StayWithItWhileTheProgramReadsThatTheMainWindowGotThemLa
             ASSERT_TRUE (UiInput::pressOnKeyboard (*window, juce::KeyPress (juce::KeyPress::escapeKey)));
             EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return window == nullptr || ! window->isShowing(); }, 20000))
                 << "Escape closed the window (" << whereTheKeysAre() << ")";
-            ASSERT_TRUE (started.holdsTheKeys()) << "the main window has the keys back (" << whereTheKeysAre() << ")";
+            ASSERT_TRUE (mainHoldsTheKeys()) << "the main window has the keys back (" << whereTheKeysAre() << ")";
             ASSERT_TRUE (UiInput::pressOnKeyboard (*started.window, juce::KeyPress (juce::KeyPress::spaceKey)));
             EXPECT_TRUE (main.getTransport().isPlaying()) << "Space played (" << whereTheKeysAre() << ")";
             ASSERT_TRUE (UiInput::pressOnKeyboard (*started.window, juce::KeyPress (juce::KeyPress::spaceKey)));

@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -77,6 +78,37 @@ namespace DesktopFocus
         return under != 0 && isWithin (display, windowOf (peer), under);
     }
 
+    namespace
+    {
+        /** The window the window manager calls active; nothing where no window manager says. */
+        std::optional<::Window> activeWindow (Display* display)
+        {
+            static const auto activeAtom = XInternAtom (display, "_NET_ACTIVE_WINDOW", False);
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            std::optional<::Window> active;
+            if (XGetWindowProperty (display, DefaultRootWindow (display), activeAtom, 0, 1, False, XA_WINDOW, &type, &format,
+                                    &items, &after, &data) == Success && data != nullptr)
+            {
+                if (items == 1)
+                    active = *reinterpret_cast<::Window*> (data);
+                XFree (data);
+            }
+            return active;
+        }
+    }
+
+    bool isActive (juce::ComponentPeer& peer)
+    {
+        auto* display = connection();
+        if (display == nullptr)
+            return false;
+        const auto active = activeWindow (display);
+        return ! active.has_value() || isWithin (display, *active, windowOf (peer));
+    }
+
     bool giveTo (juce::ComponentPeer& peer)
     {
         auto* display = connection();
@@ -131,18 +163,8 @@ namespace DesktopFocus
         juce::String text = "focus on ";
         text << (focused == PointerRoot ? juce::String ("the pointer's window") : focused == 0 ? juce::String ("no window") : named (focused));
 
-        static const auto activeAtom = XInternAtom (display, "_NET_ACTIVE_WINDOW", False);
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty (display, DefaultRootWindow (display), activeAtom, 0, 1, False, XA_WINDOW, &type, &format,
-                                &items, &after, &data) == Success && data != nullptr)
-        {
-            if (items == 1)
-                text << "; active: " << named (*reinterpret_cast<::Window*> (data));
-            XFree (data);
-        }
+        if (const auto active = activeWindow (display))
+            text << "; active: " << named (*active);
         return text;
     }
 

@@ -17,6 +17,11 @@ namespace DesktopFocus
         the pointer is over it. */
     bool keysReach (juce::ComponentPeer& peer);
 
+    /** Whether the window manager has settled on the window of `peer`: it calls the window the
+        active one (it may still be handing the keys on after a window closed, through a window of
+        its own). True without a window manager. */
+    bool isActive (juce::ComponentPeer& peer);
+
     /** Moves the system's keyboard focus to the window of `peer`, as the window manager does for a
         window it shows; false when the window is not on the screen (yet). */
     bool giveTo (juce::ComponentPeer& peer);
