@@ -25,8 +25,8 @@
     (WindowPlacement::centreBox) just before it is shown. A window just shown keeps the keys the
     window manager gave it: the framework's request without a time for an older window, made on a
     notice it read late, is dropped until the program has taken in that the keys went to the new
-    window. Call once the display is open (it opens
-    it), on the message thread; later calls do nothing. */
+    window. Call once the display is open (it opens it), on the message thread; later calls do
+    nothing. */
 namespace X11WindowMapping
 {
     void install();
