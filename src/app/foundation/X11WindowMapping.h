@@ -22,8 +22,11 @@
     (X11FrameExtents). A window shown is raised in front of the others (as a window manager does;
     without one a window mapped keeps the place in the stack it was made at), and a box (an alert
     window of the framework's) is centred over the window it opens over
-    (WindowPlacement::centreBox) just before it is shown. Call once the display is open (it opens
-    it), on the message thread; later calls do nothing. */
+    (WindowPlacement::centreBox) just before it is shown. A window just shown keeps the keys the
+    window manager gave it: the framework's request without a time for an older window, made on a
+    notice it read late, is dropped until the program has taken in that the keys went to the new
+    window. Call once the display is open (it opens it), on the message thread; later calls do
+    nothing. */
 namespace X11WindowMapping
 {
     void install();
