@@ -82,6 +82,20 @@ namespace
         return shown.getCentre();
     }
 
+    /** Counts the presses of a mouse button on a component or inside it while it exists. */
+    struct PressCount : private juce::MouseListener
+    {
+        explicit PressCount (juce::Component& c) : component (&c) { c.addMouseListener (this, true); }
+        ~PressCount() override
+        {
+            if (component != nullptr)
+                component->removeMouseListener (this);
+        }
+        void mouseDown (const juce::MouseEvent&) override { ++count; }
+        juce::Component::SafePointer<juce::Component> component;
+        int count = 0;
+    };
+
     /** A control in a window beside the main one that opens a list or a menu. */
     struct Door
     {
@@ -167,7 +181,9 @@ TEST (FirstClickBesideTheMainWindow, OpensTheListOrMenuAndItStaysOpen)
             }, 20000)) << "the window stands beside the main one: " << X11Desktop::placeOnScreen (*window).toString() << ", "
                        << window->getBounds().toString() << ", main " << X11Desktop::frameOnScreen (main).toString();
             ASSERT_TRUE (UiInput::readDisplayNotices (*window));
-            for (int attempt = 0; attempt < kFirstClicksPerDoor; ++attempt)
+            // A click the window manager still took for itself, or that met a control still moving
+            // into its place, is no first click on the control: it is clicked again, a few times.
+            for (int attempt = 0, clicks = 0; attempt < kFirstClicksPerDoor; ++attempt)
             {
                 SCOPED_TRACE ("first click " + juce::String (attempt + 1));
                 ASSERT_TRUE (DesktopFocus::giveTo (*main.getPeer()));
@@ -176,8 +192,16 @@ TEST (FirstClickBesideTheMainWindow, OpensTheListOrMenuAndItStaysOpen)
                 ASSERT_TRUE (window != nullptr);
                 auto* control = door.find (*window);
                 ASSERT_NE (control, nullptr);
-                const auto centre = middleOfShownPart (*control);
-                ASSERT_TRUE (door.rightClick ? X11Desktop::rightClick (*control, centre) : X11Desktop::click (*control, centre));
+                PressCount presses (*control);
+                ASSERT_TRUE (door.rightClick ? X11Desktop::rightClick (*control, middleOfShownPart (*control))
+                                             : X11Desktop::click (*control, middleOfShownPart (*control)));
+                // A window manager holds a click on a window without the keys until it has given it them.
+                if (! TestSupport::pumpMessagesUntil ([&presses] { return presses.count > 0 || openMenu() != nullptr; }, 5000))
+                {
+                    ASSERT_LT (++clicks, 2 * kFirstClicksPerDoor) << "the clicks never reached the control (" << whereTheKeysAre() << ")";
+                    --attempt;
+                    continue;
+                }
 
                 // Without a window manager a click on a control that takes no keys leaves them where
                 // they were. Watched at every turn of the message loop: a list that opens and closes by itself
