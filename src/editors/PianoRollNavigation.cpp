@@ -46,22 +46,22 @@ int PianoRollComponent::getSuggestedScrollYForSelectedClip() const
 {
     const auto& tracks = context.getProject().tracks;
     const auto track = context.getSelectedTrackIndex(), clip = context.getSelectedClipIndex();
-    if (! juce::isPositiveAndBelow (track, (int) tracks.size())
-        || ! juce::isPositiveAndBelow (clip, (int) tracks[(size_t) track].clips.size()))
+    if (! juce::isPositiveAndBelow (track, (int) tracks.size()))
         return grid.getSuggestedScrollYForAllTracks (grid.getHeight());
 
-    const auto& notes = tracks[(size_t) track].clips[(size_t) clip].notes;
-    auto row = 67;
-    if (! notes.empty())
-    {
-        int lowest = 127, highest = 0;
-        for (const auto& note : notes)
-        {
-            lowest = juce::jmin (lowest, note.pitch);
-            highest = juce::jmax (highest, note.pitch);
-        }
-        row = juce::jlimit (0, 127, 127 - (lowest + highest) / 2);
-    }
+    // The notes the roll shows: the selected clip's, or with none selected the whole track's.
+    const auto& clips = tracks[(size_t) track].clips;
+    int lowest = 128, highest = -1;
+    for (int i = 0; i < (int) clips.size(); ++i)
+        if (i == clip || ! juce::isPositiveAndBelow (clip, (int) clips.size()))
+            for (const auto& note : clips[(size_t) i].notes)
+            {
+                lowest = juce::jmin (lowest, note.pitch);
+                highest = juce::jmax (highest, note.pitch);
+            }
+    if (highest < 0 && ! juce::isPositiveAndBelow (clip, (int) clips.size()))
+        return grid.getSuggestedScrollYForAllTracks (grid.getHeight());
+    const auto row = highest < 0 ? 67 : juce::jlimit (0, 127, 127 - (lowest + highest) / 2);
     return juce::jmax (0, row * g_pianoNoteHeight - juce::jmax (1, grid.getHeight()) / 2);
 }
 

@@ -10,6 +10,9 @@
 #include "mixing/ToolbarComponent.h"
 #include "support/ScopedLanguage.h"
 #include "support/FixtureSong.h"
+#include "support/SongBuilders.h"
+#include "editors/NoteGridComponent.h"
+#include "editors/PianoRollComponent.h"
 #include "support/ui/HeadlessMain.h"
 #include "support/ui/UiInput.h"
 #include "support/ui/X11Desktop.h"
@@ -318,4 +321,60 @@ TEST_F (Docking, TheHubGoesCleanlyWithEveryWindowOpen)
     }
     EXPECT_TRUE (TestSupport::pumpMessagesUntil ([windowsBefore] { return juce::Desktop::getInstance().getNumComponents() == windowsBefore; }, 10000));
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore);
+}
+
+// The piano roll scrolls to the notes it shows: with a drum track chosen (its clip or the whole
+// track), every one of the drums' notes lies in the rows the roll shows, docked and in the panel's
+// own window, however high another track's notes lie. English and Japanese.
+TEST_F (Docking, ThePianoRollShowsTheNotesOfTheTrackOrClipItShows)
+{
+    struct Case
+    {
+        const char* what;
+        bool detached;
+        int clip;   // -1: the whole track
+    };
+    const Case cases[] = { { "docked, the track", false, -1 }, { "docked, its clip", false, 0 },
+                           { "detached, the track", true, -1 }, { "detached, its clip", true, 0 } };
+    for (const bool japanese : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + (japanese ? ", Japanese" : ", English"));
+            const ScopedLanguage language (japanese);
+            auto song = SongBuilders::emptySong();
+            auto lead = SongBuilders::trackWithClip ("Lead", "melody", 0, 1920, 8);
+            for (auto& note : lead.clips[0].notes)
+                note.pitch += 30;
+            auto drums = SongBuilders::trackWithClip ("Drums", "drums", 0, 1920, 8);
+            for (size_t i = 0; i < drums.clips[0].notes.size(); ++i)
+                drums.clips[0].notes[i].pitch = 36 + (int) i % 4;
+            song.tracks.push_back (lead);
+            song.tracks.push_back (drums);
+            song.ensureTabsExist();
+            const auto pitches = drums.clips[0].notes;
+
+            HeadlessMain hub (HeadlessMain::inWindow());
+            hub->setSize (1400, 900);
+            UiTestSupport::openSong (hub.main(), song);
+            ASSERT_TRUE (hub.settle());
+            if (c.detached)
+            {
+                hub->toggleLowerPanelDetached();
+                auto* window = hub->getLowerPanelDockWindow();
+                ASSERT_TRUE (TestSupport::pumpMessagesUntil ([window] { return window->isShowing(); }, 10000));
+            }
+            hub->setSelectedTrackIndex (1);
+            hub->setSelectedClipIndex (c.clip);
+            auto& roll = hub->getLowerPanel()->getPianoRoll();
+            auto& grid = roll.getNoteGrid();
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&grid] { return grid.isShowing() && grid.getHeight() > 0; }, 10000));
+            ASSERT_TRUE (UiInput::readDisplayNotices (grid));
+            const auto rowHeight = hub->getZoom().pianoNoteHeight;
+            for (const auto& note : pitches)
+            {
+                const auto top = (127 - note.pitch) * rowHeight - grid.scrollY;
+                EXPECT_TRUE (top >= 0 && top + rowHeight <= grid.getHeight())
+                    << "pitch " << note.pitch << " stands at " << top << " in a grid " << grid.getHeight() << " high";
+            }
+        }
 }

@@ -9,12 +9,45 @@ namespace
 {
     juce::X11Symbols::XNextEvent nextEventAsRead = nullptr;
 
-    int nextEvent (::Display* display, XEvent* event)
+    /** The framework's menu (or other temporary window) that is modal now, or null. */
+    const juce::Component* openTemporaryModal()
     {
-        const auto result = nextEventAsRead (display, event);
-        if (event->type == KeymapNotify)
-            event->xkeymap.key_vector[0] = 0;   // not sent by the server: key codes 0 to 7 do not exist
-        return result;
+        auto* modal = juce::Component::getCurrentlyModalComponent();
+        auto* peer = modal != nullptr ? modal->getPeer() : nullptr;
+        return peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0 ? modal : nullptr;
+    }
+
+    /** Whether the server shows the window of `peer` where the framework holds it, at its size. */
+    bool standsWhereHeld (::Display* display, juce::ComponentPeer& peer)
+    {
+        auto* x = juce::X11Symbols::getInstance();
+        const auto window = (::Window) peer.getNativeHandle();
+        XWindowAttributes attributes {};
+        int left = 0, top = 0;
+        ::Window child = 0;
+        if (x->xGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable
+            || x->xTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &left, &top, &child) == 0)
+            return false;
+        const auto shown = juce::Desktop::getInstance().getDisplays().physicalToLogical (juce::Rectangle<int> (left, top, attributes.width, attributes.height));
+        return shown == peer.getBounds();
+    }
+
+    /** The framework closes the menu open over a window at each notice that the window (or the
+        window manager's frame around it) was configured, taking it for a drag of its title bar.
+        The window manager also sends one each time it brings the window forward, which the
+        framework asks it to at every press of a mouse button in one of its windows: a list or
+        menu a first click opened (a list box, a menu button, a right click's menu) was closed by
+        the answer to that same click. A notice after which every window the menu blocks still
+        stands where the framework holds it, at its size, is no drag. */
+    bool isNoDragUnderMenu (::Display* display, const XEvent& event)
+    {
+        if (event.type != ConfigureNotify || openTemporaryModal() == nullptr)
+            return false;
+        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+            if (auto& window = juce::ComponentPeer::getPeer (i)->getComponent();
+                window.isVisible() && window.isCurrentlyBlockedByAnotherModalComponent() && ! standsWhereHeld (display, *window.getPeer()))
+                return false;
+        return true;
     }
 
     /** Wakes the framework's reader of the display whenever events wait in Xlib's queue. */
@@ -44,6 +77,17 @@ namespace
                 juce::XWindowSystemUtilities::ScopedXLock lock;
                 juce::X11Symbols::getInstance()->xDestroyWindow (display, wakeWindow);
             }
+        }
+
+        /** Turns `event` into a message to the waker's own window, which the framework drops. */
+        void makeUnread (XEvent& event) const
+        {
+            event = {};
+            event.xclient.type = ClientMessage;
+            event.xclient.display = display;
+            event.xclient.window = wakeWindow;
+            event.xclient.message_type = wakeAtom;
+            event.xclient.format = 32;
         }
 
     private:
@@ -76,6 +120,16 @@ namespace
     };
 
     QueueWaker* installed = nullptr;
+
+    int nextEvent (::Display* display, XEvent* event)
+    {
+        const auto result = nextEventAsRead (display, event);
+        if (event->type == KeymapNotify)
+            event->xkeymap.key_vector[0] = 0;   // not sent by the server: key codes 0 to 7 do not exist
+        if (installed != nullptr && isNoDragUnderMenu (display, *event))
+            installed->makeUnread (*event);
+        return result;
+    }
 }
 
 namespace X11EventReading

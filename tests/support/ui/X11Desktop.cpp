@@ -243,7 +243,8 @@ namespace X11Desktop
         return withDisplay ([&] (Display* display) { return hasProperty (display, windowOf (window), "_NET_FRAME_EXTENTS"); });
     }
 
-    bool click (juce::Component& target, juce::Point<int> position, juce::ModifierKeys held)
+    /** Clicks `button` as click() does with the left one. */
+    static bool clickWith (int button, juce::Component& target, juce::Point<int> position, juce::ModifierKeys held)
     {
         // A window the window manager still places, or another one over the point, would take
         // the click: it waits until the point shows the target's window.
@@ -266,13 +267,23 @@ namespace X11Desktop
             for (const auto modifier : modifiers)
                 XTestFakeKeyEvent (display, modifier, True, CurrentTime);
             XTestFakeMotionEvent (display, -1, point.x, point.y, CurrentTime);
-            XTestFakeButtonEvent (display, Button1, True, CurrentTime);
-            XTestFakeButtonEvent (display, Button1, False, CurrentTime);
+            XTestFakeButtonEvent (display, (unsigned int) button, True, CurrentTime);
+            XTestFakeButtonEvent (display, (unsigned int) button, False, CurrentTime);
             for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier)
                 XTestFakeKeyEvent (display, *modifier, False, CurrentTime);
             XSync (display, False);
             return true;
         });
+    }
+
+    bool click (juce::Component& target, juce::Point<int> position, juce::ModifierKeys held)
+    {
+        return clickWith (Button1, target, position, held);
+    }
+
+    bool rightClick (juce::Component& target, juce::Point<int> position)
+    {
+        return clickWith (Button3, target, position, {});
     }
 
     bool pressKey (const KeyOnKeyboard& key)

@@ -23,6 +23,8 @@ namespace X11Desktop
         point shows the target's window. False when there is no display or the point never does.
         `held` (Ctrl, Shift) is held down through the click. */
     bool click (juce::Component& target, juce::Point<int> position, juce::ModifierKeys held = {});
+    /** The same with the right button. */
+    bool rightClick (juce::Component& target, juce::Point<int> position);
 
     /** Where the server shows the component's window on the screen (its own area, without a
         window manager's frame), once the window is mapped and the window manager has placed it;
