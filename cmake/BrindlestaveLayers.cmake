@@ -46,10 +46,12 @@ set(BRINDLESTAVE_FUZZ_LEFT_OUT app/foundation/Theme.cpp app/foundation/X11Window
     ai/prompts/MidiFilePromptSummary.cpp)
 
 # Read the framework's table of X functions, whose header needs the X headers before the
-# framework's own, or the X headers alone, whose names clash with the framework's: compiled alone.
-set(BRINDLESTAVE_ALONE_SOURCES app/foundation/X11WindowStacking.cpp app/foundation/X11WindowMapping.cpp
-    app/foundation/X11FrameExtents.cpp app/foundation/X11ErrorHandler.cpp
-    app/foundation/X11EventReading.cpp)
+# framework's own: compiled together in a batch of their own (batch "x11"), apart from the files
+# that read the framework without them.
+set(BRINDLESTAVE_X11_BATCH_SOURCES app/foundation/X11WindowStacking.cpp app/foundation/X11WindowMapping.cpp
+    app/foundation/X11FrameExtents.cpp app/foundation/X11EventReading.cpp)
+# Reads the X headers alone, whose names clash with the framework's: compiled alone.
+set(BRINDLESTAVE_ALONE_SOURCES app/foundation/X11ErrorHandler.cpp)
 
 # The sources of a layer (its folders, not their sub-folders), without the program's entry point.
 function(brindlestave_layer_sources layer out)
@@ -63,6 +65,9 @@ function(brindlestave_layer_sources layer out)
     list(FILTER sources EXCLUDE REGEX ".*/src/app/EntryPoint\\.cpp$")
     foreach(alone IN LISTS BRINDLESTAVE_ALONE_SOURCES)
         set_source_files_properties("${PROJECT_SOURCE_DIR}/src/${alone}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+    foreach(x11 IN LISTS BRINDLESTAVE_X11_BATCH_SOURCES)
+        set_source_files_properties("${PROJECT_SOURCE_DIR}/src/${x11}" PROPERTIES BRINDLESTAVE_BATCH x11)
     endforeach()
     if(BRINDLESTAVE_PARTS STREQUAL "fuzz")
         foreach(leftOut IN LISTS BRINDLESTAVE_FUZZ_LEFT_OUT)

@@ -2,7 +2,7 @@
 # brindlestave_resources). Both are made during the build, into the build tree:
 # - the pictures are drawn by src/resources/pictures/draw_pictures.py and converted by rsvg-convert;
 # - the two Japanese interface faces are cut out of Debian's Noto Sans CJK collections by
-#   src/resources/fonts/extract_japanese_face.py (fontTools). Debian ships the collection in
+#   src/resources/fonts/extract_japanese_face.py (HarfBuzz's hb-subset). Debian ships the collection in
 #   Regular and Bold only, so the face that renders medium and bold text is cut from the Bold one.
 # JUCE's juceaide then writes the BinaryData sources, whose data src/resources/binary_data_as_strings.py
 # turns into string literals (a minute less to compile each face). juce_add_binary_data is not used
@@ -22,6 +22,7 @@ endif()
 find_program(BRINDLESTAVE_RSVG_CONVERT rsvg-convert REQUIRED)
 # Debian's interpreter: fontTools comes from the python3-fonttools package.
 find_program(BRINDLESTAVE_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+find_program(BRINDLESTAVE_HB_SUBSET hb-subset REQUIRED)
 
 set(BRINDLESTAVE_CJK_FONT_FOLDER "/usr/share/fonts/opentype/noto" CACHE PATH "Folder of Debian's Noto Sans CJK collections")
 foreach(weight Regular Bold)
@@ -63,8 +64,8 @@ foreach(pair "Regular;Regular" "Bold;Medium")
     add_custom_command(
         OUTPUT "${font_file}"
         COMMAND "${BRINDLESTAVE_SYSTEM_PYTHON}" "${resources_source}/fonts/extract_japanese_face.py"
-                "${BRINDLESTAVE_CJK_FONT_FOLDER}/NotoSansCJK-${source_weight}.ttc" "${font_file}"
-        DEPENDS "${resources_source}/fonts/extract_japanese_face.py"
+                "${BRINDLESTAVE_HB_SUBSET}" "${BRINDLESTAVE_CJK_FONT_FOLDER}/NotoSansCJK-${source_weight}.ttc" "${font_file}"
+        DEPENDS "${resources_source}/fonts/extract_japanese_face.py" "${BRINDLESTAVE_HB_SUBSET}"
                 "${BRINDLESTAVE_CJK_FONT_FOLDER}/NotoSansCJK-${source_weight}.ttc"
         COMMENT "Extracting the Japanese face NotoSansJP-${target_weight}.otf"
         VERBATIM)

@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
 """Extracts the Japanese face of a Noto Sans CJK collection and keeps only what the interface needs.
 
-Usage: extract_japanese_face.py <collection.ttc> <output.otf>
+Usage: extract_japanese_face.py <hb-subset> <collection.ttc> <output.otf>
 
 The collection holds the Japanese, Korean and Chinese faces; the face whose family name is
-"Noto Sans CJK JP" is taken and subset to Latin, common symbols, kana, full-width forms and the
+"Noto Sans CJK JP" is taken and subset by HarfBuzz's hb-subset (in a second; fontTools' subsetter
+takes a minute and a half for the same glyphs) to Latin, common symbols, kana, full-width forms and the
 characters of JIS X 0213 and code page 932 (the kanji of Japanese use, names included). The result is a quarter of
 the collection's size, which keeps the compiled-in data and the build small. The name table (with
-the copyright and licence notices) is kept whole.
+the copyright and licence notices) is kept whole. The face keeps the collection's time stamp, so the
+same collection always gives the same file (and the compiled-in data stays in the compiler cache).
 """
 
+import subprocess
 import sys
+import tempfile
 
-from fontTools import subset
 from fontTools.ttLib import TTCollection
 
 JAPANESE_FAMILY = "Noto Sans CJK JP"
@@ -58,38 +61,30 @@ def japanese_characters():
     return characters
 
 
-def japanese_face(collection_path):
+def japanese_face_index(collection_path):
     collection = TTCollection(collection_path, lazy=True)
-    for font in collection.fonts:
+    for index, font in enumerate(collection.fonts):
         if font["name"].getDebugName(1) == JAPANESE_FAMILY:
-            return font
+            return index
     sys.exit(f"no face named {JAPANESE_FAMILY!r} in {collection_path}")
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         sys.exit(__doc__)
-    source, target = sys.argv[1], sys.argv[2]
+    hb_subset, source, target = sys.argv[1:]
 
     code_points = japanese_characters()
     for first, last in RANGES:
         code_points.update(range(first, last + 1))
 
-    options = subset.Options()
-    options.name_IDs = ["*"]
-    options.name_languages = ["*"]
-    options.notdef_outline = True
-    options.hinting = False
-    options.layout_features = ["kern", "palt", "vert", "vrt2"]
-
-    font = japanese_face(source)
-    # The face keeps the collection's time stamp, so the same collection always gives the same
-    # file (and the compiled-in data stays in the compiler cache).
-    font.recalcTimestamp = False
-    subsetter = subset.Subsetter(options)
-    subsetter.populate(unicodes=code_points)
-    subsetter.subset(font)
-    font.save(target)
+    with tempfile.NamedTemporaryFile("w", suffix=".txt") as unicodes:
+        unicodes.write(",".join(f"{code_point:X}" for code_point in sorted(code_points)))
+        unicodes.flush()
+        subprocess.run([hb_subset, f"--font-file={source}", f"--face-index={japanese_face_index(source)}",
+                        f"--unicodes-file={unicodes.name}", "--name-IDs=*", "--name-languages=*",
+                        "--notdef-outline", "--no-hinting", "--layout-features=kern,palt,vert,vrt2",
+                        f"--output-file={target}"], check=True)
 
 
 if __name__ == "__main__":
