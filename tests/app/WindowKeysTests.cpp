@@ -11,6 +11,7 @@
 #include "settings/ShortcutsSettingsPage.h"
 #include "support/ScopedLanguage.h"
 #include "support/ui/DesktopFocus.h"
+#include "support/ui/X11Desktop.h"
 
 #include "WindowKinds.h"
 #include "WindowTestSupport.h"
@@ -47,12 +48,16 @@ namespace
         return window.getPeer() != nullptr && DesktopFocus::keysReach (*window.getPeer());
     }
 
-    /** Waits until the system's keyboard focus is on the window itself (wherever the pointer is),
-        as after a window above it closed: a window manager gives it back, and so must the program
-        without one. */
+    /** Waits until the system's keyboard focus is on the window itself (wherever the pointer is)
+        and a window manager has settled on it, as after a window above it closed: a window
+        manager gives the keys back, and so must the program without one. */
     bool getsTheKeysBack (juce::Component& window)
     {
-        return TestSupport::pumpMessagesUntil ([&window] { return window.getPeer() != nullptr && DesktopFocus::isOn (*window.getPeer()); }, 60000);
+        return TestSupport::pumpMessagesUntil ([&window]
+        {
+            auto* peer = window.getPeer();
+            return peer != nullptr && DesktopFocus::isOn (*peer) && DesktopFocus::isActive (*peer);
+        }, 60000);
     }
 
 
@@ -331,6 +336,83 @@ TEST (KeysInEveryWindow, EscapeClosesTheQuickGuide)
         EXPECT_FALSE (card->isVisible()) << "Escape closed it (" << whereTheKeysAre() << ")";
         started.expectTheWindowsKeysWork();
     }
+}
+
+// A window just shown keeps the keys the window manager gave it while the program, busy, reads an
+// older notice late: that the main window had got the keys. The program reads where the focus is
+// while it handles that notice, and the window manager gives the new window the keys right after.
+// The new window holds them and a key pressed reaches it (Escape closes it); a click into the main
+// window gives the keys to the main window, and closing the new window gives them back to it.
+// Without a window manager the program gives the new window the keys itself. Every kind of window
+// beside the main one, English and Japanese.
+TEST (KeysOfANewWindow, StayWithItWhileTheProgramReadsThatTheMainWindowGotThemLate)
+{
+    if (! TestSupport::enableInProcessWindows())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    const auto video = WindowKinds::makeVideo (TestSupport::freshFolder ("new-window-keys-video"));
+    const auto cases = WindowKinds::every (video);
+    const bool windowManager = X11Desktop::windowManagerRuns();
+    for (const bool japanese : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + (japanese ? ", Japanese" : ", English"));
+            const ScopedLanguage language (japanese);
+            [&] {
+            DesktopFocus::LateFocusNotices notices;
+            StartedWindow started ({});
+            WindowKinds::openSongOfEveryKind (started.main(), started.folder);
+            auto& main = started.main();
+            ASSERT_TRUE (started.holdsTheKeys()) << whereTheKeysAre();
+            const auto song = main.getProject().toJson();
+
+            if (windowManager)
+                notices.holdNewWindows();
+            c.open (main);
+            notices.release();
+            ASSERT_TRUE (UiInput::readDisplayNotices (*started.window)) << "the program read the notices given late";
+
+            juce::Component::SafePointer<juce::TopLevelWindow> window;
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { window = shownWindow (c.title()); return window != nullptr; }, 20000));
+            if (c.keysByClick && ! windowManager)
+                ASSERT_TRUE (UiInput::waitForKeys (*window));
+            const auto programFocusInside = [] (juce::Component& top)
+            {
+                auto* focused = juce::Component::getCurrentlyFocusedComponent();
+                return focused != nullptr && (focused == &top || top.isParentOf (focused));
+            };
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return window != nullptr && holdsTheKeys (*window) && programFocusInside (*window); }, 20000))
+                << "the new window holds the keys (" << whereTheKeysAre() << ")";
+
+            // A click on the main window's title bar gives it the keys.
+            ASSERT_TRUE (X11Desktop::click (*started.window, { started.window->getWidth() / 8, MainWindow::kTitleBarHeight / 2 }));
+            // The window manager has settled on the main window when it calls it the active one.
+            const auto mainHoldsTheKeys = [&started]
+            {
+                return TestSupport::pumpMessagesUntil ([&started]
+                {
+                    auto* peer = started.window->getPeer();
+                    return peer != nullptr && DesktopFocus::keysReach (*peer) && DesktopFocus::isActive (*peer);
+                }, 20000);
+            };
+            ASSERT_TRUE (mainHoldsTheKeys()) << "the click gave the main window the keys (" << whereTheKeysAre() << ")";
+            ASSERT_TRUE (UiInput::pressOnKeyboard (*started.window, juce::KeyPress (juce::KeyPress::spaceKey)));
+            EXPECT_TRUE (main.getTransport().isPlaying()) << "Space played in the main window (" << whereTheKeysAre() << ")";
+            ASSERT_TRUE (UiInput::pressOnKeyboard (*started.window, juce::KeyPress (juce::KeyPress::spaceKey)));
+            EXPECT_FALSE (main.getTransport().isPlaying()) << "Space stopped";
+
+            // Back in the new window, Escape closes it and the main window has the keys again.
+            ASSERT_TRUE (window != nullptr && UiInput::waitForKeys (*window));
+            ASSERT_TRUE (UiInput::pressOnKeyboard (*window, juce::KeyPress (juce::KeyPress::escapeKey)));
+            EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return window == nullptr || ! window->isShowing(); }, 20000))
+                << "Escape closed the window (" << whereTheKeysAre() << ")";
+            ASSERT_TRUE (mainHoldsTheKeys()) << "the main window has the keys back (" << whereTheKeysAre() << ")";
+            ASSERT_TRUE (UiInput::pressOnKeyboard (*started.window, juce::KeyPress (juce::KeyPress::spaceKey)));
+            EXPECT_TRUE (main.getTransport().isPlaying()) << "Space played (" << whereTheKeysAre() << ")";
+            ASSERT_TRUE (UiInput::pressOnKeyboard (*started.window, juce::KeyPress (juce::KeyPress::spaceKey)));
+            EXPECT_FALSE (main.getTransport().isPlaying()) << "Space stopped";
+            EXPECT_TRUE (main.getProject().toJson() == song) << "no key nor click changed the song";
+            }();
+        }
 }
 
 // A box or dialog that held the keys gives them back to the window it opened over when it closes,

@@ -9,6 +9,7 @@
 #include "app/foundation/WindowPlacement.h"
 #include "app/foundation/X11FrameExtents.h"
 
+#include <cstdint>
 #include <map>
 #include <set>
 
@@ -26,11 +27,15 @@ namespace
     juce::X11Symbols::XDestroyWindow destroyNow = nullptr;
     juce::X11Symbols::XSetWMNormalHints setHintsNow = nullptr;
     juce::X11Symbols::XTranslateCoordinates translateNow = nullptr;
+    juce::X11Symbols::XSetInputFocus setFocusNow = nullptr;
 
-    /** The program's windows the server shows, and the place of its own area last asked for each
-        hidden one. */
-    std::set<::Window> shown;
+    /** The program's windows the server shows, each with the number of its showing (later ones
+        higher), and the place of its own area last asked for each hidden one. */
+    std::map<::Window, std::uint64_t> shown;
+    std::uint64_t showings = 0;
     std::map<::Window, Place> held;
+    /** The windows shown that the program's own focus has not been in since. */
+    std::set<::Window> notFocusedYet;
     /** The windows shown whose window manager has not yet put them on the screen, with the place
         of their own area they were shown at. */
     std::map<::Window, Place> placing;
@@ -95,7 +100,8 @@ namespace
             placing[window] = place->second;
             held.erase (place);
         }
-        shown.insert (window);
+        shown[window] = ++showings;
+        notFocusedYet.insert (window);
         // A window shown stands in front of the program's others, as a window manager would put
         // it: without one, a window mapped where it was made stands behind every window raised
         // since (the plug-in manager's progress box opened behind the manager and the settings).
@@ -150,27 +156,58 @@ namespace
         return True;
     }
 
-    /** Whether the keys go to `window` or to a window inside it (a plug-in's own). */
-    bool holdsTheKeys (::Display* display, ::Window window)
+    /** Notes that the program's focus is in `focused`'s window. */
+    void noteFocus (juce::Component* focused)
+    {
+        if (auto* peer = focused != nullptr ? focused->getPeer() : nullptr)
+            notFocusedYet.erase ((::Window) (juce::pointer_sized_uint) peer->getNativeHandle());
+    }
+
+    struct FocusNotes : juce::FocusChangeListener
+    {
+        void globalFocusChanged (juce::Component* focused) override { noteFocus (focused); }
+    } focusNotes;
+
+    /** The shown window of the program that `window` is or lies in, or none. */
+    std::map<::Window, std::uint64_t>::const_iterator shownWindowAround (::Display* display, ::Window window)
     {
         auto* x = juce::X11Symbols::getInstance();
-        ::Window focused = 0;
-        int revertTo = 0;
-        x->xGetInputFocus (display, &focused, &revertTo);
-        const auto root = DefaultRootWindow (display);
-        while (focused != None && focused != PointerRoot && focused != root)
+        while (window != 0 && window != PointerRoot)
         {
-            if (focused == window)
-                return true;
-            ::Window top = 0, parent = 0, *children = nullptr;
+            if (const auto found = shown.find (window); found != shown.end())
+                return found;
+            ::Window root = 0, parent = 0, *children = nullptr;
             unsigned int count = 0;
-            if (x->xQueryTree (display, focused, &top, &parent, &children, &count) == 0)
-                return false;
+            if (x->xQueryTree (display, window, &root, &parent, &children, &count) == 0)
+                break;
             if (children != nullptr)
                 x->xFree (children);
-            focused = parent;
+            window = parent == root ? 0 : parent;
         }
-        return false;
+        return shown.end();
+    }
+
+    /** The framework asks for the keys with no time (its windows keep none of the user's last
+        input), which the server carries out over any focus given before, and on what it last read:
+        handling late a notice that a window got the keys, it asks for that window again after the
+        window manager has given them to a window shown since, and would take them from it for good.
+        A request without a time for a window is dropped while the keys are in a window of the
+        program shown after it that the program's focus has not been in yet: the program has not
+        read yet that the keys went there. A window manager's moves carry a time, and a click or a
+        key reaches the program after the notice of the keys. */
+    void setFocus (::Display* display, ::Window window, int revertTo, ::Time time)
+    {
+        if (const auto asked = shown.find (window); time == CurrentTime && asked != shown.end())
+        {
+            ::Window focused = 0;
+            int focusRevertsTo = 0;
+            juce::X11Symbols::getInstance()->xGetInputFocus (display, &focused, &focusRevertsTo);
+            noteFocus (juce::Component::getCurrentlyFocusedComponent());
+            const auto holder = shownWindowAround (display, focused);
+            if (holder != shown.end() && holder->second > asked->second && notFocusedYet.count (holder->first) != 0)
+                return;
+        }
+        setFocusNow (display, window, revertTo, time);
     }
 
     bool windowManagerRuns (::Display* display)
@@ -213,12 +250,20 @@ namespace
     template <typename TakeOff>
     void takeOffTheScreen (::Display* display, ::Window window, TakeOff takeOff)
     {
-        const bool wasShown = shown.erase (window) != 0;
-        const auto below = wasShown && holdsTheKeys (display, window) && ! windowManagerRuns (display)
-                         ? windowBelow (display, window) : None;
+        ::Window below = None;
+        if (const auto going = shown.find (window); going != shown.end())
+        {
+            ::Window focused = 0;
+            int revertTo = 0;
+            juce::X11Symbols::getInstance()->xGetInputFocus (display, &focused, &revertTo);
+            if (shownWindowAround (display, focused) == going && ! windowManagerRuns (display))
+                below = windowBelow (display, window);
+            shown.erase (going);
+        }
+        notFocusedYet.erase (window);
         takeOff (display, window);
         if (below != None)
-            juce::X11Symbols::getInstance()->xSetInputFocus (display, below, RevertToParent, CurrentTime);
+            setFocusNow (display, below, RevertToParent, CurrentTime);
     }
 
     void unmap (::Display* display, ::Window window)
@@ -250,5 +295,7 @@ namespace X11WindowMapping
         destroyNow = std::exchange (symbols->xDestroyWindow, &destroy);
         setHintsNow = std::exchange (symbols->xSetWMNormalHints, &setHints);
         translateNow = std::exchange (symbols->xTranslateCoordinates, &translate);
+        setFocusNow = std::exchange (symbols->xSetInputFocus, &setFocus);
+        juce::Desktop::getInstance().addFocusChangeListener (&focusNotes);
     }
 }

@@ -22,8 +22,13 @@
     (X11FrameExtents). A window shown is raised in front of the others (as a window manager does;
     without one a window mapped keeps the place in the stack it was made at), and a box (an alert
     window of the framework's) is centred over the window it opens over
-    (WindowPlacement::centreBox) just before it is shown. Call once the display is open (it opens
-    it), on the message thread; later calls do nothing. */
+    (WindowPlacement::centreBox) just before it is shown. A window just shown keeps the keys the
+    window manager gave it: the framework's request without a time for an older window, made on a
+    notice it read late, is dropped until the program has taken in that the keys went to the new
+    window. Without a window manager, a window that goes while holding the keys gives them to the
+    program's window it stood over (the one it belongs to, else the frontmost one shown), as a
+    window manager does. Call once the display is open (it opens it), on the message thread; later
+    calls do nothing. */
 namespace X11WindowMapping
 {
     void install();

@@ -8,6 +8,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace DesktopFocus
 {
     namespace
@@ -74,6 +78,37 @@ namespace DesktopFocus
         return under != 0 && isWithin (display, windowOf (peer), under);
     }
 
+    namespace
+    {
+        /** The window the window manager calls active; nothing where no window manager says. */
+        std::optional<::Window> activeWindow (Display* display)
+        {
+            static const auto activeAtom = XInternAtom (display, "_NET_ACTIVE_WINDOW", False);
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            std::optional<::Window> active;
+            if (XGetWindowProperty (display, DefaultRootWindow (display), activeAtom, 0, 1, False, XA_WINDOW, &type, &format,
+                                    &items, &after, &data) == Success && data != nullptr)
+            {
+                if (items == 1)
+                    active = *reinterpret_cast<::Window*> (data);
+                XFree (data);
+            }
+            return active;
+        }
+    }
+
+    bool isActive (juce::ComponentPeer& peer)
+    {
+        auto* display = connection();
+        if (display == nullptr)
+            return false;
+        const auto active = activeWindow (display);
+        return ! active.has_value() || isWithin (display, *active, windowOf (peer));
+    }
+
     bool giveTo (juce::ComponentPeer& peer)
     {
         auto* display = connection();
@@ -128,18 +163,8 @@ namespace DesktopFocus
         juce::String text = "focus on ";
         text << (focused == PointerRoot ? juce::String ("the pointer's window") : focused == 0 ? juce::String ("no window") : named (focused));
 
-        static const auto activeAtom = XInternAtom (display, "_NET_ACTIVE_WINDOW", False);
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty (display, DefaultRootWindow (display), activeAtom, 0, 1, False, XA_WINDOW, &type, &format,
-                                &items, &after, &data) == Success && data != nullptr)
-        {
-            if (items == 1)
-                text << "; active: " << named (*reinterpret_cast<::Window*> (data));
-            XFree (data);
-        }
+        if (const auto active = activeWindow (display))
+            text << "; active: " << named (*active);
         return text;
     }
 
@@ -149,6 +174,20 @@ namespace DesktopFocus
         int nudgesSent = 0, nudgesRead = 0;
         juce::X11Symbols::XNextEvent nextEventBefore = nullptr;
         juce::X11Symbols::XCheckWindowEvent windowEventBefore = nullptr;
+        juce::X11Symbols::XGetInputFocus readFocusBefore = nullptr;
+        juce::X11Symbols::XMapRaised mapRaisedBefore = nullptr;
+
+        /** What LateFocusNotices holds back. */
+        struct Late
+        {
+            bool active = false, holdingWindows = false;
+            std::vector<XEvent> unread;
+            std::vector<::Window> heldWindows;
+            /** The program's connection, as its reading last showed it. */
+            ::Display* display = nullptr;
+            /** Set while the program handles a notice of the focus coming to one of its windows. */
+            bool handlingFocusNotice = false;
+        } late;
 
         void count (const XEvent& event)
         {
@@ -156,11 +195,21 @@ namespace DesktopFocus
                 ++nudgesRead;
         }
 
-        /** The program's reading of its display's events, counting the nudges it has read. */
+        /** The program's reading of its display's events, counting the nudges it has read; a
+            notice of the focus held back by LateFocusNotices reaches it addressed to no window,
+            which it ignores. */
         int readNextEvent (::Display* display, XEvent* event)
         {
             const auto result = nextEventBefore (display, event);
             count (*event);
+            late.display = display;
+            late.handlingFocusNotice = event->type == FocusIn;
+            if (late.active && event->type == FocusIn)
+            {
+                late.unread.push_back (*event);
+                event->xany.window = None;
+                late.handlingFocusNotice = false;
+            }
             return result;
         }
 
@@ -172,6 +221,93 @@ namespace DesktopFocus
                 count (*event);
             return found;
         }
+
+        /** The windows held that the program still has. */
+        std::vector<::Window> heldWindowsLeft()
+        {
+            std::vector<::Window> left;
+            for (const auto window : std::exchange (late.heldWindows, {}))
+                for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+                    if ((::Window) (juce::pointer_sized_uint) juce::ComponentPeer::getPeer (i)->getNativeHandle() == window)
+                        left.push_back (window);
+            return left;
+        }
+
+        /** The program asking where the focus is: while it handles a notice of the focus given
+            late, the windows held are shown right after it has its answer, and it goes on once
+            the window manager has given one of them the focus. */
+        void readFocus (::Display* display, ::Window* focused, int* revertTo)
+        {
+            readFocusBefore (display, focused, revertTo);
+            if (! late.handlingFocusNotice || late.active || late.heldWindows.empty())
+                return;
+            const auto shown = heldWindowsLeft();
+            for (const auto window : shown)
+                mapRaisedBefore (display, window);
+            XFlush (display);
+            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+            const auto focusOnAShownWindow = [&shown]
+            {
+                ::Window now = 0;
+                int revert = 0;
+                XGetInputFocus (connection(), &now, &revert);
+                for (const auto window : shown)
+                    if (now != PointerRoot && isWithin (connection(), now, window))
+                        return true;
+                return false;
+            };
+            while (! focusOnAShownWindow() && juce::Time::getMillisecondCounter() < deadline)
+                juce::Thread::sleep (2);
+        }
+
+        void mapRaised (::Display* display, ::Window window)
+        {
+            if (late.holdingWindows)
+                late.heldWindows.push_back (window);
+            else
+                mapRaisedBefore (display, window);
+        }
+
+        /** Puts the hooks above into the framework's table of X functions, once. */
+        void hookProgramReads()
+        {
+            auto* symbols = juce::X11Symbols::getInstanceWithoutCreating();
+            if (symbols == nullptr || symbols->xNextEvent == &readNextEvent)
+                return;
+            nextEventBefore = std::exchange (symbols->xNextEvent, &readNextEvent);
+            windowEventBefore = std::exchange (symbols->xCheckWindowEvent, &readWindowEvent);
+            readFocusBefore = std::exchange (symbols->xGetInputFocus, &readFocus);
+            mapRaisedBefore = std::exchange (symbols->xMapRaised, &mapRaised);
+        }
+    }
+
+    LateFocusNotices::LateFocusNotices()
+    {
+        juce::Desktop::getInstance().getDisplays();   // opens the display and loads the X functions
+        hookProgramReads();
+        late = Late();
+        late.active = true;
+    }
+
+    LateFocusNotices::~LateFocusNotices()
+    {
+        release();
+        late = Late();
+    }
+
+    void LateFocusNotices::holdNewWindows()
+    {
+        late.holdingWindows = true;
+    }
+
+    void LateFocusNotices::release()
+    {
+        late.active = false;
+        late.holdingWindows = false;
+        if (late.display != nullptr)
+            for (auto event = late.unread.rbegin(); event != late.unread.rend(); ++event)
+                XPutBackEvent (late.display, &*event);
+        late.unread.clear();
     }
 
     int nudge (juce::ComponentPeer& peer)
@@ -181,11 +317,7 @@ namespace DesktopFocus
             return 0;
         if (nudgeAtom == None)
             nudgeAtom = XInternAtom (display, "BRINDLESTAVE_TEST_NUDGE", False);
-        if (auto* symbols = juce::X11Symbols::getInstanceWithoutCreating(); symbols != nullptr && symbols->xNextEvent != &readNextEvent)
-        {
-            nextEventBefore = std::exchange (symbols->xNextEvent, &readNextEvent);
-            windowEventBefore = std::exchange (symbols->xCheckWindowEvent, &readWindowEvent);
-        }
+        hookProgramReads();
         const unsigned char value = 0;
         XChangeProperty (display, windowOf (peer), nudgeAtom, XA_INTEGER, 8, PropModeReplace, &value, 1);
         // Once the server answered this connection, it has sent the notice to the program.

@@ -17,6 +17,11 @@ namespace DesktopFocus
         the pointer is over it. */
     bool keysReach (juce::ComponentPeer& peer);
 
+    /** Whether the window manager has settled on the window of `peer`: it calls the window the
+        active one (it may still be handing the keys on after a window closed, through a window of
+        its own). True without a window manager. */
+    bool isActive (juce::ComponentPeer& peer);
+
     /** Moves the system's keyboard focus to the window of `peer`, as the window manager does for a
         window it shows; false when the window is not on the screen (yet). */
     bool giveTo (juce::ComponentPeer& peer);
@@ -35,4 +40,32 @@ namespace DesktopFocus
 
     /** Whether the program has read the nudge of this number (and so every notice sent before it). */
     bool hasRead (int nudgeNumber);
+
+    /** A program slower than its window manager while it shows a window: it reads the notices of
+        the focus late (its own requests to the display read them into a queue it looks at only
+        when more arrives, and a busy machine holds it back), and the window manager gives a window
+        just shown the focus between the program reading where the focus is and acting on what it
+        read. While it exists, the program leaves every notice of the focus coming to one of its
+        windows unread (as if not yet arrived) until release(). One at a time. */
+    class LateFocusNotices
+    {
+    public:
+        LateFocusNotices();
+        ~LateFocusNotices();
+
+        /** From now on the windows the program shows reach the window manager only once
+            release() lets them: on a busy machine the window manager takes a window in at a
+            moment of its own. */
+        void holdNewWindows();
+
+        /** Gives the program the notices it left unread, before any other. While it handles the
+            first, right after it has read where the focus is, the windows held are shown and the
+            program goes on once the window manager has given one of them the focus (at most
+            twenty seconds). The program reads them in its next turns of the message loop
+            (UiInput::readDisplayNotices waits for that). */
+        void release();
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE (LateFocusNotices)
+    };
 }
