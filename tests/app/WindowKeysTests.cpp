@@ -463,8 +463,15 @@ TEST (KeysInEveryWindow, TheKeysGoBackToTheWindowBelowWhenABoxHoldingThemCloses)
             ASSERT_NE (below, nullptr);
             const auto title = c.title();
             juce::Component::SafePointer<juce::TopLevelWindow> box;
-            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { box = shownWindow (title); return box != nullptr && holdsTheKeys (*box); }, 20000))
-                << "the box holds the keys (" << whereTheKeysAre() << ")";
+            // The window manager has settled on the box and the program has taken in that the
+            // keys are there.
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&]
+            {
+                box = shownWindow (title);
+                auto* focused = juce::Component::getCurrentlyFocusedComponent();
+                return box != nullptr && holdsTheKeys (*box) && DesktopFocus::isActive (*box->getPeer()) && focused != nullptr
+                    && (focused == box.getComponent() || box->isParentOf (focused));
+            }, 20000)) << "the box holds the keys (" << whereTheKeysAre() << ")";
             ASSERT_TRUE (UiInput::pressOnKeyboard (*box, c.closeKey));
             ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return box == nullptr || ! box->isShowing(); }, 20000)) << "the key closed the box";
             ASSERT_NE (below, nullptr);
