@@ -84,18 +84,6 @@ bool KeyboardFocusKeeper::focusIsOutsideContent() const
     return focused == nullptr || isWindowAroundContent (focused) || (top != nullptr && focused != top && ! top->isParentOf (focused));
 }
 
-bool KeyboardFocusKeeper::isTheOnlyWindowShown() const
-{
-    // Only a window of the program's own kind asks for the keys; content standing on the desktop
-    // on its own (a test's window) leaves them to whoever gives them.
-    if (dynamic_cast<juce::TopLevelWindow*> (window.getComponent()) == nullptr)
-        return false;
-    for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
-        if (auto* other = juce::TopLevelWindow::getTopLevelWindow (i); other != window.getComponent() && other->isShowing())
-            return false;
-    return true;
-}
-
 bool KeyboardFocusKeeper::isWindowAroundContent (const juce::Component* component) const
 {
     return component != nullptr && component == window.getComponent() && component != &content;
@@ -113,12 +101,6 @@ void KeyboardFocusKeeper::globalFocusChanged (juce::Component* focused)
         // them nowhere): they go back to where they were before it.
         if ((away ? canHoldFocus (lastFocused) : ! canHoldFocus (lastFocused)) && windowHasTheKeys())
             restoreFocusLater (nullptr);
-        // The window of the program that held the keys went (a box answered), no other is left
-        // to take them, and nothing gave them back: without a window manager the system leaves
-        // them on no window.
-        else if (away && (awayWindow == nullptr || ! awayWindow->isShowing()) && window != nullptr && content.isShowing()
-                 && isTheOnlyWindowShown())
-            window->toFront (true);
         return;
     }
 
@@ -129,7 +111,6 @@ void KeyboardFocusKeeper::globalFocusChanged (juce::Component* focused)
         if (! away)
             focusBeforeAway = lastFocused;
         away = true;
-        awayWindow = focused->getTopLevelComponent();
         return;
     }
 

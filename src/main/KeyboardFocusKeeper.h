@@ -47,8 +47,6 @@ private:
     static bool canHoldFocus (const juce::Component* component);
     /** True when the content's window is the one the keys go to. */
     bool windowHasTheKeys() const;
-    /** True when no window of the program but the content's own is on the screen. */
-    bool isTheOnlyWindowShown() const;
     /** True when `component` is the window the content is in (not the content on its own). */
     bool isWindowAroundContent (const juce::Component* component) const;
     /** True when the focus is on no component, on the content's window itself, or in another window. */
@@ -63,8 +61,6 @@ private:
     /** Set while the focus is in another window of the program: where it was before it left. */
     bool away = false;
     juce::Component::SafePointer<juce::Component> focusBeforeAway;
-    /** The window of the program that holds the keys while they are away. */
-    juce::Component::SafePointer<juce::Component> awayWindow;
     double lastPressInsideMs = -1.0e9;
     /** Set by giveKeysToContent until the next focus notice. */
     bool contentChosen = false;

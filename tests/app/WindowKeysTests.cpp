@@ -5,7 +5,10 @@
 #include "app/CrashRecovery.h"
 #include "app/foundation/CrashLog.h"
 #include "app/foundation/L10n.h"
+#include "main/MainCommands.h"
 #include "main/WelcomeTipsCard.h"
+#include "settings/SettingsDialogTestSupport.h"
+#include "settings/ShortcutsSettingsPage.h"
 #include "support/ScopedLanguage.h"
 #include "support/ui/DesktopFocus.h"
 #include "support/ui/X11Desktop.h"
@@ -43,6 +46,18 @@ namespace
     bool holdsTheKeys (juce::Component& window)
     {
         return window.getPeer() != nullptr && DesktopFocus::keysReach (*window.getPeer());
+    }
+
+    /** Waits until the system's keyboard focus is on the window itself (wherever the pointer is)
+        and a window manager has settled on it, as after a window above it closed: a window
+        manager gives the keys back, and so must the program without one. */
+    bool getsTheKeysBack (juce::Component& window)
+    {
+        return TestSupport::pumpMessagesUntil ([&window]
+        {
+            auto* peer = window.getPeer();
+            return peer != nullptr && DesktopFocus::isOn (*peer) && DesktopFocus::isActive (*peer);
+        }, 60000);
     }
 
 
@@ -286,6 +301,11 @@ TEST (KeysInEveryWindow, TheWindowCommandsWorkInEachWindowBesideTheMainOneAndEsc
             EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return window == nullptr || ! window->isShowing(); }, 20000))
                 << "Escape closed the window";
             EXPECT_TRUE (main.getProject().toJson() == edited) << "closing is no edit";
+
+            ASSERT_TRUE (getsTheKeysBack (*started.window)) << "the main window got the keys back (" << whereTheKeysAre() << ")";
+            ASSERT_TRUE (UiInput::pressOnKeyboard (*started.window, juce::KeyPress (juce::KeyPress::spaceKey)));
+            EXPECT_TRUE (main.getTransport().isPlaying()) << "Space plays in the main window (" << whereTheKeysAre() << ")";
+            main.getTransport().stop();
             }();
         }
 }
@@ -392,5 +412,74 @@ TEST (KeysOfANewWindow, StayWithItWhileTheProgramReadsThatTheMainWindowGotThemLa
             EXPECT_FALSE (main.getTransport().isPlaying()) << "Space stopped";
             EXPECT_TRUE (main.getProject().toJson() == song) << "no key nor click changed the song";
             }();
+        }
+}
+
+// A box or dialog that held the keys gives them back to the window it opened over when it closes,
+// with a window manager or without one (where nobody else would), wherever the pointer is: the
+// window's own keys then work. English and Japanese.
+TEST (KeysInEveryWindow, TheKeysGoBackToTheWindowBelowWhenABoxHoldingThemCloses)
+{
+    if (! TestSupport::enableInProcessWindows())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    constexpr int kShortcutsTab = 3, kLoopToggleRow = 7;
+    struct Case
+    {
+        const char* what;
+        /** Opens the box over the main window; the window it opens over. */
+        std::function<juce::Component* (MainComponent&)> open;
+        /** The box's title in the language of the moment. */
+        std::function<juce::String()> title;
+        juce::KeyPress closeKey;
+    };
+    const Case cases[] = {
+        { "the About box, answered with Return",
+          [] (MainComponent& main) -> juce::Component* { return MainCommands::perform (main, MainCommands::about) ? main.getTopLevelComponent() : nullptr; },
+          [] { return L10n::text ("About Brindlestave", "Brindlestave について"); }, juce::KeyPress (juce::KeyPress::returnKey) },
+        { "the settings, closed with Escape",
+          [] (MainComponent& main) -> juce::Component* { return SettingsDialogTestSupport::openSettings (main, 0) != nullptr ? main.getTopLevelComponent() : nullptr; },
+          [] { return SettingsDialogTestSupport::findSettingsWindow() != nullptr ? SettingsDialogTestSupport::findSettingsWindow()->getName() : juce::String ("settings"); },
+          juce::KeyPress (juce::KeyPress::escapeKey) },
+        { "the Enter Shortcut box over the settings, closed with Escape",
+          [] (MainComponent& main) -> juce::Component*
+          {
+              auto* settings = SettingsDialogTestSupport::openSettings (main, kShortcutsTab);
+              auto* page = settings != nullptr ? settings->getPage<ShortcutsSettingsPage> (kShortcutsTab) : nullptr;
+              if (page == nullptr)
+                  return nullptr;
+              SettingsDialogTestSupport::clickOnPage (*settings, page->getRowButton (kLoopToggleRow));
+              return SettingsDialogTestSupport::findSettingsWindow();
+          },
+          [] { return L10n::text ("Enter Shortcut", "ショートカットを入力"); }, juce::KeyPress (juce::KeyPress::escapeKey) },
+    };
+    for (const bool japanese : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + (japanese ? ", Japanese" : ", English"));
+            const ScopedLanguage language (japanese);
+            StartedWindow started ({});
+            ASSERT_TRUE (started.holdsTheKeys()) << whereTheKeysAre();
+            juce::Component::SafePointer<juce::Component> below (c.open (started.main()));
+            ASSERT_NE (below, nullptr);
+            const auto title = c.title();
+            juce::Component::SafePointer<juce::TopLevelWindow> box;
+            // The window manager has settled on the box and the program has taken in that the
+            // keys are there.
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&]
+            {
+                box = shownWindow (title);
+                auto* focused = juce::Component::getCurrentlyFocusedComponent();
+                return box != nullptr && holdsTheKeys (*box) && DesktopFocus::isActive (*box->getPeer()) && focused != nullptr
+                    && (focused == box.getComponent() || box->isParentOf (focused));
+            }, 20000)) << "the box holds the keys (" << whereTheKeysAre() << ")";
+            ASSERT_TRUE (UiInput::pressOnKeyboard (*box, c.closeKey));
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return box == nullptr || ! box->isShowing(); }, 20000)) << "the key closed the box";
+            ASSERT_NE (below, nullptr);
+            EXPECT_TRUE (getsTheKeysBack (*below)) << "the window below got the keys back (" << whereTheKeysAre() << ")";
+            SettingsDialogTestSupport::closeSettings();
+            ASSERT_TRUE (getsTheKeysBack (*started.window)) << whereTheKeysAre();
+            ASSERT_TRUE (UiInput::pressOnKeyboard (*started.window, juce::KeyPress (juce::KeyPress::spaceKey)));
+            EXPECT_TRUE (started.main().getTransport().isPlaying()) << "Space plays (" << whereTheKeysAre() << ")";
+            started.main().getTransport().stop();
         }
 }

@@ -104,14 +104,10 @@ TEST (SongFileProgress, TheWindowTakesNoInputWhileALargeFileIsReadAndItsBoxShows
 
         EXPECT_TRUE (workRan);
         EXPECT_EQ (UiInput::findAlert (title), nullptr) << "the box stays after the work";
-        // A window manager gives the main window the keys back once the box has gone; without
-        // one the system leaves them on no window after any box of this kind, as a click gives them.
-        if (X11Desktop::windowManagerRuns())
-            EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return DesktopFocus::keysReach (*program.window->getPeer()); }, PlacementChecks::kWindowManagerMs))
-                << "the keys do not come back to the main window: " << DesktopFocus::describe();
-        else
-            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return DesktopFocus::giveTo (*program.window->getPeer())
-                                                                      && DesktopFocus::keysReach (*program.window->getPeer()); }, PlacementChecks::kWindowManagerMs));
+        // The keys come back to the main window once the box has gone, with a window manager or
+        // without one, wherever the pointer is.
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return DesktopFocus::isOn (*program.window->getPeer()); }, PlacementChecks::kWindowManagerMs))
+            << "the keys do not come back to the main window: " << DesktopFocus::describe();
         ASSERT_TRUE (UiInput::pressOnKeyboard (*program.window, space));
         EXPECT_TRUE (main.getTransport().isPlaying()) << "Space plays again afterwards";
         main.getTransport().stop();

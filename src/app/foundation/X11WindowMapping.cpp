@@ -210,22 +210,74 @@ namespace
         setFocusNow (display, window, revertTo, time);
     }
 
+    bool windowManagerRuns (::Display* display)
+    {
+        const auto check = juce::XWindowSystemUtilities::Atoms::getIfExists (display, "_NET_SUPPORTING_WM_CHECK");
+        if (check == None)
+            return false;
+        juce::XWindowSystemUtilities::GetXProperty property (display, DefaultRootWindow (display), check, 0, 1, false, XA_WINDOW);
+        return property.success && property.numItems == 1;
+    }
+
+    /** The shown window of the program a window going away stood over: the one it belongs to,
+        else the frontmost one shown. */
+    ::Window windowBelow (::Display* display, ::Window going)
+    {
+        {
+            juce::XWindowSystemUtilities::GetXProperty owner (display, going, XA_WM_TRANSIENT_FOR, 0, 1, false, XA_WINDOW);
+            if (owner.success && owner.actualFormat == 32 && owner.numItems == 1)
+                if (const auto window = *reinterpret_cast<const ::Window*> (owner.data); window != going && shown.count (window) != 0)
+                    return window;
+        }
+        auto* x = juce::X11Symbols::getInstance();
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (x->xQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+            return None;
+        ::Window below = None;
+        for (auto i = count; below == None && i > 0; --i)   // the stack's top comes last
+            if (children[i - 1] != going && shown.count (children[i - 1]) != 0)
+                below = children[i - 1];
+        if (children != nullptr)
+            x->xFree (children);
+        return below;
+    }
+
+    /** Takes a shown window of the program off the screen through `takeOff`. Without a window
+        manager, the keys of a window that goes while holding them fall to the screen's root, where
+        they reach whatever window the pointer is over, and nobody gives them on: they go to the
+        window of the program it stood over, as a window manager gives them. */
+    template <typename TakeOff>
+    void takeOffTheScreen (::Display* display, ::Window window, TakeOff takeOff)
+    {
+        ::Window below = None;
+        if (const auto going = shown.find (window); going != shown.end())
+        {
+            ::Window focused = 0;
+            int revertTo = 0;
+            juce::X11Symbols::getInstance()->xGetInputFocus (display, &focused, &revertTo);
+            if (shownWindowAround (display, focused) == going && ! windowManagerRuns (display))
+                below = windowBelow (display, window);
+            shown.erase (going);
+        }
+        notFocusedYet.erase (window);
+        takeOff (display, window);
+        if (below != None)
+            setFocusNow (display, below, RevertToParent, CurrentTime);
+    }
+
     void unmap (::Display* display, ::Window window)
     {
-        shown.erase (window);
-        notFocusedYet.erase (window);
         placing.erase (window);
-        unmapNow (display, window);
+        takeOffTheScreen (display, window, unmapNow);
     }
 
     void destroy (::Display* display, ::Window window)
     {
-        shown.erase (window);
-        notFocusedYet.erase (window);
         held.erase (window);
         hints.erase (window);
         placing.erase (window);
-        destroyNow (display, window);
+        takeOffTheScreen (display, window, destroyNow);
     }
 }
 

@@ -25,8 +25,10 @@
     (WindowPlacement::centreBox) just before it is shown. A window just shown keeps the keys the
     window manager gave it: the framework's request without a time for an older window, made on a
     notice it read late, is dropped until the program has taken in that the keys went to the new
-    window. Call once the display is open (it opens it), on the message thread; later calls do
-    nothing. */
+    window. Without a window manager, a window that goes while holding the keys gives them to the
+    program's window it stood over (the one it belongs to, else the frontmost one shown), as a
+    window manager does. Call once the display is open (it opens it), on the message thread; later
+    calls do nothing. */
 namespace X11WindowMapping
 {
     void install();
