@@ -533,7 +533,8 @@ private:
     void scheduleStartupTasks();
 
     // Fan-out (MainComponentChanges.cpp).
-    void migrateTrackColours();
+    /** What every song that becomes the open one gets first (its tabs, its tracks' colours). */
+    static void settleSongShape (MusicProject& song);
     void refreshAudioAfterChange();
     /** Audio files decoded off the message thread joined the clip cache: their clips are published. */
     void audioClipFilesDecoded();
@@ -571,8 +572,9 @@ private:
     void maybeStartAutoBackup();
 
     // Project files (MainComponentProject.cpp).
-    /** A manual backup labelled "crash-recovery" of `song`, kept with the songs that have no file. */
-    bool writeCrashRecoveryBackup (const MusicProject& song);
+    /** A manual backup labelled "crash-recovery" of `song`, kept with the songs that have no file;
+        written on a worker behind the song's progress box when large (`bytes`: its file's size). */
+    bool writeCrashRecoveryBackup (const MusicProject& song, juce::int64 bytes);
     /** What follows every load into the open song: hosting for its plug-ins, a rebuild, a baseline. */
     /** Reads a song file and makes it the open song, or shows why it cannot be. */
     bool readAndAdoptSong (const juce::File& file);

@@ -81,8 +81,7 @@ void MainComponent::projectChanged()
 
     restoreMainProjectAudioAfterPreview();
     syncBackupContext();
-    project.ensureTabsExist();
-    migrateTrackColours();
+    settleSongShape (project);
     normalizeSelection();
     selectionChosenSinceChange = false;
 
@@ -193,13 +192,14 @@ juce::String MainComponent::buildAudioRoutingSignature() const
     return signature;
 }
 
-void MainComponent::migrateTrackColours()
+void MainComponent::settleSongShape (MusicProject& song)
 {
+    song.ensureTabsExist();
     // Written only where the colour changes: a track reached for writing is one the next edit's end compares.
-    for (size_t i = 0; i < project.tracks.size(); ++i)
-        if (const auto colour = Theme::settledTrackColour (std::as_const (project.tracks)[i].colour, (int) i);
-            colour != std::as_const (project.tracks)[i].colour)
-            project.tracks[i].colour = colour;
+    for (size_t i = 0; i < song.tracks.size(); ++i)
+        if (const auto colour = Theme::settledTrackColour (std::as_const (song.tracks)[i].colour, (int) i);
+            colour != std::as_const (song.tracks)[i].colour)
+            song.tracks[i].colour = colour;
 }
 
 void MainComponent::stopSoundingNotes()

@@ -431,10 +431,20 @@ bool MainComponent::writeCopyBeforeRestore (const juce::File& keep)
 }
 
 //==============================================================================
-bool MainComponent::writeCrashRecoveryBackup (const MusicProject& song)
+bool MainComponent::writeCrashRecoveryBackup (const MusicProject& song, juce::int64 bytes)
 {
+    // A large song's text is made and written on a worker behind the song's progress box, as its
+    // read was: `song` is one no other code touches meanwhile.
     backupManager.setProjectContext ({}, kUntitled);
-    const auto written = backupManager.writeManualSnapshot (song, kCrashRecoveryLabel);
+    const auto target = backupManager.manualCopyFile (kCrashRecoveryLabel);
+    bool written = false;
+    if (target != juce::File())
+        SongFileProgress::keepCopy (target, bytes, [&] (const std::function<void (double)>&)
+        {
+            written = ProjectManager::atomicWriteTextFile (target, song.toJson());
+        });
+    if (written)
+        backupManager.pruneAfter (target);
     syncBackupContext();
     return written;
 }
@@ -452,6 +462,11 @@ bool MainComponent::recoverFromCrashFile (const juce::File& file)
         return false;
     }
 
+    // Kept among the backups, as it will stand open, before it takes the open song's place: while
+    // nothing else reads or changes it (a rebuild writes into the open song).
+    settleSongShape (recovered);
+    const auto kept = writeCrashRecoveryBackup (recovered, file.getSize());
+
     // The recovered song belongs to no file: the recovery file is about to go, and saving must ask
     // where to. Its baseline stays the song it replaces, so it counts as unsaved.
     endEditGestures();
@@ -465,12 +480,12 @@ bool MainComponent::recoverFromCrashFile (const juce::File& file)
     projectLoadPending = false;
     projectChanged();
     retireSong (std::move (previous), std::move (records));
-
-    return writeCrashRecoveryBackup (project);
+    syncBackupContext();
+    return kept;
 }
 
 bool MainComponent::keepCrashFileInBackups (const juce::File& file)
 {
     MusicProject song;
-    return readRecoveredSong (file, song) && writeCrashRecoveryBackup (song);
+    return readRecoveredSong (file, song) && writeCrashRecoveryBackup (song, file.getSize());
 }

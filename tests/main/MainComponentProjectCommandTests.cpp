@@ -195,7 +195,9 @@ TEST (MainComponentProject, ALargeSongOpensBehindAWindowThatShowsHowFarTheReadIs
 }
 
 // The song a crash left behind, large, is read behind the same window as an open, whether it is
-// recovered or only kept among the backups; the window's thread stays free meanwhile.
+// recovered or only kept among the backups, and its copy among the backups is written behind the
+// window of a kept copy; the window's thread stays free meanwhile. The copy is the song, byte for
+// byte: as it stands open once recovered, else as the crash left it.
 TEST (MainComponentProject, ALargeSongACrashLeftBehindIsReadBehindAWindowThatShowsHowFarTheReadIs)
 {
     if (! HeadlessMain::windowsAvailable())
@@ -218,12 +220,25 @@ TEST (MainComponentProject, ALargeSongACrashLeftBehindIsReadBehindAWindowThatSho
         const auto openSong = hub->getProject().toJson();
 
         const ProgressBoxTiming boxAtOnce (0);
-        ProgressWatcher watcher ("Opening Song");
+        ProgressWatcher watcher ("Opening Song"), copyWatcher ("Keeping a Copy of the Song");
         ASSERT_TRUE (c.recover ? hub->recoverFromCrashFile (file) : hub->keepCrashFileInBackups (file));
         watcher.stopTimer();
+        copyWatcher.stopTimer();
 
         EXPECT_FALSE (watcher.progress.empty()) << "no progress window while the song was read";
         EXPECT_EQ (findAlert ("Opening Song"), nullptr) << "the window closes with the read";
+        EXPECT_FALSE (copyWatcher.progress.empty()) << "no progress window while the song's copy was written";
+        EXPECT_EQ (findAlert ("Keeping a Copy of the Song"), nullptr) << "the window closes with the write";
+        juce::File copy;
+        for (const auto& entry : hub->getBackupManager().listBackupsForCurrentProject())
+            if (entry.file.getFileName().contains ("-manual-crash-recovery"))
+                copy = entry.file;
+        ASSERT_TRUE (copy.existsAsFile());
+        // The recovered song as it stands open, else the song as the crash left it.
+        MusicProject left;
+        ASSERT_TRUE (left.fromJson (text));
+        const auto expected = c.recover ? hub->getProject().toJson() : left.toJson();
+        EXPECT_TRUE (copy.loadFileAsString() == expected) << "the copy is the song, byte for byte";
         if (c.recover)
         {
             int notes = 0;
