@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 #include "support/TickGaps.h"
 
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -36,14 +37,37 @@ namespace BenchMainComponent
         return ! main.isRebuildInProgress() && main.isSongTextPublished();
     }
 
+    /** What the window's thread went through from an action until what it handed the workers
+        was done: its longest gap, the processor time it used itself, and the time it all took. */
+    struct WindowThreadSpan
+    {
+        double longestGapMs = 0.0, processorMs = 0.0, totalMs = 0.0;
+    };
+
+    /** The processor time the calling thread has used, in ms. */
+    inline double threadProcessorMs()
+    {
+        timespec now {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+        return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
+    }
+
+    /** The window's thread from `action` until what it handed the workers is done (message thread). */
+    inline WindowThreadSpan spanOf (MainComponent& main, const std::function<void()>& action)
+    {
+        TestSupport::TickGaps gaps;
+        TestSupport::pumpMessagesUntil ([&gaps] { return gaps.ticks >= 3; }, 10000);
+        const auto startedCpu = threadProcessorMs();
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        action();
+        TestSupport::pumpMessagesUntil ([&] { return gaps.ticks >= 6 && settled (main); }, 300000);
+        return { gaps.longest, threadProcessorMs() - startedCpu, juce::Time::getMillisecondCounterHiRes() - started };
+    }
+
     /** The longest gap of the window's thread from `action` until what it handed the workers is
         done. */
     inline double longestGapOf (MainComponent& main, const std::function<void()>& action)
     {
-        TestSupport::TickGaps gaps;
-        TestSupport::pumpMessagesUntil ([&gaps] { return gaps.ticks >= 3; }, 10000);
-        action();
-        TestSupport::pumpMessagesUntil ([&] { return gaps.ticks >= 6 && settled (main); }, 300000);
-        return gaps.longest;
+        return spanOf (main, action).longestGapMs;
     }
 }

@@ -1,7 +1,8 @@
 // How long the window's thread stalls when another song takes the place of a large open one: a
 // song of 100,000 notes opened over it, New, and the restore of a backup of 100,000 notes (counter
 // "longestGapMs": the longest gap between ticks of a 10 ms timer on the message thread, from the
-// call until the new song is published and its processors are rebuilt); and the unsaved-changes
+// call until the new song is published and its processors are rebuilt; "windowCpuMs": the processor
+// time the message thread used meanwhile; "totalMs": the time it all took); and the unsaved-changes
 // test right after an edit of the large song (counter "unsavedTestMs", the call alone).
 // Goal: at most 50 ms over 100,000 notes and 200 ms over 1,000,000 and 3,900,000.
 #include "BenchMainComponent.h"
@@ -45,9 +46,9 @@ static void BM_WindowGapWhenASongReplacesALargeOne (benchmark::State& state)
     }
     LargeSongOpen open ((int) state.range (0));
     const auto how = state.range (1);
-    double longest = 0.0;
+    BenchMainComponent::WindowThreadSpan span;
     for (auto _ : state)
-        longest = BenchMainComponent::longestGapOf (open.main, [&open, how]
+        span = BenchMainComponent::spanOf (open.main, [&open, how]
         {
             if (how == 0)
                 open.main.openProjectFile (open.replacing);
@@ -56,7 +57,9 @@ static void BM_WindowGapWhenASongReplacesALargeOne (benchmark::State& state)
             else
                 open.main.restoreFromBackupFile (open.replacing);
         });
-    state.counters["longestGapMs"] = longest;
+    state.counters["longestGapMs"] = span.longestGapMs;
+    state.counters["windowCpuMs"] = span.processorMs;
+    state.counters["totalMs"] = span.totalMs;
 }
 BENCHMARK (BM_WindowGapWhenASongReplacesALargeOne)->ArgsProduct ({ { 100000, 1000000, 3900000 }, { 0, 1, 2 } })
     ->Iterations (1)->Unit (benchmark::kMillisecond);
