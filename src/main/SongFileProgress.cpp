@@ -11,6 +11,20 @@
 
 namespace
 {
+    /** The box's window, shown by its map alone, which stands it in front of the program's
+        windows: the framework would bring a window it shows to the front and into the focus in
+        its own way, which waits for the X server several times over (on a busy machine each wait
+        lasts until the server gets a core). The window manager gives the focus to a window it
+        shows; the program's windows take no input meanwhile anyway. */
+    class BoxWindow final : public juce::AlertWindow
+    {
+    public:
+        BoxWindow() : juce::AlertWindow ({}, {}, juce::MessageBoxIconType::NoIcon) {}
+
+    private:
+        void visibilityChanged() override {}
+    };
+
     /** The box a large song file is read or written behind: a title, the file's name and a bar.
         The box that comes first is kept, hidden, for every later read or write: a box made anew
         each time cost the window's thread a new window of the X server and of the window manager
@@ -20,8 +34,7 @@ namespace
     {
     public:
         ProgressBox()
-            : window (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow ({}, {}, {}, {}, {}, juce::MessageBoxIconType::NoIcon,
-                                                                                   0, nullptr))
+            : window (std::make_unique<BoxWindow>())
         {
             window->setEscapeKeyCancels (false);
             window->addProgressBarComponent (shownProgress);
@@ -94,7 +107,7 @@ namespace
             window->setMessage ({});
             window->setMessage (file.getFileName());
             window->sendLookAndFeelChange();   // laid out anew for this title and message
-            window->enterModalState (true);
+            window->enterModalState (false);
         }
 
         std::atomic<double> reported { 0.0 };
