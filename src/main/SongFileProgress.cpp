@@ -11,6 +11,9 @@
 
 namespace
 {
+    /** For tests (SongFileProgress::setWhileBoxShows). */
+    std::function<void (juce::Component&)> whileBoxShows;
+
     /** The box's window, shown by its map alone, which stands it in front of the program's
         windows: the framework would bring a window it shows to the front and into the focus in
         its own way, which waits for the X server several times over (on a busy machine each wait
@@ -86,6 +89,8 @@ namespace
                 }
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
                 shownProgress = reported;
+                if (window->isVisible() && whileBoxShows)
+                    whileBoxShows (*window);
             }
             worker.join();
             blocker.exitModalState (0);
@@ -140,6 +145,11 @@ namespace SongFileProgress
     void setBoxAfterMs (int ms)
     {
         showBoxAfterMs = ms;
+    }
+
+    void setWhileBoxShows (std::function<void (juce::Component& box)> call)
+    {
+        whileBoxShows = std::move (call);
     }
 
     void read (const juce::File& file, const ProjectManager::ReadWithProgress& readFile)

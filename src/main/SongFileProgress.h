@@ -2,6 +2,10 @@
 
 #include "model/ProjectManager.h"
 
+#include <functional>
+
+namespace juce { class Component; }
+
 // A large song file is read or written on a worker while the program's windows take no input; the
 // window's thread stays free to draw. When that lasts, a box in front of the windows shows how far
 // it is (centred over the window it opens over). Smaller files are read and written in place, too
@@ -25,4 +29,7 @@ namespace SongFileProgress
 
     /** For tests: how long a read or write runs before its box shows, from now on (message thread). */
     void setBoxAfterMs (int ms);
+    /** For tests: called with the box each time the window's thread turns while a box shows, however
+        soon the work ends (none when empty; message thread). */
+    void setWhileBoxShows (std::function<void (juce::Component& box)> call);
 }

@@ -67,21 +67,49 @@ namespace
         return song;
     }
 
-    /** Reads, every millisecond the window's thread is free, the bar of the progress window titled
-        `title` while it is open. */
+    /** Reads the bar of the progress window titled `title` while it is open: every millisecond the
+        window's thread is free, and each time the window's thread turns while a box shows (a work
+        done within a few milliseconds shows its box for no longer). One watcher per title. */
     struct ProgressWatcher : juce::Timer
     {
-        explicit ProgressWatcher (const juce::String& windowTitle) : title (windowTitle) { startTimer (1); }
+        explicit ProgressWatcher (const juce::String& windowTitle) : title (windowTitle)
+        {
+            watchers().push_back (this);
+            SongFileProgress::setWhileBoxShows ([] (juce::Component& box)
+            {
+                for (auto* watcher : watchers())
+                    if (box.getName() == watcher->title)
+                        watcher->read (box);
+            });
+            startTimer (1);
+        }
+
+        ~ProgressWatcher() override
+        {
+            auto& all = watchers();
+            all.erase (std::remove (all.begin(), all.end(), this), all.end());
+            if (all.empty())
+                SongFileProgress::setWhileBoxShows ({});
+        }
 
         void timerCallback() override
         {
-            auto* alert = findAlert (title);
-            if (alert == nullptr)
-                return;
-            for (auto* child : alert->getChildren())
+            if (auto* alert = findAlert (title))
+                read (*alert);
+        }
+
+        void read (juce::Component& alert)
+        {
+            for (auto* child : alert.getChildren())
                 if (auto* bar = dynamic_cast<juce::ProgressBar*> (child))
                     if (auto* handler = bar->getAccessibilityHandler(); handler != nullptr && handler->getValueInterface() != nullptr)
                         progress.push_back (handler->getValueInterface()->getCurrentValue());
+        }
+
+        static std::vector<ProgressWatcher*>& watchers()
+        {
+            static std::vector<ProgressWatcher*> all;
+            return all;
         }
 
         const juce::String title;
