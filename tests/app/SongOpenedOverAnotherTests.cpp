@@ -20,24 +20,6 @@ namespace
     constexpr auto ctrl = juce::ModifierKeys::commandModifier;
     constexpr auto shift = juce::ModifierKeys::shiftModifier;
 
-    /** The state the plug-in in `bundle` gives with these parameters (by name, normalised). */
-    juce::MemoryBlock stateOf (PluginHost& host, const juce::File& bundle, const std::map<juce::String, float>& values)
-    {
-        juce::String error;
-        auto instance = host.loadPlugin (PluginTestSupport::describe (host, bundle), 44100.0, 512, error);
-        EXPECT_NE (instance, nullptr) << error;
-        juce::MemoryBlock state;
-        if (instance == nullptr)
-            return state;
-        for (const auto& [name, value] : values)
-            PluginTestSupport::setParameter (*instance, name, value);
-        instance->getStateInformation (state);
-        return state;
-    }
-
-    /** FixtureGain's normalised value for a gain in decibels (its range is -24..24 dB). */
-    float gainValue (float decibels) { return (decibels + 24.0f) / 48.0f; }
-
     /** The song a file or copy holds, as its text: a copy written in another line ending or
         by another writer compares by what it holds. */
     juce::String songIn (const juce::String& text)
@@ -86,13 +68,13 @@ namespace
             song.tracks.push_back (SongBuilders::pluginTrack (SongBuilders::trackWithClip ("Lead", "melody", 0, 1920, 4)));
             auto& lead = song.tracks.back();
             lead.instrument.pluginId = synthId;
-            lead.instrument.state = stateOf (host, PluginTestSupport::synthBundle(), { { "Level", instrumentLevel } });
+            lead.instrument.state = PluginTestSupport::stateOf (host, PluginTestSupport::synthBundle(), { { "Level", instrumentLevel } });
             TrackFxSlot insert;
             insert.pluginId = gainId;
             insert.pluginName = "Fixture Gain";
-            insert.state = stateOf (host, PluginTestSupport::gainBundle(), { { "Gain", gainValue (trackGainDb) } });
+            insert.state = PluginTestSupport::stateOf (host, PluginTestSupport::gainBundle(), { { "Gain", PluginTestSupport::gainValue (trackGainDb) } });
             lead.fxChain.push_back (insert);
-            insert.state = stateOf (host, PluginTestSupport::gainBundle(), { { "Gain", gainValue (masterGainDb) } });
+            insert.state = PluginTestSupport::stateOf (host, PluginTestSupport::gainBundle(), { { "Gain", PluginTestSupport::gainValue (masterGainDb) } });
             song.masterFxChain.push_back (insert);
             return song;
         }
@@ -191,7 +173,7 @@ TEST_F (SongOpenedOverAnother, NothingOfTheSongBeforeReachesItsFilesExportsOrCop
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([this] { return ! main().isRebuildInProgress(); }, 60000));
     auto running = main().getAudioEngine().getMasterFxProcessor().getPluginChain().getSlot (0);
     ASSERT_NE (running, nullptr);
-    EXPECT_NEAR (PluginTestSupport::getParameter (running->getInstance(), "Gain"), gainValue (0.0f), 1.0e-4f) << "B's master insert runs";
+    EXPECT_NEAR (PluginTestSupport::getParameter (running->getInstance(), "Gain"), PluginTestSupport::gainValue (0.0f), 1.0e-4f) << "B's master insert runs";
     const auto loadedExport = quickExport (false);
     ASSERT_TRUE (loadedExport.existsAsFile());
     std::vector<float> heldSamples, loadedSamples;
