@@ -248,8 +248,11 @@ TEST_F (FirstClickBesideTheMainWindow, OpensTheListOrMenuAndItStaysOpen)
                 EXPECT_FALSE (closedByItself) << "the list closed by itself (" << whereTheKeysAre() << ")";
                 EXPECT_NE (openMenu(), nullptr) << "the list is still open once the program read the display's notices (" << whereTheKeysAre() << ")";
 
+                // The list's end hands the keys back to the window it opened in on a later turn of
+                // the message loop: done before the next click, as long before a user's.
                 juce::PopupMenu::dismissAllActiveMenus();
                 ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return openMenu() == nullptr; }, 10000));
+                ASSERT_TRUE (TestSupport::deliverPostedCalls());
                 EXPECT_TRUE (main.getProject().toJson() == song) << "the clicks left the song as it was; it differs in "
                                                                  << WindowKinds::whatDiffers (song, main.getProject().toJson());
                 if (HasFailure())
