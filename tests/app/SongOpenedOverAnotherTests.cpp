@@ -5,8 +5,10 @@
 #include "audio/PluginTestSupport.h"
 #include "audio/TrackProcessor.h"
 #include "export/dialog/ExportDialogComponent.h"
+#include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 
+#include "WindowKinds.h"
 #include "WindowTestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -182,4 +184,44 @@ TEST_F (SongOpenedOverAnother, NothingOfTheSongBeforeReachesItsFilesExportsOrCop
     EXPECT_GT (loadedRms, 1.0e-4f) << "the song sounds";
     EXPECT_NEAR (heldRms, loadedRms, loadedRms * 1.0e-3f) << "the export during the load renders B as after it";
     EXPECT_EQ (heldSamples.size(), loadedSamples.size());
+}
+
+// In the first moment after song B opened over song A (the load's rebuild held, A's plug-ins still
+// running), the inspector's insert slots, the track's and the master's, open no editor of A's
+// plug-ins; once B's plug-ins run, they open B's. English and Japanese.
+TEST_F (SongOpenedOverAnother, TheInsertSlotsOpenNoPluginOfTheSongBeforeWhileTheSongLoads)
+{
+    for (const bool japanese : { false, true })
+    {
+        SCOPED_TRACE (japanese ? "Japanese" : "English");
+        const ScopedLanguage language (japanese);
+        openWindow();
+        WindowKinds::SongLoadHeld load (TestSupport::freshFolder (japanese ? "held-ja" : "held-en"));
+        load.open (main());
+        ASSERT_FALSE (HasFatalFailure());
+        auto& host = main().getPluginHost();
+        auto* inspector = main().getInspector();
+        const auto openSlot = [inspector] (int track) { track < 0 ? inspector->openMasterFxEditor (0) : inspector->openSelectedTrackFxEditor (0); };
+        for (const int track : { 0, -1 })
+        {
+            SCOPED_TRACE (track < 0 ? "the master's insert" : "the track's insert");
+            openSlot (track);
+            ASSERT_TRUE (TestSupport::deliverPostedCalls());
+            EXPECT_FALSE (host.hasOpenPluginEditors()) << "an editor of the song before's plug-in opened";
+            host.closeAllPluginEditors();
+            UiInput::closeAlerts();
+        }
+        EXPECT_TRUE (main().getProject().toJson() == load.asOpened);
+        ASSERT_TRUE (load.release (main()));
+        for (const int track : { 0, -1 })
+        {
+            SCOPED_TRACE (track < 0 ? "the master's insert, loaded" : "the track's insert, loaded");
+            openSlot (track);
+            const auto running = main().getAudioEngine().runningInsertOf (main().getProject(), track, 0);
+            ASSERT_NE (running, nullptr);
+            EXPECT_EQ (host.getOpenEditorPlugin(), &running->getInstance()) << "the slot opened B's plug-in";
+            host.closeAllPluginEditors();
+        }
+        EXPECT_TRUE (load.loadedAs (main(), load.asOpened));
+    }
 }

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Every kind of window the program opens beside its main window, for the tests that check each kind
@@ -131,6 +132,8 @@ namespace WindowKinds
             const auto songB = withInserts (bTrackDb, bMasterDb, held.getFullPathName());
             ASSERT_TRUE (ProjectManager::atomicWriteTextFile (fileB, songB.toJson()));
             ASSERT_TRUE (hold.create());
+            // A plug-in of the held file loaded on the window's thread would hold the test for good.
+            guard.emplace ("a window's keys while a song's load is held", 300000);
             ASSERT_TRUE (main.openProjectFile (fileB));
             asOpened = main.getProject().toJson();
             main.setSelectedTrackIndex (0);
@@ -164,6 +167,7 @@ namespace WindowKinds
         testing::AssertionResult release (MainComponent& main)
         {
             hold.deleteFile();
+            guard.reset();
             if (! TestSupport::pumpMessagesUntil ([&main] { return ! main.isRebuildInProgress(); }, 120000))
                 return testing::AssertionFailure() << "B's rebuild never ended";
             auto& engine = main.getAudioEngine();
@@ -191,6 +195,7 @@ namespace WindowKinds
         static constexpr float aTrackDb = -6.0f, aMasterDb = -12.95f, bTrackDb = 3.0f, bMasterDb = 0.0f;
         const juce::File hold = folder.getChildFile ("gain-hold");
         juce::File held;
+        std::optional<TestSupport::HangGuard> guard;
         const TestSupport::ScopedEnvironmentVariable holding { "BRINDLESTAVE_FIXTURE_GAIN_HOLD_FILE", hold.getFullPathName() };
     };
 
