@@ -137,6 +137,19 @@ public:
     /** Every running master effect plug-in. */
     bool captureMasterFxState (MusicProject& project);
 
+    // What runs for a song, as its editors and slots reach it: only while the strips or the
+    // master chain run that song, never the song before between a load and its rebuild.
+
+    /** The strip of `project`'s track at `trackIndex`, when the strips run that song and this
+        strip serves that track; null while a rebuild is still to come. */
+    TrackProcessor* stripOf (const MusicProject& project, int trackIndex) const;
+    /** The master chain's strip, when it runs `project`'s master chain; null before its rebuild. */
+    TrackProcessor* masterStripOf (const MusicProject& project);
+    /** The running instrument plug-in of `project`'s track (stripOf's). */
+    std::shared_ptr<HostedPlugin> runningInstrumentOf (const MusicProject& project, int trackIndex) const;
+    /** The running plug-in of an insert slot (`trackIndex` -1: the master chain's). */
+    std::shared_ptr<HostedPlugin> runningInsertOf (const MusicProject& project, int trackIndex, int slot);
+
     /** The tracks whose strips play the built-in program in place of the plug-in their instrument
         names (missing, failed to load or to play, or plug-in hosting off). */
     std::vector<int> getStandInTrackIndices() const;

@@ -117,3 +117,28 @@ bool AudioEngine::captureMasterFxState (MusicProject& project)
         return false;
     return captureChain (pluginHost, masterFxProcessor.getPluginChain(), project.masterFxChain, false, "master FX state");
 }
+
+TrackProcessor* AudioEngine::stripOf (const MusicProject& project, int trackIndex) const
+{
+    if (stripsBuiltFor != project.getIdentity() || ! juce::isPositiveAndBelow (trackIndex, (int) project.tracks.size()))
+        return nullptr;
+    auto* strip = getTrackProcessor (trackIndex);
+    return strip != nullptr && strip->getTrackId() == project.tracks[(size_t) trackIndex].id ? strip : nullptr;
+}
+
+TrackProcessor* AudioEngine::masterStripOf (const MusicProject& project)
+{
+    return masterChainBuiltFor == project.getIdentity() ? &masterFxProcessor : nullptr;
+}
+
+std::shared_ptr<HostedPlugin> AudioEngine::runningInstrumentOf (const MusicProject& project, int trackIndex) const
+{
+    auto* strip = stripOf (project, trackIndex);
+    return strip != nullptr ? strip->getInstrument().getPlugin() : nullptr;
+}
+
+std::shared_ptr<HostedPlugin> AudioEngine::runningInsertOf (const MusicProject& project, int trackIndex, int slot)
+{
+    auto* strip = trackIndex < 0 ? masterStripOf (project) : stripOf (project, trackIndex);
+    return strip != nullptr ? strip->getPluginChain().getSlot (slot) : nullptr;
+}

@@ -53,11 +53,8 @@ bool MainComponent::openPluginEditorForTrack (int trackIndex, bool showAlerts, b
     if (! pluginHostingEnabled)
         setPluginHostingEnabled (true);
 
-    std::shared_ptr<HostedPlugin> plugin;
-    if (auto* strip = audioEngine.getTrackProcessor (trackIndex))
-        plugin = strip->getInstrument().getPlugin();
-
-    if (plugin != nullptr)
+    // Never the song before's instance, between a load and its rebuild: the rebuild opens this one's.
+    if (auto plugin = audioEngine.runningInstrumentOf (project, trackIndex))
     {
         auto& instance = plugin->getInstance();
         recordCurrentProgram (instance, track.instrument);

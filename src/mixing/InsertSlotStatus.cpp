@@ -11,18 +11,10 @@ namespace InsertSlotStatus
         if (! owner.isPluginHostingEnabled())
             return false;
 
+        // A strip still to be rebuilt for this song or track says nothing about its plug-ins yet.
         auto& engine = owner.getAudioEngine();
-        if (trackIndex < 0)
-        {
-            auto& chain = engine.getMasterFxProcessor().getPluginChain();
-            return slot < chain.getNumSlots() && chain.getSlot (slot) == nullptr;
-        }
-
-        const auto& tracks = owner.getProject().tracks;
-        auto* strip = engine.getTrackProcessor (trackIndex);
-        // A strip still to be rebuilt for this track says nothing about its plug-ins yet.
-        if (strip == nullptr || ! juce::isPositiveAndBelow (trackIndex, (int) tracks.size())
-            || strip->getTrackId() != tracks[(size_t) trackIndex].id)
+        auto* strip = trackIndex < 0 ? engine.masterStripOf (owner.getProject()) : engine.stripOf (owner.getProject(), trackIndex);
+        if (strip == nullptr)
             return false;
         auto& chain = strip->getPluginChain();
         return slot < chain.getNumSlots() && chain.getSlot (slot) == nullptr;

@@ -107,15 +107,10 @@ namespace
         host.showPluginEditor (&plugin->getInstance(), title, {}, {});
     }
 
-    /** The strip of the track at the index, when it is that track's (a rebuild may still be due). */
+    /** The strip of the track at the index, when it runs this song's track (a rebuild may still be due). */
     TrackProcessor* stripOfTrack (MainComponent& main, int trackIndex)
     {
-        auto* strip = main.getAudioEngine().getTrackProcessor (trackIndex);
-        const auto& tracks = main.getProject().tracks;
-        if (strip == nullptr || ! juce::isPositiveAndBelow (trackIndex, (int) tracks.size())
-            || strip->getTrackId() != tracks[(size_t) trackIndex].id)
-            return nullptr;
-        return strip;
+        return main.getAudioEngine().stripOf (main.getProject(), trackIndex);
     }
 
     juce::String slotTitle (const std::vector<TrackFxSlot>& chain, int slot)
@@ -232,8 +227,7 @@ void InspectorComponent::openFxEditor (int slot)
     if (! hasSelectedTrack())
         return;
     const int trackIndex = owner.getSelectedTrackIndex();
-    auto* strip = stripOfTrack (owner, trackIndex);
-    showSlotEditor (owner.getPluginHost(), strip != nullptr ? strip->getPluginChain().getSlot (slot) : nullptr,
+    showSlotEditor (owner.getPluginHost(), owner.getAudioEngine().runningInsertOf (owner.getProject(), trackIndex, slot),
                     slotTitle (owner.getProject().tracks[(size_t) trackIndex].fxChain, slot));
 }
 
@@ -314,8 +308,7 @@ void InspectorComponent::openMasterFxEditor (int slot)
     const auto& chain = owner.getProject().masterFxChain;
     if (! juce::isPositiveAndBelow (slot, (int) chain.size()))
         return;
-    showSlotEditor (owner.getPluginHost(), owner.getAudioEngine().getMasterFxProcessor().getPluginChain().getSlot (slot),
-                    slotTitle (chain, slot));
+    showSlotEditor (owner.getPluginHost(), owner.getAudioEngine().runningInsertOf (owner.getProject(), -1, slot), slotTitle (chain, slot));
 }
 
 //==============================================================================

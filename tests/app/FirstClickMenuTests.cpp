@@ -15,8 +15,6 @@
 
 namespace
 {
-    using UiTestSupport::HeadlessMain;
-
     /** The first component of type T showing inside `parent`, or null. */
     template <typename T>
     T* firstShowing (juce::Component& parent)
@@ -139,58 +137,89 @@ namespace
 
     /** How often each door is tried: a first click lost its list about once in ten. */
     constexpr int kFirstClicksPerDoor = 6;
+
+
+    class FirstClickBesideTheMainWindow : public WindowTestSupport::WindowTest
+    {
+    protected:
+        /** A click on the main window's title bar, as a user gives it the keys; waits until they
+            are there and a window manager, where one runs, calls it the active window. */
+        testing::AssertionResult clickIntoTheMainWindow()
+        {
+            if (! X11Desktop::click (*window, { window->getWidth() / 8, MainWindow::kTitleBarHeight / 2 }))
+                return testing::AssertionFailure() << "the title bar never showed";
+            const auto withWindowManager = X11Desktop::windowManagerRuns();
+            if (! TestSupport::pumpMessagesUntil ([this, withWindowManager]
+                {
+                    auto* peer = window->getPeer();
+                    return peer != nullptr && DesktopFocus::keysReach (*peer) && (! withWindowManager || DesktopFocus::isActive (*peer));
+                }, 20000))
+                return testing::AssertionFailure() << "the click gave the main window no keys (" << whereTheKeysAre() << ")";
+            return testing::AssertionSuccess();
+        }
+    };
 }
 
 // Each door of each window beside the main one, clicked while the main window holds the keys
-// (moved there just before, as a click into it would), opens its list or menu at the first click, and
-// the list is still open once that window holds the keys. Many times over, English and Japanese.
-TEST (FirstClickBesideTheMainWindow, OpensTheListOrMenuAndItStaysOpen)
+// (given to it by a click on its title bar just before), opens its list or menu at the first click,
+// and the list is still open once that window holds the keys; neither click changes the song. Many
+// times over, English and Japanese; with the song settled, and in the first moment after song B
+// opened over song A, the load's rebuild held throughout (B then loads as its file holds it).
+TEST_F (FirstClickBesideTheMainWindow, OpensTheListOrMenuAndItStaysOpen)
 {
-    SKIP_WITHOUT_DISPLAY();
     const auto video = WindowKinds::makeVideo (TestSupport::freshFolder ("first-click-video"));
     const auto kinds = WindowKinds::every (video);
     const auto withWindowManager = X11Desktop::windowManagerRuns();
+    int loads = 0;
+    for (const auto moment : { WindowKinds::Moment::settled, WindowKinds::Moment::whileSongLoads })
     for (const bool japanese : { false, true })
     {
         const ScopedLanguage language (japanese);
         for (const auto& door : doors)
         {
-            SCOPED_TRACE (juce::String (door.kind) + ", " + door.what + (japanese ? ", Japanese" : ", English"));
+            const bool whileLoading = moment == WindowKinds::Moment::whileSongLoads;
+            SCOPED_TRACE (juce::String (door.kind) + ", " + door.what + (japanese ? ", Japanese" : ", English")
+                          + (whileLoading ? ", while a song loads" : ""));
             const auto kind = std::find_if (kinds.begin(), kinds.end(), [&door] (const auto& k) { return juce::String (k.what) == door.kind; });
             ASSERT_NE (kind, kinds.end());
-            HeadlessMain hub (HeadlessMain::inWindow());
-            auto& main = hub.main();
-            main.setBounds (10, 40, 900, 700);
-            WindowKinds::openSongOfEveryKind (main, hub.root);
-            ASSERT_TRUE (hub.settle());
+            openWindow();
+            auto& main = this->main();
+            window->setBounds (10, 40, 900, 700 + MainWindow::kTitleBarHeight);
+            WindowKinds::SongLoadHeld load (TestSupport::freshFolder ("first-click-load-" + juce::String (++loads)));
+            if (whileLoading)
+                load.open (main);
+            else
+                WindowKinds::openSongOfEveryKind (main, folder);
+            ASSERT_FALSE (HasFatalFailure());
+            const auto song = main.getProject().toJson();
+            const auto songFile = main.getProjectManager().currentFile.loadFileAsString();
             kind->open (main);
-            juce::Component::SafePointer<juce::TopLevelWindow> window;
-            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { window = shownWindow (kind->title()); return window != nullptr; }, 20000));
+            juce::Component::SafePointer<juce::TopLevelWindow> beside;
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { beside = shownWindow (kind->title()); return beside != nullptr; }, 20000));
             // Beside the main window, as a user keeps it: a click into either leaves the other in sight.
             // Laid out where the server shows it, clear of the main window (asked again while the
             // window still takes the place it opens at).
-            window->setSize (900, 700);
+            beside->setSize (900, 700);
             ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&]
             {
-                if (window == nullptr)
+                if (beside == nullptr)
                     return false;
-                if (window->getPosition() != juce::Point<int> (960, 40))
-                    window->setTopLeftPosition (960, 40);
-                const auto shown = X11Desktop::placeOnScreen (*window);
-                return ! shown.isEmpty() && shown == window->getBounds() && ! shown.intersects (X11Desktop::frameOnScreen (main));
-            }, 20000)) << "the window stands beside the main one: " << X11Desktop::placeOnScreen (*window).toString() << ", "
-                       << window->getBounds().toString() << ", main " << X11Desktop::frameOnScreen (main).toString();
-            ASSERT_TRUE (UiInput::readDisplayNotices (*window));
+                if (beside->getPosition() != juce::Point<int> (960, 40))
+                    beside->setTopLeftPosition (960, 40);
+                const auto shown = X11Desktop::placeOnScreen (*beside);
+                return ! shown.isEmpty() && shown == beside->getBounds() && ! shown.intersects (X11Desktop::frameOnScreen (*window));
+            }, 20000)) << "the window stands beside the main one: " << X11Desktop::placeOnScreen (*beside).toString() << ", "
+                       << beside->getBounds().toString() << ", main " << X11Desktop::frameOnScreen (*window).toString();
+            ASSERT_TRUE (UiInput::readDisplayNotices (*beside));
             // A click the window manager still took for itself, or that met a control still moving
             // into its place, is no first click on the control: it is clicked again, a few times.
             for (int attempt = 0, clicks = 0; attempt < kFirstClicksPerDoor; ++attempt)
             {
                 SCOPED_TRACE ("first click " + juce::String (attempt + 1));
-                ASSERT_TRUE (DesktopFocus::giveTo (*main.getPeer()));
-                ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&main] { return holdsTheKeys (main); }, 10000)) << whereTheKeysAre();
-                ASSERT_TRUE (UiInput::readDisplayNotices (main));
-                ASSERT_TRUE (window != nullptr);
-                auto* control = door.find (*window);
+                ASSERT_TRUE (clickIntoTheMainWindow());
+                ASSERT_TRUE (UiInput::readDisplayNotices (*window));
+                ASSERT_TRUE (beside != nullptr);
+                auto* control = door.find (*beside);
                 ASSERT_NE (control, nullptr);
                 PressCount presses (*control);
                 ASSERT_TRUE (door.rightClick ? X11Desktop::rightClick (*control, middleOfShownPart (*control))
@@ -212,18 +241,31 @@ TEST (FirstClickBesideTheMainWindow, OpensTheListOrMenuAndItStaysOpen)
                     const auto open = openMenu() != nullptr;
                     closedByItself = closedByItself || (opened && ! open);
                     opened = opened || open;
-                    return closedByItself || (open && (holdsTheKeys (*window) || ! withWindowManager) && juce::Process::isForegroundProcess());
+                    return closedByItself || (open && (holdsTheKeys (*beside) || ! withWindowManager) && juce::Process::isForegroundProcess());
                 }, 10000);
-                ASSERT_TRUE (UiInput::readDisplayNotices (*window));
+                ASSERT_TRUE (UiInput::readDisplayNotices (*beside));
                 EXPECT_TRUE (opened) << "the click opened the list (" << whereTheKeysAre() << ")";
                 EXPECT_FALSE (closedByItself) << "the list closed by itself (" << whereTheKeysAre() << ")";
                 EXPECT_NE (openMenu(), nullptr) << "the list is still open once the program read the display's notices (" << whereTheKeysAre() << ")";
 
+                // The list's end hands the keys back to the window it opened in on a later turn of
+                // the message loop: done before the next click, as long before a user's.
                 juce::PopupMenu::dismissAllActiveMenus();
                 ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return openMenu() == nullptr; }, 10000));
-                if (testing::Test::HasFailure())
+                ASSERT_TRUE (TestSupport::deliverPostedCalls());
+                EXPECT_TRUE (main.getProject().toJson() == song) << "the clicks left the song as it was; it differs in "
+                                                                 << WindowKinds::whatDiffers (song, main.getProject().toJson());
+                if (HasFailure())
                     return;
             }
+            if (whileLoading)
+            {
+                EXPECT_TRUE (main.isRebuildInProgress()) << "the load's rebuild was held throughout";
+                ASSERT_TRUE (load.release (main));
+                EXPECT_TRUE (load.loadedAs (main, song)) << "B as it opened, nothing of A";
+            }
+            EXPECT_TRUE (main.getProjectManager().currentFile.loadFileAsString() == songFile) << "nothing wrote over the song's file; it differs in "
+                << WindowKinds::whatDiffers (songFile, main.getProjectManager().currentFile.loadFileAsString());
         }
     }
 }

@@ -5,8 +5,10 @@
 #include "audio/PluginTestSupport.h"
 #include "audio/TrackProcessor.h"
 #include "export/dialog/ExportDialogComponent.h"
+#include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 
+#include "WindowKinds.h"
 #include "WindowTestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -19,24 +21,6 @@ namespace
 {
     constexpr auto ctrl = juce::ModifierKeys::commandModifier;
     constexpr auto shift = juce::ModifierKeys::shiftModifier;
-
-    /** The state the plug-in in `bundle` gives with these parameters (by name, normalised). */
-    juce::MemoryBlock stateOf (PluginHost& host, const juce::File& bundle, const std::map<juce::String, float>& values)
-    {
-        juce::String error;
-        auto instance = host.loadPlugin (PluginTestSupport::describe (host, bundle), 44100.0, 512, error);
-        EXPECT_NE (instance, nullptr) << error;
-        juce::MemoryBlock state;
-        if (instance == nullptr)
-            return state;
-        for (const auto& [name, value] : values)
-            PluginTestSupport::setParameter (*instance, name, value);
-        instance->getStateInformation (state);
-        return state;
-    }
-
-    /** FixtureGain's normalised value for a gain in decibels (its range is -24..24 dB). */
-    float gainValue (float decibels) { return (decibels + 24.0f) / 48.0f; }
 
     /** The song a file or copy holds, as its text: a copy written in another line ending or
         by another writer compares by what it holds. */
@@ -86,13 +70,13 @@ namespace
             song.tracks.push_back (SongBuilders::pluginTrack (SongBuilders::trackWithClip ("Lead", "melody", 0, 1920, 4)));
             auto& lead = song.tracks.back();
             lead.instrument.pluginId = synthId;
-            lead.instrument.state = stateOf (host, PluginTestSupport::synthBundle(), { { "Level", instrumentLevel } });
+            lead.instrument.state = PluginTestSupport::stateOf (host, PluginTestSupport::synthBundle(), { { "Level", instrumentLevel } });
             TrackFxSlot insert;
             insert.pluginId = gainId;
             insert.pluginName = "Fixture Gain";
-            insert.state = stateOf (host, PluginTestSupport::gainBundle(), { { "Gain", gainValue (trackGainDb) } });
+            insert.state = PluginTestSupport::stateOf (host, PluginTestSupport::gainBundle(), { { "Gain", PluginTestSupport::gainValue (trackGainDb) } });
             lead.fxChain.push_back (insert);
-            insert.state = stateOf (host, PluginTestSupport::gainBundle(), { { "Gain", gainValue (masterGainDb) } });
+            insert.state = PluginTestSupport::stateOf (host, PluginTestSupport::gainBundle(), { { "Gain", PluginTestSupport::gainValue (masterGainDb) } });
             song.masterFxChain.push_back (insert);
             return song;
         }
@@ -191,7 +175,7 @@ TEST_F (SongOpenedOverAnother, NothingOfTheSongBeforeReachesItsFilesExportsOrCop
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([this] { return ! main().isRebuildInProgress(); }, 60000));
     auto running = main().getAudioEngine().getMasterFxProcessor().getPluginChain().getSlot (0);
     ASSERT_NE (running, nullptr);
-    EXPECT_NEAR (PluginTestSupport::getParameter (running->getInstance(), "Gain"), gainValue (0.0f), 1.0e-4f) << "B's master insert runs";
+    EXPECT_NEAR (PluginTestSupport::getParameter (running->getInstance(), "Gain"), PluginTestSupport::gainValue (0.0f), 1.0e-4f) << "B's master insert runs";
     const auto loadedExport = quickExport (false);
     ASSERT_TRUE (loadedExport.existsAsFile());
     std::vector<float> heldSamples, loadedSamples;
@@ -200,4 +184,44 @@ TEST_F (SongOpenedOverAnother, NothingOfTheSongBeforeReachesItsFilesExportsOrCop
     EXPECT_GT (loadedRms, 1.0e-4f) << "the song sounds";
     EXPECT_NEAR (heldRms, loadedRms, loadedRms * 1.0e-3f) << "the export during the load renders B as after it";
     EXPECT_EQ (heldSamples.size(), loadedSamples.size());
+}
+
+// In the first moment after song B opened over song A (the load's rebuild held, A's plug-ins still
+// running), the inspector's insert slots, the track's and the master's, open no editor of A's
+// plug-ins; once B's plug-ins run, they open B's. English and Japanese.
+TEST_F (SongOpenedOverAnother, TheInsertSlotsOpenNoPluginOfTheSongBeforeWhileTheSongLoads)
+{
+    for (const bool japanese : { false, true })
+    {
+        SCOPED_TRACE (japanese ? "Japanese" : "English");
+        const ScopedLanguage language (japanese);
+        openWindow();
+        WindowKinds::SongLoadHeld load (TestSupport::freshFolder (japanese ? "held-ja" : "held-en"));
+        load.open (main());
+        ASSERT_FALSE (HasFatalFailure());
+        auto& host = main().getPluginHost();
+        auto* inspector = main().getInspector();
+        const auto openSlot = [inspector] (int track) { track < 0 ? inspector->openMasterFxEditor (0) : inspector->openSelectedTrackFxEditor (0); };
+        for (const int track : { 0, -1 })
+        {
+            SCOPED_TRACE (track < 0 ? "the master's insert" : "the track's insert");
+            openSlot (track);
+            ASSERT_TRUE (TestSupport::deliverPostedCalls());
+            EXPECT_FALSE (host.hasOpenPluginEditors()) << "an editor of the song before's plug-in opened";
+            host.closeAllPluginEditors();
+            UiInput::closeAlerts();
+        }
+        EXPECT_TRUE (main().getProject().toJson() == load.asOpened);
+        ASSERT_TRUE (load.release (main()));
+        for (const int track : { 0, -1 })
+        {
+            SCOPED_TRACE (track < 0 ? "the master's insert, loaded" : "the track's insert, loaded");
+            openSlot (track);
+            const auto running = main().getAudioEngine().runningInsertOf (main().getProject(), track, 0);
+            ASSERT_NE (running, nullptr);
+            EXPECT_EQ (host.getOpenEditorPlugin(), &running->getInstance()) << "the slot opened B's plug-in";
+            host.closeAllPluginEditors();
+        }
+        EXPECT_TRUE (load.loadedAs (main(), load.asOpened));
+    }
 }

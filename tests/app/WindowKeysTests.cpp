@@ -240,6 +240,127 @@ TEST (KeysFromTheStart, TheFirstStartsNoticeAndTheRecoveryQuestionComeOneAfterTh
     }
 }
 
+namespace
+{
+    /** Opens each kind of window over the main window in `moment` and presses the window commands
+        in it from the keyboard, then Escape: see the tests below. */
+    void walkEveryKind (WindowKinds::Moment moment)
+    {
+        const auto video = WindowKinds::makeVideo (TestSupport::freshFolder ("window-keys-video"));
+        const auto cases = WindowKinds::every (video);
+        const bool whileLoading = moment == WindowKinds::Moment::whileSongLoads;
+        for (const bool japanese : { false, true })
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE (juce::String (c.what) + (japanese ? ", Japanese" : ", English"));
+                const ScopedLanguage language (japanese);
+                [&c, whileLoading] {
+                StartedWindow started ({});
+                auto& main = started.main();
+                WindowKinds::SongLoadHeld load (started.folder);
+                if (whileLoading)
+                    load.open (main);
+                else
+                    WindowKinds::openSongOfEveryKind (main, started.folder);
+                if (testing::Test::HasFatalFailure())
+                    return;
+                ASSERT_TRUE (started.holdsTheKeys()) << whereTheKeysAre();
+                // A song saved before asks where to save it; one that is loading saves over its file.
+                if (! whileLoading)
+                    main.getProjectManager().currentFile = juce::File();
+                const auto savedByKey = [&main] { return main.getProjectManager().currentFile.loadFileAsString(); };
+                const auto markFile = [&main] { return ! main.getProjectManager().currentFile.existsAsFile()
+                                                       || main.getProjectManager().currentFile.replaceWithText ("marked"); };
+                juce::Component::SafePointer<juce::TopLevelWindow> window;
+
+                const auto press = [&window] (const juce::KeyPress& key) { return window != nullptr && UiInput::pressOnKeyboard (*window, key); };
+                constexpr auto ctrl = juce::ModifierKeys::commandModifier;
+                constexpr auto shift = juce::ModifierKeys::shiftModifier;
+
+                c.open (main);
+                bool loaded = ! whileLoading;
+                if (! loaded && c.showsARunningPlugin)
+                {
+                    // What the song before runs is never shown for this song: the window waits
+                    // for this song's plug-ins, and the main window's keys act on it meanwhile.
+                    ASSERT_TRUE (TestSupport::deliverPostedCalls());
+                    EXPECT_EQ (shownWindow (c.title()), nullptr) << "a window showed the song before's plug-in";
+                    ASSERT_TRUE (markFile());
+                    ASSERT_TRUE (UiInput::pressOnKeyboard (*started.window, juce::KeyPress ('s', ctrl, 0)));
+                    EXPECT_TRUE (savedByKey() == load.asOpened) << "Ctrl+S wrote B as it opened; it differs in "
+                                                                 << WindowKinds::whatDiffers (load.asOpened, savedByKey());
+                    ASSERT_TRUE (load.release (main));
+                    loaded = true;
+                }
+                if (c.keysByClick)
+                {
+                    ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { window = shownWindow (c.title()); return window != nullptr; }, 20000));
+                    ASSERT_TRUE (UiInput::waitForKeys (*window));
+                }
+                ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { window = shownWindow (c.title()); return window != nullptr && holdsTheKeys (*window); }, 20000))
+                    << "the window holds the keys (" << (window != nullptr ? "shown" : "not shown") << "; " << whereTheKeysAre() << ")";
+                // While B loads, Ctrl+S writes B as it opened, byte for byte: nothing of A.
+                if (! loaded)
+                {
+                    ASSERT_TRUE (main.isRebuildInProgress()) << "the load's rebuild is still held";
+                    ASSERT_TRUE (markFile());
+                    ASSERT_TRUE (press (juce::KeyPress ('s', ctrl, 0)));
+                    EXPECT_TRUE (savedByKey() == load.asOpened) << "Ctrl+S wrote B as it opened; it differs in "
+                                                                 << WindowKinds::whatDiffers (load.asOpened, savedByKey());
+                }
+
+                // An edit made now, for the window's undo and redo.
+                const auto saved = main.getProject().toJson();
+                main.getProject().pushUndoSnapshot ("tempo");
+                main.getProject().tempoBpm = 88.0f;
+                main.projectChanged();
+                const auto edited = main.getProject().toJson();
+
+                ASSERT_TRUE (press (juce::KeyPress ('z', ctrl, 0)));
+                EXPECT_TRUE (main.getProject().toJson() == saved) << "Ctrl+Z undid the edit (" << whereTheKeysAre() << ")";
+                ASSERT_TRUE (press (juce::KeyPress ('z', ctrl | shift, 0)));
+                EXPECT_TRUE (main.getProject().toJson() == edited) << "Ctrl+Shift+Z redid it";
+                ASSERT_TRUE (press (juce::KeyPress (juce::KeyPress::spaceKey)));
+                EXPECT_TRUE (main.getTransport().isPlaying()) << "Space plays (" << whereTheKeysAre() << ")";
+                ASSERT_TRUE (press (juce::KeyPress (juce::KeyPress::spaceKey)));
+                EXPECT_FALSE (main.getTransport().isPlaying()) << "Space stops";
+                ASSERT_TRUE (markFile());
+                ASSERT_TRUE (press (juce::KeyPress ('s', ctrl, 0)));
+                if (whileLoading)
+                    EXPECT_TRUE (savedByKey() == edited) << "Ctrl+S wrote the edited song; it differs in "
+                                                          << WindowKinds::whatDiffers (edited, savedByKey());
+                else
+                    EXPECT_EQ (started.savesAsked, 1) << "Ctrl+S asked where to save";
+                ASSERT_TRUE (press (juce::KeyPress ('q', ctrl, 0)));
+                EXPECT_EQ (started.quitRequests, 1) << "Ctrl+Q asked to quit";
+                EXPECT_TRUE (main.getProject().toJson() == edited) << "no key but the undo and redo changed the song";
+
+                ASSERT_TRUE (press (juce::KeyPress (juce::KeyPress::escapeKey)));
+                EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return window == nullptr || ! window->isShowing(); }, 20000))
+                    << "Escape closed the window";
+                EXPECT_TRUE (main.getProject().toJson() == edited) << "closing is no edit";
+
+                ASSERT_TRUE (getsTheKeysBack (*started.window)) << "the main window got the keys back (" << whereTheKeysAre() << ")";
+                if (whileLoading)
+                {
+                    if (! loaded)
+                    {
+                        EXPECT_TRUE (main.isRebuildInProgress()) << "the load's rebuild was held throughout";
+                        EXPECT_TRUE (load.release (main));
+                    }
+                    EXPECT_TRUE (load.loadedAs (main, edited)) << "B, with the edit made while it loaded, and nothing of A";
+                    EXPECT_TRUE (savedByKey() == edited) << "the load wrote nothing over B's file; it differs in "
+                                                          << WindowKinds::whatDiffers (edited, savedByKey());
+                    ASSERT_TRUE (getsTheKeysBack (*started.window)) << "the main window kept the keys (" << whereTheKeysAre() << ")";
+                }
+                ASSERT_TRUE (UiInput::pressOnKeyboard (*started.window, juce::KeyPress (juce::KeyPress::spaceKey)));
+                EXPECT_TRUE (main.getTransport().isPlaying()) << "Space plays in the main window (" << whereTheKeysAre() << ")";
+                main.getTransport().stop();
+                }();
+            }
+    }
+}
+
 // Every kind of window the program opens beside the main one passes the window commands on: undo
 // and redo, play and stop, save and quit, each from the keyboard with the keys where the window put
 // them; and Escape closes it, as its close button does. A kind of window missing here is a kind
@@ -248,66 +369,19 @@ TEST (KeysInEveryWindow, TheWindowCommandsWorkInEachWindowBesideTheMainOneAndEsc
 {
     if (! TestSupport::enableInProcessWindows())
         GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
-    const auto video = WindowKinds::makeVideo (TestSupport::freshFolder ("window-keys-video"));
-    const auto cases = WindowKinds::every (video);
-    for (const bool japanese : { false, true })
-        for (const auto& c : cases)
-        {
-            SCOPED_TRACE (juce::String (c.what) + (japanese ? ", Japanese" : ", English"));
-            const ScopedLanguage language (japanese);
-            [&c] {
-            StartedWindow started ({});
-            WindowKinds::openSongOfEveryKind (started.main(), started.folder);
-            auto& main = started.main();
-            ASSERT_TRUE (started.holdsTheKeys()) << whereTheKeysAre();
-            main.getProjectManager().currentFile = juce::File();
+    walkEveryKind (WindowKinds::Moment::settled);
+}
 
-            c.open (main);
-            juce::Component::SafePointer<juce::TopLevelWindow> window;
-            if (c.keysByClick)
-            {
-                ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { window = shownWindow (c.title()); return window != nullptr; }, 20000));
-                ASSERT_TRUE (UiInput::waitForKeys (*window));
-            }
-            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { window = shownWindow (c.title()); return window != nullptr && holdsTheKeys (*window); }, 20000))
-                << "the window holds the keys (" << (window != nullptr ? "shown" : "not shown") << "; " << whereTheKeysAre() << ")";
-
-            // An edit made now, for the window's undo and redo.
-            const auto saved = main.getProject().toJson();
-            main.getProject().pushUndoSnapshot ("tempo");
-            main.getProject().tempoBpm = 88.0f;
-            main.projectChanged();
-            const auto edited = main.getProject().toJson();
-
-            const auto press = [&window] (const juce::KeyPress& key) { return window != nullptr && UiInput::pressOnKeyboard (*window, key); };
-            constexpr auto ctrl = juce::ModifierKeys::commandModifier;
-            constexpr auto shift = juce::ModifierKeys::shiftModifier;
-
-            ASSERT_TRUE (press (juce::KeyPress ('z', ctrl, 0)));
-            EXPECT_TRUE (main.getProject().toJson() == saved) << "Ctrl+Z undid the edit (" << whereTheKeysAre() << ")";
-            ASSERT_TRUE (press (juce::KeyPress ('z', ctrl | shift, 0)));
-            EXPECT_TRUE (main.getProject().toJson() == edited) << "Ctrl+Shift+Z redid it";
-            ASSERT_TRUE (press (juce::KeyPress (juce::KeyPress::spaceKey)));
-            EXPECT_TRUE (main.getTransport().isPlaying()) << "Space plays (" << whereTheKeysAre() << ")";
-            ASSERT_TRUE (press (juce::KeyPress (juce::KeyPress::spaceKey)));
-            EXPECT_FALSE (main.getTransport().isPlaying()) << "Space stops";
-            ASSERT_TRUE (press (juce::KeyPress ('s', ctrl, 0)));
-            EXPECT_EQ (started.savesAsked, 1) << "Ctrl+S asked where to save";
-            ASSERT_TRUE (press (juce::KeyPress ('q', ctrl, 0)));
-            EXPECT_EQ (started.quitRequests, 1) << "Ctrl+Q asked to quit";
-            EXPECT_TRUE (main.getProject().toJson() == edited) << "no key but the undo and redo changed the song";
-
-            ASSERT_TRUE (press (juce::KeyPress (juce::KeyPress::escapeKey)));
-            EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return window == nullptr || ! window->isShowing(); }, 20000))
-                << "Escape closed the window";
-            EXPECT_TRUE (main.getProject().toJson() == edited) << "closing is no edit";
-
-            ASSERT_TRUE (getsTheKeysBack (*started.window)) << "the main window got the keys back (" << whereTheKeysAre() << ")";
-            ASSERT_TRUE (UiInput::pressOnKeyboard (*started.window, juce::KeyPress (juce::KeyPress::spaceKey)));
-            EXPECT_TRUE (main.getTransport().isPlaying()) << "Space plays in the main window (" << whereTheKeysAre() << ")";
-            main.getTransport().stop();
-            }();
-        }
+// The same in the first moment after song B opened over song A, while the load's rebuild of B's
+// strips and plug-ins is held (A's plug-ins still run): each window's keys act on B, Ctrl+S writes
+// B as its file held it, byte for byte, and then B with the edit; Escape closes the window and the
+// main window gets the keys back. Once the rebuild ends, B's plug-ins run as B sets them and the
+// song is B with the edit, nothing of A in it.
+TEST (KeysInEveryWindowWhileASongLoads, TheWindowCommandsActOnTheSongBeingLoadedAndEscapeClosesTheWindow)
+{
+    if (! TestSupport::enableInProcessWindows())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    walkEveryKind (WindowKinds::Moment::whileSongLoads);
 }
 
 // The quick guide shown over a first start's window goes with Escape, as with its Close button,

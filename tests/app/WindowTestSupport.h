@@ -120,6 +120,13 @@ namespace WindowTestSupport
         {
             if (! TestSupport::enableInProcessWindows())
                 GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+            openWindow();
+        }
+
+        /** Replaces the main window with a new one, started on fresh settings. */
+        void openWindow()
+        {
+            window.reset();
             AppBrand::settingsFile().deleteFile();
             SettingsFile (0).setValue ("alphaNoticeAccepted", true);
             window = std::make_unique<MainWindow> ("test window", UiTestSupport::withoutAudioDevices());

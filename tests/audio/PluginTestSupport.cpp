@@ -85,4 +85,18 @@ namespace PluginTestSupport
         auto* parameter = findParameter (instance, name);
         return parameter != nullptr ? parameter->getValue() : -1.0f;
     }
+
+    juce::MemoryBlock stateOf (PluginHost& host, const juce::File& bundle, const std::map<juce::String, float>& values)
+    {
+        juce::String error;
+        auto instance = host.loadPlugin (describe (host, bundle), 44100.0, 512, error);
+        EXPECT_NE (instance, nullptr) << error;
+        juce::MemoryBlock state;
+        if (instance == nullptr)
+            return state;
+        for (const auto& [name, value] : values)
+            setParameter (*instance, name, value);
+        instance->getStateInformation (state);
+        return state;
+    }
 }

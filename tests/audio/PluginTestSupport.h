@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 // The VST3 plug-ins the plug-in host tests use: the two fixtures our build makes (a sine
 // instrument and a gain effect) and Debian's zam-plugins effects.
 namespace PluginTestSupport
@@ -53,4 +55,11 @@ namespace PluginTestSupport
     /** Sets the named parameter of an instance (its name as the instance reports it). */
     void setParameter (juce::AudioProcessor& instance, const juce::String& name, float normalisedValue);
     float getParameter (juce::AudioProcessor& instance, const juce::String& name);
+
+    /** The state the plug-in in `bundle` gives with these parameters (by name, normalised), from an
+        instance loaded in this process for the purpose. */
+    juce::MemoryBlock stateOf (PluginHost& host, const juce::File& bundle, const std::map<juce::String, float>& values);
+
+    /** The gain fixture's normalised value for a gain in decibels (its range is -24..24 dB). */
+    inline float gainValue (float decibels) { return (decibels + 24.0f) / 48.0f; }
 }
