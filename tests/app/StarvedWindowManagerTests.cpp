@@ -1,8 +1,9 @@
 // Windows shown while the window manager is starved of the processor, as on a busy machine: it
 // takes a window in, places and sizes it late and in its own order. Each window still opens at the
-// size the program asked for it and keeps it. A window manager answers the first window of each
-// kind of frame late (the program waits for it once), so each case is the first of its kind in
-// the process: the suite runs in a process of its own.
+// size the program asked for it and keeps it. The program asks the window manager once for the
+// frame of each style of window and waits for the answer; a late answer is when a starved window
+// manager took a window in at another size first, so each case runs in a process of its own and
+// shows the first window of its style there.
 #include "main/MainComponent.h"
 #include "main/PanelDockWindow.h"
 #include "main/MainCommands.h"
