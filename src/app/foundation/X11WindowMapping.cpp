@@ -27,6 +27,7 @@ namespace
     juce::X11Symbols::XDestroyWindow destroyNow = nullptr;
     juce::X11Symbols::XSetWMNormalHints setHintsNow = nullptr;
     juce::X11Symbols::XTranslateCoordinates translateNow = nullptr;
+    juce::X11Symbols::XGetGeometry geometryNow = nullptr;
     juce::X11Symbols::XSetInputFocus setFocusNow = nullptr;
 
     /** The program's windows the server shows, each with the number of its showing (later ones
@@ -39,6 +40,16 @@ namespace
     /** The windows shown whose window manager has not yet put them on the screen, with the place
         of their own area they were shown at. */
     std::map<::Window, Place> placing;
+    /** A shown window's size while the window manager has not given it yet. */
+    struct AskedSize
+    {
+        unsigned int width, height;
+        std::uint64_t showing;
+    };
+    std::map<::Window, AskedSize> sizing;
+    /** How long a window's size reads as the one it was shown at when the window manager gives
+        it another: a window manager may well keep another size (the screen's, a tiling one's). */
+    constexpr int kSizeGivenWithinMs = 2000;
     /** The hints last given for each window: the framework writes its place and its size limits
         as two separate sets, each replacing the other. */
     std::map<::Window, XSizeHints> hints;
@@ -71,9 +82,59 @@ namespace
             known = frame->multipliedBy (peer->getPlatformScaleFactor());
         const Place ownArea { x + known.getLeft(), y + known.getTop(), width, height };
         if (shown.count (window) != 0)
+        {
+            // A size asked anew is the one the window manager gives last.
+            if (const auto asked = sizing.find (window); asked != sizing.end() && (asked->second.width != width || asked->second.height != height))
+                sizing.erase (asked);
             moveOwnAreaTo (display, window, ownArea);
+        }
         else
             held[window] = ownArea;
+    }
+
+    /** Until the window manager has given a window just shown the size it was shown at, its
+        size reads as that one. One that takes the window in before it carries out the size (on a
+        busy machine, the window manager being slow to run) first frames it at the size it was made
+        at, raised to its minimum, and gives the asked size a moment later; the framework, reading
+        the first size back, would take it for its own and send it again when it first paints,
+        after the asked one (a panel popped out lost its height). If the window manager keeps
+        another size, the window reads it after a while: it is told to read its size again. */
+    void noteSizeAsked (::Display* display, ::Window window, const Place& place)
+    {
+        const auto showing = shown.at (window);
+        sizing[window] = { place.width, place.height, showing };
+        juce::Timer::callAfterDelay (kSizeGivenWithinMs, [display, window, showing]
+        {
+            const auto asked = sizing.find (window);
+            if (asked == sizing.end() || asked->second.showing != showing)
+                return;
+            sizing.erase (asked);
+            XEvent reread {};
+            reread.xconfigure.type = ConfigureNotify;
+            reread.xconfigure.display = display;
+            reread.xconfigure.event = window;
+            reread.xconfigure.window = window;
+            auto* x = juce::X11Symbols::getInstance();
+            x->xSendEvent (display, window, False, StructureNotifyMask, &reread);
+            x->xFlush (display);
+        });
+    }
+
+    Status geometry (::Display* display, ::Drawable drawable, ::Window* root, int* x, int* y, unsigned int* width, unsigned int* height,
+                     unsigned int* border, unsigned int* depth)
+    {
+        const auto answer = geometryNow (display, drawable, root, x, y, width, height, border, depth);
+        const auto asked = sizing.find ((::Window) drawable);
+        if (answer == 0 || asked == sizing.end())
+            return answer;
+        if (*width == asked->second.width && *height == asked->second.height)
+            sizing.erase (asked);
+        else
+        {
+            *width = asked->second.width;
+            *height = asked->second.height;
+        }
+        return answer;
     }
 
     void map (::Display* display, ::Window window)
@@ -94,13 +155,14 @@ namespace
         // middle. Placed here its request is held, and goes out below with the window.
         if (dynamic_cast<juce::AlertWindow*> (component) != nullptr)
             WindowPlacement::centreBox (*component);
+        shown[window] = ++showings;
         if (const auto place = held.find (window); place != held.end())
         {
             moveOwnAreaTo (display, window, place->second);
             placing[window] = place->second;
+            noteSizeAsked (display, window, place->second);
             held.erase (place);
         }
-        shown[window] = ++showings;
         notFocusedYet.insert (window);
         // A window shown stands in front of the program's others, as a window manager would put
         // it: without one, a window mapped where it was made stands behind every window raised
@@ -269,6 +331,7 @@ namespace
     void unmap (::Display* display, ::Window window)
     {
         placing.erase (window);
+        sizing.erase (window);
         takeOffTheScreen (display, window, unmapNow);
     }
 
@@ -277,6 +340,7 @@ namespace
         held.erase (window);
         hints.erase (window);
         placing.erase (window);
+        sizing.erase (window);
         takeOffTheScreen (display, window, destroyNow);
     }
 }
@@ -295,6 +359,7 @@ namespace X11WindowMapping
         destroyNow = std::exchange (symbols->xDestroyWindow, &destroy);
         setHintsNow = std::exchange (symbols->xSetWMNormalHints, &setHints);
         translateNow = std::exchange (symbols->xTranslateCoordinates, &translate);
+        geometryNow = std::exchange (symbols->xGetGeometry, &geometry);
         setFocusNow = std::exchange (symbols->xSetInputFocus, &setFocus);
         juce::Desktop::getInstance().addFocusChangeListener (&focusNotes);
     }

@@ -15,7 +15,8 @@
     component is; its place and size limits, which the framework writes as two hints each
     replacing the other, are kept together (without its place, a window manager places a window
     where it likes); until the window manager has put a shown window on the screen, the window's
-    place reads as the one it was shown at. A window's own area stands at its component's place:
+    place reads as the one it was shown at, and until it has given the window the size it was
+    shown at, its size reads as that one (for a while: a window manager may keep another). A window's own area stands at its component's place:
     the framework leaves the window manager's frame out until it has framed the window (the frame
     then hung from that place), so the frame's corner is asked for where the frame leaves room for
     the window, a frame not given yet as the window manager says it will give it
