@@ -11,6 +11,7 @@
 namespace
 {
     constexpr const char* kAlphaNoticeKey = "alphaNoticeAccepted";
+    constexpr int kDesktopIconSize = 256;
 
     juce::String alphaNoticeMessage()
     {
@@ -50,8 +51,11 @@ MainWindow::MainWindow (const juce::String& title, MainComponent::Options option
     if (icon.isValid())
     {
         setIcon (icon);
+        // The window manager gets the icon at 256 x 256, the largest size a desktop shows: at its
+        // full 1024 x 1024 it is 4 MB, which the program, the X server and the window manager
+        // each copied and converted for every window opened.
         if (auto* peer = getPeer())
-            peer->setIcon (icon);
+            peer->setIcon (icon.rescaled (kDesktopIconSize, kDesktopIconSize, juce::Graphics::highResamplingQuality));
     }
 
     delayedCalls.callAfterDelay (400, [this] { showAlphaNoticeIfNeeded(); });

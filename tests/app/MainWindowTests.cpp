@@ -4,6 +4,9 @@
 #include "main/WelcomeTipsCard.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
+#include "support/ui/X11Desktop.h"
+
+#include <BinaryData.h>
 
 #include "WindowTestSupport.h"
 
@@ -66,6 +69,32 @@ TEST_F (FirstStartTest, WindowOpensAt1400By900WithItsOwnTitleBarWithinItsLimits)
     window.setBoundsConstrained ({ 0, 0, 5000, 3000 });
     EXPECT_EQ (window.getWidth(), 3840);
     EXPECT_EQ (window.getHeight(), 2160);
+}
+
+// The window manager gets the program's picture as a 256 x 256 icon, not the 4 MB of the full
+// 1024 x 1024 picture that the program, the X server and the window manager each converted for
+// every window: the same picture, covering as much of its square.
+TEST_F (FirstStartTest, TheWindowManagerGetsTheProgramsPictureAsA256PixelIcon)
+{
+    MainWindow window ("Brindlestave  1.0.0-alpha");
+    const auto icon = X11Desktop::iconOf (window);
+    ASSERT_TRUE (icon.isValid()) << "the window gives the window manager no icon";
+    EXPECT_EQ (icon.getWidth(), 256);
+    EXPECT_EQ (icon.getHeight(), 256);
+
+    // The share of the square the picture covers, from every fourth pixel of every fourth row.
+    const auto coverage = [] (const juce::Image& image)
+    {
+        int covered = 0, counted = 0;
+        for (int y = 0; y < image.getHeight(); y += 4)
+            for (int x = 0; x < image.getWidth(); x += 4, ++counted)
+                if (image.getPixelAt (x, y).getAlpha() > 127)
+                    ++covered;
+        return (double) covered / counted;
+    };
+    const auto picture = juce::ImageCache::getFromMemory (BinaryData::brindlestaveicon_png, BinaryData::brindlestaveicon_pngSize);
+    EXPECT_GT (coverage (icon), 0.2);
+    EXPECT_NEAR (coverage (icon), coverage (picture), 0.02);
 }
 
 TEST_F (FirstStartTest, AlphaNoticeIsShownUntilAcknowledgedOnce)

@@ -53,6 +53,7 @@ namespace X11Desktop
 
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -214,6 +215,40 @@ namespace X11Desktop
         {
             XWindowAttributes attributes {};
             return XGetWindowAttributes (display, handle, &attributes) != 0 && attributes.map_state == IsViewable;
+        });
+    }
+
+    juce::Image iconOf (juce::Component& window)
+    {
+        const auto handle = windowOf (window);
+        if (handle == 0)
+            return {};
+        return withDisplay ([handle] (Display* display)
+        {
+            // The property holds the width, the height and then a pixel per 32-bit item (each in a long).
+            const auto property = XInternAtom (display, "_NET_WM_ICON", True);
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, left = 0;
+            unsigned char* data = nullptr;
+            juce::Image icon;
+            if (property != None
+                && XGetWindowProperty (display, handle, property, 0, 1 << 22, False, XA_CARDINAL, &type, &format, &count, &left, &data) == Success
+                && format == 32 && count >= 2)
+            {
+                const auto* items = reinterpret_cast<const unsigned long*> (data);
+                const auto width = (int) items[0], height = (int) items[1];
+                if (width > 0 && height > 0 && count >= 2 + (unsigned long) width * (unsigned long) height)
+                {
+                    icon = juce::Image (juce::Image::ARGB, width, height, false);
+                    for (int y = 0; y < height; ++y)
+                        for (int x = 0; x < width; ++x)
+                            icon.setPixelAt (x, y, juce::Colour ((juce::uint32) items[2 + y * width + x]));
+                }
+            }
+            if (data != nullptr)
+                XFree (data);
+            return icon;
         });
     }
 

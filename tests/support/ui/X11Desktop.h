@@ -26,6 +26,10 @@ namespace X11Desktop
     /** The same with the right button. */
     bool rightClick (juce::Component& target, juce::Point<int> position);
 
+    /** The icon the component's window gives the window manager (_NET_WM_ICON, its first
+        picture); invalid when it gives none or there is no display. */
+    juce::Image iconOf (juce::Component& window);
+
     /** Where the server shows the component's window on the screen (its own area, without a
         window manager's frame), once the window is mapped and the window manager has placed it;
         empty while it is not shown. */
