@@ -167,6 +167,9 @@ private:
 
     // Insert chains (InspectorInsertChains.cpp).
     void openFxEditor (int slot);
+    /** Opens the editor of a slot of the track's chain (an empty id: the master's), once the
+        song's own plug-ins run when `allowRebuild` (a song's load may still be rebuilding them). */
+    void openInsertEditor (const juce::String& trackId, int slot, bool allowRebuild);
     void toggleFxBypass (int slot);
     void removeFxSlot (int slot);
     void showNoEffectPluginsBox();

@@ -224,11 +224,34 @@ void InspectorComponent::toggleFxBypass (int slot)
 
 void InspectorComponent::openFxEditor (int slot)
 {
-    if (! hasSelectedTrack())
+    if (hasSelectedTrack())
+        openInsertEditor (owner.getProject().tracks[(size_t) owner.getSelectedTrackIndex()].id, slot, true);
+}
+
+void InspectorComponent::openInsertEditor (const juce::String& trackId, int slot, bool allowRebuild)
+{
+    const auto& song = owner.getProject();
+    auto& engine = owner.getAudioEngine();
+    const bool master = trackId.isEmpty();
+    const int trackIndex = master ? -1 : indexOfTrack (song, trackId);
+    if (! master && trackIndex < 0)
         return;
-    const int trackIndex = owner.getSelectedTrackIndex();
-    showSlotEditor (owner.getPluginHost(), owner.getAudioEngine().runningInsertOf (owner.getProject(), trackIndex, slot),
-                    slotTitle (owner.getProject().tracks[(size_t) trackIndex].fxChain, slot));
+    const auto& chain = master ? song.masterFxChain : song.tracks[(size_t) trackIndex].fxChain;
+    if (! juce::isPositiveAndBelow (slot, (int) chain.size()))
+        return;
+    // Between a song's load and its rebuild the strips are the song before's: this song's slot
+    // opens once its own plug-ins run, as the instrument's editor does.
+    const bool running = master ? engine.masterStripOf (song) != nullptr : engine.stripOf (song, trackIndex) != nullptr;
+    if (! running && allowRebuild)
+    {
+        owner.rebuildProcessorsAsync ([safe = juce::Component::SafePointer<InspectorComponent> (this), trackId, slot]
+        {
+            if (safe != nullptr)
+                safe->openInsertEditor (trackId, slot, false);
+        });
+        return;
+    }
+    showSlotEditor (owner.getPluginHost(), engine.runningInsertOf (song, trackIndex, slot), slotTitle (chain, slot));
 }
 
 //==============================================================================
@@ -305,10 +328,7 @@ void InspectorComponent::toggleMasterFxBypass (int slot)
 
 void InspectorComponent::openMasterFxEditor (int slot)
 {
-    const auto& chain = owner.getProject().masterFxChain;
-    if (! juce::isPositiveAndBelow (slot, (int) chain.size()))
-        return;
-    showSlotEditor (owner.getPluginHost(), owner.getAudioEngine().runningInsertOf (owner.getProject(), -1, slot), slotTitle (chain, slot));
+    openInsertEditor ({}, slot, true);
 }
 
 //==============================================================================

@@ -202,17 +202,25 @@ TEST_F (SongOpenedOverAnother, TheInsertSlotsOpenNoPluginOfTheSongBeforeWhileThe
         auto& host = main().getPluginHost();
         auto* inspector = main().getInspector();
         const auto openSlot = [inspector] (int track) { track < 0 ? inspector->openMasterFxEditor (0) : inspector->openSelectedTrackFxEditor (0); };
+        const auto notLoaded = L10n::text ("Effect Not Loaded", "エフェクト未ロード");
         for (const int track : { 0, -1 })
         {
             SCOPED_TRACE (track < 0 ? "the master's insert" : "the track's insert");
             openSlot (track);
             ASSERT_TRUE (TestSupport::deliverPostedCalls());
             EXPECT_FALSE (host.hasOpenPluginEditors()) << "an editor of the song before's plug-in opened";
+            EXPECT_EQ (UiInput::findAlert (notLoaded), nullptr) << "a slot still loading was called not loaded";
             host.closeAllPluginEditors();
             UiInput::closeAlerts();
         }
         EXPECT_TRUE (main().getProject().toJson() == load.asOpened);
         ASSERT_TRUE (load.release (main()));
+        // The slots clicked while the song loaded open once its plug-ins run: the last one stays.
+        const auto lastClicked = main().getAudioEngine().runningInsertOf (main().getProject(), -1, 0);
+        ASSERT_NE (lastClicked, nullptr);
+        EXPECT_EQ (host.getOpenEditorPlugin(), &lastClicked->getInstance()) << "the master's slot clicked during the load opened B's plug-in";
+        EXPECT_EQ (UiInput::findAlert (notLoaded), nullptr);
+        host.closeAllPluginEditors();
         for (const int track : { 0, -1 })
         {
             SCOPED_TRACE (track < 0 ? "the master's insert, loaded" : "the track's insert, loaded");
