@@ -2,6 +2,7 @@
 // the song before): whatever saves, exports, backs up or closes the song then takes nothing of the
 // song before.
 #include "app/foundation/CrashLog.h"
+#include "app/foundation/L10n.h"
 #include "audio/PluginTestSupport.h"
 #include "audio/TrackProcessor.h"
 #include "export/dialog/ExportDialogComponent.h"
