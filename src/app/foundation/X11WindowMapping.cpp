@@ -5,12 +5,14 @@
 
 #include "app/foundation/X11WindowMapping.h"
 
+#include "app/foundation/DelayedCalls.h"
 #include "app/foundation/ProgramWindows.h"
 #include "app/foundation/WindowPlacement.h"
 #include "app/foundation/X11FrameExtents.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace
@@ -40,11 +42,13 @@ namespace
     /** The windows shown whose window manager has not yet put them on the screen, with the place
         of their own area they were shown at. */
     std::map<::Window, Place> placing;
-    /** A shown window's size while the window manager has not given it yet. */
+    /** A shown window's size while the window manager has not given it yet, with the call that
+        makes the window read its real size if the window manager keeps another (dropped with the
+        entry, so no timer outlives the window). */
     struct AskedSize
     {
         unsigned int width, height;
-        std::uint64_t showing;
+        std::unique_ptr<DelayedCalls> reread;
     };
     std::map<::Window, AskedSize> sizing;
     /** How long a window's size reads as the one it was shown at when the window manager gives
@@ -101,14 +105,11 @@ namespace
         another size, the window reads it after a while: it is told to read its size again. */
     void noteSizeAsked (::Display* display, ::Window window, const Place& place)
     {
-        const auto showing = shown.at (window);
-        sizing[window] = { place.width, place.height, showing };
-        juce::Timer::callAfterDelay (kSizeGivenWithinMs, [display, window, showing]
+        auto& asked = sizing[window];
+        asked = { place.width, place.height, std::make_unique<DelayedCalls>() };
+        asked.reread->callAfterDelay (kSizeGivenWithinMs, [display, window]
         {
-            const auto asked = sizing.find (window);
-            if (asked == sizing.end() || asked->second.showing != showing)
-                return;
-            sizing.erase (asked);
+            sizing.erase (window);
             XEvent reread {};
             reread.xconfigure.type = ConfigureNotify;
             reread.xconfigure.display = display;
