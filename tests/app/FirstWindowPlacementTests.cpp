@@ -10,18 +10,6 @@
 
 using namespace PlacementChecks;
 
-namespace
-{
-    /** The shown window of the program with this title, other than `besides`, or null. */
-    juce::TopLevelWindow* shownWindow (const juce::String& title, const juce::Component& besides)
-    {
-        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
-            if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i); window != &besides && window->getName() == title && window->isShowing())
-                return window;
-        return nullptr;
-    }
-}
-
 // The first window of each kind in a program just started, and its first boxes: it stands where
 // the program put it and at the size it gave it (no frame of a window manager hangs it lower), its
 // frame centred over the main window's (a plug-in's editor beside it), in front of it. The main

@@ -12,6 +12,15 @@ namespace PlacementChecks
         framing a window): long, as it shares a busy machine with the program and the test. */
     constexpr int kWindowManagerMs = 60000;
 
+    /** The shown window of the program with this title, other than `besides`, or null. */
+    inline juce::TopLevelWindow* shownWindow (const juce::String& title, const juce::Component& besides)
+    {
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i); window != &besides && window->getName() == title && window->isShowing())
+                return window;
+        return nullptr;
+    }
+
     /** Waits until the window stands on the screen where the program holds it to be: shown, placed
         and (with a window manager) framed, and the program has read where. */
     inline bool settled (juce::Component& window)

@@ -24,15 +24,6 @@ namespace
     /** Stopped most of the time, as openbox was on a loaded machine where windows lost their size. */
     constexpr int kStoppedMs = 300, kRunningMs = 20;
 
-    /** The shown window of the program with this title, other than `besides`, or null. */
-    juce::TopLevelWindow* shownWindowTitled (const juce::String& title, const juce::Component& besides)
-    {
-        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
-            if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i); window != &besides && window->getName() == title && window->isShowing())
-                return window;
-        return nullptr;
-    }
-
     class AStarvedWindowManager : public ::testing::Test
     {
     protected:
@@ -112,7 +103,7 @@ TEST_F (AStarvedWindowManager, EachKindOfWindowOpensAtItsSizeAndKeepsIt)
         // The size the program asked for, read before the window manager could answer (a window
         // is shown as it is opened: the wait ends at once).
         juce::Component::SafePointer<juce::TopLevelWindow> window;
-        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { window = shownWindowTitled (kind.title(), *hub->getTopLevelComponent()); return window != nullptr; },
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { window = shownWindow (kind.title(), *hub->getTopLevelComponent()); return window != nullptr; },
                                                      kWindowManagerMs));
         const auto asked = window->getScreenBounds().withZeroOrigin();
         ASSERT_TRUE (settled (*window));
