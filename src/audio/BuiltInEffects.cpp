@@ -203,18 +203,18 @@ void BuiltInEffects::setDelayParams (const TrackDelayParams& params)
 double BuiltInEffects::getTailSeconds() const
 {
     TrackDelayParams delay;
-    TrackReverbParams reverb;
+    TrackReverbParams reverbParams;
     {
         const juce::SpinLock::ScopedLockType lock (settingsLock);
         delay.enabled = pending.delayEnabled;
         delay.timeMs = pending.delayMs;
         delay.feedback = pending.delayFeedback;
         delay.mix = pending.delayMix;
-        reverb.enabled = pending.reverbEnabled;
-        reverb.roomSize = pending.roomSize;
-        reverb.mix = pending.reverbMix;
+        reverbParams.enabled = pending.reverbEnabled;
+        reverbParams.roomSize = pending.roomSize;
+        reverbParams.mix = pending.reverbMix;
     }
-    return tailSecondsFor (delay, reverb);
+    return tailSecondsFor (delay, reverbParams);
 }
 
 double BuiltInEffects::tailSecondsFor (const TrackDelayParams& delay, const TrackReverbParams& reverb)

@@ -242,13 +242,13 @@ private:
     void moveSelectionByRows (int rows);
 
     void paintGrid (juce::Graphics& g, const MusicProject& song) const;
-    bool isRowInView (const PaintContext& context, int row) const;
-    void paintLaneBackground (juce::Graphics& g, const PaintContext& context, int trackIndex, int row) const;
-    void paintLaneClips (juce::Graphics& g, const PaintContext& context, int trackIndex, int row) const;
-    void paintClip (juce::Graphics& g, const PaintContext& context, const MusicClip& clip, juce::Colour laneColour,
+    bool isRowInView (const PaintContext& lanes, int row) const;
+    void paintLaneBackground (juce::Graphics& g, const PaintContext& lanes, int trackIndex, int row) const;
+    void paintLaneClips (juce::Graphics& g, const PaintContext& lanes, int trackIndex, int row) const;
+    void paintClip (juce::Graphics& g, const PaintContext& lanes, const MusicClip& clip, juce::Colour laneColour,
                     int rowTop, bool hovered, bool selected) const;
-    void paintAudioClip (juce::Graphics& g, const PaintContext& context, const AudioClip& clip, const MusicTrack& track, int rowTop) const;
-    void paintVideoClip (juce::Graphics& g, const PaintContext& context, const VideoClip& clip, int rowTop) const;
+    void paintAudioClip (juce::Graphics& g, const PaintContext& lanes, const AudioClip& clip, const MusicTrack& track, int rowTop) const;
+    void paintVideoClip (juce::Graphics& g, const PaintContext& lanes, const VideoClip& clip, int rowTop) const;
     void paintOverlays (juce::Graphics& g) const;
     void paintTrackLaneHeader (juce::Graphics& g, const MusicTrack& track, int trackIndex, int rowTop, bool selected) const;
     void paintAddTrackAreaAndDropIndicators (juce::Graphics& g, int shownTracks) const;

@@ -68,15 +68,15 @@ void ArrangementComponent::paint (juce::Graphics& g)
     g.drawVerticalLine (kHeaderWidth - 1, 0.0f, (float) height);
 
     {
-        const PaintContext context { song, width, height, rowHeight, selectedTrack };
+        const PaintContext lanes { song, width, height, rowHeight, selectedTrack };
         const juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (kHeaderWidth, 0, juce::jmax (0, width - kHeaderWidth), height);
         // The rows' backgrounds are opaque: the grid goes over them and under the clips.
         for (size_t row = 0; row < shown.size(); ++row)
-            paintLaneBackground (g, context, shown[row], (int) row);
+            paintLaneBackground (g, lanes, shown[row], (int) row);
         paintGrid (g, song);
         for (size_t row = 0; row < shown.size(); ++row)
-            paintLaneClips (g, context, shown[row], (int) row);
+            paintLaneClips (g, lanes, shown[row], (int) row);
         paintOverlays (g);
     }
 
@@ -123,22 +123,22 @@ void ArrangementComponent::paintGrid (juce::Graphics& g, const MusicProject& son
     }
 }
 
-bool ArrangementComponent::isRowInView (const PaintContext& context, int row) const
+bool ArrangementComponent::isRowInView (const PaintContext& lanes, int row) const
 {
-    const auto rowTop = row * context.rowHeight - scrollY;
-    return rowTop + context.rowHeight >= 0 && rowTop <= context.height;
+    const auto rowTop = row * lanes.rowHeight - scrollY;
+    return rowTop + lanes.rowHeight >= 0 && rowTop <= lanes.height;
 }
 
-void ArrangementComponent::paintLaneBackground (juce::Graphics& g, const PaintContext& context, int trackIndex, int row) const
+void ArrangementComponent::paintLaneBackground (juce::Graphics& g, const PaintContext& lanes, int trackIndex, int row) const
 {
-    if (! isRowInView (context, row))
+    if (! isRowInView (lanes, row))
         return;
 
-    const auto rowHeight = context.rowHeight;
+    const auto rowHeight = lanes.rowHeight;
     const auto rowTop = row * rowHeight - scrollY;
-    const auto laneWidth = juce::jmax (0, context.width - kHeaderWidth);
+    const auto laneWidth = juce::jmax (0, lanes.width - kHeaderWidth);
 
-    g.setColour (trackIndex == context.selectedTrack ? kSelectedLane : (row % 2 == 1 ? kOddLane : kEvenLane));
+    g.setColour (trackIndex == lanes.selectedTrack ? kSelectedLane : (row % 2 == 1 ? kOddLane : kEvenLane));
     g.fillRect (kHeaderWidth, rowTop, laneWidth, rowHeight);
     if (trackIndex == hoverTrack)
     {
@@ -146,39 +146,39 @@ void ArrangementComponent::paintLaneBackground (juce::Graphics& g, const PaintCo
         g.fillRect (kHeaderWidth, rowTop + 1, laneWidth, juce::jmax (rowHeight - 2, 0));
     }
     g.setColour (Theme::textFaint.withAlpha (0.07f));
-    g.drawHorizontalLine (rowTop + rowHeight - 1, (float) kHeaderWidth, (float) context.width);
+    g.drawHorizontalLine (rowTop + rowHeight - 1, (float) kHeaderWidth, (float) lanes.width);
 }
 
-void ArrangementComponent::paintLaneClips (juce::Graphics& g, const PaintContext& context, int trackIndex, int row) const
+void ArrangementComponent::paintLaneClips (juce::Graphics& g, const PaintContext& lanes, int trackIndex, int row) const
 {
-    if (! isRowInView (context, row))
+    if (! isRowInView (lanes, row))
         return;
 
-    const auto rowTop = row * context.rowHeight - scrollY;
-    const auto& track = context.song.tracks[(size_t) trackIndex];
+    const auto rowTop = row * lanes.rowHeight - scrollY;
+    const auto& track = lanes.song.tracks[(size_t) trackIndex];
     const bool hovered = trackIndex == hoverTrack;
     const auto laneColour = getTrackLaneColour (track, trackIndex);
     for (size_t c = 0; c < track.clips.size(); ++c)
-        paintClip (g, context, track.clips[c], laneColour, rowTop, hovered, isClipSelected (trackIndex, (int) c));
+        paintClip (g, lanes, track.clips[c], laneColour, rowTop, hovered, isClipSelected (trackIndex, (int) c));
     for (const auto& clip : track.audioClips)
-        paintAudioClip (g, context, clip, track, rowTop);
+        paintAudioClip (g, lanes, clip, track, rowTop);
     for (const auto& clip : track.videoClips)
-        paintVideoClip (g, context, clip, rowTop);
+        paintVideoClip (g, lanes, clip, rowTop);
 }
 
-void ArrangementComponent::paintClip (juce::Graphics& g, const PaintContext& context, const MusicClip& clip, juce::Colour laneColour,
+void ArrangementComponent::paintClip (juce::Graphics& g, const PaintContext& lanes, const MusicClip& clip, juce::Colour laneColour,
                                       int rowTop, bool hovered, bool selected) const
 {
     const auto x = tickToX (clip.startTick, scrollX);
     const auto w = ticksToPixels (clip.lengthTick);
-    if (x + w < kHeaderWidth || x > context.width)
+    if (x + w < kHeaderWidth || x > lanes.width)
         return;
 
-    const auto rowHeight = context.rowHeight;
+    const auto rowHeight = lanes.rowHeight;
     const auto m = clip.clipMuted ? 0.35f : 1.0f;
     // Only the visible part is filled: a clip hours long keeps its coordinates small.
     const auto left = (float) juce::jmax (x, (double) kHeaderWidth - 4.0);
-    const auto right = (float) juce::jmin (x + w, (double) context.width + 4.0);
+    const auto right = (float) juce::jmin (x + w, (double) lanes.width + 4.0);
     const auto top = (float) rowTop;
     const juce::Rectangle<float> body (left, top + 1.0f, right - left, (float) rowHeight - 2.0f);
 
@@ -243,7 +243,7 @@ void ArrangementComponent::paintClip (juce::Graphics& g, const PaintContext& con
 
         const auto noteX = x + ticksToPixels ((double) start);
         const auto noteWidth = juce::jmax (3.0, ticksToPixels ((double) (end - start)));
-        if (noteX > context.width || noteX + noteWidth < kHeaderWidth)
+        if (noteX > lanes.width || noteX + noteWidth < kHeaderWidth)
             continue;
 
         g.setColour (noteColour.withAlpha (((float) note.velocity / 127.0f * 0.14f + 0.42f) * m));
@@ -252,15 +252,15 @@ void ArrangementComponent::paintClip (juce::Graphics& g, const PaintContext& con
     }
 }
 
-void ArrangementComponent::paintAudioClip (juce::Graphics& g, const PaintContext& context, const AudioClip& clip,
+void ArrangementComponent::paintAudioClip (juce::Graphics& g, const PaintContext& lanes, const AudioClip& clip,
                                            const MusicTrack& track, int rowTop) const
 {
     const auto x = tickToX (clip.startTick, scrollX);
     const auto w = juce::jmax (6.0, ticksToPixels (clip.lengthTick));
-    if (x + w < kHeaderWidth || x > context.width)
+    if (x + w < kHeaderWidth || x > lanes.width)
         return;
 
-    const auto rowHeight = context.rowHeight;
+    const auto rowHeight = lanes.rowHeight;
     const auto base = audioClipColour (track.role);
     const auto top = (double) rowTop + 18.0;
     const auto bodyHeight = (double) rowHeight - 20.0;
@@ -301,14 +301,14 @@ void ArrangementComponent::paintAudioClip (juce::Graphics& g, const PaintContext
     }
 }
 
-void ArrangementComponent::paintVideoClip (juce::Graphics& g, const PaintContext& context, const VideoClip& clip, int rowTop) const
+void ArrangementComponent::paintVideoClip (juce::Graphics& g, const PaintContext& lanes, const VideoClip& clip, int rowTop) const
 {
     const auto x = (float) tickToX (clip.startTick, scrollX);
     const auto w = (float) juce::jmax (6.0, ticksToPixels (clip.lengthTick));
-    if (x + w < kHeaderWidth || x > (float) context.width)
+    if (x + w < kHeaderWidth || x > (float) lanes.width)
         return;
 
-    const auto y = (float) rowTop + 2.0f, h = (float) context.rowHeight - 4.0f;
+    const auto y = (float) rowTop + 2.0f, h = (float) lanes.rowHeight - 4.0f;
     const juce::Rectangle<float> body (x, y, w, h);
 
     g.setColour (kVideoClip.withAlpha (0.18f));

@@ -421,7 +421,7 @@ namespace
         {
             auto& queue = queues[slot (channel, pitch)];
             if (queue.entries.empty())
-                touched.push_back (slot (channel, pitch));
+                touched.push_back ((int) slot (channel, pitch));
             queue.entries.push_back (entry);
         }
 

@@ -244,7 +244,9 @@ TEST_P (UiViewShot, TheProgramDrawsTheViewItsOwnPicture)
     const auto& main = resultOf ({ "main", shot.japanese });
     if (! startingWindow.contains (shot.view) && result.windowsBeside.empty() && main.image.isValid()
         && main.image.getBounds() == result.image.getBounds())
+    {
         EXPECT_GT (pixelsDiffering (result.image, main.image), 100) << "the view looks like the plain main window";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryView, UiViewShot, ::testing::ValuesIn (everyShot()),

@@ -277,7 +277,9 @@ TEST (CrashSaveChild, DISABLED_EditsALargeSongThenCrashes)
     hub->getProject() = BenchSongs::largeSong (1000000);
     hub->projectChanged();
     if (workerRests)
+    {
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 120000));
+    }
     ASSERT_TRUE (juce::File (report).replaceWithText (CrashLog::recoveryFile().getFullPathName()));
 
     auto& song = hub->getProject();
@@ -432,7 +434,9 @@ TEST (MainComponentTimer, TheCrashCopyOnDiskFollowsEachSecondAndALargeSongsByIts
         EXPECT_EQ (journal.exists(), c.journal) << bytes << " bytes";
         EXPECT_EQ (tempoOf (recovery), c.journal ? baseTempo : 92.0f) << "a large song's copy itself stays as it was";
         if (c.journal)
+        {
             EXPECT_LT (journal.getSize(), 64 * 1024) << "a tempo change appends the song's own fields, not its " << bytes << " bytes";
+        }
 
         // Saved: nothing to recover; a large song's copy stays as the base of the next change.
         auto& backups = hub->getBackupManager();
@@ -449,6 +453,8 @@ TEST (MainComponentTimer, TheCrashCopyOnDiskFollowsEachSecondAndALargeSongsByIts
         hub->waitForCrashCopyOnDisk();
         EXPECT_EQ (offeredTempo(), 93.0f);
         if (c.journal)
+        {
             EXPECT_LT (journal.getSize(), 64 * 1024) << "the first change after the save is journalled too";
+        }
     }
 }

@@ -27,7 +27,7 @@ AuthManager::AuthManager()
 
 bool AuthManager::waitForStoredAccount (int timeoutMs) const
 {
-    return storedAccountRead.wait ((double) timeoutMs);
+    return storedAccountRead.wait (timeoutMs);
 }
 
 AuthManager::~AuthManager()

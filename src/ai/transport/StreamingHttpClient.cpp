@@ -25,7 +25,7 @@ namespace StreamingHttpClient
             const std::function<bool (const ReplyHead&)>& onHead;   // may be empty
             const std::function<bool (const char*, size_t)>& onData;
             CURL* easy = nullptr;
-            std::exception_ptr failure;
+            std::exception_ptr failure {};
             juce::uint32 lastActivityMs = 0;
             bool connected = false;
             bool headDelivered = false;

@@ -152,19 +152,19 @@ namespace
         // Keys repeat in every record: each distinct plain key is made an Identifier once.
         juce::Identifier parseKey()
         {
-            const auto* start = p + 1;
-            const auto* q = start;
+            const auto* first = p + 1;
+            const auto* q = first;
             while (q != end && *q != '"' && *q != '\\' && (unsigned char) *q >= 0x20 && (unsigned char) *q < 0x80)
                 ++q;
             if (q != end && *q == '"')
             {
                 p = q + 1;
-                const std::string_view plain (start, (size_t) (q - start));
+                const std::string_view plain (first, (size_t) (q - first));
                 if (auto found = keys.find (plain); found != keys.end())
                     return found->second;
                 if (plain.empty())
                     return {};
-                return keys.emplace (plain, juce::Identifier (juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (q)))).first->second;
+                return keys.emplace (plain, juce::Identifier (juce::String (juce::CharPointer_UTF8 (first), juce::CharPointer_UTF8 (q)))).first->second;
             }
             const auto text = parseString().toString();
             return text.isEmpty() ? juce::Identifier() : juce::Identifier (text);
@@ -173,17 +173,17 @@ namespace
         juce::var parseString()
         {
             const char quote = *p++;
-            const auto* start = p;
+            const auto* first = p;
             while (p != end && *p != quote && *p != '\\' && (unsigned char) *p >= 0x20 && (unsigned char) *p < 0x80)
                 ++p;
             if (p != end && *p == quote)
             {
-                const juce::String plain { juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (p) };
+                const juce::String plain { juce::CharPointer_UTF8 (first), juce::CharPointer_UTF8 (p) };
                 ++p;
                 return plain;
             }
 
-            buffer.assign (start, (size_t) (p - start));
+            buffer.assign (first, (size_t) (p - first));
             while (p != end && *p != quote)
             {
                 if (*p == '\\')

@@ -228,11 +228,17 @@ TEST (OfflineComposer, AContinuationGoesOnInTheSongsMetreFromItsNextBarLineAndLe
             ASSERT_EQ ((int) perBar.size(), length / bar);
             const auto role = song.tracks[k].role;
             if (role == "pad")
+            {
                 EXPECT_EQ (perBar.begin()->second, 3);
+            }
             if (role == "melody")
+            {
                 EXPECT_EQ (perBar.begin()->second, 2 * c.numerator) << "a note on every half beat";
+            }
             if (role == "chords")
+            {
                 EXPECT_EQ (perBar.begin()->second, 3 * ((c.numerator + 1) / 2));
+            }
         }
     }
 }
@@ -271,7 +277,9 @@ TEST (OfflineComposer, AContinuationKeepsTheSongsTempoAndKeyUnlessTheRequestName
         const auto key = withAction (result, "SET_KEY_SCALE");
         ASSERT_EQ (tempo.size(), c.bpm > 0 ? 1u : 0u);
         if (c.bpm > 0)
+        {
             EXPECT_EQ ((int) tempo[0]->details["bpm"], c.bpm);
+        }
         ASSERT_EQ (key.size(), c.root >= 0 ? 1u : 0u);
         if (c.root >= 0)
         {
@@ -337,7 +345,9 @@ TEST (OfflineComposer, SameRequestSameNotesAndEveryNoteFitsItsClip)
             EXPECT_EQ (majorScale.count (((int) note["pitch"] - root + 120) % 12), 1u);
         for (const auto& note : *suggestionNotesOf (*withAction (result, "ADD_NOTES").front()).getArray())
             if ((int) note["pitch"] == 42)
+            {
                 EXPECT_TRUE ((int) note["velocity"] >= 68 && (int) note["velocity"] <= 83);
+            }
     }
 }
 
@@ -438,7 +448,9 @@ TEST (OfflineComposer, AppliedToANewSongOrAfterAnExistingOneItPlays)
                 EXPECT_LE (note.startTick + note.durationTick, clip.lengthTick);
             }
             if (track.role == "drums")
+            {
                 EXPECT_EQ (track.instrument.midiChannel, 10);
+            }
         }
 
         // The song survives its own file format unchanged in what plays.

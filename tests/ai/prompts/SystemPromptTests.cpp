@@ -350,12 +350,16 @@ TEST (SystemPrompts, EveryActionAPromptNamesIsOneTheApplierKnowsAndTheReverse)
     const std::regex joinedWord ("\\b[A-Z]+(?:_[A-Z]+)+\\b");
     for (std::sregex_iterator it (prompts.begin(), prompts.end(), joinedWord), end; it != end; ++it)
         if (const juce::String name (it->str()); ! name.startsWith ("TESK_") && name != "COMPOSE_PLAN")
+        {
             EXPECT_TRUE (known.contains (name)) << name << " is named by a prompt but the applier does not know it";
+        }
 
     // Aliases of named actions, and the actions the assistant panel reads itself, need no mention.
     const juce::StringArray unnamed { "REMOVE_TRACK", "SET_TRACK_STATE", "MUTE_UNUSED_TRACKS", "SET_RECORD_TARGET",
                                       "SELECT_TRACK", "REMOVE_CLIP", "CREATE_TAB", "SWITCH_TAB" };
     for (const auto& name : known)
         if (! unnamed.contains (name))
+        {
             EXPECT_TRUE (isWordInPrompts (name)) << name << " is known to the applier but no prompt names it";
+        }
 }

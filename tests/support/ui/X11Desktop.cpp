@@ -326,7 +326,7 @@ namespace X11Desktop
         return withDisplay ([&] (Display* display)
         {
             const auto symbol = XStringToKeysym (key.name.c_str());
-            const auto code = symbol != NoSymbol ? XKeysymToKeycode (display, symbol) : 0;
+            const auto code = symbol != NoSymbol ? XKeysymToKeycode (display, symbol) : KeyCode { 0 };
             if (code == 0)
                 return false;
             std::vector<KeyCode> held;
