@@ -7,6 +7,7 @@
 #include "app/foundation/CrashLog.h"
 #include "app/foundation/SettingsFile.h"
 #include "app/foundation/X11EventReading.h"
+#include "app/foundation/X11PointerReading.h"
 #include "app/foundation/X11WindowMapping.h"
 #include "app/foundation/X11WindowStacking.h"
 #include "assistant/ConversationJob.h"
@@ -123,6 +124,7 @@ void KestrelmoorApp::initialise (const juce::String& commandLine)
     X11WindowStacking::install();
     X11WindowMapping::install();
     X11EventReading::install();
+    X11PointerReading::install();
     lookAndFeel = std::make_unique<JapaneseLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
     cursorInstaller = std::make_unique<ButtonCursorInstaller>();

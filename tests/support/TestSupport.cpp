@@ -2,6 +2,7 @@
 
 #include "app/foundation/X11ErrorHandler.h"
 #include "app/foundation/X11EventReading.h"
+#include "app/foundation/X11PointerReading.h"
 #include "app/foundation/X11WindowMapping.h"
 #include "app/foundation/X11WindowStacking.h"
 
@@ -333,6 +334,7 @@ namespace TestSupport
             X11WindowStacking::install();   // as the program's start does
             X11WindowMapping::install();
             X11EventReading::install();
+            X11PointerReading::install();
             return true;
         }();
         return ready;

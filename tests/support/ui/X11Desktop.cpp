@@ -372,3 +372,50 @@ namespace X11Desktop
         });
     }
 }
+
+namespace X11Desktop
+{
+    bool movePointer (juce::Point<int> screenPoint)
+    {
+        return withDisplay ([&] (Display* display)
+        {
+            XTestFakeMotionEvent (display, -1, screenPoint.x, screenPoint.y, CurrentTime);
+            XSync (display, False);
+            return true;
+        });
+    }
+
+    bool setLeftButton (bool down)
+    {
+        return withDisplay ([&] (Display* display)
+        {
+            XTestFakeButtonEvent (display, Button1, down ? True : False, CurrentTime);
+            XSync (display, False);
+            return true;
+        });
+    }
+
+    HeldServer::HeldServer()
+    {
+        auto* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return;
+        XGrabServer (display);
+        XSync (display, False);
+        connection = display;
+    }
+
+    HeldServer::~HeldServer()
+    {
+        release();
+    }
+
+    void HeldServer::release()
+    {
+        if (auto* display = static_cast<Display*> (std::exchange (connection, nullptr)))
+        {
+            XUngrabServer (display);
+            XCloseDisplay (display);
+        }
+    }
+}

@@ -55,4 +55,26 @@ namespace X11Desktop
         on the display. Printable ASCII only. False when there is no display or a character has no
         key. */
     bool typeText (const juce::String& text);
+
+    /** Moves the pointer to `screenPoint` through the X server, as a user's mouse does. False when
+        there is no display. */
+    bool movePointer (juce::Point<int> screenPoint);
+    /** Presses (or releases) the left button where the pointer is, through the X server. */
+    bool setLeftButton (bool down);
+
+    /** Holds the X server for a connection of its own, as a busy machine does whose server gets no
+        core: every question the program asks it waits until release() or the end of this (which
+        may come from another thread). isHeld() is false when there is no display. */
+    class HeldServer
+    {
+    public:
+        HeldServer();
+        ~HeldServer();
+        void release();
+        bool isHeld() const { return connection != nullptr; }
+
+    private:
+        void* connection = nullptr;
+        JUCE_DECLARE_NON_COPYABLE (HeldServer)
+    };
 }
