@@ -6,6 +6,7 @@
 
 #include <BinaryData.h>
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -44,10 +45,18 @@ namespace
     {
         auto source = icon.convertedToFormat (juce::Image::ARGB);
         {
+            // White at each of the 256 opacities, as the image stores it: a pixel keeps its opacity.
+            std::array<juce::PixelARGB, 256> whiteAt;
+            for (size_t alpha = 0; alpha < whiteAt.size(); ++alpha)
+                whiteAt[alpha] = juce::Colours::white.withAlpha ((juce::uint8) alpha).getPixelARGB();
+
             juce::Image::BitmapData pixels (source, juce::Image::BitmapData::readWrite);
             for (int y = 0; y < source.getHeight(); ++y)
                 for (int x = 0; x < source.getWidth(); ++x)
-                    pixels.setPixelColour (x, y, juce::Colours::white.withAlpha (pixels.getPixelColour (x, y).getAlpha()));
+                {
+                    auto* pixel = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y));
+                    pixel->set (whiteAt[pixel->getAlpha()]);
+                }
         }
 
         juce::Image result (juce::Image::ARGB, source.getWidth(), source.getHeight(), true);

@@ -2,27 +2,18 @@
 
 #include "app/foundation/L10n.h"
 #include "app/foundation/RegularFile.h"
-
-extern "C"
-{
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/avutil.h>
-#include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
-}
+#include "main/LibavLibraries.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 namespace
 {
-    juce::String libraryMessage (int code)
+    juce::String libraryMessage (const LibavLibraries& av, int code)
     {
         char text[AV_ERROR_MAX_STRING_SIZE] = {};
-        if (av_strerror (code, text, sizeof (text)) < 0)
+        if (av.strerror (code, text, sizeof (text)) < 0)
             return "error " + juce::String (code);
         return juce::String::fromUTF8 (text);
     }
@@ -40,10 +31,10 @@ namespace
 
     /** The stream position of a time in milliseconds, counted from the stream's first timestamp;
         a file's absurd start or time base saturates instead of overflowing. */
-    std::int64_t streamTimestamp (double timeMs, const AVStream& stream)
+    std::int64_t streamTimestamp (const LibavLibraries& av, double timeMs, const AVStream& stream)
     {
         const double clampedMs = std::isfinite (timeMs) ? juce::jlimit (0.0, 1.0e12, timeMs) : 0.0;
-        const auto offset = std::max<std::int64_t> (0, av_rescale_q ((std::int64_t) std::llround (clampedMs * 1000.0),
+        const auto offset = std::max<std::int64_t> (0, av.rescaleQ ((std::int64_t) std::llround (clampedMs * 1000.0),
                                                                      AVRational { 1, 1000000 }, stream.time_base));
         const auto start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
         return start > 0 && offset > std::numeric_limits<std::int64_t>::max() - start ? std::numeric_limits<std::int64_t>::max()
@@ -52,19 +43,19 @@ namespace
 
     /** Turns a decoded picture of any pixel format into an ARGB image (premultiplied, as the
         framework draws it). */
-    bool convertToImage (const AVFrame& picture, SwsContext*& scaler, juce::Image& image, juce::String& error)
+    bool convertToImage (const LibavLibraries& av, const AVFrame& picture, SwsContext*& scaler, juce::Image& image, juce::String& error)
     {
         const auto format = (AVPixelFormat) picture.format;
-        const auto* description = av_pix_fmt_desc_get (format);
+        const auto* description = av.pixFmtDescGet (format);
         if (! isAcceptedSize (picture.width, picture.height))
         {
             error = tooLargeMessage (picture.width, picture.height);
             return false;
         }
         scaler = description == nullptr ? nullptr
-                                        : sws_getCachedContext (scaler, picture.width, picture.height, format,
-                                                                picture.width, picture.height, AV_PIX_FMT_BGRA,
-                                                                SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                        : av.swsGetCachedContext (scaler, picture.width, picture.height, format,
+                                                                   picture.width, picture.height, AV_PIX_FMT_BGRA,
+                                                                   SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (scaler == nullptr)
         {
             error = L10n::text ("The video's picture format cannot be converted.", "動画の画素形式を変換できません。");
@@ -76,7 +67,7 @@ namespace
             juce::Image::BitmapData bitmap (converted, juce::Image::BitmapData::writeOnly);
             std::uint8_t* planes[4] = { bitmap.data, nullptr, nullptr, nullptr };
             int strides[4] = { bitmap.lineStride, 0, 0, 0 };
-            if (sws_scale (scaler, picture.data, picture.linesize, 0, picture.height, planes, strides) != picture.height)
+            if (av.swsScale (scaler, picture.data, picture.linesize, 0, picture.height, planes, strides) != picture.height)
             {
                 error = L10n::text ("The video's picture could not be converted.", "動画のフレームを変換できませんでした。");
                 return false;
@@ -96,6 +87,9 @@ namespace
 //==============================================================================
 struct LibavVideoReader::Decoder
 {
+    explicit Decoder (const LibavLibraries& libraries) : av (libraries) {}
+
+    const LibavLibraries& av;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVPacket* packet = nullptr;
@@ -109,12 +103,12 @@ struct LibavVideoReader::Decoder
 
     ~Decoder()
     {
-        sws_freeContext (scaler);
-        av_frame_free (&shown);
-        av_frame_free (&decoded);
-        av_packet_free (&packet);
-        avcodec_free_context (&codec);
-        avformat_close_input (&format);
+        av.swsFreeContext (scaler);
+        av.frameFree (&shown);
+        av.frameFree (&decoded);
+        av.packetFree (&packet);
+        av.codecFreeContext (&codec);
+        av.formatCloseInput (&format);
     }
 
     const AVStream& stream() const { return *format->streams[streamIndex]; }
@@ -132,18 +126,18 @@ struct LibavVideoReader::Decoder
         // Only the file itself is read: a playlist or reference file cannot make the library fetch
         // from the network.
         AVDictionary* options = nullptr;
-        av_dict_set (&options, "protocol_whitelist", "file", 0);
-        const int opened = avformat_open_input (&format, file.getFullPathName().toRawUTF8(), nullptr, &options);
-        av_dict_free (&options);
+        av.dictSet (&options, "protocol_whitelist", "file", 0);
+        const int opened = av.formatOpenInput (&format, file.getFullPathName().toRawUTF8(), nullptr, &options);
+        av.dictFree (&options);
         if (opened < 0)
         {
             format = nullptr;
-            error = L10n::text ("This file could not be opened as a video: ", "このファイルを動画として開けませんでした: ") + libraryMessage (opened);
+            error = L10n::text ("This file could not be opened as a video: ", "このファイルを動画として開けませんでした: ") + libraryMessage (av, opened);
             return false;
         }
-        if (const int found = avformat_find_stream_info (format, nullptr); found < 0)
+        if (const int found = av.formatFindStreamInfo (format, nullptr); found < 0)
         {
-            error = L10n::text ("This file could not be read as a video: ", "このファイルを動画として読み取れませんでした: ") + libraryMessage (found);
+            error = L10n::text ("This file could not be read as a video: ", "このファイルを動画として読み取れませんでした: ") + libraryMessage (av, found);
             return false;
         }
 
@@ -164,28 +158,28 @@ struct LibavVideoReader::Decoder
             error = tooLargeMessage (parameters.width, parameters.height);
             return false;
         }
-        const auto* codecDescription = avcodec_find_decoder (parameters.codec_id);
+        const auto* codecDescription = av.codecFindDecoder (parameters.codec_id);
         if (codecDescription == nullptr)
         {
             error = L10n::text ("There is no decoder for this video format.", "この動画形式のデコーダーがありません。");
             return false;
         }
-        codec = avcodec_alloc_context3 (codecDescription);
-        if (codec == nullptr || avcodec_parameters_to_context (codec, &parameters) < 0)
+        codec = av.codecAllocContext (codecDescription);
+        if (codec == nullptr || av.codecParametersToContext (codec, &parameters) < 0)
         {
             error = L10n::text ("The video decoder could not be set up.", "動画デコーダーを準備できませんでした。");
             return false;
         }
         codec->max_pixels = (std::int64_t) kMaxFrameSide * kMaxFrameSide;
-        if (const int started = avcodec_open2 (codec, codecDescription, nullptr); started < 0)
+        if (const int started = av.codecOpen (codec, codecDescription, nullptr); started < 0)
         {
-            error = L10n::text ("The video decoder could not be started: ", "動画デコーダーを開始できませんでした: ") + libraryMessage (started);
+            error = L10n::text ("The video decoder could not be started: ", "動画デコーダーを開始できませんでした: ") + libraryMessage (av, started);
             return false;
         }
 
-        packet = av_packet_alloc();
-        decoded = av_frame_alloc();
-        shown = av_frame_alloc();
+        packet = av.packetAlloc();
+        decoded = av.frameAlloc();
+        shown = av.frameAlloc();
         if (packet == nullptr || decoded == nullptr || shown == nullptr)
         {
             error = L10n::text ("Out of memory for the video.", "動画用のメモリが足りません。");
@@ -208,14 +202,14 @@ struct LibavVideoReader::Decoder
         it is left in `shown`. False when no picture came out at all. */
     bool decodePictureAt (std::int64_t target)
     {
-        if (av_seek_frame (format, streamIndex, target, AVSEEK_FLAG_BACKWARD) < 0)
+        if (av.seekFrame (format, streamIndex, target, AVSEEK_FLAG_BACKWARD) < 0)
         {
             const auto start = stream().start_time != AV_NOPTS_VALUE ? stream().start_time : 0;
-            if (av_seek_frame (format, streamIndex, start, AVSEEK_FLAG_BACKWARD) < 0)
+            if (av.seekFrame (format, streamIndex, start, AVSEEK_FLAG_BACKWARD) < 0)
                 return false;
         }
-        avcodec_flush_buffers (codec);
-        av_frame_unref (shown);
+        av.codecFlushBuffers (codec);
+        av.frameUnref (shown);
         bool haveShown = false;
 
         // True once the picture on screen at the target is known.
@@ -224,11 +218,11 @@ struct LibavVideoReader::Decoder
             const auto time = decoded->best_effort_timestamp;
             if (haveShown && time != AV_NOPTS_VALUE && time > target)
             {
-                av_frame_unref (decoded);
+                av.frameUnref (decoded);
                 return true;
             }
-            av_frame_unref (shown);
-            av_frame_move_ref (shown, decoded);
+            av.frameUnref (shown);
+            av.frameMoveRef (shown, decoded);
             haveShown = true;
             return time != AV_NOPTS_VALUE && time >= target;
         };
@@ -239,23 +233,23 @@ struct LibavVideoReader::Decoder
         {
             if (! draining)
             {
-                if (av_read_frame (format, packet) < 0)
+                if (av.readFrame (format, packet) < 0)
                 {
                     draining = true;
-                    avcodec_send_packet (codec, nullptr);
+                    av.codecSendPacket (codec, nullptr);
                 }
                 else
                 {
                     // A damaged packet is refused by the decoder and skipped.
                     if (packet->stream_index == streamIndex)
-                        avcodec_send_packet (codec, packet);
-                    av_packet_unref (packet);
+                        av.codecSendPacket (codec, packet);
+                    av.packetUnref (packet);
                 }
             }
 
             for (;;)
             {
-                const int received = avcodec_receive_frame (codec, decoded);
+                const int received = av.codecReceiveFrame (codec, decoded);
                 if (received == AVERROR (EAGAIN))
                     break;
                 if (received < 0 || accept())   // the end of the stream, or a decoder that gave up
@@ -270,12 +264,7 @@ struct LibavVideoReader::Decoder
 };
 
 //==============================================================================
-LibavVideoReader::LibavVideoReader()
-{
-    // The libraries would otherwise write their complaints about damaged files to the console.
-    static std::once_flag quiet;
-    std::call_once (quiet, [] { av_log_set_level (AV_LOG_QUIET); });
-}
+LibavVideoReader::LibavVideoReader() = default;
 
 LibavVideoReader::~LibavVideoReader() = default;
 
@@ -287,7 +276,14 @@ bool LibavVideoReader::open (const juce::File& file, juce::String& error)
         error = L10n::text ("The video file was not found.", "動画ファイルが見つかりません。");
         return false;
     }
-    auto candidate = std::make_unique<Decoder>();
+    const auto* libraries = LibavLibraries::get();
+    if (libraries == nullptr)
+    {
+        error = L10n::text ("The video libraries (libavformat, libavcodec) could not be loaded.",
+                            "動画用のライブラリ（libavformat、libavcodec）を読み込めませんでした。");
+        return false;
+    }
+    auto candidate = std::make_unique<Decoder> (*libraries);
     if (! candidate->open (file, error))
         return false;
     decoder = std::move (candidate);
@@ -326,10 +322,10 @@ bool LibavVideoReader::readFrameAt (double timeMs, juce::Image& frame, juce::Str
         error = L10n::text ("No video file is open.", "動画ファイルが開かれていません。");
         return false;
     }
-    if (! decoder->decodePictureAt (streamTimestamp (timeMs, decoder->stream())))
+    if (! decoder->decodePictureAt (streamTimestamp (decoder->av, timeMs, decoder->stream())))
     {
         error = L10n::text ("No picture could be decoded at this time of the video.", "動画のこの時刻の映像をデコードできませんでした。");
         return false;
     }
-    return convertToImage (*decoder->shown, decoder->scaler, frame, error);
+    return convertToImage (decoder->av, *decoder->shown, decoder->scaler, frame, error);
 }
