@@ -37,7 +37,7 @@ set(BRINDLESTAVE_LAYER_shell_USES staging ui export ai audio model foundation)
 
 # The fuzz build compiles only the framework's core modules (BRINDLESTAVE_JUCE_CORE_MODULES): the files
 # of its layers that need others are left out of it (the fuzz targets do not reach them).
-set(BRINDLESTAVE_FUZZ_LEFT_OUT app/foundation/Theme.cpp app/foundation/X11WindowStacking.cpp app/foundation/X11WindowMapping.cpp
+set(BRINDLESTAVE_FUZZ_LEFT_OUT app/foundation/Theme.cpp app/foundation/PathClippingRenderer.cpp app/foundation/X11WindowStacking.cpp app/foundation/X11WindowMapping.cpp
     app/foundation/X11FrameExtents.cpp
     app/foundation/X11ErrorHandler.cpp
     app/foundation/X11EventReading.cpp

@@ -1,3 +1,4 @@
+#include "app/foundation/PathClippingRenderer.h"
 #include "audio/PluginScanChild.h"
 #include "model/ProjectUndoManager.h"
 #include "support/TestSupport.h"
@@ -43,6 +44,9 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juceRuntime;
+        // The tests' windows paint with the renderer the program's windows paint with.
+        PathClippingLookAndFeel look;
+        juce::LookAndFeel::setDefaultLookAndFeel (&look);
         parkRealPointer();
         ::testing::InitGoogleTest (&argc, argv);
         // Every edit any test makes through the edit road is also compared whole: a track it
@@ -51,6 +55,7 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
         // As the program does at its end: a drag image still flying back goes while the display is open.
         juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
     root.deleteRecursively();

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "app/foundation/PathClippingRenderer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The program-wide default look-and-feel: draws buttons, alert boxes, text fields, popup menus,
     combo boxes, scroll bars and the custom title bar of document windows in the Theme palette, and
     decides which faces render the interface font. Since JUCE asks the default look-and-feel for
     the typeface of every font, its typeface rule governs all text of the program. Message thread only. */
-class JapaneseLookAndFeel : public juce::LookAndFeel_V4
+class JapaneseLookAndFeel : public PathClippingLookAndFeel
 {
 public:
     JapaneseLookAndFeel();

@@ -17,9 +17,16 @@ namespace WindowSnapshot
             juce::Logger::writeToLog ("[Debug] UI snapshot saved: " + target.getFullPathName());
         }
 
+        /** The component painted as its window's own paints are, through its look's renderer. */
         juce::Image snapshotOf (juce::Component& component)
         {
-            return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+            if (component.getLocalBounds().isEmpty())
+                return {};
+            juce::Image image (component.isOpaque() ? juce::Image::RGB : juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
+            const auto context = component.getLookAndFeel().createGraphicsContext (image, {}, image.getBounds());
+            juce::Graphics g (*context);
+            component.paintEntireComponent (g, true);
+            return image;
         }
 
         bool isBox (juce::Component* window)
