@@ -17,7 +17,7 @@ namespace WindowTestSupport
 {
     inline void pump (int milliseconds)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+        TestSupport::pumpMessages (milliseconds);
     }
 
     using UiInput::findAlert;

@@ -3,14 +3,16 @@
 #include "ai/transport/StreamLineReader.h"
 #include "app/foundation/AppBrand.h"
 
+#include <algorithm>
 #include <mutex>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace LocalAgentProcess
 {
     namespace
     {
-        constexpr int kWhichTimeoutMs = 3000;
         constexpr int kReadChunkBytes = 8192;
         constexpr int kExitWaitMs = 2000;
         constexpr int kMaxModelNameLength = 128;
@@ -108,22 +110,21 @@ namespace LocalAgentProcess
             if (isRunnableFile (candidate))
                 return candidate.getFullPathName();
 
-        ChildProcessGroup which;
-        if (! which.start ({ "/usr/bin/which", name }, ChildProcessGroup::Output::standardOutputAndError))
-            return {};
-
-        juce::MemoryOutputStream printed;
-        const auto startMs = juce::Time::getMillisecondCounter();
-        const bool stopped = which.pumpOutput (4096, 100,
-                                               [&] (const char* data, size_t size) { printed.write (data, size); },
-                                               [&] { return (juce::int32) (juce::Time::getMillisecondCounter() - startMs) > kWhichTimeoutMs; });
-        const auto remainingMs = kWhichTimeoutMs - (int) (juce::Time::getMillisecondCounter() - startMs);
-        if (stopped || ! which.waitForExit (juce::jmax (0, remainingMs)))
-            return {};
-
-        const auto found = printed.toString().trim().upToFirstOccurrenceOf ("\n", false, false).trim();
-        if (which.exitCode() != 0 || found.isEmpty())
-            return {};
+        // The search path as `which` reads it: the first folder holding a runnable file of that
+        // name (an empty entry is the working folder) answers. Searched here rather than by running
+        // `which`, which cost two processes for each search of each request.
+        const auto searchPath = juce::SystemStats::getEnvironmentVariable ("PATH", {}).toStdString();
+        juce::String found;
+        for (size_t start = 0; found.isEmpty() && start <= searchPath.size() && ! searchPath.empty();)
+        {
+            const auto end = std::min (searchPath.find (':', start), searchPath.size());
+            const auto folder = end > start ? searchPath.substr (start, end - start) : std::string (".");
+            const auto candidate = folder + "/" + name.toStdString();
+            struct stat info {};
+            if (::stat (candidate.c_str(), &info) == 0 && S_ISREG (info.st_mode) && ::access (candidate.c_str(), X_OK) == 0)
+                found = juce::String::fromUTF8 (candidate.c_str());
+            start = end + 1;
+        }
         // The agent is started through a login shell, which may replace the search path that found
         // it here: hand over the full path.
         return juce::File::isAbsolutePath (found) && isRunnableFile (juce::File (found)) ? found : juce::String();

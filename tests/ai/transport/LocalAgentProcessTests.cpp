@@ -99,6 +99,41 @@ TEST (LocalAgentProcess, ResolvesProgramsFromInstallFoldersThenTheSearchPath)
     installed.deleteFile();
 }
 
+// The search path is read as `which` reads it: the first folder holding a runnable file of the name
+// answers (a folder of that name, or a file that cannot run, does not), an empty entry is the
+// working folder, and an answer that is not a full path finds nothing.
+TEST (LocalAgentProcess, SearchesThePathAsWhichDoes)
+{
+    const auto root = TestSupport::freshFolder ("search-path");
+    const auto folderIn = [&root] (const char* name) { auto f = root.getChildFile (name); f.createDirectory(); return f; };
+    const auto withFolder = folderIn ("with-folder"), withText = folderIn ("with-text"), runnable = folderIn ("runnable"),
+               none = folderIn ("none"), working = folderIn ("working");
+    const juce::String tool = "brindlestave-path-tool";
+    ASSERT_TRUE (withFolder.getChildFile (tool).createDirectory());
+    ASSERT_TRUE (withText.getChildFile (tool).replaceWithText ("echo not runnable"));
+    const auto found = FakeAgents::writeScript (runnable, tool, "exit 0");
+    FakeAgents::writeScript (working, tool, "exit 0");
+    const auto previousWorkingFolder = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (working.setAsCurrentWorkingDirectory());
+
+    const struct { const char* what; juce::String path; juce::String expected; } cases[] = {
+        { "a folder of the name is passed over", withFolder.getFullPathName() + ":" + runnable.getFullPathName(), found.getFullPathName() },
+        { "a file that cannot run is passed over", withText.getFullPathName() + ":" + runnable.getFullPathName(), found.getFullPathName() },
+        { "the first runnable file answers", runnable.getFullPathName() + "::" + none.getFullPathName(), found.getFullPathName() },
+        { "an empty entry first finds it in the working folder, not a full path", ":" + runnable.getFullPathName(), "" },
+        { "an empty entry last is the working folder too", none.getFullPathName() + ":", "" },
+        { "a relative entry finds no full path either", ".:" + runnable.getFullPathName(), "" },
+        { "an empty search path", "", "" },
+        { "a search path without it", none.getFullPathName(), "" },
+    };
+    for (const auto& c : cases)
+    {
+        const TestSupport::ScopedEnvironmentVariable path ("PATH", c.path);
+        EXPECT_EQ (LocalAgentProcess::resolveCliExecutable (tool), c.expected) << c.what;
+    }
+    previousWorkingFolder.setAsCurrentWorkingDirectory();
+}
+
 TEST (LocalAgentProcess, ForcedLookupForgetsAnAgentThatWasRemoved)
 {
     FakeAgents::ScopedBin bin;

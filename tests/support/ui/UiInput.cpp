@@ -180,11 +180,11 @@ namespace UiInput
         // before every press. The program has read the nudge, then a turn runs what it posted.
         const auto deadline = juce::Time::getMillisecondCounter() + 20000;
         while (! DesktopFocus::hasRead (nudge) && juce::Time::getMillisecondCounter() < deadline)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+            TestSupport::runReadyMessagesOrWait (10);
         auto turned = std::make_shared<bool> (false);
         juce::MessageManager::callAsync ([turned] { *turned = true; });
         while (! *turned && juce::Time::getMillisecondCounter() < deadline)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+            TestSupport::runReadyMessagesOrWait (10);
         return DesktopFocus::hasRead (nudge) && *turned;
     }
 
