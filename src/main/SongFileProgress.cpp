@@ -1,6 +1,7 @@
 #include "main/SongFileProgress.h"
 
 #include "app/foundation/L10n.h"
+#include "app/foundation/MessageLoopWait.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -87,7 +88,7 @@ namespace
                     show (title, file);
                     blocker.exitModalState (0);
                 }
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+                MessageLoopWait::runReadyOrWait (5);
                 shownProgress = reported;
                 if (window->isVisible() && whileBoxShows)
                     whileBoxShows (*window);

@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "app/foundation/MessageLoopWait.h"
 #include "app/foundation/X11ErrorHandler.h"
 #include "app/foundation/X11EventReading.h"
 #include "app/foundation/X11PointerReading.h"
@@ -7,7 +8,6 @@
 #include "app/foundation/X11WindowStacking.h"
 
 #include <juce_events/juce_events.h>
-#include <juce_events/native/juce_linux_EventLoopInternal.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
@@ -31,13 +31,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-// The framework's own step of its message loop (juce_events): delivers what is ready, and with
-// returnIfNoPendingMessages false, blocks until something is.
-namespace juce
-{
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 extern char** environ;
 
@@ -360,18 +353,6 @@ namespace TestSupport
         return true;
     }
 
-    bool runReadyMessagesOrWait (int maxWaitMs)
-    {
-        if (juce::dispatchNextMessageOnSystemQueue (true))
-            return true;
-        std::vector<pollfd> files;
-        for (const auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-            files.push_back ({ fd, POLLIN, 0 });
-        if (::poll (files.data(), (nfds_t) files.size(), juce::jmax (0, maxWaitMs)) <= 0)
-            return false;
-        return juce::dispatchNextMessageOnSystemQueue (true);
-    }
-
     bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
     {
         const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
@@ -401,16 +382,7 @@ namespace TestSupport
 
     void pumpMessages (int ms)
     {
-        auto* messages = juce::MessageManager::getInstance();
-        // Once a quit was asked for, the framework's loop delivers nothing more: nor does this.
-        if (messages->hasStopMessageBeenSent())
-        {
-            messages->runDispatchLoopUntil (ms);
-            return;
-        }
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, ms);
-        for (auto now = juce::Time::getMillisecondCounter(); now < end; now = juce::Time::getMillisecondCounter())
-            runReadyMessagesOrWait ((int) (end - now));
+        MessageLoopWait::runFor (ms);
     }
 
     //==============================================================================

@@ -152,11 +152,4 @@ namespace TestSupport
 
     /** Runs the message loop for `ms`, so that calls posted meanwhile are delivered. */
     void pumpMessages (int ms);
-
-    /** Delivers what the message loop of this (the message) thread has ready; with nothing ready,
-        sleeps until one of the loop's files (its posted calls and timers, the X connection) has
-        something, then delivers that, or until maxWaitMs passed. True when something was delivered.
-        The waits of this file are made of it: the framework's runDispatchLoopUntil looks again every
-        millisecond, which costs a waiting process about 7 % of a processor. */
-    bool runReadyMessagesOrWait (int maxWaitMs);
 }

@@ -1,5 +1,6 @@
 #include "support/ui/UiInput.h"
 
+#include "app/foundation/MessageLoopWait.h"
 #include "support/TestSupport.h"
 #include "support/ui/DesktopFocus.h"
 #include "support/ui/X11Desktop.h"
@@ -180,11 +181,11 @@ namespace UiInput
         // before every press. The program has read the nudge, then a turn runs what it posted.
         const auto deadline = juce::Time::getMillisecondCounter() + 20000;
         while (! DesktopFocus::hasRead (nudge) && juce::Time::getMillisecondCounter() < deadline)
-            TestSupport::runReadyMessagesOrWait (10);
+            MessageLoopWait::runReadyOrWait (10);
         auto turned = std::make_shared<bool> (false);
         juce::MessageManager::callAsync ([turned] { *turned = true; });
         while (! *turned && juce::Time::getMillisecondCounter() < deadline)
-            TestSupport::runReadyMessagesOrWait (10);
+            MessageLoopWait::runReadyOrWait (10);
         return DesktopFocus::hasRead (nudge) && *turned;
     }
 
