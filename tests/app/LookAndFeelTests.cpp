@@ -275,3 +275,11 @@ TEST_F (LookAndFeelTest, TheFileBoxShowsDatesInTheInterfacesLanguage)
             EXPECT_FALSE (japanese.contains (month)) << japanese;
     }
 }
+
+// The program's windows paint through the renderer that fills each path within its own bounds.
+TEST_F (LookAndFeelTest, WindowsPaintThroughThePathClippingRenderer)
+{
+    juce::Image image (juce::Image::ARGB, 16, 16, true);
+    const auto context = lookAndFeel.createGraphicsContext (image, {}, image.getBounds());
+    EXPECT_NE (dynamic_cast<PathClippingRenderer*> (context.get()), nullptr);
+}

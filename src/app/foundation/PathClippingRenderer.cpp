@@ -2,24 +2,23 @@
 
 void PathClippingRenderer::fillPath (const juce::Path& path, const juce::AffineTransform& transform)
 {
-    using Region = juce::RenderingHelpers::ClipRegions<juce::RenderingHelpers::SoftwareRendererSavedState>::RectangleListRegion;
-    const auto& state = *stack;
-
-    // Reduced only where that is cheap and exact: a clip of plain rectangles (an edge-table clip
-    // would be copied whole) and a drawing moved by whole pixels, so that the path's bounds map
-    // onto the same pixels. The margin of a pixel keeps every edge the framework rounds within it.
-    const auto reach = path.getBoundsTransformed (transform).getSmallestIntegerContainer().expanded (1);
-    if (state.clip == nullptr || ! state.transform.isOnlyTranslated || dynamic_cast<const Region*> (state.clip.get()) == nullptr
-        || getClipBounds().getHeight() <= reach.getHeight())
-    {
-        juce::LowLevelGraphicsSoftwareRenderer::fillPath (path, transform);
+    using Regions = juce::RenderingHelpers::ClipRegions<juce::RenderingHelpers::SoftwareRendererSavedState>;
+    auto& state = *stack;
+    if (state.clip == nullptr)
         return;
-    }
 
-    saveState();
-    if (clipToRectangle (reach))
-        juce::LowLevelGraphicsSoftwareRenderer::fillPath (path, transform);
-    restoreState();
+    // As the framework fills a path, except for the rows of its edge table: the framework's span
+    // the whole clip, these only the path's (and a row either side). The columns stay the clip's,
+    // since the edge table moves an edge beyond its sides onto its last pixel.
+    const auto deviceTransform = state.transform.getTransformWith (transform);
+    const auto clipBounds = state.clip->getClipBounds();
+    const auto pathBounds = path.getBoundsTransformed (deviceTransform).getSmallestIntegerContainer();
+    if (! pathBounds.intersects (clipBounds))
+        return;
+
+    const auto rows = juce::Rectangle<int>::leftTopRightBottom (clipBounds.getX(), juce::jmax (clipBounds.getY(), pathBounds.getY() - 1),
+                                                                clipBounds.getRight(), juce::jmin (clipBounds.getBottom(), pathBounds.getBottom() + 1));
+    state.fillShape (*new Regions::EdgeTableRegion (rows, path, deviceTransform), false);
 }
 
 void PathClippingRenderer::drawLine (const juce::Line<float>& line)

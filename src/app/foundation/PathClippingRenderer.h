@@ -2,10 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The framework's software renderer, except that a path is filled with the clip first reduced to
-    the path's own bounds. The framework builds a path's edge table as tall as the whole clip: a
-    small rounded rectangle in a tall component cost an edge table of the component's height (often
-    over 100 KB, allocated, cleared and freed for each shape). The pixels are the same. */
+/** The framework's software renderer, except that a path's edge table covers only the rows the
+    path reaches. The framework's is as tall as the whole clip: a small rounded rectangle in a tall
+    component cost an edge table of the component's height (often over 100 KB, allocated, cleared
+    and freed for each shape). The pixels are the same. */
 class PathClippingRenderer : public juce::LowLevelGraphicsSoftwareRenderer
 {
 public:
