@@ -239,8 +239,9 @@ TEST (MainComponentSongText, TheSongBeforeIsFreedByTheReaperWhenTheNextSongBecom
         EXPECT_FALSE (hub->hasUnsavedChanges()) << "the new song is the saved one";
         EXPECT_EQ (alive (before), 4) << "the window's thread freed the song before when the new song's hash came";
 
+        // A call the window's thread still holds may hand the last of it to the reaper later.
         letGo.set_value();
-        hub->getSongReaper().waitUntilIdle();
-        EXPECT_EQ (alive (before), 0) << "the song before is kept after it left";
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { hub->getSongReaper().waitUntilIdle(); return alive (before) == 0; }, 10000))
+            << "the song before is kept after it left";
     }
 }
