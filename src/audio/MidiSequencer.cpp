@@ -183,6 +183,13 @@ void MidiSequencer::updateTracks (const std::vector<SharedSongState::TrackRecord
     planner.post ([this, tracks, song]
     {
         plans.publish ([&] (Plan& plan, const Plan* current) { buildPlan (plan, tracks, current); });
+        // The plans before keep none of their tracks: a song that left is not held in memory by
+        // the plan it played from until later plans take its place.
+        plans.clearStaleSlots ([] (Plan& stale)
+        {
+            for (auto& planned : stale.tracks)
+                planned.source = nullptr;
+        });
         plannedSong.store (song);
     });
 }

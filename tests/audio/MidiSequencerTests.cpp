@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -307,6 +308,31 @@ TEST (MidiSequencer, NotesThatLeaveTheSongWhileSoundingAreEnded)
         const bool stillSounding = c.expected.empty() || c.expected.size() == 2;
         EXPECT_EQ (afterStop.size(), stillSounding ? 1u : 0u) << c.edit;
     }
+}
+
+// Each song handed over, and the edits of one, is planned once; the tracks of a song that left
+// are freed with it, whatever plans the blocks played before.
+TEST (MidiSequencer, APlanBeforeKeepsNoTrackOfASongThatLeft)
+{
+    TransportState transport;
+    MidiSequencer sequencer;
+    sequencer.setTransport (&transport);
+    std::vector<std::weak_ptr<const MusicTrack>> left;
+    for (int song = 1; song <= 4; ++song)
+    {
+        auto record = std::make_shared<const MusicTrack> (track ({ { 59 + song, 0, 2000, 100, "note-a" } }));
+        sequencer.updateTracks ({ record }, (std::uint64_t) song);
+        sequencer.waitUntilPlanned();
+        EXPECT_EQ (sequencer.getPlannedSong(), (std::uint64_t) song);
+        left.push_back (record);
+        record.reset();
+        for (size_t before = 0; before + 1 < left.size(); ++before)
+            EXPECT_TRUE (left[before].expired()) << "song " << before + 1 << " is still held after song " << song << " came";
+        EXPECT_FALSE (left.back().expired()) << "the song handed over last is what the blocks play";
+    }
+
+    transport.play();
+    EXPECT_EQ (describeEvents (sequencer.generateBlock (0, 512, 48000.0)), concat (kSetup, { "0@0 on63/100" }));
 }
 
 TEST (MidiSequencer, AtOneOffsetNoteOffsComeBeforeNoteOns)

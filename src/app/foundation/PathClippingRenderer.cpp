@@ -1,4 +1,4 @@
-#include "PathClippingRenderer.h"
+#include "app/foundation/PathClippingRenderer.h"
 
 void PathClippingRenderer::fillPath (const juce::Path& path, const juce::AffineTransform& transform)
 {
