@@ -61,7 +61,9 @@ TEST (CrashRecovery, TheDataFolderCopyIsOfferedFirstAndTinyFilesNever)
         const auto program = TestSupport::freshFolder ("recovery-program");
         for (auto [folder, bytes] : { std::pair { data, c.dataBytes }, std::pair { program, c.programBytes } })
             if (bytes >= 0)
+            {
                 ASSERT_TRUE (folder.getChildFile (CrashLog::kRecoveryFileName).replaceWithText (juce::String::repeatedString ("x", bytes)));
+            }
 
         const auto found = CrashRecovery::findRecoveryCandidate (data, program);
         const juce::String expected (c.offered);

@@ -49,7 +49,9 @@ TEST_F (PluginProbe, TheReportProbeFindsAnInstrumentByPathFileNameOrScannedName)
         EXPECT_EQ (result.exitCode, c.exitCode) << c.argument << "\n" << result.output;
         EXPECT_TRUE (result.output.contains (c.expected)) << c.argument << "\n" << result.output;
         if (c.exitCode == 0)
+        {
             EXPECT_TRUE (result.output.startsWith ("Plugin Inspection (JUCE-visible)\n")) << result.output;
+        }
     }
 }
 

@@ -140,7 +140,9 @@ namespace
 
             const auto file = main().getProjectManager().currentFile;
             if (file.existsAsFile())
+            {
                 ASSERT_TRUE (file.replaceWithText (kSongText));
+            }
             ASSERT_TRUE (UiInput::pressOnKeyboard (*window, juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0)));
             if (file.existsAsFile())
                 EXPECT_TRUE (file.loadFileAsString() == song) << "Ctrl+S wrote the song";
@@ -197,7 +199,9 @@ TEST (KeysFromTheStart, TheWindowsKeysWorkWithoutAClickAfterTheWindowAndEachStar
         }
         ASSERT_TRUE (started.holdsTheKeys()) << "the window got the keys (" << whereTheKeysAre() << ")";
         if (c.start.withSong)
+        {
             ASSERT_TRUE (started.songOpened());
+        }
         EXPECT_FLOAT_EQ (started.main().getProject().tempoBpm, c.tempoAfter);
         started.expectTheWindowsKeysWork();
     }
@@ -274,8 +278,8 @@ namespace
                 juce::Component::SafePointer<juce::TopLevelWindow> window;
 
                 const auto press = [&window] (const juce::KeyPress& key) { return window != nullptr && UiInput::pressOnKeyboard (*window, key); };
-                constexpr auto ctrl = juce::ModifierKeys::commandModifier;
-                constexpr auto shift = juce::ModifierKeys::shiftModifier;
+                constexpr auto commandKey = juce::ModifierKeys::commandModifier;
+                constexpr auto shiftKey = juce::ModifierKeys::shiftModifier;
 
                 c.open (main);
                 bool loaded = ! whileLoading;
@@ -286,7 +290,7 @@ namespace
                     ASSERT_TRUE (TestSupport::deliverPostedCalls());
                     EXPECT_EQ (shownWindow (c.title()), nullptr) << "a window showed the song before's plug-in";
                     ASSERT_TRUE (markFile());
-                    ASSERT_TRUE (UiInput::pressOnKeyboard (*started.window, juce::KeyPress ('s', ctrl, 0)));
+                    ASSERT_TRUE (UiInput::pressOnKeyboard (*started.window, juce::KeyPress ('s', commandKey, 0)));
                     EXPECT_TRUE (savedByKey() == load.asOpened) << "Ctrl+S wrote B as it opened; it differs in "
                                                                  << WindowKinds::whatDiffers (load.asOpened, savedByKey());
                     ASSERT_TRUE (load.release (main));
@@ -304,7 +308,7 @@ namespace
                 {
                     ASSERT_TRUE (main.isRebuildInProgress()) << "the load's rebuild is still held";
                     ASSERT_TRUE (markFile());
-                    ASSERT_TRUE (press (juce::KeyPress ('s', ctrl, 0)));
+                    ASSERT_TRUE (press (juce::KeyPress ('s', commandKey, 0)));
                     EXPECT_TRUE (savedByKey() == load.asOpened) << "Ctrl+S wrote B as it opened; it differs in "
                                                                  << WindowKinds::whatDiffers (load.asOpened, savedByKey());
                 }
@@ -316,9 +320,9 @@ namespace
                 main.projectChanged();
                 const auto edited = main.getProject().toJson();
 
-                ASSERT_TRUE (press (juce::KeyPress ('z', ctrl, 0)));
+                ASSERT_TRUE (press (juce::KeyPress ('z', commandKey, 0)));
                 EXPECT_TRUE (main.getProject().toJson() == saved) << "Ctrl+Z undid the edit (" << whereTheKeysAre() << ")";
-                ASSERT_TRUE (press (juce::KeyPress ('z', ctrl | shift, 0)));
+                ASSERT_TRUE (press (juce::KeyPress ('z', commandKey | shiftKey, 0)));
                 EXPECT_TRUE (main.getProject().toJson() == edited) << "Ctrl+Shift+Z redid it";
                 ASSERT_TRUE (press (juce::KeyPress (juce::KeyPress::spaceKey)));
                 EXPECT_TRUE (main.getTransport().isPlaying()) << "Space plays (" << whereTheKeysAre() << ")";
@@ -448,7 +452,9 @@ TEST (KeysOfANewWindow, StayWithItWhileTheProgramReadsThatTheMainWindowGotThemLa
             juce::Component::SafePointer<juce::TopLevelWindow> window;
             ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { window = shownWindow (c.title()); return window != nullptr; }, 20000));
             if (c.keysByClick && ! windowManager)
+            {
                 ASSERT_TRUE (UiInput::waitForKeys (*window));
+            }
             const auto programFocusInside = [] (juce::Component& top)
             {
                 auto* focused = juce::Component::getCurrentlyFocusedComponent();

@@ -368,6 +368,8 @@ TEST_F (AgentStepsTest, AComposeRequestIsJudgedByTheLengthItAsksFor)
         const auto transcript = panel.getTranscriptText();
         EXPECT_EQ (transcript.contains ("The result may still be incomplete"), c.warned) << transcript;
         if (c.warned)
+        {
             EXPECT_TRUE (transcript.contains ("The request asks for 4 bars (7680 ticks)")) << transcript;
+        }
     }
 }

@@ -245,8 +245,10 @@ TEST_F (AIPanelCandidateTest, TheApplyReportIsInTheInterfacesLanguage)
         transcript = panel.getTranscriptText();
         EXPECT_TRUE (transcript.contains (candidateSystemLine (juce::String::fromUTF8 (c.reapplied)))) << transcript;
         if (c.japanese)
+        {
             for (auto* english : { "applied", "parsed", "Project:", "Active tab", "clips", "notes", "Reapplied" })
                 EXPECT_FALSE (transcript.contains (english)) << english << " in\n" << transcript;
+        }
     }
 }
 

@@ -154,7 +154,9 @@ TEST (AIPanelKeys, SpaceTypesInTextFieldsAndTogglesPlaybackElsewhere)
         EXPECT_TRUE (UiInput::pressKey (readOnly, kSpace)) << c.id;
         EXPECT_EQ (readOnly.getText(), textBefore) << c.id;
         if (toggles)
+        {
             EXPECT_NE (transport.isPlaying(), before) << c.id;
+        }
     }
 
     if (! toggles)
@@ -269,9 +271,13 @@ TEST (AIPanelKeys, KeysTypedAfterAMenuOfThePanelGoOnIntoThePrompt)
             // The menu's answer comes as a message of its own, as a user's next key comes after it.
             ASSERT_TRUE (TestSupport::deliverPostedCalls());
             if (c.mode != 0)
+            {
                 EXPECT_EQ (panel.getModeId(), c.mode) << "the choice was made";
+            }
             if (*c.effort != 0)
+            {
                 EXPECT_EQ (panel.getReasoningEffort(), c.effort) << "the choice was made";
+            }
 
             // Letters, a space and R, as a user goes on typing.
             ASSERT_TRUE (X11Desktop::typeText ("c r d") && UiInput::readDisplayNotices (panel));

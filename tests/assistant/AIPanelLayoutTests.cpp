@@ -197,17 +197,17 @@ TEST (AIPanelLayout, TheEffortButtonNeedsRoomBesideTheModelButton)
 
 TEST (AIPanelLayout, EachSectionShowsOnlyItsOwnControls)
 {
-    using Tab = AIPanelComponent::AssistantTab;
-    struct Case { Tab tab; std::vector<const char*> shown, hidden; };
+    using Section = AIPanelComponent::AssistantTab;
+    struct Case { Section tab; std::vector<const char*> shown, hidden; };
     const Case cases[] = {
-        { Tab::Chat, { "chatDisplay", "promptEditor", "sendButton", "modeButton", "sessionButton", "attachButton", "welcomePane" },
+        { Section::Chat, { "chatDisplay", "promptEditor", "sendButton", "modeButton", "sessionButton", "attachButton", "welcomePane" },
           { "templatesViewport", "historyList", "trackTabList", "instrumentBrowser" } },
-        { Tab::Templates, { "templatesViewport", "promptEditor", "sendButton", "modeButton", "modelSelectorBtn" },
+        { Section::Templates, { "templatesViewport", "promptEditor", "sendButton", "modeButton", "modelSelectorBtn" },
           { "chatDisplay", "sessionButton", "attachButton", "welcomePane", "historyList" } },
-        { Tab::History, { "historyList", "historyPreview", "useHistoryPromptButton", "reapplyHistoryButton", "revertHistoryButton" },
+        { Section::History, { "historyList", "historyPreview", "useHistoryPromptButton", "reapplyHistoryButton", "revertHistoryButton" },
           { "promptEditor", "chatDisplay", "welcomePane", "effortSelectorBtn" } },
-        { Tab::TrackList, { "tabSearchEditor", "trackTabList", "addTabButton" }, { "promptEditor", "historyList" } },
-        { Tab::Instruments, { "instrumentBrowser" }, { "promptEditor", "trackTabList", "welcomePane", "sessionButton" } },
+        { Section::TrackList, { "tabSearchEditor", "trackTabList", "addTabButton" }, { "promptEditor", "historyList" } },
+        { Section::Instruments, { "instrumentBrowser" }, { "promptEditor", "trackTabList", "welcomePane", "sessionButton" } },
     };
 
     HeadlessMain hub;

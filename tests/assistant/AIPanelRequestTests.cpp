@@ -295,7 +295,9 @@ TEST_F (AssistantPanelTest, AMissingAgentIsNamedWithWhatToDoAndThePromptBoxSaysW
             const auto lineHeight = (int) std::ceil (font.getHeight());
             const auto needed = (int) std::ceil (font.getStringWidthFloat (prompt.getTextToShowWhenEmpty()) / room);
             if (width <= 380)
+            {
                 EXPECT_GT (needed, 1) << "the panel's own width is too narrow for one line";
+            }
             EXPECT_LE (prompt.getTopIndent() + (needed + 1) * lineHeight, prompt.getHeight()) << "room for every line, and one for words that move down";
             const auto image = UiInput::paintEntire (prompt);
             int drawn = 0;

@@ -113,8 +113,10 @@ TEST (AIPanelSessions, AStartWithoutAUsableActiveSessionMakesOneEmptyActiveSessi
         EXPECT_EQ (panelChild<juce::TextButton> (panel, "sessionButton").getTooltip(),
                    "Chat sessions: Chat " + juce::String (c.sessionsAfter));
         if (juce::String (c.name) == "unreadable")
+        {
             EXPECT_EQ (file.getSiblingFile ("chat-sessions.json.corrupt").loadFileAsString(), "{oops")
                 << "the unreadable file is kept, not overwritten";
+        }
     }
 }
 
@@ -172,7 +174,9 @@ TEST (AIPanelSessions, TheMenuListsTheSessionsWithTheActiveOneTickedInTheInterfa
         EXPECT_EQ (rows[i].id, ids[i]) << i;
         EXPECT_EQ (rows[i].ticked, ids[i] == kFirstSessionId + 1) << i;
         if (texts[i] != nullptr)
+        {
             EXPECT_EQ (rows[i].text, juce::String::fromUTF8 (texts[i])) << i;
+        }
     }
     panel.refreshSessionAndAttachButtons();
     EXPECT_EQ (panelChild<juce::TextButton> (panel, "sessionButton").getTooltip(), juce::String::fromUTF8 ("チャットセッション: Chat 2"));

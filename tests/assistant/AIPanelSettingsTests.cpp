@@ -130,7 +130,9 @@ TEST_F (AssistantPanelTest, SettingsLoadMigratedModelsFittingEffortsAndBoundedFo
         EXPECT_EQ (panel.getSelectedModelId(), c.expectedModel);
         EXPECT_EQ (panel.getReasoningEffort(), c.expectedEffort);
         if (juce::String (c.effortButton).isNotEmpty())
+        {
             EXPECT_EQ (panelChild<juce::TextButton> (panel, "effortSelectorBtn").getButtonText(), c.effortButton);
+        }
     }
 
     setSetting ("ai.model", "local/cursor-cli/grok");

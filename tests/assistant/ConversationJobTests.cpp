@@ -636,7 +636,6 @@ TEST_F (ConversationJobTest, FailuresSpeakToTheUserInTheirLanguageAndASilentServ
 
 TEST_F (ConversationJobTest, AServicesOwnErrorIsSaidInTheUsersLanguageWithItsStatusAndItsWordsGoToTheLog)
 {
-    using Response = TestSupport::LocalHttpServer::Response;
     struct Case
     {
         const char* label;

@@ -82,7 +82,9 @@ TEST (Mp3BitReservoir, FramesReachingBackPastBytesTheDecoderSkippedTwiceAreRefus
         const auto opened = AudioFileCheck::open (formats, file);
         EXPECT_EQ (opened.reader != nullptr, c.safe) << opened.error;
         if (! c.safe)
+        {
             EXPECT_EQ (opened.error, juce::String::fromUTF8 ("\xe2\x80\x9c" "clip.mp3\xe2\x80\x9d is damaged: its MP3 frames refer back to audio data the file does not hold."));
+        }
     }
 }
 

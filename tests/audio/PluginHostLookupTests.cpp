@@ -119,7 +119,9 @@ TEST_F (PluginLookup, TheWholeListingAddsKnownInstrumentsOutsideTheStandardFolde
     EXPECT_TRUE (names.contains ("Elsewhere Synth"));
     EXPECT_FALSE (names.contains ("Known Delay"));             // only instruments join from the known list
     if (PluginTestSupport::zamPluginsInstalled())
+    {
         EXPECT_TRUE (names.contains ("ZamComp"));
+    }
 
     const auto organ = std::find_if (entries.begin(), entries.end(), [] (const Entry& e) { return e.name == "Cloud Organ"; });
     ASSERT_NE (organ, entries.end());

@@ -187,7 +187,9 @@ namespace
             EXPECT_EQ (now.name, old.name);
             EXPECT_EQ (now.startTick, old.startTick);
             if (! pattern.madeClip)
+            {
                 EXPECT_EQ (now.lengthTick, old.lengthTick) << "a clip the pattern did not make keeps its length";
+            }
             for (const auto& note : old.notes)
             {
                 const auto* kept = [&]() -> const MusicNote*
@@ -204,7 +206,9 @@ namespace
             }
             for (const auto& note : now.notes)
                 if (std::none_of (old.notes.begin(), old.notes.end(), [&note] (const MusicNote& n) { return n.id == note.id; }))
+                {
                     EXPECT_EQ (note.durationTick, kRuleStep - 1) << "a note written anew is a sixteenth less a tick";
+                }
         }
 
         const auto* written = clipWithId (after, pattern.clipId);
@@ -228,7 +232,9 @@ namespace
             EXPECT_TRUE (pattern.clipId.isEmpty()) << "nothing to write, and no clip of the user's taken";
         }
         if (written != nullptr)
+        {
             EXPECT_TRUE (pattern.isWrittenIn (*written, 480)) << "the clip holds what the pattern wrote";
+        }
     }
 }
 

@@ -273,7 +273,9 @@ TEST (FileBoxTyping, TheImportQuestionOpensOnceTheFileBoxIsOffTheScreen)
         for (auto& box : boxes)
         {
             if (box != nullptr)
+            {
                 EXPECT_FALSE (X11Desktop::isMapped (*box)) << "the X server still shows the closed box";
+            }
         }
         EXPECT_EQ (juce::JSON::toString (hub->getProject().toVar()), songBefore) << "nothing imported before the answer";
         closeMessageBoxes();

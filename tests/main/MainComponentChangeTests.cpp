@@ -33,7 +33,7 @@ TEST (MainComponentChanges, EachEditEitherSyncsTheStripsOrRebuildsThemOnce)
         std::function<void (MusicProject&)> change;
         bool rebuilds;
         std::function<bool (TrackProcessor&)> synced;   // for a sync: the strip of track 0 shows it
-        std::function<void (MainComponent&)> command;   // a hub command in place of a song edit
+        std::function<void (MainComponent&)> command {};   // a hub command in place of a song edit
     };
 
     const Edit edits[] = {
@@ -78,7 +78,9 @@ TEST (MainComponentChanges, EachEditEitherSyncsTheStripsOrRebuildsThemOnce)
         {
             EXPECT_EQ (hub->getAudioEngine().getTrackProcessor (0), stripBefore) << "the same strip plays on";
             if (edit.synced)
+            {
                 EXPECT_TRUE (edit.synced (*stripBefore));
+            }
         }
 
         settle (hub.main());

@@ -343,7 +343,9 @@ TEST (MainComponentProject, ARestoreWritesTheSongBeforeItWholeThenPutsTheBackupI
         hub->getProject().tracks[0].name = "Edited before the restore";
         hub->projectChanged();
         if (c.workerHadTheEdit)
+        {
             ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&hub] { return hub->isSongTextPublished(); }, 60000));
+        }
         const auto before = hub->getProject().toJson();
 
         const ProgressBoxTiming boxAtOnce (0);

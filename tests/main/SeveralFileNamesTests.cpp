@@ -20,7 +20,7 @@ TEST (SeveralFileNames, TheFieldsTextHoldsEachNameInQuotesAndReadsBack)
     for (const auto& c : cases)
         EXPECT_EQ (SeveralFileNames::namesIn (c.text), c.names) << c.text;
 
-    for (const juce::StringArray names : { juce::StringArray { "one.txt" }, juce::StringArray { "a.txt", "my beat.mid", "c, d.png" } })
+    for (const auto& names : { juce::StringArray { "one.txt" }, juce::StringArray { "a.txt", "my beat.mid", "c, d.png" } })
         EXPECT_EQ (SeveralFileNames::namesIn (SeveralFileNames::textFor (names)), names) << SeveralFileNames::textFor (names);
     EXPECT_EQ (SeveralFileNames::textFor ({ "one.txt" }), "one.txt");
     EXPECT_EQ (SeveralFileNames::textFor ({ "a.txt", "b.txt" }), "\"a.txt\" \"b.txt\"");

@@ -76,6 +76,8 @@ TEST (WorkspaceActions, EffectIdsOpenTheirBuiltInEditorInAnyCase)
         for (int w = 0; w < 4; ++w)
             EXPECT_EQ (open[w], c.window == w + 1) << c.id << (c.master ? " (master) " : " ") << "window " << w + 1;
         if (c.master && c.window == 1)
+        {
             EXPECT_EQ (inspector.getEQWindow()->getName(), "Master EQ");
+        }
     }
 }

@@ -35,7 +35,9 @@ TEST (AiWorkspaceLayout, ThePreviewShowsOnlyWhenTheHeadingIsWideEnough)
         EXPECT_EQ (layout.cards[0].getWidth(), c.cardWidth) << c.width;
         EXPECT_EQ (layout.cards[0].getX(), 136) << c.width;
         if (c.preview)
+        {
             EXPECT_EQ (layout.preview, juce::Rectangle<int> (658, 84, 330, 424));
+        }
     }
     const auto layout = page.getLayout();
     EXPECT_EQ (layout.cards[1].getY(), layout.cards[0].getY() + 88) << "78-pixel cards with 10-pixel gaps";

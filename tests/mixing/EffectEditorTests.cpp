@@ -192,7 +192,6 @@ TEST_F (EffectEditors, AnEditorFollowsItsTrackThroughRemovalsAndGoesInertWhenItI
 
 TEST_F (EffectEditors, ValueLabelsReadAsTheEditorsShowThem)
 {
-    const ScopedLanguage english (false);
     open (SongBuilders::keysTracks (1), 0);
     inspector().showEQEditorForSelectedTrack();
     inspector().showCompEditorForSelectedTrack();
@@ -289,7 +288,6 @@ TEST_F (EffectEditors, PresetsSetTheirValuesOnlyAndResetSwitchesTheEffectOff)
 
 TEST_F (EffectEditors, APercentageReadsTheSameAfterTheSongIsReloaded)
 {
-    const ScopedLanguage english (false);
     open (SongBuilders::keysTracks (1), 0);
     inspector().showReverbEditorForSelectedTrack();
     clickChild (reverb(), "preset1");   // "Room": damping 0.7
@@ -399,7 +397,6 @@ namespace
 
 TEST_F (EffectEditors, AMoveOfAnEffectThatIsOffSwitchesItOnAndIsHeardInTheRenderedMix)
 {
-    const ScopedLanguage english (false);
     open (SongBuilders::keysTracks (1), 0);
     const auto dry = renderMix (song());
     ASSERT_GT (dry.getRMSLevel (0, 0, dry.getNumSamples()), 0.001f) << "the song sounds";

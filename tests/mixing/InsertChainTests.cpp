@@ -393,7 +393,9 @@ TEST (InsertChains, EveryViewTellsASlotWhosePluginIsMissingFromOneThatPlays)
         EXPECT_FALSE (InsertSlotStatus::isMissing (rig.hub.main(), target, 1));
         EXPECT_FALSE (InsertSlotStatus::isMissing (rig.hub.main(), target, 2)) << "no slot, nothing missing";
         if (! master)
+        {
             EXPECT_FALSE (InsertSlotStatus::isMissing (rig.hub.main(), 0, 0)) << "another track's chain is empty";
+        }
     }
 }
 

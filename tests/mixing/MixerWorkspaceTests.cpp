@@ -118,7 +118,9 @@ TEST (MixerLayout, TheLabelColumnAndStripSizesFollowThePageHeight)
         EXPECT_EQ (layout.channelCount, 3) << trace;
         EXPECT_EQ (layout.strips.getRight() + 6, layout.master.getX()) << trace;
         if (c.width >= 380)
+        {
             EXPECT_GE (layout.strips.getWidth(), c.pitch - 6) << trace << ": one whole strip shows beside the master";
+        }
 
         const auto strip = stripAt (mixer, 0);
         if (layout.strips.getWidth() > 40)

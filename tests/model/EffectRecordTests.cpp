@@ -238,7 +238,9 @@ namespace
         notANumber.sanitize();
         for (const auto& field : table)
             if (field.number != nullptr)
+            {
                 EXPECT_FLOAT_EQ (notANumber.*field.number, juce::jlimit (field.min, field.max, 0.0f)) << field.key;
+            }
     }
 
     template <typename Record>

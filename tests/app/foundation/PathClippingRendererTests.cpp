@@ -128,7 +128,9 @@ TEST (PathClippingRenderer, PaintsTheFrameworksPixels)
             EXPECT_FALSE (difference.has_value()) << shape.name << ", " << setting.name << ": first different pixel at "
                                                   << difference.value_or (juce::Point<int>()).toString();
             if (juce::String (shape.name) != "outside the clip")
+            {
                 EXPECT_TRUE (paintedAnything (clipped)) << shape.name << ", " << setting.name;
+            }
         }
     }
 }
