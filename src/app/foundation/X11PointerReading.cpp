@@ -34,6 +34,7 @@ namespace
         lastPointer.x = x;
         lastPointer.y = y;
         lastPointer.mask = mask;
+        lastPointer.known = true;
     }
 
     void notePointerOf (const XEvent& event)
@@ -44,7 +45,6 @@ namespace
                 if (event.xmotion.same_screen == False)
                     break;
                 notePointer (event.xmotion.root, event.xmotion.x_root, event.xmotion.y_root, event.xmotion.state);
-                lastPointer.known = true;
                 break;
             case ButtonPress:
             case ButtonRelease:
@@ -56,14 +56,12 @@ namespace
                 const auto changed = buttonMask (button.button);
                 notePointer (button.root, button.x_root, button.y_root,
                       event.type == ButtonPress ? (button.state | changed) : (button.state & ~changed));
-                lastPointer.known = true;
                 break;
             }
             case EnterNotify:
                 if (event.xcrossing.same_screen == False)
                     break;
                 notePointer (event.xcrossing.root, event.xcrossing.x_root, event.xcrossing.y_root, event.xcrossing.state);
-                lastPointer.known = true;
                 break;
             case LeaveNotify:
                 // Into another program's window, or a window inside this one made by another
