@@ -36,7 +36,8 @@ namespace
     {
         const auto& cookie = event.xcookie;
         return deviceNotices >= 0 && cookie.type == GenericEvent && cookie.extension == deviceNotices
-            && (cookie.evtype == XI_RawMotion || cookie.evtype == XI_RawButtonPress || cookie.evtype == XI_RawButtonRelease)
+            && (cookie.evtype == XI_RawMotion || cookie.evtype == XI_RawButtonPress || cookie.evtype == XI_RawButtonRelease
+                || cookie.evtype == XI_RawTouchBegin || cookie.evtype == XI_RawTouchUpdate || cookie.evtype == XI_RawTouchEnd)
             && cookie.serial >= lastPointer.movesFrom;
     }
 
@@ -164,19 +165,26 @@ namespace
     }
 
     /** Asks the server to tell of every move and press of the pointer's devices, wherever the
-        pointer is (from version 2.1 of the input extension on, during another program's grab too). */
+        pointer is (from version 2.1 of the input extension on, during another program's grab too;
+        from 2.2 on also the touches, which move the pointer without a notice of their own). */
     void listenToDeviceNotices (::Display* display)
     {
         int extension = 0, firstEvent = 0, firstError = 0;
         if (XQueryExtension (display, "XInputExtension", &extension, &firstEvent, &firstError) == False)
             return;
-        int major = 2, minor = 1;
+        int major = 2, minor = 2;
         if (XIQueryVersion (display, &major, &minor) != Success || major < 2 || (major == 2 && minor < 1))
             return;
         unsigned char bits[XIMaskLen (XI_LASTEVENT)] = {};
         XISetMask (bits, XI_RawMotion);
         XISetMask (bits, XI_RawButtonPress);
         XISetMask (bits, XI_RawButtonRelease);
+        if (major > 2 || minor >= 2)
+        {
+            XISetMask (bits, XI_RawTouchBegin);
+            XISetMask (bits, XI_RawTouchUpdate);
+            XISetMask (bits, XI_RawTouchEnd);
+        }
         XIEventMask mask { XIAllMasterDevices, (int) sizeof (bits), bits };
         if (XISelectEvents (display, DefaultRootWindow (display), &mask, 1) == Success)
             deviceNotices = extension;
