@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+
 namespace
 {
     juce::File recentFilesFile()
@@ -150,13 +153,17 @@ TEST (ProjectManager, RecentListsWaitingForTheDiskReachItNewestLastOnceTheManage
     const juce::StringArray newest { songs[0].getFullPathName(), songs[2].getFullPathName(), songs[1].getFullPathName() };
     recentFilesFile().deleteFile();
     {
-        ProjectManager manager;
+        auto manager = std::make_unique<ProjectManager>();
         TestSupport::HeldFileWrite hold (recentFilesFile(), "[]");
         for (const auto index : { 0, 1, 2, 0 })
-            manager.addRecentFile (songs[index]);
+            manager->addRecentFile (songs[index]);
         EXPECT_TRUE (hold.held()) << "an addition waited for the disk";
-        EXPECT_EQ (manager.getRecentFiles(), newest);
-        hold.letGo();
+        EXPECT_EQ (manager->getRecentFiles(), newest);
+
+        // The manager goes while the newest list still waits: the disk lets go meanwhile.
+        std::thread disk ([&hold] { hold.letGo(); });
+        manager.reset();
+        disk.join();
     }
     EXPECT_EQ (recentFilesFile().loadFileAsString(), SafeJson::toString (juce::var (newest)));
     EXPECT_EQ (ProjectManager().getRecentFiles(), newest);
