@@ -32,7 +32,12 @@ namespace LibraryFile
 
     bool write (const juce::File& file, const juce::var& content)
     {
+        return write (file, content, ProjectManager::reserveWriteTicket());
+    }
+
+    bool write (const juce::File& file, const juce::var& content, AtomicFile::WriteTicket ticket)
+    {
         return file.getParentDirectory().createDirectory()
-            && ProjectManager::atomicWriteTextFile (file, SafeJson::toString (content));
+            && ProjectManager::atomicWriteTextFile (file, SafeJson::toString (content), ticket);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/foundation/AtomicFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -16,4 +18,7 @@ namespace LibraryFile
 
     /** Creates the file's folder when missing and writes `content` as one line of JSON, atomically. */
     bool write (const juce::File& file, const juce::var& content);
+    /** write() under a ticket taken when the content was captured (AtomicFile): a superseded
+        write counts as done. */
+    bool write (const juce::File& file, const juce::var& content, AtomicFile::WriteTicket ticket);
 }

@@ -286,12 +286,17 @@ void ProjectManager::loadRecentFiles()
                 recentFiles.add (path);
 }
 
-void ProjectManager::saveRecentFiles() const
+void ProjectManager::saveRecentFiles()
 {
-    juce::Array<juce::var> list;
-    for (const auto& path : recentFiles)
-        list.add (path);
-    LibraryFile::write (recentFilesFile(), list);
+    // The file and the ticket are taken with the list: the data folder is the one of this moment,
+    // and a write of an older list never replaces a newer one.
+    recentFilesWriter.post ([paths = recentFiles, file = recentFilesFile(), ticket = reserveWriteTicket()]
+    {
+        juce::Array<juce::var> list;
+        for (const auto& path : paths)
+            list.add (path);
+        LibraryFile::write (file, list, ticket);
+    });
 }
 
 juce::File ProjectManager::getDefaultProjectsDirectory()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/foundation/AtomicFile.h"
+#include "app/foundation/LatestJobWorker.h"
 
 #include <juce_core/juce_core.h>
 
@@ -78,10 +79,16 @@ public:
         folder that becomes current (nothing is written here). None when the song cannot be prepared. */
     juce::File prepareAutosaveTarget (MusicProject& project);
 
+    /** The recent files as they stand, at once after addRecentFile (the disk may lag behind). */
     juce::StringArray getRecentFiles() const { return recentFiles; }
     void addRecentFile (const juce::File& file);
     void loadRecentFiles();
-    void saveRecentFiles() const;
+    /** Hands the list to a worker that writes it: the window never waits for the disk. A list
+        still waiting is dropped for a newer one, an older one never replaces a newer one on disk,
+        and the list handed over last is on disk before the manager goes. */
+    void saveRecentFiles();
+    /** Blocks until the list handed over last is on disk. */
+    void waitForRecentFiles() { recentFilesWriter.waitUntilIdle(); }
 
     /** Documents/Brindlestave/Projects, created when missing. */
     static juce::File getDefaultProjectsDirectory();
@@ -105,4 +112,5 @@ private:
     void rememberFile (MusicProject& project, const juce::File& file);
 
     juce::StringArray recentFiles;      // full paths, newest first
+    LatestJobWorker recentFilesWriter { LatestJobWorker::AtEnd::runWaitingJob };
 };

@@ -3,6 +3,7 @@
 #include "audio/PluginTestSupport.h"
 #include "main/WelcomeTipsCard.h"
 #include "support/ScopedLanguage.h"
+#include "support/HeldFileWrite.h"
 #include "support/SongBuilders.h"
 #include "support/ui/X11Desktop.h"
 
@@ -252,6 +253,33 @@ TEST_F (QuitTest, CommandLineProjectsOpenOnTheNextTurnOfTheMessageLoop)
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([] { return findAlert ("Project Open Failed") != nullptr; }, 10000));
     EXPECT_FLOAT_EQ (main().getProject().tempoBpm, 87.0f);
     EXPECT_EQ (main().getProjectManager().currentFile, song);
+}
+
+// The program's end right after two songs opened from its command line, while the disk still
+// holds the recent files' write: the quit does not wait, and once the window is gone (as the
+// program's end has it) the list on disk heads with the two songs, the newest first.
+TEST_F (QuitTest, QuittingRightAfterOpensLeavesTheNewestRecentFilesOnDisk)
+{
+    const auto first = writeSong (folder.getChildFile ("songs/first song.tesk"), 87.0f);
+    const auto second = writeSong (folder.getChildFile ("songs/second song.tesk"), 88.0f);
+    const auto recent = AppBrand::appDataRoot().getChildFile ("recent-files.json");
+    {
+        TestSupport::HeldFileWrite hold (recent, recent.existsAsFile() ? recent.loadFileAsString() : "[]");
+        for (const auto& song : { first, second })
+        {
+            CommandLineHandler::handle (*window, "\"" + song.getFullPathName() + "\"");
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return main().getProjectManager().getRecentFiles()[0] == song.getFullPathName(); }, 20000));
+        }
+        window->requestClose();
+        EXPECT_EQ (quitRequests, 1);
+        EXPECT_TRUE (hold.held()) << "the window waited for the disk";
+        hold.letGo();
+        window.reset();
+    }
+    const auto onDisk = juce::JSON::parse (recent.loadFileAsString());
+    ASSERT_TRUE (onDisk.isArray() && onDisk.size() >= 2) << recent.loadFileAsString();
+    EXPECT_EQ (onDisk[0].toString(), second.getFullPathName());
+    EXPECT_EQ (onDisk[1].toString(), first.getFullPathName());
 }
 
 TEST_F (WindowTest, TheInstrumentsTabSwitchShowsTheAssistantsSoundsSection)

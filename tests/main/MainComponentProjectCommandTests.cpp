@@ -1,4 +1,5 @@
 #include "app/WindowTestSupport.h"
+#include "app/foundation/AppBrand.h"
 #include "app/foundation/CrashLog.h"
 #include "app/foundation/L10n.h"
 #include "audio/PluginTestSupport.h"
@@ -8,6 +9,7 @@
 #include "model/SongLimits.h"
 #include "support/AllocationGuard.h"
 #include "support/BenchSongs.h"
+#include "support/HeldFileWrite.h"
 #include "support/ScopedLanguage.h"
 #include "support/SongBuilders.h"
 #include "support/ui/HeadlessMain.h"
@@ -418,6 +420,103 @@ TEST (MainComponentProject, ASongJoinsTheRecentFilesOnceItOpenedAndARefusedOneSa
     EXPECT_TRUE (answerAlert ("Project Open Failed", 0));
     EXPECT_FALSE (hub->getProjectManager().getRecentFiles().contains (crowded.getFullPathName()));
     EXPECT_FLOAT_EQ (hub->getProject().tempoBpm, 101.0f);
+}
+
+namespace
+{
+    juce::File recentListFile()
+    {
+        return AppBrand::appDataRoot().getChildFile ("recent-files.json");
+    }
+
+    juce::StringArray recentListOnDisk (const juce::File& file)
+    {
+        juce::StringArray paths;
+        const auto parsed = juce::JSON::parse (file.loadFileAsString());
+        if (auto* list = parsed.getArray())
+            for (const auto& path : *list)
+                paths.add (path.toString());
+        return paths;
+    }
+
+    juce::StringArray pathsOfSongs (std::initializer_list<juce::File> files)
+    {
+        juce::StringArray paths;
+        for (const auto& file : files)
+            paths.add (file.getFullPathName());
+        return paths;
+    }
+}
+
+// The recent files are written by a worker: while the disk holds the list's write, every open and
+// save leaves the window free, the list it shows is right at once, and the disk gets the newest list.
+TEST (MainComponentProject, OpensAndSavesNeverWaitForTheRecentFilesToReachTheDisk)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const ScopedLanguage english (false);
+    HeadlessMain hub;
+    const auto first = WindowTestSupport::writeSong (hub.root.getChildFile ("songs/first.tesk"), 101.0f);
+    const auto second = WindowTestSupport::writeSong (hub.root.getChildFile ("songs/second.tesk"), 133.0f);
+    const auto savedAs = hub.root.getChildFile ("songs/saved as.tesk");
+    hub->getProjectManager().chooseFile = [&] (const ProjectManager::ChooserRequest& request) { return request.saving ? savedAs : first; };
+    const auto recent = recentListFile();
+
+    struct Step
+    {
+        const char* name;
+        std::function<bool()> act;
+        juce::StringArray listed;
+    };
+    const Step steps[] = {
+        { "open", [&] { return hub->openProjectFile (first); }, pathsOfSongs ({ first }) },
+        { "open another", [&] { return hub->openProjectFile (second); }, pathsOfSongs ({ second, first }) },
+        { "save", [&] { editTempo (hub.main(), 134.0f); return hub->saveProject(); }, pathsOfSongs ({ second, first }) },
+        { "save as", [&] { return hub->saveProjectAs(); }, pathsOfSongs ({ savedAs, second, first }) },
+        { "open through the chooser", [&] { return hub->openProject(); }, pathsOfSongs ({ first, savedAs, second }) },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        {
+            const TestSupport::HeldFileWrite hold (recent, recent.existsAsFile() ? recent.loadFileAsString() : "[]");
+            ASSERT_TRUE (step.act());
+            EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return hub->getProjectManager().getRecentFiles() == step.listed; }, 20000))
+                << hub->getProjectManager().getRecentFiles().joinIntoString (", ").toStdString();
+            EXPECT_TRUE (hold.held()) << "the window waited for the disk";
+            ASSERT_TRUE (hub.settle());
+        }
+        EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&] { return recentListOnDisk (recent) == step.listed; }, 10000))
+            << recent.loadFileAsString();
+    }
+}
+
+// Quitting at once after two quick opens leaves the newest list on disk, as the program's end
+// destroys its window: the next start lists the two songs, the newest first.
+TEST (MainComponentProject, TheRecentFilesOfTheLastOpensAreOnDiskOnceTheWindowIsGone)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const ScopedLanguage english (false);
+    HeadlessMain::Setup setup;
+    setup.root = TestSupport::freshFolder ("recent-files-at-the-end");
+    auto hub = std::make_unique<HeadlessMain> (setup);
+    const auto first = WindowTestSupport::writeSong (setup.root.getChildFile ("songs/first.tesk"), 101.0f);
+    const auto second = WindowTestSupport::writeSong (setup.root.getChildFile ("songs/second.tesk"), 133.0f);
+    const auto recent = recentListFile();
+    {
+        // Each list waits for the disk: the first stays in the writer's hands, the second waits behind it.
+        TestSupport::HeldFileWrite hold (recent, "[]");
+        for (const auto& song : { first, second })
+        {
+            ASSERT_TRUE ((*hub)->openProjectFile (song));
+            ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return (*hub)->getProjectManager().getRecentFiles()[0] == song.getFullPathName(); }, 20000));
+        }
+        EXPECT_TRUE (hold.held());
+        hold.letGo();
+        hub.reset();
+    }
+    EXPECT_EQ (recentListOnDisk (recent), pathsOfSongs ({ second, first }));
+    HeadlessMain next (setup);
+    EXPECT_EQ (next->getProjectManager().getRecentFiles(), pathsOfSongs ({ second, first }));
 }
 
 // Running short of memory at any point of adopting a song that was read leaves either the old

@@ -4,9 +4,13 @@
 #include "model/ProjectUndoManager.h"
 #include "app/foundation/SafeJson.h"
 
+#include "support/HeldFileWrite.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
 
 namespace
 {
@@ -123,7 +127,8 @@ TEST (ProjectManager, RecentFilesKeepTenDistinctNewestFirst)
     manager.addRecentFile (folder.getChildFile ("never-saved.tesk"));
     EXPECT_EQ (manager.getRecentFiles()[0], files[5].getFullPathName());
 
-    // Another manager reads what this one wrote.
+    // Another manager reads what this one wrote, once it is on disk.
+    manager.waitForRecentFiles();
     EXPECT_EQ (ProjectManager().getRecentFiles(), manager.getRecentFiles());
 
     // A longer list written elsewhere loads whole and is trimmed at the next addition.
@@ -136,6 +141,32 @@ TEST (ProjectManager, RecentFilesKeepTenDistinctNewestFirst)
     EXPECT_EQ (reader.getRecentFiles().size(), 14);
     reader.addRecentFile (files[0]);
     EXPECT_EQ (reader.getRecentFiles().size(), 10);
+}
+
+// The lists are written by a worker: while the disk holds the write, additions return at once,
+// the newest list wins (the ones between are dropped or superseded, never written after it) and
+// it is on disk once the manager is gone.
+TEST (ProjectManager, RecentListsWaitingForTheDiskReachItNewestLastOnceTheManagerGoes)
+{
+    const auto folder = TestSupport::freshFolder ("pm-recent-held");
+    const juce::File songs[] = { songFile (folder, "a.tesk"), songFile (folder, "b.tesk"), songFile (folder, "c.tesk") };
+    const juce::StringArray newest { songs[0].getFullPathName(), songs[2].getFullPathName(), songs[1].getFullPathName() };
+    recentFilesFile().deleteFile();
+    {
+        auto manager = std::make_unique<ProjectManager>();
+        TestSupport::HeldFileWrite hold (recentFilesFile(), "[]");
+        for (const auto index : { 0, 1, 2, 0 })
+            manager->addRecentFile (songs[index]);
+        EXPECT_TRUE (hold.held()) << "an addition waited for the disk";
+        EXPECT_EQ (manager->getRecentFiles(), newest);
+
+        // The manager goes while the newest list still waits: the disk lets go meanwhile.
+        std::thread disk ([&hold] { hold.letGo(); });
+        manager.reset();
+        disk.join();
+    }
+    EXPECT_EQ (recentFilesFile().loadFileAsString(), SafeJson::toString (juce::var (newest)));
+    EXPECT_EQ (ProjectManager().getRecentFiles(), newest);
 }
 
 TEST (ProjectManager, AnUnreadableRecentListIsKeptAside)
