@@ -329,13 +329,13 @@ namespace
                 ASSERT_TRUE (press (juce::KeyPress (juce::KeyPress::spaceKey)));
                 EXPECT_FALSE (main.getTransport().isPlaying()) << "Space stops";
                 ASSERT_TRUE (markFile());
-                ASSERT_TRUE (press (juce::KeyPress ('s', ctrl, 0)));
+                ASSERT_TRUE (press (juce::KeyPress ('s', commandKey, 0)));
                 if (whileLoading)
                     EXPECT_TRUE (savedByKey() == edited) << "Ctrl+S wrote the edited song; it differs in "
                                                           << WindowKinds::whatDiffers (edited, savedByKey());
                 else
                     EXPECT_EQ (started.savesAsked, 1) << "Ctrl+S asked where to save";
-                ASSERT_TRUE (press (juce::KeyPress ('q', ctrl, 0)));
+                ASSERT_TRUE (press (juce::KeyPress ('q', commandKey, 0)));
                 EXPECT_EQ (started.quitRequests, 1) << "Ctrl+Q asked to quit";
                 EXPECT_TRUE (main.getProject().toJson() == edited) << "no key but the undo and redo changed the song";
 
