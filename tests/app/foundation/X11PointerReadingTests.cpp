@@ -3,11 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 // Where the pointer is and which buttons are held is answered from the notices the program read
 // while the pointer is over its windows: the window's thread does not wait for a busy X server
 // many times a second (the tooltip's and the desktop's watches ask that often).
@@ -31,36 +26,6 @@ namespace
     {
         return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
     }
-
-    /** Runs `ask` on the message thread while the X server is held for another connection; the
-        server is let go once the answer came, or after 10 s. True when the answer came while the
-        server was still held. */
-    bool answeredWhileServerIsHeld (const std::function<void()>& ask)
-    {
-        X11Desktop::HeldServer server;
-        if (! server.isHeld())
-            return false;
-        std::mutex lock;
-        std::condition_variable answered;
-        bool done = false;
-        std::atomic<bool> letGo { false };
-        std::thread keeper ([&]
-        {
-            std::unique_lock<std::mutex> waiting (lock);
-            answered.wait_for (waiting, std::chrono::seconds (10), [&] { return done; });
-            letGo = true;
-            server.release();
-        });
-        ask();
-        const bool whileHeld = ! letGo.load();
-        {
-            const std::lock_guard<std::mutex> locked (lock);
-            done = true;
-        }
-        answered.notify_all();
-        keeper.join();
-        return whileHeld;
-    }
 }
 
 TEST (X11PointerReading, ThePointerOverAWindowIsAnsweredFromItsNoticesWithoutWaitingForTheServer)
@@ -81,7 +46,7 @@ TEST (X11PointerReading, ThePointerOverAWindowIsAnsweredFromItsNoticesWithoutWai
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return juce::Desktop::getMousePosition() == inside; }, 20000));
 
         juce::Point<int> asked;
-        EXPECT_TRUE (answeredWhileServerIsHeld ([&] { asked = juce::Desktop::getMousePosition(); })) << inside.toString();
+        EXPECT_TRUE (X11Desktop::answeredWhileServerIsHeld ([&] { asked = juce::Desktop::getMousePosition(); })) << inside.toString();
         EXPECT_EQ (asked, inside);
     }
 
@@ -89,12 +54,12 @@ TEST (X11PointerReading, ThePointerOverAWindowIsAnsweredFromItsNoticesWithoutWai
     ASSERT_TRUE (X11Desktop::setLeftButton (true));
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return window.presses == 1; }, 20000));
     bool heldDown = false;
-    EXPECT_TRUE (answeredWhileServerIsHeld ([&] { heldDown = juce::ModifierKeys::getCurrentModifiersRealtime().isLeftButtonDown(); }));
+    EXPECT_TRUE (X11Desktop::answeredWhileServerIsHeld ([&] { heldDown = juce::ModifierKeys::getCurrentModifiersRealtime().isLeftButtonDown(); }));
     EXPECT_TRUE (heldDown);
     ASSERT_TRUE (X11Desktop::setLeftButton (false));
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return window.releases == 1; }, 20000));
     bool stillDown = true;
-    EXPECT_TRUE (answeredWhileServerIsHeld ([&] { stillDown = juce::ModifierKeys::getCurrentModifiersRealtime().isLeftButtonDown(); }));
+    EXPECT_TRUE (X11Desktop::answeredWhileServerIsHeld ([&] { stillDown = juce::ModifierKeys::getCurrentModifiersRealtime().isLeftButtonDown(); }));
     EXPECT_FALSE (stillDown);
 }
 
