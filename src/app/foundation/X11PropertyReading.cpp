@@ -34,8 +34,11 @@ namespace
     /** Xlib's own: looks through the notices received and not read yet, without waiting. */
     CheckIfEvent checkIfEvent = nullptr;
 
-    /** The properties read often, written only by the window manager or through the table. */
-    constexpr const char* kKeptProperties[] = { "WM_STATE", "_NET_FRAME_EXTENTS", "_NET_WM_STATE" };
+    /** The properties read often, written only by other programs (the window manager) or by this
+        one through the table: whether the window is iconified (asked by every component asking
+        whether it shows), its frame, and the time of the user's last input in it (read each time
+        the window is brought to the front or takes the keyboard focus). */
+    constexpr const char* kKeptProperties[] = { "WM_STATE", "_NET_FRAME_EXTENTS", "_NET_WM_USER_TIME" };
 
     struct Question
     {

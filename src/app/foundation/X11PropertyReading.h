@@ -2,8 +2,9 @@
 
 /** The framework reads properties of its own windows from the X server many times while a window
     shows or hides: whether the window manager iconified it (WM_STATE, read for every component that
-    asks whether it is showing), how large its frame is (_NET_FRAME_EXTENTS) and its window-manager
-    state (_NET_WM_STATE). Each read waits for the server's answer on the message thread; on a busy
+    asks whether it is showing), how large its frame is (_NET_FRAME_EXTENTS) and the time of the user's
+    last input in it (_NET_WM_USER_TIME, read at each bringing to the front and each taking of the
+    keyboard focus). Each read waits for the server's answer on the message thread; on a busy
     machine the server waits for a core, and each answer took tens to hundreds of milliseconds (a
     progress box's showing and hiding stood the window still for most of a second).
 
