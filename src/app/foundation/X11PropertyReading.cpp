@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -61,6 +62,9 @@ namespace
         unsigned long items = 0, bytesLeft = 0;
         bool hasData = false;
         std::vector<unsigned char> data;
+        /** The number of the request that brought it: a notice the server sent after it had answered
+            that request has this number or a later one (the last request it had then answered). */
+        unsigned long askedAt = 0;
     };
 
     /** What the program knows of its windows' properties (message thread; a notice taken or a
@@ -87,7 +91,9 @@ namespace
         return propertiesKnown;
     }
 
-    void forgetProperty (::Display* display, ::Window window, Atom property)
+    /** Forgets the answers about the property; with `noticeSerial`, only those the change that
+        notice tells of came after. */
+    void forgetProperty (::Display* display, ::Window window, Atom property, std::optional<unsigned long> noticeSerial = {})
     {
         if (! onMessageThread())
         {
@@ -97,7 +103,7 @@ namespace
         auto& answers = propertiesKnownOf (display).answers;
         for (auto answer = answers.lower_bound ({ window, property, std::numeric_limits<long>::min(), 0, 0 });
              answer != answers.end() && answer->first.window == window && answer->first.property == property;)
-            answer = answers.erase (answer);
+            answer = ! noticeSerial.has_value() || answer->second.askedAt <= *noticeSerial ? answers.erase (answer) : std::next (answer);
     }
 
     void forgetWindow (::Display* display, ::Window window)
@@ -117,7 +123,7 @@ namespace
     void noteNotice (::Display* display, const XEvent& event)
     {
         if (event.type == PropertyNotify)
-            forgetProperty (display, event.xproperty.window, event.xproperty.atom);
+            forgetProperty (display, event.xproperty.window, event.xproperty.atom, event.xproperty.serial);
         else if (event.type == DestroyNotify)
             forgetWindow (display, event.xdestroywindow.window);
     }
@@ -143,6 +149,7 @@ namespace
     {
         ::Window window;
         Atom property;
+        unsigned long since;
         bool found = false;
     };
 
@@ -150,16 +157,18 @@ namespace
     {
         auto& wanted = *reinterpret_cast<LookingFor*> (looking);
         wanted.found = wanted.found
-                    || (event->type == PropertyNotify && event->xproperty.window == wanted.window && event->xproperty.atom == wanted.property)
+                    || (event->type == PropertyNotify && event->xproperty.window == wanted.window && event->xproperty.atom == wanted.property
+                        && event->xproperty.serial >= wanted.since)
                     || (event->type == DestroyNotify && event->xdestroywindow.window == wanted.window);
         return False;   // takes none out
     }
 
-    /** Whether a notice of a change of the property or of the window's end was received and waits
-        unread (what the server sent since is taken in first; nothing is waited for). */
-    bool noticeWaits (::Display* display, ::Window window, Atom property)
+    /** Whether a notice of a change of the property after the answer to request `since`, or of the
+        window's end, was received and waits unread (what the server sent since is taken in first;
+        nothing is waited for). */
+    bool noticeWaits (::Display* display, ::Window window, Atom property, unsigned long since)
     {
-        LookingFor looking { window, property };
+        LookingFor looking { window, property, since };
         XEvent unused {};
         checkIfEvent (display, &unused, &noteIfAbout, reinterpret_cast<XPointer> (&looking));
         return looking.found;
@@ -182,7 +191,7 @@ namespace
         {
             if (const auto found = state.answers.find (question); found != state.answers.end())
             {
-                if (! noticeWaits (display, window, property))
+                if (! noticeWaits (display, window, property, found->second.askedAt))
                 {
                     const auto& answer = found->second;
                     *actualType = answer.type;
@@ -203,11 +212,12 @@ namespace
             }
         }
         forgetProperty (display, window, property);
+        const auto askedAt = NextRequest (display);
         const auto result = propertyOfServer (display, window, property, offset, length, deleteIt, type, actualType, format, items, bytesLeft, data);
         if (! keeps || result != Success || state.noticed.count (window) == 0)
             return result;
-        // Notices still unread are older than this answer: reading them later only forgets it.
-        Answer answer { *actualType, *format, *items, *bytesLeft, *data != nullptr, {} };
+        // Notices still unread of changes before this answer leave it kept when they are read.
+        Answer answer { *actualType, *format, *items, *bytesLeft, *data != nullptr, {}, askedAt };
         if (*data != nullptr)
         {
             const auto itemSize = *format == 32 ? sizeof (long) : (size_t) (*format / 8);

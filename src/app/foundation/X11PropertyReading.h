@@ -11,10 +11,10 @@
     Answers a read of those properties of the program's own windows from the last answer the
     server gave to the same question, as long as that answer is known to be current: the server
     tells the program of every change of a property of its windows (the framework asks for these
-    notices), so an answer holds until a notice of a change of that property, or of the window's
-    destruction, is read or waits unread, or the program writes the property itself. Otherwise the
-    server is asked as before. Other windows, other properties and reads that delete the property
-    always go to the server.
+    notices), so an answer holds until a notice of a change of that property made after the server
+    answered, or of the window's destruction, is read or waits unread, or the program writes the
+    property itself. Otherwise the server is asked as before. Other windows, other properties and
+    reads that delete the property always go to the server.
 
     Call once the display is open (it opens it), on the message thread, before the program makes
     its windows; later calls do nothing. */
