@@ -42,6 +42,7 @@ set(BRINDLESTAVE_FUZZ_LEFT_OUT app/foundation/Theme.cpp app/foundation/PathClipp
     app/foundation/X11ErrorHandler.cpp
     app/foundation/X11EventReading.cpp
     app/foundation/X11PointerReading.cpp
+    app/foundation/X11PropertyReading.cpp
     app/foundation/ModalWindowFocus.cpp
     app/foundation/WindowPlacement.cpp
     ai/prompts/MidiFilePromptSummary.cpp)
@@ -50,7 +51,8 @@ set(BRINDLESTAVE_FUZZ_LEFT_OUT app/foundation/Theme.cpp app/foundation/PathClipp
 # framework's own: compiled together in a batch of their own (batch "x11"), apart from the files
 # that read the framework without them.
 set(BRINDLESTAVE_X11_BATCH_SOURCES app/foundation/X11WindowStacking.cpp app/foundation/X11WindowMapping.cpp
-    app/foundation/X11FrameExtents.cpp app/foundation/X11EventReading.cpp app/foundation/X11PointerReading.cpp)
+    app/foundation/X11FrameExtents.cpp app/foundation/X11EventReading.cpp app/foundation/X11PointerReading.cpp
+    app/foundation/X11PropertyReading.cpp)
 # Reads the X headers alone, whose names clash with the framework's: compiled alone.
 set(BRINDLESTAVE_ALONE_SOURCES app/foundation/X11ErrorHandler.cpp)
 

@@ -8,6 +8,7 @@
 #include "app/foundation/SettingsFile.h"
 #include "app/foundation/X11EventReading.h"
 #include "app/foundation/X11PointerReading.h"
+#include "app/foundation/X11PropertyReading.h"
 #include "app/foundation/X11WindowMapping.h"
 #include "app/foundation/X11WindowStacking.h"
 #include "assistant/ConversationJob.h"
@@ -125,6 +126,7 @@ void KestrelmoorApp::initialise (const juce::String& commandLine)
     X11WindowMapping::install();
     X11EventReading::install();
     X11PointerReading::install();
+    X11PropertyReading::install();
     lookAndFeel = std::make_unique<JapaneseLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
     cursorInstaller = std::make_unique<ButtonCursorInstaller>();

@@ -3,6 +3,7 @@
 // whole and the status bar says why, in English and Japanese, as the other refused edits do.
 #include "editors/ArrangementComponent.h"
 #include "main/EditFrameWalk.h"
+#include "model/ProjectUndoManager.h"
 #include "support/FixtureSong.h"
 #include "support/ScopedLanguage.h"
 #include "support/TestSupport.h"

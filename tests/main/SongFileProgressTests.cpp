@@ -5,6 +5,7 @@
 #include "main/ProgressBoxTiming.h"
 #include "support/ScopedLanguage.h"
 #include "support/ui/DesktopFocus.h"
+#include "support/ui/X11Desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,14 @@ TEST (SongFileProgress, TheWindowTakesNoInputWhileALargeFileIsReadAndItsBoxShows
                     EXPECT_TRUE (PlacementChecks::settled (*box));
                     PlacementChecks::expectCentredOverAndInFront (*box, *program.window);
                     EXPECT_EQ (UiInput::messageOf (*box), file.getFileName());
+                    // Whether the box and the window show (asked by each component as the box shows
+                    // and hides) is answered without waiting for the X server.
+                    bool bothShowing = false;
+                    EXPECT_TRUE (TestSupport::pumpMessagesUntil ([&]
+                    {
+                        return X11Desktop::answeredWhileServerIsHeld ([&] { bothShowing = box->isShowing() && program.window->isShowing(); }, 1000);
+                    }, 20000)) << "each question waited for the server";
+                    EXPECT_TRUE (bothShowing);
                 }
             }
             else

@@ -4,6 +4,7 @@
 #include "app/foundation/X11ErrorHandler.h"
 #include "app/foundation/X11EventReading.h"
 #include "app/foundation/X11PointerReading.h"
+#include "app/foundation/X11PropertyReading.h"
 #include "app/foundation/X11WindowMapping.h"
 #include "app/foundation/X11WindowStacking.h"
 
@@ -336,6 +337,7 @@ namespace TestSupport
             X11WindowMapping::install();
             X11EventReading::install();
             X11PointerReading::install();
+            X11PropertyReading::install();
             return true;
         }();
         return ready;

@@ -3,11 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 // Where the pointer is and which buttons are held is answered from the notices the program read
 // while the pointer is over its windows: the window's thread does not wait for a busy X server
@@ -56,36 +52,6 @@ namespace
             return std::nullopt;
         return away;
     }
-
-    /** Runs `ask` on the message thread while the X server is held for another connection; the
-        server is let go once the answer came, or after 10 s. True when the answer came while the
-        server was still held. */
-    bool answeredWhileServerIsHeld (const std::function<void()>& ask)
-    {
-        X11Desktop::HeldServer server;
-        if (! server.isHeld())
-            return false;
-        std::mutex lock;
-        std::condition_variable answered;
-        bool done = false;
-        std::atomic<bool> letGo { false };
-        std::thread keeper ([&]
-        {
-            std::unique_lock<std::mutex> waiting (lock);
-            answered.wait_for (waiting, std::chrono::seconds (10), [&] { return done; });
-            letGo = true;
-            server.release();
-        });
-        ask();
-        const bool whileHeld = ! letGo.load();
-        {
-            const std::lock_guard<std::mutex> locked (lock);
-            done = true;
-        }
-        answered.notify_all();
-        keeper.join();
-        return whileHeld;
-    }
 }
 
 TEST (X11PointerReading, ThePointerOverAWindowIsAnsweredFromItsNoticesWithoutWaitingForTheServer)
@@ -106,7 +72,7 @@ TEST (X11PointerReading, ThePointerOverAWindowIsAnsweredFromItsNoticesWithoutWai
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return juce::Desktop::getMousePosition() == inside; }, 20000));
 
         juce::Point<int> asked;
-        EXPECT_TRUE (answeredWhileServerIsHeld ([&] { asked = juce::Desktop::getMousePosition(); })) << inside.toString();
+        EXPECT_TRUE (X11Desktop::answeredWhileServerIsHeld ([&] { asked = juce::Desktop::getMousePosition(); })) << inside.toString();
         EXPECT_EQ (asked, inside);
     }
 
@@ -114,12 +80,12 @@ TEST (X11PointerReading, ThePointerOverAWindowIsAnsweredFromItsNoticesWithoutWai
     ASSERT_TRUE (X11Desktop::setLeftButton (true));
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return window.presses == 1; }, 20000));
     bool heldDown = false;
-    EXPECT_TRUE (answeredWhileServerIsHeld ([&] { heldDown = juce::ModifierKeys::getCurrentModifiersRealtime().isLeftButtonDown(); }));
+    EXPECT_TRUE (X11Desktop::answeredWhileServerIsHeld ([&] { heldDown = juce::ModifierKeys::getCurrentModifiersRealtime().isLeftButtonDown(); }));
     EXPECT_TRUE (heldDown);
     ASSERT_TRUE (X11Desktop::setLeftButton (false));
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return window.releases == 1; }, 20000));
     bool stillDown = true;
-    EXPECT_TRUE (answeredWhileServerIsHeld ([&] { stillDown = juce::ModifierKeys::getCurrentModifiersRealtime().isLeftButtonDown(); }));
+    EXPECT_TRUE (X11Desktop::answeredWhileServerIsHeld ([&] { stillDown = juce::ModifierKeys::getCurrentModifiersRealtime().isLeftButtonDown(); }));
     EXPECT_FALSE (stillDown);
 }
 
@@ -180,7 +146,7 @@ TEST (X11PointerReading, ThePointerStandingStillOutsideTheProgramsWindowsIsAnswe
         ticks.startTimer (10);
         juce::Point<int> asked;
         bool buttonHeld = true;
-        EXPECT_TRUE (answeredWhileServerIsHeld ([&]
+        EXPECT_TRUE (X11Desktop::answeredWhileServerIsHeld ([&]
         {
             // Long enough for both watches to ask several times.
             TestSupport::pumpMessagesUntil ([&] { return ticks.count >= 40; }, 20000);
@@ -198,7 +164,7 @@ TEST (X11PointerReading, ThePointerStandingStillOutsideTheProgramsWindowsIsAnswe
         ASSERT_TRUE (X11Desktop::movePointer (further));
         EXPECT_EQ (juce::Desktop::getMousePosition(), further) << "no notice of this move was read";
         juce::Point<int> asked;
-        EXPECT_TRUE (answeredWhileServerIsHeld ([&] { asked = juce::Desktop::getMousePosition(); }));
+        EXPECT_TRUE (X11Desktop::answeredWhileServerIsHeld ([&] { asked = juce::Desktop::getMousePosition(); }));
         EXPECT_EQ (asked, further);
     }
     ASSERT_TRUE (X11Desktop::setLeftButton (true));

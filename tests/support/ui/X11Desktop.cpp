@@ -3,7 +3,12 @@
 
 #include "support/TestSupport.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -417,5 +422,60 @@ namespace X11Desktop
             XUngrabServer (display);
             XCloseDisplay (display);
         }
+    }
+
+    bool answeredWhileServerIsHeld (const std::function<void()>& ask, int letGoAfterMs)
+    {
+        HeldServer server;
+        if (! server.isHeld())
+            return false;
+        std::mutex lock;
+        std::condition_variable answered;
+        bool done = false;
+        std::atomic<bool> letGo { false };
+        std::thread keeper ([&]
+        {
+            std::unique_lock<std::mutex> waiting (lock);
+            answered.wait_for (waiting, std::chrono::milliseconds (letGoAfterMs), [&] { return done; });
+            letGo = true;
+            server.release();
+        });
+        ask();
+        const bool whileHeld = ! letGo.load();
+        {
+            const std::lock_guard<std::mutex> locked (lock);
+            done = true;
+        }
+        answered.notify_all();
+        keeper.join();
+        return whileHeld;
+    }
+
+    bool writeProperty (juce::Component& window, const char* name, const char* type, const std::vector<long>& items)
+    {
+        if (window.getPeer() == nullptr)
+            return false;
+        return withDisplay ([&] (Display* display)
+        {
+            XChangeProperty (display, windowOf (window), XInternAtom (display, name, False), XInternAtom (display, type, False), 32,
+                             PropModeReplace, reinterpret_cast<const unsigned char*> (items.data()), (int) items.size());
+            XSync (display, False);
+            return true;
+        });
+    }
+
+    bool iconify (juce::Component& window, bool iconified)
+    {
+        if (window.getPeer() == nullptr)
+            return false;
+        return withDisplay ([&] (Display* display)
+        {
+            if (iconified)
+                XIconifyWindow (display, windowOf (window), DefaultScreen (display));
+            else
+                XMapWindow (display, windowOf (window));
+            XSync (display, False);
+            return true;
+        });
     }
 }

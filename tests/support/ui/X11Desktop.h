@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <vector>
+
 // Where windows stand on the display, as the X server (and a window manager, where one runs)
 // stacks them: what a user sees on top.
 namespace X11Desktop
@@ -62,6 +65,15 @@ namespace X11Desktop
     /** Presses (or releases) the left button where the pointer is, through the X server. */
     bool setLeftButton (bool down);
 
+    /** Writes the property `name` (32-bit items of type `type`) on the component's window from a
+        connection of its own, as a window manager does. False when it has no window or there is no
+        display. */
+    bool writeProperty (juce::Component& window, const char* name, const char* type, const std::vector<long>& items);
+    /** Asks the window manager to iconify the component's window (as its minimise button does), or
+        maps it again, which shows it as the task bar does. False when it has no window or there is
+        no display. */
+    bool iconify (juce::Component& window, bool iconified);
+
     /** Holds the X server for a connection of its own, as a busy machine does whose server gets no
         core: every question the program asks it waits until release() or the end of this (which
         may come from another thread). isHeld() is false when there is no display. */
@@ -77,4 +89,9 @@ namespace X11Desktop
         void* connection = nullptr;
         JUCE_DECLARE_NON_COPYABLE (HeldServer)
     };
+
+    /** Runs `ask` on this thread while the X server is held for another connection; the server is
+        let go once the answer came, or after `letGoAfterMs`. True when the answer came while the
+        server was still held. */
+    bool answeredWhileServerIsHeld (const std::function<void()>& ask, int letGoAfterMs = 10000);
 }
