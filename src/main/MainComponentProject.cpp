@@ -238,6 +238,9 @@ bool MainComponent::adoptLoadedSong (MusicProject loaded, const juce::File& file
     {
         previousRecords = audioEngine.getPublishedTracks();
         project = std::move (loaded);
+        // No edit is under way and nothing holds a track of the new song: its list notes writes
+        // afresh, so that a later hand-over compares only the tracks written since (SongTracks).
+        project.tracks.forgetWrites();
         projectManager.takeOpenedFile (project, file);
 
         // A song that plays plug-ins gets them for this run of the program, whatever the saved choice.
@@ -368,6 +371,8 @@ bool MainComponent::restoreFromBackupFile (const juce::File& file)
     // The song's file stays: a later save writes the restored state over it.
     auto records = audioEngine.getPublishedTracks();
     auto previous = std::exchange (project, std::move (restored));
+    // As an opened song: its list notes writes afresh.
+    project.tracks.forgetWrites();
     project.setUndoBackupProjectFile (projectManager.currentFile);
     project.setUndoBackupProjectName (displayNameOf (projectManager.currentFile));
     selectedTrackIndex = selectedClipIndex = -1;

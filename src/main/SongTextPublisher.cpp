@@ -78,8 +78,15 @@ SongTextPublisher::~SongTextPublisher()
 void SongTextPublisher::publish (const MusicProject& song, const std::vector<SharedSongState::TrackRecord>& recordsOfTheSong)
 {
     const auto& candidates = ! recordsOfTheSong.empty() || lastSong == nullptr ? recordsOfTheSong : lastSong->tracks;
-    auto shared = std::make_shared<SharedSongState> (SharedSongState::of (song, candidates, true));
+    // The song's list of tracks notes which tracks were written since its notes were last cleared:
+    // when they were cleared before the last song was taken, the tracks not written since are
+    // that song's records, without comparing a large song note by note on the window's thread.
+    const auto writeEpoch = song.tracks.getWriteEpoch();
+    const bool notesSinceLastSong = lastSong != nullptr && writeEpoch != 0 && writeEpoch == lastWriteEpoch;
+    auto shared = std::make_shared<SharedSongState> (notesSinceLastSong ? SharedSongState::ofWrittenSince (song, *lastSong, candidates, true)
+                                                                        : SharedSongState::of (song, candidates, true));
     auto frame = frameOf (shared->fields, shared->tracks.size());
+    lastWriteEpoch = writeEpoch;
     // Nothing changed: the song the worker has, or is about to have, is this one.
     if (lastSong != nullptr && frame == lastFrame && shared->tracks == lastSong->tracks)
     {

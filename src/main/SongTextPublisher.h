@@ -98,6 +98,7 @@ private:
     std::optional<juce::int64> deliveredHash;             // message thread: of the song delivered last
     std::shared_ptr<const SharedSongState> lastSong;      // message thread: the song handed over last
     std::string lastFrame;                                // message thread: its text around the tracks
+    std::uint64_t lastWriteEpoch = 0;                     // message thread: the write epoch of its list of tracks (SongTracks)
     int lastShownTab = -1;                                // message thread: the tab it was handed over at
     std::shared_ptr<const SharedSongState> savedSong;     // message thread: the song marked saved
     std::string savedFrame;                               // message thread: its text around the tracks

@@ -56,9 +56,11 @@ namespace
     };
 
     /** The state of `song`, each of its tracks shared with the record that holds it unchanged, or
-        made a record by `makeRecord` (track) -> shared pointer. */
+        made a record by `makeRecord` (track) -> shared pointer. With `unwrittenSince`, a track the
+        song's list has not noted as written is that state's record at its place, uncompared. */
     template <typename Song, typename MakeRecord>
-    SharedSongState shareTracks (Song& song, const std::vector<SharedSongState::TrackRecord>& candidates, MakeRecord&& makeRecord)
+    SharedSongState shareTracks (Song& song, const std::vector<SharedSongState::TrackRecord>& candidates,
+                                 const SharedSongState* unwrittenSince, MakeRecord&& makeRecord)
     {
         SharedSongState state;
         state.fields = song;
@@ -66,6 +68,11 @@ namespace
         state.tracks.reserve (song.tracks.size());
         for (size_t i = 0; i < song.tracks.size(); ++i)
         {
+            if (unwrittenSince != nullptr && i < unwrittenSince->tracks.size() && ! song.tracks.mayHaveWritten (i))
+            {
+                state.tracks.push_back (unwrittenSince->tracks[i]);
+                continue;
+            }
             auto& track = song.tracks[i];
             if (const auto* record = matcher.find (track, i); record != nullptr && TrackEquality::same (**record, track))
                 state.tracks.push_back (*record);
@@ -76,20 +83,35 @@ namespace
     }
 }
 
+namespace
+{
+    SharedSongState copyingTracks (const MusicProject& song, const std::vector<SharedSongState::TrackRecord>& candidates,
+                                   const SharedSongState* unwrittenSince, bool heldToFileRanges)
+    {
+        return shareTracks (song, candidates, unwrittenSince, [heldToFileRanges] (const MusicTrack& track)
+        {
+            auto copy = std::make_shared<MusicTrack> (track);
+            if (heldToFileRanges)
+                copy->sanitize();
+            return SharedSongState::TrackRecord (std::move (copy));
+        });
+    }
+}
+
 SharedSongState SharedSongState::of (const MusicProject& song, const std::vector<TrackRecord>& candidates, bool heldToFileRanges)
 {
-    return shareTracks (song, candidates, [heldToFileRanges] (const MusicTrack& track)
-    {
-        auto copy = std::make_shared<MusicTrack> (track);
-        if (heldToFileRanges)
-            copy->sanitize();
-        return TrackRecord (std::move (copy));
-    });
+    return copyingTracks (song, candidates, nullptr, heldToFileRanges);
+}
+
+SharedSongState SharedSongState::ofWrittenSince (const MusicProject& song, const SharedSongState& before,
+                                                 const std::vector<TrackRecord>& candidates, bool heldToFileRanges)
+{
+    return copyingTracks (song, candidates, &before, heldToFileRanges);
 }
 
 SharedSongState SharedSongState::takeOver (MusicProject& song, const std::vector<TrackRecord>& candidates)
 {
-    return shareTracks (song, candidates, [] (MusicTrack& track)
+    return shareTracks (song, candidates, nullptr, [] (MusicTrack& track)
     {
         auto taken = std::make_shared<MusicTrack> (std::move (track));
         taken->sanitize();

@@ -8,7 +8,8 @@
 /** A song held as its own fields and its tracks as read-only records that any number of holders
     share: what keeps many copies of a large song (undo steps, the song the engine plays) cheap
     when an edit changed only some of its tracks. A track is compared field by field before its
-    record is shared, never assumed unchanged. */
+    record is shared, unless the song's list of tracks says it was not written since a state that
+    holds it was taken (ofWrittenSince). */
 struct SharedSongState
 {
     using TrackRecord = std::shared_ptr<const MusicTrack>;
@@ -20,6 +21,11 @@ struct SharedSongState
         unchanged; the others are copied, held to the ranges of the song file with
         `heldToFileRanges`. */
     static SharedSongState of (const MusicProject& song, const std::vector<TrackRecord>& candidates, bool heldToFileRanges);
+    /** The same where `before` was taken of this song after its list's notes of writes were last
+        cleared (SongTracks: the same write epoch then and now): a track the list has not noted as
+        written since is `before`'s record at its place, uncompared; the others as `of` makes them. */
+    static SharedSongState ofWrittenSince (const MusicProject& song, const SharedSongState& before,
+                                           const std::vector<TrackRecord>& candidates, bool heldToFileRanges);
     /** The same for a song about to be replaced: the tracks no record holds are moved out of it
         (and held to the ranges of the song file), not copied. */
     static SharedSongState takeOver (MusicProject& song, const std::vector<TrackRecord>& candidates);
