@@ -3,8 +3,6 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <X11/extensions/XInput2.h>
-
 #include "app/foundation/X11PointerReading.h"
 
 namespace
@@ -14,32 +12,16 @@ namespace
     juce::X11Symbols::XDestroyWindow destroyWindowAsMade = nullptr;
     juce::X11Symbols::XWarpPointer warpPointerAsMade = nullptr;
 
-    /** Where the pointer stood at the last notice read or answer of the server, and whether it
-        stands there still as far as the program heard (message thread). */
+    /** Where the pointer stood at the last notice read, and whether the program still hears of its
+        moves (message thread). */
     struct PointerAsRead
     {
         bool known = false;
         ::Window root = 0;
         int x = 0, y = 0;
         unsigned int mask = 0;
-        /** A device's notice of this request's number or later tells of a later move or press; one
-            read after a pointer notice always does (0). */
-        unsigned long movesFrom = 0;
     };
     PointerAsRead lastPointer;
-
-    /** The number of the X input extension, when the server tells the program of every move and
-        press of the pointer's devices wherever the pointer is; -1 otherwise. */
-    int deviceNotices = -1;
-
-    bool isLaterDeviceNotice (const XEvent& event)
-    {
-        const auto& cookie = event.xcookie;
-        return deviceNotices >= 0 && cookie.type == GenericEvent && cookie.extension == deviceNotices
-            && (cookie.evtype == XI_RawMotion || cookie.evtype == XI_RawButtonPress || cookie.evtype == XI_RawButtonRelease
-                || cookie.evtype == XI_RawTouchBegin || cookie.evtype == XI_RawTouchUpdate || cookie.evtype == XI_RawTouchEnd)
-            && cookie.serial >= lastPointer.movesFrom;
-    }
 
     unsigned int buttonMask (unsigned int button)
     {
@@ -52,7 +34,6 @@ namespace
         lastPointer.x = x;
         lastPointer.y = y;
         lastPointer.mask = mask;
-        lastPointer.movesFrom = 0;
         lastPointer.known = true;
     }
 
@@ -87,13 +68,6 @@ namespace
                 // connection (a plug-in's editor): its moves there reach the program no more.
                 lastPointer.known = false;
                 break;
-            case GenericEvent:
-                // A device moved the pointer or pressed a button since: wherever it stands now,
-                // only a pointer notice still to come (over the program's windows) or the server
-                // says where.
-                if (isLaterDeviceNotice (event))
-                    lastPointer.known = false;
-                break;
             default:
                 break;
         }
@@ -106,42 +80,13 @@ namespace
         return result;
     }
 
-    Bool noteLaterDeviceNotice (::Display*, XEvent* event, XPointer found)
-    {
-        if (isLaterDeviceNotice (*event))
-            *reinterpret_cast<bool*> (found) = true;
-        return False;   // leaves every notice where it waits
-    }
-
-    /** True when a device's notice of a later move or press came and waits to be read: takes in
-        what the connection holds without waiting for the server. */
-    bool laterMoveWaiting (::Display* display)
-    {
-        bool found = false;
-        XEvent unused;
-        XCheckIfEvent (display, &unused, &noteLaterDeviceNotice, reinterpret_cast<XPointer> (&found));
-        return found;
-    }
-
     Bool queryPointer (::Display* display, ::Window window, ::Window* root, ::Window* child,
                        int* rootX, int* rootY, int* windowX, int* windowY, unsigned int* mask)
     {
         // Only a question about the whole screen: one about a window asks which window inside it
         // holds the pointer, which the notices do not say.
-        if (! lastPointer.known || window != lastPointer.root || laterMoveWaiting (display))
-        {
-            const auto request = NextRequest (display);
-            const auto answer = queryPointerOfServer (display, window, root, child, rootX, rootY, windowX, windowY, mask);
-            // While the server tells of every move, the answer holds until the next one: the
-            // pointer outside the program's windows is asked for once after each move, not at
-            // every question.
-            if (answer == True && deviceNotices >= 0 && window == *root)
-            {
-                notePointer (*root, *rootX, *rootY, *mask);
-                lastPointer.movesFrom = request;
-            }
-            return answer;
-        }
+        if (! lastPointer.known || window != lastPointer.root)
+            return queryPointerOfServer (display, window, root, child, rootX, rootY, windowX, windowY, mask);
         *root = lastPointer.root;
         *child = None;
         *rootX = *windowX = lastPointer.x;
@@ -163,32 +108,6 @@ namespace
         lastPointer.known = false;
         warpPointerAsMade (display, from, to, fromX, fromY, fromWidth, fromHeight, toX, toY);
     }
-
-    /** Asks the server to tell of every move and press of the pointer's devices, wherever the
-        pointer is (from version 2.1 of the input extension on, during another program's grab too;
-        from 2.2 on also the touches, which move the pointer without a notice of their own). */
-    void listenToDeviceNotices (::Display* display)
-    {
-        int extension = 0, firstEvent = 0, firstError = 0;
-        if (XQueryExtension (display, "XInputExtension", &extension, &firstEvent, &firstError) == False)
-            return;
-        int major = 2, minor = 2;
-        if (XIQueryVersion (display, &major, &minor) != Success || major < 2 || (major == 2 && minor < 1))
-            return;
-        unsigned char bits[XIMaskLen (XI_LASTEVENT)] = {};
-        XISetMask (bits, XI_RawMotion);
-        XISetMask (bits, XI_RawButtonPress);
-        XISetMask (bits, XI_RawButtonRelease);
-        if (major > 2 || minor >= 2)
-        {
-            XISetMask (bits, XI_RawTouchBegin);
-            XISetMask (bits, XI_RawTouchUpdate);
-            XISetMask (bits, XI_RawTouchEnd);
-        }
-        XIEventMask mask { XIAllMasterDevices, (int) sizeof (bits), bits };
-        if (XISelectEvents (display, DefaultRootWindow (display), &mask, 1) == Success)
-            deviceNotices = extension;
-    }
 }
 
 namespace X11PointerReading
@@ -208,7 +127,5 @@ namespace X11PointerReading
         symbols->xDestroyWindow = &destroyWindow;
         warpPointerAsMade = symbols->xWarpPointer;
         symbols->xWarpPointer = &warpPointer;
-        const juce::XWindowSystemUtilities::ScopedXLock lock;
-        listenToDeviceNotices (system->getDisplay());
     }
 }

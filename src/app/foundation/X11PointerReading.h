@@ -13,17 +13,7 @@
     held by it during a drag) every move reaches the program as a notice, so that the answer is
     where the pointer stood at the last notice read. Once it has left them (or a window of the
     program was destroyed, or the program moved the pointer itself) the program no longer hears
-    of its moves there, and the server is asked until the next notice of the pointer.
-
-    Outside the program's windows the server's answer holds until the pointer's devices move or
-    press again: the server tells the program of each such move wherever the pointer is (the X
-    input extension's device notices, from version 2.1 on), and a question whose answer may have
-    changed (such a notice came, read or still waiting in the connection) is asked of the server
-    again. So a pointer standing still beside the window is asked for once, not ten times a
-    second by each watch of the framework. Without those notices the server is asked each time.
-    What the notices do not tell of is another program moving the pointer by itself (a warp)
-    from one place outside the program's windows to another: until a device moves it, the
-    answer is then where the devices left it.
+    of its moves, and the server is asked as before until the next notice of the pointer.
 
     Call once the display is open (it opens it), on the message thread; later calls do nothing. */
 namespace X11PointerReading
