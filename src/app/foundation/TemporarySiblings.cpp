@@ -1,6 +1,7 @@
 #include "app/foundation/TemporarySiblings.h"
 
 #include <fcntl.h>
+#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,8 +30,11 @@ namespace TemporarySiblings
 
     juce::String pathFor (const juce::File& target)
     {
+        // Files are written from several threads at once (saves, the recent files, copies, backups):
+        // each draws its names from a generator of its own.
+        thread_local std::mt19937_64 names { std::random_device{}() };
         return target.getSiblingFile ("." + target.getFileName() + "."
-                                      + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())
+                                      + juce::String::toHexString ((juce::int64) names())
                                       + ".tmp").getFullPathName();
     }
 
