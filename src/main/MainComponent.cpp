@@ -100,8 +100,14 @@ MainComponent::MainComponent (Options options)
 {
     instanceForCrashSave.store (this);
     projectManager.chooseFile = ProjectFileChooser::chooseWithSystemDialog;
-    projectManager.runSongRead = SongFileProgress::read;
-    projectManager.runSongWrite = SongFileProgress::write;
+    projectManager.runSongRead = [this] (const juce::File& file, const ProjectManager::ReadWithProgress& read)
+    {
+        SongFileProgress::read (*this, file, read);
+    };
+    projectManager.runSongWrite = [this] (const juce::File& file, juce::int64 bytes, const ProjectManager::WriteWithProgress& write)
+    {
+        SongFileProgress::write (*this, file, bytes, write);
+    };
     // A save writes the text the song-text worker made, which costs only the tracks changed last.
     projectManager.madeSongText = [this] (const MusicProject& song)
     {

@@ -20,11 +20,11 @@ namespace
     constexpr const char* kBeforeRestoreLabel = "before-restore";
 
     /** A large copy is read on a worker, as an open reads a song: the window stays free. */
-    bool readRecoveredSong (const juce::File& file, MusicProject& song)
+    bool readRecoveredSong (juce::Component& over, const juce::File& file, MusicProject& song)
     {
         juce::String error;
         bool read = false;
-        SongFileProgress::read (file, [&] (const std::function<void (double)>& onProgress)
+        SongFileProgress::read (over, file, [&] (const std::function<void (double)>& onProgress)
         {
             read = ProjectManager::readSongFile (file, song, error, onProgress);
         });
@@ -351,7 +351,7 @@ bool MainComponent::restoreFromBackupFile (const juce::File& file)
     MusicProject restored;
     juce::String error;
     bool loaded = false;
-    SongFileProgress::read (file, [&] (const std::function<void (double)>&)
+    SongFileProgress::read (*this, file, [&] (const std::function<void (double)>&)
     {
         loaded = backupManager.loadBackupProject (file, restored, &error);
     });
@@ -410,7 +410,7 @@ bool MainComponent::writeCopyBeforeRestore (const juce::File& keep)
         bytes += (juce::int64) part->size();
 
     auto outcome = AtomicFile::Outcome::failed;
-    SongFileProgress::keepCopy (target, bytes, [&] (const std::function<void (double)>& onProgress)
+    SongFileProgress::keepCopy (*this, target, bytes, [&] (const std::function<void (double)>& onProgress)
     {
         try
         {
@@ -444,7 +444,7 @@ bool MainComponent::writeCrashRecoveryBackup (const MusicProject& song, juce::in
     const auto target = backupManager.manualCopyFile (kCrashRecoveryLabel);
     bool written = false;
     if (target != juce::File())
-        SongFileProgress::keepCopy (target, bytes, [&] (const std::function<void (double)>&)
+        SongFileProgress::keepCopy (*this, target, bytes, [&] (const std::function<void (double)>&)
         {
             written = ProjectManager::atomicWriteTextFile (target, song.toJson());
         });
@@ -460,7 +460,7 @@ bool MainComponent::recoverFromCrashFile (const juce::File& file)
         return false;
 
     MusicProject recovered;
-    if (! readRecoveredSong (file, recovered))
+    if (! readRecoveredSong (*this, file, recovered))
     {
         showOpenFailure (this, L10n::text ("The recovered project could not be read.",
                                            "復元するプロジェクトを読み込めませんでした。"));
@@ -492,5 +492,5 @@ bool MainComponent::recoverFromCrashFile (const juce::File& file)
 bool MainComponent::keepCrashFileInBackups (const juce::File& file)
 {
     MusicProject song;
-    return readRecoveredSong (file, song) && writeCrashRecoveryBackup (song, file.getSize());
+    return readRecoveredSong (*this, file, song) && writeCrashRecoveryBackup (song, file.getSize());
 }

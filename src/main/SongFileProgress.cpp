@@ -15,25 +15,31 @@ namespace
     /** For tests (SongFileProgress::setWhileBoxShows). */
     std::function<void (juce::Component&)> whileBoxShows;
 
-    /** The box's window, shown by its map alone, which stands it in front of the program's
-        windows: the framework would bring a window it shows to the front and into the focus in
-        its own way, which waits for the X server several times over (on a busy machine each wait
-        lasts until the server gets a core). The window manager gives the focus to a window it
-        shows; the program's windows take no input meanwhile anyway. */
+    /** The box: an alert box's look, drawn as a child of the component it shows over rather than
+        as a window of its own. A window of its own, shown and hidden, moved the keyboard focus
+        between windows and made the framework and the window manager ask the X server about
+        focus, bounds, stacking and properties a score of times, each a wait for the server (on a
+        busy machine, for as long as the server waits for a core). A child shows and hides with a
+        repaint, and the keys stay where they were. */
     class BoxWindow final : public juce::AlertWindow
     {
     public:
-        BoxWindow() : juce::AlertWindow ({}, {}, juce::MessageBoxIconType::NoIcon) {}
+        BoxWindow() : juce::AlertWindow ({}, {}, juce::MessageBoxIconType::NoIcon)
+        {
+            removeFromDesktop();
+            // Above the other children of the component it shows over, the loading overlay too.
+            setAlwaysOnTop (true);
+        }
 
     private:
+        // A window's own visibility handling (focus and activation) does not apply to a child.
         void visibilityChanged() override {}
     };
 
     /** The box a large song file is read or written behind: a title, the file's name and a bar.
-        The box that comes first is kept, hidden, for every later read or write: a box made anew
-        each time cost the window's thread a new window of the X server and of the window manager
-        each time (round trips that, on a busy machine, each wait for the server to get a core),
-        longer than a read of some megabytes. The kept box goes at shutdown. */
+        The box that comes first is kept, hidden, for every later read or write: the framework
+        makes a new box a window of the X server for a moment, even one drawn as a child. The kept
+        box goes at shutdown. */
     class ProgressBox : private juce::DeletedAtShutdown
     {
     public:
@@ -51,11 +57,11 @@ namespace
         bool isInUse() const noexcept { return inUse; }
 
         /** Runs `work` on a thread of its own and returns once it is done; an exception of the
-            work is thrown here. Meanwhile the program's windows take no input (a modal blocker),
-            and once the work has lasted `showAfterMs` the box, titled `title` and naming `file`,
-            stands in front of them: work done sooner shows no box at all, whose window would cost
-            the window's thread more than the work. */
-        void run (const juce::String& title, const juce::File& file, const ProjectManager::ReadWithProgress& work, int showAfterMs)
+            work is thrown here. Meanwhile the program's windows take no input (an invisible modal
+            component takes it), and once the work has lasted `showAfterMs` the box, titled `title`
+            and naming `file`, shows centred in front of `over`: work done sooner shows no box. */
+        void run (juce::Component& over, const juce::String& title, const juce::File& file,
+                  const ProjectManager::ReadWithProgress& work, int showAfterMs)
         {
             const juce::ScopedValueSetter<bool> busy (inUse, true);
             reported = 0.0;
@@ -76,44 +82,41 @@ namespace
                 done = true;
             });
 
-            // Until the box shows, an invisible modal component takes the windows' input; the
-            // box then takes it over and goes as any box goes (the keys back to the window).
+            // The blocker is modal throughout, the box never: no focus, stacking or activation
+            // moves between them as the box shows and hides.
             juce::Component blocker;
             blocker.enterModalState (false);
             const auto showAt = juce::Time::getMillisecondCounterHiRes() + showAfterMs;
+            const juce::Component::SafePointer<juce::Component> shownOver (&over);
             while (! done)
             {
-                if (! window->isVisible() && juce::Time::getMillisecondCounterHiRes() >= showAt)
-                {
-                    show (title, file);
-                    blocker.exitModalState (0);
-                }
+                if (! window->isVisible() && shownOver != nullptr && juce::Time::getMillisecondCounterHiRes() >= showAt)
+                    show (*shownOver, title, file);
                 MessageLoopWait::runReadyOrWait (5);
                 shownProgress = reported;
                 if (window->isVisible() && whileBoxShows)
                     whileBoxShows (*window);
             }
             worker.join();
+            window->setVisible (false);
             blocker.exitModalState (0);
-            if (window->isVisible())
-            {
-                window->exitModalState (0);
-                window->setVisible (false);
-            }
             if (failure != nullptr)
                 std::rethrow_exception (failure);
         }
 
     private:
-        void show (const juce::String& title, const juce::File& file)
+        void show (juce::Component& over, const juce::String& title, const juce::File& file)
         {
             window->setName (title);
             // The text a screen reader speaks joins the title with the message when the message
             // changes: the same file's name again must still be read with this title.
             window->setMessage ({});
             window->setMessage (file.getFileName());
+            over.addChildComponent (*window);
+            window->toFront (false);
             window->sendLookAndFeelChange();   // laid out anew for this title and message
-            window->enterModalState (false);
+            window->setCentrePosition (over.getLocalBounds().getCentre());
+            window->setVisible (true);
         }
 
         std::atomic<double> reported { 0.0 };
@@ -126,7 +129,8 @@ namespace
 
     int showBoxAfterMs = SongFileProgress::kBoxAfterMs;
 
-    void run (const juce::String& title, const juce::File& file, juce::int64 bytes, const ProjectManager::ReadWithProgress& work)
+    void run (juce::Component& over, const juce::String& title, const juce::File& file, juce::int64 bytes,
+              const ProjectManager::ReadWithProgress& work)
     {
         if (bytes < SongFileProgress::kShownFromBytes)
         {
@@ -135,9 +139,9 @@ namespace
         }
         // The kept box, unless a read or write runs behind it already (this one started meanwhile).
         if (auto& kept = *ProgressBox::getInstance(); ! kept.isInUse())
-            kept.run (title, file, work, showBoxAfterMs);
+            kept.run (over, title, file, work, showBoxAfterMs);
         else
-            std::make_unique<ProgressBox>()->run (title, file, work, showBoxAfterMs);
+            std::make_unique<ProgressBox>()->run (over, title, file, work, showBoxAfterMs);
     }
 }
 
@@ -153,18 +157,18 @@ namespace SongFileProgress
         whileBoxShows = std::move (call);
     }
 
-    void read (const juce::File& file, const ProjectManager::ReadWithProgress& readFile)
+    void read (juce::Component& over, const juce::File& file, const ProjectManager::ReadWithProgress& readFile)
     {
-        run (L10n::text ("Opening Song", "曲を開いています"), file, file.getSize(), readFile);
+        run (over, L10n::text ("Opening Song", "曲を開いています"), file, file.getSize(), readFile);
     }
 
-    void write (const juce::File& file, juce::int64 bytes, const ProjectManager::WriteWithProgress& writeFile)
+    void write (juce::Component& over, const juce::File& file, juce::int64 bytes, const ProjectManager::WriteWithProgress& writeFile)
     {
-        run (L10n::text ("Saving Song", "曲を保存しています"), file, bytes, writeFile);
+        run (over, L10n::text ("Saving Song", "曲を保存しています"), file, bytes, writeFile);
     }
 
-    void keepCopy (const juce::File& file, juce::int64 bytes, const ProjectManager::WriteWithProgress& writeFile)
+    void keepCopy (juce::Component& over, const juce::File& file, juce::int64 bytes, const ProjectManager::WriteWithProgress& writeFile)
     {
-        run (L10n::text ("Keeping a Copy of the Song", "曲のコピーを残しています"), file, bytes, writeFile);
+        run (over, L10n::text ("Keeping a Copy of the Song", "曲のコピーを残しています"), file, bytes, writeFile);
     }
 }

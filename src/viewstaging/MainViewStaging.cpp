@@ -219,7 +219,7 @@ namespace MainViewStaging
                   AudioFileWarnings::showFilesWithoutMemory (&main, { juce::File::getSpecialLocation (juce::File::tempDirectory)
                                                                           .getChildFile ("Orchestra Stems 96k.wav").getFullPathName() });
               } },
-            { "opening-large-song", "song", [] (MainComponent&)
+            { "opening-large-song", "song", [] (MainComponent& main)
               {
                   // A sparse file large enough for the progress window, read by a stand-in that
                   // stops part way until the picture is taken.
@@ -236,9 +236,9 @@ namespace MainViewStaging
                           onProgress (0.42);
                       juce::Thread::sleep (4000);
                   };
-                  SongFileProgress::read (file, read);
+                  SongFileProgress::read (main, file, read);
               } },
-            { "saving-large-song", "song", [] (MainComponent&)
+            { "saving-large-song", "song", [] (MainComponent& main)
               {
                   // A write by a stand-in that stops part way until the picture is taken.
                   const ProjectManager::WriteWithProgress write = [] (const std::function<void (double)>& onProgress)
@@ -247,10 +247,10 @@ namespace MainViewStaging
                           onProgress (0.64);
                       juce::Thread::sleep (4000);
                   };
-                  SongFileProgress::write (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Symphony Sketches.tesk"),
+                  SongFileProgress::write (main, juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Symphony Sketches.tesk"),
                                            SongFileProgress::kShownFromBytes, write);
               } },
-            { "keeping-copy-before-restore", "song", [] (MainComponent&)
+            { "keeping-copy-before-restore", "song", [] (MainComponent& main)
               {
                   // The copy a restore writes first, by a stand-in that stops part way.
                   const ProjectManager::WriteWithProgress write = [] (const std::function<void (double)>& onProgress)
@@ -259,7 +259,7 @@ namespace MainViewStaging
                           onProgress (0.37);
                       juce::Thread::sleep (4000);
                   };
-                  SongFileProgress::keepCopy (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  SongFileProgress::keepCopy (main, juce::File::getSpecialLocation (juce::File::tempDirectory)
                                                   .getChildFile ("20261216-231500-120-manual-before-restore.tesk"),
                                               SongFileProgress::kShownFromBytes, write);
               } },

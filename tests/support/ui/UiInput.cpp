@@ -213,12 +213,17 @@ namespace UiInput
         return false;
     }
 
-    // The alert boxes with this title on the desktop, answered or not.
+    // The alert boxes with this title, answered or not: on the desktop, or drawn inside a window
+    // (the progress box of a song file, open while it shows).
     static juce::AlertWindow* findAlertWindow (const juce::String& title, bool openOnly)
     {
+        const auto isOpen = [] (juce::AlertWindow& alert)
+        {
+            return alert.isCurrentlyModal (false) || (alert.getParentComponent() != nullptr && alert.isShowing());
+        };
         for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
             if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-                if (alert->getName() == title && (! openOnly || alert->isCurrentlyModal (false)))
+                if (alert->getName() == title && (! openOnly || isOpen (*alert)))
                     return alert;
         return nullptr;
     }

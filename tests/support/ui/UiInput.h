@@ -66,7 +66,8 @@ namespace UiInput
         turn); true when a component used it. */
     bool pressKey (juce::Component& target, const juce::KeyPress& key);
 
-    /** The open alert box with this title, or null (one already answered counts as closed). */
+    /** The open alert box with this title, or null (one already answered counts as closed; a box
+        drawn inside a window is open while it shows). */
     juce::AlertWindow* findAlert (const juce::String& title);
     /** True when no alert box with this title is left on the desktop: an answered box goes only
         after its answer was handled, so a test waits for this before it checks the answer's effect. */
