@@ -12,12 +12,12 @@ namespace
     juce::X11Symbols::XDestroyWindow destroyWindowAsMade = nullptr;
     juce::X11Symbols::XWarpPointer warpPointerAsMade = nullptr;
 
-    /** Where the pointer stood at the last notice read, and whether the program still hears of its
-        moves (message thread). */
+    /** Where the pointer stood at the last notice read, the window that notice was for, and whether
+        the program still hears of its moves (message thread). */
     struct PointerAsRead
     {
         bool known = false;
-        ::Window root = 0;
+        ::Window root = 0, window = 0;
         int x = 0, y = 0;
         unsigned int mask = 0;
     };
@@ -28,8 +28,9 @@ namespace
         return button >= Button1 && button <= Button5 ? (unsigned int) Button1Mask << (button - Button1) : 0u;
     }
 
-    void notePointer (::Window root, int x, int y, unsigned int mask)
+    void notePointer (::Window window, ::Window root, int x, int y, unsigned int mask)
     {
+        lastPointer.window = window;
         lastPointer.root = root;
         lastPointer.x = x;
         lastPointer.y = y;
@@ -44,7 +45,7 @@ namespace
             case MotionNotify:
                 if (event.xmotion.same_screen == False)
                     break;
-                notePointer (event.xmotion.root, event.xmotion.x_root, event.xmotion.y_root, event.xmotion.state);
+                notePointer (event.xmotion.window, event.xmotion.root, event.xmotion.x_root, event.xmotion.y_root, event.xmotion.state);
                 break;
             case ButtonPress:
             case ButtonRelease:
@@ -54,14 +55,14 @@ namespace
                     break;
                 // The state is the one before the press or release.
                 const auto changed = buttonMask (button.button);
-                notePointer (button.root, button.x_root, button.y_root,
+                notePointer (button.window, button.root, button.x_root, button.y_root,
                       event.type == ButtonPress ? (button.state | changed) : (button.state & ~changed));
                 break;
             }
             case EnterNotify:
                 if (event.xcrossing.same_screen == False)
                     break;
-                notePointer (event.xcrossing.root, event.xcrossing.x_root, event.xcrossing.y_root, event.xcrossing.state);
+                notePointer (event.xcrossing.window, event.xcrossing.root, event.xcrossing.x_root, event.xcrossing.y_root, event.xcrossing.state);
                 break;
             case LeaveNotify:
                 // Into another program's window, or a window inside this one made by another
@@ -97,8 +98,11 @@ namespace
 
     void destroyWindow (::Display* display, ::Window window)
     {
-        // The notice of the pointer leaving it may be dropped with the window's other notices.
-        lastPointer.known = false;
+        // The notice of the pointer leaving the window it is in goes with the window's other
+        // notices; another window of the program (a tooltip, a menu, a box) may go without changing
+        // what the program hears of the pointer.
+        if (window == lastPointer.window)
+            lastPointer.known = false;
         destroyWindowAsMade (display, window);
     }
 

@@ -50,6 +50,22 @@ TEST (X11PointerReading, ThePointerOverAWindowIsAnsweredFromItsNoticesWithoutWai
         EXPECT_EQ (asked, inside);
     }
 
+    // Another window of the program made and destroyed away from the pointer (a box made once, a
+    // tooltip or a menu that goes) leaves what the program heard of the pointer as it was.
+    const auto pointer = juce::Desktop::getMousePosition();
+    {
+        PointerWindow other;
+        const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+        other.setTopLeftPosition (place.getX() > screen.getWidth() / 2 ? 10 : screen.getRight() - 330, screen.getBottom() - 230);
+        juce::Rectangle<int> otherPlace;
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! (otherPlace = X11Desktop::placeOnScreen (other)).isEmpty(); }, 30000));
+        ASSERT_FALSE (otherPlace.contains (pointer)) << "the other window stands under the pointer";
+    }
+    juce::Point<int> afterOther;
+    EXPECT_TRUE (X11Desktop::answeredWhileServerIsHeld ([&] { afterOther = juce::Desktop::getMousePosition(); }))
+        << "another window's end made the program ask the server";
+    EXPECT_EQ (afterOther, pointer);
+
     // A button held down over the window reads as held, with the server held, and as up once let go.
     ASSERT_TRUE (X11Desktop::setLeftButton (true));
     ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return window.presses == 1; }, 20000));
