@@ -3,7 +3,10 @@
 // "longestGapMs": the longest gap between ticks of a 10 ms timer on the message thread, from the
 // call until the new song is published and its processors are rebuilt; "windowCpuMs": the processor
 // time the message thread used meanwhile; "totalMs": the time it all took); and the unsaved-changes
-// test right after an edit of the large song (counter "unsavedTestMs", the call alone).
+// test right after an edit of the large song (counter "unsavedTestMs", the call alone). The window's
+// thread works with the main component off the screen, or in a window of its own with the pointer
+// over it, as when the user asked from the window (what the window draws counts then, and where the
+// pointer is comes from the window's own notices rather than from the X server).
 // Goal: at most 50 ms over 100,000 notes and 200 ms over 1,000,000 and 3,900,000.
 #include "BenchMainComponent.h"
 #include "main/MainComponent.h"
@@ -17,11 +20,14 @@ namespace
 {
     constexpr int kReplacingNotes = 100000;
 
-    /** A main component with a large song opened from its file. */
+    /** A main component with a large song opened from its file; with `inWindow`, on the desktop with
+        the pointer over it. */
     struct LargeSongOpen
     {
-        explicit LargeSongOpen (int notes)
+        explicit LargeSongOpen (int notes, bool inWindow = false)
         {
+            if (inWindow)
+                showWithThePointerOver();
             const auto large = folder.getChildFile ("Large.tesk");
             large.replaceWithText (BenchSongs::largeSong (notes).toJson());
             replacing.replaceWithText (BenchSongs::largeSong (kReplacingNotes).toJson());
@@ -30,13 +36,26 @@ namespace
             TestSupport::pumpMessagesUntil ([this] { return BenchMainComponent::settled (main); }, 300000);
         }
 
+        void showWithThePointerOver()
+        {
+            main.setBounds (40, 40, 1400, 900);
+            main.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+            main.setVisible (true);
+            juce::Desktop::setMousePosition (main.getScreenBounds().getCentre());
+            TestSupport::pumpMessagesUntil ([this]
+            {
+                return main.isParentOf (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse());
+            }, 20000);
+        }
+
         const juce::File folder = TestSupport::freshFolder ("replacement-gaps");
         const juce::File replacing = folder.getChildFile ("Replacing.tesk");
         MainComponent main { BenchMainComponent::options() };
     };
 }
 
-// Second argument: 0 opens a song, 1 New, 2 restores a backup.
+// Second argument: 0 opens a song, 1 New, 2 restores a backup. Third: 0 off the screen, 1 in a
+// window with the pointer over it.
 static void BM_WindowGapWhenASongReplacesALargeOne (benchmark::State& state)
 {
     if (! TestSupport::enableInProcessWindows())
@@ -44,7 +63,7 @@ static void BM_WindowGapWhenASongReplacesALargeOne (benchmark::State& state)
         state.SkipWithError ("needs an X display for the main component");
         return;
     }
-    LargeSongOpen open ((int) state.range (0));
+    LargeSongOpen open ((int) state.range (0), state.range (2) == 1);
     const auto how = state.range (1);
     BenchMainComponent::WindowThreadSpan span;
     for (auto _ : state)
@@ -61,7 +80,7 @@ static void BM_WindowGapWhenASongReplacesALargeOne (benchmark::State& state)
     state.counters["windowCpuMs"] = span.processorMs;
     state.counters["totalMs"] = span.totalMs;
 }
-BENCHMARK (BM_WindowGapWhenASongReplacesALargeOne)->ArgsProduct ({ { 100000, 1000000, 3900000 }, { 0, 1, 2 } })
+BENCHMARK (BM_WindowGapWhenASongReplacesALargeOne)->ArgsProduct ({ { 100000, 1000000, 3900000 }, { 0, 1, 2 }, { 0, 1 } })
     ->Iterations (1)->Unit (benchmark::kMillisecond);
 
 static void BM_UnsavedChangesTestAfterAnEditOfALargeSong (benchmark::State& state)
