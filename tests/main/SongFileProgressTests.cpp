@@ -44,6 +44,7 @@ TEST (SongFileProgress, TheWindowTakesNoInputWhileALargeFileIsReadAndItsBoxShows
         Work work;
         bool japanese;
         bool lasts;
+        bool whileLoading = false;   // the layer that dims the window while a song's processors load is up
     };
     const Case cases[] = {
         { "an open that lasts", Work::read, false, true },
@@ -51,6 +52,7 @@ TEST (SongFileProgress, TheWindowTakesNoInputWhileALargeFileIsReadAndItsBoxShows
         { "a save done before its box is due", Work::write, false, false },
         { "an open done before its box is due, in Japanese", Work::read, true, false },
         { "a save that lasts after that", Work::write, false, true },
+        { "a save that lasts while a song's processors start loading, in Japanese", Work::write, true, true, true },
     };
 
     PlacementChecks::ProgramWindow program;
@@ -78,6 +80,9 @@ TEST (SongFileProgress, TheWindowTakesNoInputWhileALargeFileIsReadAndItsBoxShows
             {
                 auto* box = UiInput::waitForAlert (title, PlacementChecks::kWindowManagerMs);
                 EXPECT_NE (box, nullptr) << "no box while the work lasts";
+                // A rebuild of the song's processors that starts meanwhile dims the window.
+                if (c.whileLoading)
+                    main.getLoadingOverlay().show (main);
                 if (box != nullptr)
                 {
                     EXPECT_EQ (box->getParentComponent(), &main) << "drawn in the main window's content";
@@ -111,6 +116,8 @@ TEST (SongFileProgress, TheWindowTakesNoInputWhileALargeFileIsReadAndItsBoxShows
             SongFileProgress::write (main, file, SongFileProgress::kShownFromBytes, work);
         else
             SongFileProgress::keepCopy (main, file, SongFileProgress::kShownFromBytes, work);
+        if (c.whileLoading)
+            main.getLoadingOverlay().hide();
 
         EXPECT_TRUE (workRan);
         EXPECT_EQ (UiInput::findAlert (title), nullptr) << "the box stays after the work";
