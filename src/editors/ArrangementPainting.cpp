@@ -442,11 +442,17 @@ void ArrangementComponent::paintTrackLaneHeader (juce::Graphics& g, const MusicT
     g.setColour (laneColour.withAlpha (hovered ? 0.98f : selected ? 0.92f : 0.82f));
     g.fillRoundedRectangle (78.0f, vy + 3.0f, (float) fillWidth, 2.0f, 1.0f);
 
-    const auto pointer = getMouseXYRelative();
-    const bool onBar = hovered && pointer.x >= 78 && pointer.x <= 153 && (float) pointer.y >= vy && (float) pointer.y < vy + 8.0f;
-    const auto radius = onBar ? 4.2f : 3.0f;
+    // Where the pointer is, asked only of the row it hovers: with the pointer outside the program's
+    // windows each question waits for the X server.
+    const auto onBar = [&]
+    {
+        const auto pointer = getMouseXYRelative();
+        return pointer.x >= 78 && pointer.x <= 153 && (float) pointer.y >= vy && (float) pointer.y < vy + 8.0f;
+    };
+    const bool barHovered = hovered && onBar();
+    const auto radius = barHovered ? 4.2f : 3.0f;
     const auto knob = juce::Rectangle<float> (radius * 2.0f, radius * 2.0f).withCentre ({ 78.0f + (float) fillWidth, vy + 4.0f });
-    g.setColour (Theme::sliderThumb.withAlpha (onBar ? 1.0f : 0.85f));
+    g.setColour (Theme::sliderThumb.withAlpha (barHovered ? 1.0f : 0.85f));
     g.fillEllipse (knob);
     g.setColour (juce::Colours::black.withAlpha (0.32f));
     g.drawEllipse (knob, 1.0f);

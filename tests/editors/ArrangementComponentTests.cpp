@@ -6,6 +6,7 @@
 #include "support/SongBuilders.h"
 #include "support/TestSupport.h"
 #include "support/ui/UiInput.h"
+#include "support/ui/X11Desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,22 @@ TEST (ArrangementLanes, AMutedClipIsDrawnAtAThirdOfItsStrengthWithItsMark)
                             shot.getPixelAt (background.x, background.y), 0.35f);
     EXPECT_GT (UiInput::brightestIn (muted, mark), UiInput::brightestIn (muted, besideMark) + 0.2f) << "the M at the clip's right";
     EXPECT_LT (UiInput::brightestIn (shot, mark), UiInput::brightestIn (shot, besideMark) + 0.05f) << "no M on a playing clip";
+}
+
+// Drawing the rows asks no one where the pointer is while it hovers none of them: with the pointer
+// outside the program's windows each question waits for the X server, which a busy machine makes
+// long (another connection holds the server here).
+TEST (ArrangementLanes, TheRowsAreDrawnWithoutAskingTheServerWhereThePointerIs)
+{
+    if (! TestSupport::enableInProcessWindows())
+        GTEST_SKIP() << "needs an X display (the test command runs under own-display.sh)";
+    auto song = SongBuilders::emptySong();
+    for (int i = 0; i < 6; ++i)
+        song.tracks.push_back (SongBuilders::track ({ { 60 + i, 0, 480 } }, 0));
+    TimelineRig rig (std::move (song));
+    juce::Image shot;
+    EXPECT_TRUE (X11Desktop::answeredWhileServerIsHeld ([&] { shot = UiInput::paintEntire (rig.lanes()); }, 3000));
+    EXPECT_TRUE (shot.isValid());
 }
 
 TEST (ArrangementLanes, NotePreviewsAreCutAtTheClipsEnd)
