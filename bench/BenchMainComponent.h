@@ -31,6 +31,21 @@ namespace BenchMainComponent
         return main;
     }
 
+    /** Puts `main` on the desktop in a window of its own with the pointer over it, as when the user
+        works in the window: what the window draws counts then, and where the pointer is comes from
+        the window's own notices rather than from the X server. */
+    inline void showWithThePointerOver (MainComponent& main)
+    {
+        main.setBounds (40, 40, 1400, 900);
+        main.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        main.setVisible (true);
+        juce::Desktop::setMousePosition (main.getScreenBounds().getCentre());
+        TestSupport::pumpMessagesUntil ([&main]
+        {
+            return main.isParentOf (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse());
+        }, 20000);
+    }
+
     /** True once the song is published to the workers and its processors are rebuilt. */
     inline bool settled (MainComponent& main)
     {

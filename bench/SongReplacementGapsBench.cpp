@@ -3,10 +3,9 @@
 // "longestGapMs": the longest gap between ticks of a 10 ms timer on the message thread, from the
 // call until the new song is published and its processors are rebuilt; "windowCpuMs": the processor
 // time the message thread used meanwhile; "totalMs": the time it all took); and the unsaved-changes
-// test right after an edit of the large song (counter "unsavedTestMs", the call alone). The window's
-// thread works with the main component off the screen, or in a window of its own with the pointer
-// over it, as when the user asked from the window (what the window draws counts then, and where the
-// pointer is comes from the window's own notices rather than from the X server).
+// test right after an edit of the large song (counter "unsavedTestMs", the call alone). The main
+// component is off the screen, or in a window of its own with the pointer over it, as when the user
+// asked from the window.
 // Goal: at most 50 ms over 100,000 notes and 200 ms over 1,000,000 and 3,900,000.
 #include "BenchMainComponent.h"
 #include "main/MainComponent.h"
@@ -27,25 +26,13 @@ namespace
         explicit LargeSongOpen (int notes, bool inWindow = false)
         {
             if (inWindow)
-                showWithThePointerOver();
+                BenchMainComponent::showWithThePointerOver (main);
             const auto large = folder.getChildFile ("Large.tesk");
             large.replaceWithText (BenchSongs::largeSong (notes).toJson());
             replacing.replaceWithText (BenchSongs::largeSong (kReplacingNotes).toJson());
             TestSupport::pumpMessagesUntil ([this] { return BenchMainComponent::settled (main); }, 120000);
             main.openProjectFile (large);
             TestSupport::pumpMessagesUntil ([this] { return BenchMainComponent::settled (main); }, 300000);
-        }
-
-        void showWithThePointerOver()
-        {
-            main.setBounds (40, 40, 1400, 900);
-            main.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-            main.setVisible (true);
-            juce::Desktop::setMousePosition (main.getScreenBounds().getCentre());
-            TestSupport::pumpMessagesUntil ([this]
-            {
-                return main.isParentOf (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse());
-            }, 20000);
         }
 
         const juce::File folder = TestSupport::freshFolder ("replacement-gaps");

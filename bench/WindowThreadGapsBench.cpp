@@ -169,8 +169,9 @@ static void BM_WindowGapOfAnEditItsUndoAndATabSwitch (benchmark::State& state)
 BENCHMARK (BM_WindowGapOfAnEditItsUndoAndATabSwitch)->Arg (100000)->Arg (3900000)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 // How long the window's thread stalls while a large song file is opened, from the call until the
-// song is published and its processors are rebuilt (counter "longestGapMs"). Goal: at most 50 ms
-// with 100,000 notes, at most 200 ms with 3,900,000.
+// song is published and its processors are rebuilt (counter "longestGapMs"), with the main
+// component off the screen (second argument 0) or in a window with the pointer over it (1). Goal:
+// at most 50 ms with 100,000 notes, at most 200 ms with 3,900,000.
 static void BM_WindowGapWhileALargeSongOpens (benchmark::State& state)
 {
     if (! TestSupport::enableInProcessWindows())
@@ -181,6 +182,8 @@ static void BM_WindowGapWhileALargeSongOpens (benchmark::State& state)
     const auto file = TestSupport::freshFolder ("open-gaps").getChildFile ("Large.tesk");
     file.replaceWithText (BenchSongs::largeSong ((int) state.range (0)).toJson());
     MainComponent main (BenchMainComponent::options());
+    if (state.range (1) == 1)
+        BenchMainComponent::showWithThePointerOver (main);
     TestSupport::pumpMessagesUntil ([&main] { return settled (main); }, 120000);
 
     double longest = 0.0;
@@ -188,7 +191,7 @@ static void BM_WindowGapWhileALargeSongOpens (benchmark::State& state)
         longest = longestGapOf (main, [&main, &file] { main.openProjectFile (file); });
     state.counters["longestGapMs"] = longest;
 }
-BENCHMARK (BM_WindowGapWhileALargeSongOpens)->Arg (100000)->Arg (3900000)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_WindowGapWhileALargeSongOpens)->ArgsProduct ({ { 100000, 3900000 }, { 0, 1 } })->Iterations (1)->Unit (benchmark::kMillisecond);
 
 // How long the window's thread stalls while an edit of a large song is saved over its file, from
 // the call until the song counts as saved (counter "longestGapMs").
