@@ -10,9 +10,9 @@ namespace
 {
     struct PointerWindow : juce::Component
     {
-        PointerWindow()
+        explicit PointerWindow (juce::Point<int> topLeft = {})
         {
-            setSize (320, 200);
+            setBounds (juce::Rectangle<int> (320, 200).withPosition (topLeft));
             addToDesktop (juce::ComponentPeer::windowHasTitleBar);
             setVisible (true);
         }
@@ -54,12 +54,13 @@ TEST (X11PointerReading, ThePointerOverAWindowIsAnsweredFromItsNoticesWithoutWai
     // tooltip or a menu that goes) leaves what the program heard of the pointer as it was.
     const auto pointer = juce::Desktop::getMousePosition();
     {
-        PointerWindow other;
+        // Made where it stands, so that it never shows under the pointer.
         const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
-        other.setTopLeftPosition (place.getX() > screen.getWidth() / 2 ? 10 : screen.getRight() - 330, screen.getBottom() - 230);
+        PointerWindow other ({ place.getX() > screen.getWidth() / 2 ? 10 : screen.getRight() - 330, screen.getBottom() - 230 });
         juce::Rectangle<int> otherPlace;
         ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return ! (otherPlace = X11Desktop::placeOnScreen (other)).isEmpty(); }, 30000));
         ASSERT_FALSE (otherPlace.contains (pointer)) << "the other window stands under the pointer";
+        ASSERT_TRUE (TestSupport::pumpMessagesUntil ([&] { return componentUnderPointer() == &window; }, 20000));
     }
     juce::Point<int> afterOther;
     EXPECT_TRUE (X11Desktop::answeredWhileServerIsHeld ([&] { afterOther = juce::Desktop::getMousePosition(); }))
