@@ -1,6 +1,7 @@
 // The note grid over the 100,000-note song (16 tracks of 6,250 notes), with the real main component
 // and no audio device, the first track selected and all of its notes selected:
-// - one paint of a 1200 x 600 grid with ghost notes on (goal: at most 16 ms);
+// - one paint of a 1200 x 600 grid with ghost notes on (goal: at most 16 ms), also over a song of
+//   3,900,000 notes, whose paint walks millions of notes beside the view (no goal: for comparison);
 // - one rubber-band drag step over the whole song, selecting all of the track's notes (at most 5 ms);
 // - deleting them, the grid's own work without the undo step and the change fan-out (at most 50 ms);
 // - one paint of the whole 1400 x 700 piano roll (ruler, keyboard, grid, velocity lane) over the
@@ -36,7 +37,7 @@ namespace
 
 static void BM_PaintNoteGrid (benchmark::State& state)
 {
-    auto main = benchMain();
+    auto main = benchMain ((int) state.range (0));
     NoteGridComponent grid (*main);
     grid.setSize (1200, 600);
     grid.scrollY = grid.getSuggestedScrollYForAllTracks (600);
@@ -97,7 +98,7 @@ static void BM_PaintPianoRoll (benchmark::State& state)
     state.counters["trackNotes"] = (double) roll.getNoteGrid().getSelection().size();
 }
 
-BENCHMARK (BM_PaintNoteGrid)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (BM_PaintNoteGrid)->Arg (100000)->Arg (3900000)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (BM_RubberBandSelectsTrack)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (BM_EraseSelectedTrackNotes)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 BENCHMARK (BM_PaintPianoRoll)->Unit (benchmark::kMillisecond)->MinTime (2.0);

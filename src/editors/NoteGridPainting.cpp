@@ -159,6 +159,7 @@ void NoteGridComponent::paintAllTrackNotes (juce::Graphics& g, float ppt)
     const auto r = context.getZoom().pianoNoteHeight;
     const auto h = (float) (r - 2);
     const auto width = (float) getWidth();
+    const auto height = getHeight();
     const auto labelFont = Theme::fontOptions (12.0f);
 
     const auto paintTrack = [&] (int trackIndex)
@@ -176,11 +177,15 @@ void NoteGridComponent::paintAllTrackNotes (juce::Graphics& g, float ppt)
             for (size_t n = 0; n < clip.notes.size(); ++n)
             {
                 const auto& note = clip.notes[n];
-                // Only what can show: the picture is the same as drawing every note clipped.
+                // Only what can show: the picture is the same as drawing every note clipped. The
+                // notes beside the view are passed over first, with the least work: a large song
+                // holds millions of them, walked at every repaint.
                 const auto x = (float) ((std::int64_t) clip.startTick + note.startTick) * ppt - (float) scrollX;
                 const auto w = juce::jmax (4.0f, (float) note.durationTick * ppt);
-                const auto top = pitchToY (note.pitch);
-                if (x > width || x + w < 0.0f || top > getHeight() || top + r < 0)
+                if (x > width || x + w < 0.0f)
+                    continue;
+                const auto top = (127 - note.pitch) * r - scrollY;   // pitchToY, with the row height read once
+                if (top > height || top + r < 0)
                     continue;
 
                 const auto y = (float) (top + 1);
