@@ -225,7 +225,9 @@ TEST (MainComponentRecording, TakeFilesAreNamedByTrackAndTimeBesideTheSongOrAmon
             EXPECT_EQ (first.getParentDirectory(), c.folder);
             EXPECT_TRUE (first.getFileName().startsWith ("take_t3_")) << first.getFileName();
             EXPECT_TRUE (std::regex_match (stamp.toStdString(), std::regex ("\\d{8}-\\d{6}"))) << stamp;
-            if (second.getFileName() == "take_t3_" + stamp + ".wav")
+            const auto secondStamp = second.getFileNameWithoutExtension().fromFirstOccurrenceOf ("take_t3_", false, false)
+                                                                         .upToFirstOccurrenceOf ("_", false, false);
+            if (secondStamp != stamp)
                 continue;   // a new second began
             EXPECT_EQ (second.getFileName(), "take_t3_" + stamp + "_2.wav");
             break;
