@@ -184,7 +184,7 @@ void NoteGridComponent::paintAllTrackNotes (juce::Graphics& g, float ppt)
                 const auto w = juce::jmax (4.0f, (float) note.durationTick * ppt);
                 if (x > width || x + w < 0.0f)
                     continue;
-                const auto top = (127 - note.pitch) * r - scrollY;   // pitchToY, with the row height read once
+                const auto top = pitchToY (note.pitch);
                 if (top > height || top + r < 0)
                     continue;
 
